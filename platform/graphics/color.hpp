@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 namespace platform {
 
 /// An sRGB colour, components from 0 to 1 (not clamped: interpolation may overshoot).
@@ -15,6 +17,16 @@ struct Color {
   static constexpr Color white() { return Color{1, 1, 1, 1}; }
   static constexpr Color black() { return Color{0, 0, 0, 1}; }
   static constexpr Color clear() { return Color{0, 0, 0, 0}; }
+  /// A grey: `white` 0 is black, 1 is white.
+  static constexpr Color gray(double white, double alpha = 1) {
+    return Color{white, white, white, alpha};
+  }
+
+  /// The four components, red first: what a colour list for a gradient is built from.
+  constexpr std::array<double, 4> components() const { return {red, green, blue, alpha}; }
+  static constexpr Color fromComponents(const std::array<double, 4>& c) {
+    return Color{c[0], c[1], c[2], c[3]};
+  }
 
   constexpr Color withAlpha(double newAlpha) const { return Color{red, green, blue, newAlpha}; }
 

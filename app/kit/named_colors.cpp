@@ -1,0 +1,74 @@
+#include "app/kit/named_colors.hpp"
+
+#include <string>
+
+#include "app/kit/color_asset_table.hpp"
+#include "app/kit/raw_value_table.hpp"
+
+namespace korvane {
+namespace {
+
+// Asset names in the order of the enumeration.
+constexpr auto kRawValues = std::to_array<std::string_view>({
+    "cellLightBgColor",
+    "statisticsTextColor",
+    "kv_darkGray",
+    "kv_darkDarkGray",
+    "kv_gray",
+    "kv_lightGray",
+    "kv_lightBlue",
+    "kv_darkBlue",
+    "kv_red",
+    "kv_gradientBlue",
+    "kv_gradientGray",
+    "gpsSignalOffBorderColor",
+    "gpsNoSignalColor",
+    "standardMapStatusBarPlaceholder",
+    "otherMapStatusBarBackground",
+    "labelTopGradient",
+    "labelBottomGradient",
+    "plashBgColor",
+});
+
+static_assert(static_cast<std::size_t>(NamedColor::plashBgColor) + 1 == kRawValues.size(),
+              "every NamedColor case needs its asset name, in declaration order");
+
+constexpr RawValueTable<NamedColor, kRawValues.size()> kTable(kRawValues);
+
+std::array<platform::DynamicColor, 5> gradient(std::string_view prefix) {
+  std::array<platform::DynamicColor, 5> colors;
+  for (std::size_t i = 0; i < colors.size(); ++i) {
+    colors[i] = ColorAssetTable::main().require(std::string(prefix) + std::to_string(i + 1));
+  }
+  return colors;
+}
+
+}  // namespace
+
+std::string_view rawValue(NamedColor color) {
+  return kTable.rawValue(color);
+}
+
+std::optional<NamedColor> namedColorFromRawValue(std::string_view raw) {
+  return kTable.find(raw);
+}
+
+std::span<const NamedColor> allNamedColors() {
+  return kTable.all();
+}
+
+const platform::DynamicColor& color(NamedColor name) {
+  return ColorAssetTable::main().require(rawValue(name));
+}
+
+const std::array<platform::DynamicColor, 5>& speedGradientColors() {
+  static const std::array<platform::DynamicColor, 5> colors = gradient("speedGradient");
+  return colors;
+}
+
+const std::array<platform::DynamicColor, 5>& altitudeGradientColors() {
+  static const std::array<platform::DynamicColor, 5> colors = gradient("altitudeGradient");
+  return colors;
+}
+
+}  // namespace korvane

@@ -1,0 +1,229 @@
+#include "platform/foundation/duration_formatter.hpp"
+
+#include <unicode/listformatter.h>
+#include <unicode/measfmt.h>
+#include <unicode/measunit.h>
+#include <unicode/measure.h>
+#include <unicode/numberformatter.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace platform {
+namespace {
+
+enum class Unit { hour, minute, second };
+
+struct Field {
+  Unit unit;
+  std::int64_t value;  // in `unit`, never negative
+};
+
+icu::MeasureUnit icuUnit(Unit unit) {
+  switch (unit) {
+    case Unit::hour:
+      return icu::MeasureUnit::getHour();
+    case Unit::minute:
+      return icu::MeasureUnit::getMinute();
+    case Unit::second:
+      break;
+  }
+  return icu::MeasureUnit::getSecond();
+}
+
+// Splits `total` seconds into the units in `units`, largest first; the rest below the smallest
+// unit is dropped.
+std::vector<Field> split(std::int64_t total, const DurationFormatter::AllowedUnits& units) {
+  std::vector<Field> fields;
+  if (units.hour) {
+    fields.push_back({Unit::hour, total / 3600});
+    total %= 3600;
+  }
+  if (units.minute) {
+    fields.push_back({Unit::minute, total / 60});
+    total %= 60;
+  }
+  if (units.second) fields.push_back({Unit::second, total});
+  return fields;
+}
+
+std::string utf8(const icu::UnicodeString& text) {
+  std::string result;
+  text.toUTF8String(result);
+  return result;
+}
+
+}  // namespace
+
+struct DurationFormatter::Impl {
+  // Guards every member below: settings and the ICU objects built for them (ICU's MeasureFormat
+  // and ListFormatter are not documented safe for concurrent use).
+  mutable std::mutex mutex;
+  UnitsStyle style;
+  AllowedUnits units;
+  ZeroFormattingBehavior zeros;
+  std::optional<Calendar> calendar;
+
+  // Cache for `cachedLocale` and `cachedStyle`; rebuilt when either differs from a call's.
+  mutable std::string cachedLocale;
+  mutable std::optional<UnitsStyle> cachedStyle;
+  mutable std::unique_ptr<icu::MeasureFormat> numeric;  // positional
+  mutable std::unique_ptr<icu::ListFormatter> list;     // abbreviated, short_
+  mutable std::optional<icu::number::LocalizedNumberFormatter> plainNumber;
+
+  void prepare(const std::string& localeId, UnitsStyle forStyle) const {
+    if (cachedStyle == forStyle && cachedLocale == localeId) return;
+    const icu::Locale locale = icu::Locale::createCanonical(localeId.c_str());
+    UErrorCode status = U_ZERO_ERROR;
+    numeric.reset();
+    list.reset();
+    if (forStyle == UnitsStyle::positional) {
+      numeric = std::make_unique<icu::MeasureFormat>(locale, UMEASFMT_WIDTH_NUMERIC, status);
+    } else {
+      list.reset(icu::ListFormatter::createInstance(
+          locale, ULISTFMT_TYPE_UNITS,
+          forStyle == UnitsStyle::short_ ? ULISTFMT_WIDTH_SHORT : ULISTFMT_WIDTH_NARROW, status));
+    }
+    if (U_FAILURE(status)) {
+      numeric.reset();
+      list.reset();
+    }
+    plainNumber = icu::number::NumberFormatter::withLocale(locale).grouping(UNUM_GROUPING_OFF);
+    cachedLocale = localeId;
+    cachedStyle = forStyle;
+  }
+
+  std::optional<std::string> positional(std::vector<Field> fields, bool negative) const {
+    // Only as many leading zero units are dropped as keep minutes and seconds together.
+    if (zeros == ZeroFormattingBehavior::default_) {
+      while (fields.size() > 2 && fields.front().value == 0) fields.erase(fields.begin());
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString text;
+    if (fields.size() == 1) {
+      text = plainNumber->formatInt(fields.front().value, status).toString(status);
+    } else {
+      if (!numeric) return std::nullopt;
+      std::vector<icu::Measure> measures;
+      measures.reserve(fields.size());
+      for (const Field& field : fields) {
+        measures.emplace_back(icu::Formattable(static_cast<int64_t>(field.value)),
+                              icuUnit(field.unit).clone(), status);
+      }
+      icu::FieldPosition position(icu::FieldPosition::DONT_CARE);
+      numeric->formatMeasures(measures.data(), static_cast<int32_t>(measures.size()), text,
+                              position, status);
+    }
+    if (U_FAILURE(status)) return std::nullopt;
+    return (negative ? "-" : "") + utf8(text);
+  }
+
+  std::optional<std::string> worded(std::vector<Field> fields, bool negative,
+                                    const std::string& localeId) const {
+    if (zeros == ZeroFormattingBehavior::default_) {
+      std::vector<Field> nonZero;
+      for (const Field& field : fields) {
+        if (field.value != 0) nonZero.push_back(field);
+      }
+      // All zero: the smallest allowed unit says "0s".
+      if (nonZero.empty()) nonZero.push_back({fields.back().unit, 0});
+      fields = std::move(nonZero);
+    }
+    if (!list) return std::nullopt;
+    const auto width = style == UnitsStyle::short_ ? UNUM_UNIT_WIDTH_SHORT : UNUM_UNIT_WIDTH_NARROW;
+    const auto base =
+        icu::number::NumberFormatter::withLocale(icu::Locale::createCanonical(localeId.c_str()))
+            .unitWidth(width)
+            .grouping(UNUM_GROUPING_OFF);
+    UErrorCode status = U_ZERO_ERROR;
+    std::vector<icu::UnicodeString> parts;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      auto format = base.unit(icuUnit(fields[i].unit));
+      if (zeros == ZeroFormattingBehavior::pad && i > 0) {
+        format = format.integerWidth(icu::number::IntegerWidth::zeroFillTo(2));
+      }
+      const std::int64_t value = (negative && i == 0) ? -fields[i].value : fields[i].value;
+      parts.push_back(format.formatInt(value, status).toString(status));
+    }
+    icu::UnicodeString text;
+    list->format(parts.data(), static_cast<int32_t>(parts.size()), text, status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return utf8(text);
+  }
+};
+
+DurationFormatter::DurationFormatter(UnitsStyle style, AllowedUnits units,
+                                     ZeroFormattingBehavior zeros)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->style = style;
+  impl_->units = units;
+  impl_->zeros = zeros;
+}
+
+DurationFormatter::~DurationFormatter() = default;
+
+void DurationFormatter::setUnitsStyle(UnitsStyle style) {
+  std::lock_guard lock(impl_->mutex);  // guards the settings
+  impl_->style = style;
+}
+
+void DurationFormatter::setAllowedUnits(AllowedUnits units) {
+  std::lock_guard lock(impl_->mutex);  // guards the settings
+  impl_->units = units;
+}
+
+void DurationFormatter::setZeroFormattingBehavior(ZeroFormattingBehavior zeros) {
+  std::lock_guard lock(impl_->mutex);  // guards the settings
+  impl_->zeros = zeros;
+}
+
+void DurationFormatter::setCalendar(std::optional<Calendar> calendar) {
+  std::lock_guard lock(impl_->mutex);  // guards the settings
+  impl_->calendar = std::move(calendar);
+}
+
+DurationFormatter::UnitsStyle DurationFormatter::unitsStyle() const {
+  std::lock_guard lock(impl_->mutex);  // guards the settings
+  return impl_->style;
+}
+
+DurationFormatter::AllowedUnits DurationFormatter::allowedUnits() const {
+  std::lock_guard lock(impl_->mutex);  // guards the settings
+  return impl_->units;
+}
+
+DurationFormatter::ZeroFormattingBehavior DurationFormatter::zeroFormattingBehavior() const {
+  std::lock_guard lock(impl_->mutex);  // guards the settings
+  return impl_->zeros;
+}
+
+std::optional<Calendar> DurationFormatter::calendar() const {
+  std::lock_guard lock(impl_->mutex);  // guards the settings
+  return impl_->calendar;
+}
+
+std::optional<std::string> DurationFormatter::string(TimeInterval seconds) const {
+  // 2^53: the largest count of whole seconds a double holds exactly.
+  constexpr double kLargest = 9007199254740992.0;
+  if (!std::isfinite(seconds) || std::fabs(seconds) > kLargest) return std::nullopt;
+  std::lock_guard lock(impl_->mutex);  // guards settings and caches for the whole formatting
+  AllowedUnits units = impl_->units;
+  if (!units.hour && !units.minute && !units.second) return std::nullopt;
+  const std::string localeId =
+      (impl_->calendar ? impl_->calendar->locale() : Locale::current()).identifier();
+  impl_->prepare(localeId, impl_->style);
+  // Digit fields have no gaps: hours and seconds alone still show the minutes between them.
+  if (impl_->style == UnitsStyle::positional && units.hour && units.second) units.minute = true;
+  const auto total = static_cast<std::int64_t>(std::fabs(seconds));  // cut toward zero
+  const std::vector<Field> fields = split(total, units);
+  // A duration that is cut to nothing shows no minus sign.
+  const bool negative = seconds < 0 && std::any_of(fields.begin(), fields.end(),
+                                                   [](const Field& f) { return f.value; });
+  if (impl_->style == UnitsStyle::positional) return impl_->positional(fields, negative);
+  return impl_->worded(fields, negative, localeId);
+}
+
+}  // namespace platform

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+/// A process-wide text that tests pin in place of what the environment says (the current locale,
+/// the current time zone). Thread-safe.
+class EnvironmentOverride {
+ public:
+  std::optional<std::string> get() const;
+  void set(std::optional<std::string> value);
+
+ private:
+  mutable std::mutex mutex_;
+  std::optional<std::string> value_;  // guarded by mutex_
+};
+
+/// A locale by its ICU identifier ("en_US", "de_DE", "ja_JP"). A value: copying is cheap, and every
+/// formatter takes the locale it should use, so nothing reads the process environment behind a
+/// caller's back except `current()`.
+class Locale {
+ public:
+  /// `identifier` may be a POSIX locale name as found in LANG ("de_DE.UTF-8", "sr_RS@latin"); the
+  /// encoding is dropped, "C" and "POSIX" mean "en_US_POSIX".
+  explicit Locale(std::string identifier);
+
+  /// The user's locale: the test override when one is set, else LC_ALL, LC_MESSAGES, LANG (the
+  /// first one set and not empty), else "en_US_POSIX".
+  static Locale current();
+
+  /// Pins `current()` for tests; nullopt goes back to the environment. Thread-safe.
+  static void setCurrentOverride(std::optional<std::string> identifier);
+
+  const std::string& identifier() const { return identifier_; }
+
+  /// False only where the locale's measurement system is the US one (miles, feet); the UK's mixed
+  /// system counts as metric.
+  bool usesMetricSystem() const;
+
+  bool operator==(const Locale&) const = default;
+
+ private:
+  std::string identifier_;
+};
+
+}  // namespace platform

@@ -1,0 +1,396 @@
+#include "platform/foundation/operation_queue.hpp"
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <list>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <unordered_set>
+#include <utility>
+
+#include "platform/foundation/fatal_error.hpp"
+
+namespace platform {
+namespace detail {
+
+// The shared state of one queue, shared with its worker threads and (weakly) with its
+// operations, so a queue destroyed by one of its own operations stays sound.
+struct OperationQueueCore : std::enable_shared_from_this<OperationQueueCore> {
+  OperationQueueCore(std::string name, OperationQueue::Execution execution)
+      : name(std::move(name)), execution(execution) {}
+
+  const std::string name;
+  const OperationQueue::Execution execution;
+
+  mutable std::mutex mutex;         // guards every field below
+  std::condition_variable changed;  // an operation was added, became ready, or finished
+  // Waiting operations: highest priority first, FIFO within one.
+  std::map<int, std::list<std::shared_ptr<Operation>>, std::greater<>> waiting;
+  std::size_t waitingCount = 0;
+  std::set<std::shared_ptr<Operation>> running;
+  int maxConcurrent = OperationQueue::kDefaultMaxConcurrentOperationCount;
+  QualityOfService qos = QualityOfService::defaultQoS;
+  bool suspended = false;
+  bool closing = false;
+  std::vector<std::thread> threads;
+  std::size_t idle = 0;  // workers not executing an operation
+
+  static thread_local const OperationQueueCore* current;  // queue of the running operation
+
+  std::size_t limitLocked() const {
+    if (maxConcurrent > 0) return static_cast<std::size_t>(maxConcurrent);
+    return std::max(2u, std::thread::hardware_concurrency());
+  }
+
+  // The operation to start now, removed from `waiting` and counted as running; null if none.
+  std::shared_ptr<Operation> takeNextLocked() {
+    if (suspended || running.size() >= limitLocked()) return nullptr;
+    for (auto& [priority, operations] : waiting) {
+      for (auto it = operations.begin(); it != operations.end(); ++it) {
+        if (!(*it)->isReady()) continue;
+        auto operation = std::move(*it);
+        operations.erase(it);
+        --waitingCount;
+        running.insert(operation);
+        return operation;
+      }
+    }
+    return nullptr;
+  }
+
+  // Adds workers while waiting operations outnumber the idle ones, up to the limit.
+  void ensureWorkersLocked() {
+    if (execution != OperationQueue::Execution::workerThreads || suspended) return;
+    while (waitingCount > idle && threads.size() < limitLocked()) {
+      ++idle;
+      threads.emplace_back(&OperationQueueCore::work, shared_from_this(), qos);
+    }
+  }
+
+  void wake() {
+    {
+      std::lock_guard lock(mutex);  // guards the worker count
+      ensureWorkersLocked();
+    }
+    changed.notify_all();
+  }
+
+  // Runs one taken operation on the calling thread and books its end.
+  void execute(const std::shared_ptr<Operation>& operation) {
+    const OperationQueueCore* outer = std::exchange(current, this);
+    operation->start();
+    current = outer;
+    {
+      std::lock_guard lock(mutex);  // guards running
+      running.erase(operation);
+    }
+    changed.notify_all();
+  }
+
+  static void work(std::shared_ptr<OperationQueueCore> core, QualityOfService qos) {
+    configureWorkerThread(core->name, qos);
+    std::unique_lock lock(core->mutex);  // guards idle, closing, waiting
+    while (true) {
+      if (auto operation = core->takeNextLocked()) {
+        --core->idle;
+        lock.unlock();
+        core->execute(operation);
+        operation.reset();  // released unlocked: its captures may do anything
+        lock.lock();
+        ++core->idle;
+        continue;
+      }
+      if (core->closing) return;
+      core->changed.wait(lock);
+    }
+  }
+
+  bool allFinishedLocked() const { return waitingCount == 0 && running.empty(); }
+
+  void waitUntilAllFinished() {
+    if (current == this) {
+      fatalError("waitUntilAllOperationsAreFinished called by an operation of the same queue: " +
+                 name);
+    }
+    std::unique_lock lock(mutex);  // guards waiting, running
+    while (!allFinishedLocked()) {
+      if (execution == OperationQueue::Execution::manual) {
+        if (auto operation = takeNextLocked()) {
+          lock.unlock();
+          execute(operation);
+          operation.reset();
+          lock.lock();
+          continue;
+        }
+      }
+      changed.wait(lock);
+    }
+  }
+
+  std::vector<std::shared_ptr<Operation>> allOperationsLocked() const {
+    std::vector<std::shared_ptr<Operation>> all(running.begin(), running.end());
+    for (const auto& [priority, operations] : waiting) {
+      all.insert(all.end(), operations.begin(), operations.end());
+    }
+    return all;
+  }
+};
+
+thread_local const OperationQueueCore* OperationQueueCore::current = nullptr;
+
+}  // namespace detail
+
+// --- Operation ---
+
+Operation::~Operation() = default;
+
+void Operation::addDependency(std::shared_ptr<Operation> operation) {
+  if (!operation) return;
+  if (weak_from_this().expired())
+    fatalError("Operation::addDependency: hold operations by shared_ptr");
+  if (operation.get() == this || operation->dependsOn(this)) {
+    fatalError("Operation::addDependency: the dependency would close a cycle");
+  }
+  {
+    std::lock_guard lock(operation->mutex_);  // guards the dependency's dependents_
+    if (!operation->isFinished()) operation->dependents_.push_back(weak_from_this());
+  }
+  std::lock_guard lock(mutex_);  // guards dependencies_
+  if (!isExecuting() && !isFinished()) dependencies_.push_back(std::move(operation));
+}
+
+bool Operation::dependsOn(const Operation* other) const {
+  // Depth-first over the dependency graph, one operation's lock at a time.
+  std::vector<std::shared_ptr<Operation>> stack = dependencies();
+  std::unordered_set<const Operation*> seen;
+  while (!stack.empty()) {
+    auto next = std::move(stack.back());
+    stack.pop_back();
+    if (next.get() == other) return true;
+    if (!seen.insert(next.get()).second) continue;
+    auto more = next->dependencies();
+    stack.insert(stack.end(), more.begin(), more.end());
+  }
+  return false;
+}
+
+std::vector<std::shared_ptr<Operation>> Operation::dependencies() const {
+  std::lock_guard lock(mutex_);  // guards dependencies_
+  return dependencies_;
+}
+
+void Operation::setQueuePriority(QueuePriority priority) {
+  priority_.store(static_cast<int>(priority), std::memory_order_release);
+}
+
+QueuePriority Operation::queuePriority() const {
+  return static_cast<QueuePriority>(priority_.load(std::memory_order_acquire));
+}
+
+void Operation::setCompletionBlock(std::function<void()> block) {
+  std::lock_guard lock(mutex_);  // guards completion_
+  completion_ = std::move(block);
+}
+
+bool Operation::isReady() const {
+  if (isCancelled()) return true;
+  std::lock_guard lock(mutex_);  // guards dependencies_
+  return std::all_of(dependencies_.begin(), dependencies_.end(),
+                     [](const auto& dependency) { return dependency->isFinished(); });
+}
+
+void Operation::cancel() {
+  if (isFinished() || cancelled_.exchange(true)) return;
+  wakeQueue();  // it may have become ready
+}
+
+void Operation::waitUntilFinished() const {
+  finished_.wait(false, std::memory_order_acquire);
+}
+
+void Operation::wakeQueue() const {
+  std::shared_ptr<detail::OperationQueueCore> queue;
+  {
+    std::lock_guard lock(mutex_);  // guards queue_
+    queue = queue_.lock();
+  }
+  if (queue) queue->wake();
+}
+
+void Operation::start() {
+  if (!isCancelled()) {
+    executing_.store(true, std::memory_order_release);
+    try {
+      main();
+    } catch (const std::exception& error) {
+      fatalError(std::string("an operation threw: ") + error.what());
+    } catch (...) {
+      fatalError("an operation threw");
+    }
+    executing_.store(false, std::memory_order_release);
+  }
+  std::function<void()> completion;
+  std::vector<std::weak_ptr<Operation>> dependents;
+  std::vector<std::shared_ptr<Operation>> dependencies;
+  {
+    std::lock_guard lock(mutex_);  // guards completion_, dependents_, dependencies_
+    completion = std::move(completion_);
+    dependents.swap(dependents_);
+    dependencies.swap(dependencies_);  // released below, so chains do not pile up
+    finished_.store(true, std::memory_order_release);
+  }
+  finished_.notify_all();
+  if (completion) completion();
+  for (const auto& dependent : dependents) {
+    if (auto operation = dependent.lock()) operation->wakeQueue();
+  }
+}
+
+std::shared_ptr<BlockOperation> BlockOperation::create(std::function<void()> block,
+                                                       QueuePriority priority) {
+  auto operation = std::make_shared<BlockOperation>(std::move(block));
+  operation->setQueuePriority(priority);
+  return operation;
+}
+
+void BlockOperation::main() {
+  if (block_) block_();
+  block_ = nullptr;  // its captures go now, not when the last pointer to the operation does
+}
+
+// --- OperationQueue ---
+
+OperationQueue::OperationQueue(std::string name, Execution execution)
+    : core_(std::make_shared<detail::OperationQueueCore>(std::move(name), execution)) {}
+
+OperationQueue::~OperationQueue() {
+  const bool fromOwnOperation = detail::OperationQueueCore::current == core_.get();
+  if (isSuspended()) {
+    cancelAllOperations();
+    setSuspended(false);
+  }
+  if (!fromOwnOperation) waitUntilAllOperationsAreFinished();
+  std::vector<std::thread> workers;
+  {
+    std::lock_guard lock(core_->mutex);  // guards closing, threads
+    core_->closing = true;
+    workers.swap(core_->threads);
+  }
+  core_->changed.notify_all();
+  for (auto& worker : workers) {
+    // Dropped by one of its own operations: that worker cannot wait for itself. The workers
+    // still run out the queue (they hold the core), then end.
+    if (fromOwnOperation) {
+      worker.detach();
+    } else {
+      worker.join();
+    }
+  }
+}
+
+void OperationQueue::setMaxConcurrentOperationCount(int count) {
+  if (count < 1 && count != kDefaultMaxConcurrentOperationCount) {
+    fatalError("OperationQueue: the maximum of concurrent operations must be at least 1");
+  }
+  {
+    std::lock_guard lock(core_->mutex);  // guards maxConcurrent
+    core_->maxConcurrent = count;
+  }
+  core_->wake();
+}
+
+int OperationQueue::maxConcurrentOperationCount() const {
+  std::lock_guard lock(core_->mutex);  // guards maxConcurrent
+  return core_->maxConcurrent;
+}
+
+void OperationQueue::setQualityOfService(QualityOfService qos) {
+  std::lock_guard lock(core_->mutex);  // guards qos
+  core_->qos = qos;
+}
+
+QualityOfService OperationQueue::qualityOfService() const {
+  std::lock_guard lock(core_->mutex);  // guards qos
+  return core_->qos;
+}
+
+void OperationQueue::addOperation(std::shared_ptr<Operation> operation) {
+  if (!operation) return;
+  {
+    std::lock_guard lock(operation->mutex_);  // guards joined_, queue_
+    if (operation->joined_ || operation->isFinished() || operation->isExecuting()) {
+      fatalError("OperationQueue: an operation joins one queue, once, before it ran");
+    }
+    operation->joined_ = true;
+    operation->queue_ = core_;
+  }
+  {
+    std::lock_guard lock(core_->mutex);  // guards waiting, the worker count
+    core_->waiting[static_cast<int>(operation->queuePriority())].push_back(std::move(operation));
+    ++core_->waitingCount;
+    core_->ensureWorkersLocked();
+  }
+  core_->changed.notify_all();
+}
+
+std::shared_ptr<BlockOperation> OperationQueue::addOperation(std::function<void()> block,
+                                                             QueuePriority priority) {
+  auto operation = BlockOperation::create(std::move(block), priority);
+  addOperation(operation);
+  return operation;
+}
+
+void OperationQueue::waitUntilAllOperationsAreFinished() {
+  core_->waitUntilAllFinished();
+}
+
+void OperationQueue::setSuspended(bool suspended) {
+  {
+    std::lock_guard lock(core_->mutex);  // guards suspended
+    core_->suspended = suspended;
+  }
+  core_->wake();
+}
+
+bool OperationQueue::isSuspended() const {
+  std::lock_guard lock(core_->mutex);  // guards suspended
+  return core_->suspended;
+}
+
+void OperationQueue::cancelAllOperations() {
+  std::vector<std::shared_ptr<Operation>> all;
+  {
+    std::lock_guard lock(core_->mutex);  // guards waiting, running
+    all = core_->allOperationsLocked();
+  }
+  for (const auto& operation : all) operation->cancel();
+}
+
+std::size_t OperationQueue::operationCount() const {
+  std::lock_guard lock(core_->mutex);  // guards waiting, running
+  return core_->waitingCount + core_->running.size();
+}
+
+const std::string& OperationQueue::name() const {
+  return core_->name;
+}
+
+bool OperationQueue::runNextOperation() {
+  if (core_->execution != Execution::manual) {
+    fatalError("OperationQueue::runNextOperation is for queues with manual execution");
+  }
+  std::shared_ptr<Operation> operation;
+  {
+    std::lock_guard lock(core_->mutex);  // guards waiting, running
+    operation = core_->takeNextLocked();
+  }
+  if (!operation) return false;
+  core_->execute(operation);
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,357 @@
+#include "platform/foundation/user_defaults.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/foundation/fatal_error.hpp"
+#include "platform/foundation/files.hpp"
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int64_t kFileFormat = 1;  // 1 (2026-12): {"format", "values"} with tagged values
+constexpr std::string_view kStandardDomain = "standard";
+
+/// Exclusive flock of a domain's lock file, released when it leaves scope. The data file itself
+/// cannot carry the lock: it is replaced by rename on every write.
+class FileLock {
+ public:
+  explicit FileLock(const fs::path& path)
+      : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+    if (fd_ < 0) return;
+    while (::flock(fd_, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        ::close(fd_);
+        fd_ = -1;
+        return;
+      }
+    }
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  }
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+std::optional<std::string> readDescriptor(int fd) {
+  std::string content;
+  char buffer[16384];
+  while (true) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (got == 0) return content;
+    content.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+std::string timestampText(const timespec& time) {
+  tm utc{};
+  const time_t seconds = time.tv_sec;
+  gmtime_r(&seconds, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+  return text;
+}
+
+void checkDomainName(const std::string& name) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+    fatalError("Invalid user-defaults suite name: \"" + name + "\"");
+  }
+}
+
+UserDefaults::Dictionary decodeFile(const std::string& text) {
+  const json::Json document = json::parse(text);
+  const std::int64_t format = json::getInt64(document, "format");
+  if (format != kFileFormat) {
+    throw json::DecodeError("unknown format " + std::to_string(format));
+  }
+  UserDefaults::Dictionary values;
+  for (const auto& [key, tagged] : json::getObject(json::member(document, "values"))) {
+    try {
+      values.emplace(key, DefaultsValue::fromJson(tagged));
+    } catch (const json::DecodeError& error) {
+      throw json::DecodeError("\"" + key + "\": " + error.what());
+    }
+  }
+  return values;
+}
+
+std::string encodeFile(const UserDefaults::Dictionary& values) {
+  json::Json members = json::Json::object();
+  for (const auto& [key, value] : values) members[key] = value.toJson();
+  return json::dump(json::Json{{"format", kFileFormat}, {"values", std::move(members)}}, 2) + "\n";
+}
+
+}  // namespace
+
+std::shared_ptr<UserDefaults> UserDefaults::standard(const Sandbox& sandbox,
+                                                     Diagnostics diagnostics) {
+  return std::make_shared<UserDefaults>(
+      sandbox.preferences() / (std::string(kStandardDomain) + ".json"), std::move(diagnostics));
+}
+
+std::shared_ptr<UserDefaults> UserDefaults::suite(const Sandbox& sandbox, const std::string& name,
+                                                  Diagnostics diagnostics) {
+  checkDomainName(name);
+  return suite(sandbox.groupContainer(name) / "Library" / "Preferences", name,
+               std::move(diagnostics));
+}
+
+std::shared_ptr<UserDefaults> UserDefaults::suite(const fs::path& folder, const std::string& name,
+                                                  Diagnostics diagnostics) {
+  checkDomainName(name);
+  return std::make_shared<UserDefaults>(folder / (name + ".json"), std::move(diagnostics));
+}
+
+UserDefaults::UserDefaults(fs::path file, Diagnostics diagnostics)
+    : file_(std::move(file)),
+      lockFile_(fs::path(file_).replace_extension(".lock")),
+      diagnostics_(std::move(diagnostics)) {
+  files::createDirectories(file_.parent_path());
+}
+
+UserDefaults::~UserDefaults() {
+  if (loadedFile_ >= 0) ::close(loadedFile_);
+}
+
+void UserDefaults::report(std::string_view message) const {
+  const std::string line = "User defaults " + file_.string() + ": " + std::string(message);
+  if (diagnostics_) {
+    diagnostics_(line);
+  } else {
+    std::fprintf(stderr, "%s\n", line.c_str());
+  }
+}
+
+void UserDefaults::reloadIfChangedLocked(bool lockHeld) const {
+  struct stat status {};
+  if (::stat(file_.c_str(), &status) != 0) {
+    if (errno == ENOENT && loadedSignature_) {  // removed since loaded: the domain is empty
+      values_.clear();
+      forgetLoadedFileLocked();
+    }
+    if (errno == ENOENT) blocked_ = false;
+    return;
+  }
+  if (loadedSignature_ && loadedSignature_->device == status.st_dev &&
+      loadedSignature_->inode == status.st_ino && loadedSignature_->size == status.st_size &&
+      loadedSignature_->modified.tv_sec == status.st_mtim.tv_sec &&
+      loadedSignature_->modified.tv_nsec == status.st_mtim.tv_nsec) {
+    return;
+  }
+  loadLocked(lockHeld);
+}
+
+void UserDefaults::loadLocked(bool lockHeld) const {
+  const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) {
+      values_.clear();
+      forgetLoadedFileLocked();
+      blocked_ = false;
+      return;
+    }
+    setAsideLocked(std::string("cannot be read (") + std::strerror(errno) + ")", lockHeld);
+    return;
+  }
+  struct stat status {};
+  std::optional<std::string> text;
+  if (::fstat(fd, &status) == 0) text = readDescriptor(fd);
+  if (!text) {
+    const int error = errno;
+    ::close(fd);
+    setAsideLocked(std::string("cannot be read (") + std::strerror(error) + ")", lockHeld);
+    return;
+  }
+  try {
+    values_ = decodeFile(*text);
+  } catch (const json::DecodeError& error) {
+    ::close(fd);
+    setAsideLocked(std::string("is corrupt (") + error.what() + ")", lockHeld);
+    return;
+  }
+  forgetLoadedFileLocked();
+  loadedFile_ = fd;
+  loadedSignature_ = FileSignature{status.st_dev, status.st_ino, status.st_size, status.st_mtim};
+  blocked_ = false;
+}
+
+void UserDefaults::setAsideLocked(const std::string& problem, bool lockHeld) const {
+  std::optional<FileLock> lock;
+  if (!lockHeld) lock.emplace(lockFile_);
+  values_.clear();
+  forgetLoadedFileLocked();
+
+  // Under the lock, the file at the path is still the bad one unless another process has already
+  // set it aside and written a new one; that new file must not be moved away in its place.
+  struct stat status {};
+  if (::stat(file_.c_str(), &status) != 0) {
+    blocked_ = false;
+    return;
+  }
+  const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    const std::optional<std::string> text = readDescriptor(fd);
+    bool readable = false;
+    if (text) {
+      try {
+        values_ = decodeFile(*text);
+        readable = true;
+      } catch (const json::DecodeError&) {
+      }
+    }
+    if (readable) {  // replaced by a good file meanwhile
+      loadedFile_ = fd;
+      loadedSignature_ =
+          FileSignature{status.st_dev, status.st_ino, status.st_size, status.st_mtim};
+      blocked_ = false;
+      return;
+    }
+    ::close(fd);
+  }
+
+  const fs::path base = file_.string() + ".corrupt-" + timestampText(status.st_mtim);
+  fs::path aside = base;
+  for (int n = 2; files::exists(aside); ++n) aside = base.string() + "-" + std::to_string(n);
+  if ((lockHeld || lock->held()) && files::move(file_, aside)) {
+    report(problem + "; kept as " + aside.filename().string() + ", reading the domain as empty");
+    blocked_ = false;
+    return;
+  }
+  // Keep the file untouched: it may still hold the user's settings.
+  report(problem + " and cannot be moved aside; changes are kept in memory only");
+  blocked_ = true;
+  loadedSignature_ = FileSignature{status.st_dev, status.st_ino, status.st_size, status.st_mtim};
+}
+
+void UserDefaults::forgetLoadedFileLocked() const {
+  if (loadedFile_ >= 0) ::close(loadedFile_);
+  loadedFile_ = -1;
+  loadedSignature_.reset();
+}
+
+std::optional<UserDefaults::Value> UserDefaults::lookupLocked(const std::string& key) const {
+  reloadIfChangedLocked(/*lockHeld=*/false);
+  if (auto stored = values_.find(key); stored != values_.end()) return stored->second;
+  if (auto registered = registration_.find(key); registered != registration_.end()) {
+    return registered->second;
+  }
+  return std::nullopt;
+}
+
+std::optional<UserDefaults::Value> UserDefaults::object(const std::string& key) const {
+  std::lock_guard guard(mutex_);  // guards the cache, the loaded file and the registration domain
+  return lookupLocked(key);
+}
+
+bool UserDefaults::set(Value value, const std::string& key) {
+  std::lock_guard guard(mutex_);  // guards the cache and the loaded file while the key is written
+  return changeLocked(key, std::move(value));
+}
+
+bool UserDefaults::removeObject(const std::string& key) {
+  std::lock_guard guard(mutex_);  // guards the cache and the loaded file while the key is written
+  return changeLocked(key, std::nullopt);
+}
+
+bool UserDefaults::changeLocked(const std::string& key, std::optional<Value> value) {
+  FileLock lock(lockFile_);
+  if (!lock.held()) {
+    report("cannot lock " + lockFile_.string() + " (" + std::strerror(errno) + "); \"" + key +
+           "\" not written");
+    return false;
+  }
+  // Another process may have written since the cache was loaded: start from its file (invariant 2).
+  reloadIfChangedLocked(/*lockHeld=*/true);
+
+  Dictionary next = values_;
+  if (value) {
+    next.insert_or_assign(key, std::move(*value));
+  } else {
+    next.erase(key);
+  }
+  if (next == values_ && !blocked_) return true;
+
+  std::string text;
+  try {
+    text = encodeFile(next);
+  } catch (const json::EncodeError& error) {
+    report("\"" + key + "\" cannot be stored: " + error.what());
+    return false;
+  }
+  values_ = std::move(next);
+  if (blocked_) {
+    report("\"" + key + "\" changed in memory only; the unreadable file is left as it is");
+    return false;
+  }
+  if (!files::writeAtomically(file_, text)) {
+    report("cannot write the file (" + std::string(std::strerror(errno)) + "); \"" + key +
+           "\" changed in memory only");
+    return false;
+  }
+  // The file at the path is ours until the lock is released: remember it as the loaded one.
+  forgetLoadedFileLocked();
+  const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat status {};
+  if (fd >= 0 && ::fstat(fd, &status) == 0) {
+    loadedFile_ = fd;
+    loadedSignature_ = FileSignature{status.st_dev, status.st_ino, status.st_size, status.st_mtim};
+  } else if (fd >= 0) {
+    ::close(fd);
+  }
+  return true;
+}
+
+void UserDefaults::registerDefaults(const std::map<std::string, Value>& defaults) {
+  std::lock_guard guard(mutex_);  // guards the registration domain
+  for (const auto& [key, value] : defaults) registration_.insert_or_assign(key, value);
+}
+
+UserDefaults::Dictionary UserDefaults::dictionaryRepresentation() const {
+  std::lock_guard guard(mutex_);  // guards the cache and the registration domain
+  reloadIfChangedLocked(/*lockHeld=*/false);
+  Dictionary all = registration_;
+  for (const auto& [key, value] : values_) all.insert_or_assign(key, value);
+  return all;
+}
+
+std::optional<std::int64_t> UserDefaults::integer(const std::string& key) const {
+  return typed(key, &Value::integerValue);
+}
+std::optional<std::uint64_t> UserDefaults::unsignedInteger(const std::string& key) const {
+  return typed(key, &Value::unsignedIntegerValue);
+}
+std::optional<bool> UserDefaults::boolean(const std::string& key) const {
+  return typed(key, &Value::boolValue);
+}
+std::optional<double> UserDefaults::doubleValue(const std::string& key) const {
+  return typed(key, &Value::doubleValue);
+}
+std::optional<std::string> UserDefaults::string(const std::string& key) const {
+  return typed(key, &Value::stringValue);
+}
+std::optional<Data> UserDefaults::data(const std::string& key) const {
+  return typed(key, &Value::dataValue);
+}
+std::optional<Date> UserDefaults::date(const std::string& key) const {
+  return typed(key, &Value::dateValue);
+}
+
+}  // namespace platform

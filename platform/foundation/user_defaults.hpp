@@ -1,0 +1,135 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/defaults_value.hpp"
+#include "platform/foundation/sandbox.hpp"
+
+namespace platform {
+
+/// A settings domain: named typed values kept in one JSON file, shared by every UserDefaults
+/// object (in this process or another) opened on the same file.
+///
+/// Design note.
+/// Invariants:
+///  1. The file is only ever replaced whole (files::writeAtomically), never written in place, so a
+///     reader sees a complete old or new file without taking a lock.
+///  2. Every write is per key: under an exclusive flock of the domain's lock file the current file
+///     is read again, the one key is changed, and the result written back. A key written by another
+///     process in the meantime is therefore kept, not overwritten by a stale copy.
+///  3. Reads come from a cache that is reloaded whenever the file at the path is no longer the one
+///     loaded. The loaded file stays open (`loadedFile_`), so its inode cannot be reused by a later
+///     file and mistaken for it; size and modification time catch edits in place by hand.
+///  4. The registration domain lives in memory only: it answers for keys with no stored value,
+///     appears in dictionaryRepresentation(), and is never written to the file.
+///  5. A file that cannot be read or decoded is reported through the diagnostics callback, renamed
+///     aside as "<name>.json.corrupt-<its modification time>" and read as empty. If it cannot be
+///     moved aside the domain is `blocked_`: values change in memory only, so the file that may
+///     still hold the user's data is never replaced.
+///
+/// File layout (format 1): {"format": 1, "values": {"<key>": <tagged value>, ...}}, with each value
+/// tagged by its kind (see DefaultsValue::toJson).
+///
+/// Thread-safe: every member takes `mutex_`.
+class UserDefaults {
+ public:
+  using Value = DefaultsValue;
+  using Dictionary = DefaultsValue::Dictionary;
+  /// Receives one line per problem with the file (unreadable, corrupt, write failed).
+  using Diagnostics = std::function<void(std::string_view)>;
+
+  /// The program's own domain: Library/Preferences/standard.json of the sandbox.
+  static std::shared_ptr<UserDefaults> standard(const Sandbox& sandbox,
+                                                Diagnostics diagnostics = {});
+
+  /// A suite shared by the programs of an app group: it lives in that group's container, so every
+  /// program using the same data folder reads and writes the same file.
+  static std::shared_ptr<UserDefaults> suite(const Sandbox& sandbox, const std::string& name,
+                                             Diagnostics diagnostics = {});
+
+  /// A suite kept in `folder` (created when missing) as "<name>.json".
+  static std::shared_ptr<UserDefaults> suite(const std::filesystem::path& folder,
+                                             const std::string& name, Diagnostics diagnostics = {});
+
+  /// Opens the domain kept in `file`. Without diagnostics, problems are printed to stderr.
+  explicit UserDefaults(std::filesystem::path file, Diagnostics diagnostics = {});
+  ~UserDefaults();
+  UserDefaults(const UserDefaults&) = delete;
+  UserDefaults& operator=(const UserDefaults&) = delete;
+
+  /// The stored value, else the registered one, else nothing.
+  std::optional<Value> object(const std::string& key) const;
+
+  /// Stores `value` under `key`. True when the file now holds it; false when it could not be
+  /// written (the value then lives in this object's memory only, and the failure is reported) or
+  /// when the value cannot be encoded (a text that is not UTF-8; nothing changes).
+  bool set(Value value, const std::string& key);
+
+  /// Removes the stored value (a registered one shows again). True when the file was updated.
+  bool removeObject(const std::string& key);
+
+  /// Adds values to the registration domain (later registrations of a key replace earlier ones).
+  void registerDefaults(const std::map<std::string, Value>& defaults);
+
+  /// Every key visible through this object: registered values overlaid by stored ones.
+  Dictionary dictionaryRepresentation() const;
+
+  /// Typed reads: the value under `key` when it has that kind, else nothing. integer() accepts an
+  /// unsigned value that fits, unsignedInteger() a non-negative signed one; nothing else converts.
+  std::optional<std::int64_t> integer(const std::string& key) const;
+  std::optional<std::uint64_t> unsignedInteger(const std::string& key) const;
+  std::optional<bool> boolean(const std::string& key) const;
+  std::optional<double> doubleValue(const std::string& key) const;
+  std::optional<std::string> string(const std::string& key) const;
+  std::optional<Data> data(const std::string& key) const;
+  std::optional<Date> date(const std::string& key) const;
+
+  const std::filesystem::path& file() const { return file_; }
+
+ private:
+  /// Identity of the file a cache was loaded from.
+  struct FileSignature {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+  };
+
+  template <class T>
+  std::optional<T> typed(const std::string& key, std::optional<T> (Value::*read)() const) const {
+    const std::optional<Value> value = object(key);
+    return value ? (*value.*read)() : std::nullopt;
+  }
+  std::optional<Value> lookupLocked(const std::string& key) const;
+  // `lockHeld`: the caller already holds the domain's flock (a second flock in the same process
+  // would wait for itself).
+  void reloadIfChangedLocked(bool lockHeld) const;
+  void loadLocked(bool lockHeld) const;
+  void setAsideLocked(const std::string& problem, bool lockHeld) const;
+  void forgetLoadedFileLocked() const;
+  bool changeLocked(const std::string& key, std::optional<Value> value);
+  void report(std::string_view message) const;
+
+  const std::filesystem::path file_;
+  const std::filesystem::path lockFile_;
+  const Diagnostics diagnostics_;
+
+  mutable std::mutex mutex_;   // guards every field below
+  mutable Dictionary values_;  // the stored values as last loaded/written
+  mutable std::optional<FileSignature> loadedSignature_;  // nothing: no file was there
+  mutable int loadedFile_ = -1;                           // open descriptor of the loaded file
+  mutable bool blocked_ = false;                          // see invariant 5
+  Dictionary registration_;
+};
+
+}  // namespace platform

@@ -1,0 +1,179 @@
+#include "platform/graphics/attributed_string.hpp"
+
+#include <string>
+
+#include "platform/foundation/fatal_error.hpp"
+
+namespace platform {
+
+void TextAttributes::merge(const TextAttributes& other) {
+  if (other.font) font = other.font;
+  if (other.foregroundColor) foregroundColor = other.foregroundColor;
+  if (other.paragraphStyle) paragraphStyle = other.paragraphStyle;
+  if (other.link) link = other.link;
+  if (other.underlineStyle) underlineStyle = other.underlineStyle;
+  if (other.shadow) shadow = other.shadow;
+}
+
+bool TextAttributes::empty() const {
+  return *this == TextAttributes{};
+}
+
+AttributedString::AttributedString(std::string_view utf8, const TextAttributes& attributes)
+    : AttributedString(utf16FromUtf8(utf8), attributes) {}
+
+AttributedString::AttributedString(std::u16string utf16, const TextAttributes& attributes)
+    : text_(std::move(utf16)) {
+  if (!text_.empty()) spans_.push_back(Span{text_.size(), attributes});
+}
+
+void AttributedString::check(TextRange range) const {
+  if (range.location > text_.size() || range.length > text_.size() - range.location) {
+    fatalError("Range {" + std::to_string(range.location) + ", " + std::to_string(range.length) +
+               "} out of bounds of an attributed string of length " + std::to_string(text_.size()));
+  }
+}
+
+TextAttributes AttributedString::attributes(std::size_t index, TextRange* effectiveRange) const {
+  if (index >= text_.size()) {
+    fatalError("Index " + std::to_string(index) +
+               " out of bounds of an attributed string of length " + std::to_string(text_.size()));
+  }
+  std::size_t start = 0;
+  for (const Span& span : spans_) {
+    if (index < start + span.length) {
+      if (effectiveRange) *effectiveRange = TextRange{start, span.length};
+      return span.attributes;
+    }
+    start += span.length;
+  }
+  return {};  // unreachable while the runs cover the text
+}
+
+std::vector<AttributedString::Run> AttributedString::runs() const {
+  std::vector<Run> out;
+  std::size_t start = 0;
+  for (const Span& span : spans_) {
+    out.push_back(Run{TextRange{start, span.length}, span.attributes});
+    start += span.length;
+  }
+  return out;
+}
+
+std::size_t AttributedString::splitAt(std::size_t position) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < spans_.size(); ++i) {
+    if (start == position) return i;
+    if (position < start + spans_[i].length) {
+      Span tail{start + spans_[i].length - position, spans_[i].attributes};
+      spans_[i].length = position - start;
+      spans_.insert(spans_.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(tail));
+      return i + 1;
+    }
+    start += spans_[i].length;
+  }
+  return spans_.size();
+}
+
+void AttributedString::coalesce() {
+  std::vector<Span> merged;
+  merged.reserve(spans_.size());
+  for (Span& span : spans_) {
+    if (span.length == 0) continue;
+    if (!merged.empty() && merged.back().attributes == span.attributes) {
+      merged.back().length += span.length;
+    } else {
+      merged.push_back(std::move(span));
+    }
+  }
+  spans_ = std::move(merged);
+}
+
+template <typename Change>
+void AttributedString::changeRuns(TextRange range, Change change) {
+  check(range);
+  if (range.length == 0) return;
+  std::size_t first = splitAt(range.location);
+  std::size_t last = splitAt(rangeEnd(range));
+  for (std::size_t i = first; i < last; ++i) change(spans_[i].attributes);
+  coalesce();
+}
+
+void AttributedString::setAttributes(const TextAttributes& attributes, TextRange range) {
+  changeRuns(range, [&](TextAttributes& a) { a = attributes; });
+}
+
+void AttributedString::addAttributes(const TextAttributes& attributes, TextRange range) {
+  changeRuns(range, [&](TextAttributes& a) { a.merge(attributes); });
+}
+
+void AttributedString::removeAttribute(TextAttribute attribute, TextRange range) {
+  changeRuns(range, [&](TextAttributes& a) {
+    switch (attribute) {
+      case TextAttribute::font:
+        a.font.reset();
+        break;
+      case TextAttribute::foregroundColor:
+        a.foregroundColor.reset();
+        break;
+      case TextAttribute::paragraphStyle:
+        a.paragraphStyle.reset();
+        break;
+      case TextAttribute::link:
+        a.link.reset();
+        break;
+      case TextAttribute::underlineStyle:
+        a.underlineStyle.reset();
+        break;
+      case TextAttribute::shadow:
+        a.shadow.reset();
+        break;
+    }
+  });
+}
+
+void AttributedString::replaceCharacters(TextRange range, std::string_view utf8) {
+  check(range);
+  TextAttributes inherited;
+  if (range.length > 0) {
+    inherited = attributes(range.location);
+  } else if (range.location > 0) {
+    inherited = attributes(range.location - 1);
+  } else if (!text_.empty()) {
+    inherited = attributes(0);
+  }
+  replaceCharacters(range, AttributedString(utf8, inherited));
+}
+
+void AttributedString::replaceCharacters(TextRange range, const AttributedString& replacement) {
+  check(range);
+  std::size_t first = splitAt(range.location);
+  std::size_t last = splitAt(rangeEnd(range));
+  spans_.erase(spans_.begin() + static_cast<std::ptrdiff_t>(first),
+               spans_.begin() + static_cast<std::ptrdiff_t>(last));
+  spans_.insert(spans_.begin() + static_cast<std::ptrdiff_t>(first), replacement.spans_.begin(),
+                replacement.spans_.end());
+  text_.replace(range.location, range.length, replacement.text_);
+  coalesce();
+}
+
+void AttributedString::append(const AttributedString& other) {
+  replaceCharacters(TextRange{text_.size(), 0}, other);
+}
+
+AttributedString AttributedString::substring(TextRange range) const {
+  check(range);
+  AttributedString out;
+  out.text_ = text_.substr(range.location, range.length);
+  std::size_t start = 0;
+  for (const Span& span : spans_) {
+    std::size_t from = std::max(start, range.location);
+    std::size_t to = std::min(start + span.length, rangeEnd(range));
+    if (from < to) out.spans_.push_back(Span{to - from, span.attributes});
+    start += span.length;
+  }
+  out.coalesce();
+  return out;
+}
+
+}  // namespace platform

@@ -1,0 +1,77 @@
+#pragma once
+
+// Image: immutable pixels with a scale (pixels per point) and, for a resizable image, cap
+// insets that say which border stays unscaled when the image is drawn larger.
+//
+// Invariants:
+//  1. The pixels are a Cairo ARGB32 (premultiplied) image surface that nobody draws into once
+//     the image exists; images are shared as std::shared_ptr<const Image> across threads.
+//  2. size() is in points: the pixel size divided by scale().
+
+#include <cairo.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/graphics/color.hpp"
+#include "platform/graphics/geometry.hpp"
+
+namespace platform {
+
+/// How the middle of a resizable image fills the space between its caps.
+enum class ResizingMode { tile, stretch };
+
+class Image {
+  struct Passkey {};
+
+ public:
+  /// Takes ownership of `surface` (any image format; converted to ARGB32), `scale` pixels per
+  /// point. A surface in an error state, or a scale of 0 or less, gives nullptr.
+  static std::shared_ptr<const Image> adopt(cairo_surface_t* surface, double scale);
+  /// A transparent image of `pixelWidth` × `pixelHeight` pixels.
+  static std::shared_ptr<const Image> blank(int pixelWidth, int pixelHeight, double scale = 1);
+
+  /// Reads a PNG file; nullptr when it is missing or not a PNG.
+  static std::shared_ptr<const Image> readPNG(const std::filesystem::path& path, double scale = 1);
+  /// Decodes PNG bytes; nullptr for anything that is not a complete PNG.
+  static std::shared_ptr<const Image> decodePNG(std::string_view bytes, double scale = 1);
+
+  /// Writes the pixels as PNG (atomically: a temporary file, then a rename). False on failure.
+  bool writePNG(const std::filesystem::path& path) const;
+  std::string encodePNG() const;
+
+  Size size() const;  // points
+  double scale() const { return scale_; }
+  int pixelWidth() const;
+  int pixelHeight() const;
+
+  const EdgeInsets& capInsets() const { return capInsets_; }
+  ResizingMode resizingMode() const { return resizingMode_; }
+  /// The same pixels drawn with fixed caps: the corners keep their size, the edges and the
+  /// middle tile or stretch. Cap insets are in points.
+  std::shared_ptr<const Image> resizable(const EdgeInsets& capInsets,
+                                         ResizingMode mode = ResizingMode::tile) const;
+
+  /// The image's shape filled with one colour (a template image drawn in a tint colour):
+  /// each pixel keeps its coverage (alpha) and takes `tint`. Caps and resizing are kept.
+  std::shared_ptr<const Image> tinted(const Color& tint) const;
+
+  /// The colour of one pixel (straight, not premultiplied alpha); clear outside the image.
+  Color pixel(int x, int y) const;
+
+  /// The pixels, for drawing. Never draw into it.
+  cairo_surface_t* surface() const { return pixels_.get(); }
+
+  Image(Passkey, std::shared_ptr<cairo_surface_t> pixels, double scale, EdgeInsets capInsets,
+        ResizingMode mode);
+
+ private:
+  std::shared_ptr<cairo_surface_t> pixels_;
+  double scale_;          // pixels per point
+  EdgeInsets capInsets_;  // points
+  ResizingMode resizingMode_;
+};
+
+}  // namespace platform

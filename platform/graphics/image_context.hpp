@@ -1,0 +1,40 @@
+#pragma once
+
+// ImageContext: an offscreen canvas of a size in points at a scale, for drawing an image.
+//
+// Invariants:
+//  1. The canvas is ceil(size × scale) pixels each way; the context's user space is in points
+//     (its transform starts as a scale by `scale`), origin at the top left.
+//  2. makeImage() copies the pixels: drawing on afterwards does not change images already made.
+
+#include <memory>
+
+#include "platform/graphics/cairo_handles.hpp"
+#include "platform/graphics/geometry.hpp"
+#include "platform/graphics/graphics_context.hpp"
+#include "platform/graphics/image.hpp"
+
+namespace platform {
+
+class ImageContext {
+ public:
+  /// A transparent canvas, or an opaque one (starting black, no alpha channel kept).
+  ImageContext(Size size, double scale, bool opaque = false);
+
+  GraphicsContext& context() { return *context_; }
+  Size size() const { return size_; }
+  double scale() const { return scale_; }
+  int pixelWidth() const;
+  int pixelHeight() const;
+
+  /// The pixels drawn so far as an image at this scale; nullptr for a canvas with no pixels.
+  std::shared_ptr<const Image> makeImage() const;
+
+ private:
+  Size size_;     // points
+  double scale_;  // pixels per point
+  detail::SurfaceHandle surface_;
+  std::unique_ptr<GraphicsContext> context_;
+};
+
+}  // namespace platform

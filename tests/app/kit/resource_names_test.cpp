@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <unordered_set>
+
+#include "app/kit/image_keys.hpp"
+#include "app/kit/localization_key.hpp"
+#include "platform/foundation/localization.hpp"
+
+namespace korvane {
+namespace {
+
+const std::filesystem::path kResources = std::filesystem::path(KORVANE_SOURCE_DIR) / "resources";
+
+TEST(LocalizationKeyTest, EveryKeyHasAnEnglishTextInTheShippedTable) {
+  std::string error;
+  const auto table = platform::LocalizationTable::load(kResources / "localizable.json", &error);
+  ASSERT_TRUE(table) << error;
+  for (LocalizationKey key : allLocalizationKeys()) {
+    EXPECT_TRUE(table->contains(rawValue(key))) << rawValue(key);
+    EXPECT_FALSE(table->localized(rawValue(key)).empty()) << rawValue(key);
+  }
+  // No stray texts: every entry of the table belongs to a key.
+  EXPECT_EQ(table->size(), allLocalizationKeys().size());
+}
+
+TEST(LocalizationKeyTest, RawValuesRoundTripAndAreUnique) {
+  std::unordered_set<std::string_view> seen;
+  for (LocalizationKey key : allLocalizationKeys()) {
+    EXPECT_TRUE(seen.insert(rawValue(key)).second) << rawValue(key);
+    EXPECT_EQ(localizationKeyFromRawValue(rawValue(key)), key);
+  }
+  EXPECT_EQ(rawValue(LocalizationKey::gpsSignalStatusSignalOff), "GPSSignalStatus_SignalOff");
+  EXPECT_EQ(rawValue(LocalizationKey::compassDirectionsNA), "CompassDirections__N/A");
+  EXPECT_EQ(localizationKeyFromRawValue("common__StartInfo"), std::nullopt);  // case-sensitive
+}
+
+TEST(LocalizationKeyTest, LookupGoesThroughTheMainTable) {
+  // The test runner points KORVANE_RESOURCES at the source tree's resources.
+  EXPECT_EQ(localized(LocalizationKey::actionOK), "OK");
+  EXPECT_EQ(platform::localizedString("RouteDefaultName__NoSuchKey"), "Not__found");
+}
+
+TEST(ImageKeysTest, FromRawValueMatchesAssetNamesExactly) {
+  struct Row {
+    const char* raw;
+    std::optional<ImageKeys> expected;
+  };
+  const Row rows[] = {
+      {"tabBarBackground", ImageKeys::tabBarBackground},               // same name as the case
+      {"TabBarBackground", std::nullopt},                              // case-sensitive
+      {"backgroundWithGradient", ImageKeys::backgroundWithGradientP},  // asset name, not case
+      {"backgroundWithGradientP", std::nullopt},  // a case name is no asset name
+      {"ic_active_location_arrow", ImageKeys::icUserLocation},
+      {"mapFollowUserHeadingIcon", ImageKeys::isFollowUserHeading},
+      {"ic_settings_Alarm", ImageKeys::icSettingsAlarm},
+      {"", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(imageKeyFromRawValue(row.raw), row.expected) << row.raw;
+  }
+}
+
+TEST(ImageKeysTest, AssetNamesAreUniqueAndRoundTrip) {
+  std::unordered_set<std::string_view> seen;
+  for (ImageKeys key : allImageKeys()) {
+    EXPECT_TRUE(seen.insert(rawValue(key)).second) << rawValue(key);
+    EXPECT_EQ(imageKeyFromRawValue(rawValue(key)), key);
+  }
+  EXPECT_EQ(allImageKeys().size(), 38u);
+}
+
+}  // namespace
+}  // namespace korvane

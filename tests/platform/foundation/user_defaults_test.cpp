@@ -1,0 +1,331 @@
+#include "platform/foundation/user_defaults.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <thread>
+
+#include "platform/foundation/files.hpp"
+
+namespace platform {
+namespace {
+
+using Kind = DefaultsValue::Kind;
+
+class UserDefaultsTest : public ::testing::Test {
+ protected:
+  Sandbox sandbox() const { return Sandbox(root_); }
+  std::shared_ptr<UserDefaults> open(std::vector<std::string>* reports = nullptr) const {
+    return UserDefaults::standard(sandbox(), [reports](std::string_view line) {
+      if (reports) reports->emplace_back(line);
+    });
+  }
+  std::filesystem::path standardFile() const {
+    return root_ / "Library" / "Preferences" / "standard.json";
+  }
+  std::vector<std::filesystem::path> setAside() const {
+    std::vector<std::filesystem::path> found;
+    for (const auto& path : files::list(root_ / "Library" / "Preferences")) {
+      if (path.filename().string().find(".corrupt-") != std::string::npos) found.push_back(path);
+    }
+    return found;
+  }
+
+  files::ScratchDirectory scratch_{"korvane-defaults-test"};
+  const std::filesystem::path& root_ = scratch_.path();
+};
+
+TEST_F(UserDefaultsTest, EveryKindSurvivesTheFileUnchanged) {
+  struct Row {
+    const char* key;
+    DefaultsValue value;
+    Kind kind;
+  };
+  const std::vector<Row> rows = {
+      {"bool", true, Kind::boolean},
+      {"int one", std::int64_t{1}, Kind::integer},  // must not come back as bool or unsigned
+      {"uint one", std::uint64_t{1}, Kind::unsignedInteger},
+      {"double one", 1.0, Kind::real},  // must not come back as an integer
+      {"int min", std::numeric_limits<std::int64_t>::min(), Kind::integer},
+      {"uint max", std::numeric_limits<std::uint64_t>::max(), Kind::unsignedInteger},
+      {"negative zero", -0.0, Kind::real},
+      {"tenth", 0.1, Kind::real},
+      {"nan", std::numeric_limits<double>::quiet_NaN(), Kind::real},
+      {"infinity", -std::numeric_limits<double>::infinity(), Kind::real},
+      {"text", "true", Kind::string},  // a text that looks like another kind stays a text
+      {"empty data", Data{}, Kind::data},
+      {"data", Data{0x00, 0xFF, 0x10, 0x80, 0x7F}, Kind::data},
+      {"date", Date{757382400.5}, Kind::date},
+      {"array", DefaultsValue::Array{1, 1u, 1.0, "1", true}, Kind::array},
+      {"dictionary",
+       DefaultsValue::Dictionary{{"inner", DefaultsValue::Array{}}, {"n", std::int64_t{-2}}},
+       Kind::dictionary},
+  };
+  {
+    auto writer = open();
+    for (const Row& row : rows) ASSERT_TRUE(writer->set(row.value, row.key)) << row.key;
+  }
+  auto reader = open();  // a new object reads only what the file holds
+  for (const Row& row : rows) {
+    const auto value = reader->object(row.key);
+    ASSERT_TRUE(value) << row.key;
+    EXPECT_EQ(value->kind(), row.kind) << row.key;
+    EXPECT_EQ(*value, row.value) << row.key;
+  }
+  // The array keeps each element's kind: 1, 1u, 1.0, "1" and true are five different values.
+  const auto arrayValue = reader->object("array");
+  ASSERT_TRUE(arrayValue);
+  const auto* array = arrayValue->getIf<DefaultsValue::Array>();
+  ASSERT_TRUE(array);
+  const std::vector<Kind> kinds = {Kind::integer, Kind::unsignedInteger, Kind::real, Kind::string,
+                                   Kind::boolean};
+  for (std::size_t i = 0; i < kinds.size(); ++i) EXPECT_EQ((*array)[i].kind(), kinds[i]) << i;
+}
+
+TEST_F(UserDefaultsTest, TypedReadsDoNotConvertAcrossKinds) {
+  auto defaults = open();
+  defaults->set(true, "flag");
+  defaults->set(std::int64_t{7}, "signed");
+  defaults->set(std::uint64_t{5}, "unsigned");
+  defaults->set(std::numeric_limits<std::uint64_t>::max(), "huge");
+  defaults->set(std::int64_t{-1}, "negative");
+  defaults->set("3", "text");
+
+  EXPECT_EQ(defaults->boolean("flag"), true);
+  EXPECT_EQ(defaults->integer("flag"), std::nullopt) << "a bool is no integer";
+  EXPECT_EQ(defaults->boolean("signed"), std::nullopt) << "an integer is no bool";
+  EXPECT_EQ(defaults->integer("signed"), 7);
+  EXPECT_EQ(defaults->integer("unsigned"), 5) << "an unsigned value that fits is an integer";
+  EXPECT_EQ(defaults->integer("huge"), std::nullopt) << "but not one beyond int64";
+  EXPECT_EQ(defaults->unsignedInteger("negative"), std::nullopt);
+  EXPECT_EQ(defaults->unsignedInteger("signed"), 7u);
+  EXPECT_EQ(defaults->doubleValue("signed"), std::nullopt);
+  EXPECT_EQ(defaults->integer("text"), std::nullopt);
+  EXPECT_EQ(defaults->string("text"), "3");
+  EXPECT_EQ(defaults->data("text"), std::nullopt);
+  EXPECT_EQ(defaults->string("absent"), std::nullopt);
+}
+
+TEST_F(UserDefaultsTest, RegistrationAnswersButIsNeverWrittenNorWinsOverStoredValues) {
+  auto defaults = open();
+  ASSERT_TRUE(defaults->set(false, "kIsICloudSyncEnabled"));
+  defaults->registerDefaults({{"kIsICloudSyncEnabled", true},
+                              {"kAppLaunches", std::int64_t{0}},
+                              {"kMapType", std::uint64_t{5}}});
+
+  EXPECT_EQ(defaults->boolean("kIsICloudSyncEnabled"), false) << "the stored value wins";
+  EXPECT_EQ(defaults->object("kMapType"), DefaultsValue(std::uint64_t{5}));
+  const UserDefaults::Dictionary expected = {{"kIsICloudSyncEnabled", false},
+                                             {"kAppLaunches", std::int64_t{0}},
+                                             {"kMapType", std::uint64_t{5}}};
+  EXPECT_EQ(defaults->dictionaryRepresentation(), expected);
+
+  // A later write of another key still leaves the registered ones out of the file.
+  ASSERT_TRUE(defaults->set("1.0", "kAppVersionAtCurrentLaunch"));
+  const auto file = json::parse(*files::read(standardFile()));
+  EXPECT_EQ(json::getObject(json::member(file, "values")).size(), 2u) << file.dump();
+  EXPECT_EQ(open()->dictionaryRepresentation().size(), 2u) << "another object sees no registration";
+
+  // Removing the stored value uncovers the registered one.
+  ASSERT_TRUE(defaults->removeObject("kIsICloudSyncEnabled"));
+  EXPECT_EQ(defaults->boolean("kIsICloudSyncEnabled"), true);
+  EXPECT_EQ(open()->object("kIsICloudSyncEnabled"), std::nullopt);
+}
+
+TEST_F(UserDefaultsTest, DamagedFileIsKeptAsideAndReadAsEmpty) {
+  struct Row {
+    const char* what;
+    std::string content;
+  };
+  const std::vector<Row> rows = {
+      {"not JSON", "{\"format\": 1, \"values\": {"},
+      {"empty file", ""},
+      {"not an object", "[1, 2]"},
+      {"newer format", R"({"format": 2, "values": {}})"},
+      {"untagged value", R"({"format": 1, "values": {"a": 1}})"},
+      {"unknown kind", R"({"format": 1, "values": {"a": {"float": 1}}})"},
+      {"fraction under an int tag", R"({"format": 1, "values": {"a": {"int": 1.5}}})"},
+      {"negative under a uint tag", R"({"format": 1, "values": {"a": {"uint": -1}}})"},
+      {"bad base64", R"({"format": 1, "values": {"a": {"data": "abc"}}})"},
+      {"invalid UTF-8", "{\"format\": 1, \"values\": {\"a\": {\"string\": \"\xFF\"}}}"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    for (const auto& old : setAside()) files::remove(old);
+    ASSERT_TRUE(files::createDirectories(standardFile().parent_path()));
+    ASSERT_TRUE(files::writeAtomically(standardFile(), row.content));
+
+    std::vector<std::string> reports;
+    auto defaults = open(&reports);
+    EXPECT_TRUE(defaults->dictionaryRepresentation().empty());
+    ASSERT_EQ(reports.size(), 1u);
+    const auto aside = setAside();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_NE(reports[0].find(aside[0].filename().string()), std::string::npos) << reports[0];
+    EXPECT_EQ(files::read(aside[0]), row.content) << "the damaged bytes are kept as they were";
+
+    // The domain works again and the damaged copy stays untouched.
+    ASSERT_TRUE(defaults->set(std::int64_t{1}, "a"));
+    EXPECT_EQ(open()->integer("a"), 1);
+    EXPECT_EQ(files::read(aside[0]), row.content);
+    EXPECT_EQ(reports.size(), 1u) << "reported once, not on every read";
+  }
+}
+
+TEST_F(UserDefaultsTest, UnreadableEntryIsSetAsideToo) {
+  // A folder where the file should be: it opens but cannot be read.
+  ASSERT_TRUE(files::createDirectories(standardFile() / "inner"));
+  std::vector<std::string> reports;
+  auto defaults = open(&reports);
+  EXPECT_FALSE(defaults->object("a"));
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("cannot be read"), std::string::npos) << reports[0];
+  const auto aside = setAside();
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_TRUE(files::isDirectory(aside[0] / "inner")) << "moved whole, not deleted";
+  EXPECT_TRUE(defaults->set(true, "a"));
+  EXPECT_EQ(open()->boolean("a"), true);
+}
+
+TEST_F(UserDefaultsTest, SecondDamagedFileDoesNotReplaceTheFirstCopy) {
+  ASSERT_TRUE(files::createDirectories(standardFile().parent_path()));
+  for (const char* content : {"first", "second"}) {
+    ASSERT_TRUE(files::writeAtomically(standardFile(), content));
+    // Pin both modification times to one second, so the names would collide.
+    ASSERT_EQ(std::system(("touch -d '2026-01-01 00:00:00Z' " + standardFile().string()).c_str()),
+              0);
+    EXPECT_FALSE(open()->object("x"));
+  }
+  const auto aside = setAside();
+  ASSERT_EQ(aside.size(), 2u);
+  EXPECT_EQ(files::read(aside[0]), "first");
+  EXPECT_EQ(files::read(aside[1]), "second");
+}
+
+TEST_F(UserDefaultsTest, SuiteWrittenByOneObjectIsSeenByAnother) {
+  const auto folder = sandbox().groupContainer("group.korvane") / "Library" / "Preferences";
+  auto first = UserDefaults::suite(sandbox(), "group.korvane");
+  auto second = UserDefaults::suite(folder, "group.korvane");
+  EXPECT_EQ(first->file(), second->file());
+
+  EXPECT_FALSE(second->object("kLastTrip")) << "loads the (absent) file before the write";
+  ASSERT_TRUE(first->set(Data{1, 2, 3}, "kLastTrip"));
+  EXPECT_EQ(second->data("kLastTrip"), (Data{1, 2, 3}));
+
+  // Same size, same key: only the file's identity changes between these writes.
+  ASSERT_TRUE(first->set(Data{4, 5, 6}, "kLastTrip"));
+  EXPECT_EQ(second->data("kLastTrip"), (Data{4, 5, 6}));
+
+  // A write from a stale object keeps the other object's key (writes are per key).
+  ASSERT_TRUE(second->set(true, "kQuickStartState"));
+  ASSERT_TRUE(first->removeObject("kLastTrip"));
+  const UserDefaults::Dictionary expected = {{"kQuickStartState", true}};
+  EXPECT_EQ(first->dictionaryRepresentation(), expected);
+  EXPECT_EQ(second->dictionaryRepresentation(), expected);
+
+  // Suites and the standard domain are different files.
+  EXPECT_FALSE(UserDefaults::standard(sandbox())->object("kQuickStartState"));
+}
+
+TEST_F(UserDefaultsTest, WritersInTwoProcessesKeepEachOthersKeys) {
+  constexpr int kKeysPerProcess = 40;
+  const auto folder = root_ / "shared";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  const std::string prefix = child == 0 ? "child-" : "parent-";
+  auto defaults = UserDefaults::suite(folder, "group.korvane");
+  bool allWritten = true;
+  for (int i = 0; i < kKeysPerProcess; ++i) {
+    allWritten = defaults->set(std::int64_t{i}, prefix + std::to_string(i)) && allWritten;
+  }
+  if (child == 0) ::_exit(allWritten ? 0 : 1);
+
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(allWritten);
+  const auto all = UserDefaults::suite(folder, "group.korvane")->dictionaryRepresentation();
+  EXPECT_EQ(all.size(), 2u * kKeysPerProcess);
+  EXPECT_EQ(all.at("child-39"), DefaultsValue(std::int64_t{39}));
+  EXPECT_EQ(all.at("parent-0"), DefaultsValue(std::int64_t{0}));
+}
+
+TEST_F(UserDefaultsTest, SafeFromSeveralThreads) {
+  auto defaults = open();
+  defaults->registerDefaults({{"counter", std::int64_t{0}}});
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&defaults, t] {
+      for (int i = 0; i < 25; ++i) {
+        defaults->set(std::int64_t{i}, "thread" + std::to_string(t));
+        EXPECT_TRUE(defaults->integer("counter"));
+        defaults->dictionaryRepresentation();
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int t = 0; t < 4; ++t) EXPECT_EQ(open()->integer("thread" + std::to_string(t)), 24);
+}
+
+TEST_F(UserDefaultsTest, ValueThatCannotBeEncodedChangesNothing) {
+  std::vector<std::string> reports;
+  auto defaults = open(&reports);
+  ASSERT_TRUE(defaults->set("good", "text"));
+  EXPECT_FALSE(defaults->set("\xC3(", "text"));
+  EXPECT_FALSE(defaults->set(true, "\xFF"));
+  EXPECT_EQ(defaults->string("text"), "good");
+  EXPECT_EQ(open()->string("text"), "good");
+  EXPECT_EQ(reports.size(), 2u);
+}
+
+TEST_F(UserDefaultsTest, FileRemovedFromOutsideReadsAsEmpty) {
+  auto defaults = open();
+  ASSERT_TRUE(defaults->set(1.5, "speed"));
+  ASSERT_TRUE(files::remove(standardFile()));
+  EXPECT_FALSE(defaults->object("speed"));
+}
+
+TEST_F(UserDefaultsTest, UnreadableFileIsNeverReplaced) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads files whatever their permissions";
+  auto defaults = open();
+  ASSERT_TRUE(defaults->set(std::int64_t{3}, "kept"));
+  const auto folder = standardFile().parent_path();
+  ASSERT_EQ(::chmod(standardFile().c_str(), 0), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 0500), 0);  // and it cannot be renamed aside either
+
+  std::vector<std::string> reports;
+  auto blocked = open(&reports);
+  EXPECT_FALSE(blocked->object("kept"));
+  EXPECT_FALSE(blocked->set(std::int64_t{4}, "new"));
+  EXPECT_EQ(blocked->integer("new"), 4) << "kept in memory";
+  EXPECT_FALSE(reports.empty());
+
+  ::chmod(folder.c_str(), 0700);
+  ::chmod(standardFile().c_str(), 0600);
+  EXPECT_EQ(open()->integer("kept"), 3);
+}
+
+TEST(UserDefaultsDeathTest, SuiteNameMustBeAFileName) {
+  EXPECT_DEATH(UserDefaults::suite(std::filesystem::path("/tmp"), "a/b"),
+               "Invalid user-defaults suite name");
+}
+
+TEST(DefaultsValueTest, Base64RoundTripsAndRefusesMalformedText) {
+  for (std::size_t length = 0; length < 8; ++length) {
+    Data bytes;
+    for (std::size_t i = 0; i < length; ++i) bytes.push_back(static_cast<std::uint8_t>(250 + i));
+    EXPECT_EQ(base64Decode(base64Encode(bytes)), bytes) << length;
+  }
+  EXPECT_EQ(base64Encode(Data{'M', 'a', 'n'}), "TWFu");
+  EXPECT_EQ(base64Encode(Data{'M'}), "TQ==");
+  for (const char* bad : {"TQ=", "T===", "TQ=a", "TR==", "TW!u", "=QQQ"}) {
+    EXPECT_EQ(base64Decode(bad), std::nullopt) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace platform
