@@ -1,0 +1,76 @@
+#include "platform/location/replay_track.hpp"
+
+#include <GeographicLib/Geodesic.hpp>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+namespace platform {
+
+ReplayAccuracies accuraciesFromDilution(std::optional<double> hdop, std::optional<double> vdop,
+                                        bool hasAltitude) {
+  ReplayAccuracies result{kDefaultHorizontalAccuracy, -1.0};
+  if (hdop && *hdop >= 0) result.horizontal = *hdop * kUserEquivalentRangeError;
+  if (hasAltitude) {
+    result.vertical =
+        (vdop && *vdop >= 0) ? *vdop * kUserEquivalentRangeError : kDefaultVerticalAccuracy;
+  }
+  return result;
+}
+
+void deriveMissingMotion(std::vector<Location>& locations) {
+  const GeographicLib::Geodesic& geodesic = GeographicLib::Geodesic::WGS84();
+  const std::size_t count = locations.size();
+  if (count < 2) return;
+  // Derived values are written to a copy so that a derived point never feeds its neighbour.
+  std::vector<Location> derived = locations;
+  for (std::size_t i = 0; i < count; ++i) {
+    Location& location = derived[i];
+    if (location.hasValidSpeed() && location.hasValidCourse()) continue;
+    const Location& before = locations[i == 0 ? 0 : i - 1];
+    const Location& after = locations[i + 1 == count ? i : i + 1];
+    const double seconds = after.timestamp.timeIntervalSince(before.timestamp);
+    if (!(seconds > 0)) continue;
+    double meters = 0, azimuth1 = 0, azimuth2 = 0;
+    geodesic.Inverse(before.coordinate.latitude, before.coordinate.longitude,
+                     after.coordinate.latitude, after.coordinate.longitude, meters, azimuth1,
+                     azimuth2);
+    if (!location.hasValidSpeed()) location.speed = meters / seconds;
+    if (!location.hasValidCourse() && meters > 0) {
+      location.course = azimuth1 < 0 ? azimuth1 + 360.0 : azimuth1;
+      if (location.course >= 360.0) location.course -= 360.0;
+    }
+  }
+  locations = std::move(derived);
+}
+
+std::string_view trimmedText(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+std::optional<double> finiteNumber(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+      !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+Date dateFromUtc(int year, int month, int day, double secondsOfDay) {
+  // Days from 1970-01-01 of a civil date (H. Hinnant's algorithm).
+  const std::int64_t y = year - (month <= 2 ? 1 : 0);
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const std::int64_t yearOfEra = y - era * 400;
+  const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  const std::int64_t days = era * 146097 + dayOfEra - 719468;
+  return Date::fromUnixTime(static_cast<double>(days) * 86400.0 + secondsOfDay);
+}
+
+}  // namespace platform

@@ -1,0 +1,145 @@
+#include "platform/location/gpx_replay_source.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "tests/platform/location/location_test_support.hpp"
+
+namespace platform {
+namespace {
+
+using location_tests::fixturePath;
+
+std::string gpxWithPoints(const std::string& points) {
+  return R"(<?xml version="1.0"?><gpx version="1.1" xmlns="http://www.topografix.com/GPX/1/1">)"
+         "<trk><trkseg>" +
+         points + "</trkseg></trk></gpx>";
+}
+
+TEST(GpxReplaySourceTest, ReadsEveryFieldOfAGpx10Track) {
+  const GpxReadResult result = readGpxFile(fixturePath("same_track.gpx"));
+  ASSERT_EQ(result.locations.size(), 8u);
+  EXPECT_EQ(result.skippedPoints, 0u);
+
+  const Location& first = result.locations[0];
+  EXPECT_EQ(first.timestamp, dateFromUtc(2024, 5, 1, 10 * 3600));
+  EXPECT_EQ(first.timestamp.unixTime(), 1714557600.0);
+  EXPECT_EQ(first.coordinate, (Coordinate2D{52.52, 13.405}));
+  EXPECT_EQ(first.altitude, 34.0);
+  EXPECT_DOUBLE_EQ(first.horizontalAccuracy, 0.8 * kUserEquivalentRangeError);
+  EXPECT_DOUBLE_EQ(first.verticalAccuracy, 1.2 * kUserEquivalentRangeError);
+  EXPECT_EQ(first.speed, 0.0);
+  EXPECT_EQ(first.course, 0.0);
+
+  const Location& fifth = result.locations[4];
+  EXPECT_EQ(fifth.timestamp, first.timestamp.addingTimeInterval(4));
+  EXPECT_EQ(fifth.speed, 8.0);
+  EXPECT_EQ(fifth.course, 45.0);
+  EXPECT_DOUBLE_EQ(fifth.horizontalAccuracy, 15.0);
+  EXPECT_DOUBLE_EQ(fifth.verticalAccuracy, 20.0);
+}
+
+TEST(GpxReplaySourceTest, TakesExtensionsAndDerivesWhatIsMissingAcrossSegments) {
+  const GpxReadResult result = readGpxFile(fixturePath("derived_motion.gpx"));
+  ASSERT_EQ(result.locations.size(), 4u);
+  const auto& points = result.locations;
+
+  // "12:00:00+02:00" is 10:00 UTC, like the "Z" times after it.
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    EXPECT_EQ(points[i].timestamp, dateFromUtc(2024, 5, 1, 36000 + static_cast<double>(i)));
+  }
+  EXPECT_EQ(points[0].speed, 9.5) << "from the track-point extension";
+  EXPECT_EQ(points[0].course, 2.0);
+  // The others run north at 10.003 m/s (0.0000899 degrees of latitude a second at 52 N).
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(points[i].speed, 10.003, 0.001);
+    EXPECT_NEAR(points[i].course, 0.0, 1e-6);
+    EXPECT_EQ(points[i].horizontalAccuracy, kDefaultHorizontalAccuracy);
+  }
+  EXPECT_EQ(points[2].verticalAccuracy, kDefaultVerticalAccuracy);
+  EXPECT_LT(points[3].verticalAccuracy, 0) << "no <ele>: the altitude is invalid";
+  EXPECT_EQ(points[3].altitude, 0);
+}
+
+TEST(GpxReplaySourceTest, SkipsAndCountsPointsItCannotUse) {
+  struct Row {
+    const char* point;
+    const char* why;
+  };
+  const Row bad[] = {
+      {R"(<trkpt lat="52.0"><time>2024-05-01T10:00:00Z</time></trkpt>)", "no longitude"},
+      {R"(<trkpt lat="91" lon="13"><time>2024-05-01T10:00:00Z</time></trkpt>)", "latitude > 90"},
+      {R"(<trkpt lat="52" lon="-180.5"><time>2024-05-01T10:00:00Z</time></trkpt>)", "lon < -180"},
+      {R"(<trkpt lat="north" lon="13"><time>2024-05-01T10:00:00Z</time></trkpt>)", "not a number"},
+      {R"(<trkpt lat="nan" lon="13"><time>2024-05-01T10:00:00Z</time></trkpt>)", "NaN"},
+      {R"(<trkpt lat="52" lon="13"></trkpt>)", "no time"},
+      {R"(<trkpt lat="52" lon="13"><time>yesterday</time></trkpt>)", "unreadable time"},
+      {R"(<trkpt lat="52" lon="13"><time>2024-13-01T10:00:00Z</time></trkpt>)", "month 13"},
+      {R"(<trkpt lat="52" lon="13"><time>2024-05-01T10:00:00Q</time></trkpt>)", "unknown zone"},
+      {R"(<trkpt lat="52" lon="13"><time>2024-05-01T10:00:00Z</time><fix>none</fix></trkpt>)",
+       "receiver had no fix"},
+  };
+  const std::string good = R"(<trkpt lat="0" lon="0"><time>2024-05-01T10:00:00Z</time></trkpt>)";
+  for (const Row& row : bad) {
+    SCOPED_TRACE(row.why);
+    const GpxReadResult result = parseGpx(gpxWithPoints(good + row.point + good));
+    EXPECT_EQ(result.locations.size(), 2u) << "the good points around it stay";
+    EXPECT_EQ(result.skippedPoints, 1u);
+  }
+}
+
+TEST(GpxReplaySourceTest, ReadsTimesWithFractionsAndOffsets) {
+  struct Row {
+    const char* text;
+    double unixTime;
+  };
+  const Row rows[] = {
+      {"2024-05-01T10:00:00Z", 1714557600.0},       // UTC
+      {"2024-05-01T10:00:00.250Z", 1714557600.25},  // fraction of a second
+      {"2024-05-01T10:00:00", 1714557600.0},        // no zone: UTC
+      {"2024-05-01T12:30:00+02:30", 1714557600.0},  // east of Greenwich
+      {"2024-05-01T05:00:00-05:00", 1714557600.0},  // west of Greenwich
+      {"2000-02-29T00:00:00Z", 951782400.0},        // leap day
+      {"1999-12-31T23:59:59Z", 946684799.0},        // before the reference date
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    const GpxReadResult result = parseGpx(gpxWithPoints(
+        std::string(R"(<trkpt lat="1" lon="2"><time>)") + row.text + "</time></trkpt>"));
+    ASSERT_EQ(result.locations.size(), 1u);
+    EXPECT_DOUBLE_EQ(result.locations[0].timestamp.unixTime(), row.unixTime);
+    EXPECT_FALSE(result.locations[0].hasValidSpeed()) << "a single point has no neighbours";
+  }
+}
+
+TEST(GpxReplaySourceTest, GivesAStationaryPointSpeedZeroAndNoCourse) {
+  const GpxReadResult result = parseGpx(
+      gpxWithPoints(R"(<trkpt lat="1" lon="2"><time>2024-05-01T10:00:00Z</time></trkpt>)"
+                    R"(<trkpt lat="1" lon="2"><time>2024-05-01T10:00:01Z</time></trkpt>)"
+                    R"(<trkpt lat="1" lon="2"><time>2024-05-01T10:00:01Z</time></trkpt>)"));
+  ASSERT_EQ(result.locations.size(), 3u);
+  EXPECT_EQ(result.locations[0].speed, 0);
+  EXPECT_FALSE(result.locations[0].hasValidCourse());
+  EXPECT_FALSE(result.locations[2].hasValidSpeed()) << "no time between it and its neighbour";
+}
+
+TEST(GpxReplaySourceTest, RejectsFilesThatAreNotGpx) {
+  const char* documents[] = {
+      "",                                     // empty
+      "<gpx><trk>",                           // cut off
+      R"(<?xml version="1.0"?><kml></kml>)",  // another format
+      "lat,lon\n52,13\n",                     // not XML
+  };
+  for (const char* document : documents) {
+    SCOPED_TRACE(document);
+    EXPECT_THROW(parseGpx(document), LocationFileError);
+  }
+  EXPECT_THROW(readGpxFile(fixturePath("no_such_file.gpx")), LocationFileError);
+  EXPECT_TRUE(parseGpx("<gpx/>").locations.empty()) << "a GPX without a track is not an error";
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,43 @@
+#pragma once
+
+// Helpers shared by the location tests: a delegate that records what it hears, and fixes.
+
+#include <string>
+#include <vector>
+
+#include "platform/location/location_manager.hpp"
+
+namespace platform::location_tests {
+
+struct RecordingDelegate final : ILocationManagerDelegate {
+  std::vector<std::vector<Location>> deliveries;
+  std::vector<LocationError> errors;
+  std::vector<AuthorizationStatus> statuses;
+
+  void didUpdateLocations(ILocationManager&, const std::vector<Location>& locations) override {
+    deliveries.push_back(locations);
+  }
+  void didFailWithError(ILocationManager&, const LocationError& error) override {
+    errors.push_back(error);
+  }
+  void didChangeAuthorizationStatus(ILocationManager&, AuthorizationStatus status) override {
+    statuses.push_back(status);
+  }
+};
+
+inline Location fixAt(Date timestamp, double latitude = 52.0, double speed = 3.0) {
+  Location location;
+  location.timestamp = timestamp;
+  location.coordinate = {latitude, 13.0};
+  location.horizontalAccuracy = 5;
+  location.verticalAccuracy = 8;
+  location.speed = speed;
+  location.course = 90;
+  return location;
+}
+
+inline std::string fixturePath(const std::string& name) {
+  return std::string(KORVANE_SOURCE_DIR) + "/tests/fixtures/location/" + name;
+}
+
+}  // namespace platform::location_tests
