@@ -143,11 +143,13 @@ void UserDefaults::report(std::string_view message) const {
 void UserDefaults::reloadIfChangedLocked(bool lockHeld) const {
   struct stat status {};
   if (::stat(file_.c_str(), &status) != 0) {
-    if (errno == ENOENT && loadedSignature_) {  // removed since loaded: the domain is empty
-      values_.clear();
-      forgetLoadedFileLocked();
+    if (errno == ENOENT) {  // removed since loaded (or never written): the domain is empty
+      if (loadedSignature_) {
+        values_.clear();
+        forgetLoadedFileLocked();
+      }
+      blocked_ = false;
     }
-    if (errno == ENOENT) blocked_ = false;
     return;
   }
   if (loadedSignature_ && loadedSignature_->device == status.st_dev &&

@@ -45,7 +45,8 @@ class UserDefaults {
  public:
   using Value = DefaultsValue;
   using Dictionary = DefaultsValue::Dictionary;
-  /// Receives one line per problem with the file (unreadable, corrupt, write failed).
+  /// Receives one line per problem with the file (unreadable, corrupt, write failed). It is called
+  /// with the domain's lock held, so it must not call back into the same UserDefaults.
   using Diagnostics = std::function<void(std::string_view)>;
 
   /// The program's own domain: Library/Preferences/standard.json of the sandbox.

@@ -60,6 +60,15 @@ TEST_F(FilesTest, FailedAtomicWriteLeavesTheOldFile) {
   EXPECT_EQ(files::list(folder).size(), 1u);
 }
 
+TEST_F(FilesTest, FailedRenameLeavesTheTargetAndNoTemporary) {
+  // A non-empty folder where the file should go: the final rename fails, whoever runs the test.
+  const auto target = root_ / "target";
+  ASSERT_TRUE(files::createDirectories(target / "inner"));
+  EXPECT_FALSE(files::writeAtomically(target, "new"));
+  EXPECT_TRUE(files::isDirectory(target / "inner"));
+  EXPECT_EQ(files::list(root_), std::vector<files::Path>{target});
+}
+
 TEST_F(FilesTest, WriteIntoAMissingFolderFails) {
   EXPECT_FALSE(files::writeAtomically(root_ / "missing" / "file", "x"));
   EXPECT_FALSE(files::exists(root_ / "missing"));

@@ -51,7 +51,7 @@ TEST_F(LogFacilityTest, LineLayout) {
   const std::vector<Row> rows = {
       {"file cut at its first dot, folder dropped",
        LogLevel::error,
-       {"/src/app/storage/CoreDataProvider.swift.cpp", "fetch(_:predicate:)", 161},
+       {"/src/app/storage/CoreDataProvider.impl.cpp", "fetch(_:predicate:)", 161},
        "boom",
        "09:05:07.042 [e]ERROR CoreDataProvider.fetch(_:predicate:):161 - boom"},
       {"debug word", LogLevel::debug, {"a.cpp", "f", 1}, "m", "09:05:07.042 [d]DEBUG a.f:1 - m"},

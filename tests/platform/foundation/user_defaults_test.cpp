@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <thread>
@@ -290,23 +291,38 @@ TEST_F(UserDefaultsTest, FileRemovedFromOutsideReadsAsEmpty) {
 }
 
 TEST_F(UserDefaultsTest, UnreadableFileIsNeverReplaced) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads files whatever their permissions";
-  auto defaults = open();
-  ASSERT_TRUE(defaults->set(std::int64_t{3}, "kept"));
-  const auto folder = standardFile().parent_path();
-  ASSERT_EQ(::chmod(standardFile().c_str(), 0), 0);
-  ASSERT_EQ(::chmod(folder.c_str(), 0500), 0);  // and it cannot be renamed aside either
+  // Permissions bind ordinary users only, so the check runs in a child process that drops root
+  // ("nobody") when the tests run as root. Inside it a failed check prints and exits non-zero.
+  const auto require = [](bool condition, const char* what) {
+    if (!condition) {
+      std::fprintf(stderr, "check failed: %s\n", what);
+      std::_Exit(1);
+    }
+  };
+  const auto check = [&] {
+    if (::geteuid() == 0) {
+      require(::chmod(root_.c_str(), 0777) == 0, "chmod");
+      require(::setgid(65534) == 0 && ::setuid(65534) == 0, "drop privileges");
+    }
+    auto defaults = open();
+    require(defaults->set(std::int64_t{3}, "kept"), "first write");
+    const auto folder = standardFile().parent_path();
+    require(::chmod(standardFile().c_str(), 0) == 0, "chmod file");
+    require(::chmod(folder.c_str(), 0500) == 0, "chmod folder");  // cannot be set aside either
 
-  std::vector<std::string> reports;
-  auto blocked = open(&reports);
-  EXPECT_FALSE(blocked->object("kept"));
-  EXPECT_FALSE(blocked->set(std::int64_t{4}, "new"));
-  EXPECT_EQ(blocked->integer("new"), 4) << "kept in memory";
-  EXPECT_FALSE(reports.empty());
+    std::vector<std::string> reports;
+    auto blocked = open(&reports);
+    require(!blocked->object("kept"), "unreadable reads as empty");
+    require(!blocked->set(std::int64_t{4}, "new"), "the write is refused");
+    require(blocked->integer("new") == 4, "the new value is kept in memory");
+    require(!reports.empty(), "the problem is reported");
 
-  ::chmod(folder.c_str(), 0700);
-  ::chmod(standardFile().c_str(), 0600);
-  EXPECT_EQ(open()->integer("kept"), 3);
+    require(::chmod(folder.c_str(), 0700) == 0 && ::chmod(standardFile().c_str(), 0600) == 0,
+            "restore");
+    require(open()->integer("kept") == 3, "the file was left as it was");
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(check(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(UserDefaultsDeathTest, SuiteNameMustBeAFileName) {
