@@ -1,0 +1,90 @@
+#pragma once
+
+// Label: one or more lines of read-only text.
+//
+// Invariants:
+//   1. text() is always the plain string of attributedText(); setting one replaces the other.
+//   2. Runs of an attributed text without a font or colour take the label's font and text
+//      colour when drawn; without a paragraph style they take its alignment.
+//   3. The text is laid out in the bounds' width, limited to numberOfLines (0: no limit), and
+//      centred vertically, as labels are.
+
+#include <optional>
+#include <string>
+
+#include "platform/graphics/attributed_string.hpp"
+#include "platform/graphics/font.hpp"
+#include "platform/graphics/paint.hpp"
+#include "platform/ui/view.hpp"
+
+namespace platform {
+
+class TextLayout;
+
+class Label : public View {
+ public:
+  Label();
+  explicit Label(const Rect& frame);
+
+  const std::string& text() const { return text_; }
+  void setText(std::string text);
+  const AttributedString& attributedText() const { return attributed_; }
+  void setAttributedText(AttributedString text);
+
+  const Font& font() const { return font_; }
+  void setFont(Font font);
+  /// A plain colour or a pattern colour.
+  const Paint& textColor() const { return textColor_; }
+  void setTextColor(Paint color);
+  TextAlignment textAlignment() const { return alignment_; }
+  void setTextAlignment(TextAlignment alignment);
+  int numberOfLines() const { return lines_; }
+  void setNumberOfLines(int lines);
+  LineBreakMode lineBreakMode() const { return lineBreakMode_; }
+  void setLineBreakMode(LineBreakMode mode);
+  bool isEnabled() const { return enabled_; }
+  void setEnabled(bool enabled) {
+    enabled_ = enabled;
+    setNeedsDisplay();
+  }
+  bool isHighlighted() const { return highlighted_; }
+  void setHighlighted(bool highlighted) {
+    highlighted_ = highlighted;
+    setNeedsDisplay();
+  }
+  const std::optional<Paint>& highlightedTextColor() const { return highlightedColor_; }
+  void setHighlightedTextColor(std::optional<Paint> color) { highlightedColor_ = std::move(color); }
+  /// The width at which intrinsicContentSize wraps multi-line text (0: unlimited).
+  double preferredMaxLayoutWidth() const { return preferredMaxWidth_; }
+  void setPreferredMaxLayoutWidth(double width) { preferredMaxWidth_ = width; }
+
+  /// The text with the label's defaults filled in (invariant 2): what is drawn.
+  AttributedString displayText() const;
+  /// Where the text sits within `bounds` given a line limit (0: none).
+  virtual Rect textRect(const Rect& bounds, int numberOfLines) const;
+  /// Draws the text within `rect`; override to change how (the default centres vertically).
+  virtual void drawText(GraphicsContext& context, const Rect& rect);
+
+  Size intrinsicContentSize() const override;
+  Size sizeThatFits(Size size) const override;
+  void draw(GraphicsContext& context, const Rect& rect) override;
+
+ private:
+  void textChanged();
+  TextLayout layoutFor(double width, int lines, double height = kGreatestFiniteMagnitude) const;
+
+  std::string text_;
+  AttributedString attributed_;
+  bool attributedByCaller_ = false;  // set through setAttributedText: keep its attributes
+  Font font_;
+  Paint textColor_ = Color::black();
+  std::optional<Paint> highlightedColor_;
+  TextAlignment alignment_ = TextAlignment::natural;
+  int lines_ = 1;
+  LineBreakMode lineBreakMode_ = LineBreakMode::byTruncatingTail;
+  bool enabled_ = true;
+  bool highlighted_ = false;
+  double preferredMaxWidth_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,72 @@
+#pragma once
+
+// StackView: lays its arranged subviews out in a row or a column.
+//
+// Invariants:
+//   1. Every arranged subview is also a subview; removing it from the superview removes it
+//      from the arrangement too.
+//   2. Hidden arranged subviews take no space and no spacing.
+//   3. Sizes along the axis come from each view's intrinsic size (its current size when it
+//      has none); `fill` gives what is left (or takes what is missing) to the last view
+//      without an intrinsic size, else to the last view.
+
+#include <memory>
+#include <vector>
+
+#include "platform/ui/view.hpp"
+
+namespace platform {
+
+enum class LayoutAxis { horizontal, vertical };
+
+class StackView : public View {
+ public:
+  enum class Distribution { fill, fillEqually, fillProportionally, equalSpacing, equalCentering };
+  enum class Alignment { fill, leading, center, trailing };  // leading = top for a row
+
+  StackView();
+  explicit StackView(const Rect& frame);
+
+  const std::vector<std::shared_ptr<View>>& arrangedSubviews() const { return arranged_; }
+  void addArrangedSubview(const std::shared_ptr<View>& view);
+  void insertArrangedSubview(const std::shared_ptr<View>& view, std::size_t index);
+  /// Leaves the view a subview, as the platform does.
+  void removeArrangedSubview(const std::shared_ptr<View>& view);
+
+  LayoutAxis axis() const { return axis_; }
+  void setAxis(LayoutAxis axis) {
+    axis_ = axis;
+    setNeedsLayout();
+  }
+  Distribution distribution() const { return distribution_; }
+  void setDistribution(Distribution d) {
+    distribution_ = d;
+    setNeedsLayout();
+  }
+  Alignment alignment() const { return alignment_; }
+  void setAlignment(Alignment a) {
+    alignment_ = a;
+    setNeedsLayout();
+  }
+  double spacing() const { return spacing_; }  // points
+  void setSpacing(double spacing) {
+    spacing_ = spacing;
+    setNeedsLayout();
+  }
+
+  Size intrinsicContentSize() const override;
+  void layoutSubviews() override;
+  void willRemoveSubview(View* subview) override;
+
+ private:
+  std::vector<std::shared_ptr<View>> visibleArranged() const;
+  static Size naturalSize(const View& view);
+
+  std::vector<std::shared_ptr<View>> arranged_;
+  LayoutAxis axis_ = LayoutAxis::horizontal;
+  Distribution distribution_ = Distribution::fill;
+  Alignment alignment_ = Alignment::fill;
+  double spacing_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,217 @@
+#include "platform/ui/view_controller.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/foundation/main_thread.hpp"
+#include "platform/foundation/run_loop.hpp"
+#include "platform/ui/animation.hpp"
+#include "platform/ui/application.hpp"
+#include "platform/ui/view.hpp"
+#include "platform/ui/window.hpp"
+
+namespace platform {
+
+ViewController::~ViewController() = default;
+
+std::shared_ptr<View> ViewController::view() {
+  assertMainThread();
+  if (!view_) {
+    loadView();
+    if (!view_) view_ = std::make_shared<View>();
+    view_->setViewController(weak_from_this());
+    if (!additionalSafeArea_.isZero()) view_->setAdditionalSafeAreaInsets(additionalSafeArea_);
+    viewDidLoad();
+  }
+  return view_;
+}
+
+void ViewController::setView(std::shared_ptr<View> view) {
+  if (view_) view_->setViewController({});
+  view_ = std::move(view);
+  if (view_) view_->setViewController(weak_from_this());
+}
+
+void ViewController::loadView() {
+  const Rect frame = Application::isInstalled() ? Application::shared().screen().bounds() : Rect{};
+  setView(std::make_shared<View>(frame));
+}
+
+void ViewController::viewWillTransition(Size size, TransitionCoordinator& coordinator) {
+  for (const auto& child : std::vector(children_)) child->viewWillTransition(size, coordinator);
+}
+
+void ViewController::beginAppearanceTransition(bool isAppearing, bool animated) {
+  appearanceAnimated_ = animated;
+  if (isAppearing) {
+    if (appearance_ == AppearanceState::appeared || appearance_ == AppearanceState::appearing)
+      return;
+    appearance_ = AppearanceState::appearing;
+    viewWillAppear(animated);
+  } else {
+    if (appearance_ == AppearanceState::disappeared ||
+        appearance_ == AppearanceState::disappearing) {
+      return;
+    }
+    appearance_ = AppearanceState::disappearing;
+    viewWillDisappear(animated);
+  }
+}
+
+void ViewController::endAppearanceTransition() {
+  if (appearance_ == AppearanceState::appearing) {
+    appearance_ = AppearanceState::appeared;
+    viewDidAppear(appearanceAnimated_);
+  } else if (appearance_ == AppearanceState::disappearing) {
+    appearance_ = AppearanceState::disappeared;
+    viewDidDisappear(appearanceAnimated_);
+  }
+}
+
+void ViewController::addChild(const std::shared_ptr<ViewController>& child) {
+  assertMainThread();
+  if (!child || child.get() == this) return;
+  if (child->parent().get() == this) return;
+  if (child->parent()) child->removeFromParent();
+  child->willMove(this);
+  children_.push_back(child);
+  child->parent_ = weak_from_this();
+}
+
+void ViewController::removeFromParent() {
+  assertMainThread();
+  auto parent = parent_.lock();
+  if (!parent) return;
+  auto keep = shared_from_this();
+  auto& list = parent->children_;
+  list.erase(std::remove(list.begin(), list.end(), keep), list.end());
+  parent_.reset();
+  didMove(nullptr);
+}
+
+void ViewController::embedChild(const std::shared_ptr<ViewController>& child, View& container) {
+  addChild(child);
+  auto childView = child->view();
+  childView->setFrame(container.bounds());
+  childView->setAutoresizingMask(AutoresizingMask::flexibleWidth |
+                                 AutoresizingMask::flexibleHeight);
+  container.addSubview(childView);
+  child->didMove(this);
+}
+
+void ViewController::unembedFromParent() {
+  willMove(nullptr);
+  if (view_) view_->removeFromSuperview();
+  removeFromParent();
+}
+
+StatusBarStyle ViewController::effectiveStatusBarStyle() const {
+  const ViewController* c = this;
+  for (auto child = c->childForStatusBarStyle(); child; child = c->childForStatusBarStyle()) {
+    c = child.get();
+    if (c == this) break;
+  }
+  return c->preferredStatusBarStyle();
+}
+
+bool ViewController::effectiveStatusBarHidden() const {
+  const ViewController* c = this;
+  for (auto child = c->childForStatusBarHidden(); child; child = c->childForStatusBarHidden()) {
+    c = child.get();
+    if (c == this) break;
+  }
+  return c->prefersStatusBarHidden();
+}
+
+InterfaceOrientationMask ViewController::supportedInterfaceOrientations() const {
+  if (Application::isInstalled() && Application::shared().device().isPad()) {
+    return InterfaceOrientationMask::all();
+  }
+  return InterfaceOrientationMask::allButUpsideDown();
+}
+
+void ViewController::setAdditionalSafeAreaInsets(const EdgeInsets& insets) {
+  additionalSafeArea_ = insets;
+  if (view_) view_->setAdditionalSafeAreaInsets(insets);
+}
+
+namespace {
+
+// Runs the completion when a transition of that kind ends: recorded when animated.
+void finishTransition(bool animated, std::function<void()> completion) {
+  if (animated) {
+    Animator::main().animate(ViewController::presentationDuration, 0, AnimationOptions::none, {},
+                             [completion = std::move(completion)](bool) {
+                               if (completion) completion();
+                             });
+  } else if (completion) {
+    RunLoop::main().post(std::move(completion));
+  }
+}
+
+}  // namespace
+
+bool ViewController::present(const std::shared_ptr<ViewController>& controller, bool animated,
+                             std::function<void()> completion) {
+  assertMainThread();
+  if (!controller || controller.get() == this) return false;
+  if (presented_ || controller->presentingViewController() || controller->parent()) {
+    std::fprintf(stderr, "Warning: attempt to present a view controller on one that %s\n",
+                 presented_ ? "is already presenting" : "cannot present it");
+    return false;
+  }
+  auto keep = shared_from_this();
+  auto presenterView = view();
+  Window* window = presenterView->window();
+  presented_ = controller;
+  controller->presenting_ = weak_from_this();
+  const bool sheet = controller->presentationStyle_ == ModalPresentationStyle::formSheet ||
+                     controller->presentationStyle_ == ModalPresentationStyle::pageSheet ||
+                     controller->presentationStyle_ == ModalPresentationStyle::popover;
+  const bool tablet = Application::isInstalled() && Application::shared().device().isPad();
+  const bool coversPresenter = !(sheet && tablet) && controller->presentationStyle_ !=
+                                                         ModalPresentationStyle::overFullScreen;
+  auto shown = controller->view();
+  if (window != nullptr) {
+    const Rect area = window->bounds();
+    if (sheet && tablet) {
+      Size size = controller->preferredContentSize();
+      if (size.width <= 0 || size.height <= 0) size = Size{540, 620};
+      shown->setFrame(Rect::make(area.midX() - size.width / 2, area.midY() - size.height / 2,
+                                 size.width, size.height));
+    } else {
+      shown->setFrame(area);
+      shown->setAutoresizingMask(AutoresizingMask::flexibleWidth |
+                                 AutoresizingMask::flexibleHeight);
+    }
+    if (coversPresenter) beginAppearanceTransition(false, animated);
+    window->addSubview(shown);  // appears with its view entering the window
+    if (coversPresenter) endAppearanceTransition();
+  }
+  finishTransition(animated, std::move(completion));
+  return true;
+}
+
+void ViewController::dismiss(bool animated, std::function<void()> completion) {
+  assertMainThread();
+  if (!presented_) {
+    if (auto presenter = presenting_.lock()) presenter->dismiss(animated, std::move(completion));
+    return;
+  }
+  auto keep = shared_from_this();
+  auto top = presented_;
+  // Whatever the presented controller presents goes first, without its own completion.
+  if (top->presented_) top->dismiss(false);
+  auto shownView = top->viewIfLoaded();
+  const bool wasVisible = shownView && shownView->window() != nullptr;
+  const bool reappear = wasVisible && appearance_ == AppearanceState::disappeared && view_ &&
+                        view_->window() != nullptr;
+  if (reappear) beginAppearanceTransition(true, animated);
+  if (shownView) shownView->removeFromSuperview();  // disappears with its view
+  if (reappear) endAppearanceTransition();
+  top->presenting_.reset();
+  presented_.reset();
+  finishTransition(animated, std::move(completion));
+}
+
+}  // namespace platform

@@ -1,0 +1,162 @@
+#pragma once
+
+// ViewController: owns a view, loaded on first use, and reports its life cycle.
+//
+// States of appearance, and what moves between them:
+//   disappeared --beginAppearanceTransition(true)--> appearing --end--> appeared
+//   appeared --beginAppearanceTransition(false)--> disappearing --end--> disappeared
+// The transitions follow the controller's view: entering a visible window makes it appear,
+// leaving one makes it disappear (so a root, a contained child and any later container get
+// their calls the same way); a window becoming visible makes its tree appear.
+// Invariants:
+//   1. view() loads at most once: loadView() then viewDidLoad(); setView() replaces it without
+//      calling viewDidLoad again.
+//   2. viewWillAppear / viewDidAppear (and the disappear pair) come in pairs, never twice in a
+//      row for the same direction.
+//   3. addChild() calls the child's willMove(this); removeFromParent() calls didMove(nullptr);
+//      the other two calls belong to the caller, as on the phone platform.
+//   4. A child has one parent; adding it elsewhere removes it from the old parent first.
+//   5. A controller presents at most one controller at a time. Asking one that already
+//      presents (or a controller already presented elsewhere) is refused: a warning goes to
+//      stderr, nothing changes and the completion does not run, as on the phone platform.
+//   6. A presented controller's view covers the presenter's window (full screen) or sits
+//      centred at its sheet size (form sheet on a tablet); a full-screen presentation makes
+//      the presenter disappear until the dismissal. Completions run on the main run loop when
+//      the (recorded) transition ends; unanimated ones on the next turn.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/geometry.hpp"
+#include "platform/ui/interface_orientation.hpp"
+#include "platform/ui/trait_collection.hpp"
+#include "platform/ui/transition_coordinator.hpp"
+
+namespace platform {
+
+class View;
+
+enum class StatusBarStyle { defaultStyle, lightContent, darkContent };
+enum class ModalPresentationStyle {
+  automatic,
+  fullScreen,
+  pageSheet,
+  formSheet,
+  overFullScreen,
+  popover
+};
+enum class ModalTransitionStyle { coverVertical, flipHorizontal, crossDissolve };
+
+class ViewController : public std::enable_shared_from_this<ViewController> {
+ public:
+  enum class AppearanceState { disappeared, appearing, appeared, disappearing };
+
+  ViewController() = default;
+  virtual ~ViewController();
+  ViewController(const ViewController&) = delete;
+  ViewController& operator=(const ViewController&) = delete;
+
+  // --- the view ---
+  /// The view, loading it first if needed.
+  std::shared_ptr<View> view();
+  std::shared_ptr<View> viewIfLoaded() const { return view_; }
+  bool isViewLoaded() const { return view_ != nullptr; }
+  void loadViewIfNeeded() { view(); }
+  void setView(std::shared_ptr<View> view);
+
+  // --- life cycle (override; call the base where it forwards) ---
+  /// Makes the view; the base makes a plain view as large as the main screen.
+  virtual void loadView();
+  virtual void viewDidLoad() {}
+  virtual void viewWillAppear(bool animated) {}
+  virtual void viewDidAppear(bool animated) {}
+  virtual void viewWillDisappear(bool animated) {}
+  virtual void viewDidDisappear(bool animated) {}
+  virtual void viewWillLayoutSubviews() {}
+  virtual void viewDidLayoutSubviews() {}
+  virtual void viewSafeAreaInsetsDidChange() {}
+  virtual void traitCollectionDidChange(const TraitCollection& previous) {}
+  /// The view is about to change size (rotation); the base forwards to the children.
+  virtual void viewWillTransition(Size size, TransitionCoordinator& coordinator);
+  virtual void awakeFromNib() {}
+
+  AppearanceState appearanceState() const { return appearance_; }
+  /// Sends will-appear or will-disappear (at most once per direction).
+  void beginAppearanceTransition(bool isAppearing, bool animated);
+  /// Sends the matching did-appear or did-disappear.
+  void endAppearanceTransition();
+
+  // --- containment ---
+  std::shared_ptr<ViewController> parent() const { return parent_.lock(); }
+  const std::vector<std::shared_ptr<ViewController>>& children() const { return children_; }
+  void addChild(const std::shared_ptr<ViewController>& child);
+  void removeFromParent();
+  virtual void willMove(ViewController* parent) {}
+  virtual void didMove(ViewController* parent) {}
+  /// Adds the child, puts its view into `container` at container's bounds with flexible width
+  /// and height, and completes the move: the usual three steps in one call.
+  void embedChild(const std::shared_ptr<ViewController>& child, View& container);
+  /// The reverse of embedChild: willMove(nullptr), view out, removeFromParent().
+  void unembedFromParent();
+
+  // --- identity and text ---
+  const std::string& title() const { return title_; }
+  virtual void setTitle(std::string title) { title_ = std::move(title); }
+
+  // --- status bar and rotation ---
+  virtual bool prefersStatusBarHidden() const { return false; }
+  virtual StatusBarStyle preferredStatusBarStyle() const { return StatusBarStyle::defaultStyle; }
+  /// A child whose answer counts instead of this controller's (none by default).
+  virtual std::shared_ptr<ViewController> childForStatusBarStyle() const { return nullptr; }
+  virtual std::shared_ptr<ViewController> childForStatusBarHidden() const { return nullptr; }
+  /// The style after following childForStatusBarStyle() down.
+  StatusBarStyle effectiveStatusBarStyle() const;
+  bool effectiveStatusBarHidden() const;
+  /// Asks the system to read the status bar answers again; counted for tests.
+  void setNeedsStatusBarAppearanceUpdate() { ++statusBarUpdates_; }
+  int statusBarAppearanceUpdateCount() const { return statusBarUpdates_; }
+  virtual bool shouldAutorotate() const { return true; }
+  /// All but upside down on a phone, all on a tablet (from the installed application).
+  virtual InterfaceOrientationMask supportedInterfaceOrientations() const;
+
+  // --- presentation ---
+  std::shared_ptr<ViewController> presentedViewController() const { return presented_; }
+  std::shared_ptr<ViewController> presentingViewController() const { return presenting_.lock(); }
+  ModalPresentationStyle modalPresentationStyle() const { return presentationStyle_; }
+  void setModalPresentationStyle(ModalPresentationStyle style) { presentationStyle_ = style; }
+  ModalTransitionStyle modalTransitionStyle() const { return transitionStyle_; }
+  void setModalTransitionStyle(ModalTransitionStyle style) { transitionStyle_ = style; }
+  /// Presents over this controller (see invariants 5 and 6); false when refused.
+  bool present(const std::shared_ptr<ViewController>& controller, bool animated,
+               std::function<void()> completion = {});
+  /// Dismisses what this controller presents, or, when it presents nothing, this controller
+  /// from its presenter. Everything presented above goes too.
+  void dismiss(bool animated, std::function<void()> completion = {});
+  /// Seconds an animated presentation or dismissal is recorded for.
+  static constexpr double presentationDuration = 0.3;
+
+  // --- sizes ---
+  const EdgeInsets& additionalSafeAreaInsets() const { return additionalSafeArea_; }
+  void setAdditionalSafeAreaInsets(const EdgeInsets& insets);
+  virtual Size preferredContentSize() const { return preferredContentSize_; }
+  virtual void setPreferredContentSize(Size size) { preferredContentSize_ = size; }
+
+ private:
+  std::shared_ptr<View> view_;
+  std::weak_ptr<ViewController> parent_;
+  std::vector<std::shared_ptr<ViewController>> children_;
+  AppearanceState appearance_ = AppearanceState::disappeared;
+  bool appearanceAnimated_ = false;
+  std::string title_;
+  int statusBarUpdates_ = 0;
+  EdgeInsets additionalSafeArea_;
+  Size preferredContentSize_;
+  std::shared_ptr<ViewController> presented_;
+  std::weak_ptr<ViewController> presenting_;
+  ModalPresentationStyle presentationStyle_ = ModalPresentationStyle::automatic;
+  ModalTransitionStyle transitionStyle_ = ModalTransitionStyle::coverVertical;
+};
+
+}  // namespace platform

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+class View;
+
+/// The view tree as text, one view a line, indented by depth: type, frame, and the flags that
+/// explain why a view does not show or take touches (hidden, alpha, interaction off). For
+/// failure messages of tests that drive screens.
+std::string recursiveDescription(const View& root);
+
+}  // namespace platform

@@ -1,0 +1,103 @@
+#include "platform/ui/label.hpp"
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/testing/task_environment.hpp"
+#include "platform/graphics/image.hpp"
+#include "platform/graphics/image_context.hpp"
+#include "platform/ui/renderer.hpp"
+
+namespace platform {
+namespace {
+
+class LabelTest : public ::testing::Test {
+ protected:
+  testing::TaskEnvironment env;
+};
+
+// Counts pixels whose red channel is well above green and blue: drawn red text.
+int redPixels(const Image& image, int x0, int y0, int x1, int y1) {
+  int count = 0;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const Color c = image.pixel(x, y);
+      if (c.alpha > 0.5 && c.red > 0.5 && c.green < 0.4 && c.blue < 0.4) ++count;
+    }
+  }
+  return count;
+}
+
+TEST_F(LabelTest, TextIsDrawnInItsColourCentredVertically) {
+  auto label = std::make_shared<Label>(Rect::make(0, 0, 200, 60));
+  label->setBackgroundColor(Color::white());
+  label->setText("Speed 88");
+  label->setTextColor(Color{1, 0, 0, 1});
+  label->setFont(Font::fallback(20));
+  auto image = Renderer::render(*label, 2);
+  ASSERT_TRUE(image);
+  EXPECT_GT(redPixels(*image, 0, 0, 400, 120), 100);  // the glyphs are there
+  EXPECT_EQ(redPixels(*image, 0, 0, 400, 20), 0);     // nothing in the top strip: centred
+  EXPECT_EQ(redPixels(*image, 0, 100, 400, 120), 0);  // nor the bottom strip
+  const Rect r = label->textRect(label->bounds(), 1);
+  EXPECT_NEAR(r.midY(), 30, 1);
+
+  // No text: nothing drawn.
+  label->setText("");
+  auto empty = Renderer::render(*label, 2);
+  EXPECT_EQ(redPixels(*empty, 0, 0, 400, 120), 0);
+}
+
+TEST_F(LabelTest, APatternColourPaintsTheGlyphs) {
+  ImageContext tile(Size{4, 4}, 1);
+  tile.context().fillRect(Rect::make(0, 0, 4, 4), Color{1, 0, 0, 1});
+  auto label = std::make_shared<Label>(Rect::make(0, 0, 200, 60));
+  label->setFont(Font::fallback(30));
+  label->setText("88");
+  label->setTextColor(PatternColor{tile.makeImage()});
+  auto image = Renderer::render(*label, 1);
+  ASSERT_TRUE(image);
+  EXPECT_GT(redPixels(*image, 0, 0, 200, 60), 50);
+}
+
+TEST_F(LabelTest, AlignmentMovesTheText) {
+  auto label = std::make_shared<Label>(Rect::make(0, 0, 300, 40));
+  label->setText("i");
+  label->setTextColor(Color{1, 0, 0, 1});
+  label->setTextAlignment(TextAlignment::right);
+  auto image = Renderer::render(*label, 1);
+  EXPECT_EQ(redPixels(*image, 0, 0, 150, 40), 0);
+  EXPECT_GT(redPixels(*image, 150, 0, 300, 40), 0);
+}
+
+TEST_F(LabelTest, TextAndAttributedTextStayInStep) {
+  Label label;
+  label.setText("plain");
+  EXPECT_EQ(label.attributedText().string(), "plain");
+  TextAttributes bold;
+  bold.font = Font::fallback(30);
+  label.setAttributedText(AttributedString("rich", bold));
+  EXPECT_EQ(label.text(), "rich");
+  // The run keeps its own font; the colour is filled in from the label.
+  const AttributedString shown = label.displayText();
+  EXPECT_EQ(shown.attributes(0).font->pointSize(), 30);
+  EXPECT_TRUE(shown.attributes(0).foregroundColor.has_value());
+  EXPECT_FALSE(label.isUserInteractionEnabled());
+}
+
+TEST_F(LabelTest, LinesLimitTheSize) {
+  Label label;
+  label.setFont(Font::fallback(17));
+  label.setText("one two three four five six seven eight nine ten eleven twelve");
+  label.setNumberOfLines(1);
+  const Size oneLine = label.sizeThatFits(Size{100, 1000});
+  label.setNumberOfLines(0);
+  const Size wrapped = label.sizeThatFits(Size{100, 1000});
+  EXPECT_GT(oneLine.width, 100);  // one line does not wrap
+  EXPECT_LE(wrapped.width, 100);  // wrapping keeps to the width
+  EXPECT_GT(wrapped.height, 3 * oneLine.height);
+  label.setNumberOfLines(2);
+  EXPECT_NEAR(label.sizeThatFits(Size{100, 1000}).height, 2 * oneLine.height, 2);
+}
+
+}  // namespace
+}  // namespace platform
