@@ -13,8 +13,8 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/storage/core_data_provider.hpp"
@@ -33,7 +33,8 @@ double bareReadRate = 0;
 std::filesystem::path freshFolder() {
   const char* base = std::getenv("KORVANE_BENCH_DIR");
   std::string pattern =
-      ((base ? std::filesystem::path(base) : std::filesystem::temp_directory_path()) / "korvane-bench-XXXXXX")
+      ((base ? std::filesystem::path(base) : std::filesystem::temp_directory_path()) /
+       "korvane-bench-XXXXXX")
           .string();
   return mkdtemp(pattern.data());
 }
@@ -74,13 +75,14 @@ struct BareStore {
   sqlite3* db = nullptr;
   BareStore() {
     sqlite3_open((folder / "bare.sqlite").c_str(), &db);
-    sqlite3_exec(db,
-                 "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-                 "CREATE TABLE RoutePoint (objectID INTEGER PRIMARY KEY, routeInfo INTEGER, timestamp REAL,"
-                 " pointType INTEGER, speed REAL, latitude REAL, longitude REAL, altitude REAL,"
-                 " horizontalAccuracy REAL, verticalAccuracy REAL);"
-                 "CREATE INDEX RoutePoint_routeInfo ON RoutePoint (routeInfo);",
-                 nullptr, nullptr, nullptr);
+    sqlite3_exec(
+        db,
+        "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+        "CREATE TABLE RoutePoint (objectID INTEGER PRIMARY KEY, routeInfo INTEGER, timestamp REAL,"
+        " pointType INTEGER, speed REAL, latitude REAL, longitude REAL, altitude REAL,"
+        " horizontalAccuracy REAL, verticalAccuracy REAL);"
+        "CREATE INDEX RoutePoint_routeInfo ON RoutePoint (routeInfo);",
+        nullptr, nullptr, nullptr);
   }
   ~BareStore() {
     sqlite3_close(db);
@@ -88,8 +90,8 @@ struct BareStore {
   }
   void insertAll() {
     sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO RoutePoint VALUES (NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?)", -1, &insert,
-                       nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO RoutePoint VALUES (NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?)", -1,
+                       &insert, nullptr);
     for (int i = 0; i < kPoints; ++i) {
       auto p = pointAt(i);
       sqlite3_bind_int64(insert, 1, 1000);
@@ -120,8 +122,8 @@ void BM_BareSqliteWrites(benchmark::State& state) {
     BareStore bare;
     auto start = std::chrono::steady_clock::now();
     bare.insertAll();
-    report(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0,
-           &bareWriteRate);
+    report(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+           0, &bareWriteRate);
   }
 }
 
@@ -148,10 +150,11 @@ void BM_BareSqliteReadTrip(benchmark::State& state) {
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(bare.db,
-                       "SELECT timestamp, pointType, speed, latitude, longitude, altitude, horizontalAccuracy,"
-                       " verticalAccuracy FROM RoutePoint WHERE routeInfo = ? ORDER BY timestamp",
-                       -1, &select, nullptr);
+    sqlite3_prepare_v2(
+        bare.db,
+        "SELECT timestamp, pointType, speed, latitude, longitude, altitude, horizontalAccuracy,"
+        " verticalAccuracy FROM RoutePoint WHERE routeInfo = ? ORDER BY timestamp",
+        -1, &select, nullptr);
     sqlite3_bind_int64(select, 1, 1000);
     std::vector<Row> rows;
     while (sqlite3_step(select) == SQLITE_ROW) {
@@ -162,8 +165,8 @@ void BM_BareSqliteReadTrip(benchmark::State& state) {
     }
     sqlite3_finalize(select);
     benchmark::DoNotOptimize(rows.data());
-    report(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0,
-           &bareReadRate);
+    report(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+           0, &bareReadRate);
   }
 }
 
@@ -171,9 +174,9 @@ void BM_StoreReadTrip(benchmark::State& state) {
   Store store;
   std::vector<trellium::LocationPointPtr> points;
   for (int i = 0; i < kPoints; ++i) points.push_back(pointAt(i));
-  auto route = std::make_shared<trellium::Route>(std::make_shared<trellium::LocationPointCalculator>(),
-                                                 trellium::RouteAdditionalInfo(),
-                                                 std::make_shared<trellium::RouteTimeInfo>(), points, 1000.0);
+  auto route = std::make_shared<trellium::Route>(
+      std::make_shared<trellium::LocationPointCalculator>(), trellium::RouteAdditionalInfo(),
+      std::make_shared<trellium::RouteTimeInfo>(), points, 1000.0);
   store.storage->saveRoute(*route);
   store.storage->savePoints(points, route->routeID());  // one write for the setup
   store.provider->waitUntilWritesFinished();
@@ -192,6 +195,9 @@ void BM_StoreReadTrip(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_BareSqliteWrites)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StoreWritesOnePointPerWrite)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StoreWritesOnePointPerWrite)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_BareSqliteReadTrip)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StoreReadTrip)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();

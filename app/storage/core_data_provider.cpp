@@ -1,0 +1,328 @@
+#include "app/storage/core_data_provider.hpp"
+
+#include "app/storage/tracking_data_model.hpp"
+#include "platform/foundation/dispatch_queue.hpp"
+#include "platform/foundation/fatal_error.hpp"
+#include "platform/foundation/files.hpp"
+
+namespace korvane {
+
+using platform::StoreError;
+
+/// One load of the container: its config and how many of its stores have answered.
+struct CoreDataProvider::LoadState {
+  ContatinerLoadingConfig config;
+  std::size_t expected = 0;
+  std::mutex mutex;  // guards answered and failure
+  std::size_t answered = 0;
+  std::optional<StoreError> failure;
+};
+
+std::shared_ptr<CoreDataProvider> CoreDataProvider::create(
+    std::shared_ptr<trellium::ILogWriter> logger, std::filesystem::path documents,
+    std::shared_ptr<const platform::VersionedModel> model,
+    std::shared_ptr<CloudKitHelper> cloudHelper, platform::AsyncExecutor loadingExecutor) {
+  return std::shared_ptr<CoreDataProvider>(
+      new CoreDataProvider(std::move(logger), std::move(documents), std::move(model),
+                           std::move(cloudHelper), std::move(loadingExecutor)));
+}
+
+CoreDataProvider::CoreDataProvider(std::shared_ptr<trellium::ILogWriter> logger,
+                                   std::filesystem::path documents,
+                                   std::shared_ptr<const platform::VersionedModel> model,
+                                   std::shared_ptr<CloudKitHelper> cloudHelper,
+                                   platform::AsyncExecutor loadingExecutor)
+    : logger_(std::move(logger)),
+      documents_(std::move(documents)),
+      model_(std::move(model)),
+      cloudHelper_(std::move(cloudHelper)),
+      loadingExecutor_(loadingExecutor ? std::move(loadingExecutor)
+                                       : platform::AsyncExecutor([](std::function<void()> work) {
+                                           platform::DispatchQueue::global(
+                                               platform::QualityOfService::userInitiated)
+                                               .async(std::move(work));
+                                         })),
+      persistentContainerQueue_("TrackedRoutes writes") {
+  if (!model_) platform::fatalError("The store model TrackingDataModel is missing");
+  if (documents_.empty()) platform::fatalError("The documents folder is missing");
+  persistentContainerQueue_.setMaxConcurrentOperationCount(1);
+  persistentContainerQueue_.setQualityOfService(platform::QualityOfService::userInitiated);
+  // Writes queued before the stores load wait here until loading has finished.
+  persistentContainerQueue_.setSuspended(true);
+}
+
+CoreDataProvider::~CoreDataProvider() {
+  // Writes hold `this`: every one that can run does so before the members go. Writes that wait
+  // for a store that never loaded are cancelled by the queue.
+  if (!persistentContainerQueue_.isSuspended()) {
+    persistentContainerQueue_.waitUntilAllOperationsAreFinished();
+  }
+}
+
+void CoreDataProvider::log(trellium::LogPriority priority, const std::string& message) const {
+  if (logger_) logger_->write(priority, message);
+}
+
+namespace {
+platform::PersistentStoreDescription describe(std::filesystem::path url, const char* configuration,
+                                              bool isAddedAsync, platform::SynchronousMode mode) {
+  platform::PersistentStoreDescription d(std::move(url));
+  d.configuration = configuration;
+  d.shouldAddStoreAsynchronously = isAddedAsync;
+  d.shouldMigrateStoreAutomatically = true;
+  d.shouldInferMappingModelAutomatically = true;
+  d.synchronous = mode;
+  return d;
+}
+}  // namespace
+
+platform::PersistentStoreDescription CoreDataProvider::defaultStoreDescription(
+    bool isAddedAsync) const {
+  // Holds the trip being recorded: every commit goes to disk.
+  return describe(storeURL(), TrackingDataModel::kDefaultConfiguration, isAddedAsync,
+                  platform::SynchronousMode::full);
+}
+
+platform::PersistentStoreDescription CoreDataProvider::localStoreDescription(
+    bool isAddedAsync) const {
+  // Holds the trip being recorded: every commit goes to disk.
+  return describe(localStoreURL(), TrackingDataModel::kLocalConfiguration, isAddedAsync,
+                  platform::SynchronousMode::full);
+}
+
+platform::PersistentStoreDescription CoreDataProvider::cloudStoreDescription(
+    bool isAddedAsync) const {
+  auto d = describe(storeURL(), TrackingDataModel::kCloudConfiguration, isAddedAsync,
+                    platform::SynchronousMode::normal);
+  d.cloudContainerOptions = platform::CloudContainerOptions{kCloudContainerIdentifier};
+  d.persistentHistoryTracking = true;
+  d.remoteChangeNotifications = true;
+  return d;
+}
+
+std::shared_ptr<platform::PersistentContainer> CoreDataProvider::makeContainer(
+    bool isCloudEnabled, bool isAddedAsync) const {
+  // The provider already runs a migration-mode load on a worker; stores are added right there.
+  platform::AsyncExecutor inPlace = [](std::function<void()> work) { work(); };
+  std::shared_ptr<platform::PersistentContainer> container =
+      isCloudEnabled ? std::make_shared<platform::MirroredPersistentContainer>(
+                           TrackingDataModel::kContainerName, model_, inPlace)
+                     : std::make_shared<platform::PersistentContainer>(
+                           TrackingDataModel::kContainerName, model_, inPlace);
+  if (!isCloudEnabled && !platform::files::exists(localStoreURL())) {
+    container->setPersistentStoreDescriptions({defaultStoreDescription(isAddedAsync)});
+  } else {
+    // Cloud on, or a local file left from a time it was on: a plain container opens the
+    // "Cloud" store without mirroring.
+    container->setPersistentStoreDescriptions(
+        {localStoreDescription(isAddedAsync), cloudStoreDescription(isAddedAsync)});
+  }
+  return container;
+}
+
+bool CoreDataProvider::isMigrationNeeded() const {
+  auto metadata = platform::PersistentStoreCoordinator::metadataForPersistentStore(storeURL());
+  if (!metadata) return false;  // no file, or no readable metadata
+  return !model_->current()->isCompatible(*metadata);
+}
+
+void CoreDataProvider::performContainerLoading(ContatinerLoadingConfig config) {
+  std::shared_ptr<platform::PersistentContainer> container;
+  {
+    std::lock_guard lock(mutex_);  // guards persistentContainer_
+    if (persistentContainer_) return;
+    container = makeContainer(config.isCloudEnabled, config.isAddedAsync);
+    persistentContainer_ = container;
+  }
+  log(trellium::LogPriority::info, "Persistent store is loading");
+  auto state = std::make_shared<LoadState>();
+  state->config = std::move(config);
+  state->expected = container->persistentStoreDescriptions().size();
+  auto self = shared_from_this();
+  auto load = [self, container, state] {
+    container->loadPersistentStores([self, state](const platform::PersistentStoreDescription&,
+                                                  std::optional<StoreError> error) {
+      self->storeDidLoad(state, std::move(error));
+    });
+  };
+  if (state->config.isAddedAsync) {
+    loadingExecutor_(load);
+  } else {
+    load();
+  }
+  log(trellium::LogPriority::info, "Finished persistent store configuring");
+}
+
+void CoreDataProvider::storeDidLoad(const std::shared_ptr<LoadState>& state,
+                                    std::optional<StoreError> error) {
+  std::optional<StoreError> failure;
+  {
+    std::lock_guard lock(state->mutex);  // the last store to answer decides, once
+    if (error) {
+      log(trellium::LogPriority::error,
+          "Failed to load persistent store description " + error->localizedDescription());
+      if (!state->failure) state->failure = error;
+    }
+    if (++state->answered < state->expected) return;
+    failure = state->failure;
+  }
+  const auto& config = state->config;
+  if (failure) {
+    // Unloaded: the start controls refuse to record; a reload tells its caller.
+    if (config.failureBlock) {
+      if (config.isAddedAsync) {
+        platform::DispatchQueue::main().async(
+            [block = config.failureBlock, e = *failure] { block(e); });
+      } else {
+        config.failureBlock(*failure);
+      }
+    }
+    return;
+  }
+  log(trellium::LogPriority::info, "Persistent store was loaded");
+  if (config.isCloudEnabled && cloudHelper_) {
+    cloudHelper_->addSubscription(CloudKitHelper::kRouteInfoRecordType);
+  }
+  if (auto container = persistentContainer()) {
+    auto view = container->viewContext();
+    view->setMergePolicy(platform::ManagedObjectContext::MergePolicy::mergeByPropertyObjectTrump);
+    view->setAutomaticallyMergesChangesFromParent(true);
+  }
+  if (!config.isAddedAsync) {
+    isLoaded_ = true;
+    persistentContainerQueue_.setSuspended(false);
+    if (config.completionBlock) config.completionBlock();
+    return;
+  }
+  isInMigration_ = true;
+  persistentContainerQueue_.setSuspended(false);
+  if (config.migrationBlock) config.migrationBlock();
+  persistentContainerQueue_.waitUntilAllOperationsAreFinished();
+  isLoaded_ = true;
+  isInMigration_ = false;
+  log(trellium::LogPriority::info, "Persistent store migration is finished");
+  if (config.completionBlock) platform::DispatchQueue::main().async(config.completionBlock);
+}
+
+void CoreDataProvider::reloadContainer(bool isCloudEnabled,
+                                       std::function<void(std::optional<StoreError>)> completion) {
+  // A suspended queue (no usable store) keeps its writes for the new stores instead.
+  if (!persistentContainerQueue_.isSuspended())
+    persistentContainerQueue_.waitUntilAllOperationsAreFinished();
+  persistentContainerQueue_.setSuspended(
+      true);  // writes queued from now on wait for the new stores
+  {
+    std::lock_guard lock(mutex_);
+    persistentContainer_.reset();
+    isLoaded_ = false;
+  }
+  ContatinerLoadingConfig config;
+  config.isAddedAsync = true;
+  config.isCloudEnabled = isCloudEnabled;
+  config.migrationBlock = [] {};
+  config.completionBlock = [completion] {
+    if (completion) completion(std::nullopt);
+  };
+  config.failureBlock = [completion](const StoreError& error) {
+    if (completion) completion(error);
+  };
+  performContainerLoading(std::move(config));
+}
+
+std::shared_ptr<platform::Operation> CoreDataProvider::enqueue(
+    platform::QueuePriority priority, WriteBlock block,
+    std::vector<std::shared_ptr<platform::Operation>> dependencies) {
+  // `this` outlives every write: the destructor drains the queue, which is a member.
+  auto operation = platform::BlockOperation::create(
+      [self = this, block = std::move(block)] {
+        auto container = self->persistentContainer();
+        if (!container) return;  // cannot happen: the queue is suspended without a container
+        auto context = container->newBackgroundContext();
+        context->performAndWait([&] {
+          block(*context);
+          if (!context->hasChanges()) return;
+          if (auto error = context->save()) {
+            self->log(trellium::LogPriority::error,
+                      "Could not save / update: " + error->description + ", " +
+                          error->userInfoDescription());
+          }
+        });
+      },
+      priority);
+  for (auto& dependency : dependencies) {
+    if (dependency) operation->addDependency(std::move(dependency));
+  }
+  persistentContainerQueue_.addOperation(operation);
+  return operation;
+}
+
+std::optional<DatabaseProvider::Objects> CoreDataProvider::fetch(
+    const std::string& entityName, std::optional<platform::Predicate> predicate,
+    std::vector<platform::SortDescriptor> sortDescriptors, bool singleObjectSelection,
+    platform::ManagedObjectContext& context, std::string_view className) {
+  if (!isLoaded() && !isInMigration()) return std::nullopt;
+  platform::FetchRequest request(entityName);
+  request.predicate = std::move(predicate);
+  request.sortDescriptors = std::move(sortDescriptors);
+  if (singleObjectSelection) request.fetchLimit = 1;
+  auto result = context.fetch(request);
+  if (!result) {
+    log(trellium::LogPriority::error, "Could not fetch " + std::string(className) + ": " +
+                                          result.error().description + ", " +
+                                          result.error().userInfoDescription());
+    return std::nullopt;
+  }
+  return std::move(result.value());
+}
+
+void CoreDataProvider::deleteObjects(const std::string& entityName, platform::Predicate predicate,
+                                     platform::ManagedObjectContext& context,
+                                     std::function<void()> completion) {
+  if (!isLoaded() && !isInMigration()) {
+    // Calling the completion here would tell the caller the objects were deleted.
+    log(trellium::LogPriority::warning,
+        "Delete of " + entityName + " asked before the store loaded");
+    return;
+  }
+  platform::FetchRequest request(entityName);
+  request.predicate = std::move(predicate);
+  auto result = context.fetch(request);
+  if (!result) {
+    log(trellium::LogPriority::error, "Delete all data error: " + result.error().description + " " +
+                                          result.error().userInfoDescription());
+    return;
+  }
+  for (const auto& object : result.value()) context.deleteObject(object);
+  if (completion) completion();
+}
+
+std::shared_ptr<platform::ManagedObjectContext> CoreDataProvider::viewContext() {
+  auto container = persistentContainer();
+  if (!container) platform::fatalError("Call load method firstly");
+  return container->viewContext();
+}
+
+bool CoreDataProvider::waitUntilWritesFinished() {
+  if (persistentContainerQueue_.isSuspended()) return false;  // they cannot run: no store
+  persistentContainerQueue_.waitUntilAllOperationsAreFinished();
+  return true;
+}
+
+void CoreDataProvider::close() {
+  if (waitUntilWritesFinished()) return;
+  if (auto waiting = persistentContainerQueue_.operationCount()) {
+    log(trellium::LogPriority::error,
+        std::to_string(waiting) + " queued writes dropped: no store is loaded");
+  }
+  persistentContainerQueue_.cancelAllOperations();  // cancelled writes end without running
+  persistentContainerQueue_.setSuspended(false);
+  persistentContainerQueue_.waitUntilAllOperationsAreFinished();
+  persistentContainerQueue_.setSuspended(true);
+}
+
+std::shared_ptr<platform::PersistentContainer> CoreDataProvider::persistentContainer() const {
+  std::lock_guard lock(mutex_);
+  return persistentContainer_;
+}
+
+}  // namespace korvane

@@ -1,0 +1,116 @@
+#pragma once
+
+// The trip store's provider: one container, a serial write queue, the loading paths.
+//
+// States (see the table below; `mutex_` guards the container, atomics hold the flags):
+//   unloaded  -- no container; the write queue is suspended, so writes queued now wait
+//                (constructor; reloadContainer() after draining)
+//   loading   -- container present, stores being added; writes wait; fetch answers none and
+//                delete logs and does nothing (performContainerLoading())
+//   draining  -- migration mode only: every store loaded, isInMigration; the queue runs, the
+//                migration block queues its writes and the load waits for all of them
+//   loaded    -- isLoaded; the queue runs (all stores loaded)
+// Invariants:
+//   1. isLoaded becomes true only when every store of the container loaded; a store that fails
+//      is logged and leaves the provider unloaded, and the load's failureBlock runs instead of
+//      its completionBlock.
+//   2. The write queue runs one write at a time, highest priority first, FIFO within one
+//      priority, each after its dependencies. It is suspended whenever no container is usable,
+//      so a write is never lost and never runs against a container being dropped.
+//   3. A write makes its background context when it runs (the container of that moment), saves
+//      it only when it has changes, and on a failed save logs and drops its changes.
+//   4. In migration mode every write queued by the migration block has finished before
+//      isLoaded is set and before the completion runs.
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+
+#include "app/storage/cloud_kit_helper.hpp"
+#include "app/storage/database_provider.hpp"
+#include "platform/store/persistent_container.hpp"
+#include "tracking/log_writer.hpp"
+
+namespace korvane {
+
+class CoreDataProvider : public DatabaseProvider,
+                         public std::enable_shared_from_this<CoreDataProvider> {
+ public:
+  static constexpr const char* kStoreFileName = "TrackedRoutes.sqlite";
+  static constexpr const char* kLocalStoreFileName = "TrackedRoutes_local.sqlite";
+  static constexpr const char* kCloudContainerIdentifier = "iCloud.org.korvane.Korvane";
+
+  /// `documents` holds the store files; `model` is the compiled "TrackingDataModel";
+  /// `cloudHelper` (may be null) adds the change subscription after a load with cloud on;
+  /// `loadingExecutor` runs migration-mode loads (a global user-initiated queue in the app).
+  static std::shared_ptr<CoreDataProvider> create(
+      std::shared_ptr<trellium::ILogWriter> logger, std::filesystem::path documents,
+      std::shared_ptr<const platform::VersionedModel> model,
+      std::shared_ptr<CloudKitHelper> cloudHelper, platform::AsyncExecutor loadingExecutor = {});
+  ~CoreDataProvider() override;
+
+  std::filesystem::path storeURL() const { return documents_ / kStoreFileName; }
+  std::filesystem::path localStoreURL() const { return documents_ / kLocalStoreFileName; }
+
+  platform::PersistentStoreDescription defaultStoreDescription(bool isAddedAsync) const;
+  platform::PersistentStoreDescription localStoreDescription(bool isAddedAsync) const;
+  platform::PersistentStoreDescription cloudStoreDescription(bool isAddedAsync) const;
+
+  /// Whether TrackedRoutes.sqlite holds a store this model cannot use without migrating it.
+  bool isMigrationNeeded() const;
+
+  bool isLoaded() const override { return isLoaded_.load(); }
+  bool isInMigration() const override { return isInMigration_.load(); }
+  void performContainerLoading(ContatinerLoadingConfig config) override;
+  void reloadContainer(
+      bool isCloudEnabled,
+      std::function<void(std::optional<platform::StoreError>)> completion) override;
+  std::shared_ptr<platform::Operation> enqueue(
+      platform::QueuePriority priority, WriteBlock block,
+      std::vector<std::shared_ptr<platform::Operation>> dependencies = {}) override;
+  std::optional<Objects> fetch(const std::string& entityName,
+                               std::optional<platform::Predicate> predicate,
+                               std::vector<platform::SortDescriptor> sortDescriptors,
+                               bool singleObjectSelection, platform::ManagedObjectContext& context,
+                               std::string_view className) override;
+  void deleteObjects(const std::string& entityName, platform::Predicate predicate,
+                     platform::ManagedObjectContext& context,
+                     std::function<void()> completion) override;
+  std::shared_ptr<platform::ManagedObjectContext> viewContext() override;
+
+  /// Blocks until every queued write has run (the process drains the queue before it exits).
+  /// False, at once, when no store is loaded: the writes wait for one and cannot run now.
+  bool waitUntilWritesFinished();
+  /// The end of the provider's use, before the program ends: runs out every queued write; when
+  /// no store is loaded the waiting writes cannot be stored, so they are dropped and logged.
+  /// Call it while the storages that queued writes still exist.
+  void close();
+  /// The container, if any (for tests and diagnostics).
+  std::shared_ptr<platform::PersistentContainer> persistentContainer() const;
+
+ private:
+  CoreDataProvider(std::shared_ptr<trellium::ILogWriter> logger, std::filesystem::path documents,
+                   std::shared_ptr<const platform::VersionedModel> model,
+                   std::shared_ptr<CloudKitHelper> cloudHelper,
+                   platform::AsyncExecutor loadingExecutor);
+  struct LoadState;
+  std::shared_ptr<platform::PersistentContainer> makeContainer(bool isCloudEnabled,
+                                                               bool isAddedAsync) const;
+  void storeDidLoad(const std::shared_ptr<LoadState>& state,
+                    std::optional<platform::StoreError> error);
+  void log(trellium::LogPriority priority, const std::string& message) const;
+
+  const std::shared_ptr<trellium::ILogWriter> logger_;
+  const std::filesystem::path documents_;
+  const std::shared_ptr<const platform::VersionedModel> model_;
+  const std::shared_ptr<CloudKitHelper> cloudHelper_;
+  const platform::AsyncExecutor loadingExecutor_;
+  platform::OperationQueue persistentContainerQueue_;
+  mutable std::mutex mutex_;  // guards persistentContainer_
+  std::shared_ptr<platform::PersistentContainer> persistentContainer_;
+  std::atomic<bool> isInMigration_{false};
+  std::atomic<bool> isLoaded_{false};
+};
+
+}  // namespace korvane

@@ -1,0 +1,170 @@
+#include "app/storage/core_data_storage.hpp"
+
+#include "app/storage/tracking_data_model.hpp"
+
+namespace korvane {
+
+using platform::QueuePriority;
+
+CoreDataStorage::CoreDataStorage(std::shared_ptr<DatabaseProvider> dbProvider,
+                                 std::shared_ptr<IRouteRepository> routeRepository,
+                                 std::shared_ptr<IPointRepository> pointRepository,
+                                 std::shared_ptr<IDeletedRouteRepository> deletedRouteRepository,
+                                 std::shared_ptr<trellium::ILogWriter> logger)
+    : dbProvider_(std::move(dbProvider)),
+      routeRepository_(std::move(routeRepository)),
+      pointRepository_(std::move(pointRepository)),
+      deletedRouteRepository_(std::move(deletedRouteRepository)),
+      logger_(std::move(logger)) {}
+
+std::vector<trellium::RoutePtr> CoreDataStorage::allRoutes() {
+  std::vector<trellium::RoutePtr> routes;
+  auto headers = routeRepository_->allRoutes(false);
+  if (!headers) return routes;
+  for (const auto& h : *headers) routes.push_back(h.route());
+  return routes;
+}
+
+std::optional<std::vector<std::uint64_t>> CoreDataStorage::deletedIdentifiers() {
+  return deletedRouteRepository_->identifiers();
+}
+
+std::optional<PersistentRoute> CoreDataStorage::header(std::uint64_t identifier) {
+  return routeRepository_->route(identifier, *dbProvider_->viewContext());
+}
+
+trellium::RoutePtr CoreDataStorage::route(std::uint64_t identifier, bool withPoints) {
+  auto h = header(identifier);
+  if (!h) return nullptr;
+  return withPoints ? routeWithPoints(*h) : h->route();
+}
+
+std::optional<trellium::ExtendedRoute> CoreDataStorage::extendedRoute(std::uint64_t identifier,
+                                                                      bool withPoints) {
+  auto h = header(identifier);
+  if (!h) return std::nullopt;
+  return trellium::ExtendedRoute(withPoints ? routeWithPoints(*h) : h->route(), h->pointsCount());
+}
+
+trellium::RoutePtr CoreDataStorage::routeWithPoints(const PersistentRoute& header) {
+  auto route = header.route();
+  auto points = pointRepository_->points(route->routeID(), nullptr);
+  route->setPoints(points ? locationPoints(*points) : std::vector<trellium::LocationPointPtr>{});
+  return route;
+}
+
+std::vector<trellium::LocationPointPtr> CoreDataStorage::locationPoints(
+    const std::vector<PersistentRoutePoint>& points) {
+  std::vector<trellium::LocationPointPtr> result;
+  result.reserve(points.size());
+  for (const auto& p : points) result.push_back(p.point());
+  return result;
+}
+
+void CoreDataStorage::saveRoute(const trellium::Route& route) {
+  std::weak_ptr<IRouteRepository> repository = routeRepository_;
+  dbProvider_->enqueue(QueuePriority::veryHigh, [repository, record = RouteRecord::from(route)](
+                                                    platform::ManagedObjectContext& c) {
+    if (auto r = repository.lock()) r->save(record, c);
+  });
+}
+
+void CoreDataStorage::savePoints(const std::vector<trellium::LocationPointPtr>& points,
+                                 std::uint64_t routeIdentifier) {
+  std::vector<PointRecord> records;
+  records.reserve(points.size());
+  for (const auto& p : points) records.push_back(PointRecord::from(*p));
+  std::weak_ptr<IPointRepository> repository = pointRepository_;
+  auto operation = dbProvider_->enqueue(QueuePriority::normal,
+                                        [repository, records = std::move(records),
+                                         routeIdentifier](platform::ManagedObjectContext& c) {
+                                          if (auto r = repository.lock())
+                                            r->insert(records, routeIdentifier, c);
+                                        });
+  std::lock_guard lock(mutex_);  // guards lastPointWrite_
+  lastPointWrite_ = operation;
+}
+
+void CoreDataStorage::updateLastPoint(const trellium::LocationPoint& point,
+                                      std::uint64_t routeIdentifier) {
+  std::vector<std::shared_ptr<platform::Operation>> dependencies;
+  {
+    std::lock_guard lock(mutex_);  // guards lastPointWrite_
+    if (auto pending = lastPointWrite_.lock(); pending && !pending->isFinished()) {
+      dependencies.push_back(pending);
+    }
+  }
+  std::weak_ptr<IPointRepository> repository = pointRepository_;
+  dbProvider_->enqueue(
+      QueuePriority::veryHigh,
+      [repository, record = PointRecord::from(point),
+       routeIdentifier](platform::ManagedObjectContext& c) {
+        if (auto r = repository.lock()) r->addOrUpdateLast(record, routeIdentifier, c);
+      },
+      std::move(dependencies));
+}
+
+void CoreDataStorage::addTombstones(const std::vector<std::uint64_t>& identifiers) {
+  std::weak_ptr<IDeletedRouteRepository> repository = deletedRouteRepository_;
+  dbProvider_->enqueue(QueuePriority::normal,
+                       [repository, identifiers](platform::ManagedObjectContext& c) {
+                         if (auto r = repository.lock()) r->insert(identifiers, c);
+                       });
+}
+
+void CoreDataStorage::deleteRoute(std::uint64_t identifier, std::function<void()> completion) {
+  std::weak_ptr<DatabaseProvider> weakProvider = dbProvider_;
+  auto pointEntity = pointRepository_->entityName();
+  routeRepository_->deleteRoute(identifier, [weakProvider, pointEntity, identifier,
+                                             completion](platform::ManagedObjectContext& c) {
+    auto provider = weakProvider.lock();
+    if (!provider) return;
+    provider->deleteObjects(
+        pointEntity,
+        platform::Predicate::equal("routeInfo", platform::Value::unsigned64(identifier)), c,
+        [provider, identifier, completion, &c] {
+          provider->deleteObjects(
+              TrackingDataModel::kRouteInfoDeleted,
+              platform::Predicate::equal("identifier", platform::Value::unsigned64(identifier)), c,
+              nullptr);
+          if (completion) completion();
+        });
+  });
+}
+
+void CoreDataStorage::performMigration() {
+  routeRepository_->deleteRoute(1, nullptr);  // only that header; its points stay
+  std::vector<std::uint64_t> identifiers;
+  auto view = dbProvider_->viewContext();
+  view->performAndWait([&] {
+    auto objects = dbProvider_->fetch(routeRepository_->entityName(), std::nullopt, {}, false,
+                                      *view, "PersistentRoute");
+    if (!objects) return;
+    for (const auto& o : *objects) {
+      if (auto id = PersistentRoute(o).identifier()) identifiers.push_back(*id);
+    }
+  });
+  std::weak_ptr<IRouteRepository> weakRoutes = routeRepository_;
+  std::weak_ptr<IPointRepository> weakPoints = pointRepository_;
+  for (auto identifier : identifiers) {
+    dbProvider_->enqueue(QueuePriority::veryHigh, [weakRoutes, weakPoints,
+                                                   identifier](platform::ManagedObjectContext& c) {
+      auto routes = weakRoutes.lock();
+      auto points = weakPoints.lock();
+      if (!routes || !points) return;
+      auto header = routes->route(identifier, c);
+      if (!header || identifier == 0 || identifier == 1) return;
+      auto stored = header->route();
+      auto fresh = header->route();
+      auto storedPoints = points->points(identifier, &c);
+      fresh->setPoints(storedPoints ? locationPoints(*storedPoints)
+                                    : std::vector<trellium::LocationPointPtr>{});
+      if (fresh->locationPointsArray().empty()) return;
+      if (header->pointsCount() != 0 && stored->additionalInfo() == fresh->additionalInfo()) return;
+      header->update(*fresh);
+    });
+  }
+  if (logger_) logger_->write(trellium::LogPriority::debug, "Perform saved routes migration");
+}
+
+}  // namespace korvane

@@ -1,0 +1,66 @@
+#pragma once
+
+// The route store over one route entity and one point entity, plus the shared tombstones.
+//
+// Queued writes hold the repositories and the provider weakly: they wait in the provider's own
+// queue, and a strong hold would keep a never-run write and its provider alive for ever.
+//
+// State: `lastPointWrite_`, the most recent point insert this storage queued (guarded by
+// `mutex_`; any thread may queue). A rewrite of the last point depends on it, so it runs after
+// that insert even though its priority is higher: the stored last point then carries the
+// rewrite and no point is stored twice.
+
+#include <memory>
+#include <mutex>
+
+#include "app/storage/deleted_route_repository.hpp"
+#include "app/storage/local_storage.hpp"
+#include "app/storage/point_repository.hpp"
+#include "app/storage/route_repository.hpp"
+#include "tracking/extended_route.hpp"
+#include "tracking/log_writer.hpp"
+
+namespace korvane {
+
+class CoreDataStorage : public LocalStorage {
+ public:
+  CoreDataStorage(std::shared_ptr<DatabaseProvider> dbProvider,
+                  std::shared_ptr<IRouteRepository> routeRepository,
+                  std::shared_ptr<IPointRepository> pointRepository,
+                  std::shared_ptr<IDeletedRouteRepository> deletedRouteRepository,
+                  std::shared_ptr<trellium::ILogWriter> logger);
+
+  std::vector<trellium::RoutePtr> allRoutes() override;
+  std::optional<std::vector<std::uint64_t>> deletedIdentifiers() override;
+  void saveRoute(const trellium::Route& route) override;
+  void savePoints(const std::vector<trellium::LocationPointPtr>& points,
+                  std::uint64_t routeIdentifier) override;
+  void updateLastPoint(const trellium::LocationPoint& point,
+                       std::uint64_t routeIdentifier) override;
+  void addTombstones(const std::vector<std::uint64_t>& identifiers) override;
+  void deleteRoute(std::uint64_t identifier, std::function<void()> completion) override;
+
+  /// The stored route; with its points (statistics recomputed from them) or without.
+  trellium::RoutePtr route(std::uint64_t identifier, bool withPoints);
+  std::optional<trellium::ExtendedRoute> extendedRoute(std::uint64_t identifier, bool withPoints);
+  trellium::RoutePtr routeWithPoints(const PersistentRoute& header);
+  static std::vector<trellium::LocationPointPtr> locationPoints(
+      const std::vector<PersistentRoutePoint>& points);
+
+  /// Rewrites the statistics of every stored route that disagrees with its points; deletes
+  /// the header with identifier 1. Queues its writes (run as a migration block).
+  void performMigration();
+
+ private:
+  std::optional<PersistentRoute> header(std::uint64_t identifier);
+
+  std::shared_ptr<DatabaseProvider> dbProvider_;
+  std::shared_ptr<IRouteRepository> routeRepository_;
+  std::shared_ptr<IPointRepository> pointRepository_;
+  std::shared_ptr<IDeletedRouteRepository> deletedRouteRepository_;
+  std::shared_ptr<trellium::ILogWriter> logger_;
+  std::mutex mutex_;  // guards lastPointWrite_
+  std::weak_ptr<platform::Operation> lastPointWrite_;
+};
+
+}  // namespace korvane

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "tracking/location_point.hpp"
+#include "tracking/route.hpp"
+
+namespace korvane {
+
+/// Whole routes over one pair of entities, as the rest of the program sees the store.
+/// Reads run on the main thread; writes are queued and return at once, having copied the
+/// values they will store.
+class LocalStorage {
+ public:
+  virtual ~LocalStorage() = default;
+  /// Every route without points, newest creation time first.
+  virtual std::vector<trellium::RoutePtr> allRoutes() = 0;
+  virtual std::optional<std::vector<std::uint64_t>> deletedIdentifiers() = 0;
+  /// Header and statistics (very high priority); the point count when the route has points.
+  virtual void saveRoute(const trellium::Route& route) = 0;
+  /// The points, in order (normal priority).
+  virtual void savePoints(const std::vector<trellium::LocationPointPtr>& points,
+                          std::uint64_t routeIdentifier) = 0;
+  /// Rewrites the route's last stored point (very high priority), after every point insert
+  /// this storage queued before it.
+  virtual void updateLastPoint(const trellium::LocationPoint& point,
+                               std::uint64_t routeIdentifier) = 0;
+  /// One tombstone per identifier (normal priority).
+  virtual void addTombstones(const std::vector<std::uint64_t>& identifiers) = 0;
+  /// Header, points and tombstones of the route in one write (very low priority); the
+  /// completion runs inside that write.
+  virtual void deleteRoute(std::uint64_t identifier, std::function<void()> completion) = 0;
+};
+
+}  // namespace korvane

@@ -1,0 +1,68 @@
+#include "app/storage/point_repository.hpp"
+
+namespace korvane {
+
+namespace {
+constexpr const char* kClassName = "PersistentRoutePoint";
+
+platform::Predicate routeIs(std::uint64_t identifier) {
+  return platform::Predicate::equal("routeInfo", platform::Value::unsigned64(identifier));
+}
+
+std::vector<PersistentRoutePoint> wrap(DatabaseProvider::Objects objects) {
+  std::vector<PersistentRoutePoint> points;
+  points.reserve(objects.size());
+  for (auto& o : objects) points.emplace_back(std::move(o));
+  return points;
+}
+}  // namespace
+
+PointRepository::PointRepository(std::shared_ptr<DatabaseProvider> dbProvider,
+                                 std::string entityName)
+    : dbProvider_(std::move(dbProvider)), entityName_(std::move(entityName)) {}
+
+std::optional<std::vector<PersistentRoutePoint>> PointRepository::points(
+    std::uint64_t routeIdentifier, platform::ManagedObjectContext* context) {
+  std::shared_ptr<platform::ManagedObjectContext> view;
+  if (!context) {
+    view = dbProvider_->viewContext();
+    context = view.get();
+  }
+  auto objects = dbProvider_->fetch(entityName_, routeIs(routeIdentifier), {{"timestamp", true}},
+                                    false, *context, kClassName);
+  if (!objects) return std::nullopt;
+  return wrap(std::move(*objects));
+}
+
+void PointRepository::insert(const std::vector<PointRecord>& points, std::uint64_t routeIdentifier,
+                             platform::ManagedObjectContext& context) {
+  for (const auto& p : points) add(p, routeIdentifier, context);
+}
+
+void PointRepository::add(const PointRecord& point, std::uint64_t routeIdentifier,
+                          platform::ManagedObjectContext& context) {
+  PersistentRoutePoint stored(context.insertNewObject(entityName_));
+  stored.setRouteInfo(routeIdentifier);
+  stored.update(point);
+}
+
+std::optional<PersistentRoutePoint> PointRepository::lastPoint(
+    std::uint64_t routeIdentifier, platform::ManagedObjectContext& context) {
+  auto objects =
+      dbProvider_->fetch(entityName_, routeIs(routeIdentifier),
+                         {{platform::SortDescriptor::kObjectID, false}}, true, context, kClassName);
+  if (!objects || objects->empty()) return std::nullopt;
+  return PersistentRoutePoint(objects->front());
+}
+
+void PointRepository::addOrUpdateLast(const PointRecord& point, std::uint64_t routeIdentifier,
+                                      platform::ManagedObjectContext& context) {
+  auto last = lastPoint(routeIdentifier, context);
+  if (!last) {
+    add(point, routeIdentifier, context);
+  } else if (last->timestamp() == point.timestamp) {
+    last->update(point);
+  }
+}
+
+}  // namespace korvane

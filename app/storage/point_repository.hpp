@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/storage/database_provider.hpp"
+#include "app/storage/persistent_route_point.hpp"
+
+namespace korvane {
+
+class IPointRepository {
+ public:
+  virtual ~IPointRepository() = default;
+  /// The route's points, oldest first; without a context the view context is read.
+  virtual std::optional<std::vector<PersistentRoutePoint>> points(
+      std::uint64_t routeIdentifier, platform::ManagedObjectContext* context = nullptr) = 0;
+  virtual void insert(const std::vector<PointRecord>& points, std::uint64_t routeIdentifier,
+                      platform::ManagedObjectContext& context) = 0;
+  virtual void add(const PointRecord& point, std::uint64_t routeIdentifier,
+                   platform::ManagedObjectContext& context) = 0;
+  /// The point of the route inserted last.
+  virtual std::optional<PersistentRoutePoint> lastPoint(
+      std::uint64_t routeIdentifier, platform::ManagedObjectContext& context) = 0;
+  /// Refills the last stored point when it has the same timestamp; adds the point when the
+  /// route has none; changes nothing otherwise.
+  virtual void addOrUpdateLast(const PointRecord& point, std::uint64_t routeIdentifier,
+                               platform::ManagedObjectContext& context) = 0;
+  virtual const std::string& entityName() const = 0;
+};
+
+/// Points of one entity ("RoutePoint" or "RoutePointInterrupted").
+class PointRepository : public IPointRepository {
+ public:
+  PointRepository(std::shared_ptr<DatabaseProvider> dbProvider, std::string entityName);
+
+  std::optional<std::vector<PersistentRoutePoint>> points(
+      std::uint64_t routeIdentifier, platform::ManagedObjectContext* context = nullptr) override;
+  void insert(const std::vector<PointRecord>& points, std::uint64_t routeIdentifier,
+              platform::ManagedObjectContext& context) override;
+  void add(const PointRecord& point, std::uint64_t routeIdentifier,
+           platform::ManagedObjectContext& context) override;
+  std::optional<PersistentRoutePoint> lastPoint(std::uint64_t routeIdentifier,
+                                                platform::ManagedObjectContext& context) override;
+  void addOrUpdateLast(const PointRecord& point, std::uint64_t routeIdentifier,
+                       platform::ManagedObjectContext& context) override;
+  const std::string& entityName() const override { return entityName_; }
+
+ private:
+  std::shared_ptr<DatabaseProvider> dbProvider_;
+  std::string entityName_;
+};
+
+}  // namespace korvane

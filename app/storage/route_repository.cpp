@@ -1,0 +1,56 @@
+#include "app/storage/route_repository.hpp"
+
+namespace korvane {
+
+namespace {
+constexpr const char* kClassName = "PersistentRoute";
+
+platform::Predicate identifierIs(std::uint64_t identifier) {
+  return platform::Predicate::equal("identifier", platform::Value::unsigned64(identifier));
+}
+}  // namespace
+
+RouteRepository::RouteRepository(std::shared_ptr<DatabaseProvider> dbProvider,
+                                 std::string entityName)
+    : dbProvider_(std::move(dbProvider)), entityName_(std::move(entityName)) {}
+
+std::optional<PersistentRoute> RouteRepository::route(std::uint64_t identifier,
+                                                      platform::ManagedObjectContext& context) {
+  auto objects =
+      dbProvider_->fetch(entityName_, identifierIs(identifier), {}, true, context, kClassName);
+  if (!objects || objects->empty()) return std::nullopt;
+  return PersistentRoute(objects->front());
+}
+
+std::optional<std::vector<PersistentRoute>> RouteRepository::allRoutes(bool ascending) {
+  auto objects = dbProvider_->fetch(entityName_, std::nullopt, {{"creationTime", ascending}}, false,
+                                    *dbProvider_->viewContext(), kClassName);
+  if (!objects) return std::nullopt;
+  std::vector<PersistentRoute> routes;
+  routes.reserve(objects->size());
+  for (auto& o : *objects) routes.emplace_back(o);
+  return routes;
+}
+
+void RouteRepository::save(const RouteRecord& record, platform::ManagedObjectContext& context) {
+  auto header = route(record.identifier, context);
+  if (!header) header = PersistentRoute(context.insertNewObject(entityName_));
+  header->update(record);
+}
+
+void RouteRepository::deleteRoute(std::uint64_t identifier,
+                                  std::function<void(platform::ManagedObjectContext&)> completion) {
+  // Held weakly: the write waits in the provider's own queue.
+  std::weak_ptr<DatabaseProvider> weakProvider = dbProvider_;
+  auto entity = entityName_;
+  dbProvider_->enqueue(
+      platform::QueuePriority::veryLow,
+      [weakProvider, entity, identifier, completion](platform::ManagedObjectContext& context) {
+        auto provider = weakProvider.lock();
+        if (!provider) return;
+        provider->deleteObjects(entity, identifierIs(identifier), context, nullptr);
+        if (completion) completion(context);
+      });
+}
+
+}  // namespace korvane

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/storage/database_provider.hpp"
+#include "app/storage/persistent_route.hpp"
+
+namespace korvane {
+
+class IRouteRepository {
+ public:
+  virtual ~IRouteRepository() = default;
+  /// The header with that identifier, in the given context.
+  virtual std::optional<PersistentRoute> route(std::uint64_t identifier,
+                                               platform::ManagedObjectContext& context) = 0;
+  /// Every header, by creation time, in the view context; none when the read failed.
+  virtual std::optional<std::vector<PersistentRoute>> allRoutes(bool ascending) = 0;
+  /// Updates the header with the record's identifier in place, or inserts one.
+  virtual void save(const RouteRecord& record, platform::ManagedObjectContext& context) = 0;
+  /// Queues (very low priority) the deletion of the header; the completion then runs in the
+  /// same write, whether or not a header was found.
+  virtual void deleteRoute(std::uint64_t identifier,
+                           std::function<void(platform::ManagedObjectContext&)> completion) = 0;
+  virtual const std::string& entityName() const = 0;
+};
+
+/// Route headers of one entity ("RouteInfo" or "RouteInfoInterrupted").
+class RouteRepository : public IRouteRepository {
+ public:
+  RouteRepository(std::shared_ptr<DatabaseProvider> dbProvider, std::string entityName);
+
+  std::optional<PersistentRoute> route(std::uint64_t identifier,
+                                       platform::ManagedObjectContext& context) override;
+  std::optional<std::vector<PersistentRoute>> allRoutes(bool ascending) override;
+  void save(const RouteRecord& record, platform::ManagedObjectContext& context) override;
+  void deleteRoute(std::uint64_t identifier,
+                   std::function<void(platform::ManagedObjectContext&)> completion) override;
+  const std::string& entityName() const override { return entityName_; }
+
+ private:
+  std::shared_ptr<DatabaseProvider> dbProvider_;
+  std::string entityName_;
+};
+
+}  // namespace korvane

@@ -1,0 +1,50 @@
+#pragma once
+
+// "TrackingDataModel": the trip store's format, compiled into the program.
+//
+// Versions (a store carries its schema version; see platform/store/store_schema.hpp):
+//   1 -- the older layout, frozen here exactly as stores of that time hold it: "RouteInfo"
+//        without "pointsCount", "RoutePoint", "RouteInfoDeleted" and "InterruptedSession";
+//        the recording in progress was a saved trip named by the defaults key "currentRoute".
+//   2 -- current: adds "pointsCount" to headers and the entities of the trip being recorded,
+//        "RouteInfoInterrupted" and "RoutePointInterrupted"; drops "InterruptedSession".
+//        Configurations: "Default" (every entity), "Cloud" (the saved trips and tombstones, the
+//        mirrored ones) and "Local" (the trip being recorded).
+// Migration 1 -> 2 runs, in order: "RoutePoint" and "RouteInfoDeleted" copied as they are,
+// "RouteInfo" through PointsCountMigration (after the points, which it counts), then
+// "InterruptedSession" through InterupetedSessionMigration (after headers and points).
+
+#include <memory>
+
+#include "platform/store/migration.hpp"
+
+namespace korvane {
+
+struct TrackingDataModel {
+  static constexpr const char* kName = "TrackingDataModel";
+  static constexpr const char* kContainerName = "TrackedRoutes";
+  static constexpr int kCurrentVersion = 2;
+
+  static constexpr const char* kRouteInfo = "RouteInfo";
+  static constexpr const char* kRoutePoint = "RoutePoint";
+  static constexpr const char* kRouteInfoInterrupted = "RouteInfoInterrupted";
+  static constexpr const char* kRoutePointInterrupted = "RoutePointInterrupted";
+  static constexpr const char* kRouteInfoDeleted = "RouteInfoDeleted";
+  static constexpr const char* kInterruptedSession = "InterruptedSession";  // version 1 only
+
+  static constexpr const char* kDefaultConfiguration = "Default";
+  static constexpr const char* kCloudConfiguration = "Cloud";
+  static constexpr const char* kLocalConfiguration = "Local";
+
+  static std::shared_ptr<const platform::ManagedObjectModel> version1();
+  static std::shared_ptr<const platform::ManagedObjectModel> version2();
+
+  struct MigrationPolicies {
+    std::shared_ptr<platform::EntityMigrationPolicy> interruptedSession;
+    std::shared_ptr<platform::EntityMigrationPolicy> pointsCount;
+  };
+  /// Every version and the mapping between them; missing policies stop the program.
+  static std::shared_ptr<const platform::VersionedModel> make(MigrationPolicies policies);
+};
+
+}  // namespace korvane

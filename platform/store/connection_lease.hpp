@@ -1,0 +1,53 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "platform/store/database.hpp"
+
+namespace platform {
+
+/// Where each entity's rows live on a connection: entity name -> quoted, schema-qualified table.
+using StoreBinding = std::map<std::string, std::string, std::less<>>;
+
+/// The use of one connection by one context, handed back when the lease ends.
+class ConnectionLease {
+ public:
+  using GiveBack = std::function<void(Database*)>;
+
+  ConnectionLease() = default;
+  ConnectionLease(Database* db, std::shared_ptr<const StoreBinding> binding, GiveBack giveBack)
+      : db_(db), binding_(std::move(binding)), giveBack_(std::move(giveBack)) {}
+  ConnectionLease(ConnectionLease&& other) noexcept { *this = std::move(other); }
+  ConnectionLease& operator=(ConnectionLease&& other) noexcept {
+    if (this != &other) {
+      end();
+      db_ = std::exchange(other.db_, nullptr);
+      binding_ = std::move(other.binding_);
+      giveBack_ = std::move(other.giveBack_);
+      other.giveBack_ = nullptr;
+    }
+    return *this;
+  }
+  ~ConnectionLease() { end(); }
+
+  explicit operator bool() const { return db_ != nullptr; }
+  Database& database() const { return *db_; }
+  const StoreBinding& binding() const { return *binding_; }
+
+  void end() {
+    if (db_ && giveBack_) giveBack_(db_);
+    db_ = nullptr;
+    giveBack_ = nullptr;
+  }
+
+ private:
+  Database* db_ = nullptr;
+  std::shared_ptr<const StoreBinding> binding_;
+  GiveBack giveBack_;
+};
+
+}  // namespace platform

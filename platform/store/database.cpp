@@ -1,0 +1,135 @@
+#include "platform/store/database.hpp"
+
+#include <sqlite3.h>
+
+namespace platform {
+
+std::string quoteIdentifier(std::string_view name) {
+  std::string quoted = "\"";
+  for (char c : name) {
+    quoted += c;
+    if (c == '"') quoted += '"';
+  }
+  return quoted + "\"";
+}
+
+StoreError makeSqliteError(int code, std::string message, const std::filesystem::path& path) {
+  StoreError error;
+  int primary = code & 0xff;
+  error.code = primary == SQLITE_NOTADB    ? StoreError::Code::notADatabase
+               : primary == SQLITE_CORRUPT ? StoreError::Code::corrupt
+                                           : StoreError::Code::sqlite;
+  error.sqliteCode = code;
+  error.description = std::move(message);
+  error.userInfo["NSSQLiteErrorDomain"] = std::to_string(code);
+  if (!path.empty()) error.userInfo["NSFilePath"] = path.string();
+  return error;
+}
+
+StoreResult<std::unique_ptr<Database>> Database::open(const std::filesystem::path& path,
+                                                      OpenMode mode) {
+  int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+  switch (mode) {
+    case OpenMode::readOnly:
+      flags |= SQLITE_OPEN_READONLY;
+      break;
+    case OpenMode::readWrite:
+      flags |= SQLITE_OPEN_READWRITE;
+      break;
+    case OpenMode::readWriteCreate:
+      flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+      break;
+  }
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    sqlite3_close_v2(db);
+    return makeSqliteError(rc, "Cannot open store file: " + message, path);
+  }
+  sqlite3_extended_result_codes(db, 1);
+  // Another connection of this program may hold the write lock for one write block.
+  sqlite3_busy_timeout(db, 10000);
+  return std::unique_ptr<Database>(new Database(db, path));
+}
+
+Database::~Database() {
+  for (auto& [sql, entry] : cache_) sqlite3_finalize(entry->stmt);
+  sqlite3_close_v2(db_);
+}
+
+bool Database::execute(std::string_view sql) {
+  std::string text(sql);
+  return sqlite3_exec(db_, text.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+Statement Database::prepare(std::string_view sql) {
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), 0, &stmt, nullptr);
+  Statement statement(db_, stmt, true, nullptr);
+  if (rc != SQLITE_OK || stmt == nullptr) statement.fail(rc != SQLITE_OK ? rc : SQLITE_MISUSE);
+  return statement;
+}
+
+Statement Database::cachedStatement(const std::string& sql) {
+  auto it = cache_.find(sql);
+  if (it != cache_.end()) {
+    if (it->second->inUse) return prepare(sql);
+    sqlite3_reset(it->second->stmt);
+    sqlite3_clear_bindings(it->second->stmt);
+    return Statement(db_, it->second->stmt, false, &it->second->inUse);
+  }
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
+                              SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+  if (rc != SQLITE_OK || stmt == nullptr) {
+    sqlite3_finalize(stmt);
+    Statement failed(db_, nullptr, true, nullptr);
+    failed.fail(rc != SQLITE_OK ? rc : SQLITE_MISUSE);
+    return failed;
+  }
+  auto entry = std::make_unique<CachedStatement>();
+  entry->stmt = stmt;
+  bool* flag = &entry->inUse;
+  cache_.emplace(sql, std::move(entry));
+  return Statement(db_, stmt, false, flag);
+}
+
+void Database::clearStatementCache() {
+  for (auto it = cache_.begin(); it != cache_.end();) {
+    if (it->second->inUse) {
+      ++it;  // still handed out; it goes when the connection closes
+    } else {
+      sqlite3_finalize(it->second->stmt);
+      it = cache_.erase(it);
+    }
+  }
+}
+
+std::int64_t Database::lastInsertRowId() const {
+  return sqlite3_last_insert_rowid(db_);
+}
+int Database::changes() const {
+  return sqlite3_changes(db_);
+}
+bool Database::inTransaction() const {
+  return sqlite3_get_autocommit(db_) == 0;
+}
+
+std::optional<Value> Database::queryValue(std::string_view sql) {
+  Statement s = prepare(sql);
+  if (s.step() != StepResult::row) return std::nullopt;
+  return s.columnValue(0);
+}
+
+int Database::lastErrorCode() const {
+  return sqlite3_extended_errcode(db_);
+}
+std::string Database::lastErrorMessage() const {
+  return sqlite3_errmsg(db_);
+}
+StoreError Database::lastError() const {
+  return makeSqliteError(lastErrorCode(), lastErrorMessage(), path_);
+}
+
+}  // namespace platform

@@ -1,0 +1,78 @@
+#pragma once
+
+// One SQLite connection.
+//
+// Invariants:
+//   1. The connection is used by one thread at a time (its owner serialises access); it is opened
+//      without SQLite's own mutex.
+//   2. Cached statements belong to the connection and die with it; a Statement handed out
+//      must not outlive its Database. A cached statement that is already handed out is not
+//      handed out twice: a second request gets a freshly prepared one.
+//   3. SQL text given to execute()/prepare() is program text (identifiers from the compiled
+//      model, quoted with quoteIdentifier()); data always travels as bound values.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/store/statement.hpp"
+#include "platform/store/store_error.hpp"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace platform {
+
+/// `name` as an SQL identifier: in double quotes, inner quotes doubled.
+std::string quoteIdentifier(std::string_view name);
+
+class Database {
+ public:
+  enum class OpenMode { readOnly, readWrite, readWriteCreate };
+
+  static StoreResult<std::unique_ptr<Database>> open(const std::filesystem::path& path,
+                                                     OpenMode mode);
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  /// Runs program SQL (one or more statements, no parameters). False on error (see lastError()).
+  bool execute(std::string_view sql);
+  /// A statement prepared for one use.
+  Statement prepare(std::string_view sql);
+  /// A statement kept prepared for reuse; reset and unbound on every hand-out.
+  Statement cachedStatement(const std::string& sql);
+  /// Drops every cached statement (for example after the schema changed).
+  void clearStatementCache();
+
+  std::int64_t lastInsertRowId() const;
+  int changes() const;
+  bool inTransaction() const;
+  /// Answers the first column of a one-row query, or none on error or no row.
+  std::optional<Value> queryValue(std::string_view sql);
+
+  int lastErrorCode() const;
+  std::string lastErrorMessage() const;
+  StoreError lastError() const;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  Database(sqlite3* db, std::filesystem::path path) : db_(db), path_(std::move(path)) {}
+
+  struct CachedStatement {
+    sqlite3_stmt* stmt = nullptr;
+    bool inUse = false;
+  };
+
+  sqlite3* db_;
+  std::filesystem::path path_;
+  std::unordered_map<std::string, std::unique_ptr<CachedStatement>> cache_;
+};
+
+/// A StoreError made from an SQLite result code and message.
+StoreError makeSqliteError(int code, std::string message, const std::filesystem::path& path);
+
+}  // namespace platform

@@ -1,0 +1,349 @@
+#include "platform/store/managed_object_context.hpp"
+
+#include <algorithm>
+
+#include "platform/foundation/fatal_error.hpp"
+
+namespace platform {
+namespace {
+
+Value readAttribute(const Statement& s, int column, AttributeKind kind) {
+  switch (kind) {
+    case AttributeKind::integer16:
+    case AttributeKind::integer64:
+      // Strict: a stored value of another type is not an integer; it reads as absent.
+      return s.columnIsInteger(column) ? Value::integer(s.columnInt64(column)) : Value::null();
+    case AttributeKind::doubleValue:
+    case AttributeKind::date:
+      if (s.columnIsReal(column) || s.columnIsInteger(column)) {
+        return Value::real(s.columnDouble(column));
+      }
+      return Value::null();
+    case AttributeKind::string:
+      return s.columnIsText(column) ? Value::text(s.columnText(column)) : Value::null();
+  }
+  return Value::null();
+}
+
+StoreError statementError(const Statement& s, const Database& db) {
+  return makeSqliteError(s.errorCode(), s.errorMessage(), db.path());
+}
+
+StoreError unknownEntityError(std::string description) {
+  StoreError e;
+  e.code = StoreError::Code::unknownEntity;
+  e.description = std::move(description);
+  return e;
+}
+
+}  // namespace
+
+std::shared_ptr<ManagedObjectContext> ManagedObjectContext::make(
+    ConcurrencyType type, std::shared_ptr<const ManagedObjectModel> model, LeaseProvider leases,
+    bool ownsTransactions) {
+  return std::shared_ptr<ManagedObjectContext>(
+      new ManagedObjectContext(type, std::move(model), std::move(leases), ownsTransactions));
+}
+
+ManagedObjectContext::ManagedObjectContext(ConcurrencyType type,
+                                           std::shared_ptr<const ManagedObjectModel> model,
+                                           LeaseProvider leases, bool ownsTransactions)
+    : type_(type),
+      model_(std::move(model)),
+      leases_(std::move(leases)),
+      ownsTransactions_(ownsTransactions) {}
+
+ManagedObjectContext::~ManagedObjectContext() {
+  std::lock_guard lock(mutex_);
+  abandonTransaction();
+}
+
+void ManagedObjectContext::performAndWait(const std::function<void()>& block) {
+  std::lock_guard lock(mutex_);  // the context is this block's alone until it returns
+  block();
+}
+
+std::shared_ptr<const EntityDescription> ManagedObjectContext::entityPointer(
+    const EntityDescription* entity) const {
+  // Shares ownership of the model, so objects keep their entity alive.
+  return std::shared_ptr<const EntityDescription>(model_, entity);
+}
+
+StoreResult<std::string> ManagedObjectContext::table(const StoreBinding& binding,
+                                                     const std::string& entity) const {
+  auto it = binding.find(entity);
+  if (it == binding.end()) return unknownEntityError("No loaded store holds entity " + entity);
+  return it->second;
+}
+
+StoreResult<ManagedObjectContext::Query> ManagedObjectContext::beginQuery(
+    const FetchRequest& request) {
+  const EntityDescription* entity = model_->entity(request.entityName);
+  if (!entity) return unknownEntityError("The model has no entity " + request.entityName);
+  if (auto error = flush()) return *error;  // reads see this context's own changes
+  Query query;
+  query.entity = entity;
+  if (!lease_) {
+    auto lease = leases_();
+    if (!lease) return lease.error();
+    query.borrowed = std::move(lease.value());
+  }
+  const ConnectionLease& use = lease_ ? lease_ : query.borrowed;
+  query.db = &use.database();
+  auto tableName = table(use.binding(), entity->name());
+  if (!tableName) return tableName.error();
+  query.from = " FROM " + tableName.value();
+  if (request.predicate) {
+    auto compiled = request.predicate->compile(*entity);
+    if (!compiled) return compiled.error();
+    query.from += " WHERE " + compiled->sql;
+    query.values = std::move(compiled->values);
+  }
+  return query;
+}
+
+StoreResult<std::vector<std::shared_ptr<ManagedObject>>> ManagedObjectContext::fetch(
+    const FetchRequest& request) {
+  std::lock_guard lock(mutex_);
+  auto query = beginQuery(request);
+  if (!query) return query.error();
+  const EntityDescription& entity = *query->entity;
+  std::string sql = "SELECT \"objectID\"";
+  for (const auto& a : entity.attributes()) sql += ", " + quoteIdentifier(a.name);
+  sql += query->from;
+  for (std::size_t i = 0; i < request.sortDescriptors.size(); ++i) {
+    const auto& sort = request.sortDescriptors[i];
+    if (sort.key != SortDescriptor::kObjectID && !entity.attribute(sort.key)) {
+      return unknownEntityError("Entity " + entity.name() + " has no sort key " + sort.key);
+    }
+    sql +=
+        (i ? ", " : " ORDER BY ") + quoteIdentifier(sort.key) + (sort.ascending ? " ASC" : " DESC");
+  }
+  if (request.fetchLimit) sql += " LIMIT ?";
+
+  Database& db = *query->db;
+  Statement s = db.cachedStatement(sql);
+  int index = 0;
+  for (const auto& v : query->values) s.bindValue(index++, v);
+  if (request.fetchLimit) s.bindInt64(index, static_cast<std::int64_t>(*request.fetchLimit));
+
+  std::vector<std::shared_ptr<ManagedObject>> objects;
+  auto entityPtr = entityPointer(&entity);
+  const auto& attributes = entity.attributes();
+  while (s.step() == StepResult::row) {
+    std::vector<Value> row;
+    row.reserve(attributes.size());
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+      row.push_back(readAttribute(s, static_cast<int>(i + 1), attributes[i].kind));
+    }
+    objects.push_back(std::make_shared<ManagedObject>(entityPtr, std::move(row), s.columnInt64(0),
+                                                      weak_from_this()));
+  }
+  if (!s.succeeded()) return statementError(s, db);
+  return objects;
+}
+
+StoreResult<std::size_t> ManagedObjectContext::count(const FetchRequest& request) {
+  std::lock_guard lock(mutex_);
+  auto query = beginQuery(request);
+  if (!query) return query.error();
+  Database& db = *query->db;
+  Statement s = db.cachedStatement("SELECT count(*)" + query->from);
+  int index = 0;
+  for (const auto& v : query->values) s.bindValue(index++, v);
+  if (s.step() != StepResult::row) return statementError(s, db);
+  auto n = static_cast<std::size_t>(s.columnInt64(0));
+  std::size_t limited = request.fetchLimit ? std::min(n, *request.fetchLimit) : n;
+  return limited;
+}
+
+std::shared_ptr<ManagedObject> ManagedObjectContext::insertNewObject(std::string_view entityName) {
+  std::lock_guard lock(mutex_);
+  const EntityDescription* entity = model_->entity(entityName);
+  if (!entity) fatalError("The model has no entity " + std::string(entityName));
+  std::vector<Value> values;
+  for (const auto& a : entity->attributes()) values.push_back(a.defaultValue());
+  auto object = std::make_shared<ManagedObject>(entityPointer(entity), std::move(values),
+                                                std::nullopt, weak_from_this());
+  object->isInserted_ = true;
+  inserted_.push_back(object);
+  return object;
+}
+
+void ManagedObjectContext::deleteObject(const std::shared_ptr<ManagedObject>& object) {
+  std::lock_guard lock(mutex_);
+  if (!object || object->isDeleted_) return;
+  object->isDeleted_ = true;
+  if (object->isInserted_) {
+    std::erase(inserted_, object);
+    object->isInserted_ = false;
+    return;
+  }
+  if (object->isPendingUpdate_) {
+    std::erase(updated_, object);
+    object->isPendingUpdate_ = false;
+  }
+  if (object->objectID_) deleted_.push_back(object);
+}
+
+void ManagedObjectContext::objectDidChange(const std::shared_ptr<ManagedObject>& object) {
+  std::lock_guard lock(mutex_);
+  if (object->isPendingUpdate_ || object->isInserted_ || !object->objectID_) return;
+  object->isPendingUpdate_ = true;
+  updated_.push_back(object);
+}
+
+bool ManagedObjectContext::hasPendingChanges() const {
+  return !inserted_.empty() || !updated_.empty() || !deleted_.empty();
+}
+
+bool ManagedObjectContext::hasChanges() const {
+  std::lock_guard lock(mutex_);
+  return hasPendingChanges() || wroteChanges_;
+}
+
+std::optional<StoreError> ManagedObjectContext::writeObject(Database& db,
+                                                            const StoreBinding& binding,
+                                                            ManagedObject& object, bool insert) {
+  auto tableName = table(binding, object.entityName());
+  if (!tableName) return tableName.error();
+  const auto& attributes = object.entity().attributes();
+  std::string sql;
+  if (insert) {
+    sql = "INSERT INTO " + tableName.value() + " (";
+    std::string marks;
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+      sql += (i ? ", " : "") + quoteIdentifier(attributes[i].name);
+      marks += i ? ", ?" : "?";
+    }
+    sql += ") VALUES (" + marks + ")";
+  } else {
+    sql = "UPDATE " + tableName.value() + " SET ";
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+      sql += (i ? ", " : "") + quoteIdentifier(attributes[i].name) + " = ?";
+    }
+    sql += " WHERE \"objectID\" = ?";
+  }
+  Statement s = db.cachedStatement(sql);
+  int index = 0;
+  for (const auto& v : object.values_) s.bindValue(index++, v);
+  if (!insert) s.bindInt64(index, *object.objectID_);
+  if (!s.run()) return statementError(s, db);
+  if (insert) object.objectID_ = db.lastInsertRowId();
+  return std::nullopt;
+}
+
+std::optional<StoreError> ManagedObjectContext::flush() {
+  if (!hasPendingChanges()) return std::nullopt;
+  if (!lease_) {
+    auto lease = leases_();
+    if (!lease) return lease.error();  // the changes stay pending
+    lease_ = std::move(lease.value());
+  }
+  Database& db = lease_.database();
+  if (ownsTransactions_ && !transaction_) {
+    transaction_ = std::make_unique<Transaction>(db);
+    if (!transaction_->begin(Transaction::Mode::immediate)) {
+      StoreError error = transaction_->error();
+      abandonTransaction();
+      return error;
+    }
+  }
+  auto fail = [&](StoreError error) {
+    abandonTransaction();
+    return std::optional<StoreError>(std::move(error));
+  };
+  for (const auto& object : deleted_) {
+    auto tableName = table(lease_.binding(), object->entityName());
+    if (!tableName) return fail(tableName.error());
+    Statement s =
+        db.cachedStatement("DELETE FROM " + tableName.value() + " WHERE \"objectID\" = ?");
+    s.bindInt64(0, *object->objectID_);
+    if (!s.run()) return fail(statementError(s, db));
+    written_.deleted.push_back({object->entityName(), *object->objectID_});
+  }
+  for (const auto& object : inserted_) {
+    if (auto error = writeObject(db, lease_.binding(), *object, true)) return fail(*error);
+    object->isInserted_ = false;
+    written_.inserted.push_back({object->entityName(), *object->objectID_});
+  }
+  for (const auto& object : updated_) {
+    if (auto error = writeObject(db, lease_.binding(), *object, false)) return fail(*error);
+    object->isPendingUpdate_ = false;
+    written_.updated.push_back({object->entityName(), *object->objectID_});
+  }
+  deleted_.clear();
+  inserted_.clear();
+  updated_.clear();
+  wroteChanges_ = true;
+  return std::nullopt;
+}
+
+void ManagedObjectContext::abandonTransaction() {
+  if (transaction_) transaction_->rollback();
+  transaction_.reset();
+  if (ownsTransactions_) lease_.end();
+  for (const auto& o : updated_) o->isPendingUpdate_ = false;
+  for (const auto& o : inserted_) o->isInserted_ = false;
+  inserted_.clear();
+  updated_.clear();
+  deleted_.clear();
+  wroteChanges_ = false;
+  written_ = {};
+}
+
+std::optional<StoreError> ManagedObjectContext::save() {
+  StoreChanges changes;
+  SaveObserver observer;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto error = flush()) {
+      abandonTransaction();
+      return error;
+    }
+    if (!wroteChanges_) return std::nullopt;
+    if (transaction_) {
+      if (!transaction_->commit()) {
+        StoreError error = transaction_->error();
+        abandonTransaction();
+        return error;
+      }
+      transaction_.reset();
+    }
+    if (ownsTransactions_) lease_.end();
+    changes = std::move(written_);
+    written_ = {};
+    wroteChanges_ = false;
+    observer = saveObserver_;
+  }
+  if (observer && ownsTransactions_) observer(changes);
+  return std::nullopt;
+}
+
+void ManagedObjectContext::rollback() {
+  std::lock_guard lock(mutex_);
+  abandonTransaction();
+}
+
+void ManagedObjectContext::setMergePolicy(MergePolicy policy) {
+  std::lock_guard lock(mutex_);
+  mergePolicy_ = policy;
+}
+ManagedObjectContext::MergePolicy ManagedObjectContext::mergePolicy() const {
+  std::lock_guard lock(mutex_);
+  return mergePolicy_;
+}
+void ManagedObjectContext::setAutomaticallyMergesChangesFromParent(bool merges) {
+  std::lock_guard lock(mutex_);
+  mergesFromParent_ = merges;
+}
+bool ManagedObjectContext::automaticallyMergesChangesFromParent() const {
+  std::lock_guard lock(mutex_);
+  return mergesFromParent_;
+}
+void ManagedObjectContext::setSaveObserver(SaveObserver observer) {
+  std::lock_guard lock(mutex_);
+  saveObserver_ = std::move(observer);
+}
+
+}  // namespace platform

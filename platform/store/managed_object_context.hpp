@@ -1,0 +1,134 @@
+#pragma once
+
+// A scratch pad over the stores: fetch objects, insert, change and delete them, save.
+//
+// A context's changes form one SQLite transaction:
+//   clean      -- no pending change, no open transaction (start; after save() or rollback())
+//   pending    -- objects inserted/changed/deleted in memory (insertNewObject, setters,
+//   deleteObject) writing    -- pending changes written inside an open transaction on a leased
+//   connection;
+//                 entered by flush(), which runs before every fetch so reads see the
+//                 context's own changes
+//   clean again -- save() commits (or, on failure, rolls back and reports the error);
+//                 rollback() or destruction rolls back.
+// Invariants:
+//   1. hasChanges() is true exactly when save() would write something.
+//   2. Nothing of a context is visible to other connections before save() commits, and a
+//      failed save leaves nothing behind (the transaction is rolled back, the changes dropped).
+//   3. A context holds a connection only while its transaction is open; a read outside a
+//      transaction borrows one for that read, so it sees every committed write (WAL).
+//   4. Every member takes the context's mutex, so performAndWait() from any thread is
+//      serialised with the context's other users.
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/store/connection_lease.hpp"
+#include "platform/store/managed_object.hpp"
+#include "platform/store/predicate.hpp"
+#include "platform/store/store_error.hpp"
+#include "platform/store/transaction.hpp"
+
+namespace platform {
+
+/// The objects a save wrote, by entity name and objectID.
+struct StoreChanges {
+  struct Change {
+    std::string entityName;
+    std::int64_t objectID;
+  };
+  std::vector<Change> inserted;
+  std::vector<Change> updated;
+  std::vector<Change> deleted;
+};
+
+class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectContext> {
+ public:
+  enum class ConcurrencyType { mainQueue, privateQueue };
+  enum class MergePolicy { error, mergeByPropertyObjectTrump, mergeByPropertyStoreTrump };
+  using LeaseProvider = std::function<StoreResult<ConnectionLease>()>;
+  using SaveObserver = std::function<void(const StoreChanges&)>;
+
+  /// A context over the stores a LeaseProvider gives access to. When `ownsTransactions` is false
+  /// the context writes into a transaction that its creator opened and commits (migrations);
+  /// save() then only writes pending changes.
+  static std::shared_ptr<ManagedObjectContext> make(ConcurrencyType type,
+                                                    std::shared_ptr<const ManagedObjectModel> model,
+                                                    LeaseProvider leases,
+                                                    bool ownsTransactions = true);
+  ~ManagedObjectContext();
+
+  ConcurrencyType concurrencyType() const { return type_; }
+  const ManagedObjectModel& model() const { return *model_; }
+
+  /// Runs the block with the context to itself, on the calling thread.
+  void performAndWait(const std::function<void()>& block);
+
+  StoreResult<std::vector<std::shared_ptr<ManagedObject>>> fetch(const FetchRequest& request);
+  StoreResult<std::size_t> count(const FetchRequest& request);
+
+  /// A new object of the entity; an entity the model lacks stops the program.
+  std::shared_ptr<ManagedObject> insertNewObject(std::string_view entityName);
+  void deleteObject(const std::shared_ptr<ManagedObject>& object);
+
+  bool hasChanges() const;
+  /// Writes and commits every change as one transaction. Nothing to do answers success.
+  std::optional<StoreError> save();
+  /// Drops every change not yet saved.
+  void rollback();
+
+  void setMergePolicy(MergePolicy policy);
+  MergePolicy mergePolicy() const;
+  /// Reads always see committed writes; the flag is kept for callers that set it.
+  void setAutomaticallyMergesChangesFromParent(bool merges);
+  bool automaticallyMergesChangesFromParent() const;
+  /// Called after each successful save, on the saving thread, outside the context's lock.
+  void setSaveObserver(SaveObserver observer);
+
+ private:
+  friend class ManagedObject;
+  ManagedObjectContext(ConcurrencyType type, std::shared_ptr<const ManagedObjectModel> model,
+                       LeaseProvider leases, bool ownsTransactions);
+  /// A read's common part: its entity, the connection to use and " FROM ... WHERE ...".
+  struct Query {
+    const EntityDescription* entity = nullptr;
+    ConnectionLease borrowed;  // held for this read when no transaction is open
+    Database* db = nullptr;
+    std::string from;
+    std::vector<Value> values;  // bound in order
+  };
+  StoreResult<Query> beginQuery(const FetchRequest& request);
+  void objectDidChange(const std::shared_ptr<ManagedObject>& object);
+  bool hasPendingChanges() const;
+  /// Writes pending changes into the open (or a new) transaction.
+  std::optional<StoreError> flush();
+  std::optional<StoreError> writeObject(Database& db, const StoreBinding& binding,
+                                        ManagedObject& object, bool insert);
+  StoreResult<std::string> table(const StoreBinding& binding, const std::string& entity) const;
+  void abandonTransaction();
+  std::shared_ptr<const EntityDescription> entityPointer(const EntityDescription* entity) const;
+
+  const ConcurrencyType type_;
+  const std::shared_ptr<const ManagedObjectModel> model_;
+  const LeaseProvider leases_;
+  const bool ownsTransactions_;
+
+  mutable std::recursive_mutex mutex_;  // guards every member below
+  MergePolicy mergePolicy_ = MergePolicy::error;
+  bool mergesFromParent_ = false;
+  SaveObserver saveObserver_;
+  std::vector<std::shared_ptr<ManagedObject>> inserted_;
+  std::vector<std::shared_ptr<ManagedObject>> updated_;
+  std::vector<std::shared_ptr<ManagedObject>> deleted_;
+  ConnectionLease lease_;                     // held while transaction_ is open
+  std::unique_ptr<Transaction> transaction_;  // open while written changes await save()
+  bool wroteChanges_ = false;                 // the open transaction holds changes
+  StoreChanges written_;                      // what the open transaction holds
+};
+
+}  // namespace platform

@@ -1,0 +1,214 @@
+#include "platform/store/persistent_store_coordinator.hpp"
+
+#include "platform/store/store_migrator.hpp"
+#include "platform/store/store_schema.hpp"
+#include "platform/store/transaction.hpp"
+
+namespace platform {
+namespace {
+
+StoreError storeError(StoreError::Code code, std::string description,
+                      const std::filesystem::path& url) {
+  StoreError e;
+  e.code = code;
+  e.description = std::move(description);
+  e.userInfo["NSFilePath"] = url.string();
+  return e;
+}
+
+/// Checks that the file is an undamaged SQLite database before anything writes to it.
+std::optional<StoreError> checkIntegrity(Database& db) {
+  auto empty = store_schema::isEmpty(db);
+  if (!empty) return empty.error();
+  Statement s = db.prepare("PRAGMA quick_check");
+  if (s.step() != StepResult::row) {
+    return makeSqliteError(s.errorCode(), s.errorMessage(), db.path());
+  }
+  std::string verdict = s.columnText(0);
+  if (verdict != "ok") {
+    return storeError(StoreError::Code::corrupt, "The store file is damaged: " + verdict,
+                      db.path());
+  }
+  return std::nullopt;
+}
+
+bool createConfigurationTables(Database& db, const ManagedObjectModel& model,
+                               const std::optional<std::string>& configuration) {
+  for (const EntityDescription* entity : model.entities(configuration)) {
+    if (!store_schema::createTable(db, *entity, entity->name())) return false;
+  }
+  return true;
+}
+
+bool needsTables(Database& db, const ManagedObjectModel& model,
+                 const std::optional<std::string>& configuration) {
+  for (const EntityDescription* entity : model.entities(configuration)) {
+    if (!store_schema::tableExists(db, entity->name())) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::shared_ptr<PersistentStoreCoordinator> PersistentStoreCoordinator::make(
+    std::shared_ptr<const VersionedModel> model) {
+  return std::shared_ptr<PersistentStoreCoordinator>(
+      new PersistentStoreCoordinator(std::move(model)));
+}
+
+std::optional<StoreError> PersistentStoreCoordinator::addPersistentStore(
+    const PersistentStoreDescription& description) {
+  const ManagedObjectModel& model = *model_->current();
+  const auto& url = description.url;
+  if (description.configuration && !model.hasConfiguration(*description.configuration)) {
+    return storeError(StoreError::Code::unknownEntity,
+                      "The model has no configuration " + *description.configuration, url);
+  }
+  auto opened = Database::open(url, Database::OpenMode::readWriteCreate);
+  if (!opened) return opened.error();
+  Database& db = *opened.value();
+  if (auto error = checkIntegrity(db)) return error;
+
+  auto empty = store_schema::isEmpty(db);
+  if (!empty) return empty.error();
+  if (empty.value()) {
+    Transaction t(db);
+    if (!t.begin() || !store_schema::writeMetadata(db, model) ||
+        !createConfigurationTables(db, model, description.configuration) || !t.commit()) {
+      return t.isOpen() ? db.lastError() : t.error();
+    }
+  } else {
+    auto metadata = store_schema::readMetadata(db);
+    if (!metadata || metadata->modelName != model.name()) {
+      return storeError(StoreError::Code::incompatibleVersion,
+                        "The file is not a store of the model " + model.name(), url);
+    }
+    if (!model.isCompatible(*metadata)) {
+      if (metadata->schemaVersion > model.schemaVersion()) {
+        return storeError(StoreError::Code::incompatibleVersion,
+                          "The store was written by a newer version (schema " +
+                              std::to_string(metadata->schemaVersion) + ")",
+                          url);
+      }
+      if (!description.shouldMigrateStoreAutomatically ||
+          metadata->schemaVersion < model_->oldestReadableVersion()) {
+        return storeError(StoreError::Code::incompatibleVersion,
+                          "The store's schema version " + std::to_string(metadata->schemaVersion) +
+                              " cannot be migrated",
+                          url);
+      }
+      if (auto error = migrateStore(db, *model_, metadata->schemaVersion)) {
+        error->userInfo["NSFilePath"] = url.string();
+        return error;
+      }
+    }
+    if (needsTables(db, model, description.configuration)) {
+      Transaction t(db);
+      if (!t.begin() || !createConfigurationTables(db, model, description.configuration) ||
+          !t.commit()) {
+        return t.isOpen() ? db.lastError() : t.error();
+      }
+    }
+  }
+  auto mode = db.queryValue("PRAGMA journal_mode = WAL");
+  if (!mode || mode->textValue() != "wal") return db.lastError();
+  opened.value().reset();
+
+  std::lock_guard lock(mutex_);  // guards the store list, binding and pool
+  LoadedStore store{description, stores_.empty() ? "main" : "s" + std::to_string(stores_.size())};
+  stores_.push_back(store);
+  auto binding = std::make_shared<StoreBinding>(binding_ ? *binding_ : StoreBinding());
+  for (const EntityDescription* entity : model.entities(description.configuration)) {
+    binding->emplace(entity->name(),
+                     quoteIdentifier(store.alias) + "." + quoteIdentifier(entity->name()));
+  }
+  binding_ = binding;
+  ++generation_;
+  idle_.clear();  // connections without the new store
+  return std::nullopt;
+}
+
+std::vector<PersistentStoreDescription> PersistentStoreCoordinator::persistentStores() const {
+  std::lock_guard lock(mutex_);
+  std::vector<PersistentStoreDescription> result;
+  for (const auto& s : stores_) result.push_back(s.description);
+  return result;
+}
+
+StoreResult<std::unique_ptr<Database>> PersistentStoreCoordinator::openConnection(
+    const std::vector<LoadedStore>& stores) {
+  auto opened = Database::open(stores.front().description.url, Database::OpenMode::readWrite);
+  if (!opened) return opened.error();
+  Database& db = *opened.value();
+  for (std::size_t i = 1; i < stores.size(); ++i) {
+    Statement attach = db.prepare("ATTACH DATABASE ? AS " + quoteIdentifier(stores[i].alias));
+    attach.bindText(0, stores[i].description.url.string());
+    if (!attach.run()) return makeSqliteError(attach.errorCode(), attach.errorMessage(), db.path());
+  }
+  for (const auto& store : stores) {
+    const char* mode = store.description.synchronous == SynchronousMode::full ? "FULL" : "NORMAL";
+    if (!db.execute("PRAGMA " + quoteIdentifier(store.alias) + ".synchronous = " + mode)) {
+      return db.lastError();
+    }
+  }
+  return std::move(opened.value());
+}
+
+StoreResult<ConnectionLease> PersistentStoreCoordinator::leaseConnection() {
+  std::unique_lock lock(mutex_);  // guards the pool and the store list
+  if (stores_.empty()) {
+    StoreError e;
+    e.code = StoreError::Code::noStores;
+    e.description = "No persistent store is loaded";
+    return e;
+  }
+  Pooled pooled;
+  while (!pooled.db) {
+    if (!idle_.empty()) {
+      pooled = std::move(idle_.back());
+      idle_.pop_back();
+      break;
+    }
+    auto stores = stores_;
+    auto generation = generation_;
+    lock.unlock();  // opening a connection does not need the pool
+    auto opened = openConnection(stores);
+    if (!opened) return opened.error();
+    lock.lock();
+    // A store added meanwhile makes the new connection stale: open another.
+    if (generation == generation_) {
+      pooled.db = std::move(opened.value());
+      pooled.generation = generation;
+    }
+  }
+  Database* db = pooled.db.get();
+  auto binding = binding_;
+  leased_.emplace(db, std::move(pooled));
+  auto self = shared_from_this();
+  return ConnectionLease(db, binding, [self](Database* d) { self->giveBack(d); });
+}
+
+void PersistentStoreCoordinator::giveBack(Database* db) {
+  std::unique_ptr<Database> closing;  // closed outside the lock
+  std::lock_guard lock(mutex_);       // guards the pool
+  auto it = leased_.find(db);
+  if (it == leased_.end()) return;
+  Pooled pooled = std::move(it->second);
+  leased_.erase(it);
+  if (pooled.generation != generation_ || db->inTransaction() || idle_.size() >= 4) {
+    closing = std::move(pooled.db);
+    return;
+  }
+  idle_.push_back(std::move(pooled));
+}
+
+std::optional<StoreMetadata> PersistentStoreCoordinator::metadataForPersistentStore(
+    const std::filesystem::path& url) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(url, ec)) return std::nullopt;
+  auto opened = Database::open(url, Database::OpenMode::readOnly);
+  if (!opened) return std::nullopt;
+  return store_schema::readMetadata(*opened.value());
+}
+
+}  // namespace platform

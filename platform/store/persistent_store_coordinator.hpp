@@ -1,0 +1,80 @@
+#pragma once
+
+// The loaded stores of one model and the connections over them.
+//
+// Each store is one SQLite file holding one configuration of the model: a table per entity
+// named after it, a column per attribute named after it plus "objectID INTEGER PRIMARY KEY",
+// a "_Metadata" table (modelName, schemaVersion, compatibleVersion) and PRAGMA user_version =
+// schema version. Files are in WAL mode.
+//
+// Invariants:
+//   1. A store is registered only after it was checked (an SQLite file, not damaged, of this
+//      model, at the current schema version or migrated to it in one transaction). A file that
+//      fails a check is never written to.
+//   2. Connections see every registered store: the first as "main", the others ATTACHed as
+//      "s1", "s2", ...; an entity's rows live in the first store whose configuration has it.
+//      Adding a store starts a new generation; connections of older generations are closed
+//      when they come back instead of being reused.
+//   3. A connection is leased to one context at a time; `mutex_` guards the store list, the
+//      binding and the pool.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/store/connection_lease.hpp"
+#include "platform/store/migration.hpp"
+#include "platform/store/persistent_store_description.hpp"
+#include "platform/store/store_error.hpp"
+
+namespace platform {
+
+class PersistentStoreCoordinator : public std::enable_shared_from_this<PersistentStoreCoordinator> {
+ public:
+  static std::shared_ptr<PersistentStoreCoordinator> make(
+      std::shared_ptr<const VersionedModel> model);
+
+  const std::shared_ptr<const ManagedObjectModel>& managedObjectModel() const {
+    return model_->current();
+  }
+  const VersionedModel& versionedModel() const { return *model_; }
+
+  /// Opens, checks, migrates when needed, and registers a store. Runs on the calling thread.
+  std::optional<StoreError> addPersistentStore(const PersistentStoreDescription& description);
+  std::vector<PersistentStoreDescription> persistentStores() const;
+
+  /// A connection over every registered store; an error when none is registered.
+  StoreResult<ConnectionLease> leaseConnection();
+
+  /// The metadata of a store file, read without changing it; none when the file is missing,
+  /// unreadable or not a store.
+  static std::optional<StoreMetadata> metadataForPersistentStore(const std::filesystem::path& url);
+
+ private:
+  explicit PersistentStoreCoordinator(std::shared_ptr<const VersionedModel> model)
+      : model_(std::move(model)) {}
+  struct LoadedStore {
+    PersistentStoreDescription description;
+    std::string alias;  // "main", "s1", ...
+  };
+  struct Pooled {
+    std::unique_ptr<Database> db;
+    std::uint64_t generation = 0;
+  };
+  StoreResult<std::unique_ptr<Database>> openConnection(const std::vector<LoadedStore>& stores);
+  void giveBack(Database* db);
+
+  const std::shared_ptr<const VersionedModel> model_;
+  mutable std::mutex mutex_;  // guards everything below
+  std::vector<LoadedStore> stores_;
+  std::shared_ptr<const StoreBinding> binding_;
+  std::uint64_t generation_ = 0;
+  std::vector<Pooled> idle_;
+  std::unordered_map<Database*, Pooled> leased_;
+};
+
+}  // namespace platform

@@ -1,0 +1,110 @@
+#include "platform/store/store_migrator.hpp"
+
+#include "platform/store/store_schema.hpp"
+#include "platform/store/transaction.hpp"
+
+namespace platform {
+namespace {
+
+constexpr const char* kSourcePrefix = "_migration_source_";
+
+StoreError migrationError(std::string description) {
+  StoreError e;
+  e.code = StoreError::Code::migrationFailed;
+  e.description = std::move(description);
+  return e;
+}
+
+ManagedObjectContext::LeaseProvider fixedLease(Database& db, StoreBinding binding) {
+  auto shared = std::make_shared<const StoreBinding>(std::move(binding));
+  return [&db, shared]() -> StoreResult<ConnectionLease> {
+    return ConnectionLease(&db, shared, nullptr);
+  };
+}
+
+std::optional<StoreError> runStep(Database& db, const VersionedModel& model,
+                                  const MappingModel& mapping) {
+  auto source = model.version(mapping.sourceVersion);
+  auto destination = model.version(mapping.destinationVersion);
+  StoreBinding sourceBinding;
+  StoreBinding destinationBinding;
+  for (const auto& entity : source->entities()) {
+    std::string renamed = kSourcePrefix + entity.name();
+    bool ok = store_schema::tableExists(db, entity.name())
+                  ? store_schema::dropIndexes(db, entity.name()) &&
+                        db.execute("ALTER TABLE " + quoteIdentifier(entity.name()) + " RENAME TO " +
+                                   quoteIdentifier(renamed))
+                  : store_schema::createTable(db, entity, renamed);
+    if (!ok) return db.lastError();
+    sourceBinding[entity.name()] = quoteIdentifier(renamed);
+  }
+  for (const auto& entity : destination->entities()) {
+    if (!store_schema::createTable(db, entity, entity.name())) return db.lastError();
+    destinationBinding[entity.name()] = quoteIdentifier(entity.name());
+  }
+  db.clearStatementCache();
+
+  auto sourceContext =
+      ManagedObjectContext::make(ManagedObjectContext::ConcurrencyType::privateQueue, source,
+                                 fixedLease(db, sourceBinding), false);
+  auto destinationContext =
+      ManagedObjectContext::make(ManagedObjectContext::ConcurrencyType::privateQueue, destination,
+                                 fixedLease(db, destinationBinding), false);
+  MigrationManager manager(sourceContext, destinationContext);
+  EntityMigrationPolicy defaultPolicy;
+  for (const auto& entityMapping : mapping.entityMappings) {
+    EntityMigrationPolicy& policy = entityMapping.policy ? *entityMapping.policy : defaultPolicy;
+    if (!policy.begin(entityMapping, manager)) {
+      return migrationError("Migration of " + entityMapping.sourceEntityName + " failed to begin");
+    }
+    FetchRequest request(entityMapping.sourceEntityName);
+    request.sortDescriptors = {{SortDescriptor::kObjectID, true}};
+    auto objects = sourceContext->fetch(request);
+    if (!objects) return objects.error();
+    for (const auto& object : objects.value()) {
+      if (!policy.createDestinationInstances(object, entityMapping, manager)) {
+        return migrationError("Migration of " + entityMapping.sourceEntityName + " failed");
+      }
+    }
+    if (!policy.end(entityMapping, manager)) {
+      return migrationError("Migration of " + entityMapping.sourceEntityName + " failed to end");
+    }
+  }
+  if (auto error = destinationContext->save()) return error;
+  if (auto error = sourceContext->save()) return error;
+  sourceContext.reset();
+  destinationContext.reset();
+  db.clearStatementCache();
+  for (const auto& entity : source->entities()) {
+    if (!db.execute("DROP TABLE " + quoteIdentifier(kSourcePrefix + entity.name()))) {
+      return db.lastError();
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<StoreError> migrateStore(Database& db, const VersionedModel& model, int fromVersion) {
+  Transaction transaction(db);
+  if (!transaction.begin(Transaction::Mode::immediate)) return transaction.error();
+  int version = fromVersion;
+  const int target = model.current()->schemaVersion();
+  while (version != target) {
+    const MappingModel* mapping = model.mapping(version);
+    if (!mapping || !model.version(version)) {
+      StoreError e;
+      e.code = StoreError::Code::incompatibleVersion;
+      e.description = "No migration from store version " + std::to_string(version);
+      return e;
+    }
+    if (auto error = runStep(db, model, *mapping)) return error;
+    version = mapping->destinationVersion;
+  }
+  if (!store_schema::writeMetadata(db, *model.current())) return db.lastError();
+  if (!transaction.commit()) return transaction.error();
+  db.clearStatementCache();
+  return std::nullopt;
+}
+
+}  // namespace platform

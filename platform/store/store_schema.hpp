@@ -1,0 +1,31 @@
+#pragma once
+
+// The on-disk layout of a store file, shared by loading, metadata reading and migrations.
+//
+// Store layout (every schema version):
+//   "_Metadata"("key" TEXT PRIMARY KEY, "value" TEXT): rows modelName, schemaVersion,
+//       compatibleVersion.
+//   PRAGMA user_version: the schema version (the same number as the metadata row).
+//   One table per entity: "objectID" INTEGER PRIMARY KEY, then one column per attribute in
+//       the entity's order (INTEGER, REAL or TEXT), plus an index per indexed attribute named
+//       "<Entity>_<attribute>_index".
+
+#include <optional>
+#include <string>
+
+#include "platform/store/database.hpp"
+#include "platform/store/managed_object_model.hpp"
+
+namespace platform::store_schema {
+
+bool tableExists(Database& db, const std::string& table);
+/// Whether the file holds no table at all (a new or empty database).
+StoreResult<bool> isEmpty(Database& db);
+/// The metadata of an opened store; none when it has no "_Metadata" table or it is unreadable.
+std::optional<StoreMetadata> readMetadata(Database& db);
+bool writeMetadata(Database& db, const ManagedObjectModel& model);
+/// Creates the table (and indexes) of an entity under `tableName` unless it exists.
+bool createTable(Database& db, const EntityDescription& entity, const std::string& tableName);
+bool dropIndexes(Database& db, const std::string& table);
+
+}  // namespace platform::store_schema

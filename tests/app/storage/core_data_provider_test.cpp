@@ -1,0 +1,352 @@
+#include <gtest/gtest.h>
+
+#include "platform/store/database.hpp"
+#include "storage_test_support.hpp"
+
+namespace korvane {
+namespace {
+
+using platform::QueuePriority;
+using storage_test::StoreFixture;
+using trellium::LogPriority;
+
+class CoreDataProviderTest : public StoreFixture {};
+
+TEST_F(CoreDataProviderTest, StoreLayouts) {
+  struct Row {
+    const char* what;
+    bool localFileLeft;  // sync was on once before
+    bool cloud;
+    std::vector<std::string> configurations;
+    std::string mainTables;   // tables of TrackedRoutes.sqlite
+    std::string localTables;  // tables of TrackedRoutes_local.sqlite ("" = no file)
+  };
+  const std::string all =
+      "RouteInfo\nRouteInfoDeleted\nRouteInfoInterrupted\nRoutePoint\nRoutePointInterrupted\n_"
+      "Metadata\n";
+  const Row rows[] = {
+      // a fresh install with sync off: one store with every entity
+      {"default", false, false, {"Default"}, all, ""},
+      // sync on: the recording lives apart from the mirrored trips
+      {"cloud on",
+       false,
+       true,
+       {"Local", "Cloud"},
+       "RouteInfo\nRouteInfoDeleted\nRoutePoint\n_Metadata\n",
+       "RouteInfoInterrupted\nRoutePointInterrupted\n_Metadata\n"},
+      // sync turned off again: the local file is still there, so both stores open
+      {"cloud was on",
+       true,
+       false,
+       {"Local", "Cloud"},
+       "RouteInfo\nRouteInfoDeleted\nRoutePoint\n_Metadata\n",
+       "RouteInfoInterrupted\nRoutePointInterrupted\n_Metadata\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::filesystem::remove(storeFile());
+    std::filesystem::remove(localFile());
+    provider.reset();
+    if (row.localFileLeft) {
+      makeProvider();
+      loadSynchronously(true);
+      provider.reset();
+      std::filesystem::remove(storeFile());
+    }
+    makeProvider();
+    EXPECT_FALSE(provider->isMigrationNeeded());
+    loadSynchronously(row.cloud);
+    EXPECT_TRUE(provider->isLoaded());
+    std::vector<std::string> configurations;
+    for (const auto& d : provider->persistentContainer()->persistentStoreDescriptions()) {
+      configurations.push_back(*d.configuration);
+    }
+    EXPECT_EQ(configurations, row.configurations);
+    EXPECT_EQ(provider->persistentContainer()->isMirrored(), false);  // no mirroring on Linux yet
+    EXPECT_EQ(storage_test::tables(storeFile()), row.mainTables);
+    if (row.localTables.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(localFile()));
+    } else {
+      EXPECT_EQ(storage_test::tables(localFile()), row.localTables);
+    }
+    // Both configurations are usable through the one provider.
+    storage->saveRoute(*storage_test::route(1000));
+    savedStorage->saveRoute(*storage_test::route(2000));
+    drain();
+    EXPECT_EQ(storage->allRoutes().size(), 1u);
+    EXPECT_EQ(savedStorage->allRoutes().size(), 1u);
+  }
+}
+
+TEST_F(CoreDataProviderTest, WritesQueuedBeforeLoadingWaitAndRunByPriority) {
+  makeProvider();
+  std::mutex mutex;
+  std::vector<std::string> order;
+  auto record = [&](std::string name) {
+    return [&, name](platform::ManagedObjectContext&) {
+      std::lock_guard lock(mutex);
+      order.push_back(name);
+    };
+  };
+  // Queued while nothing is loaded: they wait, and none is lost.
+  provider->enqueue(QueuePriority::normal, record("normal 1"));
+  provider->enqueue(QueuePriority::veryLow, record("very low"));
+  provider->enqueue(QueuePriority::normal, record("normal 2"));
+  provider->enqueue(QueuePriority::veryHigh, record("very high"));
+  EXPECT_FALSE(provider->waitUntilWritesFinished());  // cannot run yet
+  EXPECT_TRUE(order.empty());
+  loadSynchronously();
+  drain();
+  EXPECT_EQ(order, (std::vector<std::string>{"very high", "normal 1", "normal 2", "very low"}));
+}
+
+TEST_F(CoreDataProviderTest, WriteThatChangesNothingDoesNotSave) {
+  loadSynchronously();
+  drain();
+  // data_version of a connection of our own moves exactly when another connection commits.
+  auto watcher = platform::Database::open(storeFile(), platform::Database::OpenMode::readOnly);
+  auto version = [&] { return *watcher->get()->queryValue("PRAGMA data_version")->integerValue(); };
+  auto before = version();
+  provider->enqueue(QueuePriority::normal, [&](platform::ManagedObjectContext& c) {
+    auto o = c.insertNewObject("RouteInfoDeleted");
+    c.deleteObject(o);  // net: nothing
+    EXPECT_FALSE(c.hasChanges());
+  });
+  provider->enqueue(QueuePriority::normal, [&](platform::ManagedObjectContext& c) {
+    EXPECT_TRUE(c.fetch(platform::FetchRequest("RouteInfo")));  // a read changes nothing either
+  });
+  drain();
+  EXPECT_EQ(version(), before);  // nothing was committed
+  savedStorage->addTombstones({7});
+  drain();
+  EXPECT_NE(version(), before);
+}
+
+TEST_F(CoreDataProviderTest, MigrationModeDrainsEveryQueuedWriteBeforeLoadedAndCompletion) {
+  makeProvider();
+  std::atomic<int> ran = 0;
+  std::atomic<bool> sawLoaded = false;
+  bool completed = false;
+  ContatinerLoadingConfig config;
+  config.isAddedAsync = true;
+  config.migrationBlock = [&] {
+    EXPECT_TRUE(provider->isInMigration());
+    for (int i = 0; i < 25; ++i) {
+      provider->enqueue(QueuePriority::veryHigh, [&, i](platform::ManagedObjectContext& c) {
+        if (provider->isLoaded()) sawLoaded = true;
+        c.insertNewObject("RouteInfoDeleted")->setInteger("identifier", std::int64_t{i});
+        ++ran;
+      });
+    }
+  };
+  config.completionBlock = [&] {
+    completed = true;
+    EXPECT_EQ(ran, 25);
+    EXPECT_TRUE(provider->isLoaded());
+  };
+  provider->performContainerLoading(config);
+  EXPECT_FALSE(provider->isLoaded());
+  held.runAll();  // the global queue's turn
+  EXPECT_TRUE(provider->isLoaded());
+  EXPECT_FALSE(provider->isInMigration());
+  EXPECT_EQ(ran, 25);
+  EXPECT_FALSE(sawLoaded);
+  EXPECT_FALSE(completed);  // on the main queue
+  env.runUntilIdle();
+  EXPECT_TRUE(completed);
+  EXPECT_EQ(savedStorage->deletedIdentifiers()->size(), 25u);
+  EXPECT_TRUE(logger->contains(LogPriority::info, "Persistent store migration is finished"));
+}
+
+TEST_F(CoreDataProviderTest, FetchAndDeleteWhileLoading) {
+  makeProvider();
+  ContatinerLoadingConfig config;
+  config.isAddedAsync = true;
+  provider->performContainerLoading(config);  // container made, stores not yet added
+  auto view = provider->viewContext();
+  EXPECT_EQ(provider->fetch("RouteInfo", std::nullopt, {}, false, *view, "PersistentRoute"),
+            std::nullopt);
+  bool completion = false;
+  provider->deleteObjects("RouteInfo", platform::Predicate::truePredicate(), *view,
+                          [&] { completion = true; });
+  EXPECT_FALSE(completion);  // nothing was deleted, so nothing is reported as deleted
+  EXPECT_TRUE(
+      logger->contains(LogPriority::warning, "Delete of RouteInfo asked before the store loaded"));
+  // A second load request while a container exists does nothing.
+  provider->performContainerLoading(ContatinerLoadingConfig{});
+  EXPECT_FALSE(provider->isLoaded());
+  held.runAll();
+  EXPECT_TRUE(provider->isLoaded());
+  EXPECT_EQ(provider->fetch("RouteInfo", std::nullopt, {}, false, *view, "PersistentRoute")->size(),
+            0u);
+}
+
+TEST_F(CoreDataProviderTest, CorruptStoreIsLoggedLeftUntouchedAndProviderStaysUnloaded) {
+  {
+    std::ofstream out(storeFile(), std::ios::binary);
+    out << std::string(10000, '\x13') << "not a database";
+  }
+  std::string before = storage_test::readBytes(storeFile());
+  makeProvider();
+  EXPECT_FALSE(provider->isMigrationNeeded());
+  bool completed = false;
+  ContatinerLoadingConfig config;
+  config.completionBlock = [&] { completed = true; };
+  provider->performContainerLoading(config);
+  EXPECT_FALSE(provider->isLoaded());
+  EXPECT_FALSE(completed);
+  EXPECT_TRUE(logger->contains(LogPriority::error, "Failed to load persistent store description "));
+  EXPECT_EQ(storage_test::readBytes(storeFile()), before);
+  // Writes asked meanwhile are neither run against the bad file nor lost.
+  storage->saveRoute(*storage_test::route(5000));
+  EXPECT_FALSE(provider->waitUntilWritesFinished());
+  EXPECT_EQ(storage_test::readBytes(storeFile()), before);
+  // At the end they cannot be stored: that is said in the log, not hidden.
+  provider->close();
+  EXPECT_TRUE(logger->contains(LogPriority::error, "1 queued writes dropped: no store is loaded"));
+  EXPECT_EQ(storage_test::readBytes(storeFile()), before);
+}
+
+TEST_F(CoreDataProviderTest, TwoStoresLoadTogetherAndSubscribeOncePerLoad) {
+  makeProvider();
+  int completions = 0;
+  ContatinerLoadingConfig config;
+  config.isCloudEnabled = true;
+  config.completionBlock = [&] { ++completions; };
+  provider->performContainerLoading(config);
+  EXPECT_TRUE(provider->isLoaded());
+  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(cloud->saveRequests().size(), 1u);
+  EXPECT_EQ(cloud->saveRequests()[0].recordType, "CD_RouteInfo");
+  // A reload with cloud on subscribes again, under the same identifier.
+  std::optional<std::optional<platform::StoreError>> reloaded;
+  provider->reloadContainer(true, [&](auto error) { reloaded = error; });
+  held.runAll();
+  env.runUntilIdle();
+  ASSERT_TRUE(reloaded);
+  EXPECT_FALSE(*reloaded);
+  EXPECT_EQ(cloud->saveRequests().size(), 2u);
+  cloud->deliverAnswers();
+  EXPECT_EQ(cloud->privateCloudDatabase()->subscriptions().size(), 1u);
+  EXPECT_EQ(logger->count("Subscription was setuped for record CD_RouteInfo"), 2u);
+}
+
+TEST_F(CoreDataProviderTest, StoreThatFailsKeepsProviderUnloadedAndReloadReportsIt) {
+  {
+    std::ofstream out(localFile(), std::ios::binary);
+    out << std::string(5000, 'z');
+  }
+  makeProvider();
+  bool completed = false;
+  ContatinerLoadingConfig config;
+  config.completionBlock = [&] { completed = true; };
+  provider->performContainerLoading(config);  // local file present: "Local" + "Cloud"
+  EXPECT_FALSE(provider->isLoaded());         // "Cloud" loaded, "Local" did not
+  EXPECT_FALSE(completed);
+  std::optional<std::optional<platform::StoreError>> reloaded;
+  provider->reloadContainer(false, [&](auto error) { reloaded = error; });
+  held.runAll();
+  env.runUntilIdle();
+  ASSERT_TRUE(reloaded);  // the caller hears about it
+  ASSERT_TRUE(*reloaded);
+  EXPECT_EQ((*reloaded)->code, platform::StoreError::Code::notADatabase);
+  EXPECT_FALSE(provider->isLoaded());
+}
+
+TEST_F(CoreDataProviderTest, FailedSaveIsLoggedAndLaterWritesGoOn) {
+  loadSynchronously();
+  {
+    auto db = platform::Database::open(storeFile(), platform::Database::OpenMode::readWrite);
+    ASSERT_TRUE(
+        db->get()->execute("CREATE TRIGGER refuse BEFORE INSERT ON RouteInfoDeleted "
+                           "WHEN NEW.identifier = 13 BEGIN SELECT RAISE(ABORT, 'no room'); END"));
+  }
+  savedStorage->addTombstones({12, 13});  // one write: both or neither
+  savedStorage->addTombstones({14});
+  drain();
+  EXPECT_TRUE(logger->contains(LogPriority::error, "Could not save / update: no room, {"));
+  EXPECT_EQ(savedStorage->deletedIdentifiers(), (std::vector<std::uint64_t>{14}));
+}
+
+TEST_F(CoreDataProviderTest, FailedFetchIsLoggedWithItsClassAndReadsAsNone) {
+  loadSynchronously();
+  {
+    auto db = platform::Database::open(storeFile(), platform::Database::OpenMode::readWrite);
+    ASSERT_TRUE(db->get()->execute("DROP TABLE RouteInfoDeleted"));
+  }
+  EXPECT_EQ(savedStorage->deletedIdentifiers(), std::nullopt);
+  EXPECT_TRUE(logger->contains(LogPriority::error, "Could not fetch PersistentRouteDeleted: "));
+  bool completion = false;
+  provider->enqueue(QueuePriority::normal, [&](platform::ManagedObjectContext& c) {
+    provider->deleteObjects("RouteInfoDeleted", platform::Predicate::truePredicate(), c,
+                            [&] { completion = true; });
+  });
+  drain();
+  EXPECT_FALSE(completion);
+  EXPECT_TRUE(logger->contains(LogPriority::error, "Delete all data error: "));
+}
+
+TEST_F(CoreDataProviderTest, ReopenAfterDroppingEverythingReadsBackEveryCommittedWrite) {
+  // What a crash leaves behind: the files as they are after the last commit, nothing closed.
+  loadSynchronously();
+  auto recording = storage_test::route(7000);
+  std::vector<trellium::LocationPointPtr> points;
+  for (int i = 0; i < 30; ++i) {
+    auto p = storage_test::point(7000 + i);
+    points.push_back(p);
+    recording->append(p);
+    storage->savePoints({p}, recording->routeID());
+    storage->saveRoute(*recording);
+  }
+  provider->waitUntilWritesFinished();
+  std::string pattern = (std::filesystem::temp_directory_path() / "korvane-crash-XXXXXX").string();
+  std::filesystem::path crashed = mkdtemp(pattern.data());
+  for (const char* name : {"TrackedRoutes.sqlite", "TrackedRoutes.sqlite-wal"}) {
+    if (std::filesystem::exists(documents / name))
+      std::filesystem::copy_file(documents / name, crashed / name);
+  }
+  provider.reset();
+  storage.reset();
+  savedStorage.reset();
+  std::filesystem::remove_all(documents);
+  std::filesystem::rename(crashed, documents);
+  makeProvider();
+  loadSynchronously();
+  auto routes = storage->allRoutes();
+  ASSERT_EQ(routes.size(), 1u);
+  auto recovered = storage->route(recording->routeID(), true);
+  ASSERT_TRUE(recovered);
+  EXPECT_EQ(recovered->locationPointsArray().size(), 30u);
+  EXPECT_EQ(storage->extendedRoute(recording->routeID(), false)->pointsCount(), 30);
+  EXPECT_EQ(recovered->additionalInfo(), recording->additionalInfo());
+  // The sqlite3 tool reads the same store.
+  EXPECT_EQ(storage_test::sqlite3Cli(storeFile(),
+                                     "SELECT count(*), min(timestamp), max(timestamp) "
+                                     "FROM RoutePointInterrupted WHERE routeInfo = 7000"),
+            "30|7000.0|7029.0\n");
+  EXPECT_EQ(storage_test::sqlite3Cli(storeFile(), "SELECT pointsCount FROM RouteInfoInterrupted"),
+            "30\n");
+}
+
+TEST_F(CoreDataProviderTest, ClosingRunsOutTheQueuedWrites) {
+  loadSynchronously();
+  for (std::uint64_t i = 0; i < 50; ++i) savedStorage->addTombstones({i});
+  provider->close();  // as the process does before it ends
+  savedStorage.reset();
+  storage.reset();
+  provider.reset();
+  makeProvider();
+  loadSynchronously();
+  EXPECT_EQ(savedStorage->deletedIdentifiers()->size(), 50u);
+}
+
+TEST(CoreDataProviderDeathTest, ViewContextBeforeAnyLoadStops) {
+  auto model = TrackingDataModel::make(
+      {std::make_shared<PointsCountMigration>(), std::make_shared<PointsCountMigration>()});
+  auto provider = CoreDataProvider::create(nullptr, std::filesystem::temp_directory_path(), model,
+                                           nullptr, [](std::function<void()>) {});
+  EXPECT_DEATH(provider->viewContext(), "Call load method firstly");
+}
+
+}  // namespace
+}  // namespace korvane

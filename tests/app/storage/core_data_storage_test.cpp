@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "storage_test_support.hpp"
+
+namespace korvane {
+namespace {
+
+using trellium::PointType;
+
+class CoreDataStorageTest : public storage_test::StoreFixture {
+ protected:
+  void SetUp() override { loadSynchronously(); }
+};
+
+TEST_F(CoreDataStorageTest, PauseMarkRunsAfterThePointsOwnInsert) {
+  // The recorder adds a point, then pauses before the queue got to it: the rewrite has the
+  // higher priority but must still run after the insert.
+  auto recording = storage_test::route(3000);
+  auto first = storage_test::point(3001);
+  auto last = storage_test::point(3002);
+  storage->savePoints({first}, recording->routeID());
+  provider->waitUntilWritesFinished();
+  // Hold the queue with a slow write so that both land in it before either runs.
+  std::promise<void> release;
+  auto gate = release.get_future().share();
+  provider->enqueue(platform::QueuePriority::veryHigh, [gate](auto&) { gate.wait(); });
+  storage->savePoints({last}, recording->routeID());
+  last->setPointType(PointType::startPause());
+  storage->updateLastPoint(*last, recording->routeID());
+  release.set_value();
+  drain();
+  auto stored = storage->route(recording->routeID(), true);
+  ASSERT_FALSE(stored);  // no header was saved; read the points directly
+  auto points = PointRepository(provider, "RoutePointInterrupted").points(recording->routeID());
+  ASSERT_EQ(points->size(), 2u);  // no duplicate
+  EXPECT_EQ(points->back().timestamp(), 3002.0);
+  EXPECT_TRUE(points->back().point()->pointType().isStartPause());
+}
+
+TEST_F(CoreDataStorageTest, WritesStoreTheValuesOfWhenTheyWereQueued) {
+  std::promise<void> release;
+  auto gate = release.get_future().share();
+  provider->enqueue(platform::QueuePriority::veryHigh, [gate](auto&) { gate.wait(); });
+  auto p = storage_test::point(4000, PointType::moving(), 6.0);
+  auto r = storage_test::route(4000, {p});
+  r->setName("before");
+  storage->savePoints({p}, r->routeID());
+  storage->saveRoute(*r);
+  // The main thread goes on changing its objects while the writes wait.
+  p->setSpeed(0.0);
+  p->setAltitude(-5.0);
+  r->setName("after");
+  release.set_value();
+  drain();
+  auto back = storage->route(r->routeID(), true);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->name(), "before");
+  EXPECT_EQ(back->locationPointsArray().front()->speed(), 6.0);
+  EXPECT_EQ(back->locationPointsArray().front()->altitude(), 100.0);
+}
+
+TEST_F(CoreDataStorageTest, DeleteRemovesHeaderPointsAndTombstonesTogether) {
+  auto keep = storage_test::route(100, {storage_test::point(100)});
+  auto gone = storage_test::route(200, {storage_test::point(200), storage_test::point(201)});
+  for (const auto& r : {keep, gone}) {
+    savedStorage->saveRoute(*r);
+    savedStorage->savePoints(r->locationPointsArray(), r->routeID());
+  }
+  savedStorage->addTombstones({gone->routeID(), 999});
+  drain();
+  bool completed = false;
+  savedStorage->deleteRoute(gone->routeID(), [&] { completed = true; });
+  drain();
+  EXPECT_TRUE(completed);
+  auto routes = savedStorage->allRoutes();
+  ASSERT_EQ(routes.size(), 1u);
+  EXPECT_EQ(routes.front()->routeID(), keep->routeID());
+  EXPECT_EQ(PointRepository(provider, "RoutePoint").points(gone->routeID())->size(), 0u);
+  EXPECT_EQ(PointRepository(provider, "RoutePoint").points(keep->routeID())->size(), 1u);
+  EXPECT_EQ(savedStorage->deletedIdentifiers(), (std::vector<std::uint64_t>{999}));
+  // Nothing stored under the identifier: the completion still runs.
+  bool again = false;
+  savedStorage->deleteRoute(424242, [&] { again = true; });
+  drain();
+  EXPECT_TRUE(again);
+}
+
+TEST_F(CoreDataStorageTest, RouteWithAndWithoutPoints) {
+  std::vector<trellium::LocationPointPtr> points;
+  for (int i = 0; i < 6; ++i) {
+    points.push_back(storage_test::point(600 + i, PointType::moving(), 3.0, i % 2 ? 120.0 : 100.0));
+  }
+  auto r = storage_test::route(600, points);
+  savedStorage->saveRoute(*r);
+  savedStorage->savePoints(points, r->routeID());
+  drain();
+  auto withPoints = savedStorage->route(r->routeID(), true);
+  auto without = savedStorage->route(r->routeID(), false);
+  EXPECT_EQ(withPoints->locationPointsArray().size(), 6u);
+  EXPECT_GT(withPoints->additionalInfo().totalAscent, 0.0);  // computed from the points
+  EXPECT_EQ(without->additionalInfo().totalAscent, 0.0);     // not stored
+  EXPECT_EQ(without->additionalInfo(), withPoints->additionalInfo());
+  EXPECT_EQ(withPoints->timeInfo()->allTime, r->timeInfo()->allTime);  // times stay the header's
+  EXPECT_FALSE(savedStorage->route(1, true));
+}
+
+TEST_F(CoreDataStorageTest, SavedRoutesMigrationRewritesOnlyWhatDisagrees) {
+  // Headers written by hand, as older versions left them.
+  auto write = [&](std::uint64_t id, double distance, std::int64_t count, int pointCount) {
+    provider->enqueue(platform::QueuePriority::normal, [=](platform::ManagedObjectContext& c) {
+      auto h = c.insertNewObject("RouteInfo");
+      h->setUnsigned64("identifier", id);
+      h->setDate("creationTime", platform::Date{static_cast<double>(id)});
+      h->setDouble("distance", distance);
+      h->setInteger("pointsCount", count);
+      PointRepository repository(provider, "RoutePoint");
+      for (int i = 0; i < pointCount; ++i) {
+        repository.add(PointRecord::from(*storage_test::point(id + i)), id, c);
+      }
+    });
+  };
+  write(1, 5, 0, 2);     // identifier 1: header deleted, points kept
+  write(0, 5, 0, 2);     // identifier 0: left alone
+  write(5000, 1, 0, 3);  // wrong statistics and no count: rewritten
+  write(6000, 0, 0, 0);  // no points: never rewritten
+  drain();
+  // A route whose stored statistics match its points and that has a count: not rewritten.
+  auto matching = storage_test::route(7000, {storage_test::point(7000), storage_test::point(7001)});
+  savedStorage->saveRoute(*matching);
+  savedStorage->savePoints(matching->locationPointsArray(), matching->routeID());
+  drain();
+  auto wal = std::filesystem::path(storeFile().string() + "-wal");
+
+  savedStorage->performMigration();
+  drain();
+  EXPECT_TRUE(logger->contains(trellium::LogPriority::debug, "Perform saved routes migration"));
+  EXPECT_FALSE(savedStorage->route(1, false));
+  EXPECT_EQ(PointRepository(provider, "RoutePoint").points(1)->size(), 2u);
+  auto zero = savedStorage->extendedRoute(0, false);
+  ASSERT_TRUE(zero);
+  EXPECT_EQ(zero->pointsCount(), 0);
+  EXPECT_EQ(zero->model()->additionalInfo().distance, 5.0);
+  auto fixed = savedStorage->extendedRoute(5000, false);
+  EXPECT_EQ(fixed->pointsCount(), 3);
+  EXPECT_EQ(fixed->model()->additionalInfo(), savedStorage->route(5000, true)->additionalInfo());
+  EXPECT_NE(fixed->model()->additionalInfo().distance, 1.0);
+  auto empty = savedStorage->extendedRoute(6000, false);
+  EXPECT_EQ(empty->pointsCount(), 0);
+  EXPECT_EQ(empty->model()->additionalInfo().distance, 0.0);
+  EXPECT_EQ(savedStorage->extendedRoute(7000, false)->pointsCount(), 2);
+}
+
+}  // namespace
+}  // namespace korvane

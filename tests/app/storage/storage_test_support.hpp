@@ -1,0 +1,168 @@
+#pragma once
+
+// Shared pieces of the trip-store tests: a temporary documents folder, a logger that keeps its
+// lines, loading work held until the test runs it, and a provider wired like the app's.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "app/storage/core_data_provider.hpp"
+#include "app/storage/core_data_storage.hpp"
+#include "app/storage/interupeted_session_migration.hpp"
+#include "app/storage/points_count_migration.hpp"
+#include "app/storage/tracking_data_model.hpp"
+#include "platform/cloud/fake_cloud_container.hpp"
+#include "platform/foundation/testing/task_environment.hpp"
+#include "tracking/location_point_calculator.hpp"
+
+namespace storage_test {
+
+class RecordingLogger : public trellium::ILogWriter {
+ public:
+  void write(trellium::LogPriority priority, std::string_view message) override {
+    std::lock_guard lock(mutex_);
+    lines_.push_back({priority, std::string(message)});
+  }
+  /// Whether some line of that priority starts with `prefix`.
+  bool contains(trellium::LogPriority priority, std::string_view prefix) const {
+    std::lock_guard lock(mutex_);
+    return std::any_of(lines_.begin(), lines_.end(), [&](const auto& l) {
+      return l.first == priority && l.second.starts_with(prefix);
+    });
+  }
+  std::size_t count(std::string_view prefix) const {
+    std::lock_guard lock(mutex_);
+    return std::count_if(lines_.begin(), lines_.end(),
+                         [&](const auto& l) { return l.second.starts_with(prefix); });
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::pair<trellium::LogPriority, std::string>> lines_;
+};
+
+/// Holds migration-mode loading work until the test runs it (on the test's thread).
+struct HeldWork {
+  std::vector<std::function<void()>> work;
+  platform::AsyncExecutor executor() {
+    return [this](std::function<void()> f) { work.push_back(std::move(f)); };
+  }
+  void runAll() {
+    auto all = std::move(work);
+    work.clear();
+    for (auto& f : all) f();
+  }
+};
+
+inline std::string readBytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline std::string sqlite3Cli(const std::filesystem::path& file, const std::string& sql) {
+  std::filesystem::path out = file.parent_path() / "cli-output.txt";
+  std::string command =
+      "sqlite3 -batch '" + file.string() + "' \"" + sql + "\" > '" + out.string() + "' 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << readBytes(out);
+  return readBytes(out);
+}
+
+inline std::string tables(const std::filesystem::path& file) {
+  return sqlite3Cli(file, "SELECT name FROM sqlite_schema WHERE type='table' ORDER BY name");
+}
+
+/// A point with the given kind, time and speed at a position that moves with the time.
+inline trellium::LocationPointPtr point(double t,
+                                        trellium::PointType kind = trellium::PointType::moving(),
+                                        double speed = 5.0, double altitude = 100.0) {
+  return std::make_shared<trellium::LocationPoint>(
+      kind, t, 3.0, 4.0, speed, altitude, platform::Coordinate2D{50.0 + t * 1e-4, 8.0 + t * 1e-4},
+      90.0);
+}
+
+inline trellium::RoutePtr route(double creationTime,
+                                std::vector<trellium::LocationPointPtr> points = {}) {
+  auto r = std::make_shared<trellium::Route>(
+      std::make_shared<trellium::LocationPointCalculator>(), trellium::RouteAdditionalInfo(),
+      std::make_shared<trellium::RouteTimeInfo>(1, 100, 10),
+      std::vector<trellium::LocationPointPtr>{}, creationTime);
+  if (!points.empty()) r->setPoints(std::move(points));
+  return r;
+}
+
+/// A provider over a temporary documents folder, with the app's model and a fake cloud.
+class StoreFixture : public ::testing::Test {
+ protected:
+  StoreFixture() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "korvane-trips-XXXXXX").string();
+    documents = mkdtemp(pattern.data());
+    defaults = std::make_shared<platform::UserDefaults>(documents / "standard.json");
+  }
+  ~StoreFixture() override {
+    if (provider) provider->close();
+    storage.reset();
+    savedStorage.reset();
+    provider.reset();
+    std::filesystem::remove_all(documents);
+  }
+
+  std::shared_ptr<const platform::VersionedModel> model() {
+    return korvane::TrackingDataModel::make(
+        {std::make_shared<korvane::InterupetedSessionMigration>(
+             logger, defaults, [](const trellium::Route&) { return std::string("Default title"); }),
+         std::make_shared<korvane::PointsCountMigration>()});
+  }
+
+  /// A new provider (and storages) over the same documents folder.
+  void makeProvider() {
+    if (provider) provider->waitUntilWritesFinished();
+    provider =
+        korvane::CoreDataProvider::create(logger, documents, model(), cloudHelper, held.executor());
+    auto deleted = std::make_shared<korvane::DeletedRouteRepository>(provider);
+    savedStorage = std::make_shared<korvane::CoreDataStorage>(
+        provider, std::make_shared<korvane::RouteRepository>(provider, "RouteInfo"),
+        std::make_shared<korvane::PointRepository>(provider, "RoutePoint"), deleted, logger);
+    storage = std::make_shared<korvane::CoreDataStorage>(
+        provider, std::make_shared<korvane::RouteRepository>(provider, "RouteInfoInterrupted"),
+        std::make_shared<korvane::PointRepository>(provider, "RoutePointInterrupted"), deleted,
+        logger);
+  }
+
+  /// A synchronous load, as at a launch that needs no migration.
+  void loadSynchronously(bool cloud = false) {
+    if (!provider) makeProvider();
+    korvane::ContatinerLoadingConfig config;
+    config.isCloudEnabled = cloud;
+    provider->performContainerLoading(config);
+  }
+
+  /// Runs every queued write, then whatever they posted to the main queue.
+  void drain() {
+    provider->waitUntilWritesFinished();
+    env.runUntilIdle();
+  }
+
+  std::filesystem::path storeFile() const { return documents / "TrackedRoutes.sqlite"; }
+  std::filesystem::path localFile() const { return documents / "TrackedRoutes_local.sqlite"; }
+
+  platform::testing::TaskEnvironment env;
+  std::filesystem::path documents;
+  std::shared_ptr<RecordingLogger> logger = std::make_shared<RecordingLogger>();
+  std::shared_ptr<platform::UserDefaults> defaults;
+  std::shared_ptr<platform::FakeCloudContainer> cloud =
+      std::make_shared<platform::FakeCloudContainer>();
+  std::shared_ptr<korvane::CloudKitHelper> cloudHelper =
+      std::make_shared<korvane::CloudKitHelper>(cloud, logger);
+  HeldWork held;
+  std::shared_ptr<korvane::CoreDataProvider> provider;
+  std::shared_ptr<korvane::CoreDataStorage> savedStorage;  // "RouteInfo" / "RoutePoint"
+  std::shared_ptr<korvane::CoreDataStorage> storage;       // the trip being recorded
+};
+
+}  // namespace storage_test

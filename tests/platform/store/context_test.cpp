@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "platform/store/database.hpp"
+#include "store_test_support.hpp"
+
+namespace platform {
+namespace {
+
+using store_test::TemporaryFolder;
+
+FetchRequest fixesOf(std::int64_t track) {
+  FetchRequest r("Fix");
+  r.predicate = Predicate::equal("track", Value::integer(track));
+  return r;
+}
+
+void addFix(ManagedObjectContext& c, std::int64_t track, double latitude,
+            std::optional<double> speed = std::nullopt) {
+  auto fix = c.insertNewObject("Fix");
+  fix->setInteger("track", track);
+  fix->setDouble("latitude", latitude);
+  fix->setOptionalDouble("speed", speed);
+}
+
+class ContextTest : public ::testing::Test {
+ protected:
+  TemporaryFolder folder;
+  std::filesystem::path file = folder.file("s.sqlite");
+  std::unique_ptr<PersistentContainer> container =
+      store_test::openContainer(file, store_test::versioned());
+};
+
+TEST_F(ContextTest, InsertFetchSortLimitAndLastInserted) {
+  auto c = container->newBackgroundContext();
+  c->performAndWait([&] {
+    addFix(*c, 1, 30.0, 2.0);
+    addFix(*c, 2, 99.0);
+    addFix(*c, 1, 10.0);
+    addFix(*c, 1, 20.0);
+    EXPECT_TRUE(c->hasChanges());
+    EXPECT_FALSE(c->save());
+    EXPECT_FALSE(c->hasChanges());
+  });
+  auto view = container->viewContext();
+  FetchRequest sorted = fixesOf(1);
+  sorted.sortDescriptors = {{"latitude", true}};
+  auto fixes = view->fetch(sorted);
+  ASSERT_TRUE(fixes);
+  ASSERT_EQ(fixes->size(), 3u);  // the other track's fix is not mixed in
+  EXPECT_EQ(fixes->at(0)->doubleValue("latitude"), 10.0);
+  EXPECT_EQ(fixes->at(2)->doubleValue("latitude"), 30.0);
+  EXPECT_EQ(fixes->at(2)->doubleValue("speed"), 2.0);
+  EXPECT_EQ(fixes->at(0)->doubleValue("speed"), std::nullopt);  // absent stays absent
+
+  FetchRequest last = fixesOf(1);
+  last.sortDescriptors = {{SortDescriptor::kObjectID, false}};
+  last.fetchLimit = 1;
+  auto lastFix = view->fetch(last);
+  ASSERT_TRUE(lastFix);
+  ASSERT_EQ(lastFix->size(), 1u);
+  EXPECT_EQ(lastFix->front()->doubleValue("latitude"), 20.0);  // inserted last, not largest
+
+  FetchRequest in("Fix");
+  in.predicate = Predicate::in("track", {Value::integer(2), Value::integer(7)});
+  EXPECT_EQ(view->count(in).value(), 1u);
+}
+
+TEST_F(ContextTest, FetchSeesOwnPendingChangesAndUpdatesAndDeletes) {
+  auto c = container->newBackgroundContext();
+  addFix(*c, 1, 1.0);
+  auto fetched = c->fetch(fixesOf(1));
+  ASSERT_TRUE(fetched);
+  ASSERT_EQ(fetched->size(), 1u);
+  // Not visible elsewhere before save.
+  EXPECT_EQ(container->viewContext()->count(fixesOf(1)).value(), 0u);
+  fetched->front()->setDouble("latitude", 5.0);
+  EXPECT_FALSE(c->save());
+  auto view = container->viewContext()->fetch(fixesOf(1));
+  EXPECT_EQ(view->front()->doubleValue("latitude"), 5.0);
+
+  auto d = container->newBackgroundContext();
+  auto again = d->fetch(fixesOf(1));
+  d->deleteObject(again->front());
+  EXPECT_TRUE(d->hasChanges());
+  EXPECT_EQ(d->count(fixesOf(1)).value(), 0u);
+  EXPECT_FALSE(d->save());
+  EXPECT_EQ(container->viewContext()->count(fixesOf(1)).value(), 0u);
+}
+
+TEST_F(ContextTest, ContextWithoutChangesHasNothingToSave) {
+  auto c = container->newBackgroundContext();
+  auto fetched = c->fetch(fixesOf(1));
+  EXPECT_FALSE(c->hasChanges());
+  auto inserted = c->insertNewObject("Fix");
+  c->deleteObject(inserted);  // inserted and deleted again: nothing to write
+  EXPECT_FALSE(c->hasChanges());
+  EXPECT_FALSE(c->save());
+}
+
+TEST_F(ContextTest, FailedSaveRollsBackTheWholeWrite) {
+  {
+    // A fault injected from outside, as a full disk would: inserts of latitude 666 abort.
+    auto db = Database::open(file, Database::OpenMode::readWrite);
+    ASSERT_TRUE(
+        db->get()->execute("CREATE TRIGGER refuse BEFORE INSERT ON Fix WHEN NEW.latitude = 666 "
+                           "BEGIN SELECT RAISE(ABORT, 'disk says no'); END"));
+  }
+  auto c = container->newBackgroundContext();
+  addFix(*c, 1, 1.0);
+  addFix(*c, 1, 666.0);
+  auto error = c->save();
+  ASSERT_TRUE(error);
+  EXPECT_NE(error->description.find("disk says no"), std::string::npos);
+  EXPECT_FALSE(c->hasChanges());  // the write is dropped, not half-kept
+  EXPECT_EQ(container->viewContext()->count(fixesOf(1)).value(), 0u);
+  // Later writes go on.
+  auto d = container->newBackgroundContext();
+  addFix(*d, 1, 2.0);
+  EXPECT_FALSE(d->save());
+  EXPECT_EQ(container->viewContext()->count(fixesOf(1)).value(), 1u);
+}
+
+TEST_F(ContextTest, FailedFetchIsAnErrorNotAnEmptyList) {
+  {
+    auto db = Database::open(file, Database::OpenMode::readWrite);
+    ASSERT_TRUE(db->get()->execute("DROP TABLE Fix"));
+  }
+  auto fetched = container->viewContext()->fetch(fixesOf(1));
+  ASSERT_FALSE(fetched);
+  EXPECT_NE(fetched.error().description.find("Fix"), std::string::npos);
+  FetchRequest badSort("Track");
+  badSort.sortDescriptors = {{"nope", true}};
+  EXPECT_FALSE(container->viewContext()->fetch(badSort));
+}
+
+TEST_F(ContextTest, ViewContextSeesWritesCommittedOnOtherThreads) {
+  auto view = container->viewContext();
+  EXPECT_EQ(view->count(fixesOf(3)).value(), 0u);
+  std::thread writer([&] {
+    for (int i = 0; i < 20; ++i) {
+      auto c = container->newBackgroundContext();
+      c->performAndWait([&] {
+        addFix(*c, 3, static_cast<double>(i));
+        EXPECT_FALSE(c->save());
+      });
+    }
+  });
+  writer.join();
+  EXPECT_EQ(view->count(fixesOf(3)).value(), 20u);
+}
+
+TEST_F(ContextTest, ReopenAfterDroppingEverythingKeepsCommittedWritesOnly) {
+  // What a crash leaves: committed writes, an uncommitted one in flight, nothing closed cleanly.
+  auto committed = container->newBackgroundContext();
+  for (int i = 0; i < 50; ++i) addFix(*committed, 4, static_cast<double>(i));
+  ASSERT_FALSE(committed->save());
+  auto inFlight = container->newBackgroundContext();
+  addFix(*inFlight, 4, 1000.0);
+  ASSERT_TRUE(inFlight->count(fixesOf(4)));  // written into its open transaction
+  // Copy the files as they are on disk now (database, WAL), as a crash would leave them.
+  TemporaryFolder crashed;
+  for (const char* suffix : {"", "-wal"}) {
+    auto from = std::filesystem::path(file.string() + suffix);
+    if (std::filesystem::exists(from)) {
+      std::filesystem::copy_file(from, crashed.file(std::string("s.sqlite") + suffix));
+    }
+  }
+  inFlight.reset();
+  committed.reset();
+  container.reset();
+  auto reopened = store_test::openContainer(crashed.file("s.sqlite"), store_test::versioned());
+  FetchRequest r = fixesOf(4);
+  r.sortDescriptors = {{"latitude", true}};
+  auto fixes = reopened->viewContext()->fetch(r);
+  ASSERT_TRUE(fixes);
+  ASSERT_EQ(fixes->size(), 50u);
+  EXPECT_EQ(fixes->back()->doubleValue("latitude"), 49.0);
+}
+
+TEST(CrashTest, WriterKilledMidWriteLeavesEveryCommitAndNothingElse) {
+  TemporaryFolder folder;
+  auto file = folder.file("crash.sqlite");
+  store_test::openContainer(file, store_test::versioned());  // create it before forking
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The writer: 40 committed writes, then one half done, then it dies without cleaning up.
+    auto container = store_test::openContainer(file, store_test::versioned());
+    for (int i = 0; i < 40; ++i) {
+      auto c = container->newBackgroundContext();
+      addFix(*c, 9, static_cast<double>(i));
+      if (c->save()) _exit(2);
+    }
+    auto inFlight = container->newBackgroundContext();
+    for (int i = 0; i < 500; ++i) addFix(*inFlight, 9, 1000.0 + i);
+    if (!inFlight->count(fixesOf(9))) _exit(3);  // written into its open transaction
+    _exit(0);  // no destructor runs: nothing is rolled back or closed
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  std::optional<StoreError> error;
+  auto reopened = store_test::openContainer(file, store_test::versioned(), "Default", &error);
+  ASSERT_FALSE(error);
+  FetchRequest r = fixesOf(9);
+  r.sortDescriptors = {{"latitude", false}};
+  auto fixes = reopened->viewContext()->fetch(r);
+  ASSERT_TRUE(fixes);
+  EXPECT_EQ(fixes->size(), 40u);
+  EXPECT_EQ(fixes->front()->doubleValue("latitude"), 39.0);
+}
+
+TEST_F(ContextTest, UnknownEntityIsAnErrorForReads) {
+  EXPECT_FALSE(container->viewContext()->fetch(FetchRequest("Nope")));
+}
+
+TEST(ContextDeathTest, InsertOfUnknownEntityStops) {
+  TemporaryFolder folder;
+  auto container = store_test::openContainer(folder.file("s.sqlite"), store_test::versioned());
+  auto c = container->newBackgroundContext();
+  EXPECT_DEATH(c->insertNewObject("Nope"), "no entity Nope");
+}
+
+TEST(ContextDeathTest, WrongKindOrRangeStops) {
+  TemporaryFolder folder;
+  auto container = store_test::openContainer(folder.file("s.sqlite"), store_test::versioned());
+  auto c = container->newBackgroundContext();
+  auto fix = c->insertNewObject("Fix");
+  EXPECT_DEATH(fix->setInteger("kind", std::int64_t{40000}), "out of range");
+  EXPECT_DEATH(fix->setDouble("track", 1.0), "wrong kind");
+  EXPECT_DEATH(fix->setOptionalDouble("latitude", std::nullopt), "required");
+}
+
+}  // namespace
+}  // namespace platform

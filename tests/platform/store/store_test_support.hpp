@@ -1,0 +1,135 @@
+#pragma once
+
+// Shared pieces of the store tests: a temporary folder and a small two-version model.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "platform/store/migration.hpp"
+#include "platform/store/persistent_container.hpp"
+
+namespace store_test {
+
+/// A fresh folder under the system's temporary folder, removed with its contents at the end.
+class TemporaryFolder {
+ public:
+  TemporaryFolder() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "korvane-store-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TemporaryFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path file(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::string readBytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void writeBytes(const std::filesystem::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+/// Version 2 (current): "Track" headers and "Fix" points, configurations "Default", "Cloud"
+/// ("Track", "Fix") and "Local" ("Draft").
+inline std::shared_ptr<const platform::ManagedObjectModel> modelV2() {
+  using platform::AttributeDescription;
+  using platform::EntityDescription;
+  return std::make_shared<platform::ManagedObjectModel>(
+      "TestModel", 2, 2,
+      std::vector<EntityDescription>{
+          EntityDescription(
+              "Track",
+              {AttributeDescription::integer64("identifier"), AttributeDescription::string("name"),
+               AttributeDescription::date("created"), AttributeDescription::integer64("count")},
+              {"identifier"}),
+          EntityDescription(
+              "Fix",
+              {AttributeDescription::integer64("track"), AttributeDescription::integer16("kind"),
+               AttributeDescription::doubleValue("latitude"),
+               AttributeDescription::optionalDouble("speed")},
+              {"track"}),
+          EntityDescription("Draft", {AttributeDescription::integer64("identifier")}),
+      },
+      std::map<std::string, std::vector<std::string>>{
+          {"Default", {"Track", "Fix", "Draft"}},
+          {"Cloud", {"Track", "Fix"}},
+          {"Local", {"Draft"}},
+      });
+}
+
+/// Version 1: "Track" without "count", "Fix" as in version 2, plus "Session" (gone in 2).
+inline std::shared_ptr<const platform::ManagedObjectModel> modelV1() {
+  using platform::AttributeDescription;
+  using platform::EntityDescription;
+  return std::make_shared<platform::ManagedObjectModel>(
+      "TestModel", 1, 1,
+      std::vector<EntityDescription>{
+          EntityDescription("Track", {AttributeDescription::integer64("identifier"),
+                                      AttributeDescription::string("name"),
+                                      AttributeDescription::date("created")}),
+          EntityDescription("Fix", {AttributeDescription::integer64("track"),
+                                    AttributeDescription::integer16("kind"),
+                                    AttributeDescription::doubleValue("latitude"),
+                                    AttributeDescription::optionalDouble("speed")}),
+          EntityDescription("Session", {AttributeDescription::integer64("identifier")}),
+      },
+      std::map<std::string, std::vector<std::string>>{{"Default", {"Track", "Fix", "Session"}}});
+}
+
+inline std::shared_ptr<const platform::VersionedModel> onlyV1() {
+  return std::make_shared<platform::VersionedModel>(
+      std::vector<std::shared_ptr<const platform::ManagedObjectModel>>{modelV1()},
+      std::vector<platform::MappingModel>{});
+}
+
+inline std::shared_ptr<const platform::VersionedModel> versioned(
+    std::vector<platform::MappingModel> mappings = {}) {
+  return std::make_shared<platform::VersionedModel>(
+      std::vector<std::shared_ptr<const platform::ManagedObjectModel>>{modelV1(), modelV2()},
+      std::move(mappings));
+}
+
+/// A container over one synchronous store file.
+inline std::unique_ptr<platform::PersistentContainer> openContainer(
+    const std::filesystem::path& file, std::shared_ptr<const platform::VersionedModel> model,
+    std::optional<std::string> configuration = std::string("Default"),
+    std::optional<platform::StoreError>* error = nullptr) {
+  auto container = std::make_unique<platform::PersistentContainer>("Test", std::move(model));
+  platform::PersistentStoreDescription d(file);
+  d.configuration = std::move(configuration);
+  container->setPersistentStoreDescriptions({d});
+  int answers = 0;
+  container->loadPersistentStores([&](const auto&, std::optional<platform::StoreError> e) {
+    ++answers;
+    if (error) *error = e;
+  });
+  EXPECT_EQ(answers, 1);
+  return container;
+}
+
+/// Runs the sqlite3 command-line tool on a file; answers its standard output.
+inline std::string sqlite3Cli(const std::filesystem::path& file, const std::string& sql) {
+  std::filesystem::path out = file.parent_path() / "cli-output.txt";
+  std::string command =
+      "sqlite3 -batch '" + file.string() + "' \"" + sql + "\" > '" + out.string() + "' 2>&1";
+  int rc = std::system(command.c_str());
+  EXPECT_EQ(rc, 0) << readBytes(out);
+  return readBytes(out);
+}
+
+}  // namespace store_test
