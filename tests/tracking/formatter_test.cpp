@@ -1,0 +1,192 @@
+#include "tracking/formatter.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/locale.hpp"
+#include "platform/foundation/time_zone.hpp"
+#include "tracking/location_point_calculator.hpp"
+
+namespace trellium {
+namespace {
+
+using platform::Utf16Range;
+
+// Pins the current locale (the duration formatters follow it) for one test.
+class PinnedLocale {
+ public:
+  explicit PinnedLocale(const char* locale, const char* timeZone = "UTC") {
+    platform::Locale::setCurrentOverride(locale);
+    platform::TimeZone::setCurrentOverride(timeZone);
+  }
+  ~PinnedLocale() {
+    platform::Locale::setCurrentOverride(std::nullopt);
+    platform::TimeZone::setCurrentOverride(std::nullopt);
+  }
+};
+
+TEST(FormatterTest, TimeSummaryPairsPaddedNumbersWithUnitLetters) {
+  PinnedLocale pinned("en_US");
+  struct Case {
+    bool hideHours;
+    const char* separator;
+    double seconds;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {false, "", 3723, "1h02m03s"},
+      {true, "", 3723, "1h02m03s"},      // an hour or more always shows hours
+      {true, "", 125, "2m05s"},          // two pairs below an hour
+      {false, "", 125, "0h02m05s"},      // hours shown as zero
+      {true, "", 3600, "1h00m00s"},      // exactly an hour shows hours
+      {true, "", 3599.9, "59m59s"},      // the rest below a second is cut
+      {false, " ", 3723, "1h 02m 03s"},  // the separator goes between pairs
+      {true, "", 0, "0m00s"},
+      {false, "", std::nan(""), ""},  // no formatter text: empty
+      {false, "", std::numeric_limits<double>::infinity(), ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Formatter::timeSummary(c.hideHours, c.separator, c.seconds), c.expected)
+        << c.seconds << " s, hide hours " << c.hideHours;
+  }
+}
+
+TEST(FormatterTest, SharedDurationFormatters) {
+  PinnedLocale pinned("en_US");
+  EXPECT_EQ(Formatter::hoursMinutesSecondsFormatter().string(3723), "1h 2m 3s");
+  EXPECT_EQ(Formatter::localizedPaddedFormatter().zeroFormattingBehavior(),
+            platform::DurationFormatter::ZeroFormattingBehavior::pad);
+
+  using Style = platform::DurationFormatter::UnitsStyle;
+  const platform::TimeZone utc("UTC");
+  EXPECT_EQ(Formatter::localizedStyle(platform::Calendar(platform::Locale("ja_JP"), utc)),
+            Style::short_);
+  EXPECT_EQ(Formatter::localizedStyle(platform::Calendar(platform::Locale("en_US"), utc)),
+            Style::abbreviated);
+  EXPECT_EQ(Formatter::localizedStyle(std::nullopt), Style::abbreviated);
+}
+
+TEST(FormatterTest, NumberRangesAreRunsOfDigitsPlusAndMinus) {
+  struct Case {
+    std::string text;
+    std::vector<Utf16Range> expected;
+  };
+  const Case cases[] = {
+      {"km/h", {}},  // nothing to find
+      {"", {}},
+      {"-12.5km", {{0, 3}, {4, 1}}},  // the point is not part of a run
+      {"+3 -", {{0, 2}, {3, 1}}},
+      {"\xF0\x9F\x9A\x97"
+       "12 km",
+       {{2, 2}}},  // an emoji counts two UTF-16 units
+      {"1,234.5 mi", {{0, 1}, {2, 3}, {6, 1}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Formatter::numberRanges(c.text), c.expected) << c.text;
+  }
+}
+
+TEST(FormatterTest, DegreesMinutesSecondsAreCutNotRounded) {
+  struct Case {
+    platform::Coordinate2D coordinate;
+    std::string latitude;
+    std::string longitude;
+  };
+  const Case cases[] = {
+      {{48.8584, 2.2945}, "48°51'30\"N", "2°17'40\"E"},       // 30.24 s, 40.2 s
+      {{-33.8688, -151.2093}, "33°52'7\"S", "151°12'33\"W"},  // no leading zeros
+      {{0, 0}, "0°0'0\"N", "0°0'0\"E"},                       // 0 counts as north and east
+      {{-0.0001, 179.99999}, "0°0'0\"S", "179°59'59\"E"},     // sign kept below a second
+      {{std::nan(""), 10.5}, "0°0'0\"N", "10°30'0\"E"},
+      {{1e12, -1e12},
+       "2147483647°0'0\"N",
+       "2147483647°0'0\"W"},  // no overflow       // non-finite written as 0
+  };
+  for (const Case& c : cases) {
+    const DmsText text = dmsText(c.coordinate);
+    EXPECT_EQ(text.latitude, c.latitude) << c.coordinate.latitude;
+    EXPECT_EQ(text.longitude, c.longitude) << c.coordinate.longitude;
+  }
+}
+
+TEST(FormatterTest, DefaultTitleKeyByLengthAndTimeOfDay) {
+  struct Case {
+    double allTime;  // seconds
+    int hour;
+    int minute;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {0, 12, 0, "RouteDefaultName__ShortTrip"},  // just started
+      {1799.9, 12, 0, "RouteDefaultName__ShortTrip"},
+      {1800, 12, 0, "RouteDefaultName__AfternoonTrip"},  // half an hour: time of day
+      {3599.9, 12, 0, "RouteDefaultName__AfternoonTrip"},
+      {3600, 12, 0, "RouteDefaultName__LongTrip"},  // an hour: long, across the hour
+      {-1, 12, 0, "RouteDefaultName__LongTrip"},    // a negative time is long
+      {2700, 3, 59, "RouteDefaultName__NightTrip"},
+      {2700, 4, 0, "RouteDefaultName__NightTrip"},
+      {2700, 4, 1, "RouteDefaultName__MorningTrip"},
+      {2700, 11, 0, "RouteDefaultName__MorningTrip"},
+      {2700, 11, 1, "RouteDefaultName__AfternoonTrip"},
+      {2700, 17, 0, "RouteDefaultName__AfternoonTrip"},
+      {2700, 17, 1, "RouteDefaultName__EveningTrip"},
+      {2700, 21, 0, "RouteDefaultName__EveningTrip"},
+      {2700, 21, 1, "RouteDefaultName__NightTrip"},
+      {2700, 0, 0, "RouteDefaultName__NightTrip"},
+  };
+  for (const Case& c : cases) {
+    platform::Calendar::DateComponents start;
+    start.hour = c.hour;
+    start.minute = c.minute;
+    EXPECT_EQ(defaultRouteTitleKey(c.allTime, start), c.expected)
+        << c.allTime << " s at " << c.hour << ":" << c.minute;
+  }
+}
+
+std::shared_ptr<Route> routeCreatedAt(double unixTime, double allTime) {
+  return std::make_shared<Route>(std::make_shared<LocationPointCalculator>(), RouteAdditionalInfo(),
+                                 std::make_shared<RouteTimeInfo>(0, allTime, 0),
+                                 std::vector<LocationPointPtr>{},
+                                 platform::Date::fromUnixTime(unixTime).sinceReferenceDate);
+}
+
+TEST(FormatterTest, DefaultTitleUsesTheLocalTimeOfTheStart) {
+  const platform::Locale english("en_US");
+  const platform::TimeZone berlin("Europe/Berlin");
+  const platform::DateFormatter dayMonthYear(std::string(kDayMonthYearPattern), english, berlin);
+  const platform::Calendar calendar(english, berlin);
+  const platform::LocalizationTable table({{"RouteDefaultName__EveningTrip", "Evening"},
+                                           {"RouteDefaultName__NightTrip", "Night"},
+                                           {"RouteDefaultName__LongTrip", "Long"}});
+
+  // 2024-03-05 20:00 UTC is 21:00 in Berlin; 20:01 UTC is 21:01.
+  const double nineInTheEvening = 1709668800;
+  auto route = routeCreatedAt(nineInTheEvening, 2700);
+  EXPECT_EQ(defaultRouteTitle(*route, dayMonthYear, calendar, table), "05 Mar 2024 Evening");
+  route = routeCreatedAt(nineInTheEvening + 60, 2700);
+  EXPECT_EQ(defaultRouteTitle(*route, dayMonthYear, calendar, table), "05 Mar 2024 Night");
+
+  // The title follows the all time as the trip goes on.
+  route->timeInfo()->allTime = 3600;
+  EXPECT_EQ(defaultRouteTitle(*route, dayMonthYear, calendar, table), "05 Mar 2024 Long");
+
+  // A key the table lacks shows the placeholder.
+  route->timeInfo()->allTime = 10;
+  EXPECT_EQ(defaultRouteTitle(*route, dayMonthYear, calendar, table), "05 Mar 2024 Not__found");
+}
+
+TEST(FormatterTest, DefaultTitleWithTheUsersLocaleAndTexts) {
+  PinnedLocale pinned("en_US", "America/New_York");
+  // 2024-03-05 14:30 UTC is 9:30 in New York.
+  const auto route = routeCreatedAt(1709649000, 1900);
+  EXPECT_EQ(defaultRouteTitle(*route),
+            "05 Mar 2024 " + platform::localizedString("RouteDefaultName__MorningTrip"));
+}
+
+}  // namespace
+}  // namespace trellium

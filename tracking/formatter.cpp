@@ -1,0 +1,160 @@
+#include "tracking/formatter.hpp"
+
+#include <fmt/format.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace trellium {
+namespace {
+
+using platform::DurationFormatter;
+using Style = DurationFormatter::UnitsStyle;
+using Zeros = DurationFormatter::ZeroFormattingBehavior;
+
+// The non-empty runs of `text` (UTF-8) between code points for which `isSeparator` holds.
+template <class IsSeparator>
+std::vector<std::string> pieces(std::string_view text, IsSeparator isSeparator) {
+  std::vector<std::string> result;
+  std::string current;
+  const auto length = static_cast<int32_t>(text.size());
+  int32_t offset = 0;
+  while (offset < length) {
+    const int32_t start = offset;
+    UChar32 c = 0;
+    U8_NEXT(text.data(), offset, length, c);  // an invalid byte gives c < 0: part of a piece
+    if (c >= 0 && isSeparator(c)) {
+      if (!current.empty()) result.push_back(std::move(current));
+      current.clear();
+    } else {
+      current.append(
+          text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(offset - start)));
+    }
+  }
+  if (!current.empty()) result.push_back(std::move(current));
+  return result;
+}
+
+// The integer part of |v| as an int; non-finite values give 0, and values beyond an int (no
+// coordinate is) are held at its largest so the conversion stays defined.
+int integerPart(double v) {
+  if (!std::isfinite(v)) return 0;
+  return static_cast<int>(
+      std::min(std::trunc(std::fabs(v)), static_cast<double>(std::numeric_limits<int>::max())));
+}
+
+std::string dmsPart(double degreesValue, char positiveLetter, char negativeLetter) {
+  const double v = std::isfinite(degreesValue) ? degreesValue : 0.0;
+  const int degrees = integerPart(v);
+  const double r = std::fmod(v * 3600, 3600);  // sign of v
+  const int minutes = integerPart(r / 60);
+  const int seconds = integerPart(std::fmod(r, 60));
+  const char letter = v >= 0 ? positiveLetter : negativeLetter;
+  return fmt::format("{}°{}'{}\"{}", degrees, minutes, seconds, letter);
+}
+
+}  // namespace
+
+DurationFormatter& Formatter::hoursMinutesSecondsFormatter() {
+  static DurationFormatter formatter(Style::abbreviated, DurationFormatter::kHoursMinutesSeconds,
+                                     Zeros::default_);
+  return formatter;
+}
+
+DurationFormatter& Formatter::localizedPaddedFormatter() {
+  // Made without a calendar; a user that gives it one sets the style with localizedStyle().
+  static DurationFormatter formatter(localizedStyle(std::nullopt),
+                                     DurationFormatter::kHoursMinutesSeconds, Zeros::pad);
+  return formatter;
+}
+
+DurationFormatter::UnitsStyle Formatter::localizedStyle(
+    const std::optional<platform::Calendar>& calendar) {
+  if (calendar && calendar->locale().identifier().find("ja") != std::string::npos) {
+    return Style::short_;
+  }
+  return Style::abbreviated;
+}
+
+std::string Formatter::timeSummary(bool hideHoursUnderAnHour, std::string_view separator,
+                                   platform::TimeInterval seconds) {
+  // Never reconfigured after creation, so two threads may use them at once.
+  static const DurationFormatter positionalHMS(Style::positional,
+                                               DurationFormatter::kHoursMinutesSeconds, Zeros::pad);
+  static const DurationFormatter positionalMS(Style::positional, DurationFormatter::kMinutesSeconds,
+                                              Zeros::pad);
+  static const DurationFormatter abbreviatedHMS(
+      Style::abbreviated, DurationFormatter::kHoursMinutesSeconds, Zeros::pad);
+  static const DurationFormatter abbreviatedMS(Style::abbreviated,
+                                               DurationFormatter::kMinutesSeconds, Zeros::pad);
+
+  const bool minutesAndSeconds = hideHoursUnderAnHour && seconds < 3600;
+  const DurationFormatter& positional = minutesAndSeconds ? positionalMS : positionalHMS;
+  const DurationFormatter& abbreviated = minutesAndSeconds ? abbreviatedMS : abbreviatedHMS;
+
+  const std::vector<std::string> numbers =
+      pieces(positional.string(seconds).value_or(""), [](UChar32 c) { return c == ':'; });
+  const std::vector<std::string> letters =
+      pieces(abbreviated.string(seconds).value_or(""), [](UChar32 c) { return !u_isalpha(c); });
+
+  std::string result;
+  const std::size_t pairs = std::min(numbers.size(), letters.size());
+  for (std::size_t i = 0; i < pairs; ++i) {
+    if (i > 0) result.append(separator);
+    result.append(numbers[i]);
+    result.append(letters[i]);
+  }
+  return result;
+}
+
+std::vector<platform::Utf16Range> Formatter::numberRanges(std::string_view text) {
+  static const platform::RegularExpression expression("[0-9+-]+");
+  std::vector<platform::Utf16Range> ranges;
+  for (const auto& match : expression.matches(text)) ranges.push_back(match.utf16);
+  return ranges;
+}
+
+DmsText dmsText(platform::Coordinate2D coordinate) {
+  return DmsText{dmsPart(coordinate.latitude, 'N', 'S'), dmsPart(coordinate.longitude, 'E', 'W')};
+}
+
+std::string_view defaultRouteTitleKey(platform::TimeInterval allTime,
+                                      const platform::Calendar::DateComponents& start) {
+  if (allTime >= 0 && allTime < 1800) return "RouteDefaultName__ShortTrip";
+  if (allTime >= 1800 && allTime < 3600) {
+    // Whole minutes of the day: the boundaries 4:01, 11:01, 17:01 and 21:01 are exact.
+    const int minuteOfDay = start.hour * 60 + start.minute;
+    if (minuteOfDay >= 4 * 60 + 1 && minuteOfDay < 11 * 60 + 1) {
+      return "RouteDefaultName__MorningTrip";
+    }
+    if (minuteOfDay >= 11 * 60 + 1 && minuteOfDay < 17 * 60 + 1) {
+      return "RouteDefaultName__AfternoonTrip";
+    }
+    if (minuteOfDay >= 17 * 60 + 1 && minuteOfDay < 21 * 60 + 1) {
+      return "RouteDefaultName__EveningTrip";
+    }
+    return "RouteDefaultName__NightTrip";
+  }
+  return "RouteDefaultName__LongTrip";
+}
+
+std::string defaultRouteTitle(const Route& route, const platform::DateFormatter& dayMonthYear,
+                              const platform::Calendar& calendar,
+                              const platform::LocalizationTable& table) {
+  const platform::Date created{route.creationTime()};
+  const std::string_view key =
+      defaultRouteTitleKey(route.timeInfo()->allTime, calendar.components(created));
+  return dayMonthYear.string(created) + " " + table.localized(key);
+}
+
+std::string defaultRouteTitle(const Route& route) {
+  static const platform::DateFormatter dayMonthYear{std::string(kDayMonthYearPattern)};
+  return defaultRouteTitle(route, dayMonthYear, platform::Calendar::current(),
+                           platform::LocalizationTable::main());
+}
+
+}  // namespace trellium
