@@ -1,0 +1,60 @@
+#include "app/services/export/kml_export_strategy.hpp"
+
+#include "app/services/export/number_text.hpp"
+#include "app/services/export/xml_writer.hpp"
+#include "platform/foundation/date_formatter.hpp"
+
+namespace korvane {
+
+KMLExportStrategy::KMLExportStrategy(platform::Locale locale, platform::TimeZone timeZone)
+    : locale_(std::move(locale)), timeZone_(std::move(timeZone)) {}
+
+void KMLExportStrategy::write(const trellium::Route& route,
+                              std::span<const trellium::LocationPointPtr> points,
+                              TextOutput& output) const {
+  const platform::DateFormatter nameFormatter("dd_MMM_yyyy_HH:mm:ss", locale_, timeZone_);
+  const std::string documentName =
+      "korvane_" + nameFormatter.string(platform::Date{route.creationTime()}) + ".kml";
+
+  XmlWriter xml(output);
+  xml.startElement("kml", {{"xmlns", kNamespace}});
+  xml.startElement("Document");
+  xml.valueElement("name", documentName);
+  xml.emptyElement("description");
+  xml.startElement("Style", {{"id", "yellowLineGreenPoly"}});
+  xml.startElement("LineStyle");
+  xml.valueElement("color", "7f00ffff");
+  xml.valueElement("width", "4");
+  xml.endElement();
+  xml.startElement("PolyStyle");
+  xml.valueElement("color", "7f00ff00");
+  xml.endElement();
+  xml.endElement();  // Style
+
+  xml.startElement("Placemark");
+  xml.valueElement("name", route.name());
+  xml.valueElement("description", "Saved Route from Korvane");
+  xml.valueElement("styleUrl", "#yellowLineGreenPoly");
+  xml.startElement("LineString");
+  xml.valueElement("altitudeMode", "clampToGround");
+  xml.startElement("coordinates");
+  xml.startValue();
+  // One tuple per point; the line feed between tuples is written escaped as the text rules ask.
+  constexpr std::string_view kTupleSeparator = "&#10;";
+  char tuple[3 * NumberText::kMaxLength + 2];
+  bool first = true;
+  for (const trellium::LocationPointPtr& point : points) {
+    if (!first) xml.appendPlainValue(kTupleSeparator);
+    first = false;
+    char* o = tuple;
+    o += NumberText::write(point->coordinate().longitude, o);
+    *o++ = ',';
+    o += NumberText::write(point->coordinate().latitude, o);
+    *o++ = ',';
+    o += NumberText::write(point->altitude(), o);
+    xml.appendPlainValue({tuple, static_cast<std::size_t>(o - tuple)});
+  }
+  xml.finish();
+}
+
+}  // namespace korvane

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "app/services/export/route_export_strategy.hpp"
+#include "platform/foundation/locale.hpp"
+#include "platform/foundation/time_zone.hpp"
+
+namespace korvane {
+
+/// A trip as a KML 2.2 document with one styled line: a "Document" named after the creation
+/// time ("korvane_13_Mar_2023_10:11:12.kml", in the given locale and zone), a half-transparent
+/// yellow line style, and a "Placemark" with the trip's name whose "LineString" holds one
+/// "lon,lat,alt" tuple per point. The tuples are joined by line feeds, which escaping writes as
+/// "&#10;", so the coordinates stand on one line of the file. Units are never converted.
+class KMLExportStrategy final : public RouteExportStrategy {
+ public:
+  static constexpr std::string_view kNamespace = "http://www.opengis.net/kml/2.2";
+
+  explicit KMLExportStrategy(platform::Locale locale = platform::Locale::current(),
+                             platform::TimeZone timeZone = platform::TimeZone::current());
+
+  std::string fileExtension() const override { return ".kml"; }
+  void write(const trellium::Route& route, std::span<const trellium::LocationPointPtr> points,
+             TextOutput& output) const override;
+
+ private:
+  platform::Locale locale_;
+  platform::TimeZone timeZone_;
+};
+
+}  // namespace korvane

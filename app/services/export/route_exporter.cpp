@@ -1,0 +1,59 @@
+#include "app/services/export/route_exporter.hpp"
+
+#include "app/services/export/atomic_file_output.hpp"
+#include "app/services/export/date_texts.hpp"
+#include "platform/foundation/fatal_error.hpp"
+
+namespace korvane {
+
+RouteExporter::RouteExporter(std::string filePrefix,
+                             std::shared_ptr<const RouteExportStrategy> exportingStrategy,
+                             RoutePointsReader pointsReader,
+                             std::shared_ptr<trellium::ILogWriter> logWriter,
+                             platform::Locale locale, platform::TimeZone timeZone)
+    : filePrefix_(std::move(filePrefix)),
+      exportingStrategy_(std::move(exportingStrategy)),
+      pointsReader_(std::move(pointsReader)),
+      logWriter_(std::move(logWriter)),
+      nameFormatter_("dd_MMM_yyyy_HH_mm_ss", std::move(locale), std::move(timeZone)) {
+  if (!exportingStrategy_) platform::fatalError("RouteExporter needs an export strategy");
+}
+
+std::string RouteExporter::fileName(const trellium::Route& route) const {
+  return fileNameSafe(filePrefix_ + nameFormatter_.string(platform::Date{route.creationTime()}) +
+                      exportingStrategy_->fileExtension());
+}
+
+ExportFailure RouteExporter::fail(ExportFailure failure) const {
+  if (logWriter_) logWriter_->write(trellium::LogPriority::error, failure.description);
+  return failure;
+}
+
+ExportOutcome<std::filesystem::path> RouteExporter::exportRoute(
+    const trellium::Route& route, const std::filesystem::path& folder) const {
+  const std::string routeText = "route " + std::to_string(route.routeID());
+  std::optional<std::vector<trellium::LocationPointPtr>> readPoints;
+  std::span<const trellium::LocationPointPtr> points = route.locationPointsArray();
+  if (pointsReader_) {
+    readPoints = pointsReader_(route);
+    if (!readPoints) {
+      return fail({ExportFailure::Reason::readingPoints,
+                   {},
+                   "Export of " + routeText + " failed: its points could not be read"});
+    }
+    points = *readPoints;
+  }
+
+  const std::filesystem::path file = folder / fileName(route);
+  std::error_code error;
+  std::unique_ptr<AtomicFileOutput> output = AtomicFileOutput::open(file, error);
+  if (output) {
+    exportingStrategy_->write(route, points, *output);
+    if (output->commit()) return file;
+    error = output->error();
+  }
+  return fail({ExportFailure::Reason::writingFile, error,
+               "Export of " + routeText + " to " + file.string() + " failed: " + error.message()});
+}
+
+}  // namespace korvane

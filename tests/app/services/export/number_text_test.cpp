@@ -1,0 +1,74 @@
+#include "app/services/export/number_text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+
+namespace korvane {
+namespace {
+
+TEST(NumberTextTest, WritesTheShortestTextInTheFilesLayout) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.0, "0.0"},                        // zero keeps one fraction digit
+      {-0.0, "-0.0"},                      // negative zero keeps its sign
+      {12.5, "12.5"},                      //
+      {-0.25, "-0.25"},                    //
+      {55.751244, "55.751244"},            // shortest digits, no binary noise
+      {36.0, "36.0"},                      // whole number
+      {1234567.0, "1234567.0"},            // large whole number stays fixed
+      {0.1 + 0.2, "0.30000000000000004"},  // shortest text that reads back the same double
+      {1.2345, "1.2345"},                  //
+      {0.0001, "0.0001"},                  // the smallest magnitude in fixed form
+      {0.00012, "0.00012"},                //
+      {0.00001, "1e-05"},                  // below 0.0001: exponent form, one digit, no point
+      {2.5e-06, "2.5e-06"},                // several digits carry a point
+      {-3.75e-05, "-3.75e-05"},            //
+      {1e-100, "1e-100"},                  // three exponent digits
+      {5e-324, "5e-324"},                  // smallest subnormal
+      {18014398509481984.0, "18014398509481984.0"},                     // 2^54 itself is fixed
+      {18014398509481988.0, "1.8014398509481988e+16"},                  // above 2^54: exponent form
+      {1e300, "1e+300"},                                                //
+      {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},  // an empty trip's minimum
+      {std::nan(""), "nan"},                                            //
+      {std::numeric_limits<double>::infinity(), "inf"},
+      {-std::numeric_limits<double>::infinity(), "-inf"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NumberText::of(c.value), c.text) << "value " << c.text;
+  }
+}
+
+TEST(NumberTextTest, EveryTextReadsBackAsTheSameDouble) {
+  std::mt19937_64 random(7);
+  std::uniform_int_distribution<std::uint64_t> bits;
+  int checked = 0;
+  while (checked < 20000) {
+    const std::uint64_t raw = bits(random);
+    double value;
+    std::memcpy(&value, &raw, sizeof value);
+    if (!std::isfinite(value)) continue;
+    const std::string text = NumberText::of(value);
+    ASSERT_EQ(std::strtod(text.c_str(), nullptr), value) << text;
+    ASSERT_LE(text.size(), NumberText::kMaxLength);
+    ++checked;
+  }
+  // Coordinates and speeds as tracks hold them.
+  std::uniform_real_distribution<double> degrees(-180, 180);
+  for (int i = 0; i < 20000; ++i) {
+    const double value = degrees(random);
+    const std::string text = NumberText::of(value);
+    ASSERT_EQ(std::strtod(text.c_str(), nullptr), value) << text;
+    ASSERT_NE(text.find('.'), std::string::npos) << text;
+  }
+}
+
+}  // namespace
+}  // namespace korvane

@@ -1,0 +1,154 @@
+#include "app/services/export/route_exporter.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include "app/services/export/atomic_file_output.hpp"
+#include "app/services/export/csv_export_strategy.hpp"
+#include "app/services/export/gpx_export_strategy.hpp"
+#include "app/services/export/kml_export_strategy.hpp"
+#include "export_test_support.hpp"
+
+namespace korvane {
+namespace {
+
+using namespace korvane::testing;
+
+struct RecordingLog final : trellium::ILogWriter {
+  std::vector<std::pair<trellium::LogPriority, std::string>> lines;
+  void write(trellium::LogPriority priority, std::string_view message) override {
+    lines.emplace_back(priority, std::string(message));
+  }
+};
+
+class RouteExporterTest : public ::testing::Test {
+ protected:
+  RouteExporter exporter(std::shared_ptr<const RouteExportStrategy> strategy,
+                         RoutePointsReader reader = nullptr) {
+    return RouteExporter("korvane_", std::move(strategy), std::move(reader), log, kEnglish,
+                         kBerlin);
+  }
+  std::shared_ptr<const RouteExportStrategy> gpx = std::make_shared<GPXExportStrategy>(kBerlin);
+
+  std::shared_ptr<RecordingLog> log = std::make_shared<RecordingLog>();
+  platform::files::ScratchDirectory folder{"korvane-export-test"};
+};
+
+TEST_F(RouteExporterTest, NamesTheFileAfterTheCreationTimeAndWritesTheDocument) {
+  const trellium::RoutePtr route = pausedTrip();
+  const std::shared_ptr<const RouteExportStrategy> strategies[] = {
+      std::make_shared<CSVExportStrategy>(
+          CSVExportMeasureInfoDescription::forUnits(trellium::Units::km),
+          std::make_shared<trellium::LocationPointCalculator>(), kEnglish, kBerlin),
+      gpx, std::make_shared<KMLExportStrategy>(kEnglish, kBerlin)};
+  for (const auto& strategy : strategies) {
+    const auto outcome = exporter(strategy).exportRoute(*route, folder.path());
+    ASSERT_TRUE(outcome.succeeded()) << outcome.failure().description;
+    EXPECT_EQ(outcome.value(),
+              folder.path() / ("korvane_13_Jul_2023_10_11_12" + strategy->fileExtension()));
+    EXPECT_EQ(platform::files::read(outcome.value()), strategy->content(*route));
+  }
+  EXPECT_EQ(platform::files::list(folder.path()).size(), 3u);  // no temporary file is left
+  EXPECT_TRUE(log->lines.empty());
+}
+
+TEST_F(RouteExporterTest, ASecondExportReplacesTheFirst) {
+  const trellium::RoutePtr route = pausedTrip("first");
+  ASSERT_TRUE(exporter(gpx).exportRoute(*route, folder.path()).succeeded());
+  route->setName("second");
+  const auto outcome = exporter(gpx).exportRoute(*route, folder.path());
+  ASSERT_TRUE(outcome.succeeded());
+  EXPECT_EQ(platform::files::list(folder.path()).size(), 1u);
+  EXPECT_NE(platform::files::read(outcome.value())->find("<name>second</name>"), std::string::npos);
+}
+
+TEST_F(RouteExporterTest, ReadsTheTripsPointsThroughTheReader) {
+  const trellium::RoutePtr full = pausedTrip();
+  const trellium::RoutePtr header = makeRoute(full->creationTime(), full->name(), {});
+  std::vector<std::uint64_t> asked;
+  const auto outcome = exporter(gpx, [&](const trellium::Route& route) {
+                         asked.push_back(route.routeID());
+                         return std::optional(full->locationPointsArray());
+                       }).exportRoute(*header, folder.path());
+  ASSERT_TRUE(outcome.succeeded());
+  EXPECT_EQ(asked, std::vector<std::uint64_t>{header->routeID()});
+  EXPECT_EQ(platform::files::read(outcome.value()), gpx->content(*full));
+}
+
+TEST_F(RouteExporterTest, PointsThatCannotBeReadGiveAFailureAndNoFile) {
+  const auto outcome = exporter(gpx, [](const trellium::Route&) {
+                         return std::optional<std::vector<trellium::LocationPointPtr>>();
+                       }).exportRoute(*pausedTrip(), folder.path());
+  ASSERT_FALSE(outcome.succeeded());
+  EXPECT_EQ(outcome.failure().reason, ExportFailure::Reason::readingPoints);
+  EXPECT_TRUE(platform::files::list(folder.path()).empty());
+  ASSERT_EQ(log->lines.size(), 1u);
+  EXPECT_EQ(log->lines[0].first, trellium::LogPriority::error);
+  EXPECT_NE(log->lines[0].second.find("points could not be read"), std::string::npos);
+}
+
+TEST_F(RouteExporterTest, AMissingFolderIsAFailure) {
+  const auto outcome = exporter(gpx).exportRoute(*pausedTrip(), folder.path() / "gone");
+  ASSERT_FALSE(outcome.succeeded());
+  EXPECT_EQ(outcome.failure().reason, ExportFailure::Reason::writingFile);
+  EXPECT_EQ(outcome.failure().error, std::errc::no_such_file_or_directory);
+  ASSERT_EQ(log->lines.size(), 1u);
+}
+
+TEST_F(RouteExporterTest, AWriteThatFailsHalfwayLeavesTheOldFileAndNoTemporary) {
+  const trellium::RoutePtr route = pausedTrip("old");
+  const auto first = exporter(gpx).exportRoute(*route, folder.path());
+  ASSERT_TRUE(first.succeeded());
+  const std::string old = *platform::files::read(first.value());
+
+  // A long trip on a "disk" that takes only 100 kB: the file size limit makes write() fail
+  // with EFBIG after the first blocks, as a full disk would with ENOSPC.
+  std::vector<PointSpec> specs;
+  for (int i = 0; i < 5000; ++i) {
+    specs.push_back({trellium::PointType::moving(), i * 1.0, 52 + i * 1e-5, 13, 30, 5});
+  }
+  const trellium::RoutePtr longTrip = makeRoute(route->creationTime(), "new", specs);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 100 * 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const auto outcome = exporter(gpx).exportRoute(*longTrip, folder.path());
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previousHandler);
+
+  ASSERT_FALSE(outcome.succeeded());
+  EXPECT_EQ(outcome.failure().reason, ExportFailure::Reason::writingFile);
+  EXPECT_EQ(outcome.failure().error, std::errc::file_too_large);
+  EXPECT_EQ(platform::files::read(first.value()), old);
+  EXPECT_EQ(platform::files::list(folder.path()).size(), 1u);
+  ASSERT_EQ(log->lines.size(), 1u);
+  EXPECT_NE(log->lines[0].second.find("failed"), std::string::npos);
+}
+
+TEST_F(RouteExporterTest, FileNamesKeepPathCharactersOut) {
+  const trellium::RoutePtr route = pausedTrip();
+  const RouteExporter sneaky("../korvane/", gpx, nullptr, log, kEnglish, kBerlin);
+  const auto outcome = sneaky.exportRoute(*route, folder.path());
+  ASSERT_TRUE(outcome.succeeded());
+  EXPECT_EQ(outcome.value().parent_path(), folder.path());
+  EXPECT_EQ(outcome.value().filename(), ".._korvane_13_Jul_2023_10_11_12.gpx");
+}
+
+TEST(AtomicFileOutputTest, AbandonedOutputLeavesNothing) {
+  platform::files::ScratchDirectory folder("korvane-atomic-test");
+  std::error_code error;
+  {
+    auto output = AtomicFileOutput::open(folder.path() / "a.txt", error);
+    ASSERT_TRUE(output) << error.message();
+    output->append(std::string(200000, 'x'));
+    EXPECT_EQ(platform::files::list(folder.path()).size(), 1u);  // the temporary file
+  }
+  EXPECT_TRUE(platform::files::list(folder.path()).empty());
+}
+
+}  // namespace
+}  // namespace korvane
