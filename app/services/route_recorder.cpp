@@ -1,0 +1,292 @@
+#include "app/services/route_recorder.hpp"
+
+#include <source_location>
+
+#include "platform/foundation/main_thread.hpp"
+#include "tracking/formatter.hpp"
+#include "tracking/location_point_calculator.hpp"
+
+namespace korvane {
+
+using trellium::LocationPointPtr;
+using trellium::PointType;
+using trellium::Route;
+using trellium::RoutePtr;
+
+namespace {
+
+// A log line naming the recorder's operation as the log shows it; file and line are the caller's.
+void writeLog(const std::shared_ptr<ILogWriter>& logger, LogPriority priority,
+              std::string_view message, std::string_view function,
+              std::source_location where = std::source_location::current()) {
+  if (logger) logger->write(priority, message, where.file_name(), function, where.line());
+}
+
+}  // namespace
+
+std::shared_ptr<RouteRecorder> RouteRecorder::create(
+    std::shared_ptr<ISavedRoutesService> routesService, std::shared_ptr<CoreDataStorage> storage,
+    std::shared_ptr<ILocationService> locationService, std::shared_ptr<ILogWriter> logger,
+    platform::NotificationCenter& notificationCenter, platform::RunLoop& runLoop,
+    DefaultTitle defaultTitle) {
+  if (!defaultTitle) {
+    defaultTitle = [](const Route& route) { return trellium::defaultRouteTitle(route); };
+  }
+  auto recorder = std::make_shared<RouteRecorder>(
+      Passkey{}, std::move(routesService), std::move(storage), std::move(locationService),
+      std::move(logger), runLoop, std::move(defaultTitle));
+  recorder->observeServices(notificationCenter);
+  return recorder;
+}
+
+RouteRecorder::RouteRecorder(Passkey, std::shared_ptr<ISavedRoutesService> routesService,
+                             std::shared_ptr<CoreDataStorage> storage,
+                             std::shared_ptr<ILocationService> locationService,
+                             std::shared_ptr<ILogWriter> logger, platform::RunLoop& runLoop,
+                             DefaultTitle defaultTitle)
+    : routesService_(std::move(routesService)),
+      storage_(std::move(storage)),
+      locationService_(std::move(locationService)),
+      logger_(std::move(logger)),
+      runLoop_(runLoop),
+      defaultTitle_(std::move(defaultTitle)) {}
+
+RouteRecorder::~RouteRecorder() {
+  locationService_->locationObserver()->unsubscribe(subscriptionToken_);
+  willTerminateObserver_.reset();
+  invalidateTimer();
+}
+
+void RouteRecorder::observeServices(platform::NotificationCenter& notificationCenter) {
+  std::weak_ptr<RouteRecorder> weak = weak_from_this();
+  locationService_->locationObserver()->subscribe(
+      subscriptionToken_, ObservableSubscriptionType::default_, false,
+      [weak](const trellium::LocationPointObservingValue& value) {
+        if (auto self = weak.lock()) self->didReceive(value);
+      });
+  willTerminateObserver_ = notificationCenter.addObserver(
+      platform::ApplicationNotifications::willTerminate, [weak](const platform::Notification&) {
+        if (auto self = weak.lock()) self->applicationWillTerminate();
+      });
+}
+
+void RouteRecorder::addObserver(const std::shared_ptr<RouteRecorderObserver>& observer) {
+  platform::assertMainThread();
+  observers_.add(observer);
+}
+
+void RouteRecorder::removeObserver(const RouteRecorderObserver* observer) {
+  platform::assertMainThread();
+  observers_.remove(observer);
+}
+
+void RouteRecorder::didReceive(const trellium::LocationPointObservingValue& value) {
+  if (value.isDisabledLocationUpdates()) return;
+  handle(value.locationPoint());
+}
+
+// Admission of a point P (a moving or stopping point), L being the route's last point:
+//   readyToRecord: ignored.
+//   suspended:     ignored when L is a startPause; otherwise P becomes the startPause and is
+//                  added (a pause that found no points to mark).
+//   recording:     after a startPause, P becomes the endPause and is added; otherwise P is added
+//                  when the route is empty, P moves, or L is not a stopping point; a stopping P
+//                  after a stopping L is dropped with a debug line.
+void RouteRecorder::handle(const LocationPointPtr& point) {
+  platform::assertMainThread();
+  if (!route_ || !point) return;
+  const auto& points = route_->locationPointsArray();
+  const LocationPointPtr last = points.empty() ? nullptr : points.back();
+  switch (state_) {
+    case RouteManagerState::readyToRecord:
+      return;
+    case RouteManagerState::suspended:
+      if (last && last->pointType().isStartPause()) return;
+      point->setPointType(PointType::startPause());
+      add(point);
+      return;
+    case RouteManagerState::recording:
+      if (last && last->pointType().isStartPause()) {
+        point->setPointType(PointType::endPause());
+        add(point);
+        return;
+      }
+      if (!last || point->pointType().isMoving() || !last->pointType().isStopping()) {
+        add(point);
+        return;
+      }
+      if (logger_ && logger_->isDebugLogsEnabled()) {
+        writeLog(logger_, LogPriority::debug,
+                 "Recording route: ignored point " + point->debugDescription(), "handle(point:)");
+      }
+      return;
+  }
+}
+
+void RouteRecorder::add(const LocationPointPtr& point) {
+  if (route_->locationPointsArray().empty()) {
+    route_->setPoints({point});
+  } else {
+    route_->append(point);
+  }
+  storage_->savePoints({point}, route_->routeID());
+  saveRoute();
+}
+
+void RouteRecorder::saveRoute() {
+  if (route_) storage_->saveRoute(*route_);
+}
+
+void RouteRecorder::start() {
+  platform::assertMainThread();
+  route_ = std::make_shared<Route>(
+      std::make_shared<trellium::LocationPointCalculator>(), trellium::RouteAdditionalInfo(),
+      std::make_shared<trellium::RouteTimeInfo>(0, 0, 0), std::vector<LocationPointPtr>{},
+      runLoop_.now().sinceReferenceDate);
+  route_->setName(defaultTitle_(*route_));
+  isRouteNameEdited_ = false;
+  state_ = RouteManagerState::recording;
+  scheduleTimerIfNeeded();
+  saveRoute();
+  notifyStateChanged();
+}
+
+void RouteRecorder::pause() {
+  platform::assertMainThread();
+  state_ = RouteManagerState::suspended;
+  // The default title follows the trip's length; refresh it until the user chose a name.
+  if (!isRouteNameEdited_ && route_) rename(defaultTitle_(*route_));
+  markLastPointAsPause();
+  notifyStateChanged();
+}
+
+void RouteRecorder::markLastPointAsPause() {
+  if (!route_ || route_->locationPointsArray().empty()) return;
+  const LocationPointPtr& last = route_->locationPointsArray().back();
+  if (last->pointType().isPause()) return;
+  last->setPointType(PointType::startPause());
+  storage_->updateLastPoint(*last, route_->routeID());
+}
+
+void RouteRecorder::resume() {
+  platform::assertMainThread();
+  state_ = RouteManagerState::recording;
+  notifyStateChanged();
+}
+
+void RouteRecorder::stop(bool removeData) {
+  platform::assertMainThread();
+  state_ = RouteManagerState::readyToRecord;
+  invalidateTimer();
+  if (!removeData) {
+    if (route_) {
+      routesService_->add(route_);
+    } else {
+      // Defensive: a caller asked to keep a trip that does not exist. Nothing to hand over.
+      writeLog(logger_, LogPriority::error, "Asked to save a route, but no route is recorded",
+               "stop(removeData:)");
+    }
+  }
+  if (route_) storage_->deleteRoute(route_->routeID(), nullptr);
+  route_.reset();
+  isRouteNameEdited_ = false;
+  notifyStateChanged();
+}
+
+void RouteRecorder::rename(const std::string& name) {
+  platform::assertMainThread();
+  if (!route_ || name == route_->name()) return;
+  isRouteNameEdited_ = !name.empty();
+  route_->setName(name.empty() ? defaultTitle_(*route_) : name);
+  saveRoute();
+}
+
+void RouteRecorder::timerAction() {
+  platform::assertMainThread();
+  if (!route_) return;
+  auto& times = *route_->timeInfo();
+  switch (state_) {
+    case RouteManagerState::readyToRecord:
+      return;
+    case RouteManagerState::recording: {
+      const auto& points = route_->locationPointsArray();
+      if (!points.empty() && points.back()->pointType().isStopping()) times.stoppedTime += 1;
+      times.allTime += 1;
+      break;
+    }
+    case RouteManagerState::suspended:
+      times.suspendedTime += 1;
+      break;
+  }
+  notifyRouteUpdated();
+}
+
+void RouteRecorder::recover() {
+  platform::assertMainThread();
+  if (state_ != RouteManagerState::readyToRecord) {
+    // Defensive: recovering now would replace the trip being recorded.
+    writeLog(logger_, LogPriority::warning, "Recovery skipped: a route is already being recorded",
+             "recover()");
+    return;
+  }
+  RoutePtr recovered = tryToRecoverRecordingRoute();
+  if (!recovered) return;
+  route_ = recovered;
+  isRouteNameEdited_ = route_->name() != defaultTitle_(*route_);
+  const auto& points = route_->locationPointsArray();
+  if (!points.empty() && points.back()->pointType().isStartPause()) {
+    pause();
+  } else {
+    state_ = RouteManagerState::recording;
+    notifyStateChanged();
+  }
+  scheduleTimerIfNeeded();
+  notifyRouteUpdated();
+}
+
+RoutePtr RouteRecorder::tryToRecoverRecordingRoute() {
+  writeLog(logger_, LogPriority::debug, "Trying to recovery interrupted route",
+           "tryToRecoverRecordingRoute()");
+  // Headers come newest first; the points are read oldest first and given to the route in one
+  // go, so its statistics are a full computation over exactly what reached the store.
+  RoutePtr recovered;
+  for (const RoutePtr& header : storage_->allRoutes()) {
+    recovered = storage_->route(header->routeID(), true);
+    if (recovered) break;
+  }
+  writeLog(logger_, LogPriority::debug,
+           recovered ? "Full route was recovered" : "No route to recover",
+           "tryToRecoverRecordingRoute()");
+  return recovered;
+}
+
+void RouteRecorder::applicationWillTerminate() {
+  platform::assertMainThread();
+  saveRoute();
+}
+
+void RouteRecorder::scheduleTimerIfNeeded() {
+  if (timer_) return;
+  std::weak_ptr<RouteRecorder> weak = weak_from_this();
+  timer_ = platform::Timer::scheduled(runLoop_, kTimerInterval, true, [weak](platform::Timer&) {
+    if (auto self = weak.lock()) self->timerAction();
+  });
+}
+
+void RouteRecorder::invalidateTimer() {
+  if (!timer_) return;
+  timer_->invalidate();
+  timer_.reset();
+}
+
+void RouteRecorder::notifyStateChanged() {
+  observers_.forEach([](RouteRecorderObserver& observer) { observer.didChangeState(); });
+}
+
+void RouteRecorder::notifyRouteUpdated() {
+  // Held here: an observer may stop the recording, which drops route_.
+  const RoutePtr route = route_;
+  observers_.forEach([&](RouteRecorderObserver& observer) { observer.didUpdate(route); });
+}
+
+}  // namespace korvane

@@ -1,0 +1,162 @@
+#pragma once
+
+// RouteRecorder: the trip-recording engine.
+//
+// States (state()), and the operation that makes each transition:
+//
+//   readyToRecord --start()--------------------------> recording
+//   readyToRecord --recover(), last point no pause---> recording
+//   readyToRecord --recover(), last point startPause-> suspended
+//   recording     --pause()--------------------------> suspended
+//   suspended     --resume()-------------------------> recording
+//   recording / suspended --stop(removeData)---------> readyToRecord
+//
+// | state         | route   | timer                              | points                   |
+// | readyToRecord | none    | none                               | ignored                  |
+// | recording     | present | counts all time and stopped time   | admitted by handle()     |
+// | suspended     | present | counts suspended time              | one startPause at most   |
+//
+// Invariants:
+//  1. route() is present exactly when the timer is; both are dropped together by stop(). (The
+//     public operations do not check the state: their callers decide when to call them. The only
+//     exception is recover(), which leaves a recording already in progress alone.)
+//  2. Every point added to the route is queued for the crash-recovery store at once, followed by
+//     the header, so the store holds a prefix of the route's points; a pause that marks the last
+//     point queues the rewrite of that stored point, ordered after its insert.
+//  3. Writes are queued with copies of the values and never awaited; the store runs them on its
+//     serial queue. Nothing here blocks on the store.
+//  4. A run of stopping points keeps only its first point; the timer still counts stopped time.
+//  5. Times are counted in ticks of the one-second timer, never read from the clock; the clock
+//     gives only a new route's creation time.
+//  6. Observers are held weakly (WeakObserverList): a destroyed observer is never called. They
+//     are told in registration order, once each.
+//  7. Main thread only: points, the timer, the will-terminate notification, every observer call.
+//
+// Teardown: the location subscription, the will-terminate registration and the timer end with
+// the recorder; their closures hold it weakly.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/services/location_service.hpp"
+#include "app/services/route_recorder_observer.hpp"
+#include "app/services/route_recorder_state.hpp"
+#include "app/startup/log_writer.hpp"
+#include "app/storage/core_data_storage.hpp"
+#include "app/storage/saved_routes_service.hpp"
+#include "platform/foundation/notification_center.hpp"
+#include "platform/foundation/run_loop.hpp"
+#include "platform/foundation/timer.hpp"
+#include "tracking/route.hpp"
+
+namespace korvane {
+
+class IRouteRecorder {
+ public:
+  virtual ~IRouteRecorder() = default;
+
+  virtual RouteManagerState state() const = 0;
+  /// The trip being recorded or paused; null when ready to record.
+  virtual const trellium::RoutePtr& route() const = 0;
+
+  /// Held weakly; the same object registers once.
+  virtual void addObserver(const std::shared_ptr<RouteRecorderObserver>& observer) = 0;
+  virtual void removeObserver(const RouteRecorderObserver* observer) = 0;
+
+  virtual void start() = 0;
+  virtual void pause() = 0;
+  virtual void resume() = 0;
+  /// Ends the trip: hands it to the saved-routes service unless `removeData`, and deletes its
+  /// crash-recovery copy.
+  virtual void stop(bool removeData) = 0;
+  virtual void rename(const std::string& name) = 0;
+  /// Resumes an interrupted recording from the crash-recovery store; run once the store loaded.
+  virtual void recover() = 0;
+};
+
+class RouteRecorder final : public IRouteRecorder,
+                            public std::enable_shared_from_this<RouteRecorder> {
+  struct Passkey {};
+
+ public:
+  /// A trip's default title (it depends on the trip's creation time and all time).
+  using DefaultTitle = std::function<std::string(const trellium::Route&)>;
+
+  static constexpr platform::TimeInterval kTimerInterval = 1.0;  // seconds per tick
+
+  /// `storage` is the storage of the trip being recorded ("RouteInfoInterrupted",
+  /// "RoutePointInterrupted"). Subscribes to the location stream and registers for
+  /// ApplicationNotifications::willTerminate on `notificationCenter`; the timer runs on
+  /// `runLoop`, whose clock gives creation times. An empty `defaultTitle` uses the app's own
+  /// (trellium::defaultRouteTitle).
+  static std::shared_ptr<RouteRecorder> create(std::shared_ptr<ISavedRoutesService> routesService,
+                                               std::shared_ptr<CoreDataStorage> storage,
+                                               std::shared_ptr<ILocationService> locationService,
+                                               std::shared_ptr<ILogWriter> logger,
+                                               platform::NotificationCenter& notificationCenter,
+                                               platform::RunLoop& runLoop,
+                                               DefaultTitle defaultTitle = {});
+
+  RouteRecorder(Passkey, std::shared_ptr<ISavedRoutesService> routesService,
+                std::shared_ptr<CoreDataStorage> storage,
+                std::shared_ptr<ILocationService> locationService,
+                std::shared_ptr<ILogWriter> logger, platform::RunLoop& runLoop,
+                DefaultTitle defaultTitle);
+  ~RouteRecorder() override;
+
+  RouteManagerState state() const override { return state_; }
+  const trellium::RoutePtr& route() const override { return route_; }
+  /// Whether the trip's name counts as chosen (no longer refreshed from the default title).
+  bool isRouteNameEdited() const { return isRouteNameEdited_; }
+  /// Whether the one-second timer is running.
+  bool hasTimer() const { return timer_ != nullptr; }
+
+  void addObserver(const std::shared_ptr<RouteRecorderObserver>& observer) override;
+  void removeObserver(const RouteRecorderObserver* observer) override;
+
+  void start() override;
+  void pause() override;
+  void resume() override;
+  void stop(bool removeData) override;
+  void rename(const std::string& name) override;
+  void recover() override;
+
+  /// A value from the location stream: a point goes to handle(); a disabled value does nothing.
+  void didReceive(const trellium::LocationPointObservingValue& value);
+  /// Admits `point` into the route by the state rules (see the .cpp), or drops it.
+  void handle(const trellium::LocationPointPtr& point);
+  /// One tick of the timer.
+  void timerAction();
+  /// Queues the header save (the host drains the write queue before the process exits).
+  void applicationWillTerminate();
+
+ private:
+  void observeServices(platform::NotificationCenter& notificationCenter);
+  void add(const trellium::LocationPointPtr& point);
+  void saveRoute();
+  void markLastPointAsPause();
+  void scheduleTimerIfNeeded();
+  void invalidateTimer();
+  trellium::RoutePtr tryToRecoverRecordingRoute();
+  void notifyStateChanged();
+  void notifyRouteUpdated();
+
+  std::shared_ptr<ISavedRoutesService> routesService_;
+  std::shared_ptr<CoreDataStorage> storage_;
+  std::shared_ptr<ILocationService> locationService_;
+  std::shared_ptr<ILogWriter> logger_;
+  platform::RunLoop& runLoop_;
+  DefaultTitle defaultTitle_;
+  std::shared_ptr<platform::Timer> timer_;  // the one-second clock while a trip exists
+  bool isRouteNameEdited_ = false;
+  RouteManagerState state_ = RouteManagerState::readyToRecord;
+  trellium::RoutePtr route_;
+  WeakObserverList<RouteRecorderObserver> observers_;
+  // The recorder's identity on the location stream: unsubscribing needs a live object, and the
+  // recorder itself is already gone when its destructor runs.
+  std::shared_ptr<const int> subscriptionToken_ = std::make_shared<const int>(0);
+  platform::ObserverToken willTerminateObserver_;
+};
+
+}  // namespace korvane

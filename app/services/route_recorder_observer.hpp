@@ -1,0 +1,18 @@
+#pragma once
+
+#include "tracking/route.hpp"
+
+namespace korvane {
+
+/// An observer of the route recorder, called on the main thread. The recorder holds its observers
+/// weakly: an observer that is destroyed is never called, so it need not unregister first.
+class RouteRecorderObserver {
+ public:
+  virtual ~RouteRecorderObserver() = default;
+  /// The recorded route changed: every timer tick, and after a recovery.
+  virtual void didUpdate(const trellium::RoutePtr& route) = 0;
+  /// The state changed; read `state()` (and `route()`) from the recorder.
+  virtual void didChangeState() = 0;
+};
+
+}  // namespace korvane

@@ -1,0 +1,262 @@
+#include "app/storage/saved_routes_service.hpp"
+
+#include <algorithm>
+#include <string>
+#include <unordered_set>
+
+#include "platform/foundation/dispatch_queue.hpp"
+#include "platform/foundation/main_thread.hpp"
+#include "platform/store/predicate.hpp"
+#include "tracking/location_point_calculator.hpp"
+#include "tracking/statistics_calculator.hpp"
+
+namespace korvane {
+
+using trellium::Route;
+using trellium::RoutePtr;
+
+namespace {
+
+std::string identifierText(std::uint64_t routeID) {
+  return std::to_string(routeID);
+}
+
+// Newest creation time first; equal times keep their order.
+void sortNewestFirst(std::vector<RoutePtr>& routes) {
+  std::stable_sort(routes.begin(), routes.end(), [](const RoutePtr& a, const RoutePtr& b) {
+    return a->creationTime() > b->creationTime();
+  });
+}
+
+}  // namespace
+
+std::shared_ptr<SavedRoutesService> SavedRoutesService::create(
+    std::shared_ptr<LocalStorage> storage, std::shared_ptr<DatabaseProvider> dbProvider,
+    std::shared_ptr<IPointRepository> pointRepository,
+    std::shared_ptr<IRoutePreviewsHelper> previewsHelper,
+    std::shared_ptr<ISavedRoutesAnalytics> analytics, std::shared_ptr<trellium::ILogWriter> logger,
+    platform::RunLoop& mainLoop, platform::AsyncExecutor background) {
+  return std::make_shared<SavedRoutesService>(Passkey{}, std::move(storage), std::move(dbProvider),
+                                              std::move(pointRepository), std::move(previewsHelper),
+                                              std::move(analytics), std::move(logger), mainLoop,
+                                              std::move(background));
+}
+
+SavedRoutesService::SavedRoutesService(Passkey, std::shared_ptr<LocalStorage> storage,
+                                       std::shared_ptr<DatabaseProvider> dbProvider,
+                                       std::shared_ptr<IPointRepository> pointRepository,
+                                       std::shared_ptr<IRoutePreviewsHelper> previewsHelper,
+                                       std::shared_ptr<ISavedRoutesAnalytics> analytics,
+                                       std::shared_ptr<trellium::ILogWriter> logger,
+                                       platform::RunLoop& mainLoop,
+                                       platform::AsyncExecutor background)
+    : storage_(std::move(storage)),
+      dbProvider_(std::move(dbProvider)),
+      pointRepository_(std::move(pointRepository)),
+      previewsHelper_(std::move(previewsHelper)),
+      analytics_(std::move(analytics)),
+      logger_(std::move(logger)),
+      mainLoop_(mainLoop),
+      background_(std::move(background)) {
+  if (!background_) {
+    background_ = [](std::function<void()> work) {
+      platform::DispatchQueue::global(platform::QualityOfService::defaultQoS)
+          .async(std::move(work));
+    };
+  }
+  previewsHelper_->createFoldersIfNeeded();
+}
+
+void SavedRoutesService::updateRoutes() {
+  platform::assertMainThread();
+  routes_ = storage_->allRoutes();
+  removeDeletedRoutes();
+}
+
+void SavedRoutesService::reloadRoutes() {
+  platform::assertMainThread();
+  updateRoutes();
+  std::weak_ptr<SavedRoutesService> weak = weak_from_this();
+  platform::RunLoop* loop = &mainLoop_;
+  previewsHelper_->loadAllPreviews([weak, loop](RoutePreviews previews) {
+    loop->post([weak, previews = std::move(previews)]() mutable {
+      if (auto self = weak.lock()) self->images_ = std::move(previews);
+    });
+  });
+}
+
+void SavedRoutesService::add(const RoutePtr& route) {
+  platform::assertMainThread();
+  replacePoints(*route);
+  storeHeader(route);
+  observers_.forEach([&](SavedRoutesServiceObserver& o) { o.savedRoutesDidAdd(route); });
+  updateStatistics();
+}
+
+void SavedRoutesService::replacePoints(const Route& route) {
+  // A trip handed in without points has none to store; its stored ones, if any, stay.
+  if (route.locationPointsArray().empty()) return;
+  std::vector<PointRecord> records;
+  records.reserve(route.locationPointsArray().size());
+  for (const auto& point : route.locationPointsArray())
+    records.push_back(PointRecord::from(*point));
+  auto provider = dbProvider_;
+  auto repository = pointRepository_;
+  const std::uint64_t identifier = route.routeID();
+  dbProvider_->enqueue(
+      platform::QueuePriority::normal, [provider, repository, records = std::move(records),
+                                        identifier](platform::ManagedObjectContext& context) {
+        // No completion: the new points go in even when the old ones could not
+        // be read (the provider logs that); a doubled trip beats a lost one.
+        provider->deleteObjects(
+            repository->entityName(),
+            platform::Predicate::equal("routeInfo", platform::Value::unsigned64(identifier)),
+            context, nullptr);
+        repository->insert(records, identifier, context);
+      });
+}
+
+void SavedRoutesService::storeHeader(const RoutePtr& route) {
+  auto copy = std::make_shared<Route>(
+      std::make_shared<trellium::LocationPointCalculator>(), route->additionalInfo(),
+      std::make_shared<trellium::RouteTimeInfo>(*route->timeInfo()),
+      std::vector<trellium::LocationPointPtr>{}, route->creationTime());
+  copy->setName(route->name());
+  auto listed = std::find_if(routes_.begin(), routes_.end(), [&](const RoutePtr& entry) {
+    return entry->routeID() == route->routeID();
+  });
+  storage_->saveRoute(*route);
+  if (listed != routes_.end()) {
+    *listed = std::move(copy);
+    return;
+  }
+  routes_.insert(routes_.begin(), std::move(copy));
+  std::weak_ptr<SavedRoutesService> weak = weak_from_this();
+  previewsHelper_->renderAndSaveImage(route, [weak, route](RoutePreviewResult result) {
+    if (auto self = weak.lock()) self->didRenderPreview(result, route);
+  });
+}
+
+void SavedRoutesService::update(const RoutePtr& route) {
+  platform::assertMainThread();
+  storeHeader(route);
+  observers_.forEach([&](SavedRoutesServiceObserver& o) { o.savedRoutesDidUpdate(route); });
+}
+
+void SavedRoutesService::remove(const RoutePtr& route) {
+  platform::assertMainThread();
+  auto listed = std::find_if(routes_.begin(), routes_.end(), [&](const RoutePtr& entry) {
+    return entry->routeID() == route->routeID();
+  });
+  if (listed == routes_.end()) return;
+  RoutePtr entry = *listed;
+  storage_->addTombstones({entry->routeID()});
+  deleteRoute(entry);
+  routes_.erase(listed);
+  observers_.forEach([](SavedRoutesServiceObserver& o) { o.savedRoutesDidRemove(); });
+  updateStatistics();
+}
+
+void SavedRoutesService::remove(const std::vector<RoutePtr>& routes) {
+  platform::assertMainThread();
+  std::vector<std::uint64_t> identifiers;
+  identifiers.reserve(routes.size());
+  for (const auto& route : routes) identifiers.push_back(route->routeID());
+  std::vector<RoutePtr> removed = takeRoutes(identifiers);
+  // Nothing listed among them: nothing to store and nothing to tell.
+  if (removed.empty()) return;
+  observers_.forEach([](SavedRoutesServiceObserver& o) { o.savedRoutesDidRemove(); });
+  std::vector<std::uint64_t> tombstones;
+  tombstones.reserve(removed.size());
+  for (const auto& route : removed) tombstones.push_back(route->routeID());
+  storage_->addTombstones(tombstones);
+  startBackgroundRemoving(std::move(removed));
+  updateStatistics();
+}
+
+void SavedRoutesService::removeDeletedRoutes() {
+  platform::assertMainThread();
+  std::vector<std::uint64_t> identifiers =
+      storage_->deletedIdentifiers().value_or(std::vector<std::uint64_t>{});
+  if (identifiers.empty()) return;
+  std::vector<RoutePtr> removed = takeRoutes(identifiers);
+  if (!removed.empty()) startBackgroundRemoving(std::move(removed));
+}
+
+std::vector<RoutePtr> SavedRoutesService::takeRoutes(
+    const std::vector<std::uint64_t>& identifiers) {
+  const std::unordered_set<std::uint64_t> wanted(identifiers.begin(), identifiers.end());
+  std::vector<RoutePtr> removed;
+  std::vector<RoutePtr> kept;
+  for (auto& route : routes_) {
+    (wanted.contains(route->routeID()) ? removed : kept).push_back(route);
+  }
+  sortNewestFirst(kept);
+  routes_ = std::move(kept);
+  return removed;
+}
+
+void SavedRoutesService::startBackgroundRemoving(std::vector<RoutePtr> routes) {
+  std::weak_ptr<SavedRoutesService> weak = weak_from_this();
+  background_([weak, routes = std::move(routes)] {
+    if (auto self = weak.lock()) self->performBackgroundRemoving(routes);
+  });
+}
+
+void SavedRoutesService::performBackgroundRemoving(const std::vector<RoutePtr>& routes) {
+  log(trellium::LogPriority::info, "Started async removing routes in background");
+  for (const auto& route : routes) deleteRoute(route);
+  log(trellium::LogPriority::info, "Finished async removing routes in background");
+}
+
+void SavedRoutesService::deleteRoute(const RoutePtr& route) {
+  std::weak_ptr<SavedRoutesService> weak = weak_from_this();
+  auto previews = previewsHelper_;
+  platform::RunLoop* loop = &mainLoop_;
+  const std::uint64_t identifier = route->routeID();
+  storage_->deleteRoute(identifier, [weak, previews, loop, route, identifier] {
+    // On the write queue: the files go whether or not the service is still there.
+    previews->deletePreview(identifier);
+    loop->post([weak, route] {
+      if (auto self = weak.lock()) self->didDeleteRoute(route);
+    });
+  });
+}
+
+void SavedRoutesService::didDeleteRoute(const RoutePtr& route) {
+  platform::assertMainThread();
+  images_.erase(identifierText(route->routeID()));
+  analytics_->logRouteDeleted(*route);
+}
+
+void SavedRoutesService::didRenderPreview(const RoutePreviewResult& result, const RoutePtr& route) {
+  const auto* image = std::get_if<PreviewImage>(&result);
+  if (image == nullptr || !*image) return;
+  images_[identifierText(route->routeID())] = *image;
+  observers_.forEach([&](SavedRoutesServiceObserver& o) { o.savedRoutesDidRenderPreview(route); });
+}
+
+PreviewImage SavedRoutesService::previewImage(std::uint64_t routeID) const {
+  auto found = images_.find(identifierText(routeID));
+  return found == images_.end() ? nullptr : found->second;
+}
+
+void SavedRoutesService::addObserver(const std::shared_ptr<SavedRoutesServiceObserver>& observer) {
+  platform::assertMainThread();
+  observers_.add(observer);
+}
+
+void SavedRoutesService::removeObserver(const SavedRoutesServiceObserver* observer) {
+  platform::assertMainThread();
+  observers_.remove(observer);
+}
+
+void SavedRoutesService::updateStatistics() {
+  analytics_->setStatistics(trellium::StatisticsCalculator::calculate(routes_));
+}
+
+void SavedRoutesService::log(trellium::LogPriority priority, std::string_view message) const {
+  if (logger_) logger_->write(priority, message);
+}
+
+}  // namespace korvane

@@ -1,0 +1,137 @@
+#pragma once
+
+// SavedRoutesService: the saved trips as the interface shows them.
+//
+// State (main thread only): `routes_`, header-only copies of the saved trips, newest creation
+// time first; `images_`, cached previews by route identifier text; the observers.
+//
+// Invariants:
+//  1. The list leads and the store follows: every change of `routes_` queues the writes that make
+//     the store agree, and no write failure rolls the list back (the provider logs it).
+//  2. `routes_` holds no identifier twice: adding a listed identifier replaces that entry in
+//     place, and its stored points are replaced too (one write deletes the old points and
+//     inserts the new ones), so a trip handed in twice -- a crash between saving a trip and
+//     deleting its crash copy brings it back as a recovered recording -- never doubles its points.
+//  3. A route is deleted from the store only after its tombstone was queued; a deletion removes
+//     the preview files, then, on the main thread, the cached image and the analytics event.
+//  4. Work that ends on another thread (preview loading, deletions) holds the service weakly and
+//     applies its results on the main thread.
+//
+// Threads: every public operation runs on the main thread; the background removal runs on the
+// injected background executor and only queues writes; deletion completions run on the store's
+// write queue.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "app/storage/database_provider.hpp"
+#include "app/storage/local_storage.hpp"
+#include "app/storage/point_repository.hpp"
+#include "app/storage/saved_routes_service_analytics.hpp"
+#include "app/storage/saved_routes_service_observer.hpp"
+#include "app/storage/saved_routes_service_previews.hpp"
+#include "platform/foundation/run_loop.hpp"
+#include "platform/store/persistent_container.hpp"
+#include "tracking/log_writer.hpp"
+#include "tracking/route.hpp"
+
+namespace korvane {
+
+class ISavedRoutesService {
+ public:
+  virtual ~ISavedRoutesService() = default;
+
+  /// Saved trips without points, newest first.
+  virtual const std::vector<trellium::RoutePtr>& routes() const = 0;
+  /// Re-reads the list from the store and drops tombstoned trips.
+  virtual void updateRoutes() = 0;
+  /// updateRoutes(), then reloads every preview image.
+  virtual void reloadRoutes() = 0;
+  /// Stores the route a recording ended with (points, header, preview).
+  virtual void add(const trellium::RoutePtr& route) = 0;
+  /// Stores a listed route again (a rename).
+  virtual void update(const trellium::RoutePtr& route) = 0;
+  /// Deletes one listed route; an unlisted one is left alone.
+  virtual void remove(const trellium::RoutePtr& route) = 0;
+  /// Deletes the listed ones among `routes`.
+  virtual void remove(const std::vector<trellium::RoutePtr>& routes) = 0;
+  /// Drops and deletes the listed routes that have tombstones.
+  virtual void removeDeletedRoutes() = 0;
+  /// The cached preview of a route identifier, if any.
+  virtual PreviewImage previewImage(std::uint64_t routeID) const = 0;
+  /// Held weakly (see WeakObserverList); the same object registers once.
+  virtual void addObserver(const std::shared_ptr<SavedRoutesServiceObserver>& observer) = 0;
+  virtual void removeObserver(const SavedRoutesServiceObserver* observer) = 0;
+};
+
+class SavedRoutesService final : public ISavedRoutesService,
+                                 public std::enable_shared_from_this<SavedRoutesService> {
+  struct Passkey {};
+
+ public:
+  /// `storage` is the saved-trip storage; `dbProvider` and `pointRepository` (its point
+  /// repository) serve the write that replaces a trip's points. Makes the preview folders.
+  /// `background` runs the background removal (a global queue of default quality of service when
+  /// empty); `mainLoop` receives what other threads hand back.
+  static std::shared_ptr<SavedRoutesService> create(
+      std::shared_ptr<LocalStorage> storage, std::shared_ptr<DatabaseProvider> dbProvider,
+      std::shared_ptr<IPointRepository> pointRepository,
+      std::shared_ptr<IRoutePreviewsHelper> previewsHelper,
+      std::shared_ptr<ISavedRoutesAnalytics> analytics,
+      std::shared_ptr<trellium::ILogWriter> logger, platform::RunLoop& mainLoop,
+      platform::AsyncExecutor background = {});
+
+  SavedRoutesService(Passkey, std::shared_ptr<LocalStorage> storage,
+                     std::shared_ptr<DatabaseProvider> dbProvider,
+                     std::shared_ptr<IPointRepository> pointRepository,
+                     std::shared_ptr<IRoutePreviewsHelper> previewsHelper,
+                     std::shared_ptr<ISavedRoutesAnalytics> analytics,
+                     std::shared_ptr<trellium::ILogWriter> logger, platform::RunLoop& mainLoop,
+                     platform::AsyncExecutor background);
+
+  const std::vector<trellium::RoutePtr>& routes() const override { return routes_; }
+  void updateRoutes() override;
+  void reloadRoutes() override;
+  void add(const trellium::RoutePtr& route) override;
+  void update(const trellium::RoutePtr& route) override;
+  void remove(const trellium::RoutePtr& route) override;
+  void remove(const std::vector<trellium::RoutePtr>& routes) override;
+  void removeDeletedRoutes() override;
+  PreviewImage previewImage(std::uint64_t routeID) const override;
+  void addObserver(const std::shared_ptr<SavedRoutesServiceObserver>& observer) override;
+  void removeObserver(const SavedRoutesServiceObserver* observer) override;
+
+  /// Queues the deletion of each route (very low priority). Runs on the background executor.
+  void performBackgroundRemoving(const std::vector<trellium::RoutePtr>& routes);
+
+ private:
+  void storeHeader(const trellium::RoutePtr& route);
+  // One write (normal priority): deletes the stored points of the route's identifier and
+  // inserts the route's points. Nothing for a route without points.
+  void replacePoints(const trellium::Route& route);
+  // Takes the entries whose identifier is among `identifiers` out of `routes_` (the rest stay
+  // newest first) and gives them back.
+  std::vector<trellium::RoutePtr> takeRoutes(const std::vector<std::uint64_t>& identifiers);
+  void startBackgroundRemoving(std::vector<trellium::RoutePtr> routes);
+  void deleteRoute(const trellium::RoutePtr& route);
+  // The end of one deletion, on the write queue's thread.
+  void didDeleteRoute(const trellium::RoutePtr& route);
+  void didRenderPreview(const RoutePreviewResult& result, const trellium::RoutePtr& route);
+  void updateStatistics();
+  void log(trellium::LogPriority priority, std::string_view message) const;
+
+  std::shared_ptr<LocalStorage> storage_;
+  std::shared_ptr<DatabaseProvider> dbProvider_;
+  std::shared_ptr<IPointRepository> pointRepository_;
+  std::shared_ptr<IRoutePreviewsHelper> previewsHelper_;
+  std::shared_ptr<ISavedRoutesAnalytics> analytics_;
+  std::shared_ptr<trellium::ILogWriter> logger_;
+  platform::RunLoop& mainLoop_;
+  platform::AsyncExecutor background_;
+  RoutePreviews images_;                    // by route identifier text
+  std::vector<trellium::RoutePtr> routes_;  // header-only, newest first
+  WeakObserverList<SavedRoutesServiceObserver> observers_;
+};
+
+}  // namespace korvane

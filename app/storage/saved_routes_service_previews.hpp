@@ -1,0 +1,47 @@
+#pragma once
+
+// What the saved-routes service needs from the keeper of preview images (the maps side's
+// RoutePreviewsHelper implements it): the trip log's small map pictures, one PNG file per trip.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "platform/graphics/image.hpp"
+#include "tracking/route.hpp"
+
+namespace korvane {
+
+using PreviewImage = std::shared_ptr<const platform::Image>;
+
+/// Why a preview could not be made or kept.
+struct RoutePreviewError {
+  std::string description;  // for the log, in English
+};
+
+/// The rendered image, or why there is none.
+using RoutePreviewResult = std::variant<PreviewImage, RoutePreviewError>;
+
+/// Preview images keyed by the route identifier written in decimal ("86400").
+using RoutePreviews = std::map<std::string, PreviewImage>;
+
+class IRoutePreviewsHelper {
+ public:
+  virtual ~IRoutePreviewsHelper() = default;
+
+  /// Makes the preview folders that do not exist yet; a failure is logged and otherwise ignored.
+  virtual void createFoldersIfNeeded() = 0;
+  /// Renders the route's picture and stores it; `completion` runs once, on the main thread.
+  /// Main thread.
+  virtual void renderAndSaveImage(const trellium::RoutePtr& route,
+                                  std::function<void(RoutePreviewResult)> completion) = 0;
+  /// Reads every stored preview in the background; `completion` runs on that background thread.
+  virtual void loadAllPreviews(std::function<void(RoutePreviews)> completion) = 0;
+  /// Removes the route's preview files; missing files are fine. Any thread.
+  virtual void deletePreview(std::uint64_t routeID) = 0;
+};
+
+}  // namespace korvane

@@ -1,0 +1,310 @@
+// The crash-recovery kill test: a real recording in a child process (recording_child) is killed
+// with SIGKILL in the middle of a track, and a second run on the same data folder recovers it.
+// The test never sleeps: it waits on the child's output lines, which the child prints only once
+// the writes they name have committed.
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/files.hpp"
+#include "tracking/location_point.hpp"
+#include "tracking/location_point_calculator.hpp"
+#include "tracking/route_additional_info.hpp"
+
+extern char** environ;
+
+namespace {
+
+const std::string kTrack = std::string(KORVANE_SOURCE_DIR) + "/tests/app/recording/long_drive.gpx";
+constexpr int kReadTimeoutMs = 60000;  // a hung child fails the test instead of hanging it
+constexpr std::uint8_t kStartPauseByte = 2;
+
+/// A child process whose stdout the test reads line by line.
+class Child {
+ public:
+  explicit Child(const std::vector<std::string>& args) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(RECORDING_CHILD));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, RECORDING_CHILD, &actions, nullptr, argv.data(), environ) != 0) {
+      pid_ = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    out_ = fds[0];
+  }
+  ~Child() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) close(out_);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  bool started() const { return pid_ > 0 && out_ >= 0; }
+
+  /// The next line; nothing at the end of the output (or when the child hangs).
+  std::optional<std::string> readLine() {
+    while (true) {
+      if (auto newline = buffer_.find('\n'); newline != std::string::npos) {
+        std::string line = buffer_.substr(0, newline);
+        buffer_.erase(0, newline + 1);
+        lines_.push_back(line);
+        return line;
+      }
+      pollfd fd{out_, POLLIN, 0};
+      if (poll(&fd, 1, kReadTimeoutMs) <= 0) return std::nullopt;
+      char chunk[4096];
+      const ssize_t n = read(out_, chunk, sizeof chunk);
+      if (n <= 0) return std::nullopt;
+      buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+  /// Reads until a line that is `wanted` or starts with `wanted` and a blank; false when the
+  /// output ended first or the child finished its track.
+  bool readUntil(const std::string& wanted) {
+    while (auto line = readLine()) {
+      if (*line == wanted || line->starts_with(wanted + " ")) return true;
+      if (*line == "finished") return false;
+    }
+    return false;
+  }
+  void readToEnd() {
+    while (readLine()) {
+    }
+  }
+  /// SIGKILL, then reap. What the child wrote before dying stays readable.
+  void killHard() {
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  }
+  /// Waits for a normal exit; its code, or -1.
+  int wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  const std::vector<std::string>& lines() const { return lines_; }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::string buffer_;
+  std::vector<std::string> lines_;
+};
+
+std::vector<std::string> words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> result;
+  for (std::string w; in >> w;) result.push_back(w);
+  return result;
+}
+
+/// What the recording run said before it died.
+struct Recording {
+  std::vector<double> added;             // timestamps, by point index
+  std::optional<std::size_t> committed;  // highest index whose writes had all committed
+  bool pauseCommitted = false;
+};
+
+Recording parseRecording(const std::vector<std::string>& lines) {
+  Recording r;
+  for (const auto& line : lines) {
+    auto w = words(line);
+    if (w.size() == 4 && w[0] == "added") {
+      EXPECT_EQ(std::stoul(w[1]), r.added.size()) << line;
+      r.added.push_back(std::strtod(w[2].c_str(), nullptr));
+    } else if (w.size() == 2 && w[0] == "committed") {
+      r.committed = std::max<std::size_t>(r.committed.value_or(0), std::stoul(w[1]));
+    } else if (line == "pause committed") {
+      r.pauseCommitted = true;
+    }
+  }
+  return r;
+}
+
+/// What the recovery run found.
+struct Recovered {
+  int state = -1;
+  std::vector<trellium::LocationPointPtr> points;
+  std::vector<double> stats;  // the twelve statistics
+  bool done = false;
+};
+
+Recovered parseRecovery(const std::vector<std::string>& lines) {
+  Recovered r;
+  for (const auto& line : lines) {
+    auto w = words(line);
+    auto value = [&](std::size_t i) { return std::strtod(w.at(i).c_str(), nullptr); };
+    if (w.size() == 2 && w[0] == "state") {
+      r.state = std::stoi(w[1]);
+    } else if (w.size() == 9 && w[0] == "point") {
+      auto kind = trellium::PointType::fromByteValue(static_cast<std::uint8_t>(std::stoi(w[2])));
+      EXPECT_TRUE(kind.has_value()) << line;
+      r.points.push_back(std::make_shared<trellium::LocationPoint>(
+          kind.value_or(trellium::PointType::moving()), value(1), value(8), value(7), value(6),
+          value(5), platform::Coordinate2D{value(3), value(4)}, 0));
+    } else if (w.size() == 13 && w[0] == "stats") {
+      for (std::size_t i = 1; i < 13; ++i) r.stats.push_back(value(i));
+    } else if (line == "done") {
+      r.done = true;
+    }
+  }
+  return r;
+}
+
+std::vector<double> fullComputation(const std::vector<trellium::LocationPointPtr>& points) {
+  const trellium::RouteAdditionalInfo s(points, trellium::LocationPointCalculator());
+  return {s.distance,     s.minX,         s.maxX,        s.minY,
+          s.maxY,         s.minSpeed,     s.maxSpeed,    s.averageSpeedMoving,
+          s.minElevation, s.maxElevation, s.totalAscent, s.totalDescent};
+}
+
+std::string sqlite(const std::filesystem::path& store, const std::string& sql) {
+  const auto out = store.parent_path() / "sqlite-output.txt";
+  const std::string command =
+      "sqlite3 -batch '" + store.string() + "' \"" + sql + "\" > '" + out.string() + "' 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  return platform::files::read(out).value_or("");
+}
+
+class CrashRecoveryTest : public ::testing::Test {
+ protected:
+  static std::filesystem::path store(const std::filesystem::path& folder) {
+    return folder / "Documents" / "TrackedRoutes.sqlite";
+  }
+
+  /// Runs the recovery child on `folder` to its end; it must exit normally.
+  Recovered recover(const std::filesystem::path& folder, bool save) {
+    std::vector<std::string> args{"recover", folder.string()};
+    if (save) args.push_back("--save");
+    Child child(args);
+    EXPECT_TRUE(child.started());
+    child.readToEnd();
+    EXPECT_EQ(child.wait(), 0);
+    return parseRecovery(child.lines());
+  }
+
+  /// The checks every recovery must pass: the recovered points are, in order, the first points
+  /// the recording added, at least every one whose writes had committed, none twice, and the
+  /// statistics are a full computation over them.
+  void expectRecoveredPrefix(const std::filesystem::path& folder, const Recording& recording,
+                             const Recovered& recovered) {
+    ASSERT_TRUE(recording.committed.has_value());
+    ASSERT_GE(recovered.points.size(), *recording.committed + 1);
+    ASSERT_LE(recovered.points.size(), recording.added.size());
+    for (std::size_t i = 0; i < recovered.points.size(); ++i) {
+      EXPECT_EQ(recovered.points[i]->timestamp(), recording.added[i]) << "point " << i;
+    }
+    EXPECT_EQ(recovered.stats, fullComputation(recovered.points));
+    // The store itself, read by another program: one row per point, none twice.
+    const std::string count = std::to_string(recovered.points.size()) + "\n";
+    const auto file = store(folder);
+    EXPECT_EQ(sqlite(file, "SELECT count(*) FROM RoutePointInterrupted"), count);
+    EXPECT_EQ(sqlite(file, "SELECT count(DISTINCT timestamp) FROM RoutePointInterrupted"), count);
+    EXPECT_EQ(sqlite(file, "SELECT count(*) FROM RouteInfoInterrupted"), "1\n");
+  }
+};
+
+TEST_F(CrashRecoveryTest, AKilledRecordingComesBackWithEveryCommittedPoint) {
+  // Each row kills a fresh recording at another moment of the track.
+  const char* killAfter[] = {
+      "added 20",      // a point was just queued: its writes may or may not have committed
+      "added 63",      // the same during a stop, where runs of stopping points are dropped
+      "committed 90",  // right after a commit, with the next points arriving
+  };
+  for (const char* line : killAfter) {
+    SCOPED_TRACE(line);
+    platform::files::ScratchDirectory folder("korvane-crash");
+    Recording recording;
+    {
+      Child child({"record", folder.path().string(), kTrack, "60"});
+      ASSERT_TRUE(child.started());
+      ASSERT_TRUE(child.readUntil(line)) << "the recording ended early";
+      child.killHard();
+      child.readToEnd();  // what it wrote before it died
+      recording = parseRecording(child.lines());
+    }
+    Recovered recovered = recover(folder.path(), false);
+    ASSERT_TRUE(recovered.done);
+    EXPECT_EQ(recovered.state, 1);  // recording
+    expectRecoveredPrefix(folder.path(), recording, recovered);
+    for (const auto& p : recovered.points) EXPECT_FALSE(p->pointType().isPause());
+
+    // A second launch recovers the same trip again: recovery itself wrote no points.
+    Recovered again = recover(folder.path(), false);
+    ASSERT_EQ(again.points.size(), recovered.points.size());
+    EXPECT_EQ(again.stats, recovered.stats);
+  }
+}
+
+TEST_F(CrashRecoveryTest, ARecordingKilledDuringAPauseComesBackPausedAndCanBeSaved) {
+  platform::files::ScratchDirectory folder("korvane-crash");
+  Recording recording;
+  {
+    Child child({"record", folder.path().string(), kTrack, "60", "--pause-after", "30"});
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.readUntil("pause committed")) << "the recording ended early";
+    // Fixes keep coming while paused; they must not enter the trip.
+    for (int i = 0; i < 5; ++i) {
+      auto line = child.readLine();
+      ASSERT_TRUE(line.has_value());
+      ASSERT_TRUE(line->starts_with("ignored ")) << *line;
+    }
+    child.killHard();
+    child.readToEnd();
+    recording = parseRecording(child.lines());
+  }
+  ASSERT_TRUE(recording.pauseCommitted);
+  ASSERT_EQ(recording.added.size(), 31u);
+
+  Recovered recovered = recover(folder.path(), false);
+  ASSERT_TRUE(recovered.done);
+  EXPECT_EQ(recovered.state, 2);  // suspended
+  expectRecoveredPrefix(folder.path(), recording, recovered);
+  ASSERT_EQ(recovered.points.size(), 31u);
+  EXPECT_EQ(recovered.points.back()->pointType().byteValue(), kStartPauseByte);
+
+  // The next launch recovers it again and the user ends the trip, keeping it.
+  Recovered saved = recover(folder.path(), true);
+  ASSERT_TRUE(saved.done);
+  EXPECT_EQ(saved.state, 2);
+  EXPECT_EQ(saved.stats, recovered.stats);
+
+  const auto file = store(folder.path());
+  // Saved: the trip moved to the saved-trip entities with each point once, the crash copy gone.
+  EXPECT_EQ(sqlite(file, "SELECT count(*) FROM RoutePoint"), "31\n");
+  EXPECT_EQ(sqlite(file, "SELECT count(DISTINCT timestamp) FROM RoutePoint"), "31\n");
+  EXPECT_EQ(sqlite(file, "SELECT count(*), max(pointsCount) FROM RouteInfo"), "1|31\n");
+  EXPECT_EQ(sqlite(file, "SELECT count(*) FROM RoutePointInterrupted"), "0\n");
+  EXPECT_EQ(sqlite(file, "SELECT count(*) FROM RouteInfoInterrupted"), "0\n");
+  EXPECT_EQ(sqlite(file, "SELECT pointType FROM RoutePoint ORDER BY timestamp DESC LIMIT 1"),
+            "1\n");  // the stored code of a start of pause
+}
+
+}  // namespace

@@ -1,0 +1,410 @@
+#include "app/services/route_recorder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/app/services/route_recorder_test_support.hpp"
+
+namespace korvane {
+namespace {
+
+using recording_test::at;
+using recording_test::kinds;
+using recording_test::RecorderFixture;
+using trellium::PointType;
+
+// ---------------------------------------------------------------------------------------------
+// Point admission
+
+enum class Step { start, pause, resume, moving, stopping };
+
+struct AdmissionCase {
+  const char* name;
+  std::vector<Step> steps;
+  std::vector<std::string> kinds;  // the route's points afterwards, oldest first
+  std::size_t ignoredLines;        // "Recording route: ignored point " debug lines
+};
+
+class RouteRecorderAdmissionTest : public RecorderFixture,
+                                   public ::testing::WithParamInterface<AdmissionCase> {};
+
+TEST_P(RouteRecorderAdmissionTest, AdmitsPointsByStateAndLastPoint) {
+  const AdmissionCase& c = GetParam();
+  makeRecorder();
+  double t = 100;
+  for (Step step : c.steps) {
+    switch (step) {
+      case Step::start:
+        recorder->start();
+        break;
+      case Step::pause:
+        recorder->pause();
+        break;
+      case Step::resume:
+        recorder->resume();
+        break;
+      case Step::moving:
+        deliver(at(t += 1, PointType::moving(), 5.0));
+        break;
+      case Step::stopping:
+        deliver(at(t += 1, PointType::stopping(), 0.0));
+        break;
+    }
+  }
+  EXPECT_EQ(appLog->count("Recording route: ignored point "), c.ignoredLines);
+  if (!recorder->route()) {
+    EXPECT_TRUE(c.kinds.empty());
+    return;
+  }
+  EXPECT_EQ(kinds(recorder->route()->locationPointsArray()), c.kinds);
+  // The crash-recovery store holds the same points with the same kinds.
+  drain();
+  auto stored = storage->route(recorder->route()->routeID(), true);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(kinds(stored->locationPointsArray()), c.kinds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RouteRecorderAdmissionTest,
+    ::testing::Values(
+        // Before start there is no route: points go nowhere.
+        AdmissionCase{"ReadyIgnoresPoints", {Step::moving, Step::stopping}, {}, 0},
+        // The first point of a recording is added whatever its kind.
+        AdmissionCase{"FirstStoppingPointAdded", {Step::start, Step::stopping}, {"S"}, 0},
+        // A second stopping point right after a stopping one is dropped with the debug line.
+        AdmissionCase{"SecondStoppingDropped",
+                      {Step::start, Step::stopping, Step::stopping, Step::stopping},
+                      {"S"},
+                      2},
+        // A moving point is always added; a stopping point after a moving one too.
+        AdmissionCase{"MovingAndStoppingAdded",
+                      {Step::start, Step::stopping, Step::moving, Step::stopping, Step::moving},
+                      {"S", "M", "S", "M"},
+                      0},
+        // A pause that found no points: the first point while paused becomes the start of the
+        // pause, every later one is ignored (silently).
+        AdmissionCase{"PauseWithoutPointsTakesFirstAsStartPause",
+                      {Step::start, Step::pause, Step::stopping, Step::moving, Step::stopping},
+                      {"P"},
+                      0},
+        // A pause that marked the last point: everything while paused is ignored.
+        AdmissionCase{"PauseMarksLastPoint",
+                      {Step::start, Step::moving, Step::pause, Step::moving, Step::stopping},
+                      {"P"},
+                      0},
+        // After resume the first point ends the pause without a log line; then the recording
+        // rules apply again.
+        AdmissionCase{"ResumeEndsPause",
+                      {Step::start, Step::moving, Step::pause, Step::resume, Step::stopping,
+                       Step::stopping, Step::stopping},
+                      {"P", "E", "S"},
+                      1},
+        // Pausing right after an end of pause marks nothing (a pause point stays as it is);
+        // the next point while paused becomes the start of the pause.
+        AdmissionCase{"PauseAfterEndPause",
+                      {Step::start, Step::moving, Step::pause, Step::resume, Step::moving,
+                       Step::pause, Step::moving, Step::moving},
+                      {"P", "E", "P"},
+                      0},
+        // Pausing twice: the second pause finds a start of pause and marks nothing.
+        AdmissionCase{"PauseTwice",
+                      {Step::start, Step::moving, Step::moving, Step::pause, Step::pause},
+                      {"M", "P"},
+                      0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Names
+
+TEST_F(RecorderFixture, RenameNoOpsAndTheEmptyNameRule) {
+  makeRecorder();
+  recorder->start();
+  const auto id = recorder->route()->routeID();
+  EXPECT_EQ(recorder->route()->name(), "Title 0");
+  EXPECT_FALSE(recorder->isRouteNameEdited());
+  env.advance(3);  // ticks change the times but do not save them
+  drain();
+  ASSERT_EQ(storedHeader(id)->timeInfo()->allTime, 0);
+
+  // Renaming to the current name does nothing, not even a save.
+  recorder->rename("Title 0");
+  drain();
+  EXPECT_EQ(storedHeader(id)->timeInfo()->allTime, 0);
+  EXPECT_FALSE(recorder->isRouteNameEdited());
+
+  // A real name counts as chosen and is saved with the current times.
+  recorder->rename("Morning ride");
+  drain();
+  EXPECT_TRUE(recorder->isRouteNameEdited());
+  EXPECT_EQ(storedHeader(id)->name(), "Morning ride");
+  EXPECT_EQ(storedHeader(id)->timeInfo()->allTime, 3);
+
+  // The empty name restores the default title (of the trip as it is now) and is not "chosen".
+  recorder->rename("");
+  drain();
+  EXPECT_FALSE(recorder->isRouteNameEdited());
+  EXPECT_EQ(recorder->route()->name(), "Title 3");
+  EXPECT_EQ(storedHeader(id)->name(), "Title 3");
+
+  // Without a route, renaming does nothing.
+  recorder->stop(true);
+  recorder->rename("Ghost");
+  EXPECT_EQ(recorder->route(), nullptr);
+}
+
+TEST_F(RecorderFixture, PauseRefreshesTheDefaultTitleUntilANameIsChosen) {
+  makeRecorder();
+  recorder->start();
+  env.advance(5);
+  recorder->pause();  // the title follows the trip's length, and then counts as chosen
+  EXPECT_EQ(recorder->route()->name(), "Title 5");
+  EXPECT_TRUE(recorder->isRouteNameEdited());
+  recorder->resume();
+  env.advance(2);
+  recorder->pause();
+  EXPECT_EQ(recorder->route()->name(), "Title 5");
+  drain();
+  EXPECT_EQ(storedHeader(recorder->route()->routeID())->name(), "Title 5");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Times
+
+struct TickCase {
+  const char* name;
+  bool paused;
+  std::optional<PointType> lastPoint;          // none: no point yet
+  double allTime, stoppedTime, suspendedTime;  // seconds after three ticks
+};
+
+class RouteRecorderTickTest : public RecorderFixture,
+                              public ::testing::WithParamInterface<TickCase> {};
+
+TEST_P(RouteRecorderTickTest, CountsTicksOfTheVirtualClock) {
+  const TickCase& c = GetParam();
+  makeRecorder();
+  auto observer = addObserver("o");
+  recorder->start();
+  if (c.lastPoint) {
+    // Build the last point through the recorder's own rules.
+    if (c.lastPoint->isEndPause()) {
+      deliver(at(1, PointType::moving(), 5));
+      recorder->pause();
+      recorder->resume();
+      deliver(at(2, PointType::stopping(), 0));  // becomes the end of the pause
+    } else {
+      deliver(at(1, *c.lastPoint, c.lastPoint->isMoving() ? 5 : 0));
+    }
+    ASSERT_EQ(recorder->route()->locationPointsArray().back()->pointType(), *c.lastPoint);
+  }
+  if (c.paused) recorder->pause();
+  events.clear();
+  env.advance(3);
+  const auto& times = *recorder->route()->timeInfo();
+  EXPECT_EQ(times.allTime, c.allTime);
+  EXPECT_EQ(times.stoppedTime, c.stoppedTime);
+  EXPECT_EQ(times.suspendedTime, c.suspendedTime);
+  EXPECT_EQ(events, (std::vector<std::string>{"o:update", "o:update", "o:update"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RouteRecorderTickTest,
+                         ::testing::Values(
+                             // No point yet: all time only.
+                             TickCase{"NoPoints", false, std::nullopt, 3, 0, 0},
+                             // A stopping last point counts stopped time too.
+                             TickCase{"Stopping", false, PointType::stopping(), 3, 3, 0},
+                             // A moving last point: all time only.
+                             TickCase{"Moving", false, PointType::moving(), 3, 0, 0},
+                             // An end of pause is not a stopping point, whatever its speed.
+                             TickCase{"EndPause", false, PointType::endPause(), 3, 0, 0},
+                             // Paused: suspended time only.
+                             TickCase{"Paused", true, PointType::moving(), 0, 0, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Ending a trip
+
+TEST_F(RecorderFixture, StopWithRemoveDataStoresNothing) {
+  makeRecorder();
+  recorder->start();
+  deliver(at(1, PointType::moving(), 5));
+  deliver(at(2, PointType::moving(), 6));
+  recorder->stop(true);
+  EXPECT_EQ(recorder->state(), RouteManagerState::readyToRecord);
+  EXPECT_EQ(recorder->route(), nullptr);
+  EXPECT_FALSE(recorder->hasTimer());
+  drain();
+  EXPECT_TRUE(routesService->added.empty());
+  EXPECT_TRUE(storage->allRoutes().empty());
+  EXPECT_TRUE(savedStorage->allRoutes().empty());
+  EXPECT_EQ(storage_test::sqlite3Cli(storeFile(), "SELECT count(*) FROM RoutePointInterrupted"),
+            "0\n");
+  // The timer is gone: time passes without ticks.
+  env.advance(5);
+  EXPECT_EQ(recorder->route(), nullptr);
+}
+
+TEST_F(RecorderFixture, StopKeepingTheTripHandsItOverAndDeletesTheCrashCopy) {
+  makeRecorder();
+  recorder->start();
+  deliver(at(1, PointType::moving(), 5));
+  deliver(at(2, PointType::stopping(), 0));
+  auto route = recorder->route();
+  recorder->stop(false);
+  ASSERT_EQ(routesService->added.size(), 1u);
+  EXPECT_EQ(routesService->added[0], route);
+  EXPECT_EQ(route->locationPointsArray().size(), 2u);
+  drain();
+  EXPECT_TRUE(storage->allRoutes().empty());
+}
+
+TEST_F(RecorderFixture, StopKeepingATripThatDoesNotExistOnlyChangesTheState) {
+  makeRecorder();
+  auto observer = addObserver("o");
+  recorder->stop(false);
+  EXPECT_EQ(recorder->state(), RouteManagerState::readyToRecord);
+  EXPECT_TRUE(routesService->added.empty());
+  EXPECT_EQ(appLog->count("Asked to save a route, but no route is recorded"), 1u);
+  EXPECT_EQ(events, std::vector<std::string>{"o:state"});
+}
+
+TEST_F(RecorderFixture, WillTerminateSavesTheHeaderWithTheCurrentTimes) {
+  makeRecorder();
+  recorder->start();
+  env.advance(4);
+  notifications.post(platform::ApplicationNotifications::willTerminate);
+  drain();
+  EXPECT_EQ(storedHeader(recorder->route()->routeID())->timeInfo()->allTime, 4);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Recovery
+
+TEST_F(RecorderFixture, RecoveryWithNothingToRecoverLeavesTheRecorderReady) {
+  makeRecorder();
+  auto observer = addObserver("o");
+  recorder->recover();
+  EXPECT_EQ(appLog->count("Trying to recovery interrupted route"), 1u);
+  EXPECT_EQ(appLog->count("No route to recover"), 1u);
+  EXPECT_EQ(recorder->state(), RouteManagerState::readyToRecord);
+  EXPECT_FALSE(recorder->hasTimer());
+  EXPECT_TRUE(events.empty());
+}
+
+TEST_F(RecorderFixture, RecoveryResumesTheInterruptedTripWithFullStatistics) {
+  makeRecorder();
+  recorder->start();
+  recorder->rename("Evening");
+  deliver(at(1, PointType::moving(), 5, 10));
+  deliver(at(2, PointType::moving(), 7, 30));
+  deliver(at(3, PointType::stopping(), 0, 20));
+  env.advance(2);
+  deliver(at(4, PointType::moving(), 4, 25));  // saves the header with all time 2
+  const auto id = recorder->route()->routeID();
+  const auto expectedStatistics = recorder->route()->additionalInfo();
+  drain();
+  recorder.reset();  // the process dies without stopping
+
+  makeRecorder();
+  auto observer = addObserver("o");
+  recorder->recover();
+  EXPECT_EQ(appLog->count("Full route was recovered"), 1u);
+  ASSERT_NE(recorder->route(), nullptr);
+  EXPECT_EQ(recorder->route()->routeID(), id);
+  EXPECT_EQ(recorder->state(), RouteManagerState::recording);
+  EXPECT_TRUE(recorder->hasTimer());
+  EXPECT_TRUE(recorder->isRouteNameEdited());
+  EXPECT_EQ(recorder->route()->name(), "Evening");
+  EXPECT_EQ(kinds(recorder->route()->locationPointsArray()),
+            (std::vector<std::string>{"M", "M", "S", "M"}));
+  EXPECT_EQ(recorder->route()->additionalInfo(), expectedStatistics);
+  EXPECT_EQ(recorder->route()->additionalInfo().totalAscent, expectedStatistics.totalAscent);
+  EXPECT_EQ(recorder->route()->timeInfo()->allTime, 2);  // times go on from the header
+  EXPECT_EQ(events, (std::vector<std::string>{"o:state", "o:update"}));
+  env.advance(1);
+  EXPECT_EQ(recorder->route()->timeInfo()->allTime, 3);
+}
+
+TEST_F(RecorderFixture, RecoveryOfAPausedTripIsSuspended) {
+  makeRecorder();
+  recorder->start();
+  deliver(at(1, PointType::moving(), 5));
+  recorder->pause();
+  drain();
+  recorder.reset();
+
+  makeRecorder();
+  recorder->recover();
+  EXPECT_EQ(recorder->state(), RouteManagerState::suspended);
+  EXPECT_EQ(kinds(recorder->route()->locationPointsArray()), std::vector<std::string>{"P"});
+  // Still paused: points are ignored until resume, which ends the pause with the next one.
+  deliver(at(2, PointType::moving(), 5));
+  recorder->resume();
+  deliver(at(3, PointType::moving(), 5));
+  EXPECT_EQ(kinds(recorder->route()->locationPointsArray()), (std::vector<std::string>{"P", "E"}));
+}
+
+TEST_F(RecorderFixture, RecoveryLeavesARecordingInProgressAlone) {
+  makeRecorder();
+  recorder->start();
+  deliver(at(1, PointType::moving(), 5));
+  drain();
+  auto current = recorder->route();
+  recorder->recover();
+  EXPECT_EQ(recorder->route(), current);
+  EXPECT_EQ(appLog->count("Recovery skipped"), 1u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Observers
+
+TEST_F(RecorderFixture, ObserversAreToldInRegistrationOrderOnceEach) {
+  makeRecorder();
+  auto a = addObserver("a");
+  auto b = addObserver("b");
+  recorder->addObserver(a);  // a second registration of the same object changes nothing
+  recorder->start();
+  env.advance(1);
+  EXPECT_EQ(events, (std::vector<std::string>{"a:state", "b:state", "a:update", "b:update"}));
+
+  events.clear();
+  recorder->removeObserver(a.get());
+  recorder->removeObserver(a.get());  // absent: nothing
+  recorder->pause();
+  EXPECT_EQ(events, std::vector<std::string>{"b:state"});
+}
+
+TEST_F(RecorderFixture, ADestroyedObserverIsNeverCalled) {
+  makeRecorder();
+  auto a = addObserver("a");
+  auto b = addObserver("b");
+  a.reset();  // destroyed without unregistering
+  recorder->start();
+  env.advance(1);
+  EXPECT_EQ(events, (std::vector<std::string>{"b:state", "b:update"}));
+}
+
+TEST_F(RecorderFixture, AnObserverRemovedDuringADeliveryIsNotCalledAfterwards) {
+  makeRecorder();
+  auto a = addObserver("a");
+  auto b = addObserver("b");
+  a->onState = [&] { recorder->removeObserver(b.get()); };
+  recorder->start();
+  EXPECT_EQ(events, std::vector<std::string>{"a:state"});
+}
+
+TEST_F(RecorderFixture, ADestroyedRecorderLeavesItsSourcesQuiet) {
+  makeRecorder();
+  recorder->start();
+  recorder.reset();
+  // The stream, the notification and the timer no longer reach it.
+  deliver(at(1, PointType::moving(), 5));
+  notifications.post(platform::ApplicationNotifications::willTerminate);
+  env.advance(2);
+  EXPECT_EQ(locationService->locationObserver()->subscriptionCount(), 0u);
+}
+
+}  // namespace
+}  // namespace korvane

@@ -1,0 +1,158 @@
+#pragma once
+
+// Pieces shared by the recorder and preview tests: a location service whose stream the test
+// feeds directly, an app log that keeps its lines, a saved-routes service that records what it is
+// handed, an observer that writes what it hears into a shared event list, and a fixture that
+// wires a recorder to a real trip store in a temporary folder.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/services/location_service.hpp"
+#include "app/services/route_recorder.hpp"
+#include "app/storage/saved_routes_service.hpp"
+#include "platform/foundation/fatal_error.hpp"
+#include "platform/foundation/notification_center.hpp"
+#include "tests/app/storage/storage_test_support.hpp"
+
+namespace recording_test {
+
+using korvane::LogPriority;
+
+/// A point at time `t` (seconds since 2001) of the given kind, speed (m/s) and altitude (metres).
+inline trellium::LocationPointPtr at(double t, trellium::PointType kind, double speed,
+                                     double altitude = 100) {
+  return storage_test::point(t, kind, speed, altitude);
+}
+
+/// "M" moving, "S" stopping, "P" start of pause, "E" end of pause, oldest first.
+inline std::vector<std::string> kinds(const std::vector<trellium::LocationPointPtr>& points) {
+  std::vector<std::string> result;
+  for (const auto& p : points) {
+    const auto type = p->pointType();
+    result.push_back(type.isMoving()       ? "M"
+                     : type.isStopping()   ? "S"
+                     : type.isStartPause() ? "P"
+                                           : "E");
+  }
+  return result;
+}
+
+class FakeLocationService final : public korvane::ILocationService {
+ public:
+  trellium::SmartLocationVozudor& vozudor() override {
+    platform::fatalError("The recorder tests use no tracker");
+  }
+  const std::shared_ptr<korvane::Observable<korvane::GPSSignalStatus>>& signalObserver()
+      const override {
+    return signal_;
+  }
+  const std::shared_ptr<korvane::Observable<korvane::LocationPointObservingValue>>&
+  locationObserver() const override {
+    return location_;
+  }
+
+ private:
+  std::shared_ptr<korvane::Observable<korvane::GPSSignalStatus>> signal_ =
+      korvane::Observable<korvane::GPSSignalStatus>::create();
+  std::shared_ptr<korvane::Observable<korvane::LocationPointObservingValue>> location_ =
+      korvane::Observable<korvane::LocationPointObservingValue>::create();
+};
+
+class RecordingAppLog final : public korvane::ILogWriter {
+ public:
+  bool isDebugLogsEnabled() const override { return true; }
+  void write(LogPriority priority, std::string_view message, std::string_view, std::string_view,
+             std::uint32_t) override {
+    std::lock_guard lock(mutex_);  // guards lines_
+    lines_.push_back({priority, std::string(message)});
+  }
+  /// Lines starting with `prefix`.
+  std::size_t count(std::string_view prefix) const {
+    std::lock_guard lock(mutex_);  // guards lines_
+    return static_cast<std::size_t>(std::count_if(
+        lines_.begin(), lines_.end(), [&](const auto& l) { return l.second.starts_with(prefix); }));
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::pair<LogPriority, std::string>> lines_;
+};
+
+/// Records the trips handed to it; everything else does nothing.
+class FakeSavedRoutesService final : public korvane::ISavedRoutesService {
+ public:
+  const std::vector<trellium::RoutePtr>& routes() const override { return added; }
+  void updateRoutes() override {}
+  void reloadRoutes() override {}
+  void add(const trellium::RoutePtr& route) override { added.push_back(route); }
+  void update(const trellium::RoutePtr&) override {}
+  void remove(const trellium::RoutePtr&) override {}
+  void remove(const std::vector<trellium::RoutePtr>&) override {}
+  void removeDeletedRoutes() override {}
+  korvane::PreviewImage previewImage(std::uint64_t) const override { return nullptr; }
+  void addObserver(const std::shared_ptr<korvane::SavedRoutesServiceObserver>&) override {}
+  void removeObserver(const korvane::SavedRoutesServiceObserver*) override {}
+
+  std::vector<trellium::RoutePtr> added;
+};
+
+/// Writes "<name>:state" and "<name>:update" into `events`.
+class TestObserver final : public korvane::RouteRecorderObserver {
+ public:
+  TestObserver(std::string name, std::vector<std::string>& events)
+      : name_(std::move(name)), events_(events) {}
+  void didUpdate(const trellium::RoutePtr&) override { events_.push_back(name_ + ":update"); }
+  void didChangeState() override {
+    events_.push_back(name_ + ":state");
+    if (onState) onState();
+  }
+  std::function<void()> onState;
+
+ private:
+  std::string name_;
+  std::vector<std::string>& events_;
+};
+
+/// A recorder over a loaded trip store. Default titles are "Title <all time>", so a title that
+/// follows the trip's length is visible.
+class RecorderFixture : public storage_test::StoreFixture {
+ protected:
+  RecorderFixture() { loadSynchronously(); }
+  ~RecorderFixture() override { recorder.reset(); }
+
+  void makeRecorder() {
+    recorder = korvane::RouteRecorder::create(
+        routesService, storage, locationService, appLog, notifications, env.runLoop(),
+        [](const trellium::Route& route) {
+          return "Title " + std::to_string(static_cast<long long>(route.timeInfo()->allTime));
+        });
+  }
+  void deliver(const trellium::LocationPointPtr& point) {
+    locationService->locationObserver()->notify(
+        trellium::LocationPointObservingValue::point(point));
+  }
+  /// Keep the result: the recorder holds observers weakly.
+  [[nodiscard]] std::shared_ptr<TestObserver> addObserver(std::string name) {
+    auto observer = std::make_shared<TestObserver>(std::move(name), events);
+    recorder->addObserver(observer);
+    return observer;
+  }
+  /// The stored crash-recovery header (no points), read after drain().
+  trellium::RoutePtr storedHeader(std::uint64_t id) { return storage->route(id, false); }
+
+  platform::NotificationCenter notifications;
+  std::shared_ptr<FakeLocationService> locationService = std::make_shared<FakeLocationService>();
+  std::shared_ptr<RecordingAppLog> appLog = std::make_shared<RecordingAppLog>();
+  std::shared_ptr<FakeSavedRoutesService> routesService =
+      std::make_shared<FakeSavedRoutesService>();
+  std::vector<std::string> events;
+  std::shared_ptr<korvane::RouteRecorder> recorder;
+};
+
+}  // namespace recording_test

@@ -1,0 +1,365 @@
+#include "app/storage/saved_routes_service.hpp"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+
+#include "app/storage/point_repository.hpp"
+#include "platform/foundation/main_thread.hpp"
+#include "tests/app/storage/storage_test_support.hpp"
+
+namespace korvane {
+namespace {
+
+using storage_test::point;
+using trellium::RoutePtr;
+
+/// Records what the service asks of the previews; renders are answered by the test.
+class FakePreviews final : public IRoutePreviewsHelper {
+ public:
+  void createFoldersIfNeeded() override { ++folderCalls; }
+  void renderAndSaveImage(const RoutePtr& route,
+                          std::function<void(RoutePreviewResult)> completion) override {
+    renders.push_back({route, std::move(completion)});
+  }
+  void loadAllPreviews(std::function<void(RoutePreviews)> completion) override {
+    loadCompletion = std::move(completion);
+  }
+  void deletePreview(std::uint64_t routeID) override {
+    std::lock_guard lock(mutex);  // guards deleted
+    deleted.push_back(routeID);
+  }
+  std::vector<std::uint64_t> deletedIDs() {
+    std::lock_guard lock(mutex);  // guards deleted
+    return deleted;
+  }
+
+  struct Render {
+    RoutePtr route;
+    std::function<void(RoutePreviewResult)> completion;
+  };
+  int folderCalls = 0;
+  std::vector<Render> renders;
+  std::function<void(RoutePreviews)> loadCompletion;
+  std::mutex mutex;
+  std::vector<std::uint64_t> deleted;
+};
+
+class FakeAnalytics final : public ISavedRoutesAnalytics {
+ public:
+  void logRouteDeleted(const trellium::Route& route) override {
+    deletedOnMainThread.push_back(platform::isMainThread());
+    deleted.push_back(route.routeID());
+  }
+  void setStatistics(const trellium::RoutesStatistics& s) override { statistics.push_back(s); }
+
+  std::vector<std::uint64_t> deleted;
+  std::vector<bool> deletedOnMainThread;
+  std::vector<trellium::RoutesStatistics> statistics;
+};
+
+class EventObserver final : public SavedRoutesServiceObserver {
+ public:
+  EventObserver(std::string name, std::vector<std::string>& events)
+      : name_(std::move(name)), events_(events) {}
+  void savedRoutesDidAdd(const RoutePtr& route) override {
+    events_.push_back(name_ + ":add " + std::to_string(route->locationPointsArray().size()));
+  }
+  void savedRoutesDidUpdate(const RoutePtr& route) override {
+    events_.push_back(name_ + ":update " + route->name());
+  }
+  void savedRoutesDidRemove() override { events_.push_back(name_ + ":remove"); }
+  void savedRoutesDidRenderPreview(const RoutePtr& route) override {
+    events_.push_back(name_ + ":preview " + std::to_string(route->routeID()));
+  }
+
+ private:
+  std::string name_;
+  std::vector<std::string>& events_;
+};
+
+std::vector<std::uint64_t> ids(const std::vector<RoutePtr>& routes) {
+  std::vector<std::uint64_t> result;
+  for (const auto& r : routes) result.push_back(r->routeID());
+  return result;
+}
+
+/// A trip of `count` points starting at `start`.
+RoutePtr trip(double creationTime, int count, double start = 0) {
+  std::vector<trellium::LocationPointPtr> points;
+  for (int i = 0; i < count; ++i) points.push_back(point(creationTime + start + i));
+  return storage_test::route(creationTime, points);
+}
+
+class SavedRoutesServiceTest : public storage_test::StoreFixture {
+ protected:
+  SavedRoutesServiceTest() {
+    loadSynchronously();
+    service = makeService();
+  }
+
+  std::shared_ptr<SavedRoutesService> makeService() {
+    return SavedRoutesService::create(
+        savedStorage, provider, std::make_shared<PointRepository>(provider, "RoutePoint"), previews,
+        analytics, logger, env.runLoop(), background.executor());
+  }
+  std::shared_ptr<EventObserver> observe(SavedRoutesService& s, std::string name) {
+    auto observer = std::make_shared<EventObserver>(std::move(name), events);
+    s.addObserver(observer);
+    return observer;
+  }
+  /// Stored points of a saved trip, read after drain().
+  std::size_t storedPoints(std::uint64_t id) {
+    auto stored = savedStorage->route(id, true);
+    return stored ? stored->locationPointsArray().size() : 0;
+  }
+  std::vector<std::uint64_t> tombstones() {
+    return savedStorage->deletedIdentifiers().value_or(std::vector<std::uint64_t>{});
+  }
+  void answerRender(std::size_t index, RoutePreviewResult result) {
+    previews->renders.at(index).completion(std::move(result));
+  }
+
+  std::shared_ptr<FakePreviews> previews = std::make_shared<FakePreviews>();
+  std::shared_ptr<FakeAnalytics> analytics = std::make_shared<FakeAnalytics>();
+  storage_test::HeldWork background;
+  std::vector<std::string> events;
+  std::shared_ptr<SavedRoutesService> service;
+};
+
+TEST_F(SavedRoutesServiceTest, MakesThePreviewFoldersWhenCreated) {
+  EXPECT_EQ(previews->folderCalls, 1);
+}
+
+TEST_F(SavedRoutesServiceTest, NewTripsAreListedFirstAndStored) {
+  auto observer = observe(*service, "o");
+  auto older = trip(1000, 3);
+  older->setName("Older");
+  auto newer = trip(2000, 2);
+  service->add(older);
+  service->add(newer);
+
+  // Listed at once, newest first, as header-only copies of the trips.
+  EXPECT_EQ(ids(service->routes()), (std::vector<std::uint64_t>{2000, 1000}));
+  const RoutePtr& listed = service->routes()[1];
+  EXPECT_NE(listed, older);
+  EXPECT_TRUE(listed->locationPointsArray().empty());
+  EXPECT_EQ(listed->name(), "Older");
+  EXPECT_EQ(listed->additionalInfo(), older->additionalInfo());
+  EXPECT_EQ(listed->timeInfo()->allTime, older->timeInfo()->allTime);
+  EXPECT_EQ(events, (std::vector<std::string>{"o:add 3", "o:add 2"}));
+  ASSERT_EQ(previews->renders.size(), 2u);
+  EXPECT_EQ(previews->renders[0].route, older);
+  // The statistics describe what is listed.
+  ASSERT_EQ(analytics->statistics.size(), 2u);
+  EXPECT_EQ(analytics->statistics.back().tripsCount, 2);
+  EXPECT_EQ(analytics->statistics.back(),
+            trellium::StatisticsCalculator::calculate(service->routes()));
+
+  drain();
+  EXPECT_EQ(ids(savedStorage->allRoutes()), (std::vector<std::uint64_t>{2000, 1000}));
+  EXPECT_EQ(storedPoints(1000), 3u);
+  EXPECT_EQ(storedPoints(2000), 2u);
+  EXPECT_EQ(savedStorage->extendedRoute(1000, false)->pointsCount(), 3);
+}
+
+TEST_F(SavedRoutesServiceTest, AddingAListedTripReplacesItInPlace) {
+  service->add(trip(1000, 3));
+  service->add(trip(2000, 2));
+  auto again = trip(1000, 5);
+  again->setName("Renamed");
+  service->add(again);
+
+  EXPECT_EQ(ids(service->routes()), (std::vector<std::uint64_t>{2000, 1000}));
+  EXPECT_EQ(service->routes()[1]->name(), "Renamed");
+  EXPECT_EQ(previews->renders.size(), 2u);  // no new preview
+  drain();
+  EXPECT_EQ(savedStorage->allRoutes().size(), 2u);
+  EXPECT_EQ(storedPoints(1000), 5u);  // replaced, not 3 + 5
+  EXPECT_EQ(savedStorage->route(1000, false)->name(), "Renamed");
+}
+
+TEST_F(SavedRoutesServiceTest, ATripHandedInWithoutPointsKeepsItsStoredPoints) {
+  service->add(trip(1000, 3));
+  drain();
+  auto headerOnly = trip(1000, 0);
+  headerOnly->setName("Header only");
+  service->add(headerOnly);
+  drain();
+  EXPECT_EQ(storedPoints(1000), 3u);
+  EXPECT_EQ(savedStorage->route(1000, false)->name(), "Header only");
+}
+
+TEST_F(SavedRoutesServiceTest, ATripHandedInAgainAfterACrashKeepsItsPointsOnce) {
+  // The trip was saved, then the process died before its crash copy was deleted: the next launch
+  // recovers it and, when the user ends it, hands the same trip in again.
+  service->add(trip(1000, 4));
+  drain();
+  service.reset();
+  service = makeService();
+  service->updateRoutes();
+  service->add(trip(1000, 4));
+  drain();
+  EXPECT_EQ(storedPoints(1000), 4u);
+  EXPECT_EQ(storage_test::sqlite3Cli(storeFile(), "SELECT count(*) FROM RoutePoint"), "4\n");
+}
+
+TEST_F(SavedRoutesServiceTest, UpdateStoresTheNewNameAndTellsObservers) {
+  auto route = trip(1000, 2);
+  service->add(route);
+  auto observer = observe(*service, "o");
+  route->setName("Commute");
+  service->update(route);
+  EXPECT_EQ(events, std::vector<std::string>{"o:update Commute"});
+  EXPECT_EQ(service->routes()[0]->name(), "Commute");
+  drain();
+  EXPECT_EQ(savedStorage->route(1000, false)->name(), "Commute");
+}
+
+TEST_F(SavedRoutesServiceTest, RemovingAnUnlistedTripDoesNothing) {
+  service->add(trip(1000, 2));
+  drain();
+  auto observer = observe(*service, "o");
+  const auto statisticsBefore = analytics->statistics.size();
+  service->remove(trip(3000, 1));
+  service->remove(std::vector<RoutePtr>{trip(4000, 1)});
+  EXPECT_TRUE(background.work.empty());
+  drain();
+  EXPECT_TRUE(events.empty());
+  EXPECT_TRUE(tombstones().empty());
+  EXPECT_EQ(analytics->statistics.size(), statisticsBefore);
+  EXPECT_EQ(ids(service->routes()), std::vector<std::uint64_t>{1000});
+}
+
+TEST_F(SavedRoutesServiceTest, RemovingATripDeletesItsDataPreviewAndCachedImage) {
+  auto kept = trip(1000, 2);
+  auto removed = trip(2000, 3);
+  service->add(kept);
+  service->add(removed);
+  answerRender(1, platform::Image::blank(4, 4));
+  ASSERT_NE(service->previewImage(2000), nullptr);
+  auto observer = observe(*service, "o");
+
+  service->remove(removed);
+  EXPECT_EQ(ids(service->routes()), std::vector<std::uint64_t>{1000});
+  EXPECT_EQ(events, std::vector<std::string>{"o:remove"});
+  EXPECT_EQ(analytics->statistics.back().tripsCount, 1);
+  EXPECT_EQ(analytics->statistics.back(),
+            trellium::StatisticsCalculator::calculate(service->routes()));
+
+  drain();  // the deletion ran on the write queue and handed its end to the main thread
+  EXPECT_EQ(previews->deletedIDs(), std::vector<std::uint64_t>{2000});
+  EXPECT_EQ(service->previewImage(2000), nullptr);
+  EXPECT_EQ(analytics->deleted, std::vector<std::uint64_t>{2000});
+  EXPECT_EQ(analytics->deletedOnMainThread, std::vector<bool>{true});
+  EXPECT_EQ(ids(savedStorage->allRoutes()), std::vector<std::uint64_t>{1000});
+  EXPECT_EQ(storedPoints(2000), 0u);
+  EXPECT_EQ(storedPoints(1000), 2u);
+  EXPECT_TRUE(tombstones().empty());  // removed together with the trip
+}
+
+TEST_F(SavedRoutesServiceTest, RemovingSeveralTripsKeepsTheOthersNewestFirst) {
+  for (double t : {1000.0, 2000.0, 3000.0, 4000.0}) service->add(trip(t, 2));
+  auto observer = observe(*service, "o");
+  // 3000 and 1000 are listed; 9000 is not and is neither tombstoned nor deleted.
+  service->remove(std::vector<RoutePtr>{service->routes()[1], service->routes()[3], trip(9000, 1)});
+  EXPECT_EQ(ids(service->routes()), (std::vector<std::uint64_t>{4000, 2000}));
+  EXPECT_EQ(events, std::vector<std::string>{"o:remove"});
+  EXPECT_EQ(analytics->statistics.back().tripsCount, 2);
+
+  drain();  // tombstones first; the deletions wait for the background removal
+  auto stones = tombstones();
+  std::sort(stones.begin(), stones.end());
+  EXPECT_EQ(stones, (std::vector<std::uint64_t>{1000, 3000}));
+  EXPECT_EQ(savedStorage->allRoutes().size(), 4u);
+
+  ASSERT_EQ(background.work.size(), 1u);
+  background.runAll();
+  drain();
+  EXPECT_EQ(ids(savedStorage->allRoutes()), (std::vector<std::uint64_t>{4000, 2000}));
+  EXPECT_TRUE(tombstones().empty());
+  auto deleted = analytics->deleted;
+  std::sort(deleted.begin(), deleted.end());
+  EXPECT_EQ(deleted, (std::vector<std::uint64_t>{1000, 3000}));
+  EXPECT_EQ(logger->count("Started async removing routes in background"), 1u);
+  EXPECT_EQ(logger->count("Finished async removing routes in background"), 1u);
+}
+
+TEST_F(SavedRoutesServiceTest, TombstonedTripsAreDroppedFromTheListAndTheStore) {
+  for (double t : {1000.0, 2000.0, 3000.0}) service->add(trip(t, 2));
+  drain();
+
+  // Without tombstones nothing is deleted.
+  service->updateRoutes();
+  EXPECT_EQ(service->routes().size(), 3u);
+  EXPECT_TRUE(background.work.empty());
+
+  // Another device deleted two trips (and one that was never here).
+  savedStorage->addTombstones({1000, 3000, 7000});
+  drain();
+  auto observer = observe(*service, "o");
+  service->updateRoutes();
+  EXPECT_EQ(ids(service->routes()), std::vector<std::uint64_t>{2000});
+  EXPECT_TRUE(events.empty());  // observers are not told of a merge
+  background.runAll();
+  drain();
+  EXPECT_EQ(ids(savedStorage->allRoutes()), std::vector<std::uint64_t>{2000});
+  EXPECT_EQ(storedPoints(1000), 0u);
+  EXPECT_EQ(tombstones(), std::vector<std::uint64_t>{7000});  // its trip is not listed: it stays
+}
+
+TEST_F(SavedRoutesServiceTest, RenderedPreviewsAreCachedAndFailuresAreNot) {
+  auto observer = observe(*service, "o");
+  service->add(trip(1000, 2));
+  service->add(trip(2000, 2));
+  events.clear();
+  answerRender(0, RoutePreviewError{"no map"});
+  answerRender(1, platform::Image::blank(2, 2));
+  EXPECT_EQ(service->previewImage(1000), nullptr);
+  EXPECT_NE(service->previewImage(2000), nullptr);
+  EXPECT_EQ(events, std::vector<std::string>{"o:preview 2000"});
+}
+
+TEST_F(SavedRoutesServiceTest, ReloadReplacesTheCacheOnTheMainThread) {
+  service->add(trip(1000, 2));
+  drain();
+  service->reloadRoutes();
+  ASSERT_TRUE(previews->loadCompletion);
+  // The previews answer on a background thread; the cache changes only on the main thread.
+  std::thread loader([this] {
+    previews->loadCompletion({{"1000", platform::Image::blank(3, 3)}});
+  });
+  loader.join();
+  EXPECT_EQ(service->previewImage(1000), nullptr);
+  env.runUntilIdle();
+  ASSERT_NE(service->previewImage(1000), nullptr);
+  EXPECT_EQ(service->previewImage(1000)->pixelWidth(), 3);
+  EXPECT_EQ(ids(service->routes()), std::vector<std::uint64_t>{1000});
+}
+
+TEST_F(SavedRoutesServiceTest, ObserversAreToldOnceEachInOrderAndNeverAfterTheyAreGone) {
+  auto a = observe(*service, "a");
+  auto b = observe(*service, "b");
+  service->addObserver(a);
+  service->add(trip(1000, 1));
+  EXPECT_EQ(events, (std::vector<std::string>{"a:add 1", "b:add 1"}));
+  events.clear();
+  b.reset();
+  service->removeObserver(a.get());
+  auto c = observe(*service, "c");
+  service->remove(service->routes()[0]);
+  EXPECT_EQ(events, std::vector<std::string>{"c:remove"});
+}
+
+TEST_F(SavedRoutesServiceTest, ADeletionOutlivingTheServiceStillRemovesThePreview) {
+  service->add(trip(1000, 2));
+  service->remove(service->routes()[0]);
+  service.reset();
+  drain();
+  EXPECT_EQ(previews->deletedIDs(), std::vector<std::uint64_t>{1000});
+  EXPECT_TRUE(analytics->deleted.empty());
+}
+
+}  // namespace
+}  // namespace korvane
