@@ -42,10 +42,10 @@ inline trellium::RoutePtr makeRoute(double creationTime, std::string name,
       std::vector<trellium::LocationPointPtr>{}, creationTime,
       platform::DateFormatter("MMM dd, yyyy hh:mm:ss a", kEnglish, kBerlin));
   std::vector<trellium::LocationPointPtr> points;
-  for (const PointSpec& spec : specs) {
+  for (const PointSpec& row : specs) {
     points.push_back(std::make_shared<trellium::LocationPoint>(
-        spec.type, creationTime + spec.secondsAfterCreation, 3, spec.horizontalAccuracy, spec.speed,
-        spec.altitude, platform::Coordinate2D{spec.latitude, spec.longitude}, 90));
+        row.type, creationTime + row.secondsAfterCreation, 3, row.horizontalAccuracy, row.speed,
+        row.altitude, platform::Coordinate2D{row.latitude, row.longitude}, 90));
   }
   route->setPoints(std::move(points));
   route->setName(std::move(name));
