@@ -1,0 +1,31 @@
+#include "app/kit/alert_presenting.hpp"
+
+namespace korvane {
+
+std::optional<std::string> alertMessage(const std::optional<std::string>& title,
+                                        const std::optional<std::string>& message) {
+  if (title && !title->empty() && message) return "\n" + *message;
+  return message;
+}
+
+std::shared_ptr<platform::AlertController> makeAlert(
+    const std::optional<std::string>& title, const std::optional<std::string>& message,
+    platform::AlertControllerStyle style,
+    const std::vector<std::shared_ptr<platform::AlertAction>>& actions) {
+  auto controller = platform::AlertController::create(title, alertMessage(title, message), style);
+  for (const auto& action : actions) controller->addAction(action);
+  return controller;
+}
+
+void presentAlert(platform::ViewController& presenter, const std::optional<std::string>& title,
+                  const std::optional<std::string>& message, platform::AlertControllerStyle style,
+                  const std::vector<std::shared_ptr<platform::AlertAction>>& actions) {
+  presenter.present(makeAlert(title, message, style, actions), true);
+}
+
+std::shared_ptr<platform::AlertController> alert(const std::string& title,
+                                                 const std::string& message) {
+  return makeAlert(title, message, platform::AlertControllerStyle::alert, {});
+}
+
+}  // namespace korvane

@@ -1,0 +1,39 @@
+#pragma once
+
+// Presenting alerts from a screen, and finding the controller on top.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/alert_controller.hpp"
+#include "platform/ui/presentation.hpp"
+#include "platform/ui/view_controller.hpp"
+
+namespace korvane {
+
+/// The message an alert shows: with a non-empty title it starts on a line of its own (one
+/// newline before it); otherwise it is shown as given.
+std::optional<std::string> alertMessage(const std::optional<std::string>& title,
+                                        const std::optional<std::string>& message);
+
+/// An alert controller of the style with the actions in order (the message as alertMessage()).
+std::shared_ptr<platform::AlertController> makeAlert(
+    const std::optional<std::string>& title, const std::optional<std::string>& message,
+    platform::AlertControllerStyle style,
+    const std::vector<std::shared_ptr<platform::AlertAction>>& actions);
+
+/// Builds the alert and presents it from `presenter`, animated, without completion.
+void presentAlert(platform::ViewController& presenter, const std::optional<std::string>& title,
+                  const std::optional<std::string>& message, platform::AlertControllerStyle style,
+                  const std::vector<std::shared_ptr<platform::AlertAction>>& actions);
+
+/// An alert-style controller with the same message rule; the caller adds actions and presents.
+std::shared_ptr<platform::AlertController> alert(const std::string& title,
+                                                 const std::string& message);
+
+/// Follows the presented controllers from a controller to the one that presents nothing.
+using platform::topMostPresented;
+
+}  // namespace korvane

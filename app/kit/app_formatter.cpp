@@ -1,0 +1,44 @@
+#include "app/kit/app_formatter.hpp"
+
+#include <algorithm>
+
+#include "app/kit/device_family.hpp"
+#include "app/kit/kit_assets.hpp"
+#include "platform/ui/screen.hpp"
+
+namespace korvane {
+
+namespace {
+
+constexpr double kReferenceScreenHeight = 812;  // points: sizes are designed for this screen
+
+}  // namespace
+
+platform::AttributedString AppFormatter::valueText(std::string_view text, std::string_view fontName,
+                                                   double valueSize, double unitSize, bool scaled) {
+  const platform::Rect b = mainScreen().bounds();
+  return valueText(text, fontName, valueSize, unitSize, scaled, std::max(b.width(), b.height()));
+}
+
+platform::AttributedString AppFormatter::valueText(std::string_view text, std::string_view fontName,
+                                                   double valueSize, double unitSize, bool scaled,
+                                                   double screenLongerSide) {
+  if (scaled) {
+    const double factor = screenLongerSide / kReferenceScreenHeight;
+    valueSize = std::min(valueSize, valueSize * factor);
+    unitSize = std::min(unitSize, unitSize * factor);
+  }
+  const auto valueFont = appFontIfPresent(fontName, valueSize);
+  const auto unitFont = appFontIfPresent(fontName, unitSize);
+  platform::AttributedString result(text);
+  if (!valueFont || !unitFont || result.empty()) return result;
+  platform::TextAttributes unit;
+  unit.font = *unitFont;
+  result.addAttributes(unit, platform::TextRange{0, result.length()});
+  platform::TextAttributes value;
+  value.font = *valueFont;
+  for (const auto& range : numberRanges(text)) result.addAttributes(value, range);
+  return result;
+}
+
+}  // namespace korvane

@@ -1,0 +1,69 @@
+#include "app/kit/styles.hpp"
+
+#include <algorithm>
+
+#include "app/kit/device_family.hpp"
+#include "app/kit/kit_assets.hpp"
+#include "app/kit/named_colors.hpp"
+#include "platform/ui/screen.hpp"
+
+namespace korvane {
+
+namespace {
+
+// Named colours in their light variant: bars and switches are drawn on the app's dark chrome in
+// either appearance.
+platform::Color named(NamedColor name) {
+  return color(name).light;
+}
+
+}  // namespace
+
+NavigationBarStyle makeNavigationBarStyle(bool phone) {
+  NavigationBarStyle style;
+  style.drawsGradient = phone;
+  style.tintColor = named(NamedColor::kvRed);
+  style.textColor = named(NamedColor::kvLightGray);
+  style.titleFont = appFont("SFProDisplay-Bold", phone ? 16 : 24);
+  style.largeTitleFont = appFont("SFProDisplay-Bold", 28);
+  style.prefersLargeTitles = true;
+  return style;
+}
+
+const NavigationBarStyle& sharedNavigationBarStyle() {
+  static const NavigationBarStyle style = makeNavigationBarStyle(isPhoneFamily());
+  return style;
+}
+
+TabBarStyle makeTabBarStyle() {
+  TabBarStyle style;
+  style.tintColor = named(NamedColor::kvRed);
+  style.unselectedItemTintColor = named(NamedColor::kvGray);
+  style.topLineColor = platform::Color::white().withAlpha(0.05);
+  style.backgroundImage = image(ImageKeys::tabBarBackground);
+  return style;
+}
+
+const TabBarStyle& sharedTabBarStyle() {
+  static const TabBarStyle style = makeTabBarStyle();
+  return style;
+}
+
+double makeActionSheetCornerRadius(bool phone) {
+  return phone ? 11 : 15;
+}
+
+double actionSheetCornerRadius() {
+  static const double radius = makeActionSheetCornerRadius(isPhoneFamily());
+  return radius;
+}
+
+double screenScale() {
+  static const double scale = [] {
+    const platform::Rect b = mainScreen().bounds();
+    return std::max(b.width(), b.height()) / 568.0;
+  }();
+  return scale;
+}
+
+}  // namespace korvane

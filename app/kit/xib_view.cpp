@@ -1,0 +1,31 @@
+#include "app/kit/xib_view.hpp"
+
+#include "app/kit/device_family.hpp"
+#include "platform/ui/nib.hpp"
+
+namespace korvane {
+
+std::shared_ptr<platform::View> XibView::loadNib(const std::string& name) {
+  const auto objects = platform::Nib(name).instantiate(platform::NibOwner(*this));
+  return objects.empty() ? nullptr : objects.front();
+}
+
+std::shared_ptr<platform::View> XibView::loadViewFromNib() {
+  return loadNib(std::string(typeName()));
+}
+
+std::string XibView::deviceNibName(std::string_view base) {
+  return std::string(base) + (isTabletFamily() ? "_Pad" : "_Phone");
+}
+
+void XibView::loadContent() {
+  auto view = loadViewFromNib();
+  if (!view) return;
+  view->setFrame(bounds());
+  view->setAutoresizingMask(platform::AutoresizingMask::flexibleWidth |
+                            platform::AutoresizingMask::flexibleHeight);
+  addSubview(view);
+  contentView_ = view;
+}
+
+}  // namespace korvane

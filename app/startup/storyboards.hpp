@@ -1,0 +1,31 @@
+#pragma once
+
+// The seven storyboards every screen is instantiated from, each chosen once per process for the
+// device: on a tablet the storyboard named after the base with "_pad" appended when the bundle
+// holds one, else the base storyboard. Chosen on first use (thread-safe) and kept.
+
+#include <string>
+#include <string_view>
+
+#include "platform/ui/storyboard.hpp"
+
+namespace korvane {
+
+/// "_pad" on a tablet, empty on any other device.
+std::string_view storyboardSuffix(bool tablet);
+/// The storyboard name to load for `base`: base + suffix when `registry` holds it, else base.
+std::string storyboardName(std::string_view base, bool tablet,
+                           const platform::StoryboardRegistry& registry);
+
+class Storyboards {
+ public:
+  static const platform::Storyboard& launch();
+  static const platform::Storyboard& welcome();
+  static const platform::Storyboard& main();
+  static const platform::Storyboard& settings();
+  static const platform::Storyboard& tripLog();
+  static const platform::Storyboard& trip();
+  static const platform::Storyboard& controls();
+};
+
+}  // namespace korvane

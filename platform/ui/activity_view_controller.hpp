@@ -1,0 +1,117 @@
+#pragma once
+
+// ActivityViewController: the share sheet. Nothing leaves the process: the sheet records what it
+// was given (items, subject, excluded activities, popover anchor) and the host or a test finishes
+// it by choosing an activity or cancelling, which is when its completion handler runs.
+//
+// Invariants:
+//   1. The completion handler runs at most once per presentation, after the sheet is dismissed:
+//      with the activity type and true when an activity completed, with nothing and false when
+//      cancelled.
+//   2. An excluded activity cannot be chosen (complete() refuses it and calls nothing).
+//   3. The items an activity receives are resolved at the time it is chosen: an item source is
+//      asked for the item for that activity and may withhold it.
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/graphics/image.hpp"
+#include "platform/ui/presentation.hpp"
+#include "platform/ui/view_controller.hpp"
+
+namespace platform {
+
+/// Identifiers of the system's activities that the app names.
+struct ActivityType {
+  static constexpr std::string_view assignToContact = "com.apple.UIKit.activity.AssignToContact";
+  static constexpr std::string_view addToReadingList = "com.apple.UIKit.activity.AddToReadingList";
+  static constexpr std::string_view print = "com.apple.UIKit.activity.Print";
+  static constexpr std::string_view openInIBooks = "com.apple.UIKit.activity.OpenInIBooks";
+  static constexpr std::string_view saveToFiles = "com.apple.DocumentManagerUICore.SaveToFiles";
+  static constexpr std::string_view message = "com.apple.UIKit.activity.Message";
+  static constexpr std::string_view mail = "com.apple.UIKit.activity.Mail";
+  static constexpr std::string_view copyToPasteboard = "com.apple.UIKit.activity.CopyToPasteboard";
+};
+
+/// A file to share, by its path.
+struct SharedFile {
+  std::filesystem::path path;
+  bool operator==(const SharedFile&) const = default;
+};
+
+/// One thing handed to an activity: a text, a file or an image.
+using ActivityValue = std::variant<std::string, SharedFile, std::shared_ptr<const Image>>;
+
+/// The preview header of the sheet.
+struct LinkMetadata {
+  std::string title;
+  std::shared_ptr<const Image> image;
+};
+
+/// Supplies an item lazily, per activity.
+class ActivityItemSource {
+ public:
+  virtual ~ActivityItemSource() = default;
+  /// What the sheet shows before an activity is chosen (it tells the kind of item).
+  virtual ActivityValue placeholderItem() const = 0;
+  /// The item for the chosen activity (an empty type: none known); nothing withholds it.
+  virtual std::optional<ActivityValue> item(
+      const std::optional<std::string>& activityType) const = 0;
+  virtual std::optional<LinkMetadata> linkMetadata() const { return std::nullopt; }
+};
+
+using ActivityItem = std::variant<ActivityValue, std::shared_ptr<ActivityItemSource>>;
+
+class ActivityViewController : public FloatingController {
+ public:
+  /// (activity type, completed)
+  using CompletionHandler =
+      std::function<void(const std::optional<std::string>& activityType, bool completed)>;
+
+  explicit ActivityViewController(std::vector<ActivityItem> items);
+
+  const std::vector<ActivityItem>& activityItems() const { return items_; }
+  /// Key-value settings of the sheet ("Subject" is the one activities read).
+  void setValue(const std::string& value, const std::string& key) { values_[key] = value; }
+  std::optional<std::string> value(const std::string& key) const;
+  const std::vector<std::string>& excludedActivityTypes() const { return excluded_; }
+  void setExcludedActivityTypes(std::vector<std::string> types) { excluded_ = std::move(types); }
+  void setCompletionHandler(CompletionHandler handler) { completion_ = std::move(handler); }
+
+  /// The items `activityType` would receive, sources resolved (invariant 3).
+  std::vector<ActivityValue> itemsFor(const std::optional<std::string>& activityType) const;
+  /// The preview header: the first item source that offers one.
+  std::optional<LinkMetadata> linkMetadata() const;
+
+  /// The user completed `activityType`: dismisses and reports it. False when it is excluded or
+  /// the sheet was already finished.
+  bool complete(const std::string& activityType, bool animated = true);
+  /// The user closed the sheet: dismisses and reports the cancel.
+  bool cancel(bool animated = true);
+  bool isFinished() const { return finished_; }
+
+  void loadView() override;
+  void viewWillAppear(bool animated) override;
+  Size preferredContentSize() const override;
+
+ protected:
+  void placeIn(const Rect& area) override;
+
+ private:
+  void finish(const std::optional<std::string>& type, bool completed, bool animated);
+
+  std::vector<ActivityItem> items_;
+  std::map<std::string, std::string> values_;
+  std::vector<std::string> excluded_;
+  CompletionHandler completion_;
+  bool finished_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,192 @@
+#include "platform/ui/navigation_bar.hpp"
+
+#include <algorithm>
+
+#include "platform/graphics/graphics_context.hpp"
+#include "platform/graphics/text_layout.hpp"
+
+namespace platform {
+
+namespace {
+
+constexpr double kTitleSize = 17;       // points
+constexpr double kLargeTitleSize = 34;  // points
+constexpr double kMargin = 8;           // points between the edges and the buttons
+constexpr double kButtonWidth = 44;     // points, the least a tappable button gets
+
+// The title text with the defaults the attributes leave open.
+AttributedString titleText(const std::string& title, const TextAttributes& given, double size) {
+  TextAttributes attributes;
+  attributes.font = Font::fallback(size);
+  attributes.foregroundColor = Paint{Color::black()};
+  attributes.merge(given);
+  return AttributedString(title, attributes);
+}
+
+}  // namespace
+
+NavigationBar::NavigationBar() : NavigationBar(Rect::make(0, 0, 0, barHeight)) {}
+
+NavigationBar::NavigationBar(const Rect& frame) : View(frame) {
+  standard_.configureWithDefaultBackground();
+}
+
+void NavigationBar::setStandardAppearance(NavigationBarAppearance appearance) {
+  standard_ = std::move(appearance);
+  setNeedsDisplay();
+}
+
+void NavigationBar::setScrollEdgeAppearance(std::optional<NavigationBarAppearance> appearance) {
+  scrollEdge_ = std::move(appearance);
+  setNeedsDisplay();
+}
+
+void NavigationBar::setAtScrollEdge(bool atEdge) {
+  atScrollEdge_ = atEdge;
+  setNeedsDisplay();
+}
+
+const NavigationBarAppearance& NavigationBar::currentAppearance() const {
+  return atScrollEdge_ && scrollEdge_ ? *scrollEdge_ : standard_;
+}
+
+void NavigationBar::setPrefersLargeTitles(bool prefers) {
+  prefersLargeTitles_ = prefers;
+  setNeedsLayout();
+  setNeedsDisplay();
+}
+
+bool NavigationBar::showsLargeTitle() const {
+  auto top = topItem();
+  if (!top) return false;
+  switch (top->largeTitleDisplayMode()) {
+    case NavigationItem::LargeTitleDisplayMode::always:
+      return true;
+    case NavigationItem::LargeTitleDisplayMode::never:
+      return false;
+    case NavigationItem::LargeTitleDisplayMode::automatic:
+      return prefersLargeTitles_;
+  }
+  return false;
+}
+
+double NavigationBar::preferredHeight() const {
+  return barHeight + (showsLargeTitle() ? largeTitleHeight : 0);
+}
+
+void NavigationBar::setItems(std::vector<std::shared_ptr<NavigationItem>> items) {
+  items_ = std::move(items);
+  itemsDidChange();
+}
+
+std::shared_ptr<NavigationItem> NavigationBar::topItem() const {
+  return items_.empty() ? nullptr : items_.back();
+}
+
+std::shared_ptr<NavigationItem> NavigationBar::backItem() const {
+  return items_.size() < 2 ? nullptr : items_[items_.size() - 2];
+}
+
+void NavigationBar::itemsDidChange() {
+  rebuildButtons();
+  setNeedsLayout();
+  setNeedsDisplay();
+}
+
+std::string NavigationBar::backButtonTitle() const {
+  auto back = backItem();
+  if (!back) return {};
+  if (back->backButtonTitle()) return *back->backButtonTitle();
+  return back->title().empty() ? "Back" : back->title();
+}
+
+std::shared_ptr<Button> NavigationBar::makeButton(const std::shared_ptr<BarButtonItem>& item) {
+  auto button = std::make_shared<Button>(ButtonType::system);
+  if (item->title()) button->setTitle(*item->title());
+  if (item->image()) button->setImage(item->image());
+  button->setTitleColor(item->tintColor().value_or(tintColor()));
+  button->setEnabled(item->isEnabled());
+  std::weak_ptr<BarButtonItem> weakItem = item;
+  button->addAction(
+      [weakItem](Control&) {
+        if (auto strong = weakItem.lock()) strong->press();
+      },
+      ControlEvent::touchUpInside);
+  item->setView(button);
+  addSubview(button);
+  return button;
+}
+
+void NavigationBar::rebuildButtons() {
+  for (auto& button : leftButtons_) button->removeFromSuperview();
+  for (auto& button : rightButtons_) button->removeFromSuperview();
+  leftButtons_.clear();
+  rightButtons_.clear();
+  if (backButton_) backButton_->removeFromSuperview();
+  backButton_.reset();
+
+  auto top = topItem();
+  if (!top) return;
+  for (const auto& item : top->leftBarButtonItems()) leftButtons_.push_back(makeButton(item));
+  if (leftButtons_.empty() && backItem() && !top->hidesBackButton()) {
+    backButton_ = std::make_shared<Button>(ButtonType::system);
+    backButton_->setTitle("‹ " + backButtonTitle());
+    backButton_->setTitleColor(tintColor());
+    backButton_->addAction(
+        [this](Control&) {
+          if (backAction_) backAction_();
+        },
+        ControlEvent::touchUpInside);
+    addSubview(backButton_);
+  }
+  for (const auto& item : top->rightBarButtonItems()) rightButtons_.push_back(makeButton(item));
+}
+
+void NavigationBar::layoutSubviews() {
+  const Rect b = bounds();
+  const double rowTop = b.height() - preferredHeight();  // the button row sits at the top
+  const auto place = [&](const std::shared_ptr<Button>& button, double x) {
+    const Size size = button->intrinsicContentSize();
+    const double width = std::max(kButtonWidth, size.width);
+    button->setFrame(Rect::make(x, std::max(0.0, rowTop), width, barHeight));
+    return width;
+  };
+  double left = kMargin;
+  if (backButton_) left += place(backButton_, left);
+  for (auto& button : leftButtons_) left += place(button, left);
+  double right = b.width() - kMargin;
+  for (auto& button : rightButtons_) {
+    const Size size = button->intrinsicContentSize();
+    right -= std::max(kButtonWidth, size.width);
+    place(button, right);
+  }
+}
+
+void NavigationBar::draw(GraphicsContext& context, const Rect& rect) {
+  const NavigationBarAppearance& look = currentAppearance();
+  const Rect b = bounds();
+  look.drawBackground(context, b);
+  if (look.shadowColor) {
+    context.fillRect(Rect::make(b.minX(), b.maxY() - 0.5, b.width(), 0.5),
+                     Paint{*look.shadowColor});
+  }
+  auto top = topItem();
+  if (!top || top->title().empty()) return;
+  if (showsLargeTitle()) {
+    const AttributedString text =
+        titleText(top->title(), look.largeTitleTextAttributes, kLargeTitleSize);
+    const Size size = measureText(text);
+    context.drawText(
+        text, Rect::make(16, b.maxY() - largeTitleHeight + (largeTitleHeight - size.height) / 2,
+                         b.width() - 32, size.height));
+  } else {
+    const AttributedString text = titleText(top->title(), look.titleTextAttributes, kTitleSize);
+    const Size size = measureText(text);
+    const double rowTop = b.height() - preferredHeight();
+    context.drawText(text, Rect::make(b.midX() - size.width / 2,
+                                      std::max(0.0, rowTop) + (barHeight - size.height) / 2,
+                                      size.width + 1, size.height));
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,102 @@
+#pragma once
+
+// NavigationItem: what a navigation bar shows for one controller of a stack (title, bar
+// buttons, back button), and BarButtonItem, one button of a bar.
+//
+// A bar button item is a model: the bar makes a button view for it when it shows the item and
+// records that view in the item (weakly), so a popover can point at it.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/color.hpp"
+#include "platform/graphics/image.hpp"
+
+namespace platform {
+
+class View;
+
+enum class BarButtonItemStyle { plain, done };
+
+class BarButtonItem : public std::enable_shared_from_this<BarButtonItem> {
+ public:
+  using Action = std::function<void(BarButtonItem&)>;
+
+  static std::shared_ptr<BarButtonItem> withTitle(
+      std::string title, BarButtonItemStyle style = BarButtonItemStyle::plain, Action action = {});
+  static std::shared_ptr<BarButtonItem> withImage(std::shared_ptr<const Image> image,
+                                                  Action action = {});
+
+  const std::optional<std::string>& title() const { return title_; }
+  void setTitle(std::optional<std::string> title) { title_ = std::move(title); }
+  const std::shared_ptr<const Image>& image() const { return image_; }
+  void setImage(std::shared_ptr<const Image> image) { image_ = std::move(image); }
+  BarButtonItemStyle style() const { return style_; }
+  void setStyle(BarButtonItemStyle style) { style_ = style; }
+  bool isEnabled() const { return enabled_; }
+  void setEnabled(bool enabled) { enabled_ = enabled; }
+  const std::optional<Color>& tintColor() const { return tint_; }
+  void setTintColor(std::optional<Color> color) { tint_ = color; }
+  void setAction(Action action) { action_ = std::move(action); }
+
+  /// What a tap on the item does: runs the action when enabled. False when nothing ran.
+  bool press();
+
+  /// The view showing the item, while a bar shows it.
+  std::shared_ptr<View> view() const { return view_.lock(); }
+  void setView(const std::shared_ptr<View>& view) { view_ = view; }
+
+ private:
+  std::optional<std::string> title_;
+  std::shared_ptr<const Image> image_;
+  BarButtonItemStyle style_ = BarButtonItemStyle::plain;
+  bool enabled_ = true;
+  std::optional<Color> tint_;
+  Action action_;
+  std::weak_ptr<View> view_;
+};
+
+class NavigationItem {
+ public:
+  enum class LargeTitleDisplayMode { automatic, always, never };
+
+  NavigationItem() = default;
+  explicit NavigationItem(std::string title) : title_(std::move(title)) {}
+
+  const std::string& title() const { return title_; }
+  void setTitle(std::string title) { title_ = std::move(title); }
+  /// Shown by the next item's back button instead of the title, when set.
+  const std::optional<std::string>& backButtonTitle() const { return backButtonTitle_; }
+  void setBackButtonTitle(std::optional<std::string> title) { backButtonTitle_ = std::move(title); }
+  bool hidesBackButton() const { return hidesBackButton_; }
+  void setHidesBackButton(bool hides) { hidesBackButton_ = hides; }
+  LargeTitleDisplayMode largeTitleDisplayMode() const { return largeTitleMode_; }
+  void setLargeTitleDisplayMode(LargeTitleDisplayMode mode) { largeTitleMode_ = mode; }
+
+  const std::vector<std::shared_ptr<BarButtonItem>>& leftBarButtonItems() const { return left_; }
+  void setLeftBarButtonItems(std::vector<std::shared_ptr<BarButtonItem>> items) {
+    left_ = std::move(items);
+  }
+  const std::vector<std::shared_ptr<BarButtonItem>>& rightBarButtonItems() const { return right_; }
+  void setRightBarButtonItems(std::vector<std::shared_ptr<BarButtonItem>> items) {
+    right_ = std::move(items);
+  }
+  /// The first item of each side (the common single-button case).
+  std::shared_ptr<BarButtonItem> leftBarButtonItem() const;
+  void setLeftBarButtonItem(std::shared_ptr<BarButtonItem> item);
+  std::shared_ptr<BarButtonItem> rightBarButtonItem() const;
+  void setRightBarButtonItem(std::shared_ptr<BarButtonItem> item);
+
+ private:
+  std::string title_;
+  std::optional<std::string> backButtonTitle_;
+  bool hidesBackButton_ = false;
+  LargeTitleDisplayMode largeTitleMode_ = LargeTitleDisplayMode::automatic;
+  std::vector<std::shared_ptr<BarButtonItem>> left_;
+  std::vector<std::shared_ptr<BarButtonItem>> right_;
+};
+
+}  // namespace platform

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include "app/kit/action_view_controller.hpp"
+#include "app/kit/alert_presenting.hpp"
+#include "app/kit/base_controller.hpp"
+#include "app/kit/base_navigation_controller.hpp"
+#include "app/kit/device_family.hpp"
+#include "app/kit/view_extensions.hpp"
+#include "app/kit/xib_view.hpp"
+#include "kit_test_support.hpp"
+#include "platform/ui/nib.hpp"
+
+namespace korvane {
+namespace {
+
+using platform::DeviceOrientation;
+using platform::DeviceProfile;
+using platform::Rect;
+using platform::Size;
+
+// Writes its life cycle into a shared log as "<name>.<call>".
+class Logged : public BaseController {
+ public:
+  static constexpr std::string_view typeName = "Logged";
+  Logged(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
+  void viewDidLoad() override {
+    log_.push_back(name_ + ".didLoad");
+    BaseController::viewDidLoad();
+  }
+  void localize() override { log_.push_back(name_ + ".localize"); }
+  void viewWillAppear(bool) override { log_.push_back(name_ + ".willAppear"); }
+  void viewDidAppear(bool) override { log_.push_back(name_ + ".didAppear"); }
+  void viewWillDisappear(bool) override { log_.push_back(name_ + ".willDisappear"); }
+  void viewDidDisappear(bool) override { log_.push_back(name_ + ".didDisappear"); }
+  void willMove(ViewController* p) override {
+    log_.push_back(name_ + (p ? ".willMove" : ".willLeave"));
+  }
+  void didMove(ViewController* p) override {
+    log_.push_back(name_ + (p ? ".didMove" : ".didLeave"));
+  }
+
+ private:
+  std::string name_;
+  std::vector<std::string>& log_;
+};
+
+TEST(AlertMessageTest, ANonEmptyTitlePutsTheMessageOnItsOwnLine) {
+  struct Row {
+    std::optional<std::string> title;
+    std::optional<std::string> message;
+    std::optional<std::string> shown;
+  };
+  const Row rows[] = {
+      {"Title", "Body", "\nBody"},            // both given: a newline first
+      {"", "Body", "Body"},                   // an empty title adds nothing
+      {std::nullopt, "Body", "Body"},         // no title at all
+      {"Title", std::nullopt, std::nullopt},  // no message stays none
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(alertMessage(row.title, row.message), row.shown)
+        << row.title.value_or("<none>") << " / " << row.message.value_or("<none>");
+    EXPECT_EQ(
+        makeAlert(row.title, row.message, platform::AlertControllerStyle::alert, {})->message(),
+        row.shown);
+  }
+}
+
+TEST(AlertPresentingTest, PresentsOnTopAndTheTopMostFollowsTheChain) {
+  testing::TestDevice device(DeviceProfile::phone());
+  std::vector<std::string> log;
+  auto root = std::make_shared<Logged>("root", log);
+  device.show(root);
+  EXPECT_EQ(topMostPresented(root), root);  // presents nothing: itself
+
+  std::vector<std::string> answers;
+  presentAlert(
+      *root, "Signal", "No GPS", platform::AlertControllerStyle::alert,
+      {platform::AlertAction::create("OK", platform::AlertActionStyle::defaultStyle,
+                                     [&](platform::AlertAction&) { answers.push_back("ok"); })});
+  auto shown = std::dynamic_pointer_cast<platform::AlertController>(topMostPresented(root));
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->message(), "\nNo GPS");
+  EXPECT_EQ(platform::Animator::main().log().back().duration,
+            platform::ViewController::presentationDuration);  // animated
+  EXPECT_TRUE(shown->answer("OK"));
+  EXPECT_EQ(answers, (std::vector<std::string>{"ok"}));
+  EXPECT_EQ(topMostPresented(root), root);
+}
+
+TEST(LifeCycleTest, PresentedAndContainedControllersRunTheirCallsInOrder) {
+  testing::TestDevice device(DeviceProfile::phone());
+  std::vector<std::string> log;
+  auto root = std::make_shared<Logged>("root", log);
+  auto nav = std::make_shared<BaseNavigationController>(root);
+  device.show(nav);
+  EXPECT_EQ(log, (std::vector<std::string>{"root.willMove", "root.didMove", "root.didLoad",
+                                           "root.localize", "root.willAppear", "root.didAppear"}));
+  log.clear();
+  auto modal = std::make_shared<Logged>("modal", log);
+  modal->setModalPresentationStyle(platform::ModalPresentationStyle::fullScreen);
+  root->present(modal, true);
+  device.env.advance(platform::ViewController::presentationDuration);
+  modal->dismiss(false);
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "modal.didLoad", "modal.localize", "root.willDisappear", "modal.willAppear",
+                     "modal.didAppear", "root.didDisappear", "root.willAppear",
+                     "modal.willDisappear", "modal.didDisappear", "root.didAppear"}));
+  log.clear();
+  auto pushed = std::make_shared<Logged>("pushed", log);
+  nav->pushViewController(pushed, false);
+  nav->popViewController(false);
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "pushed.willMove", "root.willDisappear", "root.didDisappear", "pushed.didLoad",
+                     "pushed.localize", "pushed.willAppear", "pushed.didAppear", "pushed.didMove",
+                     "pushed.willLeave", "pushed.willDisappear", "pushed.didDisappear",
+                     "root.willAppear", "root.didAppear", "pushed.didLeave"}));
+}
+
+TEST(StatusBarTest, HiddenOnlyOnAPhoneWithoutASensorHousing) {
+  struct Row {
+    DeviceProfile profile;
+    bool hidden;
+  };
+  const Row rows[] = {
+      {DeviceProfile::phone(), false},        // a cut-out: the status bar stays
+      {DeviceProfile::phoneClassic(), true},  // no cut-out: hidden
+      {DeviceProfile::tablet(), false},       // tablets keep it
+  };
+  for (const auto& row : rows) {
+    testing::TestDevice device(row.profile);
+    EXPECT_EQ(hidesStatusBarOn(currentDevice()), row.hidden) << row.profile.name;
+  }
+  testing::TestDevice device(DeviceProfile::phone());
+  std::vector<std::string> log;
+  Logged screen("s", log);
+  EXPECT_EQ(screen.prefersStatusBarHidden(), hidesStatusBar());
+  EXPECT_EQ(screen.preferredStatusBarStyle(), platform::StatusBarStyle::lightContent);
+}
+
+class SheetSizeTest : public ::testing::Test {
+ protected:
+  testing::TestDevice device{DeviceProfile::tablet()};
+  std::shared_ptr<ActionViewController> sheet = std::make_shared<ActionViewController>();
+};
+
+TEST_F(SheetSizeTest, TabletSheetsFollowTheResolvedOrientation) {
+  sheet->setPreferredContentSize(Size{100, 100});
+  auto& tablet = device.app->device();
+  tablet.setOrientation(DeviceOrientation::landscapeLeft);
+  EXPECT_EQ(sheet->preferredContentSize(), (Size{540, 480}));
+  tablet.setOrientation(DeviceOrientation::portrait);
+  EXPECT_EQ(sheet->preferredContentSize(), (Size{540, 620}));
+  // Face up on a screen wider than high counts as landscape.
+  device.app->rotateInterface(platform::InterfaceOrientation::landscapeLeft);
+  tablet.setOrientation(DeviceOrientation::faceUp);
+  EXPECT_EQ(sheet->preferredContentSize(), (Size{540, 480}));
+  sheet->setShoudUpdatePreferredContentSize(false);
+  EXPECT_EQ(sheet->preferredContentSize(), (Size{100, 100}));
+}
+
+TEST(SheetOnPhoneTest, APhoneSheetKeepsWhatWasSet) {
+  testing::TestDevice device(DeviceProfile::phone());
+  auto sheet = std::make_shared<ActionViewController>();
+  sheet->setPreferredContentSize(Size{320, 200});
+  EXPECT_EQ(sheet->preferredContentSize(), (Size{320, 200}));
+  EXPECT_EQ(sheet->animationDuration(), 0.3);
+}
+
+TEST(TopBorderTest, OnlyTheTopEdgeAndCornersShowAndTheBorderFollowsLayout) {
+  testing::TestDevice device(DeviceProfile::phone());
+  auto sheet = std::make_shared<ActionViewController>();
+  device.show(sheet);
+  auto panel = std::make_shared<platform::View>(Rect::make(0, 400, 300, 200));
+  sheet->view()->addSubview(panel);
+  sheet->addTopBorder(panel, 11);
+  const auto& border = sheet->topBorderLayer();
+  ASSERT_NE(border, nullptr);
+  EXPECT_EQ(sheet->viewWithTopBorder(), panel);
+  EXPECT_EQ(border->frame(), Rect::make(-1, 0, 302, 202));
+  EXPECT_EQ(border->maskedCorners(),
+            platform::CornerMask::topLeft | platform::CornerMask::topRight);
+  EXPECT_EQ(border->cornerRadius(), 11);
+  EXPECT_EQ(border->borderColor(), platform::Color::white().withAlpha(0.1));
+  EXPECT_TRUE(panel->clipsToBounds());
+  panel->setFrame(Rect::make(0, 300, 390, 250));
+  sheet->viewDidLayoutSubviews();
+  EXPECT_EQ(border->frame(), Rect::make(-1, 0, 392, 252));
+}
+
+// A type whose name is registered with a controller of another type.
+struct WronglyBuilt : ActionViewController {
+  static constexpr std::string_view typeName = "ActionViewController";
+};
+
+TEST(StoryboardByTypeNameTest, FindsTheSceneNamedAfterTheType) {
+  testing::TestDevice device(DeviceProfile::phone());
+  static std::vector<std::string> log;
+  platform::StoryboardRegistry::main().add("KitTest", "Logged", [] {
+    return platform::Scene{std::make_shared<Logged>("scene", log), [](platform::ViewController& c) {
+                             c.setView(std::make_shared<platform::View>(Rect::make(0, 0, 10, 10)));
+                           }};
+  });
+  platform::StoryboardRegistry::main().add("KitTest", "ActionViewController",
+                                           [] { return std::make_shared<BaseController>(); });
+  platform::Storyboard storyboard("KitTest");
+  auto screen = instantiateByTypeName<Logged>(storyboard);
+  EXPECT_EQ(screen->view()->frame(), Rect::make(0, 0, 10, 10));  // the scene's view
+  EXPECT_EQ(log, (std::vector<std::string>{"scene.didLoad", "scene.localize"}));
+  EXPECT_DEATH(instantiateByTypeName<WronglyBuilt>(storyboard), "Wrong type");
+  platform::StoryboardRegistry::main().remove("KitTest");
+}
+
+// A nib-backed view with a device-specific nib.
+class Gauge : public XibView {
+ public:
+  using XibView::XibView;
+  std::string_view typeName() const override { return "Gauge"; }
+  std::shared_ptr<platform::View> loadViewFromNib() override {
+    return loadNib(deviceNibName(typeName()));
+  }
+  std::shared_ptr<platform::View> dial;  // outlet
+};
+
+TEST(XibViewTest, TheNibsFirstViewFillsTheOwner) {
+  testing::TestDevice device(DeviceProfile::tablet());
+  platform::NibRegistry::main().add("Gauge_Pad", [](const platform::NibOwner& owner) {
+    auto content = std::make_shared<platform::View>();
+    owner.as<Gauge>().dial = content;
+    return std::vector<std::shared_ptr<platform::View>>{content};
+  });
+  auto gauge = XibView::make<Gauge>(Rect::make(0, 0, 200, 120));
+  ASSERT_NE(gauge->contentView(), nullptr);
+  EXPECT_EQ(gauge->contentView(), gauge->dial);
+  EXPECT_EQ(gauge->contentView()->frame(), Rect::make(0, 0, 200, 120));
+  EXPECT_EQ(gauge->contentView()->superview(), gauge);
+  EXPECT_EQ(gauge->contentView()->autoresizingMask(),
+            platform::AutoresizingMask::flexibleWidth | platform::AutoresizingMask::flexibleHeight);
+  // A nib with nothing at the top leaves the content view empty.
+  platform::NibRegistry::main().add("Gauge_Pad", [](const platform::NibOwner&) {
+    return std::vector<std::shared_ptr<platform::View>>{};
+  });
+  EXPECT_EQ(XibView::make<Gauge>()->contentView(), nullptr);
+  platform::NibRegistry::main().remove("Gauge_Pad");
+  EXPECT_DEATH(XibView::make<Gauge>(), "Gauge_Pad");
+}
+
+}  // namespace
+}  // namespace korvane

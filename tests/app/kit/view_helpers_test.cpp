@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/kit/app_formatter.hpp"
+#include "app/kit/decorators.hpp"
+#include "app/kit/device_extensions.hpp"
+#include "app/kit/device_family.hpp"
+#include "app/kit/navigation_bar_gradient.hpp"
+#include "app/kit/styles.hpp"
+#include "app/kit/tab_bar_hiding.hpp"
+#include "app/kit/view_extensions.hpp"
+#include "kit_test_support.hpp"
+#include "platform/ui/animation.hpp"
+
+namespace korvane {
+namespace {
+
+using platform::DeviceOrientation;
+using platform::DeviceProfile;
+using platform::InterfaceOrientation;
+using platform::Rect;
+
+TEST(ResolvedOrientationTest, AttitudesWithoutAnUprightSideFollowTheScreensShape) {
+  struct Row {
+    DeviceOrientation device;
+    InterfaceOrientation interface;  // decides the screen's shape
+    DeviceOrientation resolved;
+  };
+  const Row rows[] = {
+      {DeviceOrientation::faceUp, InterfaceOrientation::landscapeLeft,
+       DeviceOrientation::landscapeLeft},  // face up on a wide screen
+      {DeviceOrientation::faceUp, InterfaceOrientation::portrait, DeviceOrientation::portrait},
+      {DeviceOrientation::faceDown, InterfaceOrientation::landscapeRight,
+       DeviceOrientation::landscapeLeft},
+      {DeviceOrientation::portraitUpsideDown, InterfaceOrientation::portrait,
+       DeviceOrientation::portrait},
+      {DeviceOrientation::landscapeRight, InterfaceOrientation::portrait,
+       DeviceOrientation::landscapeRight},  // passes unchanged
+      {DeviceOrientation::unknown, InterfaceOrientation::landscapeLeft,
+       DeviceOrientation::unknown},  // passes unchanged
+  };
+  testing::TestDevice device(DeviceProfile::tablet());
+  for (const auto& row : rows) {
+    device.app->rotateInterface(row.interface);
+    device.app->device().setOrientation(row.device);
+    EXPECT_EQ(resolvedOrientation(), row.resolved)
+        << platform::toString(row.device) << " on " << static_cast<int>(row.interface);
+  }
+}
+
+TEST(NativeHeightClassTest, ClassesByNativePixelHeight) {
+  struct Row {
+    DeviceProfile profile;
+    int heightClass;
+  };
+  auto small = DeviceProfile::phoneClassic();
+  small.screenWidth = 320;
+  small.screenHeight = 568;  // 1136 pixels at scale 2
+  const Row rows[] = {
+      {small, 0},
+      {DeviceProfile::phoneClassic(), 1},  // 1334 pixels
+      {DeviceProfile::phone(), 2},         // 2532 pixels
+      {DeviceProfile::tablet(), 2},
+  };
+  for (const auto& row : rows) {
+    platform::Screen screen(row.profile);
+    EXPECT_EQ(nativeHeightClass(screen), row.heightClass) << screen.nativeBounds().height();
+  }
+}
+
+TEST(ValueTextTest, FontsShrinkOnShortScreensAndNeverGrow) {
+  testing::TestDevice device(DeviceProfile::phone());
+  struct Row {
+    double longerSide;  // points
+    double valueSize;   // expected points
+    double unitSize;    // expected points
+  };
+  const Row rows[] = {
+      {568, 56 * 568 / 812.0, 20 * 568 / 812.0},  // a small screen shrinks both
+      {812, 56, 20},                              // the reference screen keeps them
+      {926, 56, 20},                              // a taller screen does not grow them
+  };
+  for (const auto& row : rows) {
+    const auto text =
+        AppFormatter::valueText("-12.5km/h", "SFProDisplay-Bold", 56, 20, true, row.longerSide);
+    EXPECT_DOUBLE_EQ(text.attributes(0).font->pointSize(), row.valueSize);  // "-12"
+    EXPECT_DOUBLE_EQ(text.attributes(3).font->pointSize(), row.unitSize);   // "."
+    EXPECT_DOUBLE_EQ(text.attributes(4).font->pointSize(), row.valueSize);  // "5"
+    EXPECT_DOUBLE_EQ(text.attributes(6).font->pointSize(), row.unitSize);   // "m/h"
+  }
+  // Unscaled keeps the sizes; an unknown font gives the plain text.
+  EXPECT_DOUBLE_EQ(AppFormatter::valueText("5", "SFProDisplay-Bold", 56, 20, false, 568)
+                       .attributes(0)
+                       .font->pointSize(),
+                   56);
+  const auto plain = AppFormatter::valueText("5 km", "NoSuchFont", 56, 20, true);
+  EXPECT_FALSE(plain.attributes(0).font.has_value());
+  EXPECT_EQ(plain.string(), "5 km");
+  // The installed screen (844 points) keeps the sizes.
+  EXPECT_DOUBLE_EQ(AppFormatter::valueText("7", "SFProDisplay-Bold", 56, 20, true)
+                       .attributes(0)
+                       .font->pointSize(),
+                   56);
+}
+
+class TabBarHidingTest : public ::testing::Test {
+ protected:
+  TabBarHidingTest() {
+    tabs->setViewControllers({first, second});
+    device.show(tabs);
+    platform::Animator::main().clearLog();
+  }
+  testing::TestDevice device{DeviceProfile::phoneClassic()};
+  std::shared_ptr<platform::ViewController> first = std::make_shared<platform::ViewController>();
+  std::shared_ptr<platform::ViewController> second = std::make_shared<platform::ViewController>();
+  std::shared_ptr<platform::TabBarController> tabs = std::make_shared<platform::TabBarController>();
+};
+
+TEST_F(TabBarHidingTest, HidingTwiceAnimatesOnce) {
+  const Rect shown = tabs->tabBar()->frame();
+  setTabBarHidden(*tabs, true, true);
+  setTabBarHidden(*tabs, true, true);
+  ASSERT_EQ(platform::Animator::main().log().size(), 1u);
+  EXPECT_EQ(platform::Animator::main().log()[0].duration, 0.3);
+  EXPECT_EQ(tabs->tabBar()->frame(), shown.offsetBy(0, shown.height()));
+  EXPECT_FALSE(tabs->tabBar()->frame().intersects(tabs->view()->frame()));
+  EXPECT_EQ(first->additionalSafeAreaInsets().bottom, -shown.height());
+  EXPECT_EQ(second->additionalSafeAreaInsets().bottom, 0);  // only the selected tab
+
+  setTabBarHidden(*tabs, false, false);
+  EXPECT_EQ(platform::Animator::main().log().size(), 2u);
+  EXPECT_EQ(platform::Animator::main().log()[1].duration, 0);
+  EXPECT_EQ(tabs->tabBar()->frame(), shown);
+  EXPECT_EQ(first->additionalSafeAreaInsets().bottom, 0);
+}
+
+TEST_F(TabBarHidingTest, TheImmediateFormMovesOnlyTheBar) {
+  const Rect shown = tabs->tabBar()->frame();
+  setTabBarHidden(*tabs, false);  // already shown: nothing
+  EXPECT_EQ(tabs->tabBar()->frame(), shown);
+  setTabBarHidden(*tabs, true);
+  EXPECT_EQ(tabs->tabBar()->frame(), shown.offsetBy(0, shown.height()));
+  EXPECT_TRUE(platform::Animator::main().log().empty());
+  EXPECT_EQ(first->additionalSafeAreaInsets().bottom, 0);
+}
+
+TEST(ViewExtensionsTest, PinningAndHiding) {
+  platform::testing::TaskEnvironment env;
+  auto container = std::make_shared<platform::View>(Rect::make(0, 0, 100, 100));
+  auto child = std::make_shared<platform::View>();
+  const auto constraints = pinSubview(*container, child);
+  ASSERT_EQ(constraints.size(), 4u);
+  const platform::LayoutAttribute order[] = {
+      platform::LayoutAttribute::leading, platform::LayoutAttribute::trailing,
+      platform::LayoutAttribute::top, platform::LayoutAttribute::bottom};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(constraints[i]->firstAnchor().attribute(), order[i]);
+    EXPECT_EQ(constraints[i]->secondItem(), container);
+    EXPECT_TRUE(constraints[i]->isActive());
+  }
+  EXPECT_FALSE(child->translatesAutoresizingMaskIntoConstraints());
+  EXPECT_EQ(child->superview(), container);
+
+  container->addSubview(std::make_shared<platform::View>());
+  container->addSubview(std::make_shared<platform::View>());
+  hideSubviewsExceptFirst(*container);
+  EXPECT_FALSE(container->subviews()[0]->isHidden());
+  EXPECT_TRUE(container->subviews()[1]->isHidden());
+  EXPECT_TRUE(container->subviews()[2]->isHidden());
+}
+
+TEST(DecoratorsTest, TheNavigationBarGetsAStretchedGradientOnAPhone) {
+  testing::TestDevice device(DeviceProfile::phone());
+  platform::NavigationBar bar(Rect::make(0, 0, 390, 44));
+  const NavigationBarStyle style = makeNavigationBarStyle(true);
+  EXPECT_EQ(style.titleFont.pointSize(), 16);
+  EXPECT_EQ(makeNavigationBarStyle(false).titleFont.pointSize(), 24);
+  NavigationDecorator::decorate(bar, style);
+  const auto& standard = bar.standardAppearance();
+  ASSERT_NE(standard.backgroundImage, nullptr);
+  EXPECT_EQ(standard.backgroundImage->resizingMode(), platform::ResizingMode::stretch);
+  EXPECT_EQ(standard.backgroundImage->size(), (platform::Size{390, 44}));
+  EXPECT_FALSE(standard.hasBackgroundEffect);
+  ASSERT_TRUE(bar.scrollEdgeAppearance());
+  EXPECT_EQ(bar.scrollEdgeAppearance()->backgroundImage, standard.backgroundImage);
+  EXPECT_EQ(standard.titleTextAttributes.font->pointSize(), 16);
+  EXPECT_EQ(standard.largeTitleTextAttributes.font->pointSize(), 28);
+  EXPECT_TRUE(bar.prefersLargeTitles());
+  EXPECT_EQ(bar.tintColor(), style.tintColor);
+
+  // The gradient: dark at both ends, lighter just left of the middle.
+  const auto& image = *standard.backgroundImage;
+  const platform::Color left = image.pixel(0, 10);
+  const platform::Color middle = image.pixel(static_cast<int>(image.pixelWidth() * 0.48), 10);
+  const platform::Color right = image.pixel(image.pixelWidth() - 1, 10);
+  EXPECT_NEAR(left.red, 0.11, 0.01);
+  EXPECT_NEAR(middle.blue, 0.141, 0.01);
+  EXPECT_NEAR(right.red, 0.11, 0.01);
+
+  // Other devices: no background image.
+  platform::NavigationBar plain(Rect::make(0, 0, 390, 44));
+  NavigationDecorator::decorate(plain, makeNavigationBarStyle(false));
+  EXPECT_EQ(plain.standardAppearance().backgroundImage, nullptr);
+}
+
+TEST(DecoratorsTest, SwitchAndIndicatorTakeTheirStyles) {
+  testing::TestDevice device(DeviceProfile::phone());
+  platform::Switch control;
+  const SwitchStyle style{1,
+                          16,
+                          platform::Color::white(),
+                          platform::Color{0, 0, 1, 1},
+                          platform::Color{1, 0, 0, 1},
+                          platform::Color::black(),
+                          platform::Color{0, 1, 0, 1}};
+  SwitchDecorator::decorate(control, style);
+  EXPECT_EQ(control.layer()->borderWidth(), 1);
+  EXPECT_EQ(control.layer()->cornerRadius(), 16);
+  EXPECT_EQ(control.onTintColor(), style.onTintColor);
+  EXPECT_EQ(control.thumbTintColor(), style.thumbTintColor);
+  EXPECT_EQ(control.backgroundColor(), style.backgroundColor);
+
+  platform::ActivityIndicatorView indicator;
+  indicator.setFrame(Rect::make(5, 6, 20, 20));
+  ActivityIndicatorDecorator::decorate(
+      indicator, ActivityIndicatorStyle{platform::ActivityIndicatorStyle::large, 80, 60,
+                                        platform::Color::black(), 10, false});
+  EXPECT_EQ(indicator.frame(), Rect::make(5, 6, 80, 60));
+  EXPECT_EQ(indicator.style(), platform::ActivityIndicatorStyle::large);
+  EXPECT_FALSE(indicator.hidesWhenStopped());
+  EXPECT_EQ(indicator.layer()->cornerRadius(), 10);
+  // A zero size keeps the frame.
+  ActivityIndicatorDecorator::decorate(indicator, ActivityIndicatorStyle{});
+  EXPECT_EQ(indicator.frame().size, (platform::Size{80, 60}));
+}
+
+TEST(SharedStylesTest, TabBarStyleAndSheetRadius) {
+  testing::TestDevice device(DeviceProfile::phone());
+  const TabBarStyle style = makeTabBarStyle();
+  ASSERT_NE(style.backgroundImage, nullptr);
+  EXPECT_EQ(style.topLineColor, platform::Color::white().withAlpha(0.05));
+  EXPECT_EQ(makeActionSheetCornerRadius(true), 11);
+  EXPECT_EQ(makeActionSheetCornerRadius(false), 15);
+  EXPECT_DOUBLE_EQ(screenScale(), 844 / 568.0);
+}
+
+TEST(AppSettingsTest, OpensTheSettingsURL) {
+  testing::TestDevice device(DeviceProfile::phone());
+  openAppSettings(*device.app);
+  EXPECT_EQ(device.app->openedURLs(),
+            (std::vector<std::string>{platform::Application::openSettingsURLString}));
+}
+
+}  // namespace
+}  // namespace korvane

@@ -1,0 +1,148 @@
+#include "platform/ui/alert_controller.hpp"
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/renderer.hpp"
+#include "platform/ui/window.hpp"
+#include "presenting_fixture.hpp"
+
+namespace platform {
+namespace {
+
+class Presenter : public ViewController {
+ public:
+  void viewWillDisappear(bool) override { ++disappearances; }
+  int disappearances = 0;
+};
+
+using AlertControllerTest = PresentingFixture<Presenter>;
+
+TEST_F(AlertControllerTest, AnsweringByTitleDismissesThenRunsThatHandler) {
+  standUp(DeviceProfile::phone());
+  std::vector<std::string> calls;
+  auto alert = AlertController::create("Title", "Message", AlertControllerStyle::alert);
+  alert->addAction(AlertAction::create("Delete", AlertActionStyle::destructive, [&](AlertAction&) {
+    // The handler runs once the alert is gone, so it may present again.
+    calls.push_back(presenter->presentedViewController() ? "still presented" : "delete");
+  }));
+  alert->addAction(AlertAction::create("Cancel", AlertActionStyle::cancel,
+                                       [&](AlertAction&) { calls.push_back("cancel"); }));
+  ASSERT_TRUE(presenter->present(alert, true));
+  EXPECT_EQ(alert->actionTitles(), (std::vector<std::string>{"Delete", "Cancel"}));
+  // An alert dims what is below without making it disappear.
+  EXPECT_EQ(presenter->disappearances, 0);
+  EXPECT_EQ(alert->view()->frame(), window->bounds());
+
+  EXPECT_FALSE(alert->answer("Nope"));
+  EXPECT_EQ(presenter->presentedViewController(), alert);
+  EXPECT_TRUE(alert->answer("Delete"));
+  EXPECT_EQ(calls, (std::vector<std::string>{"delete"}));
+  EXPECT_EQ(presenter->presentedViewController(), nullptr);
+}
+
+TEST_F(AlertControllerTest, DisabledActionsCannotBeChosen) {
+  standUp(DeviceProfile::phone());
+  auto alert = AlertController::create(std::nullopt, "m", AlertControllerStyle::alert);
+  auto ok = AlertAction::create("OK", AlertActionStyle::defaultStyle);
+  ok->setEnabled(false);
+  alert->addAction(ok);
+  presenter->present(alert, false);
+  EXPECT_FALSE(alert->answer("OK"));
+  EXPECT_EQ(presenter->presentedViewController(), alert);
+}
+
+TEST_F(AlertControllerTest, TextFieldsTakeTypedText) {
+  standUp(DeviceProfile::phone());
+  auto alert = AlertController::create("Name", std::nullopt, AlertControllerStyle::alert);
+  alert->addTextField([](TextField& field) { field.setText("Trip"); });
+  std::string typed;
+  alert->addAction(AlertAction::create("Save", AlertActionStyle::defaultStyle, [&](AlertAction&) {
+    typed = alert->textFields()[0]->text();
+  }));
+  presenter->present(alert, false);
+  auto field = alert->textFields()[0];
+  ASSERT_TRUE(field->becomeFirstResponder());
+  field->insertText(" 2");
+  alert->answer("Save");
+  EXPECT_EQ(typed, "Trip 2");
+  EXPECT_FALSE(field->isEditing());
+}
+
+TEST_F(AlertControllerTest, AnActionSheetOnATabletIsAPopoverAtItsAnchor) {
+  standUp(DeviceProfile::tablet());
+  auto anchor = std::make_shared<View>(Rect::make(700, 100, 40, 30));
+  presenter->view()->addSubview(anchor);
+  auto sheet =
+      AlertController::create(std::nullopt, std::nullopt, AlertControllerStyle::actionSheet);
+  sheet->addAction(AlertAction::create("Export", AlertActionStyle::defaultStyle));
+  sheet->addAction(AlertAction::create("Cancel", AlertActionStyle::cancel));
+  sheet->popoverPresentationController().setSourceView(anchor);
+  sheet->popoverPresentationController().setPermittedArrowDirections(PopoverArrowDirection::up);
+  EXPECT_EQ(sheet->modalPresentationStyle(), ModalPresentationStyle::popover);
+  presenter->present(sheet, true);
+  const Rect frame = sheet->view()->frame();
+  EXPECT_EQ(frame.width(), AlertController::sheetPopoverWidth);
+  EXPECT_EQ(frame.height(), 2 * AlertController::actionHeight);
+  EXPECT_GT(frame.minY(), 130);                      // below the anchor: the arrow points up
+  EXPECT_LE(frame.maxX(), window->bounds().maxX());  // kept on screen
+  EXPECT_EQ(presenter->disappearances, 0);
+}
+
+TEST_F(AlertControllerTest, PopoverPlacementFollowsThePermittedArrows) {
+  standUp(DeviceProfile::tablet());
+  auto anchor = std::make_shared<View>(Rect::make(400, 500, 20, 20));
+  presenter->view()->addSubview(anchor);
+  PopoverPresentationController popover;
+  const Rect area = window->bounds();
+  const Size size{100, 50};
+  // Without an anchor the popover is centred.
+  EXPECT_EQ(popover.frameFor(size, area).center(), area.center());
+  popover.setSourceView(anchor);
+  struct Case {
+    PopoverArrowDirection arrows;
+    Point origin;
+  };
+  const Case cases[] = {
+      {PopoverArrowDirection::up, {360, 533}},     // hangs below
+      {PopoverArrowDirection::down, {360, 437}},   // sits above
+      {PopoverArrowDirection::left, {433, 485}},   // to the right
+      {PopoverArrowDirection::right, {287, 485}},  // to the left
+  };
+  for (const auto& c : cases) {
+    popover.setPermittedArrowDirections(c.arrows);
+    EXPECT_EQ(popover.frameFor(size, area).origin, c.origin) << static_cast<int>(c.arrows);
+  }
+  anchor.reset();
+  presenter->view()->subviews().back()->removeFromSuperview();
+  EXPECT_FALSE(popover.hasAnchor());  // gone: held weakly
+}
+
+TEST_F(AlertControllerTest, RenderedAlertShowsItsCardOverTheDimmedScreen) {
+  standUp(DeviceProfile::phoneClassic());
+  presenter->view()->setBackgroundColor(Color::white());
+  auto alert = AlertController::create("Hello", "World", AlertControllerStyle::alert);
+  alert->addAction(AlertAction::create("OK", AlertActionStyle::defaultStyle));
+  presenter->present(alert, false);
+  auto image = Renderer::render(*window);
+  ASSERT_NE(image, nullptr);
+  const double scale = image->scale();
+  // A corner: white dimmed by 40 % black.
+  const Color corner = image->pixel(2, 2);
+  EXPECT_NEAR(corner.red, 0.6, 0.02);
+  // The card's centre band is light grey, brighter than the dimmed screen.
+  const Point centre = window->bounds().center();
+  const Rect card = alert->view()->subviews().front()->frame();
+  const Color inCard =
+      image->pixel(static_cast<int>((card.minX() + 4) * scale), static_cast<int>(centre.y * scale));
+  EXPECT_GT(inCard.red, 0.9);
+}
+
+TEST(AlertControllerDeathTest, ASecondCancelActionStopsTheProgram) {
+  auto alert = AlertController::create("t", "m", AlertControllerStyle::alert);
+  alert->addAction(AlertAction::create("Cancel", AlertActionStyle::cancel));
+  EXPECT_DEATH(alert->addAction(AlertAction::create("Close", AlertActionStyle::cancel)),
+               "one action with the cancel style");
+}
+
+}  // namespace
+}  // namespace platform

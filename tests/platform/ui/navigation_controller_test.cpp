@@ -1,0 +1,183 @@
+#include "platform/ui/navigation_controller.hpp"
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/testing/task_environment.hpp"
+#include "platform/ui/animation.hpp"
+#include "platform/ui/renderer.hpp"
+#include "platform/ui/window.hpp"
+
+namespace platform {
+namespace {
+
+// Records appearance and containment calls as "<name>.<call>".
+class Page : public ViewController {
+ public:
+  Page(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {
+    setTitle(name_);
+  }
+  void viewDidLoad() override { log_.push_back(name_ + ".didLoad"); }
+  void viewWillAppear(bool) override { log_.push_back(name_ + ".willAppear"); }
+  void viewDidAppear(bool) override { log_.push_back(name_ + ".didAppear"); }
+  void viewWillDisappear(bool) override { log_.push_back(name_ + ".willDisappear"); }
+  void viewDidDisappear(bool) override { log_.push_back(name_ + ".didDisappear"); }
+  void willMove(ViewController* parent) override {
+    log_.push_back(name_ + (parent ? ".willMove(parent)" : ".willMove(null)"));
+  }
+  void didMove(ViewController* parent) override {
+    log_.push_back(name_ + (parent ? ".didMove(parent)" : ".didMove(null)"));
+  }
+
+ private:
+  std::string name_;
+  std::vector<std::string>& log_;
+};
+
+class ShowLog : public NavigationControllerDelegate {
+ public:
+  void didShow(NavigationController&, ViewController& c, bool) override {
+    shown.push_back(c.title());
+  }
+  std::vector<std::string> shown;
+};
+
+class NavigationControllerTest : public ::testing::Test {
+ protected:
+  NavigationControllerTest() {
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    env.runUntilIdle();
+  }
+  testing::TaskEnvironment env;
+  std::vector<std::string> log;
+  std::shared_ptr<Page> root = std::make_shared<Page>("root", log);
+  std::shared_ptr<NavigationController> nav = std::make_shared<NavigationController>(root);
+  std::shared_ptr<Window> window = Window::create(Rect::make(0, 0, 320, 480));
+};
+
+TEST_F(NavigationControllerTest, RootJoinsAsAChildAndFillsTheAreaBelowTheBar) {
+  EXPECT_EQ(nav->viewControllers(), (std::vector<std::shared_ptr<ViewController>>{root}));
+  EXPECT_EQ(root->parent(), nav);
+  EXPECT_EQ(log, (std::vector<std::string>{"root.willMove(parent)", "root.didMove(parent)",
+                                           "root.didLoad", "root.willAppear", "root.didAppear"}));
+  const Rect bar = nav->navigationBar()->frame();
+  EXPECT_EQ(bar.height(), NavigationBar::barHeight);
+  EXPECT_EQ(root->view()->convert(Point{0, 0}, window.get()).y, bar.maxY());
+  EXPECT_EQ(nav->navigationBar()->topItem()->title(), "root");
+}
+
+TEST_F(NavigationControllerTest, PushAndPopRunTheLifeCycleInOrder) {
+  log.clear();
+  auto next = std::make_shared<Page>("next", log);
+  nav->pushViewController(next, false);
+  EXPECT_EQ(log, (std::vector<std::string>{"next.willMove(parent)", "root.willDisappear",
+                                           "root.didDisappear", "next.didLoad", "next.willAppear",
+                                           "next.didAppear", "next.didMove(parent)"}));
+  EXPECT_EQ(nav->topViewController(), next);
+  EXPECT_EQ(NavigationController::of(*next), nav);
+  EXPECT_EQ(nav->navigationBar()->backButtonTitle(), "root");
+  ASSERT_NE(nav->navigationBar()->backButton(), nullptr);
+
+  log.clear();
+  // The back button pops, as a tap on it does.
+  nav->navigationBar()->backButton()->sendActions(ControlEvent::touchUpInside);
+  EXPECT_EQ(log, (std::vector<std::string>{"next.willMove(null)", "next.willDisappear",
+                                           "next.didDisappear", "root.willAppear", "root.didAppear",
+                                           "next.didMove(null)"}));
+  EXPECT_EQ(nav->topViewController(), root);
+  EXPECT_EQ(next->parent(), nullptr);
+  EXPECT_EQ(nav->navigationBar()->backButton(), nullptr);
+
+  // The root never pops.
+  EXPECT_EQ(nav->popViewController(false), nullptr);
+  EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+TEST_F(NavigationControllerTest, AnimatedPushTellsTheDelegateWhenTheTransitionEnds) {
+  auto delegate = std::make_shared<ShowLog>();
+  nav->setDelegate(delegate);
+  Animator::main().clearLog();
+  nav->pushViewController(std::make_shared<Page>("a", log), true);
+  ASSERT_EQ(Animator::main().log().size(), 1u);
+  EXPECT_EQ(Animator::main().log()[0].duration, NavigationController::transitionDuration);
+  env.runUntilIdle();
+  EXPECT_TRUE(delegate->shown.empty());
+  env.advance(NavigationController::transitionDuration);
+  EXPECT_EQ(delegate->shown, (std::vector<std::string>{"a"}));
+
+  // Unanimated: on the next turn of the run loop.
+  nav->pushViewController(std::make_shared<Page>("b", log), false);
+  EXPECT_EQ(delegate->shown.size(), 1u);
+  env.runUntilIdle();
+  EXPECT_EQ(delegate->shown, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(NavigationControllerTest, PopToRootReleasesEveryControllerAbove) {
+  auto a = std::make_shared<Page>("a", log);
+  auto b = std::make_shared<Page>("b", log);
+  nav->pushViewController(a, false);
+  nav->pushViewController(b, false);
+  // A controller already in the stack is refused.
+  nav->pushViewController(a, false);
+  EXPECT_EQ(nav->viewControllers().size(), 3u);
+
+  const auto popped = nav->popToRootViewController(false);
+  EXPECT_EQ(popped, (std::vector<std::shared_ptr<ViewController>>{a, b}));
+  EXPECT_EQ(a->parent(), nullptr);
+  EXPECT_EQ(b->parent(), nullptr);
+  EXPECT_EQ(nav->children(), (std::vector<std::shared_ptr<ViewController>>{root}));
+  EXPECT_EQ(root->appearanceState(), ViewController::AppearanceState::appeared);
+  EXPECT_EQ(b->appearanceState(), ViewController::AppearanceState::disappeared);
+}
+
+TEST_F(NavigationControllerTest, BarButtonItemsGetViewsInTheBar) {
+  int presses = 0;
+  auto item = BarButtonItem::withTitle("More", BarButtonItemStyle::plain,
+                                       [&](BarButtonItem&) { ++presses; });
+  nav->navigationItem(*root)->setRightBarButtonItem(item);
+  nav->navigationBar()->itemsDidChange();
+  nav->view()->layoutIfNeeded();
+  auto button = item->view();
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->superview(), nav->navigationBar());
+  EXPECT_GT(button->frame().minX(), 320 / 2.0);  // on the right
+  std::static_pointer_cast<Control>(button)->sendActions(ControlEvent::touchUpInside);
+  EXPECT_EQ(presses, 1);
+  item->setEnabled(false);
+  EXPECT_FALSE(item->press());
+  EXPECT_EQ(presses, 1);
+}
+
+TEST_F(NavigationControllerTest, HiddenBarGivesTheWholeHeightToTheContent) {
+  nav->setNavigationBarHidden(true);
+  EXPECT_TRUE(nav->navigationBar()->isHidden());
+  EXPECT_EQ(root->view()->convert(Point{0, 0}, window.get()).y, 0);
+  EXPECT_EQ(root->view()->bounds().height(), 480);
+}
+
+TEST_F(NavigationControllerTest, TheBarDrawsItsBackgroundLineAndCentredTitle) {
+  NavigationBarAppearance look;
+  look.configureWithOpaqueBackground();
+  look.backgroundColor = Color::white();
+  look.shadowColor = Color{1, 0, 0, 1};
+  nav->navigationBar()->setStandardAppearance(look);
+  root->view()->setBackgroundColor(Color{0, 0, 1, 1});
+  auto image = Renderer::render(*window);
+  const Rect bar = nav->navigationBar()->frame();
+  // The title's ink sits around the middle of the bar; the bar's ends stay white.
+  int ink = 0;
+  for (int x = 120; x < 200; ++x) {
+    const Color c = image->pixel(x, static_cast<int>(bar.midY()));
+    if (c.red < 0.5) ++ink;
+  }
+  EXPECT_GT(ink, 0);
+  EXPECT_EQ(image->pixel(5, static_cast<int>(bar.midY())), Color::white());
+  // The hairline at the bar's bottom edge, then the content's blue below it.
+  const Color line = image->pixel(5, static_cast<int>(bar.maxY() - 0.5));
+  EXPECT_GT(line.red, 0.4);
+  EXPECT_LT(line.green, 0.6);
+  EXPECT_EQ(image->pixel(5, static_cast<int>(bar.maxY()) + 2), (Color{0, 0, 1, 1}));
+}
+
+}  // namespace
+}  // namespace platform
