@@ -1,0 +1,84 @@
+#include "app/modules/about/about_view_controller.hpp"
+
+#include "app/kit/kit_device.hpp"
+#include "app/kit/localization_key.hpp"
+#include "app/kit/table_data_source.hpp"
+#include "app/kit/view_extensions.hpp"
+#include "app/startup/common_constants.hpp"
+#include "app/startup/storyboards.hpp"
+#include "platform/ui/navigation_controller.hpp"
+#include "platform/ui/navigation_item.hpp"
+#include "platform/ui/nib.hpp"
+#include "platform/ui/storyboard.hpp"
+
+namespace korvane {
+
+namespace {
+
+// The scene: the screen's view is its table, which fills it.
+[[maybe_unused]] const bool kSceneRegistered = platform::StoryboardRegistry::main().add(
+    "Settings", std::string(AboutViewController::typeName), [] {
+      platform::Scene scene;
+      scene.controller = std::make_shared<AboutViewController>();
+      scene.loadView = [](platform::ViewController& controller) {
+        auto& screen = static_cast<AboutViewController&>(controller);
+        auto root = platform::View::create(platform::Rect::make(0, 0, 390, 844));
+        auto table = std::make_shared<platform::TableView>(root->bounds(),
+                                                           platform::TableView::Style::grouped);
+        table->setAutoresizingMask(platform::AutoresizingMask::flexibleWidth |
+                                   platform::AutoresizingMask::flexibleHeight);
+        table->setBackgroundColor(platform::Color::black());
+        root->addSubview(table);
+        screen.tableView = table;
+        screen.setView(root);
+      };
+      return scene;
+    });
+
+}  // namespace
+
+std::shared_ptr<AboutViewController> AboutViewController::make(
+    std::function<void(AboutOption)> onHandle) {
+  auto screen = instantiateByTypeName<AboutViewController>(Storyboards::settings());
+  screen->onHandle = std::move(onHandle);
+  return screen;
+}
+
+void AboutViewController::viewDidLoad() {
+  BaseController::viewDidLoad();
+  layout_ = AboutLayout::make(isPhoneFamily());
+  setTitle(localized(LocalizationKey::aboutTitle));
+  auto& table = platform::requireOutlet(tableView, "tableView");
+  // A hairline footer keeps the table from drawing empty rows below the last one.
+  table.setTableFooterView(platform::View::create(platform::Rect::make(0, 0, 0, 1)));
+  table.setAlwaysBounceVertical(true);
+  platform::EdgeInsets inset = table.contentInset();
+  inset.bottom = layout_.bottomContentInset;
+  table.setContentInset(inset);
+  table.setSectionHeaderTopPadding(0);
+}
+
+void AboutViewController::viewWillAppear(bool animated) {
+  BaseController::viewWillAppear(animated);
+  if (auto navigation = std::dynamic_pointer_cast<platform::NavigationController>(parent())) {
+    navigation->navigationItem(*this)->setLargeTitleDisplayMode(
+        platform::NavigationItem::LargeTitleDisplayMode::never);
+  }
+  if (!dataSource_) {
+    auto source = TableDataSource<AboutOption>::create(
+        platform::requireOutlet(std::weak_ptr<platform::TableView>(tableView), "tableView"),
+        std::make_shared<AboutOperator>(CommonConstants::appVersionText(), layout_.rowHeight),
+        layout_.topSectionOffset, layout_.defaultSectionsOffset);
+    std::weak_ptr<platform::ViewController> weak = weak_from_this();
+    source->setOnOptionSelected([weak](const AboutOption& option) {
+      auto self = weak.lock();
+      if (!self) return;
+      auto& screen = static_cast<AboutViewController&>(*self);
+      if (screen.onHandle) screen.onHandle(option);
+    });
+    dataSource_ = source;
+  }
+  dataSource_->reload();
+}
+
+}  // namespace korvane
