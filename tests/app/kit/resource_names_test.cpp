@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "app/kit/image_keys.hpp"
+#include "app/kit/kit_assets.hpp"
 #include "app/kit/localization_key.hpp"
 #include "platform/foundation/localization.hpp"
 
@@ -69,6 +70,15 @@ TEST(ImageKeysTest, AssetNamesAreUniqueAndRoundTrip) {
     EXPECT_EQ(imageKeyFromRawValue(rawValue(key)), key);
   }
   EXPECT_EQ(allImageKeys().size(), 38u);
+}
+
+TEST(ImageKeysTest, EveryKeyHasAnAssetThatDraws) {
+  // A key without its SVG would stop the program the first time a screen shows it.
+  for (ImageKeys key : allImageKeys()) {
+    const auto image = imageNamedIfPresent(rawValue(key));
+    ASSERT_NE(image, nullptr) << rawValue(key);
+    EXPECT_GT(image->size().width, 0) << rawValue(key);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,475 @@
+#include "app/modules/active_trip/phone/bottom_panel.hpp"
+
+#include <numbers>
+
+#include "app/kit/app_formatter.hpp"
+#include "app/kit/kit_assets.hpp"
+#include "app/kit/localization_key.hpp"
+#include "app/kit/named_colors.hpp"
+#include "app/kit/view_extensions.hpp"
+#include "platform/foundation/fatal_error.hpp"
+#include "platform/foundation/run_loop.hpp"
+#include "platform/graphics/graphics_context.hpp"
+#include "platform/graphics/image_context.hpp"
+#include "platform/ui/application.hpp"
+#include "platform/ui/device.hpp"
+#include "platform/ui/image_view.hpp"
+#include "platform/ui/nib.hpp"
+#include "platform/ui/transformed_frame.hpp"
+
+namespace korvane {
+
+using platform::AffineTransform;
+using platform::Color;
+using platform::DeviceOrientation;
+using platform::EdgeInsets;
+using platform::Rect;
+
+namespace {
+
+constexpr double kQuarterTurn = std::numbers::pi / 2;
+constexpr std::string_view kValueFont = "HelveticaNeueLTPro-Bd";
+constexpr double kTimeValueSize = 28;                      // points
+constexpr double kTimeUnitSize = 14;                       // points
+constexpr double kRowFontSize = 16;                        // points
+constexpr platform::Size kLandscapePauseIconSize{15, 11};  // points
+
+const std::vector<Color>& leftEdgeColors() {
+  static const std::vector<Color> colors{Color{0.11, 0.11, 0.12, 1}, Color{0.11, 0.11, 0.12, 0}};
+  return colors;
+}
+const std::vector<Color>& rightEdgeColors() {
+  static const std::vector<Color> colors{Color{0.11, 0.11, 0.12, 0}, Color{0.11, 0.11, 0.12, 1}};
+  return colors;
+}
+
+std::shared_ptr<platform::GradientLayer> makePickerGradient(const std::vector<Color>& colors) {
+  auto layer = platform::GradientLayer::create();
+  layer->setColors(cgColors(colors));
+  layer->setLocations({0, 1});
+  layer->setStartPoint({0.25, 0.5});
+  layer->setEndPoint({0.75, 0.5});
+  return layer;
+}
+
+Color resolvedNamed(NamedColor name) {
+  const bool dark =
+      platform::Application::isInstalled() &&
+      platform::Application::shared().userInterfaceStyle() == platform::UserInterfaceStyle::dark;
+  return color(name).resolved(dark);
+}
+
+// The nib registers itself with the program, so that a panel can always load it.
+const bool kNibRegistered = (registerBottomPanelNib(), true);
+
+}  // namespace
+
+std::vector<Color> cgColors(const std::vector<Color>& colors) {
+  return colors;
+}
+
+const std::vector<std::string>& BottomPanel::pageTitles() {
+  static const std::vector<std::string> titles{localized(LocalizationKey::bottomPanelData),
+                                               localized(LocalizationKey::bottomPanelSpeedometer),
+                                               localized(LocalizationKey::bottomPanelMap)};
+  return titles;
+}
+
+std::shared_ptr<BottomPanel> BottomPanel::create(const Rect& frame, Environment environment) {
+  (void)kNibRegistered;
+  auto panel = std::make_shared<BottomPanel>(Passkey{}, frame, std::move(environment));
+  panel->setup();
+  return panel;
+}
+
+BottomPanel::BottomPanel(Passkey, const Rect& frame, Environment environment)
+    : View(frame), environment_(std::move(environment)) {
+  if (!environment_.orientation) environment_.orientation = applicationOrientationSource();
+  if (!environment_.image) {
+    environment_.image = [](std::string_view name) { return imageNamed(name); };
+  }
+  picker_ = platform::PickerView::create();
+}
+
+BottomPanel::~BottomPanel() = default;
+
+DeviceOrientation BottomPanel::orientation() const {
+  return environment_.orientation();
+}
+
+void BottomPanel::setup() {
+  platform::NotificationCenter& center = environment_.notificationCenter != nullptr
+                                             ? *environment_.notificationCenter
+                                             : platform::NotificationCenter::defaultCenter();
+  std::weak_ptr<View> weak = weak_from_this();
+  orientationObserver_ = center.addObserver(
+      platform::Device::orientationDidChangeNotification, [weak](const platform::Notification&) {
+        if (auto self = std::static_pointer_cast<BottomPanel>(weak.lock())) {
+          self->orientationDidChanged();
+        }
+      });
+
+  contentView_ = loadViewFromNib();
+  if (!contentView_) return;
+  contentView_->setFrame(bounds());
+  contentView_->setAutoresizingMask(platform::AutoresizingMask::flexibleWidth |
+                                    platform::AutoresizingMask::flexibleHeight);
+  contentView_->setTranslatesAutoresizingMaskIntoConstraints(true);
+  addSubview(contentView_);
+  setupPicker();
+  platform::requireOutlet(tripTabButton, "tripTabButton").setSelected(true);
+  platform::requireOutlet(startButton, "startButton").setTitleEdgeInsets(EdgeInsets{0, 10, 0, 0});
+  auto info = platform::requireOutlet(routeInfo, "routeInfo");
+  // Two arranged views: the spacing after the first is the stack's spacing.
+  info->setSpacing(3);
+  info->setFrame(routeInfoFrame());
+  info->setTranslatesAutoresizingMaskIntoConstraints(true);
+  localize();
+  applyState(false);
+}
+
+std::shared_ptr<platform::View> BottomPanel::loadViewFromNib() {
+  if (!platform::Nib::exists(typeName)) return nullptr;
+  const auto views = platform::Nib(std::string(typeName)).instantiate(*this);
+  return views.empty() ? nullptr : views.front();
+}
+
+void BottomPanel::setupPicker() {
+  auto self = std::static_pointer_cast<BottomPanel>(shared_from_this());
+  picker_->setDelegate(std::weak_ptr<platform::PickerViewDelegate>(self));
+  picker_->setDataSource(std::weak_ptr<platform::PickerViewDataSource>(self));
+  picker_->setAutoresizingMask(platform::AutoresizingMask::flexibleWidth);
+  auto container = platform::requireOutlet(selectorContainer, "selectorContainer");
+  std::weak_ptr<View> weak = self;
+  pickerTap_ = std::make_shared<platform::TapGestureRecognizer>(
+      [weak](platform::GestureRecognizer& recognizer) {
+        if (auto panel = std::static_pointer_cast<BottomPanel>(weak.lock())) {
+          panel->pickerTapped(static_cast<platform::TapGestureRecognizer&>(recognizer));
+        }
+      });
+  pickerTap_->setDelegate(std::weak_ptr<platform::GestureRecognizerDelegate>(self));
+  container->addGestureRecognizer(pickerTap_);
+  container->addSubview(picker_);
+  picker_->setTransform(AffineTransform::rotation(-kQuarterTurn));
+  const Rect c = container->bounds();
+  platform::setFrameThroughInverseTransform(*picker_,
+                                            Rect::make(-200, -3, c.width() + 400, c.height()));
+  picker_->selectRow(1, 0, false);
+  container->layer()->addSublayer(leftPickerGradient());
+  container->layer()->addSublayer(rightPickerGradient());
+}
+
+const std::shared_ptr<platform::GradientLayer>& BottomPanel::leftPickerGradient() {
+  if (!leftPickerGradient_) leftPickerGradient_ = makePickerGradient(leftEdgeColors());
+  return leftPickerGradient_;
+}
+
+const std::shared_ptr<platform::GradientLayer>& BottomPanel::rightPickerGradient() {
+  if (!rightPickerGradient_) rightPickerGradient_ = makePickerGradient(rightEdgeColors());
+  return rightPickerGradient_;
+}
+
+const std::shared_ptr<platform::ShapeLayer>& BottomPanel::roundedBottomCornersMask() {
+  if (!roundedBottomCornersMask_) roundedBottomCornersMask_ = makeMask();
+  return roundedBottomCornersMask_;
+}
+
+std::shared_ptr<platform::ShapeLayer> BottomPanel::makeMask() const {
+  auto mask = platform::ShapeLayer::create();
+  mask->setFrame(bounds());
+  mask->setPath(platform::Path::roundedRect(
+      Rect{{0, 0}, bounds().size}, maskCornerRadius,
+      platform::RectCorner::bottomLeft | platform::RectCorner::bottomRight));
+  return mask;
+}
+
+void BottomPanel::localize() {
+  platform::requireOutlet(tripLogTabButton, "tripLogTabButton")
+      .setTitle(localized(LocalizationKey::actionTripLog));
+  platform::requireOutlet(tripTabButton, "tripTabButton")
+      .setTitle(localized(LocalizationKey::actionTrip));
+  platform::requireOutlet(settingsTabButton, "settingsTabButton")
+      .setTitle(localized(LocalizationKey::actionSettings));
+  platform::requireOutlet(allTimeTitleLabel, "allTimeTitleLabel")
+      .setText(localized(LocalizationKey::dataCellTimeSummaryTitle));
+}
+
+void BottomPanel::applyState(bool animated) {
+  if (auto route = state_.routeState()) {
+    updateStartButton(*route);
+    auto label = platform::requireOutlet(startInfoLabel, "startInfoLabel");
+    if (*route == RouteManagerState::readyToRecord) {
+      label->setText(localized(LocalizationKey::commonStartInfo));
+    } else if (*route == RouteManagerState::suspended) {
+      label->setText(localized(LocalizationKey::commonResumeInfo));
+    }
+  }
+  if (animated) {
+    View::animate(stateAnimation, [this] { updateLayout(); });
+  } else {
+    updateLayout();
+  }
+  platform::requireOutlet(tabBarSeparatorView, "tabBarSeparatorView")
+      ->setHidden(!state_.isOnlyTabbar());
+}
+
+void BottomPanel::updateStartButton(RouteManagerState state) {
+  const DeviceOrientation o = orientation();
+  double rotation = 0;
+  EdgeInsets insets{0, 0, 0, 0};
+  std::optional<std::string> title;
+  switch (o) {
+    case DeviceOrientation::portrait:
+      insets = EdgeInsets{0, 0, 0, 10};
+      title = localized(state == RouteManagerState::readyToRecord ? LocalizationKey::actionStart
+                        : state == RouteManagerState::recording   ? LocalizationKey::actionPause
+                                                                  : LocalizationKey::actionResume);
+      break;
+    case DeviceOrientation::landscapeLeft:
+      rotation = kQuarterTurn;
+      break;
+    case DeviceOrientation::landscapeRight:
+      rotation = -kQuarterTurn;
+      break;
+    default:
+      return;  // the button stays as it was
+  }
+  const bool recording = state == RouteManagerState::recording;
+  std::shared_ptr<const platform::Image> icon =
+      environment_.image(recording ? "pause_icon" : "start_icon");
+  if (!icon) platform::fatalError("The image asset of the start button is missing");
+  if (recording && isLandscapeOrientation(o)) {
+    platform::ImageContext canvas(kLandscapePauseIconSize,
+                                  platform::Application::isInstalled()
+                                      ? platform::Application::shared().screen().scale()
+                                      : 2);
+    canvas.context().drawImage(*icon, Rect{{0, 0}, kLandscapePauseIconSize});
+    icon = canvas.makeImage();
+  }
+  const Color topColor =
+      resolvedNamed(recording ? NamedColor::kvGradientGray : NamedColor::kvGradientBlue);
+  auto& button = platform::requireOutlet(startButton, "startButton");
+  button.imageView()->setTransform(AffineTransform::rotation(rotation));
+  button.setImageEdgeInsets(insets);
+  button.setTopColor(topColor);
+  button.setImage(icon);
+  button.setTitle(title);
+  // The button's outline views are inserted at the back once; an image view made after them
+  // would sit below them.
+  button.bringSubviewToFront(button.imageView());
+}
+
+double BottomPanel::startPanelHeightFor(const State& state) const {
+  if (state == State::activeRoute(RouteManagerState::recording)) {
+    return isLandscapeOrientation(orientation()) ? recordingLandscapePanelHeight
+                                                 : recordingPanelHeight;
+  }
+  return readyPanelHeight;
+}
+
+void BottomPanel::updateLayout() {
+  const bool onlyTabbar = state_.isOnlyTabbar();
+  const bool recording = state_ == State::activeRoute(RouteManagerState::recording);
+  platform::requireOutlet(selectorContainer, "selectorContainer")->setHidden(onlyTabbar);
+  platform::requireOutlet(startPanel, "startPanel")->setHidden(onlyTabbar);
+  platform::requireOutlet(tabbarView, "tabbarView")->setHidden(recording);
+  platform::requireOutlet(startPanelHeight, "startPanelHeight")
+      ->setConstant(startPanelHeightFor(state_));
+  platform::requireOutlet(startInfoLabel, "startInfoLabel")->setHidden(recording);
+  platform::requireOutlet(routeInfo, "routeInfo")->setHidden(!recording);
+  setNeedsLayout();
+}
+
+void BottomPanel::setRouteTime(platform::TimeInterval seconds) {
+  routeTime_ = seconds;
+  showRouteTime();
+}
+
+void BottomPanel::showRouteTime() {
+  auto& formatter = trellium::Formatter::localizedPaddedFormatter();
+  formatter.setAllowedUnits(routeTime_ >= 3600 ? platform::DurationFormatter::kHoursMinutesSeconds
+                                               : platform::DurationFormatter::kMinutesSeconds);
+  const std::string text = formatter.string(routeTime_).value_or("");
+  const std::string joiner = isLandscapeOrientation(orientation()) ? "\n" : "";
+  std::string joined;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t blank = text.find(' ', start);
+    const std::size_t end = blank == std::string::npos ? text.size() : blank;
+    if (end > start) {
+      if (!joined.empty()) joined += joiner;
+      joined += text.substr(start, end - start);
+    }
+    if (blank == std::string::npos) break;
+    start = blank + 1;
+  }
+  platform::requireOutlet(allTimeLabel, "allTimeLabel")
+      ->setAttributedText(
+          AppFormatter::valueText(joined, kValueFont, kTimeValueSize, kTimeUnitSize, false));
+}
+
+Rect BottomPanel::routeInfoFrame() const {
+  auto info = routeInfo.lock();
+  auto holder = info ? info->superview() : nullptr;
+  if (!holder) return Rect{};
+  const Rect b = holder->bounds();
+  switch (orientation()) {
+    case DeviceOrientation::landscapeLeft:
+      return Rect::make(b.x() + 11, b.y() + 8, b.width() - 16, b.height() - 8);
+    case DeviceOrientation::landscapeRight:
+      return Rect::make(b.x() + 5, b.y(), b.width() - 16, b.height() - 8);
+    default:
+      return Rect::make(b.x() + 9, b.y() + 6, b.width() - 20, b.height() - 6);
+  }
+}
+
+void BottomPanel::setRouteDraftAvailable(bool available) {
+  if (available == isRouteDraftAvailable_) return;
+  isRouteDraftAvailable_ = available;
+  View::animate(stateAnimation, [this] {
+    platform::requireOutlet(bottomConstraint, "bottomConstraint")
+        ->setConstant(isRouteDraftAvailable_ ? draftInset : 0);
+    setNeedsLayout();
+    layoutIfNeeded();
+  });
+  applyMask();
+}
+
+void BottomPanel::applyMask() {
+  layer()->setMask(isRouteDraftAvailable_ ? roundedBottomCornersMask() : nullptr);
+}
+
+void BottomPanel::boundsSizeDidChange(platform::Size oldSize) {
+  if (bounds() == Rect::zero()) return;
+  roundedBottomCornersMask_ = makeMask();
+  applyMask();
+}
+
+void BottomPanel::barButtonPressed(const platform::Control& sender) {
+  int index = -1;
+  if (&sender == tripLogTabButton.get()) index = 0;
+  if (&sender == tripTabButton.get()) index = 1;
+  if (&sender == settingsTabButton.get()) index = 2;
+  if (index < 0) return;
+  if (auto d = delegate()) d->bottomPanelDidSelectTab(index);
+}
+
+void BottomPanel::suspendResumeButtonAction() {
+  if (auto d = delegate()) d->bottomPanelDidTapStartButton();
+}
+
+void BottomPanel::pickerTapped(platform::TapGestureRecognizer& recognizer) {
+  if (recognizer.state() != platform::GestureRecognizerState::ended) return;
+  const platform::Point location = recognizer.location(picker_.get());
+  const double rowWidth = picker_->rowSize(0).width;
+  const double inset = (picker_->frame().width() - rowWidth) * 0.5;
+  if (!picker_->bounds().insetBy(0, inset).contains(location)) return;
+  const int count = static_cast<int>(pageTitles().size());
+  const int next = (picker_->selectedRow(0) + 1) % count;
+  std::weak_ptr<View> weak = weak_from_this();
+  platform::RunLoop::main().asyncAfter(pageTapDelay, [weak, next] {
+    auto panel = std::static_pointer_cast<BottomPanel>(weak.lock());
+    if (!panel) return;
+    panel->picker_->selectRow(next, 0, true);
+    panel->didSelectPage(next);
+  });
+}
+
+void BottomPanel::orientationDidChanged() {
+  const DeviceOrientation o = orientation();
+  const bool landscape = isLandscapeOrientation(o);
+  auto info = platform::requireOutlet(routeInfo, "routeInfo");
+  info->setSpacing(landscape ? 8 : 3);
+  platform::requireOutlet(startPanelHeight, "startPanelHeight")
+      ->setConstant(startPanelHeightFor(state_));
+  info->setTransform(AffineTransform::identity());
+  info->setFrame(routeInfoFrame());
+  showRouteTime();
+  if (auto route = state_.routeState()) updateStartButton(*route);
+  const double turn = o == DeviceOrientation::landscapeLeft    ? kQuarterTurn
+                      : o == DeviceOrientation::landscapeRight ? -kQuarterTurn
+                                                               : 0;
+  info->setTransform(AffineTransform::rotation(turn));
+  platform::requireOutlet(allTimeLabel, "allTimeLabel")
+      ->setTextAlignment(landscape ? platform::TextAlignment::left
+                                   : platform::TextAlignment::right);
+  setNeedsLayout();
+}
+
+int BottomPanel::numberOfComponents(platform::PickerView&) {
+  return 1;
+}
+
+int BottomPanel::numberOfRows(platform::PickerView&, int) {
+  return static_cast<int>(pageTitles().size());
+}
+
+double BottomPanel::rowHeight(platform::PickerView&, int) {
+  auto container = selectorContainer.lock();
+  return container ? container->bounds().width() / 2.5 : platform::PickerView::defaultRowHeight;
+}
+
+std::shared_ptr<platform::View> BottomPanel::viewForRow(platform::PickerView& picker, int row, int,
+                                                        const std::shared_ptr<platform::View>&) {
+  // Hiding everything after the wheels takes the selection lines away.
+  hideSubviewsExceptFirst(picker);
+  auto label = std::make_shared<platform::Label>();
+  label->setTextColor(resolvedNamed(NamedColor::kvGray));
+  label->setFont(appFont("SFProDisplay-Regular", kRowFontSize));
+  label->setText(pageTitles().at(static_cast<std::size_t>(row)));
+  label->setTextAlignment(platform::TextAlignment::center);
+  label->sizeToFit();
+  label->setTransform(AffineTransform::rotation(kQuarterTurn));
+  return label;
+}
+
+void BottomPanel::didSelectRow(platform::PickerView&, int row, int) {
+  didSelectPage(row);
+}
+
+void BottomPanel::didSelectPage(int index) {
+  if (auto label = std::dynamic_pointer_cast<platform::Label>(picker_->view(index, 0))) {
+    const AffineTransform turn = label->transform();
+    label->setTransform(AffineTransform::identity());
+    label->setFont(appFont("SFProDisplay-Medium", kRowFontSize));
+    label->sizeToFit();
+    label->setTransform(turn);
+  }
+  if (auto d = delegate()) d->bottomPanelDidSelectPage(index);
+}
+
+void BottomPanel::layoutSubviews() {
+  if (!contentView_) return;
+  contentView_->setFrame(bounds());
+  // The nib's constraints, applied by hand: from the bottom inset up, the tab bar, the start
+  // panel and the picker strip, each only while shown.
+  constexpr double kTabBarHeight = 49;    // points
+  constexpr double kSelectorHeight = 36;  // points
+  const double width = bounds().width();
+  double bottom =
+      bounds().height() - platform::requireOutlet(bottomConstraint, "bottomConstraint")->constant();
+  auto tabbar = platform::requireOutlet(tabbarView, "tabbarView");
+  if (!tabbar->isHidden()) {
+    tabbar->setFrame(Rect::make(0, bottom - kTabBarHeight, width, kTabBarHeight));
+    bottom -= kTabBarHeight;
+  }
+  auto panel = platform::requireOutlet(startPanel, "startPanel");
+  const double panelHeight =
+      platform::requireOutlet(startPanelHeight, "startPanelHeight")->constant();
+  panel->setFrame(Rect::make(0, bottom - panelHeight, width, panelHeight));
+  if (!panel->isHidden()) bottom -= panelHeight;
+  auto container = platform::requireOutlet(selectorContainer, "selectorContainer");
+  container->setFrame(Rect::make(0, bottom - kSelectorHeight, width, kSelectorHeight));
+  const Rect c = container->bounds();
+  platform::setFrameThroughInverseTransform(*picker_,
+                                            Rect::make(-200, -3, c.width() + 400, c.height()));
+  auto info = platform::requireOutlet(routeInfo, "routeInfo");
+  const AffineTransform turn = info->transform();
+  info->setTransform(AffineTransform::identity());
+  info->setFrame(routeInfoFrame());
+  info->setTransform(turn);
+  leftPickerGradient()->setFrame(Rect::make(0, 0, c.width() / 3, c.height() - 5));
+  rightPickerGradient()->setFrame(Rect::make(c.width() / 3 * 2, 0, c.width() / 3, c.height() - 5));
+}
+
+}  // namespace korvane

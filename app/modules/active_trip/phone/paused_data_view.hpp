@@ -1,0 +1,88 @@
+#pragma once
+
+// PausedDataView: the summary inside the paused-trip sheet: the trip's name in an editable field
+// and six values (time summary, distance, maximum speed, maximum altitude, average speed,
+// average altitude), given as ready-made texts by the sheet. The name the user typed goes out
+// through nameUpdatedBlock each time editing ends.
+//
+// States: showing <-> editing the name (editActionTapped or a tap on the field starts it;
+// return, endEditing(true) from the sheet, or the field's own end stops it).
+// Invariants:
+//   1. Every end of editing calls nameUpdatedBlock once with the typed text (empty included);
+//      an empty name shows the default name (the placeholder) as the field's text.
+//   2. The time summary and distance take 38/18 points while their row is vertical and 28/14
+//      while it is horizontal; the other four values always take 28/14.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/kit/data_view_cell.hpp"
+#include "app/kit/xib_view.hpp"
+#include "platform/ui/label.hpp"
+#include "platform/ui/stack_view.hpp"
+#include "platform/ui/text_field.hpp"
+
+namespace korvane {
+
+class PausedDataView : public XibView, public platform::TextFieldDelegate {
+ public:
+  static constexpr std::string_view kTypeName = "PausedDataView";
+  static constexpr std::string_view kValueFont = "HelveticaNeueLTPro-Bd";
+
+  /// The texts the panel shows.
+  struct Model {
+    std::string name;
+    std::string placeholder;  // the default name
+    std::string timeSummary;
+    std::string distance;
+    std::string maxSpeed;
+    std::string maxAltitude;
+    std::string avgSpeed;
+    std::string avgAltitude;
+    bool operator==(const Model&) const = default;
+  };
+
+  using XibView::XibView;
+  /// The panel with its nib loaded and its titles set.
+  static std::shared_ptr<PausedDataView> create(const platform::Rect& frame = {});
+  std::string_view typeName() const override { return kTypeName; }
+
+  // --- outlets (weak: the content view owns them) ---
+  std::weak_ptr<platform::Label> routeNameTitle;
+  std::weak_ptr<platform::TextField> routeNameTextField;
+  std::weak_ptr<DataViewCell> timeSummaryCell;
+  std::weak_ptr<DataViewCell> distanceCell;
+  std::weak_ptr<DataViewCell> maxSpeedCell;
+  std::weak_ptr<DataViewCell> maxAltitudeCell;
+  std::weak_ptr<DataViewCell> avgSpeedCell;
+  std::weak_ptr<DataViewCell> avgAltitudeCell;
+  std::weak_ptr<platform::StackView> switchableAxisRow;
+  std::vector<std::weak_ptr<platform::View>> infoRows;
+
+  /// Called with the typed name when editing ends.
+  std::function<void(const std::string&)> nameUpdatedBlock;
+
+  void update(const Model& model);
+  /// Hides the last `count` rows of infoRows and shows the others.
+  void hideLastRows(int count);
+  /// Ends the name editing (invariant 1), then resigns the field; true when nothing edits.
+  bool endEditing(bool force);
+  /// The edit button: the name field starts editing.
+  void editActionTapped();
+
+  // --- the name field's delegate ---
+  bool shouldReturn(platform::TextField&) override;
+
+  void awakeFromNib() override;
+  void layoutSubviews() override;
+
+ private:
+  void setupTitles();
+  static void present(DataViewCell& cell, const std::string& text, double valueSize,
+                      double unitSize);
+};
+
+}  // namespace korvane

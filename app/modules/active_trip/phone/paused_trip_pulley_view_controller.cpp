@@ -1,0 +1,597 @@
+#include "app/modules/active_trip/phone/paused_trip_pulley_view_controller.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "app/kit/alert_presenting.hpp"
+#include "app/kit/device_extensions.hpp"
+#include "app/kit/localization_key.hpp"
+#include "app/kit/view_extensions.hpp"
+#include "app/services/location_service.hpp"
+#include "app/startup/injected_values.hpp"
+#include "app/storage/app_user_settings.hpp"
+#include "platform/foundation/date_formatter.hpp"
+#include "platform/ui/application.hpp"
+#include "platform/ui/device.hpp"
+#include "platform/ui/nib.hpp"
+#include "platform/ui/storyboard.hpp"
+#include "platform/ui/transformed_frame.hpp"
+#include "platform/ui/window.hpp"
+#include "tracking/formatter.hpp"
+#include "tracking/smart_location_vozudor.hpp"
+
+namespace korvane {
+
+using platform::AlertAction;
+using platform::AlertActionStyle;
+using platform::AlertControllerStyle;
+using platform::Color;
+using platform::DeviceOrientation;
+using platform::EdgeInsets;
+using platform::Rect;
+
+namespace {
+
+constexpr double kFallbackTopInset = 34;  // points, when the window reports no inset
+constexpr double kQuarterTurn = std::numbers::pi / 2;
+constexpr double kDataFractionDigits = 1;
+constexpr Color kSheetBackground{0.11, 0.11, 0.12, 1};
+
+const EdgeInsets kButtonTitleInsets{0, 10, 0, 0};
+const EdgeInsets kButtonImageInsets{0, 0, 0, 10};
+
+std::string localizedText(LocalizationKey key) {
+  return localized(key);
+}
+
+// The scene: a title strip, the content (the summary and the two buttons) and the holder.
+void loadSceneView(platform::ViewController& controller) {
+  auto& sheet = dynamic_cast<PausedTripPulleyViewController&>(controller);
+  auto root = platform::View::create(Rect::make(0, 0, 390, 810));
+  // The sheet's colour lies on a view of its own: a pan clears the root's background.
+  auto background = platform::View::create(root->bounds());
+  background->setBackgroundColor(kSheetBackground);
+  background->setAutoresizingMask(platform::AutoresizingMask::flexibleWidth |
+                                  platform::AutoresizingMask::flexibleHeight);
+  root->addSubview(background);
+  auto holder = platform::View::create(Rect::make(175, 6, 40, 5));
+  holder->setBackgroundColor(Color::gray(0.45));
+  holder->layer()->setCornerRadius(2.5);
+  auto title = std::make_shared<platform::Label>(Rect::make(16, 0, 358, 63));
+  title->setTextColor(Color::white());
+  title->setTextAlignment(platform::TextAlignment::center);
+  auto content = std::make_shared<platform::StackView>(Rect::make(16, 26, 358, 700));
+  content->setAxis(platform::LayoutAxis::vertical);
+  auto rotation = std::make_shared<platform::StackView>();
+  rotation->setAxis(platform::LayoutAxis::vertical);
+  rotation->setSpacing(16);
+  auto data = PausedDataView::create(Rect::make(0, 0, 358, 560));
+  auto buttons = std::make_shared<platform::StackView>();
+  buttons->setAxis(platform::LayoutAxis::horizontal);
+  buttons->setDistribution(platform::StackView::Distribution::fillEqually);
+  buttons->setSpacing(12);
+  auto makeButton = [&](Color background, void (PausedTripPulleyViewController::*action)(),
+                        const char* name) {
+    auto button = std::make_shared<platform::Button>(Rect::make(0, 0, 170, 52));
+    button->setBackgroundColor(background);
+    button->layer()->setCornerRadius(10);
+    button->setTitleColor(Color::white());
+    std::weak_ptr<platform::ViewController> weak = sheet.weak_from_this();
+    button->addAction(
+        [weak, action](platform::Control&) {
+          if (auto self = std::dynamic_pointer_cast<PausedTripPulleyViewController>(weak.lock())) {
+            ((*self).*action)();
+          }
+        },
+        platform::ControlEvent::touchUpInside, name);
+    return button;
+  };
+  auto end = makeButton(Color::rgb(0xFF, 0x53, 0x49),
+                        &PausedTripPulleyViewController::endButtonAction, "endButtonAction:");
+  auto resume =
+      makeButton(Color::rgb(0x15, 0x65, 0xC0), &PausedTripPulleyViewController::resumeButtonAction,
+                 "resumeButtonAction:");
+  buttons->addArrangedSubview(end);
+  buttons->addArrangedSubview(resume);
+  rotation->addArrangedSubview(data);
+  rotation->addArrangedSubview(buttons);
+  content->addArrangedSubview(rotation);
+  root->addSubview(content);
+  root->addSubview(title);
+  root->addSubview(holder);
+  auto portrait = content->topAnchor().constraint(root->topAnchor(), 26);
+  auto landscape = content->leadingAnchor().constraint(root->leadingAnchor(), 26);
+  portrait->setActive(true);
+  controller.setView(root);
+  sheet.contentView = content;
+  sheet.rotationStackView = rotation;
+  sheet.holderView = holder;
+  sheet.titleLabel = title;
+  sheet.dataView = data;
+  sheet.endButton = end;
+  sheet.resumeButton = resume;
+  sheet.portraitConstraint = portrait;
+  sheet.landscapeConstraint = landscape;
+}
+
+const bool kSceneRegistered = (registerPausedTripScene(), true);
+
+bool isFinite(double value) {
+  return std::isfinite(value);
+}
+
+std::string appDefaultTitle(const trellium::Route& route) {
+  return trellium::defaultRouteTitle(route);
+}
+
+// The strip's date, in the user's locale and time zone; one formatter for the process.
+std::string appTitleDate(double creationTime) {
+  static const platform::DateFormatter formatter("dd MMM yyyy, hh:mm:ss a");
+  return formatter.string(platform::Date{creationTime});
+}
+
+}  // namespace
+
+void registerPausedTripScene() {
+  platform::StoryboardRegistry::main().add(
+      "Trip", std::string(PausedTripPulleyViewController::typeName), [] {
+        return platform::Scene{std::make_shared<PausedTripPulleyViewController>(), loadSceneView};
+      });
+}
+
+PausedTripServices PausedTripServices::fromInjectedValues() {
+  PausedTripServices services;
+  services.routeRecorder = InjectedValues::routeRecorder.get();
+  services.unitsProvider = InjectedValues::unitsProvider.get();
+  services.analytics = InjectedValues::analytics.get();
+  services.averageSpeedType = [] { return InjectedValues::settings.get()->averageSpeedType(); };
+  services.locationServicesAvailable = [] {
+    return InjectedValues::locationService.get()->vozudor().servicesAvailable();
+  };
+  services.openAppSettings = [] { korvane::openAppSettings(platform::Application::shared()); };
+  services.defaultTitle = appDefaultTitle;
+  services.titleDate = appTitleDate;
+  return services;
+}
+
+std::shared_ptr<PausedTripPulleyViewController> PausedTripPulleyViewController::make(
+    double partiallyRevealedHeight, PausedTripServices services,
+    PausedTripEnvironment environment) {
+  (void)kSceneRegistered;
+  auto sheet = instantiateByTypeName<PausedTripPulleyViewController>(platform::Storyboard("Trip"));
+  sheet->configure(partiallyRevealedHeight, std::move(services), std::move(environment));
+  return sheet;
+}
+
+void PausedTripPulleyViewController::configure(double partiallyRevealedHeight,
+                                               PausedTripServices services,
+                                               PausedTripEnvironment environment) {
+  revealedHeight_ = partiallyRevealedHeight;
+  const bool fromContainer = !services.routeRecorder;
+  PausedTripServices injected =
+      fromContainer ? PausedTripServices::fromInjectedValues() : PausedTripServices{};
+  auto fill = [](auto& slot, const auto& fallback) {
+    if (!slot) slot = fallback;
+  };
+  fill(services.routeRecorder, injected.routeRecorder);
+  fill(services.unitsProvider, injected.unitsProvider);
+  fill(services.analytics, injected.analytics);
+  fill(services.averageSpeedType, injected.averageSpeedType);
+  fill(services.locationServicesAvailable, injected.locationServicesAvailable);
+  fill(services.openAppSettings, injected.openAppSettings);
+  if (!services.defaultTitle) services.defaultTitle = appDefaultTitle;
+  if (!services.titleDate) services.titleDate = appTitleDate;
+  services_ = std::move(services);
+
+  if (!environment.orientation) environment.orientation = applicationOrientationSource();
+  if (!environment.longestScreenSide) {
+    environment.longestScreenSide = [] {
+      const Rect b = platform::Application::shared().screen().bounds();
+      return std::max(b.width(), b.height());
+    };
+  }
+  if (!environment.topSafeInset) {
+    environment.topSafeInset = [] {
+      auto& application = platform::Application::shared();
+      auto window = application.keyWindow();
+      if (!window) return 0.0;
+      const EdgeInsets insets = window->windowSafeAreaInsets();
+      const Rect b = application.screen().bounds();
+      return b.width() < b.height() ? insets.top : std::max(insets.left, insets.right);
+    };
+  }
+  if (!environment.nativeHeightClass) {
+    environment.nativeHeightClass = [] {
+      return nativeHeightClass(platform::Application::shared().screen());
+    };
+  }
+  if (!environment.safeAreaBottomOffset) {
+    double bottom = 0;
+    if (platform::Application::isInstalled()) {
+      if (auto window = platform::Application::shared().keyWindow()) {
+        bottom = window->windowSafeAreaInsets().bottom;
+      }
+    }
+    environment.safeAreaBottomOffset = bottom;
+  }
+  safeAreaBottomOffset_ = *environment.safeAreaBottomOffset;
+  environment_ = std::move(environment);
+}
+
+double PausedTripPulleyViewController::longestScreenSide() const {
+  return environment_.longestScreenSide();
+}
+
+double PausedTripPulleyViewController::topSafeInset() const {
+  const double inset = environment_.topSafeInset();
+  return inset == 0 ? kFallbackTopInset : inset;
+}
+
+const std::shared_ptr<platform::TapGestureRecognizer>&
+PausedTripPulleyViewController::tapGesture() {
+  if (!tapGesture_) {
+    std::weak_ptr<platform::ViewController> weak = weak_from_this();
+    tapGesture_ = std::make_shared<platform::TapGestureRecognizer>(
+        [weak](platform::GestureRecognizer& recognizer) {
+          if (auto self = std::dynamic_pointer_cast<PausedTripPulleyViewController>(weak.lock())) {
+            self->tapGesturePartiallyOpen(static_cast<platform::TapGestureRecognizer&>(recognizer));
+          }
+        });
+  }
+  return tapGesture_;
+}
+
+const std::shared_ptr<platform::PanGestureRecognizer>&
+PausedTripPulleyViewController::panGesture() {
+  if (!panGesture_) {
+    std::weak_ptr<platform::ViewController> weak = weak_from_this();
+    panGesture_ = std::make_shared<platform::PanGestureRecognizer>(
+        [weak](platform::GestureRecognizer& recognizer) {
+          if (auto self = std::dynamic_pointer_cast<PausedTripPulleyViewController>(weak.lock())) {
+            self->panGesturePartiallyOpen(static_cast<platform::PanGestureRecognizer&>(recognizer));
+          }
+        });
+  }
+  return panGesture_;
+}
+
+void PausedTripPulleyViewController::localize() {
+  platform::requireOutlet(endButton, "endButton")
+      ->setTitle(localizedText(LocalizationKey::actionEnd));
+  platform::requireOutlet(resumeButton, "resumeButton")
+      ->setTitle(localizedText(LocalizationKey::actionResume));
+}
+
+void PausedTripPulleyViewController::viewDidLoad() {
+  BaseController::viewDidLoad();  // ends with localize()
+  setupViews();
+  updateOrientationLayout();
+  subscribe();
+}
+
+void PausedTripPulleyViewController::setupViews() {
+  for (const auto& button : {platform::requireOutlet(endButton, "endButton"),
+                             platform::requireOutlet(resumeButton, "resumeButton")}) {
+    button->setTitleEdgeInsets(kButtonTitleInsets);
+    button->setImageEdgeInsets(kButtonImageInsets);
+  }
+  auto root = view();
+  root->addGestureRecognizer(tapGesture());
+  root->addGestureRecognizer(panGesture());
+  root->layer()->setCornerRadius(cornerRadius);
+  root->layer()->setMaskedCorners(platform::CornerMask::topLeft | platform::CornerMask::topRight);
+  root->setClipsToBounds(true);
+  auto content = platform::requireOutlet(contentView, "contentView");
+  content->setTranslatesAutoresizingMaskIntoConstraints(true);
+  content->setAutoresizingMask(platform::AutoresizingMask::flexibleWidth |
+                               platform::AutoresizingMask::flexibleHeight);
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  platform::requireOutlet(dataView, "dataView")->nameUpdatedBlock =
+      [weak](const std::string& name) {
+        auto self = std::dynamic_pointer_cast<PausedTripPulleyViewController>(weak.lock());
+        if (self && self->services_.routeRecorder) self->services_.routeRecorder->rename(name);
+      };
+}
+
+void PausedTripPulleyViewController::subscribe() {
+  platform::NotificationCenter& center = environment_.notificationCenter != nullptr
+                                             ? *environment_.notificationCenter
+                                             : platform::NotificationCenter::defaultCenter();
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  orientationObserver_ = center.addObserver(
+      platform::Device::orientationDidChangeNotification, [weak](const platform::Notification&) {
+        auto self = std::dynamic_pointer_cast<PausedTripPulleyViewController>(weak.lock());
+        if (!self) return;
+        const DeviceOrientation o = self->environment_.orientation();
+        if (o == DeviceOrientation::portrait || isLandscapeOrientation(o)) {
+          self->updateOrientationLayout();
+        }
+      });
+}
+
+void PausedTripPulleyViewController::viewWillLayoutSubviews() {
+  auto root = view();
+  Rect frame = root->frame();
+  frame.size.height = longestScreenSide() - topSafeInset();
+  root->setFrame(frame);
+}
+
+void PausedTripPulleyViewController::updateOrientationLayout() {
+  const DeviceOrientation o = environment_.orientation();
+  if (o != DeviceOrientation::portrait && !isLandscapeOrientation(o)) return;
+  const bool landscape = isLandscapeOrientation(o);
+  auto data = platform::requireOutlet(dataView, "dataView");
+  platform::requireOutlet(data->switchableAxisRow, "switchableAxisRow")
+      ->setAxis(landscape ? platform::LayoutAxis::horizontal : platform::LayoutAxis::vertical);
+  data->hideLastRows(landscape && environment_.nativeHeightClass() == 0 ? 1 : 0);
+  platform::requireOutlet(rotationStackView, "rotationStackView")
+      ->setAxis(landscape ? platform::LayoutAxis::horizontal : platform::LayoutAxis::vertical);
+  auto content = platform::requireOutlet(contentView, "contentView");
+  content->setTransform(
+      o == DeviceOrientation::landscapeLeft    ? platform::AffineTransform::rotation(kQuarterTurn)
+      : o == DeviceOrientation::landscapeRight ? platform::AffineTransform::rotation(-kQuarterTurn)
+                                               : platform::AffineTransform::identity());
+  platform::requireOutlet(portraitConstraint, "portraitConstraint").setActive(!landscape);
+  platform::requireOutlet(landscapeConstraint, "landscapeConstraint").setActive(landscape);
+  auto root = view();
+  const Rect b = root->bounds();
+  platform::setFrameThroughInverseTransform(
+      *content, Rect::make(16, 26, b.width() - 32, b.height() - (safeAreaBottomOffset_ + 34)));
+  root->layoutIfNeeded();
+}
+
+void PausedTripPulleyViewController::setState(PulleyState state, bool animated) {
+  if (state_ && *state_ == state) return;
+  if (state == PulleyState::closed && state_ == PulleyState::open) {
+    applyPosition(PulleyState::partiallyRevealed, animated);
+  }
+  state_ = state;
+  applyPosition(state, animated);
+  if (onStateChanged_) onStateChanged_(state);
+}
+
+void PausedTripPulleyViewController::applyPosition(PulleyState state, bool animated) {
+  if (!revealedHeight_)
+    platform::fatalError("The paused-trip sheet has no partially revealed height");
+  auto root = view();
+  auto data = platform::requireOutlet(dataView, "dataView");
+  double y = 0;
+  double titleDuration = 0;
+  switch (state) {
+    case PulleyState::closed:
+      y = longestScreenSide();
+      animationDuration_ = defaultAnimationDuration;
+      data->endEditing(true);
+      break;
+    case PulleyState::partiallyRevealed:
+      y = longestScreenSide() - *revealedHeight_;
+      data->endEditing(true);
+      titleDuration = animationDuration_;
+      break;
+    case PulleyState::open:
+      y = topSafeInset();
+      break;
+  }
+  const bool open = state == PulleyState::open;
+  platform::View::animate(titleDuration, [&] {
+    platform::requireOutlet(titleLabel, "titleLabel")
+        ->setHidden(state != PulleyState::partiallyRevealed);
+  });
+  platform::View::animate(open ? animationDuration_ : 0, [&] {
+    platform::requireOutlet(holderView, "holderView")->setHidden(!open);
+  });
+  platform::View::animate(
+      animated ? animationDuration_ : 0, 0, platform::AnimationOptions::allowUserInteraction, [&] {
+        Rect frame = root->frame();
+        frame.origin.y = y;
+        root->setFrame(frame);
+        platform::requireOutlet(contentView, "contentView")->setAlpha(open ? 1 : 0);
+      });
+  tapGesture()->setEnabled(!open);
+  panGesture()->setEnabled(open);
+}
+
+void PausedTripPulleyViewController::tapGesturePartiallyOpen(
+    platform::TapGestureRecognizer& recognizer) {
+  if (recognizer.state() == platform::GestureRecognizerState::ended) {
+    setState(PulleyState::open, true);
+  }
+}
+
+void PausedTripPulleyViewController::panGesturePartiallyOpen(
+    platform::PanGestureRecognizer& recognizer) {
+  if (!revealedHeight_)
+    platform::fatalError("The paused-trip sheet has no partially revealed height");
+  auto root = view();
+  const double ty = recognizer.translation(root.get()).y;
+  const double vy = recognizer.velocity(root.get()).y;
+  const double top = root->frame().minY();
+  const double lowest = longestScreenSide() - *revealedHeight_;
+  if (top + ty >= topSafeInset() && top + ty <= lowest) {
+    Rect frame = root->frame();
+    frame.origin.y = top + ty;
+    root->setFrame(frame);
+    recognizer.setTranslation(platform::Point{0, 0}, root.get());
+  }
+  switch (recognizer.state()) {
+    case platform::GestureRecognizerState::began:
+      root->setBackgroundColor(Color{0, 0, 0, 0});
+      return;
+    case platform::GestureRecognizerState::ended: {
+      const double duration = vy < 0 ? (top - topSafeInset()) / -vy : (lowest - top) / vy;
+      // A standing release divides by zero: no number, or an infinite one; neither animates.
+      animationDuration_ = isFinite(duration) ? std::clamp(duration, 0.0, defaultAnimationDuration)
+                                              : defaultAnimationDuration;
+      const PulleyState target = vy < 0 ? PulleyState::open : PulleyState::partiallyRevealed;
+      if (state_ == target) {
+        // Already there as far as the state goes, but the drag moved the view: settle it back.
+        applyPosition(target, true);
+      } else {
+        setState(target, true);
+      }
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void PausedTripPulleyViewController::update(const trellium::Route& route) {
+  platform::requireOutlet(dataView, "dataView")->update(summary(route));
+  platform::requireOutlet(titleLabel, "titleLabel")
+      ->setText(services_.titleDate(route.creationTime()));
+}
+
+PausedDataView::Model PausedTripPulleyViewController::summary(const trellium::Route& route) const {
+  const auto& units = *services_.unitsProvider;
+  const auto& info = route.additionalInfo();
+  const double allTime = route.timeInfo() ? route.timeInfo()->allTime : 0;
+  std::string time =
+      trellium::Formatter::hoursMinutesSecondsFormatter().string(allTime).value_or("");
+  std::erase(time, ' ');
+  const double averageSpeed = services_.averageSpeedType() == SettingsAverageSpeedType::overall
+                                  ? (allTime > 0 ? info.distance / allTime : 0)
+                                  : info.averageSpeedMoving;
+  // Without points the elevations still hold their starting values (the largest number and 0):
+  // there is no altitude to show yet.
+  const bool hasPoints = !route.locationPointsArray().empty();
+  const std::string noValue = "-";
+  PausedDataView::Model model;
+  model.name = route.name();
+  model.placeholder = services_.defaultTitle(route);
+  model.timeSummary = time;
+  model.distance = units.distanceText(info.distance, kDataFractionDigits, "");
+  model.maxSpeed = units.speedText(info.maxSpeed, kDataFractionDigits, "");
+  model.maxAltitude =
+      hasPoints ? units.elevationText(info.maxElevation, kDataFractionDigits, "") : noValue;
+  model.avgSpeed = units.speedText(averageSpeed, kDataFractionDigits, "");
+  model.avgAltitude = hasPoints ? units.elevationText((info.minElevation + info.maxElevation) * 0.5,
+                                                      kDataFractionDigits, "")
+                                : noValue;
+  return model;
+}
+
+void PausedTripPulleyViewController::resume() {
+  if (!services_.locationServicesAvailable()) {
+    showSignalOffAlert();
+    return;
+  }
+  services_.routeRecorder->resume();
+  setState(PulleyState::closed, true);
+}
+
+void PausedTripPulleyViewController::showSignalOffAlert() {
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  auto presenter = topMostPresented(shared_from_this());
+  auto openSettings = services_.openAppSettings;
+  presentAlert(
+      *presenter, localizedText(LocalizationKey::alertSignalOffTitle),
+      localizedText(LocalizationKey::alertSignalOffText), AlertControllerStyle::alert,
+      {AlertAction::create(localizedText(LocalizationKey::alertOpenSettings),
+                           AlertActionStyle::defaultStyle,
+                           [openSettings](AlertAction&) {
+                             if (openSettings) openSettings();
+                           }),
+       AlertAction::create(
+           localizedText(LocalizationKey::actionOK), AlertActionStyle::defaultStyle,
+           [weak](AlertAction&) {
+             auto self = std::dynamic_pointer_cast<PausedTripPulleyViewController>(weak.lock());
+             if (self && self->services_.routeRecorder->state() == RouteManagerState::recording) {
+               self->services_.routeRecorder->pause();
+             }
+           })});
+}
+
+platform::AlertAction::Handler PausedTripPulleyViewController::act(
+    std::function<void(PausedTripPulleyViewController&)> step) {
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  return [weak, step = std::move(step)](AlertAction&) {
+    if (auto self = std::dynamic_pointer_cast<PausedTripPulleyViewController>(weak.lock())) {
+      step(*self);
+    }
+  };
+}
+
+bool PausedTripPulleyViewController::holdsEndingTrip() const {
+  const auto& recorder = *services_.routeRecorder;
+  const auto& route = recorder.route();
+  return endingRouteID_ && route && recorder.state() == RouteManagerState::suspended &&
+         route->routeID() == *endingRouteID_;
+}
+
+void PausedTripPulleyViewController::showEndActions() {
+  const auto& route = services_.routeRecorder->route();
+  if (!route || services_.routeRecorder->state() != RouteManagerState::suspended) return;
+  endingRouteID_ = route->routeID();
+  auto save = act([](PausedTripPulleyViewController& self) { self.saveChosen(); });
+  auto remove = act([](PausedTripPulleyViewController& self) { self.showDeleteConfirmation(); });
+  auto sheet = makeAlert(std::nullopt, std::nullopt, AlertControllerStyle::actionSheet,
+                         {AlertAction::create(localizedText(LocalizationKey::actionSave),
+                                              AlertActionStyle::defaultStyle, save),
+                          AlertAction::create(localizedText(LocalizationKey::actionDelete),
+                                              AlertActionStyle::destructive, remove),
+                          AlertAction::create(localizedText(LocalizationKey::actionCancel),
+                                              AlertActionStyle::cancel)});
+  present(sheet, true);
+}
+
+void PausedTripPulleyViewController::saveChosen() {
+  if (!holdsEndingTrip()) return;
+  if (services_.routeRecorder->route()->locationPointsArray().size() > 2) {
+    showSavedAlert();
+  } else {
+    showNotEnoughDataAlert();
+  }
+}
+
+void PausedTripPulleyViewController::showSavedAlert() {
+  auto keep = act([](PausedTripPulleyViewController& self) { self.stop(false); });
+  presentAlert(*this, "", localizedText(LocalizationKey::alertSuccessfullySavedRoute),
+               AlertControllerStyle::alert,
+               {AlertAction::create(localizedText(LocalizationKey::actionOK),
+                                    AlertActionStyle::defaultStyle, keep)});
+}
+
+void PausedTripPulleyViewController::showNotEnoughDataAlert() {
+  auto resumeTrip = act([](PausedTripPulleyViewController& self) {
+    if (!self.holdsEndingTrip()) return;
+    self.services_.analytics->logAlertNoDataResume();
+    self.resume();
+  });
+  auto remove = act([](PausedTripPulleyViewController& self) {
+    if (!self.holdsEndingTrip()) return;
+    self.services_.analytics->logAlertNoDataDelete();
+    self.showDeleteConfirmation();
+  });
+  presentAlert(*this, "", localizedText(LocalizationKey::alertNotEnoughData),
+               AlertControllerStyle::alert,
+               {AlertAction::create(localizedText(LocalizationKey::actionResume),
+                                    AlertActionStyle::defaultStyle, resumeTrip),
+                AlertAction::create(localizedText(LocalizationKey::actionDelete),
+                                    AlertActionStyle::destructive, remove),
+                AlertAction::create(localizedText(LocalizationKey::actionCancel),
+                                    AlertActionStyle::cancel)});
+  services_.analytics->logAlertNoDataImpression();
+}
+
+void PausedTripPulleyViewController::showDeleteConfirmation() {
+  if (!holdsEndingTrip()) return;
+  auto discard = act([](PausedTripPulleyViewController& self) { self.stop(true); });
+  presentAlert(
+      *this, "", localizedText(LocalizationKey::alertDeleteRouteTitle), AlertControllerStyle::alert,
+      {AlertAction::create(localizedText(LocalizationKey::actionCancel), AlertActionStyle::cancel),
+       AlertAction::create(localizedText(LocalizationKey::actionYes),
+                           AlertActionStyle::defaultStyle, discard)});
+}
+
+void PausedTripPulleyViewController::stop(bool discard) {
+  if (!holdsEndingTrip()) return;
+  const trellium::RoutePtr route = services_.routeRecorder->route();
+  services_.routeRecorder->stop(discard);
+  endingRouteID_.reset();
+  setState(PulleyState::closed, true);
+  services_.analytics->logRouteEnded(*route, discard, false);
+}
+
+}  // namespace korvane

@@ -1,0 +1,193 @@
+#pragma once
+
+// PausedTripPulleyViewController: the sheet that slides up over the phone's root screen while a
+// trip is paused, and the end-of-trip flow that runs from it.
+//
+// Positions, and what each looks like:
+//   closed             top edge at the screen's longest side; title, holder hidden; content 0
+//   partiallyRevealed  a strip of preferredPartiallyRevealedHeight with the start date shown
+//   open               top edge at topSafeInset; holder shown; content alpha 1
+// Transitions: any -> any by setState(); partiallyRevealed -> open by a tap; open -> open or
+// partiallyRevealed when a pan ends; open -> closed always shows the partially revealed look
+// first (without storing or reporting it).
+// Invariants:
+//   1. setState() with the current position changes and reports nothing; otherwise the new
+//      position is stored, shown and reported once through onStateChanged.
+//   2. A pan's animation duration is finite, at most 0.3 s and never negative; it stays in
+//      animationDuration until the sheet next closes, which resets it to 0.3 s.
+//   3. Leaving the open position ends the name editing, which hands the typed name to the
+//      recorder's rename().
+//   4. The end flow acts on one trip: the one the recorder held, paused, when the end actions
+//      were shown. Every later step (save, delete, OK, Yes, resume) first checks that the
+//      recorder still holds that trip, paused; otherwise it does nothing, so an alert left
+//      over after the trip was ended or replaced elsewhere never touches the new state.
+//   5. Every cancel leaves the recorder and the sheet as they were.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/kit/base_controller.hpp"
+#include "app/modules/active_trip/phone/bottom_panel.hpp"
+#include "app/modules/active_trip/phone/paused_data_view.hpp"
+#include "app/services/route_recorder.hpp"
+#include "app/startup/analytics_logger.hpp"
+#include "app/storage/settings_types.hpp"
+#include "platform/ui/alert_controller.hpp"
+#include "platform/ui/button.hpp"
+#include "platform/ui/pan_gesture_recognizer.hpp"
+#include "platform/ui/stack_view.hpp"
+#include "platform/ui/tap_gesture_recognizer.hpp"
+#include "tracking/route.hpp"
+#include "tracking/units_provider.hpp"
+
+namespace korvane {
+
+enum class PulleyState { closed = 0, partiallyRevealed = 1, open = 2 };
+
+/// What the phone's tab container drives the sheet through.
+class IPausedTripPulleyController {
+ public:
+  virtual ~IPausedTripPulleyController() = default;
+  virtual const std::function<void(PulleyState)>& onStateChanged() const = 0;
+  virtual void setOnStateChanged(std::function<void(PulleyState)> callback) = 0;
+  virtual void update(const trellium::Route& route) = 0;
+  virtual void setState(PulleyState state, bool animated) = 0;
+  virtual void showEndActions() = 0;
+};
+
+/// The services the sheet uses; fromInjectedValues() reads them from the dependency container.
+struct PausedTripServices {
+  std::shared_ptr<IRouteRecorder> routeRecorder;
+  std::shared_ptr<trellium::IUnitsProvider> unitsProvider;
+  std::shared_ptr<IAnalyticsLogger> analytics;
+  /// The average-speed setting, read at each use.
+  std::function<SettingsAverageSpeedType()> averageSpeedType;
+  /// Whether location services are on and the app may use them.
+  std::function<bool()> locationServicesAvailable;
+  /// Opens the app's page in the system settings.
+  std::function<void()> openAppSettings;
+  /// A trip's default title (the name field's placeholder).
+  std::function<std::string(const trellium::Route&)> defaultTitle;
+  /// The start date and time shown on the strip: "dd MMM yyyy, hh:mm:ss a".
+  std::function<std::string(double creationTime)> titleDate;
+
+  static PausedTripServices fromInjectedValues();
+};
+
+/// Where the sheet reads the screen's geometry and orientation; empty members take the installed
+/// application's.
+struct PausedTripEnvironment {
+  OrientationSource orientation;
+  platform::NotificationCenter* notificationCenter = nullptr;
+  /// The larger side of the main screen, points.
+  std::function<double()> longestScreenSide;
+  /// The first window's top safe inset (the larger side inset in landscape), 34 when 0.
+  std::function<double()> topSafeInset;
+  /// 0 for a screen 1136 pixels high, 1 for 1334, 2 otherwise.
+  std::function<int()> nativeHeightClass;
+  /// The key window's bottom safe inset when the sheet is made, points.
+  std::optional<double> safeAreaBottomOffset;
+};
+
+class PausedTripPulleyViewController : public BaseController, public IPausedTripPulleyController {
+ public:
+  static constexpr std::string_view typeName = "PausedTripPulleyViewController";
+  static constexpr double defaultAnimationDuration = 0.3;  // seconds
+  static constexpr double cornerRadius = 10;               // points
+
+  /// Instantiates the sheet from the storyboard "Trip" and stores the strip's height.
+  static std::shared_ptr<PausedTripPulleyViewController> make(
+      double partiallyRevealedHeight, PausedTripServices services = {},
+      PausedTripEnvironment environment = {});
+
+  // --- outlets (connected by the scene) ---
+  std::weak_ptr<platform::StackView> contentView;
+  std::weak_ptr<platform::StackView> rotationStackView;
+  std::weak_ptr<platform::View> holderView;
+  std::weak_ptr<platform::Label> titleLabel;
+  std::weak_ptr<PausedDataView> dataView;
+  std::weak_ptr<platform::Button> endButton;
+  std::weak_ptr<platform::Button> resumeButton;
+  // Held strongly: an inactive constraint belongs to no view, and one of the two is always off.
+  std::shared_ptr<platform::LayoutConstraint> portraitConstraint;
+  std::shared_ptr<platform::LayoutConstraint> landscapeConstraint;
+
+  // --- IPausedTripPulleyController ---
+  const std::function<void(PulleyState)>& onStateChanged() const override {
+    return onStateChanged_;
+  }
+  void setOnStateChanged(std::function<void(PulleyState)> callback) override {
+    onStateChanged_ = std::move(callback);
+  }
+  void update(const trellium::Route& route) override;
+  void setState(PulleyState state, bool animated) override;
+  void showEndActions() override;
+
+  std::optional<PulleyState> state() const { return state_; }
+  double animationDuration() const { return animationDuration_; }
+  std::optional<double> preferredPartiallyRevealedHeight() const { return revealedHeight_; }
+  double safeAreaBottomOffset() const { return safeAreaBottomOffset_; }
+  double longestScreenSide() const;
+  double topSafeInset() const;
+  const std::shared_ptr<platform::TapGestureRecognizer>& tapGesture();
+  const std::shared_ptr<platform::PanGestureRecognizer>& panGesture();
+
+  /// The summary texts of a route, by the trip value rules.
+  PausedDataView::Model summary(const trellium::Route& route) const;
+
+  // --- actions ---
+  void resume();
+  void resumeButtonAction() { resume(); }
+  void endButtonAction() { showEndActions(); }
+  void tapGesturePartiallyOpen(platform::TapGestureRecognizer& recognizer);
+  void panGesturePartiallyOpen(platform::PanGestureRecognizer& recognizer);
+
+  // --- the end flow ---
+  void saveChosen();
+  void showSavedAlert();
+  void showNotEnoughDataAlert();
+  void showDeleteConfirmation();
+  void stop(bool discard);
+  /// The trip the end flow acts on, once the end actions were shown.
+  std::optional<std::uint64_t> endingRouteID() const { return endingRouteID_; }
+
+  void viewDidLoad() override;
+  void viewWillLayoutSubviews() override;
+  void localize() override;
+
+  void configure(double partiallyRevealedHeight, PausedTripServices services,
+                 PausedTripEnvironment environment);
+
+ private:
+  void setupViews();
+  void subscribe();
+  void updateOrientationLayout();
+  void applyPosition(PulleyState state, bool animated);
+  void showSignalOffAlert();
+  /// An alert action's handler that runs `step` on the sheet while it lives. Alerts hold the
+  /// sheet weakly: an alert left on screen must not keep the sheet (and its services) alive.
+  platform::AlertAction::Handler act(std::function<void(PausedTripPulleyViewController&)> step);
+  /// Whether the recorder still holds the trip the end flow began with, paused.
+  bool holdsEndingTrip() const;
+
+  PausedTripServices services_;
+  PausedTripEnvironment environment_;
+  std::optional<PulleyState> state_;
+  double animationDuration_ = defaultAnimationDuration;  // seconds
+  double safeAreaBottomOffset_ = 0;                      // points
+  std::shared_ptr<platform::TapGestureRecognizer> tapGesture_;
+  std::shared_ptr<platform::PanGestureRecognizer> panGesture_;
+  std::optional<double> revealedHeight_;  // points
+  std::function<void(PulleyState)> onStateChanged_;
+  std::optional<std::uint64_t> endingRouteID_;
+  platform::ObserverToken orientationObserver_;
+};
+
+/// Registers the scene "PausedTripPulleyViewController" of the storyboard "Trip" (done once when
+/// the program starts; call again after a test replaced the storyboard).
+void registerPausedTripScene();
+
+}  // namespace korvane

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include "app/kit/localization_key.hpp"
+#include "tests/app/modules/active_trip/paused_trip_test_support.hpp"
+
+namespace korvane {
+namespace {
+
+using K = LocalizationKey;
+using testing::pausedTrip;
+
+class EndTripFlowTest : public ::testing::Test, public testing::PausedSheetHarness {
+ protected:
+  void pause(int points) {
+    recorder->hold(pausedTrip(points), RouteManagerState::suspended);
+    sheet->update(*recorder->route());
+    sheet->setState(PulleyState::open, false);
+    recorder->calls.clear();
+  }
+  std::vector<std::string> titles() const { return alert()->actionTitles(); }
+  static std::vector<std::string> texts(std::initializer_list<K> keys) {
+    std::vector<std::string> out;
+    for (K key : keys) out.push_back(localized(key));
+    return out;
+  }
+  // The recorder's calls other than the name handed back when the sheet closes.
+  std::vector<std::string> recorderCalls() const {
+    std::vector<std::string> out;
+    for (const auto& call : recorder->calls) {
+      if (call.rfind("rename(", 0) != 0) out.push_back(call);
+    }
+    return out;
+  }
+};
+
+TEST_F(EndTripFlowTest, EachPathEndsAsItShould) {
+  struct Case {
+    const char* path;
+    int points;
+    std::vector<K> answers;             // answered in turn, from the end actions on
+    std::vector<std::string> recorder;  // the recorder calls that follow
+    PulleyState sheetAfter;
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {
+      {"save with three points, OK",
+       3,
+       {K::actionSave, K::actionOK},
+       {"stop(keep)"},
+       PulleyState::closed,
+       {"route_recorded"}},
+      {"save with two points, resume",
+       2,
+       {K::actionSave, K::actionResume},
+       {"resume"},
+       PulleyState::closed,
+       {"alert_no_data_impression", "alert_no_data_resume"}},
+      {"save with two points, delete, yes",
+       2,
+       {K::actionSave, K::actionDelete, K::actionYes},
+       {"stop(remove)"},
+       PulleyState::closed,
+       {"alert_no_data_impression", "alert_no_data_delete", "route_discarded"}},
+      {"delete, yes",
+       3,
+       {K::actionDelete, K::actionYes},
+       {"stop(remove)"},
+       PulleyState::closed,
+       {"route_discarded"}},
+      {"cancel the end actions", 3, {K::actionCancel}, {}, PulleyState::open, {}},
+      {"save with two points, cancel",
+       2,
+       {K::actionSave, K::actionCancel},
+       {},
+       PulleyState::open,
+       {"alert_no_data_impression"}},
+      {"delete, cancel", 3, {K::actionDelete, K::actionCancel}, {}, PulleyState::open, {}},
+      {"save with two points, delete, cancel",
+       0,
+       {K::actionSave, K::actionDelete, K::actionCancel},
+       {},
+       PulleyState::open,
+       {"alert_no_data_impression", "alert_no_data_delete"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    analyticsService->clearCalls();
+    pause(c.points);
+    sheet->showEndActions();
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->preferredStyle(), platform::AlertControllerStyle::actionSheet);
+    EXPECT_EQ(titles(), texts({K::actionSave, K::actionDelete, K::actionCancel}));
+    for (K answer : c.answers) this->answer(answer);
+    EXPECT_EQ(alert(), nullptr) << "an alert is left";
+    EXPECT_EQ(recorderCalls(), c.recorder);
+    EXPECT_EQ(sheet->state(), c.sheetAfter);
+    EXPECT_EQ(events(), c.events);
+    for (const auto& e : analyticsService->events()) {
+      if (e.name.rfind("route_", 0) == 0) {
+        ASSERT_TRUE(e.parameters.has_value());
+        EXPECT_EQ(e.parameters->at("watch"), "off");
+      } else {
+        EXPECT_FALSE(e.parameters.has_value()) << e.name;
+      }
+    }
+    // A path that changed nothing leaves the trip paused; the next row starts afresh.
+    if (c.sheetAfter == PulleyState::open) {
+      EXPECT_EQ(recorder->state(), RouteManagerState::suspended);
+    }
+    recorder->hold(nullptr, RouteManagerState::readyToRecord);
+    sheet->setState(PulleyState::closed, false);
+  }
+}
+
+TEST_F(EndTripFlowTest, NothingIsSavedBeforeTheSavedAlertIsConfirmed) {
+  pause(3);
+  sheet->showEndActions();
+  answer(K::actionSave);
+  ASSERT_NE(alert(), nullptr);
+  EXPECT_EQ(alert()->message(), localized(K::alertSuccessfullySavedRoute));
+  EXPECT_EQ(titles(), texts({K::actionOK}));
+  EXPECT_TRUE(recorderCalls().empty());
+  EXPECT_TRUE(events().empty());
+}
+
+TEST_F(EndTripFlowTest, TheDeleteConfirmationListsCancelFirst) {
+  pause(3);
+  sheet->showEndActions();
+  answer(K::actionDelete);
+  ASSERT_NE(alert(), nullptr);
+  EXPECT_EQ(alert()->message(), localized(K::alertDeleteRouteTitle));
+  EXPECT_EQ(titles(), texts({K::actionCancel, K::actionYes}));
+  EXPECT_EQ(alert()->actions()[0]->style(), platform::AlertActionStyle::cancel);
+}
+
+TEST_F(EndTripFlowTest, AStaleConfirmationChangesNothing) {
+  struct Case {
+    const char* what;
+    std::vector<K> before;  // answers given while the trip is still paused
+    K confirm;              // the answer given after the trip was ended elsewhere
+    bool replaced;          // a new trip is paused by then (else none is left)
+  };
+  const Case cases[] = {
+      {"saved alert after the trip ended", {K::actionSave}, K::actionOK, false},
+      {"delete confirmation after the trip ended", {K::actionDelete}, K::actionYes, false},
+      {"saved alert after another trip was paused", {K::actionSave}, K::actionOK, true},
+      {"end actions after the trip ended", {}, K::actionDelete, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    analyticsService->clearCalls();
+    pause(3);
+    sheet->showEndActions();
+    for (K answer : c.before) this->answer(answer);
+    // The watch ends the trip (and, in one row, a new one is started and paused).
+    recorder->hold(c.replaced ? pausedTrip(5, 800000100) : nullptr,
+                   c.replaced ? RouteManagerState::suspended : RouteManagerState::readyToRecord);
+    recorder->calls.clear();
+    answer(c.confirm);
+    EXPECT_EQ(alert(), nullptr);
+    EXPECT_TRUE(recorderCalls().empty());
+    EXPECT_TRUE(events().empty());
+    EXPECT_EQ(sheet->state(), PulleyState::open);
+    sheet->setState(PulleyState::closed, false);
+  }
+}
+
+TEST_F(EndTripFlowTest, NoEndActionsWithoutAPausedTrip) {
+  recorder->hold(pausedTrip(3), RouteManagerState::recording);
+  sheet->showEndActions();
+  EXPECT_EQ(alert(), nullptr);
+  recorder->hold(nullptr, RouteManagerState::readyToRecord);
+  sheet->showEndActions();
+  EXPECT_EQ(alert(), nullptr);
+}
+
+}  // namespace
+}  // namespace korvane

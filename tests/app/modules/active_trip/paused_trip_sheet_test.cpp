@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/kit/localization_key.hpp"
+#include "platform/ui/device.hpp"
+#include "platform/ui/renderer.hpp"
+#include "tests/app/modules/active_trip/paused_trip_test_support.hpp"
+#include "tests/app/modules/active_trip/test_support.hpp"
+
+namespace korvane {
+namespace {
+
+using platform::Animator;
+using platform::Point;
+using testing::pausedTrip;
+
+class PausedTripSheetTest : public ::testing::Test, public testing::PausedSheetHarness {
+ protected:
+  void SetUp() override {
+    sheet->setOnStateChanged([this](PulleyState s) { reported.push_back(s); });
+  }
+  double top() const { return sheet->view()->frame().minY(); }
+  std::vector<double> durations() const {
+    std::vector<double> out;
+    for (const auto& record : Animator::main().log()) out.push_back(record.duration);
+    return out;
+  }
+  std::vector<PulleyState> reported;
+};
+
+TEST_F(PausedTripSheetTest, TheSamePositionTwiceAnimatesAndReportsOnce) {
+  sheet->setState(PulleyState::open, true);
+  sheet->setState(PulleyState::open, true);
+  EXPECT_EQ(reported, (std::vector<PulleyState>{PulleyState::open}));
+  // Title, holder and frame: one animation each, once.
+  EXPECT_EQ(durations(), (std::vector<double>{0, 0.3, 0.3}));
+  EXPECT_DOUBLE_EQ(top(), 47);
+  EXPECT_DOUBLE_EQ(sheet->contentView.lock()->alpha(), 1);
+  EXPECT_FALSE(sheet->holderView.lock()->isHidden());
+  EXPECT_FALSE(sheet->tapGesture()->isEnabled());
+  EXPECT_TRUE(sheet->panGesture()->isEnabled());
+}
+
+TEST_F(PausedTripSheetTest, ClosingAnOpenSheetPassesThroughTheStrip) {
+  sheet->setState(PulleyState::open, false);
+  Animator::main().clearLog();
+  reported.clear();
+  sheet->setState(PulleyState::closed, true);
+  EXPECT_EQ(reported, (std::vector<PulleyState>{PulleyState::closed}));
+  // First the strip's look (its title fades in over 0.3 s), then the closed one.
+  EXPECT_EQ(durations(), (std::vector<double>{0.3, 0, 0.3, 0, 0, 0.3}));
+  EXPECT_DOUBLE_EQ(top(), 844);
+  EXPECT_TRUE(sheet->titleLabel.lock()->isHidden());
+  EXPECT_DOUBLE_EQ(sheet->contentView.lock()->alpha(), 0);
+  EXPECT_TRUE(sheet->tapGesture()->isEnabled());
+  EXPECT_FALSE(sheet->panGesture()->isEnabled());
+}
+
+TEST_F(PausedTripSheetTest, ATapOnTheStripOpensTheSheet) {
+  sheet->setState(PulleyState::partiallyRevealed, false);
+  EXPECT_DOUBLE_EQ(top(), 844 - 63);
+  EXPECT_FALSE(sheet->titleLabel.lock()->isHidden());
+  window->tap(Point{195, 844 - 30});
+  EXPECT_EQ(sheet->state(), PulleyState::open);
+  EXPECT_DOUBLE_EQ(top(), 47);
+}
+
+TEST_F(PausedTripSheetTest, APanSettlesInTheDirectionItWasMovingWithinAShortAnimation) {
+  struct Case {
+    std::vector<Point> path;  // window points, over 0.3 s
+    PulleyState expected;
+    double expectedTop;
+  };
+  const Case cases[] = {
+      // Dragged down and still moving down: the strip.
+      {{{195, 200}, {195, 260}, {195, 330}, {195, 400}}, PulleyState::partiallyRevealed, 781},
+      // Dragged down a little, then back up and released moving up: open, at the top again.
+      {{{195, 200}, {195, 300}, {195, 280}, {195, 250}}, PulleyState::open, 47},
+      // Released standing still: the division gives no number; the strip, in 0.3 s.
+      {{{195, 200}, {195, 260}, {195, 260}, {195, 260}, {195, 260}},
+       PulleyState::partiallyRevealed,
+       781},
+  };
+  for (const Case& c : cases) {
+    sheet->setState(PulleyState::open, false);
+    Animator::main().clearLog();
+    window->pan(c.path, 0.3);
+    EXPECT_EQ(sheet->state(), c.expected);
+    EXPECT_DOUBLE_EQ(top(), c.expectedTop);
+    EXPECT_TRUE(std::isfinite(sheet->animationDuration()));
+    EXPECT_GE(sheet->animationDuration(), 0);
+    EXPECT_LE(sheet->animationDuration(), 0.3);
+    ASSERT_FALSE(Animator::main().log().empty());
+    EXPECT_DOUBLE_EQ(Animator::main().log().back().duration, sheet->animationDuration());
+    sheet->setState(PulleyState::closed, false);  // resets the duration
+    EXPECT_DOUBLE_EQ(sheet->animationDuration(), 0.3);
+  }
+}
+
+TEST_F(PausedTripSheetTest, DraggingPastTheTopLeavesTheSheetWithinItsBounds) {
+  sheet->setState(PulleyState::open, false);
+  auto touch = window->beginTouch(Point{195, 200});
+  window->moveTouch(touch, Point{195, 260});
+  EXPECT_DOUBLE_EQ(top(), 47 + 60);          // the move that began the pan moves the sheet too
+  window->moveTouch(touch, Point{195, 20});  // far above the open position
+  EXPECT_DOUBLE_EQ(top(), 47 + 60);
+  window->endTouch(touch);
+}
+
+TEST_F(PausedTripSheetTest, ClosingCommitsTheNameBeingEdited) {
+  recorder->hold(pausedTrip(3), RouteManagerState::suspended);
+  sheet->update(*recorder->route());
+  sheet->setState(PulleyState::open, false);
+  auto data = sheet->dataView.lock();
+  auto field = data->routeNameTextField.lock();
+  EXPECT_EQ(field->text(), "Morning ride");
+  EXPECT_EQ(field->placeholder(), "Default title");
+  data->editActionTapped();
+  ASSERT_TRUE(field->isEditing());
+  field->insertText(" to the lake");
+  sheet->setState(PulleyState::closed, true);
+  EXPECT_FALSE(field->isEditing());
+  // Once for the strip's look on the way, once for the closed one.
+  EXPECT_EQ(recorder->calls, (std::vector<std::string>{"rename(Morning ride to the lake)",
+                                                       "rename(Morning ride to the lake)"}));
+}
+
+TEST_F(PausedTripSheetTest, SummaryFollowsTheTripValueRules) {
+  struct Case {
+    int points;
+    double allTime;
+    SettingsAverageSpeedType average;
+    const char* time;
+    const char* maxAltitude;
+    const char* avgAltitude;
+    const char* avgSpeed;
+  };
+  const Case cases[] = {
+      // Three points rising from 100 m to 120 m; the moving average of 10, 11 and 12 m/s.
+      {3, 3725, SettingsAverageSpeedType::moving, "1h2m5s", "120.0m", "110.0m", "39.6km/h"},
+      // No points yet: no altitude to show; overall average over no time is 0.
+      {0, 0, SettingsAverageSpeedType::overall, "0s", "-", "-", "0.0km/h"},
+  };
+  for (const Case& c : cases) {
+    averageSpeedType = c.average;
+    const auto model = sheet->summary(*pausedTrip(c.points, 800000000, c.allTime));
+    EXPECT_EQ(model.timeSummary, c.time);
+    EXPECT_EQ(model.maxAltitude, c.maxAltitude);
+    EXPECT_EQ(model.avgAltitude, c.avgAltitude);
+    EXPECT_EQ(model.avgSpeed, c.avgSpeed);
+    EXPECT_EQ(model.name, "Morning ride");
+    EXPECT_EQ(model.placeholder, "Default title");
+  }
+}
+
+TEST_F(PausedTripSheetTest, ResumingWithoutLocationServicesShowsTheAlertOnly) {
+  recorder->hold(pausedTrip(3), RouteManagerState::suspended);
+  sheet->update(*recorder->route());
+  sheet->setState(PulleyState::open, false);
+  locationOn = false;
+  sheet->resumeButtonAction();
+  ASSERT_NE(alert(), nullptr);
+  EXPECT_EQ(alert()->actionTitles(),
+            (std::vector<std::string>{localized(LocalizationKey::alertOpenSettings),
+                                      localized(LocalizationKey::actionOK)}));
+  answer(LocalizationKey::actionOK);  // the trip is still paused: nothing to pause
+  EXPECT_TRUE(recorder->calls.empty());
+  EXPECT_EQ(sheet->state(), PulleyState::open);
+  sheet->resume();
+  answer(LocalizationKey::alertOpenSettings);
+  EXPECT_EQ(settingsOpened, 1);
+
+  locationOn = true;
+  sheet->resume();
+  // Closing hands the unchanged name back (the recorder ignores an unchanged name).
+  EXPECT_EQ(recorder->calls,
+            (std::vector<std::string>{"resume", "rename(Morning ride)", "rename(Morning ride)"}));
+  EXPECT_EQ(sheet->state(), PulleyState::closed);
+}
+
+TEST_F(PausedTripSheetTest, LandscapeOnTheSmallestScreenHidesTheLastRow) {
+  auto data = sheet->dataView.lock();
+  heightClass = 0;
+  orientation = platform::DeviceOrientation::landscapeLeft;
+  center.post(platform::Device::orientationDidChangeNotification);
+  EXPECT_TRUE(data->infoRows.back().lock()->isHidden());
+  EXPECT_EQ(data->switchableAxisRow.lock()->axis(), platform::LayoutAxis::horizontal);
+  EXPECT_NEAR(sheet->contentView.lock()->transform().b, 1, 1e-12);
+  orientation = platform::DeviceOrientation::unknown;  // no orientation: the layout stays
+  center.post(platform::Device::orientationDidChangeNotification);
+  EXPECT_TRUE(data->infoRows.back().lock()->isHidden());
+  orientation = platform::DeviceOrientation::portrait;
+  center.post(platform::Device::orientationDidChangeNotification);
+  EXPECT_FALSE(data->infoRows.back().lock()->isHidden());
+  EXPECT_EQ(data->switchableAxisRow.lock()->axis(), platform::LayoutAxis::vertical);
+}
+
+TEST_F(PausedTripSheetTest, RendersThePausedSheetHalfOpen) {
+  testing::RenderFolder folder;
+  recorder->hold(pausedTrip(3), RouteManagerState::suspended);
+  sheet->update(*recorder->route());
+  sheet->setState(PulleyState::open, false);
+  // Dragged half way between open and the strip (a pan clears the root's own background).
+  window->pan({Point{195, 100}, Point{195, 200}, Point{195, 300}, Point{195, 422 - 47 + 100}}, 0.3);
+  ASSERT_EQ(sheet->state(), PulleyState::partiallyRevealed);
+  sheet->setState(PulleyState::open, false);
+  auto root = sheet->view();
+  root->setFrame(platform::Rect{{0, 422}, root->frame().size});
+  const auto path = folder.path() / "paused_sheet_half_open.png";
+  ASSERT_TRUE(platform::Renderer::writePNG(*window, path));
+  const auto image = platform::Image::readPNG(path, 3);
+  ASSERT_NE(image, nullptr);
+  const double scale = 3;
+  // Above the sheet: the window's black; inside it: the sheet's dark grey.
+  EXPECT_TRUE(
+      testing::near(image->pixel(int(5 * scale), int(400 * scale)), platform::Color::black()));
+  EXPECT_TRUE(testing::near(image->pixel(int(5 * scale), int(440 * scale)),
+                            platform::Color{0.11, 0.11, 0.12, 1}));
+  // The summary's first tile shows in its light colour below the name.
+  const auto tile = sheet->dataView.lock()->timeSummaryCell.lock();
+  const Point inside = tile->convert(Point{8, 40}, nullptr);
+  const platform::Color shade = image->pixel(int(inside.x * scale), int(inside.y * scale));
+  EXPECT_GT(shade.red, 0.9) << "tile";
+  // The time summary's digits are drawn dark inside the tile.
+  bool dark = false;
+  const platform::Rect box = tile->convert(tile->bounds(), nullptr);
+  for (int y = int(box.midY() * scale); y < int(box.maxY() * scale) && !dark; ++y) {
+    for (int x = int(box.midX() * scale); x < int(box.maxX() * scale) && !dark; ++x) {
+      dark = image->pixel(x, y).red < 0.2;
+    }
+  }
+  EXPECT_TRUE(dark) << "time digits";
+}
+
+}  // namespace
+}  // namespace korvane

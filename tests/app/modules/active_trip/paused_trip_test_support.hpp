@@ -1,0 +1,164 @@
+#pragma once
+
+// A paused-trip sheet on a phone, with a recorder the test drives by hand, real units and a real
+// analytics logger over a recording service.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/modules/active_trip/phone/paused_trip_pulley_view_controller.hpp"
+#include "app/startup/analytics_logger.hpp"
+#include "app/storage/defaults_storage.hpp"
+#include "platform/analytics/recording_analytics_service.hpp"
+#include "platform/foundation/files.hpp"
+#include "platform/foundation/testing/task_environment.hpp"
+#include "platform/ui/alert_controller.hpp"
+#include "platform/ui/animation.hpp"
+#include "platform/ui/application.hpp"
+#include "platform/ui/window.hpp"
+#include "tracking/location_point_calculator.hpp"
+#include "tracking/units_provider.hpp"
+
+namespace korvane::testing {
+
+/// A recorder whose state and trip the test sets; it records what it is asked to do.
+class ScriptedRecorder : public IRouteRecorder {
+ public:
+  RouteManagerState state() const override { return state_; }
+  const trellium::RoutePtr& route() const override { return route_; }
+  void addObserver(const std::shared_ptr<RouteRecorderObserver>&) override {}
+  void removeObserver(const RouteRecorderObserver*) override {}
+  void start() override { calls.push_back("start"); }
+  void pause() override {
+    calls.push_back("pause");
+    state_ = RouteManagerState::suspended;
+  }
+  void resume() override {
+    calls.push_back("resume");
+    state_ = RouteManagerState::recording;
+  }
+  void stop(bool removeData) override {
+    calls.push_back(removeData ? "stop(remove)" : "stop(keep)");
+    state_ = RouteManagerState::readyToRecord;
+    route_.reset();
+  }
+  void rename(const std::string& name) override { calls.push_back("rename(" + name + ")"); }
+  void recover() override {}
+
+  void hold(trellium::RoutePtr route, RouteManagerState state) {
+    route_ = std::move(route);
+    state_ = state;
+  }
+  std::vector<std::string> calls;
+
+ private:
+  RouteManagerState state_ = RouteManagerState::readyToRecord;
+  trellium::RoutePtr route_;
+};
+
+class KilometresSettings : public trellium::IUnitsSettings {
+ public:
+  trellium::Units speedUnitType() const override { return trellium::Units::km; }
+};
+
+/// A trip of `count` moving points 100 m apart, rising 10 m each, made at `creationTime`.
+inline trellium::RoutePtr pausedTrip(int count, double creationTime = 800000000,
+                                     double allTime = 125) {
+  auto calculator = std::make_shared<trellium::LocationPointCalculator>();
+  std::vector<trellium::LocationPointPtr> points;
+  for (int i = 0; i < count; ++i) {
+    points.push_back(std::make_shared<trellium::LocationPoint>(
+        trellium::PointType::moving(), creationTime + i, 3, 5, 10 + i, 100 + 10 * i,
+        platform::Coordinate2D{48.0 + 0.0009 * i, 11.0}, 0));
+  }
+  trellium::RouteAdditionalInfo info =
+      count == 0 ? trellium::RouteAdditionalInfo(std::span<const trellium::LocationPointPtr>{},
+                                                 *calculator)
+                 : trellium::RouteAdditionalInfo(points, *calculator);
+  auto route = std::make_shared<trellium::Route>(
+      calculator, info, std::make_shared<trellium::RouteTimeInfo>(0, allTime, 0), points,
+      creationTime);
+  route->setName("Morning ride");
+  return route;
+}
+
+class PausedSheetHarness {
+ public:
+  PausedSheetHarness()
+      : folder_("paused-sheet"),
+        application_(platform::Application::create(platform::DeviceProfile::phone(), center)) {
+    recorder = std::make_shared<ScriptedRecorder>();
+    analyticsService = std::make_shared<platform::RecordingAnalyticsService>();
+    auto defaults = std::make_shared<DefaultsStorage>(
+        std::make_shared<platform::UserDefaults>(folder_.path() / "standard.json"));
+    analytics = std::make_shared<AnalyticsLogger>(defaults, analyticsService);
+    PausedTripServices services;
+    services.routeRecorder = recorder;
+    services.unitsProvider = std::make_shared<trellium::UnitsProvider>(
+        std::make_shared<KilometresSettings>(), platform::Locale("en_US"));
+    services.analytics = analytics;
+    services.averageSpeedType = [this] { return averageSpeedType; };
+    services.locationServicesAvailable = [this] { return locationOn; };
+    services.openAppSettings = [this] { ++settingsOpened; };
+    services.defaultTitle = [](const trellium::Route&) { return std::string("Default title"); };
+    services.titleDate = [](double) { return std::string("14 Dec 2026, 06:00:00 AM"); };
+    PausedTripEnvironment environment;
+    environment.orientation = [this] { return orientation; };
+    environment.notificationCenter = &center;
+    environment.longestScreenSide = [] { return 844.0; };
+    environment.topSafeInset = [this] { return topInset; };
+    environment.nativeHeightClass = [this] { return heightClass; };
+    environment.safeAreaBottomOffset = 34;
+    sheet = PausedTripPulleyViewController::make(63, services, environment);
+
+    window = platform::Window::create(platform::Rect::make(0, 0, 390, 844));
+    host = std::make_shared<platform::ViewController>();
+    window->setRootViewController(host);
+    window->makeKeyAndVisible();
+    host->embedChild(sheet, *host->view());
+    sheet->view()->setFrame(platform::Rect::make(0, 844, 390, 797));
+    platform::Animator::main().clearLog();
+  }
+
+  /// The alert or action sheet the sheet shows, or null.
+  std::shared_ptr<platform::AlertController> alert() const {
+    return std::dynamic_pointer_cast<platform::AlertController>(sheet->presentedViewController());
+  }
+  /// Answers the alert on show with the text of `key` and lets the dismissal finish.
+  void answer(LocalizationKey key) {
+    auto shown = alert();
+    ASSERT_NE(shown, nullptr) << "no alert to answer " << rawValue(key);
+    ASSERT_TRUE(shown->answer(localized(key))) << rawValue(key);
+    env.advance(1);
+  }
+  std::vector<std::string> events() const {
+    std::vector<std::string> names;
+    for (const auto& e : analyticsService->events()) names.push_back(e.name);
+    return names;
+  }
+
+  platform::testing::TaskEnvironment env;
+  platform::NotificationCenter center;
+
+ private:
+  platform::files::ScratchDirectory folder_;
+  std::shared_ptr<platform::Application> application_;
+
+ public:
+  std::shared_ptr<ScriptedRecorder> recorder;
+  std::shared_ptr<platform::RecordingAnalyticsService> analyticsService;
+  std::shared_ptr<AnalyticsLogger> analytics;
+  SettingsAverageSpeedType averageSpeedType = SettingsAverageSpeedType::moving;
+  bool locationOn = true;
+  int settingsOpened = 0;
+  platform::DeviceOrientation orientation = platform::DeviceOrientation::portrait;
+  double topInset = 47;
+  int heightClass = 2;
+  std::shared_ptr<PausedTripPulleyViewController> sheet;
+  std::shared_ptr<platform::Window> window;
+  std::shared_ptr<platform::ViewController> host;
+};
+
+}  // namespace korvane::testing
