@@ -1,0 +1,62 @@
+#pragma once
+
+// DependenceAssemblyLaunch: the launch step that builds every service once, in a fixed order, and
+// registers each under its key of the dependency container. The store-review helper, the
+// advertisement service and the watch session come with later work; until then their keys stay
+// empty and nothing in the shell reads them.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "app/modules/launch/shell_environment.hpp"
+#include "app/startup/launch_steps.hpp"
+
+namespace platform {
+class Window;
+}  // namespace platform
+
+namespace korvane {
+
+class IDefaultsStorage;
+class AppLogWriter;
+class CoreDataProvider;
+class CoreDataStorage;
+class SavedRoutesService;
+class RouteRecorder;
+class LocationService;
+
+/// The objects the assembly made, for the host (drain, flush) and for tests.
+struct AssembledServices {
+  std::shared_ptr<AppLogWriter> logger;
+  std::shared_ptr<CoreDataProvider> databaseProvider;
+  std::shared_ptr<CoreDataStorage> savedStorage;        // "RouteInfo" / "RoutePoint"
+  std::shared_ptr<CoreDataStorage> interruptedStorage;  // the trip being recorded
+  std::shared_ptr<SavedRoutesService> routesService;
+  std::shared_ptr<RouteRecorder> routeRecorder;
+  std::shared_ptr<LocationService> locationService;
+};
+
+class DependenceAssemblyLaunch final : public ILaunchConfigurable {
+ public:
+  DependenceAssemblyLaunch(std::shared_ptr<platform::Window> window,
+                           std::shared_ptr<IDefaultsStorage> defaults,
+                           std::optional<std::filesystem::path> logFileURL,
+                           std::shared_ptr<ShellEnvironment> environment)
+      : window_(std::move(window)),
+        defaults_(std::move(defaults)),
+        logFileURL_(std::move(logFileURL)),
+        environment_(std::move(environment)) {}
+
+  void configure(platform::Application&, const platform::LaunchOptions&) override;
+  const AssembledServices& services() const { return services_; }
+
+ private:
+  std::shared_ptr<platform::Window> window_;
+  std::shared_ptr<IDefaultsStorage> defaults_;
+  std::optional<std::filesystem::path> logFileURL_;
+  std::shared_ptr<ShellEnvironment> environment_;
+  AssembledServices services_;
+};
+
+}  // namespace korvane

@@ -1,0 +1,53 @@
+#pragma once
+
+// LaunchCoordinator: embeds the launch screen in the root controller it is given, asks the launch
+// facade once the screen is on screen, and either finishes or presents the welcome page (whose
+// continue finishes the flow). Every callback holds the coordinators weakly.
+//
+// States: launch screen embedded (start) -> welcome shown (facade answered welcome) ->
+// finished (facade answered finish, or the welcome coordinator finished). Main thread only.
+
+#include <memory>
+
+#include "app/modules/launch/launch_view_controller.hpp"
+#include "app/modules/welcome/welcome_coordinator.hpp"
+#include "app/startup/coordinator.hpp"
+#include "app/startup/launch_facade.hpp"
+
+namespace korvane {
+
+/// Held by the launch coordinator; the launch flow makes nothing with it.
+class ILaunchCoordinatorFactory {
+ public:
+  virtual ~ILaunchCoordinatorFactory() = default;
+};
+class LaunchCoordinatorFactory final : public ILaunchCoordinatorFactory {};
+
+class LaunchCoordinator final : public BaseExternalActionCoordinator {
+ public:
+  /// `consent` is what the welcome page records consent with.
+  LaunchCoordinator(std::shared_ptr<platform::ViewController> rootController,
+                    std::shared_ptr<ILaunchCoordinatorFactory> factory,
+                    std::shared_ptr<ILaunchFacade> launchFacade,
+                    std::shared_ptr<IAppConsentService> consent)
+      : rootController_(std::move(rootController)),
+        factory_(std::move(factory)),
+        launchFacade_(std::move(launchFacade)),
+        consent_(std::move(consent)) {}
+
+  const std::shared_ptr<LaunchViewController>& launchController() const {
+    return launchController_;
+  }
+  void start() override;
+  void runLaunchFacade();
+  void showWelcome(WelcomeViewState state);
+
+ private:
+  std::shared_ptr<platform::ViewController> rootController_;
+  std::shared_ptr<LaunchViewController> launchController_;
+  std::shared_ptr<ILaunchCoordinatorFactory> factory_;
+  std::shared_ptr<ILaunchFacade> launchFacade_;
+  std::shared_ptr<IAppConsentService> consent_;
+};
+
+}  // namespace korvane

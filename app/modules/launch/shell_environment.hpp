@@ -1,0 +1,45 @@
+#pragma once
+
+// What the platform hands the app at launch: the data folder, the analytics service, the
+// location manager, the cloud container, the drawer of route previews and the ad-network
+// registration. The host program builds one; tests build their own.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/sandbox.hpp"
+#include "platform/foundation/user_defaults.hpp"
+
+namespace platform {
+class IAnalyticsService;
+class ILocationManager;
+class CloudContainer;
+}  // namespace platform
+
+namespace korvane {
+
+class IRoutePreviewRenderer;
+
+struct ShellEnvironment {
+  explicit ShellEnvironment(platform::Sandbox sandboxIn) : sandbox(std::move(sandboxIn)) {}
+
+  platform::Sandbox sandbox;
+  /// The standard user defaults; none: Library/Preferences/standard.json of the sandbox.
+  std::shared_ptr<platform::UserDefaults> standardDefaults;
+  std::shared_ptr<platform::IAnalyticsService> analytics;       // required
+  std::shared_ptr<platform::ILocationManager> locationManager;  // required
+  std::shared_ptr<platform::CloudContainer> cloud;              // none: no cloud helper
+  /// Draws trip previews; none: a plain picture of the track (the map previews come later).
+  std::shared_ptr<IRoutePreviewRenderer> previewRenderer;
+  std::string appGroupIdentifier = "group.org.korvane.Korvane";
+  std::function<void()> registerForAdNetworkAttribution;
+  /// The bundle's short version ("CFBundleShortVersionString"); none: nothing is stored.
+  std::optional<std::string> bundleShortVersion;
+  /// Log lines also go to stderr (the host's --verbose).
+  bool logToConsole = false;
+};
+
+}  // namespace korvane

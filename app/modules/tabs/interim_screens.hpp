@@ -1,0 +1,116 @@
+#pragma once
+
+// Plain stand-ins for screens whose own subsystems come later: the trip log (and its coordinator),
+// the phone's trip pages, the tablet's trip screen and the main settings
+// screen. Each shows its title and what the shell knows (the recorder's state and trip time),
+// and does the one thing the shell needs of it; nothing else. Main thread only.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/kit/base_controller.hpp"
+#include "app/modules/active_trip/phone/paused_trip_pulley_view_controller.hpp"
+#include "app/modules/tabs/main_tabs.hpp"
+#include "app/services/route_recorder_observer.hpp"
+#include "app/startup/coordinator.hpp"
+#include "app/startup/injected_values.hpp"
+#include "app/storage/settings_option.hpp"
+#include "platform/ui/label.hpp"
+
+namespace korvane {
+
+/// A titled screen with one line of detail, refreshed on appearance and on every recorder change.
+class PlaceholderScreen : public BaseController, public RouteRecorderObserver {
+ public:
+  /// `titleKey` is a localisation key; `detail` (may be empty) gives the second line.
+  static std::shared_ptr<PlaceholderScreen> create(std::string titleKey,
+                                                   std::function<std::string()> detail = {});
+  PlaceholderScreen(std::string titleKey, std::function<std::string()> detail);
+
+  const std::shared_ptr<platform::Label>& titleLabel() const { return titleLabel_; }
+  const std::shared_ptr<platform::Label>& detailLabel() const { return detailLabel_; }
+  void refresh();
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
+  void didUpdate(const trellium::RoutePtr&) override { refresh(); }
+  void didChangeState() override { refresh(); }
+
+ private:
+  std::string titleKey_;
+  std::function<std::string()> detail_;
+  std::shared_ptr<platform::Label> titleLabel_;
+  std::shared_ptr<platform::Label> detailLabel_;
+};
+
+/// "Recording 00:12" style text of the recorder's state and trip time.
+std::string recorderSummary();
+
+/// The trip log tab's stand-in coordinator: a list title, and the last trip's name for the show
+/// actions (nothing without a saved trip).
+class InterimTripLogCoordinator final : public BaseNavigationCoordinator,
+                                        public ICoordinatorResettable {
+ public:
+  InterimTripLogCoordinator(const std::shared_ptr<platform::NavigationController>& navigation,
+                            std::shared_ptr<EditingPanelOperable> panelOperator);
+  void start() override;
+  void handle(ExternalAction action) override;
+  void reset(bool animated) override;
+
+ private:
+  std::shared_ptr<EditingPanelOperable> panelOperator_;
+};
+
+/// The phone trip tab's stand-in coordinator: three placeholder pages in the switchable container,
+/// the paused-trip sheet in the tab container, and actions forwarded to the tab container.
+class InterimPhoneTripCoordinator final : public BaseExternalActionCoordinator,
+                                          public ICoordinatorResettable {
+ public:
+  InterimPhoneTripCoordinator(std::shared_ptr<ITabsViewContainer> tabsContainer,
+                              std::shared_ptr<ISwitchableContainer> switchable);
+  void start() override;
+  void handle(ExternalAction action) override;
+  void reset(bool) override {}
+
+ private:
+  std::weak_ptr<ITabsViewContainer> tabsContainer_;
+  std::weak_ptr<ISwitchableContainer> switchable_;
+};
+
+/// What the tablet trip coordinator needs of the tablet trip screen.
+class ITripViewController : public IExternalActionHandler {
+ public:
+  virtual void reset() = 0;
+  virtual std::shared_ptr<platform::ViewController> asViewController() = 0;
+};
+
+/// The tablet trip screen's stand-in: the recording buttons' logic without the dials.
+class InterimPadTripViewController final : public PlaceholderScreen, public ITripViewController {
+ public:
+  InterimPadTripViewController();
+  void handle(ExternalAction action) override;
+  void reset() override {}
+  std::shared_ptr<platform::ViewController> asViewController() override {
+    return shared_from_this();
+  }
+  /// The start / pause / resume button.
+  void startButtonTapped();
+  /// The end flow: save, delete or cancel.
+  void showEndActions();
+};
+
+/// The main settings screen's stand-in: the three plain rows as buttons.
+class InterimMainSettingsViewController final : public PlaceholderScreen {
+ public:
+  explicit InterimMainSettingsViewController(std::function<void(SettingsOption)> onHandle);
+  void choose(const SettingsOption& option) {
+    if (onHandle_) onHandle_(option);
+  }
+
+ private:
+  std::function<void(SettingsOption)> onHandle_;
+};
+
+}  // namespace korvane

@@ -1,0 +1,190 @@
+#include "app/modules/tabs/main_coordinator.hpp"
+
+#include "app/kit/alert_presenting.hpp"
+#include "app/kit/base_navigation_controller.hpp"
+#include "app/kit/decorators.hpp"
+#include "app/kit/kit_assets.hpp"
+#include "app/kit/styles.hpp"
+#include "app/modules/tabs/interim_screens.hpp"
+#include "app/modules/tabs/pad_trip_coordinator.hpp"
+#include "app/modules/tabs/settings_coordinator.hpp"
+#include "app/modules/tabs/switchable_view_container.hpp"
+#include "app/modules/tabs/tabs_view_container.hpp"
+#include "app/services/location_service.hpp"
+#include "app/services/route_recorder.hpp"
+#include "app/startup/injected_values.hpp"
+#include "app/storage/app_user_settings.hpp"
+#include "app/storage/defaults_storage.hpp"
+#include "platform/foundation/fatal_error.hpp"
+#include "platform/foundation/localization.hpp"
+#include "platform/ui/alert_controller.hpp"
+#include "platform/ui/tab_bar.hpp"
+#include "platform/ui/tab_bar_controller.hpp"
+
+namespace korvane {
+
+namespace {
+
+std::string text(std::string_view key) {
+  return platform::localizedString(key);
+}
+
+std::shared_ptr<BaseNavigationController> makeNavigation() {
+  auto navigation = std::make_shared<BaseNavigationController>();
+  NavigationDecorator::decorate(*navigation->navigationBar(), sharedNavigationBarStyle());
+  return navigation;
+}
+
+bool isShowAction(ExternalAction action) {
+  return action == ExternalAction::showLastTripInfo || action == ExternalAction::showLastTripMap ||
+         action == ExternalAction::showLastTripSpeedGraph;
+}
+
+}  // namespace
+
+MainCoordinator::MainCoordinator(std::shared_ptr<ITabsController> tabBarWrapper,
+                                 std::shared_ptr<IAnalyticsLogger> analytics,
+                                 std::shared_ptr<IMainCoordinatorFactory> factory,
+                                 std::shared_ptr<IDefaultsStorage> defaults)
+    : tabBarWrapper_(std::move(tabBarWrapper)),
+      factory_(std::move(factory)),
+      analytics_(std::move(analytics)),
+      defaults_(std::move(defaults)) {}
+
+void MainCoordinator::start() {
+  buildTabs();
+  tabBarWrapper_->select(static_cast<int>(MainTabs::trip));
+  showStartupAlerts();
+}
+
+void MainCoordinator::buildTabs() {
+  tabs_.clear();
+  tabs_.push_back(factory_->makeTripLogTab(tabBarWrapper_->editingPanelOperator()));
+  tabs_.push_back(factory_->makeTripTab(*tabBarWrapper_));
+  tabs_.push_back(factory_->makeSettingsTab());
+  std::weak_ptr<MainCoordinator> weak =
+      std::static_pointer_cast<MainCoordinator>(shared_from_this());
+  tabBarWrapper_->setOnTabChanged([weak](TabIndices indices) {
+    if (auto self = weak.lock()) self->tabDidChange(indices);
+  });
+  std::vector<std::shared_ptr<platform::ViewController>> controllers;
+  for (const MainTab& tab : tabs_) controllers.push_back(tab.controller);
+  tabBarWrapper_->setControllers(std::move(controllers));
+  factory_->decorateTabs(*tabBarWrapper_);
+  for (const MainTab& tab : tabs_) {
+    addChild(tab.coordinator);
+    tab.coordinator->start();
+  }
+}
+
+void MainCoordinator::tabDidChange(TabIndices indices) {
+  // A report naming a tab outside the three is ignored rather than trusted.
+  if (indices.oldIndex < 0 || indices.oldIndex >= static_cast<int>(tabs_.size())) return;
+  if (auto* resettable = tabs_[static_cast<std::size_t>(indices.oldIndex)].resettable()) {
+    resettable->reset(indices.newIndex == indices.oldIndex);
+  }
+}
+
+void MainCoordinator::handle(ExternalAction action) {
+  if (isShowAction(action)) {
+    if (InjectedValues::routeRecorder.get()->state() == RouteManagerState::recording) return;
+    tabBarWrapper_->select(static_cast<int>(MainTabs::tripLog));
+  } else {
+    tabBarWrapper_->select(static_cast<int>(MainTabs::trip));
+  }
+  BaseExternalActionCoordinator::handle(action);
+}
+
+void MainCoordinator::showStartupAlerts() {
+  if (InjectedValues::settings.get()->dontShowHUDAlertAgain() || isHUDWarningAccepted_) {
+    InjectedValues::locationService.get()->vozudor().start();
+  } else {
+    showHUDWarning();
+  }
+}
+
+void MainCoordinator::showHUDWarning() {
+  std::weak_ptr<MainCoordinator> weak =
+      std::static_pointer_cast<MainCoordinator>(shared_from_this());
+  auto accept = [weak](bool forGood) {
+    return [weak, forGood](platform::AlertAction&) {
+      auto self = weak.lock();
+      if (!self) return;
+      self->isHUDWarningAccepted_ = true;
+      if (forGood) InjectedValues::settings.get()->setDontShowHUDAlertAgain(true);
+      self->showStartupAlerts();
+    };
+  };
+  presentAlert(
+      *tabBarWrapper_->rootController(), text("Alert__WarningTitle"), text("Alert__HUDWarning"),
+      platform::AlertControllerStyle::alert,
+      {platform::AlertAction::create(text("Action__Accept"),
+                                     platform::AlertActionStyle::defaultStyle, accept(false)),
+       platform::AlertAction::create(text("Action__DontShowAgain"),
+                                     platform::AlertActionStyle::defaultStyle, accept(true))});
+}
+
+// --- phone ---
+
+MainTab PhoneMainCoordinatorFactory::makeTripLogTab(
+    std::shared_ptr<EditingPanelOperable> panelOperator) {
+  auto navigation = makeNavigation();
+  return {navigation, std::make_shared<InterimTripLogCoordinator>(navigation, panelOperator)};
+}
+
+MainTab PhoneMainCoordinatorFactory::makeTripTab(ITabsController& tabsController) {
+  auto switchable = std::make_shared<SwitchableViewContainer>();
+  auto container = std::dynamic_pointer_cast<TabsViewContainer>(tabsController.rootController());
+  if (!container) platform::fatalError("The phone's trip tab needs the phone tab container");
+  auto coordinator = std::make_shared<InterimPhoneTripCoordinator>(container, switchable);
+  container->setSwitchableContainer(switchable);
+  return {switchable, coordinator};
+}
+
+MainTab PhoneMainCoordinatorFactory::makeSettingsTab() {
+  auto navigation = makeNavigation();
+  return {navigation, std::make_shared<SettingsCoordinator>(
+                          navigation, std::make_shared<SettingsCoordinatorFactory>(),
+                          InjectedValues::defaults.get())};
+}
+
+// --- tablet ---
+
+MainTab PadMainCoordinatorFactory::makeTripLogTab(
+    std::shared_ptr<EditingPanelOperable> panelOperator) {
+  return PhoneMainCoordinatorFactory().makeTripLogTab(std::move(panelOperator));
+}
+
+MainTab PadMainCoordinatorFactory::makeTripTab(ITabsController&) {
+  auto screen = std::make_shared<InterimPadTripViewController>();
+  return {screen, std::make_shared<PadTripCoordinator>(
+                      screen, std::make_shared<PadTripCoordinatorFactory>())};
+}
+
+MainTab PadMainCoordinatorFactory::makeSettingsTab() {
+  return PhoneMainCoordinatorFactory().makeSettingsTab();
+}
+
+void PadMainCoordinatorFactory::decorateTabs(ITabsController& tabsController) {
+  auto tabBar =
+      std::dynamic_pointer_cast<platform::TabBarController>(tabsController.rootController());
+  if (!tabBar) return;
+  struct Item {
+    const char* title;
+    const char* image;
+    const char* selected;
+  };
+  const Item items[] = {{"Action__TripLog", "tripLogIconUnselected", "tripLogIconSelected"},
+                        {"Action__Trip", "tripIconUnselected", "tripIconSelected"},
+                        {"Action__Settings", "settingsIconUnselected", "settingsIconSelected"}};
+  const platform::EdgeInsets insets{0, -6, 0, 6};  // tabBarItemImageInsets
+  for (std::size_t i = 0; i < tabBar->viewControllers().size() && i < 3; ++i) {
+    const auto& item = tabBar->tabBarItem(i);
+    item->setTitle(text(items[i].title));
+    item->setImage(imageNamed(items[i].image));
+    item->setSelectedImage(imageNamed(items[i].selected));
+    item->setImageInsets(insets);
+  }
+}
+
+}  // namespace korvane

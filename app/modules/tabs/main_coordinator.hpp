@@ -1,0 +1,92 @@
+#pragma once
+
+// MainCoordinator: installs the three tabs (trip log, trip, settings) through ITabsController,
+// resets a tab's flow when the user leaves it, routes external actions to the right tab and shows
+// the start-up alerts (the head-up-display warning, then the location permission request).
+//
+// State: isHUDWarningAccepted_ (memory only, false at start). The three tab coordinators are made
+// once in buildTabs() and never removed. Main thread only.
+
+#include <memory>
+#include <vector>
+
+#include "app/modules/tabs/main_tabs.hpp"
+#include "app/startup/coordinator.hpp"
+
+namespace platform {
+class ViewController;
+}  // namespace platform
+
+namespace korvane {
+
+class IAnalyticsLogger;
+class IDefaultsStorage;
+
+/// One tab: its controller and its coordinator (which can be reset).
+struct MainTab {
+  std::shared_ptr<platform::ViewController> controller;
+  std::shared_ptr<BaseCoordinator> coordinator;
+  ICoordinatorResettable* resettable() const {
+    return dynamic_cast<ICoordinatorResettable*>(coordinator.get());
+  }
+};
+
+class IMainCoordinatorFactory {
+ public:
+  virtual ~IMainCoordinatorFactory() = default;
+  virtual MainTab makeTripLogTab(std::shared_ptr<EditingPanelOperable> panelOperator) = 0;
+  virtual MainTab makeTripTab(ITabsController& tabsController) = 0;
+  virtual MainTab makeSettingsTab() = 0;
+  /// After the controllers are installed: the tab items (the tablet's bar), nothing on a phone.
+  virtual void decorateTabs(ITabsController&) {}
+};
+
+class MainCoordinator final : public BaseExternalActionCoordinator {
+ public:
+  MainCoordinator(std::shared_ptr<ITabsController> tabBarWrapper,
+                  std::shared_ptr<IAnalyticsLogger> analytics,
+                  std::shared_ptr<IMainCoordinatorFactory> factory,
+                  std::shared_ptr<IDefaultsStorage> defaults);
+
+  const std::shared_ptr<ITabsController>& tabBarWrapper() const { return tabBarWrapper_; }
+  const std::vector<MainTab>& tabs() const { return tabs_; }
+  bool isHUDWarningAccepted() const { return isHUDWarningAccepted_; }
+
+  /// Builds the tabs, selects the trip tab, shows the start-up alerts.
+  void start() override;
+  void handle(ExternalAction action) override;
+  /// Resets the flow of the tab that was left (animated when the same tab was chosen again).
+  void tabDidChange(TabIndices indices);
+  void showStartupAlerts();
+
+ private:
+  void buildTabs();
+  void showHUDWarning();
+
+  std::shared_ptr<ITabsController> tabBarWrapper_;
+  std::shared_ptr<IMainCoordinatorFactory> factory_;
+  std::shared_ptr<IAnalyticsLogger> analytics_;
+  std::shared_ptr<IDefaultsStorage> defaults_;
+  bool isHUDWarningAccepted_ = false;
+  std::vector<MainTab> tabs_;
+};
+
+/// The phone's tabs: a navigation stack for the trip log and the settings; the trip tab is the
+/// switchable page container, which the phone tab container learns as its switchableContainer.
+class PhoneMainCoordinatorFactory final : public IMainCoordinatorFactory {
+ public:
+  MainTab makeTripLogTab(std::shared_ptr<EditingPanelOperable> panelOperator) override;
+  MainTab makeTripTab(ITabsController& tabsController) override;
+  MainTab makeSettingsTab() override;
+};
+
+/// The tablet's tabs: the same, with the tablet trip screen and tab-bar items.
+class PadMainCoordinatorFactory final : public IMainCoordinatorFactory {
+ public:
+  MainTab makeTripLogTab(std::shared_ptr<EditingPanelOperable> panelOperator) override;
+  MainTab makeTripTab(ITabsController& tabsController) override;
+  MainTab makeSettingsTab() override;
+  void decorateTabs(ITabsController& tabsController) override;
+};
+
+}  // namespace korvane

@@ -1,0 +1,110 @@
+#include "app/modules/tabs/settings_coordinator.hpp"
+
+#include "app/kit/alert_presenting.hpp"
+#include "app/modules/about/about_view_controller.hpp"
+#include "app/modules/tabs/interim_screens.hpp"
+#include "app/startup/analytics_logger.hpp"
+#include "app/startup/common_constants.hpp"
+#include "app/startup/injected_values.hpp"
+#include "platform/foundation/fatal_error.hpp"
+#include "platform/foundation/localization.hpp"
+#include "platform/ui/alert_controller.hpp"
+#include "platform/ui/application.hpp"
+#include "platform/ui/navigation_controller.hpp"
+
+namespace korvane {
+
+namespace {
+void openURL(const std::string& url) {
+  platform::Application::shared().open(url);
+}
+}  // namespace
+
+std::shared_ptr<platform::ViewController> SettingsCoordinatorFactory::makeMainSettings(
+    std::function<void(SettingsOption)> onHandle) {
+  return std::make_shared<InterimMainSettingsViewController>(std::move(onHandle));
+}
+
+std::shared_ptr<platform::ViewController> SettingsCoordinatorFactory::makeOrientationSettings() {
+  return PlaceholderScreen::create("Settings__Orientation");
+}
+
+std::shared_ptr<platform::ViewController> SettingsCoordinatorFactory::makeAbout(
+    std::function<void(AboutOption)> onHandle) {
+  return AboutViewController::make(std::move(onHandle));
+}
+
+SettingsCoordinator::SettingsCoordinator(
+    const std::shared_ptr<platform::NavigationController>& navigation,
+    std::shared_ptr<ISettingsCoordinatorFactory> factory,
+    std::shared_ptr<IDefaultsStorage> defaults)
+    : factory_(std::move(factory)), defaults_(std::move(defaults)) {
+  setNavigation(navigation);
+}
+
+void SettingsCoordinator::start() {
+  std::weak_ptr<SettingsCoordinator> weak =
+      std::static_pointer_cast<SettingsCoordinator>(shared_from_this());
+  auto screen = factory_->makeMainSettings([weak](SettingsOption option) {
+    if (auto self = weak.lock()) self->route(option);
+  });
+  if (auto navigation = navigationController()) navigation->setViewControllers({screen}, false);
+}
+
+void SettingsCoordinator::route(const SettingsOption& option) {
+  auto navigation = navigationController();
+  if (std::holds_alternative<SettingsOption::Orientation>(option.value)) {
+    if (navigation) navigation->pushViewController(factory_->makeOrientationSettings(), true);
+  } else if (std::holds_alternative<SettingsOption::RateUs>(option.value)) {
+    openURL(CommonConstants::writeStoreReview());
+    InjectedValues::analytics.get()->logRateAction();
+  } else if (std::holds_alternative<SettingsOption::AboutUs>(option.value)) {
+    std::weak_ptr<SettingsCoordinator> weak =
+        std::static_pointer_cast<SettingsCoordinator>(shared_from_this());
+    if (navigation) {
+      navigation->pushViewController(factory_->makeAbout([weak](AboutOption about) {
+        if (auto self = weak.lock()) self->handleAbout(about);
+      }),
+                                     true);
+    }
+  }
+  // units, average speed, location and cloud sync: the settings screen handles them itself.
+}
+
+void SettingsCoordinator::handleAbout(AboutOption option) {
+  switch (option) {
+    case AboutOption::emailSupport:
+      composeSupportMail();
+      return;
+    case AboutOption::ourApps:
+      openURL(CommonConstants::developerPageURL());
+      return;
+    case AboutOption::privacyPolicy:
+      openURL(CommonConstants::privacyPolicyURL());
+      return;
+    case AboutOption::termsOfUse:
+      openURL(CommonConstants::termsOfUseURL());
+      return;
+    case AboutOption::appVersion:
+    case AboutOption::copyright:
+      return;
+  }
+}
+
+void SettingsCoordinator::composeSupportMail() {
+  auto navigation = navigationController();
+  if (!navigation) platform::fatalError("The settings coordinator has no navigation controller");
+  presentAlert(*navigation, std::nullopt, platform::localizedString("Alert__CannotSendMail"),
+               platform::AlertControllerStyle::alert,
+               {platform::AlertAction::create(platform::localizedString("Action__OK"),
+                                              platform::AlertActionStyle::defaultStyle)});
+}
+
+void SettingsCoordinator::reset(bool animated) {
+  auto navigation = navigationController();
+  if (!navigation) platform::fatalError("The settings coordinator has no navigation controller");
+  if (navigation->presentedViewController()) navigation->dismiss(animated);
+  navigation->popToRootViewController(animated);
+}
+
+}  // namespace korvane

@@ -1,0 +1,61 @@
+#pragma once
+
+// SettingsCoordinator: the settings tab's flow inside its navigation stack: the main settings
+// screen, the orientation settings, the About screen and the links it opens. Main thread only.
+// The support mail belongs to the export-and-sharing work; until it exists the mail row answers
+// with the "cannot send mail" alert, which is what a device without mail sees.
+
+#include <functional>
+#include <memory>
+
+#include "app/modules/about/about_operator.hpp"
+#include "app/startup/coordinator.hpp"
+#include "app/storage/settings_option.hpp"
+
+namespace platform {
+class NavigationController;
+class ViewController;
+}  // namespace platform
+
+namespace korvane {
+
+class IDefaultsStorage;
+
+class ISettingsCoordinatorFactory {
+ public:
+  virtual ~ISettingsCoordinatorFactory() = default;
+  virtual std::shared_ptr<platform::ViewController> makeMainSettings(
+      std::function<void(SettingsOption)> onHandle) = 0;
+  virtual std::shared_ptr<platform::ViewController> makeOrientationSettings() = 0;
+  virtual std::shared_ptr<platform::ViewController> makeAbout(
+      std::function<void(AboutOption)> onHandle) = 0;
+};
+
+/// The main and orientation settings screens are stand-ins until the settings screens exist.
+class SettingsCoordinatorFactory final : public ISettingsCoordinatorFactory {
+ public:
+  std::shared_ptr<platform::ViewController> makeMainSettings(
+      std::function<void(SettingsOption)> onHandle) override;
+  std::shared_ptr<platform::ViewController> makeOrientationSettings() override;
+  std::shared_ptr<platform::ViewController> makeAbout(
+      std::function<void(AboutOption)> onHandle) override;
+};
+
+class SettingsCoordinator final : public BaseNavigationCoordinator, public ICoordinatorResettable {
+ public:
+  SettingsCoordinator(const std::shared_ptr<platform::NavigationController>& navigation,
+                      std::shared_ptr<ISettingsCoordinatorFactory> factory,
+                      std::shared_ptr<IDefaultsStorage> defaults);
+
+  void start() override;
+  void route(const SettingsOption& option);
+  void handleAbout(AboutOption option);
+  void composeSupportMail();
+  void reset(bool animated) override;
+
+ private:
+  std::shared_ptr<ISettingsCoordinatorFactory> factory_;
+  std::shared_ptr<IDefaultsStorage> defaults_;
+};
+
+}  // namespace korvane

@@ -1,0 +1,441 @@
+#include "app/modules/tabs/tabs_view_container.hpp"
+
+#include "app/kit/alert_presenting.hpp"
+#include "app/kit/device_extensions.hpp"
+#include "app/kit/device_family.hpp"
+#include "app/services/location_service.hpp"
+#include "app/services/route_recorder.hpp"
+#include "app/startup/analytics_logger.hpp"
+#include "app/startup/orientation_control.hpp"
+#include "app/startup/storyboards.hpp"
+#include "app/storage/app_user_settings.hpp"
+#include "app/storage/database_provider.hpp"
+#include "platform/foundation/fatal_error.hpp"
+#include "platform/foundation/localization.hpp"
+#include "platform/ui/application.hpp"
+#include "platform/ui/navigation_controller.hpp"
+#include "platform/ui/storyboard.hpp"
+#include "platform/ui/window.hpp"
+#include "tracking/route_time_info.hpp"
+
+namespace korvane {
+
+using platform::InterfaceOrientationMask;
+using platform::Rect;
+
+namespace {
+
+constexpr double kAnimation = 0.3;  // seconds
+
+std::string text(std::string_view key) {
+  return platform::localizedString(key);
+}
+
+/// Builds the container's view tree and connects its outlets.
+void loadContainerView(platform::ViewController& controller) {
+  auto& container = dynamic_cast<TabsViewContainer&>(controller);
+  auto root = platform::View::create(mainScreen().bounds());
+  root->setBackgroundColor(platform::Color::rgb(0, 0, 0));
+  auto content = platform::View::create(root->bounds());
+  auto panel = BottomPanel::create(
+      Rect::make(0, 0, root->bounds().width(), TabsViewContainer::kPanelHeight));
+  auto transparent = platform::View::create(root->bounds());
+  transparent->setBackgroundColor(platform::Color::gray(0, 0.4));
+  transparent->setHidden(true);
+  auto editing = EditingPanelView::create();
+  editing->setAlpha(0);
+  root->addSubview(content);
+  root->addSubview(transparent);
+  root->addSubview(panel);
+  panel->addSubview(editing);
+  container.containerView = content;
+  container.bottomPanel = panel;
+  container.transparentView = transparent;
+  container.editingPanel = editing;
+  // The two constraints the container's own layout code reads: the panel's top inset (landscape)
+  // and its distance from the bottom (raised while the paused sheet shows).
+  auto top = panel->topAnchor().constraint(0.0);
+  auto bottom = panel->bottomAnchor().constraint(0.0);
+  top->setActive(true);
+  bottom->setActive(true);
+  container.bottomPanelTopConstraint = top;
+  container.bottomPanelBottomConstraint = bottom;
+  // Constraints are owned by the views in the platform's model; keep them alive with the root.
+  root->addConstraint(top);
+  root->addConstraint(bottom);
+  controller.setView(root);
+}
+
+}  // namespace
+
+std::shared_ptr<TabsViewContainer> TabsViewContainer::make() {
+  return Storyboards::main().instantiate<TabsViewContainer>(typeName);
+}
+
+void TabsViewContainer::registerScene() {
+  platform::StoryboardRegistry::main().add(
+      "Main", std::string(typeName),
+      [] {
+        return platform::Scene{std::make_shared<TabsViewContainer>(), loadContainerView};
+      },
+      true);
+}
+
+TabsViewContainer::~TabsViewContainer() {
+  // The recorder holds observers weakly; removing by identity keeps its list short.
+  if (auto recorder = observedRecorder_.lock()) recorder->removeObserver(this);
+}
+
+void TabsViewContainer::viewDidLoad() {
+  BaseController::viewDidLoad();
+  auto self = std::static_pointer_cast<TabsViewContainer>(shared_from_this());
+  bottomPanel->setDelegate(std::static_pointer_cast<BottomPanelDelegate>(self));
+  if (const auto& route = _routeRecorder->route(); route && route->timeInfo()) {
+    bottomPanel->setRouteTime(route->timeInfo()->allTime);
+  }
+  rotationEnabled_ = true;
+  auto recorder = _routeRecorder.get();
+  recorder->addObserver(std::static_pointer_cast<RouteRecorderObserver>(self));
+  observedRecorder_ = recorder;
+}
+
+void TabsViewContainer::viewDidAppear(bool animated) {
+  BaseController::viewDidAppear(animated);
+  applyOrientationLock();
+}
+
+void TabsViewContainer::selectTab(int index) {
+  const int count = viewControllers_ ? static_cast<int>(viewControllers_->size()) : 0;
+  if (index < 0 || index >= count) return;
+  if (index != static_cast<int>(visibleControllerType_)) {
+    visibleControllerType_ = static_cast<MainTabs>(index);
+    updateVisibleController();
+  }
+  if (onTabSelected_) onTabSelected_(index);
+}
+
+void TabsViewContainer::updateVisibleController() {
+  loadViewIfNeeded();
+  if (visibleControllerType_ != MainTabs::trip) applyOrientationLock();
+  const auto index = static_cast<std::size_t>(visibleControllerType_);
+  if (viewControllers_ && index < viewControllers_->size()) embed((*viewControllers_)[index]);
+  if (bottomPanel->tripLogTabButton) {
+    bottomPanel->tripLogTabButton->setSelected(visibleControllerType_ == MainTabs::tripLog);
+  }
+  if (bottomPanel->tripTabButton) {
+    bottomPanel->tripTabButton->setSelected(visibleControllerType_ == MainTabs::trip);
+  }
+  if (bottomPanel->settingsTabButton) {
+    bottomPanel->settingsTabButton->setSelected(visibleControllerType_ == MainTabs::settings);
+  }
+  const BottomPanel::State wanted = visibleControllerType_ == MainTabs::trip
+                                        ? BottomPanel::State::activeRoute(_routeRecorder->state())
+                                        : BottomPanel::State::onlyTabbar();
+  if (!(bottomPanel->state() == wanted)) {
+    bottomPanel->setState(wanted);
+    bottomPanel->applyState(false);
+  }
+  if (visibleControllerType_ == MainTabs::trip) applyOrientationLock();
+  setNeedsStatusBarAppearanceUpdate();
+}
+
+void TabsViewContainer::embed(const std::shared_ptr<platform::ViewController>& controller) {
+  if (viewControllers_) {
+    for (const auto& child : *viewControllers_) {
+      if (child->parent()) child->unembedFromParent();
+    }
+  }
+  embedChild(controller, *containerView);
+}
+
+void TabsViewContainer::applyOrientationLock() {
+  if (!rotationEnabled_) return;
+  InterfaceOrientationMask mask = InterfaceOrientationMask::portrait();
+  if (visibleControllerType_ == MainTabs::trip) {
+    switch (_settings->orientationLockType()) {
+      case OrientationLockType::auto_:
+        mask = InterfaceOrientationMask::allButUpsideDown();
+        break;
+      case OrientationLockType::vertical:
+        mask = InterfaceOrientationMask::portrait();
+        break;
+      case OrientationLockType::horizontal:
+        mask = InterfaceOrientationMask::landscape();
+        break;
+    }
+  }
+  if (auto* control = orientationControl()) control->orientation().applyOrientationMask(mask);
+}
+
+void TabsViewContainer::handle(ExternalAction action) {
+  const RouteManagerState state = _routeRecorder->state();
+  switch (action) {
+    case ExternalAction::startRecording:
+      if (state != RouteManagerState::readyToRecord) return;
+      bottomPanelDidTapStartButton();
+      _analytics->logRouteStartShortcut();  // whether or not the start went through
+      return;
+    case ExternalAction::pauseRecording:
+      if (state == RouteManagerState::recording) bottomPanelDidTapStartButton();
+      return;
+    case ExternalAction::resumeRecording:
+      if (state == RouteManagerState::suspended) bottomPanelDidTapStartButton();
+      return;
+    case ExternalAction::endRecording:
+      if (state == RouteManagerState::suspended && pausedRoutePulley_) {
+        pausedRoutePulley_->setState(PulleyState::open, true);
+        pausedRoutePulley_->showEndActions();
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+void TabsViewContainer::bottomPanelDidSelectTab(int index) {
+  if (index >= 0 && index <= 2) selectTab(index);
+  setNeedsStatusBarAppearanceUpdate();
+}
+
+void TabsViewContainer::bottomPanelDidTapStartButton() {
+  const bool servicesAvailable = _locationService->vozudor().servicesAvailable();
+  auto recorder = _routeRecorder.get();
+  switch (recorder->state()) {
+    case RouteManagerState::readyToRecord:
+      if (!servicesAvailable) {
+        showSignalOffAlert();
+      } else if (_databaseProvider->isLoaded()) {
+        bottomPanel->setRouteTime(0);
+        recorder->start();
+        userActivity_ = userActivity(ExternalAction::startRecording);
+        _analytics->logRouteStart(false);
+      } else {
+        showStoreAlert();
+      }
+      return;
+    case RouteManagerState::recording:
+      // The review prompt after a pause belongs to the store-review helper, which later work
+      // registers; until then pausing is all that happens.
+      recorder->pause();
+      return;
+    case RouteManagerState::suspended:
+      if (!servicesAvailable) {
+        showSignalOffAlert();
+      } else {
+        recorder->resume();
+      }
+      return;
+  }
+}
+
+void TabsViewContainer::bottomPanelDidSelectPage(int index) {
+  if (auto switchable = switchableContainer()) switchable->select(index);
+  setNeedsStatusBarAppearanceUpdate();
+}
+
+void TabsViewContainer::showSignalOffAlert() {
+  std::weak_ptr<TabsViewContainer> weak =
+      std::static_pointer_cast<TabsViewContainer>(shared_from_this());
+  auto alert =
+      platform::AlertController::create(text("Alert__SignalOffTitle"), text("Alert__SignalOffText"),
+                                        platform::AlertControllerStyle::alert);
+  alert->addAction(platform::AlertAction::create(
+      text("Alert__OpenSettings"), platform::AlertActionStyle::defaultStyle,
+      [](platform::AlertAction&) { openAppSettings(platform::Application::shared()); }));
+  alert->addAction(platform::AlertAction::create(
+      text("Action__OK"), platform::AlertActionStyle::defaultStyle, [weak](platform::AlertAction&) {
+        auto self = weak.lock();
+        if (!self) return;
+        auto recorder = InjectedValues::routeRecorder.get();
+        if (recorder->state() == RouteManagerState::recording) recorder->pause();
+      }));
+  topMostPresented(shared_from_this())->present(alert, true);
+}
+
+void TabsViewContainer::showStoreAlert() {
+  presentAlert(*topMostPresented(shared_from_this()), std::string(),
+               text("Alert__DatabaseMigration"), platform::AlertControllerStyle::alert,
+               {platform::AlertAction::create(text("Action__OK"),
+                                              platform::AlertActionStyle::defaultStyle)});
+}
+
+void TabsViewContainer::didUpdate(const trellium::RoutePtr& route) {
+  if (route && route->timeInfo()) bottomPanel->setRouteTime(route->timeInfo()->allTime);
+}
+
+void TabsViewContainer::didChangeState() {
+  updatePausedRoute(true);
+  const RouteManagerState state = _routeRecorder->state();
+  if (state == RouteManagerState::recording && visibleControllerType_ != MainTabs::trip) {
+    selectTab(MainTabs::trip);
+  }
+  const BottomPanel::State wanted = BottomPanel::State::activeRoute(state);
+  if (bottomPanel->state().isOnlyTabbar() || !(bottomPanel->state() == wanted)) {
+    bottomPanel->setState(wanted);
+    bottomPanel->applyState(true);
+  }
+}
+
+void TabsViewContainer::setPausedRoutePulley(std::shared_ptr<IPausedTripPulleyController> pulley) {
+  pausedRoutePulley_ = std::move(pulley);
+  if (!pausedRoutePulley_) return;
+  auto sheet = std::dynamic_pointer_cast<platform::ViewController>(pausedRoutePulley_);
+  if (!sheet) platform::fatalError("The paused-trip sheet must be a view controller");
+  addChild(sheet);
+  view()->addSubview(sheet->view());
+  updatePausedRoute(false);
+  sheet->didMove(this);
+  std::weak_ptr<TabsViewContainer> weak =
+      std::static_pointer_cast<TabsViewContainer>(shared_from_this());
+  pausedRoutePulley_->setOnStateChanged([weak](PulleyState state) {
+    if (auto self = weak.lock()) self->pulleyStateChanged(state);
+  });
+}
+
+void TabsViewContainer::updatePausedRoute(bool animated) {
+  if (!pausedRoutePulley_) return;
+  const RouteManagerState state = _routeRecorder->state();
+  if (state == RouteManagerState::suspended) {
+    if (const auto& route = _routeRecorder->route()) {
+      pausedRoutePulley_->update(*route);
+      pausedRoutePulley_->setState(PulleyState::open, animated);
+    }
+  } else {
+    pausedRoutePulley_->setState(PulleyState::closed, animated);
+  }
+}
+
+void TabsViewContainer::pulleyStateChanged(PulleyState state) {
+  const double offset = state == PulleyState::closed ? 0 : kSheetRevealedHeight + kSheetOffsetExtra;
+  if (auto transparent = transparentView.lock()) transparent->setHidden(state != PulleyState::open);
+  if (auto bottom = bottomPanelBottomConstraint.lock()) bottom->setConstant(offset);
+  bottomPanel->setRouteDraftAvailable(state != PulleyState::closed);
+  auto root = view();
+  platform::View::animate(kAnimation, [root] {
+    root->setNeedsLayout();
+    root->layoutIfNeeded();
+  });
+}
+
+void TabsViewContainer::setExportEnabled(bool enabled) {
+  if (auto panel = editingPanel.lock()) panel->exportButton->setEnabled(enabled);
+}
+
+void TabsViewContainer::setDeleteEnabled(bool enabled) {
+  if (auto panel = editingPanel.lock()) panel->deleteButton->setEnabled(enabled);
+}
+
+void TabsViewContainer::showEditingPanel(std::weak_ptr<EditingPanelDelegate> delegate) {
+  auto panel = editingPanel.lock();
+  if (!panel) return;
+  panel->setDelegate(std::move(delegate));
+  platform::View::animate(kAnimation, [panel] { panel->setAlpha(1); });
+}
+
+void TabsViewContainer::hideEditingPanel() {
+  auto panel = editingPanel.lock();
+  if (!panel) return;
+  platform::View::animate(kAnimation, [panel] { panel->setAlpha(0); });
+}
+
+void TabsViewContainer::updateBottomPanelInset() {
+  auto top = bottomPanelTopConstraint.lock();
+  if (!top) return;
+  auto* control = orientationControl();
+  const std::uint32_t mask = control ? control->orientation().orientationMask().rawValue : 30;
+  const platform::DeviceOrientation device = resolvedOrientation();
+  enum class Layout { landscape, portrait, unchanged } layout = Layout::unchanged;
+  if (mask == 24) {
+    layout = Layout::landscape;
+  } else if (mask == 2) {
+    layout = Layout::portrait;
+  } else if (mask == 6) {
+    layout = device == platform::DeviceOrientation::portraitUpsideDown ? Layout::unchanged
+                                                                       : Layout::portrait;
+  } else if (mask == 26 || mask == 30) {
+    if (platform::isLandscape(device)) {
+      layout = Layout::landscape;
+    } else if (device == platform::DeviceOrientation::portrait) {
+      layout = Layout::portrait;
+    }
+  }
+  if (layout == Layout::landscape) {
+    auto window = platform::Application::isInstalled() ? platform::Application::shared().keyWindow()
+                                                       : nullptr;
+    top->setConstant(window ? -window->windowSafeAreaInsets().left : 0);
+  } else if (layout == Layout::portrait) {
+    top->setConstant(0);
+  }
+}
+
+void TabsViewContainer::viewWillLayoutSubviews() {
+  BaseController::viewWillLayoutSubviews();
+  updateBottomPanelInset();
+}
+
+void TabsViewContainer::viewDidLayoutSubviews() {
+  BaseController::viewDidLayoutSubviews();
+  // The scene's layout: the panel along the bottom (above the safe area and the sheet offset),
+  // the tab's content above it, the edit bar over the panel's tab strip.
+  auto root = view();
+  const Rect b = root->bounds();
+  const double safeBottom = root->safeAreaInsets().bottom;
+  const double lift =
+      bottomPanelBottomConstraint.lock() ? bottomPanelBottomConstraint.lock()->constant() : 0;
+  const double panelTop = b.height() - safeBottom - lift - kPanelHeight;
+  bottomPanel->setFrame(Rect::make(0, panelTop, b.width(), kPanelHeight + safeBottom));
+  containerView->setFrame(Rect::make(0, 0, b.width(), std::max(0.0, panelTop)));
+  if (auto transparent = transparentView.lock()) transparent->setFrame(b);
+  if (auto panel = editingPanel.lock()) {
+    panel->setFrame(Rect::make(0, kPanelHeight - 49, b.width(), 49));
+  }
+  if (auto sheet = std::dynamic_pointer_cast<platform::ViewController>(pausedRoutePulley_)) {
+    root->bringSubviewToFront(sheet->view());
+  }
+}
+
+bool TabsViewContainer::prefersStatusBarHidden() const {
+  return hidesStatusBar() || isHUDShown_;
+}
+
+platform::StatusBarStyle TabsViewContainer::preferredStatusBarStyle() const {
+  if (viewControllers_ && !viewControllers_->empty()) {
+    if (visibleControllerType_ == MainTabs::tripLog) {
+      if (std::dynamic_pointer_cast<platform::NavigationController>(viewControllers_->front())) {
+        return viewControllers_->front()->preferredStatusBarStyle();
+      }
+    } else if (visibleControllerType_ == MainTabs::trip) {
+      if (auto switchable = switchableContainer()) {
+        return switchable->asViewController()->preferredStatusBarStyle();
+      }
+    }
+  }
+  return platform::StatusBarStyle::lightContent;
+}
+
+InterfaceOrientationMask TabsViewContainer::supportedInterfaceOrientations() const {
+  return rotationEnabled_ ? InterfaceOrientationMask::allButUpsideDown()
+                          : InterfaceOrientationMask::portrait();
+}
+
+void TabsContainerWrapper::containerDidSelectTab(int index) {
+  const int old = selectedIndex_;
+  selectedIndex_ = index;
+  if (onTabChanged_) onTabChanged_({index, old});
+}
+
+void TabsContainerWrapper::setControllers(
+    std::optional<std::vector<std::shared_ptr<platform::ViewController>>> controllers) {
+  container_->setViewControllers(std::move(controllers));
+  container_->updateVisibleController();
+}
+
+void TabsContainerWrapper::select(int index) {
+  if (index < 0 || index >= kTabCount) return;  // out of range: ignored, nothing reported
+  container_->selectTab(static_cast<MainTabs>(index));
+  const int old = selectedIndex_;
+  selectedIndex_ = index;
+  if (onTabChanged_) onTabChanged_({index, old});
+}
+
+}  // namespace korvane

@@ -1,0 +1,50 @@
+#pragma once
+
+// WelcomeCoordinator: shows the welcome page as the only page of its page controller; the page's
+// continue ends the coordinator (through its finish callback, which never keeps it alive).
+
+#include <functional>
+#include <memory>
+
+#include "app/modules/welcome/welcome_view_controller.hpp"
+#include "app/startup/coordinator.hpp"
+#include "app/startup/launch_facade.hpp"
+
+namespace korvane {
+
+class IWelcomeCoordinatorFactory {
+ public:
+  virtual ~IWelcomeCoordinatorFactory() = default;
+  virtual std::shared_ptr<WelcomeViewController> makeWelcomeViewController(
+      WelcomeViewState state, std::function<void()> onNext) = 0;
+};
+
+/// From the storyboard "Welcome"; the page records consent with an AppConsentService over the
+/// registered analytics service and user settings.
+class WelcomeCoordinatorFactory final : public IWelcomeCoordinatorFactory {
+ public:
+  explicit WelcomeCoordinatorFactory(std::shared_ptr<IAppConsentService> consent)
+      : consent_(std::move(consent)) {}
+  std::shared_ptr<WelcomeViewController> makeWelcomeViewController(
+      WelcomeViewState state, std::function<void()> onNext) override;
+
+ private:
+  std::shared_ptr<IAppConsentService> consent_;
+};
+
+class WelcomeCoordinator final : public BaseExternalActionCoordinator {
+ public:
+  WelcomeCoordinator(std::shared_ptr<OnboardingPageController> navigation, WelcomeViewState state,
+                     std::shared_ptr<IWelcomeCoordinatorFactory> factory)
+      : navigation_(std::move(navigation)), state_(state), factory_(std::move(factory)) {}
+
+  const std::shared_ptr<OnboardingPageController>& navigation() const { return navigation_; }
+  void start() override;
+
+ private:
+  std::shared_ptr<OnboardingPageController> navigation_;
+  WelcomeViewState state_;
+  std::shared_ptr<IWelcomeCoordinatorFactory> factory_;
+};
+
+}  // namespace korvane

@@ -1,0 +1,135 @@
+#include "programs/korvane/host_options.hpp"
+
+#include <charconv>
+#include <cmath>
+
+namespace korvane::host {
+
+namespace {
+
+std::optional<double> parseNumber(std::string_view text) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::string usageText() {
+  return R"(usage: korvane [options]
+
+Runs the Korvane app headless on the main run loop, as the phone platform would.
+
+  --device phone|phone-classic|tablet   device profile (default phone)
+  --data-dir DIR         the app's data folder (default $KORVANE_DATA_DIR, else
+                         $XDG_DATA_HOME/korvane)
+  --locale ID            locale identifier, e.g. en_US or de_DE
+  --time-zone ID         time zone identifier, e.g. Europe/Berlin
+  --replay FILE          feed the location manager from a GPX or NMEA file
+  --speed N|max          app time runs N times real time (default 1); max lets the clock
+                         jump from one due event to the next, so a long track replays in seconds
+  --deny-location        the user refused location use (otherwise it is allowed)
+  --open-url URL         deliver an URL to open (may repeat)
+  --quick-action TYPE    deliver a home-screen quick action (may repeat)
+  --user-activity TYPE   deliver a user activity (may repeat)
+  --at SECONDS           deliver the request just before it at that app time (seconds after
+                         launch); without it a request comes right after launch
+  --consent              the user has agreed on the welcome page
+  --answer TITLE         answer the next alert or action sheet with the action of that title
+                         or localisation key (may repeat, used in order); an alert without
+                         such an action fails the run
+  --run-for SECONDS      stop after that much app time (default: once the replay has played
+                         out and every request was delivered, plus 5 s; 10 s without either)
+  --screenshots DIR      write a PNG of the window at each change of the visible screen and
+                         at the end
+  --verbose              also print the app's log lines on stderr
+  --help                 print this text
+
+Exit status: 0 on success; 2 for a bad flag or value; 3 for an unreadable file; 4 when an
+alert could not be answered as asked.
+)";
+}
+
+std::variant<HostOptions, ParseError> parseHostOptions(const std::vector<std::string>& arguments) {
+  HostOptions options;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& flag = arguments[i];
+    auto value = [&]() -> std::optional<std::string> {
+      if (i + 1 >= arguments.size()) return std::nullopt;
+      return arguments[++i];
+    };
+    auto missing = [&] { return ParseError{"korvane: " + flag + " needs a value"}; };
+    if (flag == "--help" || flag == "-h") {
+      options.help = true;
+    } else if (flag == "--consent") {
+      options.consent = true;
+    } else if (flag == "--deny-location") {
+      options.denyLocation = true;
+    } else if (flag == "--verbose") {
+      options.verbose = true;
+    } else if (flag == "--device") {
+      auto v = value();
+      if (!v) return missing();
+      if (*v != "phone" && *v != "phone-classic" && *v != "tablet") {
+        return ParseError{"korvane: unknown device '" + *v +
+                          "' (expected phone, phone-classic or tablet)"};
+      }
+      options.device = *v;
+    } else if (flag == "--data-dir" || flag == "--replay" || flag == "--screenshots" ||
+               flag == "--locale" || flag == "--time-zone") {
+      auto v = value();
+      if (!v || v->empty()) return missing();
+      if (flag == "--data-dir") options.dataDir = *v;
+      if (flag == "--replay") options.replay = *v;
+      if (flag == "--screenshots") options.screenshots = *v;
+      if (flag == "--locale") options.locale = *v;
+      if (flag == "--time-zone") options.timeZone = *v;
+    } else if (flag == "--speed") {
+      auto v = value();
+      if (!v) return missing();
+      if (*v == "max") {
+        options.speed = std::nullopt;
+      } else {
+        const auto n = parseNumber(*v);
+        if (!n || *n <= 0) {
+          return ParseError{"korvane: --speed takes a positive number or max, not '" + *v + "'"};
+        }
+        options.speed = *n;
+      }
+    } else if (flag == "--run-for" || flag == "--at") {
+      auto v = value();
+      if (!v) return missing();
+      const auto n = parseNumber(*v);
+      if (!n || *n < 0) {
+        return ParseError{"korvane: " + flag + " takes seconds (0 or more), not '" + *v + "'"};
+      }
+      if (flag == "--run-for") {
+        options.runFor = *n;
+      } else {
+        if (options.requests.empty() || options.requests.back().at) {
+          return ParseError{
+              "korvane: --at must follow --open-url, --quick-action or --user-activity"};
+        }
+        options.requests.back().at = *n;
+      }
+    } else if (flag == "--open-url" || flag == "--quick-action" || flag == "--user-activity") {
+      auto v = value();
+      if (!v || v->empty()) return missing();
+      const auto kind = flag == "--open-url"       ? OutsideRequest::Kind::openURL
+                        : flag == "--quick-action" ? OutsideRequest::Kind::quickAction
+                                                   : OutsideRequest::Kind::userActivity;
+      options.requests.push_back({kind, *v, std::nullopt});
+    } else if (flag == "--answer") {
+      auto v = value();
+      if (!v || v->empty()) return missing();
+      options.answers.push_back(*v);
+    } else {
+      return ParseError{"korvane: unknown flag '" + flag + "' (see korvane --help)"};
+    }
+  }
+  return options;
+}
+
+}  // namespace korvane::host

@@ -1,0 +1,52 @@
+#pragma once
+
+// The korvane host's command line: parsed into HostOptions or refused with a message that names
+// the bad flag. Parsing checks the form of each value only; files are opened by the host.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace korvane::host {
+
+/// A request from outside, delivered in command-line order.
+struct OutsideRequest {
+  enum class Kind { openURL, quickAction, userActivity };
+  Kind kind = Kind::openURL;
+  std::string value;
+  std::optional<double> at;  // seconds of app time after launch; none: right after launch
+  bool operator==(const OutsideRequest&) const = default;
+};
+
+struct HostOptions {
+  std::string device = "phone";
+  std::optional<std::filesystem::path> dataDir;
+  std::optional<std::string> locale;
+  std::optional<std::string> timeZone;
+  std::optional<std::filesystem::path> replay;
+  std::optional<double> speed = 1.0;  // none: "max", time jumps to the next due event
+  bool denyLocation = false;
+  std::vector<OutsideRequest> requests;
+  bool consent = false;
+  std::vector<std::string> answers;
+  std::optional<double> runFor;  // seconds of app time
+  std::optional<std::filesystem::path> screenshots;
+  bool verbose = false;
+  bool help = false;
+  bool operator==(const HostOptions&) const = default;
+};
+
+struct ParseError {
+  std::string message;
+};
+
+/// Parses the arguments after the program name.
+std::variant<HostOptions, ParseError> parseHostOptions(const std::vector<std::string>& arguments);
+
+/// The text --help prints.
+std::string usageText();
+
+}  // namespace korvane::host

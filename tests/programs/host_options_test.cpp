@@ -1,0 +1,106 @@
+#include "programs/korvane/host_options.hpp"
+
+#include <gtest/gtest.h>
+
+namespace korvane::host {
+namespace {
+
+HostOptions parsed(std::vector<std::string> arguments) {
+  auto result = parseHostOptions(arguments);
+  if (auto* error = std::get_if<ParseError>(&result)) {
+    ADD_FAILURE() << error->message;
+    return {};
+  }
+  return std::get<HostOptions>(result);
+}
+
+TEST(HostOptionsTest, AcceptedCommandLines) {
+  const HostOptions defaults;
+  EXPECT_EQ(parsed({}), defaults);
+
+  const HostOptions full = parsed({"--device",
+                                   "tablet",
+                                   "--data-dir",
+                                   "/tmp/k",
+                                   "--replay",
+                                   "t.gpx",
+                                   "--speed",
+                                   "max",
+                                   "--open-url",
+                                   "widget://startRecording",
+                                   "--open-url",
+                                   "widget://pauseRecording",
+                                   "--at",
+                                   "12.5",
+                                   "--quick-action",
+                                   "q",
+                                   "--user-activity",
+                                   "u",
+                                   "--consent",
+                                   "--answer",
+                                   "Action__Save",
+                                   "--answer",
+                                   "Action__OK",
+                                   "--run-for",
+                                   "90",
+                                   "--screenshots",
+                                   "shots",
+                                   "--deny-location",
+                                   "--locale",
+                                   "de_DE",
+                                   "--time-zone",
+                                   "Europe/Berlin"});
+  EXPECT_EQ(full.device, "tablet");
+  EXPECT_EQ(full.speed, std::nullopt);  // max
+  ASSERT_EQ(full.requests.size(), 4u);
+  EXPECT_EQ(full.requests[0], (OutsideRequest{OutsideRequest::Kind::openURL,
+                                              "widget://startRecording", std::nullopt}));
+  EXPECT_EQ(full.requests[1].at, 12.5);  // --at belongs to the request before it
+  EXPECT_EQ(full.requests[2].kind, OutsideRequest::Kind::quickAction);
+  EXPECT_EQ(full.requests[3].kind, OutsideRequest::Kind::userActivity);
+  EXPECT_EQ(full.answers, (std::vector<std::string>{"Action__Save", "Action__OK"}));
+  EXPECT_EQ(full.runFor, 90.0);
+  EXPECT_TRUE(full.consent);
+  EXPECT_TRUE(full.denyLocation);
+  EXPECT_EQ(parsed({"--speed", "2.5"}).speed, 2.5);
+  EXPECT_TRUE(parsed({"--help"}).help);
+}
+
+TEST(HostOptionsTest, RefusedCommandLinesNameTheProblem) {
+  struct Row {
+    std::vector<std::string> arguments;
+    const char* mentions;
+  };
+  const Row rows[] = {
+      {{"--bogus"}, "--bogus"},                                             // unknown flag
+      {{"--device", "watch"}, "watch"},                                     // unknown device
+      {{"--device"}, "--device needs a value"},                             // missing value
+      {{"--speed", "0"}, "--speed"},                                        // not positive
+      {{"--speed", "fast"}, "fast"},                                        // not a number
+      {{"--speed", "nan"}, "nan"},                                          // not finite
+      {{"--run-for", "-1"}, "--run-for"},                                   // negative
+      {{"--run-for", "10s"}, "10s"},                                        // trailing text
+      {{"--at", "5"}, "--at must follow"},                                  // no request before it
+      {{"--open-url", "x", "--at", "1", "--at", "2"}, "--at must follow"},  // twice
+      {{"--replay", ""}, "--replay needs a value"},                         // empty path
+  };
+  for (const Row& row : rows) {
+    auto result = parseHostOptions(row.arguments);
+    const auto* error = std::get_if<ParseError>(&result);
+    ASSERT_TRUE(error) << row.mentions;
+    EXPECT_NE(error->message.find(row.mentions), std::string::npos) << error->message;
+  }
+}
+
+TEST(HostOptionsTest, HelpDocumentsEveryFlag) {
+  const std::string text = usageText();
+  for (const char* flag :
+       {"--device", "--data-dir", "--locale", "--time-zone", "--replay", "--speed",
+        "--deny-location", "--open-url", "--quick-action", "--user-activity", "--at", "--consent",
+        "--answer", "--run-for", "--screenshots", "--help"}) {
+    EXPECT_NE(text.find(flag), std::string::npos) << flag;
+  }
+}
+
+}  // namespace
+}  // namespace korvane::host

@@ -1,0 +1,282 @@
+// The korvane host end to end: each run is a child process over a data folder of its own; the
+// test reads its output lines, its screenshots and the trip store it leaves behind.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/image.hpp"
+
+extern char** environ;
+
+namespace {
+
+const std::string kSample = std::string(KORVANE_SOURCE_DIR) + "/resources/samples/sample_drive.gpx";
+
+/// A korvane child: stdout is read line by line; stderr goes to a file.
+class Child {
+ public:
+  Child(std::vector<std::string> arguments, const std::filesystem::path& errFile) {
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    arguments.insert(arguments.begin(), KORVANE_BINARY);
+    std::vector<char*> argv;
+    for (auto& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, KORVANE_BINARY, &actions, nullptr, argv.data(), environ) != 0) {
+      throw std::runtime_error("spawn");
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    out_ = fdopen(fds[0], "r");
+  }
+  ~Child() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_) fclose(out_);
+  }
+  /// The next line of output (without its newline); none at the end of the output.
+  std::optional<std::string> line() {
+    char* text = nullptr;
+    std::size_t capacity = 0;
+    const ssize_t n = getline(&text, &capacity, out_);
+    std::optional<std::string> result;
+    if (n >= 0) {
+      result = std::string(text, static_cast<std::size_t>(n));
+      if (!result->empty() && result->back() == '\n') result->pop_back();
+      lines.push_back(*result);
+    }
+    free(text);
+    return result;
+  }
+  /// Reads the rest of the output and waits for the exit status.
+  int finish() {
+    while (line()) {
+    }
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  void killHard() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  bool saw(const std::string& prefix) const {
+    for (const auto& l : lines) {
+      if (l.rfind(prefix, 0) == 0) return true;
+    }
+    return false;
+  }
+  std::string output() const {
+    std::string all;
+    for (const auto& l : lines) all += l + "\n";
+    return all;
+  }
+  std::vector<std::string> lines;
+
+ private:
+  pid_t pid_ = -1;
+  FILE* out_ = nullptr;
+};
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+/// Rows of a table of the trip store (SQLite, read-only); -1 when it cannot be read.
+long long rows(const std::filesystem::path& store, const std::string& table) {
+  sqlite3* db = nullptr;
+  long long count = -1;
+  if (sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    const std::string sql = "SELECT COUNT(*) FROM \"" + table + "\"";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+      count = sqlite3_column_int64(statement, 0);
+    }
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return count;
+}
+
+class KorvaneHostTest : public ::testing::Test {
+ protected:
+  KorvaneHostTest() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "korvane-host-XXXXXX").string();
+    folder = mkdtemp(pattern.data());
+  }
+  ~KorvaneHostTest() override { std::filesystem::remove_all(folder); }
+
+  std::filesystem::path data() const { return folder / "data"; }
+  std::filesystem::path store() const { return data() / "Documents" / "TrackedRoutes.sqlite"; }
+  std::filesystem::path errFile() const { return folder / "stderr.txt"; }
+
+  std::filesystem::path folder;
+};
+
+TEST_F(KorvaneHostTest, BadFlagsAndUnreadableFilesFailWithAClearMessage) {
+  {
+    Child child({"--speed", "fast"}, errFile());
+    EXPECT_EQ(child.finish(), 2);
+    EXPECT_NE(readFile(errFile()).find("fast"), std::string::npos);
+  }
+  {
+    Child child({"--data-dir", data().string(), "--replay", (folder / "missing.gpx").string()},
+                errFile());
+    EXPECT_EQ(child.finish(), 3);
+    EXPECT_NE(readFile(errFile()).find("missing.gpx"), std::string::npos) << readFile(errFile());
+  }
+  {
+    Child child({"--help"}, errFile());
+    EXPECT_EQ(child.finish(), 0);
+    EXPECT_TRUE(child.saw("usage: korvane"));
+  }
+}
+
+TEST_F(KorvaneHostTest, ColdLaunchByDeepLinkRecordsPausesAndSavesTheTrip) {
+  Child child({"--data-dir",
+               data().string(),
+               "--consent",
+               "--answer",
+               "Action__Accept",
+               "--open-url",
+               "widget://startRecording",
+               "--replay",
+               kSample,
+               "--speed",
+               "max",
+               "--open-url",
+               "widget://pauseRecording",
+               "--at",
+               "300",
+               "--open-url",
+               "widget://endRecording",
+               "--at",
+               "305",
+               "--answer",
+               "Action__Save",
+               "--answer",
+               "Action__OK",
+               "--run-for",
+               "320"},
+              errFile());
+  ASSERT_EQ(child.finish(), 0) << child.output() << readFile(errFile());
+  EXPECT_TRUE(child.saw("launched phone first-launch"));
+  EXPECT_TRUE(child.saw("open-url widget://startRecording accepted"));
+  EXPECT_TRUE(child.saw("state 1 route"));
+  EXPECT_TRUE(child.saw("state 2 route"));
+  EXPECT_TRUE(child.saw("answered Action__Save"));
+  EXPECT_TRUE(child.saw("answered Action__OK"));
+  EXPECT_TRUE(child.saw("saved 1 state 0")) << child.output();
+  // The saved trip is in the store with its points; the crash-recovery copy is gone.
+  EXPECT_EQ(rows(store(), "RouteInfo"), 1);
+  EXPECT_GT(rows(store(), "RoutePoint"), 100);
+  EXPECT_EQ(rows(store(), "RouteInfoInterrupted"), 0);
+}
+
+TEST_F(KorvaneHostTest, ASecondRunAfterAKillMidTripRecoversAndContinues) {
+  std::string routeLine;
+  {
+    Child first(
+        {"--data-dir", data().string(), "--consent", "--answer", "Action__Accept", "--open-url",
+         "widget://startRecording", "--replay", kSample, "--speed", "20", "--run-for", "3000"},
+        errFile());
+    while (auto line = first.line()) {
+      if (line->rfind("state 1 route", 0) == 0) routeLine = *line;
+      if (*line == "points 40") break;  // well into the trip
+    }
+    ASSERT_FALSE(routeLine.empty()) << first.output() << readFile(errFile());
+    first.killHard();
+  }
+  EXPECT_EQ(rows(store(), "RouteInfoInterrupted"), 1);
+  const long long pointsAtKill = rows(store(), "RoutePointInterrupted");
+  EXPECT_GT(pointsAtKill, 0);
+
+  Child second({"--data-dir", data().string(), "--answer", "Action__Accept", "--replay", kSample,
+                "--speed", "max", "--run-for", "60"},
+               errFile());
+  ASSERT_EQ(second.finish(), 0) << second.output() << readFile(errFile());
+  EXPECT_FALSE(second.saw("launched phone first-launch"));
+  // The interrupted trip is back, recording, under its identifier, and it grows.
+  EXPECT_TRUE(second.saw(routeLine)) << routeLine << "\n" << second.output();
+  EXPECT_GT(rows(store(), "RoutePointInterrupted"), pointsAtKill);
+}
+
+/// A few pixels of a screenshot: the right size and more than one colour.
+void expectRealImage(const std::filesystem::path& file, int width, int height) {
+  auto image = platform::Image::readPNG(file);
+  ASSERT_TRUE(image) << file;
+  EXPECT_EQ(image->pixelWidth(), width) << file;
+  EXPECT_EQ(image->pixelHeight(), height) << file;
+  std::set<std::tuple<int, int, int>> colours;
+  for (int y = 0; y < height; y += height / 16) {
+    for (int x = 0; x < width; x += width / 8) {
+      const auto c = image->pixel(x, y);
+      colours.insert({static_cast<int>(c.red * 255), static_cast<int>(c.green * 255),
+                      static_cast<int>(c.blue * 255)});
+    }
+  }
+  EXPECT_GT(colours.size(), 1u) << file << " is one flat colour";
+}
+
+std::vector<std::filesystem::path> screenshots(const std::filesystem::path& folder,
+                                               const std::string& word) {
+  std::vector<std::filesystem::path> found;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().filename().string().find(word) != std::string::npos) found.push_back(entry);
+  }
+  return found;
+}
+
+TEST_F(KorvaneHostTest, ScreenshotsOfLaunchWelcomeAndTabsOnPhoneAndTablet) {
+  const auto phoneShots = folder / "phone";
+  {
+    Child child(
+        {"--data-dir", data().string(), "--screenshots", phoneShots.string(), "--run-for", "3"},
+        errFile());
+    ASSERT_EQ(child.finish(), 0) << child.output() << readFile(errFile());
+  }
+  ASSERT_FALSE(screenshots(phoneShots, "Welcome").empty() &&
+               screenshots(phoneShots, "Onboarding").empty());
+  for (const auto& shot : screenshots(phoneShots, "")) expectRealImage(shot, 1170, 2532);
+
+  const auto padShots = folder / "tablet";
+  {
+    Child child(
+        {"--device", "tablet", "--data-dir", (folder / "pad").string(), "--consent",
+         "--screenshots", padShots.string(), "--answer", "Action__Accept", "--run-for", "3"},
+        errFile());
+    ASSERT_EQ(child.finish(), 0) << child.output() << readFile(errFile());
+  }
+  ASSERT_FALSE(screenshots(padShots, "MainTabBarController").empty()) << "no tab screenshot";
+  for (const auto& shot : screenshots(padShots, "")) expectRealImage(shot, 1640, 2360);
+}
+
+}  // namespace
