@@ -1,9 +1,13 @@
 #include "programs/korvane/host_run.hpp"
 
+#include <cxxabi.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <thread>
@@ -65,16 +69,27 @@ class StatePrinter final : public RouteRecorderObserver {
   std::size_t reported_ = 0;
 };
 
+/// A controller's class name without its namespace ("OnboardingPageController").
+std::string className(const platform::ViewController& controller) {
+  const char* mangled = typeid(controller).name();
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> demangled(
+      abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+  std::string name = status == 0 && demangled ? demangled.get() : mangled;
+  const auto colon = name.rfind("::");
+  return colon == std::string::npos ? name : name.substr(colon + 2);
+}
+
 /// The chain of controllers the user sees: the window's root, what it shows (a tab, a page) and
 /// what is presented above, by type.
 std::string visibleScreen(platform::Window& window) {
   std::string signature;
   auto controller = window.rootViewController();
   auto describe = [](const std::shared_ptr<platform::ViewController>& c) {
-    std::string name = typeid(*c).name();
+    std::string name = className(*c);
     for (const auto& child : c->children()) {
       if (child->isViewLoaded() && child->viewIfLoaded()->window()) {
-        name += "[" + std::string(typeid(*child).name()) + "]";
+        name += "[" + className(*child) + "]";
       }
     }
     return name;
@@ -91,12 +106,7 @@ std::string visibleScreen(platform::Window& window) {
 std::string screenWord(platform::Window& window) {
   auto top = topMostPresented(window.rootViewController());
   if (!top) return "empty";
-  std::string name = typeid(*top).name();
-  std::string word;
-  for (char c : name) {
-    if (std::isalpha(static_cast<unsigned char>(c))) word += c;
-  }
-  return word.size() > 40 ? word.substr(word.size() - 40) : word;
+  return className(*top);
 }
 
 /// The alert or action sheet on screen: presented by any controller of the tree (a child
