@@ -7,9 +7,11 @@
 #include "app/services/route_previews_helper.hpp"
 #include "app/services/route_previews_helper_renderer.hpp"
 #include "app/services/route_recorder.hpp"
+#include "app/startup/advertisement_service.hpp"
 #include "app/startup/analytics_logger.hpp"
 #include "app/startup/app_log_writer.hpp"
 #include "app/startup/injected_values.hpp"
+#include "app/startup/store_review_helper.hpp"
 #include "app/storage/app_user_settings.hpp"
 #include "app/storage/cloud_kit_helper.hpp"
 #include "app/storage/core_data_provider.hpp"
@@ -25,6 +27,7 @@
 #include "platform/foundation/fatal_error.hpp"
 #include "platform/foundation/run_loop.hpp"
 #include "platform/graphics/image_context.hpp"
+#include "platform/storekit/store_review_controller.hpp"
 #include "platform/ui/application.hpp"
 #include "platform/ui/screen.hpp"
 #include "tracking/formatter.hpp"
@@ -138,6 +141,10 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
   // 13. The recorder over the crash-recovery storage.
   auto recorder = RouteRecorder::create(routesService, interruptedStorage, locationService, logger,
                                         notifications, mainLoop);
+  // 14. The store-review helper, 15. the advertisement service (which does nothing).
+  auto reviewController = std::make_shared<platform::StoreReviewController>();
+  auto storeReview = std::make_shared<StoreReviewHelper>(defaults_, analytics, reviewController);
+  auto adService = std::make_shared<AdvertisementService>();
 
   // Registration, in the order of the key table (the keys without a service stay empty).
   InjectedValues::logger.set(logger);
@@ -149,12 +156,15 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
   InjectedValues::locationService.set(locationService);
   InjectedValues::userConsentService.set(nullptr);
   InjectedValues::notificationsService.set(nullptr);
+  InjectedValues::adService.set(adService);
   InjectedValues::analytics.set(analytics);
   InjectedValues::realtimeDatabase.set(nullptr);
+  InjectedValues::storeReview.set(storeReview);
   InjectedValues::defaults.set(defaults_);
 
-  services_ = AssembledServices{logger,        provider, savedStorage,   interruptedStorage,
-                                routesService, recorder, locationService};
+  services_ = AssembledServices{logger,        provider,        savedStorage,    interruptedStorage,
+                                routesService, recorder,        locationService, storeReview,
+                                adService,     reviewController};
 }
 
 }  // namespace korvane

@@ -1,9 +1,8 @@
 #pragma once
 
 // DependenceAssemblyLaunch: the launch step that builds every service once, in a fixed order, and
-// registers each under its key of the dependency container. The store-review helper, the
-// advertisement service and the watch session come with later work; until then their keys stay
-// empty and nothing in the shell reads them.
+// registers each under its key of the dependency container. The watch session comes with later
+// work; until then its key stays empty and nothing in the shell reads it.
 
 #include <filesystem>
 #include <memory>
@@ -14,6 +13,7 @@
 
 namespace platform {
 class Window;
+class StoreReviewController;
 }  // namespace platform
 
 namespace korvane {
@@ -25,6 +25,8 @@ class CoreDataStorage;
 class SavedRoutesService;
 class RouteRecorder;
 class LocationService;
+class StoreReviewHelper;
+class AdvertisementService;
 
 /// The objects the assembly made, for the host (drain, flush) and for tests.
 struct AssembledServices {
@@ -35,6 +37,10 @@ struct AssembledServices {
   std::shared_ptr<SavedRoutesService> routesService;
   std::shared_ptr<RouteRecorder> routeRecorder;
   std::shared_ptr<LocationService> locationService;
+  std::shared_ptr<StoreReviewHelper> storeReview;
+  std::shared_ptr<AdvertisementService> adService;
+  /// The store's rating prompt that the store-review helper asks.
+  std::shared_ptr<platform::StoreReviewController> storeReviewController;
 };
 
 class DependenceAssemblyLaunch final : public ILaunchConfigurable {

@@ -7,14 +7,17 @@
 #include "app/services/route_recorder.hpp"
 #include "app/startup/analytics_logger.hpp"
 #include "app/startup/orientation_control.hpp"
+#include "app/startup/store_review_helper.hpp"
 #include "app/startup/storyboards.hpp"
 #include "app/storage/app_user_settings.hpp"
 #include "app/storage/database_provider.hpp"
 #include "platform/foundation/fatal_error.hpp"
 #include "platform/foundation/localization.hpp"
+#include "platform/ui/animation.hpp"
 #include "platform/ui/application.hpp"
 #include "platform/ui/navigation_controller.hpp"
 #include "platform/ui/storyboard.hpp"
+#include "platform/ui/transition_coordinator.hpp"
 #include "platform/ui/window.hpp"
 #include "tracking/route_time_info.hpp"
 
@@ -214,9 +217,8 @@ void TabsViewContainer::bottomPanelDidTapStartButton() {
       }
       return;
     case RouteManagerState::recording:
-      // The review prompt after a pause belongs to the store-review helper, which later work
-      // registers; until then pausing is all that happens.
       recorder->pause();
+      _storeReview->requestReviewIfNeeded();
       return;
     case RouteManagerState::suspended:
       if (!servicesAvailable) {
@@ -416,6 +418,35 @@ platform::StatusBarStyle TabsViewContainer::preferredStatusBarStyle() const {
 InterfaceOrientationMask TabsViewContainer::supportedInterfaceOrientations() const {
   return rotationEnabled_ ? InterfaceOrientationMask::allButUpsideDown()
                           : InterfaceOrientationMask::portrait();
+}
+
+void TabsViewContainer::viewWillTransition(platform::Size size,
+                                           platform::TransitionCoordinator& coordinator) {
+  // The window turns as a whole; undoing the turn on this view keeps the shell where it was,
+  // and applying it to the trip pages (the only part that follows the device) turns them alone.
+  // A target that cannot be undone (it collapses the plane) leaves this view's transform alone.
+  const platform::AffineTransform target = coordinator.targetTransform();
+  std::weak_ptr<TabsViewContainer> weak =
+      std::static_pointer_cast<TabsViewContainer>(shared_from_this());
+  coordinator.animateAlongsideTransition([weak, target, size] {
+    auto self = weak.lock();
+    if (!self) return;
+    auto& animator = platform::Animator::main();
+    animator.beginTransaction();
+    auto root = self->view();
+    if (const auto undo = target.inverted()) {
+      root->setTransform(root->transform().concatenating(*undo));
+    }
+    root->setFrame(Rect::make(0, 0, size.width, size.height));
+    if (auto switchable = self->switchableContainer()) {
+      auto pages = switchable->asViewController()->view();
+      pages->setTransform(pages->transform().concatenating(target));
+      const platform::Size inner = self->containerView->bounds().size;
+      pages->setFrame(Rect::make(0, 0, inner.width, inner.height));
+    }
+    animator.commitTransaction();
+  });
+  BaseController::viewWillTransition(size, coordinator);
 }
 
 void TabsContainerWrapper::containerDidSelectTab(int index) {

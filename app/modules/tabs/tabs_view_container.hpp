@@ -123,6 +123,9 @@ class TabsViewContainer : public BaseController,
   platform::StatusBarStyle preferredStatusBarStyle() const override;
   bool shouldAutorotate() const override { return !isHUDShown_ && rotationEnabled_; }
   platform::InterfaceOrientationMask supportedInterfaceOrientations() const override;
+  /// Keeps the shell (bottom panel included) still on screen while the trip pages turn.
+  void viewWillTransition(platform::Size size,
+                          platform::TransitionCoordinator& coordinator) override;
 
   void pulleyStateChanged(PulleyState state);
   void updatePausedRoute(bool animated);
@@ -139,6 +142,7 @@ class TabsViewContainer : public BaseController,
   Injected<InjectedValues::routeRecorder> _routeRecorder;
   Injected<InjectedValues::locationService> _locationService;
   Injected<InjectedValues::analytics> _analytics;
+  Injected<InjectedValues::storeReview> _storeReview;
 
   MainTabs visibleControllerType_ = MainTabs::trip;
   bool rotationEnabled_ = false;

@@ -1,0 +1,1 @@
+#include "app/startup/advertisement_service.hpp"
