@@ -8,9 +8,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "platform/foundation/fatal_error.hpp"
+#include "platform/foundation/file_watcher.hpp"
 #include "platform/foundation/files.hpp"
+#include "platform/foundation/run_loop.hpp"
 
 namespace platform {
 
@@ -101,6 +105,86 @@ std::string encodeFile(const UserDefaults::Dictionary& values) {
 
 }  // namespace
 
+/// The observers of one UserDefaults (invariants 6 and 7 of the header).
+struct UserDefaults::Observation::Registry {
+  struct Entry {
+    std::string key;
+    std::shared_ptr<Observer> observer;  // shared so it can be called with no lock held
+    std::optional<Value> last;           // the value last reported, or seen at observe()
+  };
+
+  // Runs on the main loop: reads every observed key again and calls those that changed.
+  void check() {
+    std::vector<std::pair<std::uint64_t, std::optional<Value>>> changed;
+    std::vector<std::shared_ptr<Observer>> callbacks;
+    {
+      std::lock_guard guard(mutex);  // guards the entries and `owner` while they are compared
+      checkQueued = false;
+      if (owner == nullptr) return;
+      for (auto& [id, entry] : entries) {
+        std::optional<Value> now = owner->object(entry.key);
+        if (now == entry.last) continue;
+        entry.last = now;
+        changed.emplace_back(id, std::move(now));
+        callbacks.push_back(entry.observer);
+      }
+    }
+    for (std::size_t i = 0; i < changed.size(); ++i) {
+      {
+        std::lock_guard guard(mutex);  // guards the entries
+        // An earlier callback may have ended this observation.
+        if (entries.find(changed[i].first) == entries.end()) continue;
+      }
+      (*callbacks[i])(changed[i].second);
+    }
+  }
+
+  static void queueCheck(const std::shared_ptr<Registry>& registry) {
+    std::lock_guard guard(registry->mutex);  // guards the entries and the queued flag
+    if (registry->owner == nullptr || registry->entries.empty() || registry->loop == nullptr ||
+        registry->checkQueued) {
+      return;
+    }
+    registry->checkQueued = true;
+    registry->loop->post([weak = std::weak_ptr(registry)] {
+      if (auto alive = weak.lock()) alive->check();
+    });
+  }
+
+  void remove(std::uint64_t id) {
+    std::unique_ptr<FileWatcher> stopped;  // joined outside the lock
+    std::lock_guard guard(mutex);          // guards the entries and the watcher
+    entries.erase(id);
+    if (entries.empty()) stopped = std::move(watcher);
+  }
+
+  std::mutex mutex;               // guards every field below; taken before the owner's
+  UserDefaults* owner = nullptr;  // null once the UserDefaults is gone
+  RunLoop* loop = nullptr;        // the main loop, set by the first observe()
+  std::map<std::uint64_t, Entry> entries;
+  std::uint64_t nextId = 1;              // 0 marks an ended Observation
+  bool checkQueued = false;              // a check waits on the loop; more would add nothing
+  std::unique_ptr<FileWatcher> watcher;  // only while there are entries
+};
+
+UserDefaults::Observation::Observation(Observation&& other) noexcept
+    : registry_(std::move(other.registry_)), id_(std::exchange(other.id_, 0)) {}
+
+UserDefaults::Observation& UserDefaults::Observation::operator=(Observation&& other) noexcept {
+  if (this != &other) {
+    reset();
+    registry_ = std::move(other.registry_);
+    id_ = std::exchange(other.id_, 0);
+  }
+  return *this;
+}
+
+void UserDefaults::Observation::reset() {
+  if (auto registry = registry_.lock(); registry && id_ != 0) registry->remove(id_);
+  registry_.reset();
+  id_ = 0;
+}
+
 std::shared_ptr<UserDefaults> UserDefaults::standard(const Sandbox& sandbox,
                                                      Diagnostics diagnostics) {
   return std::make_shared<UserDefaults>(
@@ -123,12 +207,47 @@ std::shared_ptr<UserDefaults> UserDefaults::suite(const fs::path& folder, const 
 UserDefaults::UserDefaults(fs::path file, Diagnostics diagnostics)
     : file_(std::move(file)),
       lockFile_(fs::path(file_).replace_extension(".lock")),
-      diagnostics_(std::move(diagnostics)) {
+      diagnostics_(std::move(diagnostics)),
+      observers_(std::make_shared<Observation::Registry>()) {
   files::createDirectories(file_.parent_path());
+  observers_->owner = this;
 }
 
 UserDefaults::~UserDefaults() {
+  std::unique_ptr<FileWatcher> stopped;  // joined outside the lock
+  {
+    std::lock_guard guard(observers_->mutex);  // waits for a check that is reading this object
+    observers_->owner = nullptr;
+    observers_->entries.clear();
+    stopped = std::move(observers_->watcher);
+  }
+  stopped.reset();
   if (loadedFile_ >= 0) ::close(loadedFile_);
+}
+
+UserDefaults::Observation UserDefaults::observe(const std::string& key, Observer observer) {
+  RunLoop& loop = RunLoop::main();
+  std::lock_guard guard(observers_->mutex);  // guards the entries and the watcher
+  observers_->loop = &loop;
+  if (!observers_->watcher) {
+    // Before the starting value is read (invariant 7).
+    observers_->watcher =
+        std::make_unique<FileWatcher>(file_, loop, [weak = std::weak_ptr(observers_)] {
+          if (auto registry = weak.lock()) registry->check();
+        });
+    if (!observers_->watcher->valid()) {
+      report(observers_->watcher->error() + "; changes by other programs are not reported");
+    }
+  }
+  const std::uint64_t id = observers_->nextId++;
+  observers_->entries.emplace(
+      id, Observation::Registry::Entry{key, std::make_shared<Observer>(std::move(observer)),
+                                       object(key)});
+  return Observation(observers_, id);
+}
+
+void UserDefaults::queueObserverCheck() {
+  Observation::Registry::queueCheck(observers_);
 }
 
 void UserDefaults::report(std::string_view message) const {
@@ -264,13 +383,23 @@ std::optional<UserDefaults::Value> UserDefaults::object(const std::string& key) 
 }
 
 bool UserDefaults::set(Value value, const std::string& key) {
-  std::lock_guard guard(mutex_);  // guards the cache and the loaded file while the key is written
-  return changeLocked(key, std::move(value));
+  bool written = false;
+  {
+    std::lock_guard guard(mutex_);  // guards the cache and the loaded file while the key is written
+    written = changeLocked(key, std::move(value));
+  }
+  queueObserverCheck();  // also for a value kept in memory only, which is visible too
+  return written;
 }
 
 bool UserDefaults::removeObject(const std::string& key) {
-  std::lock_guard guard(mutex_);  // guards the cache and the loaded file while the key is written
-  return changeLocked(key, std::nullopt);
+  bool written = false;
+  {
+    std::lock_guard guard(mutex_);  // guards the cache and the loaded file while the key is written
+    written = changeLocked(key, std::nullopt);
+  }
+  queueObserverCheck();
+  return written;
 }
 
 bool UserDefaults::changeLocked(const std::string& key, std::optional<Value> value) {
@@ -322,8 +451,11 @@ bool UserDefaults::changeLocked(const std::string& key, std::optional<Value> val
 }
 
 void UserDefaults::registerDefaults(const std::map<std::string, Value>& defaults) {
-  std::lock_guard guard(mutex_);  // guards the registration domain
-  for (const auto& [key, value] : defaults) registration_.insert_or_assign(key, value);
+  {
+    std::lock_guard guard(mutex_);  // guards the registration domain
+    for (const auto& [key, value] : defaults) registration_.insert_or_assign(key, value);
+  }
+  queueObserverCheck();  // a registered value shows for a key with no stored one
 }
 
 UserDefaults::Dictionary UserDefaults::dictionaryRepresentation() const {

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -37,10 +38,23 @@ namespace platform {
 ///     moved aside the domain is `blocked_`: values change in memory only, so the file that may
 ///     still hold the user's data is never replaced.
 ///
+///  6. Observation: each observer remembers the value it last reported (or saw when it began).
+///     A check reads every observed key again and calls the observers whose value differs, then
+///     remembers the new one; so a write that leaves a value equal is never reported, and a
+///     change is reported once however many checks see it. Checks are queued on the main run
+///     loop by this object's own writes and registrations, and by a FileWatcher on the file's
+///     folder for writes by other objects and processes. Quick changes may be coalesced: A then
+///     B then A again can go unreported, as the value seen is the one already reported.
+///  7. The watcher runs only while there is an observer; it is set up before the first
+///     observer's starting value is read, so no change after observe() returns is missed.
+///
+/// Threads and locks: every member takes `mutex_` (the cache and file state). Observers live in
+/// `observers_`, shared with queued checks and with Observation tokens, under its own mutex; that
+/// one is taken before `mutex_`, never while holding it. Observer callbacks run on the main loop
+/// with no lock held, so they may read, write, observe or end observations.
+///
 /// File layout (format 1): {"format": 1, "values": {"<key>": <tagged value>, ...}}, with each value
 /// tagged by its kind (see DefaultsValue::toJson).
-///
-/// Thread-safe: every member takes `mutex_`.
 class UserDefaults {
  public:
   using Value = DefaultsValue;
@@ -61,6 +75,35 @@ class UserDefaults {
   /// A suite kept in `folder` (created when missing) as "<name>.json".
   static std::shared_ptr<UserDefaults> suite(const std::filesystem::path& folder,
                                              const std::string& name, Diagnostics diagnostics = {});
+
+  /// Ends an observation when destroyed (or reset()). Move-only; may outlive the UserDefaults.
+  class Observation {
+   public:
+    Observation() = default;
+    Observation(Observation&& other) noexcept;
+    Observation& operator=(Observation&& other) noexcept;
+    Observation(const Observation&) = delete;
+    Observation& operator=(const Observation&) = delete;
+    ~Observation() { reset(); }
+    /// Stops the callback; when ended on the main thread it is not called again.
+    void reset();
+    bool active() const { return id_ != 0; }
+
+   private:
+    friend class UserDefaults;
+    struct Registry;
+    Observation(std::weak_ptr<Registry> registry, std::uint64_t id)
+        : registry_(std::move(registry)), id_(id) {}
+    std::weak_ptr<Registry> registry_;
+    std::uint64_t id_ = 0;
+  };
+  using Observer = std::function<void(const std::optional<Value>&)>;
+
+  /// Calls `observer` on the main run loop with the new value (nothing: no value any more)
+  /// whenever the value visible under `key` changes, whether through this object, another object
+  /// on the same file, or another process. Writes that leave it equal are not reported. Until the
+  /// returned token is destroyed. Call on the main thread.
+  [[nodiscard]] Observation observe(const std::string& key, Observer observer);
 
   /// Opens the domain kept in `file`. Without diagnostics, problems are printed to stderr.
   explicit UserDefaults(std::filesystem::path file, Diagnostics diagnostics = {});
@@ -120,6 +163,8 @@ class UserDefaults {
   void forgetLoadedFileLocked() const;
   bool changeLocked(const std::string& key, std::optional<Value> value);
   void report(std::string_view message) const;
+  // Queues a check of the observed keys on the main loop, if anything is observed (invariant 6).
+  void queueObserverCheck();
 
   const std::filesystem::path file_;
   const std::filesystem::path lockFile_;
@@ -131,6 +176,10 @@ class UserDefaults {
   mutable int loadedFile_ = -1;                           // open descriptor of the loaded file
   mutable bool blocked_ = false;                          // see invariant 5
   Dictionary registration_;
+
+  // Observers and the watcher (invariants 6 and 7), under their own lock; shared with tokens
+  // and queued checks, which find it emptied once this object is gone.
+  const std::shared_ptr<Observation::Registry> observers_;
 };
 
 }  // namespace platform

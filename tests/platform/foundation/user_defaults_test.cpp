@@ -11,6 +11,9 @@
 #include <thread>
 
 #include "platform/foundation/files.hpp"
+#include "platform/foundation/run_loop.hpp"
+#include "platform/foundation/testing/task_environment.hpp"
+#include "tests/platform/foundation/wait_on_loop.hpp"
 
 namespace platform {
 namespace {
@@ -341,6 +344,150 @@ TEST(DefaultsValueTest, Base64RoundTripsAndRefusesMalformedText) {
   for (const char* bad : {"TQ=", "T===", "TQ=a", "TR==", "TW!u", "=QQQ"}) {
     EXPECT_EQ(base64Decode(bad), std::nullopt) << bad;
   }
+}
+
+// Observation: each test runs the main loop under virtual time and waits for the watcher's
+// reports with runLoopUntil; every observer stops the loop so the wait looks again.
+class UserDefaultsObservationTest : public UserDefaultsTest {
+ protected:
+  struct Seen {
+    std::vector<std::optional<DefaultsValue>> values;
+  };
+  // Observes `key` of `defaults`, recording every report into `seen`.
+  UserDefaults::Observation watch(UserDefaults& defaults, const std::string& key, Seen& seen) {
+    return defaults.observe(key, [&seen](const std::optional<DefaultsValue>& value) {
+      seen.values.push_back(value);
+      RunLoop::main().stop();
+    });
+  }
+  bool waitFor(const std::function<bool()>& done) {
+    return test_support::runLoopUntil(environment_.runLoop(), done);
+  }
+  // Writes a fresh value to a marker key through `writer` and waits until an observer of it on
+  // `reader` hears it. Reports come in the order of the writes, so anything an earlier write
+  // would have caused has been delivered by then.
+  void flush(UserDefaults& reader, UserDefaults& writer) {
+    Seen marker;
+    const auto token = watch(reader, "marker", marker);
+    ASSERT_TRUE(writer.set(++markerCount_, "marker"));
+    ASSERT_TRUE(waitFor([&] { return !marker.values.empty(); }));
+  }
+
+  testing::TaskEnvironment environment_;
+  const std::filesystem::path folder_ = root_ / "group";
+  std::shared_ptr<UserDefaults> app_ = UserDefaults::suite(folder_, "group.korvane");
+  std::shared_ptr<UserDefaults> widget_ = UserDefaults::suite(folder_, "group.korvane");
+  std::int64_t markerCount_ = 0;
+};
+
+TEST_F(UserDefaultsObservationTest, AChangeByAnotherObjectIsReportedOnceWithTheNewValue) {
+  Seen seen;
+  const auto token = watch(*widget_, "distance", seen);
+  ASSERT_TRUE(app_->set(12.5, "distance"));
+  ASSERT_TRUE(waitFor([&] { return !seen.values.empty(); }));
+  flush(*widget_, *app_);
+  ASSERT_EQ(seen.values.size(), 1u);
+  EXPECT_EQ(seen.values[0], DefaultsValue(12.5));
+
+  // A write through the observing object itself is reported too.
+  ASSERT_TRUE(widget_->set(13.0, "distance"));
+  ASSERT_TRUE(waitFor([&] { return seen.values.size() == 2; }));
+  EXPECT_EQ(seen.values[1], DefaultsValue(13.0));
+}
+
+TEST_F(UserDefaultsObservationTest, WritesThatLeaveTheValueEqualAreNotReported) {
+  ASSERT_TRUE(app_->set("km", "unit"));
+  Seen seen;
+  const auto token = watch(*widget_, "unit", seen);
+  ASSERT_TRUE(app_->set("km", "unit"));         // the same value again, by another object
+  ASSERT_TRUE(widget_->set("km", "unit"));      // and by the observing one
+  ASSERT_TRUE(app_->set(true, "other"));        // the file is rewritten, "unit" is untouched
+  widget_->registerDefaults({{"unit", "mi"}});  // hidden under the stored value
+  flush(*widget_, *app_);
+  EXPECT_TRUE(seen.values.empty());
+}
+
+TEST_F(UserDefaultsObservationTest, RemovingTheKeyReportsNoValueOrTheRegisteredOne) {
+  ASSERT_TRUE(app_->set(std::int64_t{3}, "laps"));
+  ASSERT_TRUE(app_->set(std::int64_t{4}, "registered laps"));
+  widget_->registerDefaults({{"registered laps", std::int64_t{0}}});
+  Seen laps;
+  Seen registered;
+  const auto lapsToken = watch(*widget_, "laps", laps);
+  const auto registeredToken = watch(*widget_, "registered laps", registered);
+  ASSERT_TRUE(app_->removeObject("laps"));
+  ASSERT_TRUE(app_->removeObject("registered laps"));
+  ASSERT_TRUE(waitFor([&] { return !laps.values.empty() && !registered.values.empty(); }));
+  flush(*widget_, *app_);
+  EXPECT_EQ(laps.values, std::vector<std::optional<DefaultsValue>>{std::nullopt});
+  EXPECT_EQ(registered.values,
+            std::vector<std::optional<DefaultsValue>>{DefaultsValue(std::int64_t{0})});
+}
+
+TEST_F(UserDefaultsObservationTest, AChangeByAnotherProcessIsReported) {
+  // The child is made before any watcher thread exists and waits for the parent's go.
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(go[1]);
+    char byte = 0;
+    const bool started = ::read(go[0], &byte, 1) == 1;
+    auto own = UserDefaults::suite(folder_, "group.korvane");
+    ::_exit(started && own->set("from the app", "status") ? 0 : 1);
+  }
+  ::close(go[0]);
+  Seen seen;
+  const auto token = watch(*widget_, "status", seen);
+  ASSERT_EQ(::write(go[1], "g", 1), 1);
+  ::close(go[1]);
+  const bool reported = waitFor([&] { return !seen.values.empty(); });
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(reported);
+  EXPECT_EQ(seen.values[0], DefaultsValue("from the app"));
+}
+
+TEST_F(UserDefaultsObservationTest, EndingTheObservationStopsReportsAndTheWatcher) {
+  const std::size_t before = test_support::threadCount();
+  Seen ended;
+  auto token = watch(*widget_, "speed", ended);
+  EXPECT_EQ(test_support::threadCount(), before + 1);
+  token.reset();
+  EXPECT_EQ(test_support::threadCount(), before);  // the last observer took the watcher along
+  ASSERT_TRUE(app_->set(1.0, "speed"));
+  auto witness = UserDefaults::suite(folder_, "group.korvane");
+  flush(*witness, *app_);
+  EXPECT_TRUE(ended.values.empty());
+
+  // An observer may end its own observation from its callback.
+  Seen once;
+  UserDefaults::Observation self;
+  self = widget_->observe("speed", [&](const std::optional<DefaultsValue>& value) {
+    once.values.push_back(value);
+    self.reset();
+    RunLoop::main().stop();
+  });
+  ASSERT_TRUE(app_->set(2.0, "speed"));
+  ASSERT_TRUE(waitFor([&] { return !once.values.empty(); }));
+  EXPECT_FALSE(self.active());
+  ASSERT_TRUE(app_->set(3.0, "speed"));
+  flush(*witness, *app_);
+  EXPECT_EQ(once.values.size(), 1u);
+}
+
+TEST_F(UserDefaultsObservationTest, ATokenMayOutliveItsDefaults) {
+  const std::size_t before = test_support::threadCount();
+  Seen seen;
+  auto token = watch(*widget_, "speed", seen);
+  ASSERT_TRUE(widget_->set(1.0, "speed"));  // queues a check that finds the object gone
+  widget_.reset();
+  EXPECT_EQ(test_support::threadCount(), before);
+  environment_.runUntilIdle();
+  token.reset();
+  EXPECT_TRUE(seen.values.empty());
 }
 
 }  // namespace
