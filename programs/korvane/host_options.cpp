@@ -36,19 +36,26 @@ Runs the Korvane app headless on the main run loop, as the phone platform would.
   --user-activity TYPE   deliver a user activity (may repeat)
   --at SECONDS           deliver the request just before it at that app time (seconds after
                          launch); without it a request comes right after launch
+  --listen               while running, take open-URL and user-activity requests from the
+                         extensions on the socket $XDG_RUNTIME_DIR/korvane/requests.sock
+                         (without XDG_RUNTIME_DIR: /tmp/korvane-UID/requests.sock); prints
+                         "listening PATH" once ready; each request is delivered and printed
+                         as --open-url and --user-activity are
   --consent              the user has agreed on the welcome page
   --answer TITLE         answer the next alert or action sheet with the action of that title
                          or localisation key (may repeat, used in order); an alert without
                          such an action fails the run
   --run-for SECONDS      stop after that much app time (default: once the replay has played
-                         out and every request was delivered, plus 5 s; 10 s without either)
+                         out and every request was delivered, plus 5 s; 10 s without either);
+                         SIGTERM or SIGINT stops the run earlier, the same orderly way
   --screenshots DIR      write a PNG of the window at each change of the visible screen and
                          at the end
   --verbose              also print the app's log lines on stderr
   --help                 print this text
 
 Exit status: 0 on success; 2 for a bad flag or value; 3 for an unreadable file; 4 when an
-alert could not be answered as asked.
+alert could not be answered as asked; 5 when --listen cannot open its socket (another
+korvane listens there, or its folder is not private).
 )";
 }
 
@@ -67,6 +74,8 @@ std::variant<HostOptions, ParseError> parseHostOptions(const std::vector<std::st
       options.consent = true;
     } else if (flag == "--deny-location") {
       options.denyLocation = true;
+    } else if (flag == "--listen") {
+      options.listen = true;
     } else if (flag == "--verbose") {
       options.verbose = true;
     } else if (flag == "--device") {

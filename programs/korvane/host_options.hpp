@@ -30,6 +30,7 @@ struct HostOptions {
   std::optional<double> speed = 1.0;  // none: "max", time jumps to the next due event
   bool denyLocation = false;
   std::vector<OutsideRequest> requests;
+  bool listen = false;  // take open-URL and user-activity requests on the request socket
   bool consent = false;
   std::vector<std::string> answers;
   std::optional<double> runFor;  // seconds of app time

@@ -1,8 +1,10 @@
 #include "programs/korvane/host_run.hpp"
 
 #include <cxxabi.h>
+#include <signal.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +26,7 @@
 #include "app/storage/saved_routes_service.hpp"
 #include "platform/analytics/analytics_service.hpp"
 #include "platform/foundation/clock.hpp"
+#include "platform/foundation/local_request_server.hpp"
 #include "platform/foundation/locale.hpp"
 #include "platform/foundation/localization.hpp"
 #include "platform/foundation/run_loop.hpp"
@@ -41,6 +44,21 @@
 namespace korvane::host {
 
 namespace {
+
+/// Set by SIGTERM or SIGINT: the run leaves the orderly way (store drained) at its next turn.
+volatile std::sig_atomic_t stopRequested = 0;
+
+extern "C" void requestStop(int) {
+  stopRequested = 1;
+}
+
+void installStopHandlers() {
+  struct sigaction action {};
+  action.sa_handler = requestStop;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
 
 constexpr double kRealTick = 0.02;      // seconds of real time per step at a finite speed
 constexpr double kMaxSpeedStep = 0.25;  // seconds of app time per step at --speed max
@@ -267,9 +285,32 @@ int runHost(const HostOptions& options, std::ostream& out, std::ostream& err) {
     }
   }
 
+  // Requests from the extensions: the server's worker posts them to the main loop, so they are
+  // delivered as the loop drains, between the host's own steps, like the command line's.
+  std::unique_ptr<platform::LocalRequestServer> requestServer;
+  if (options.listen) {
+    auto started = platform::LocalRequestServer::start(
+        platform::defaultLocalRequestSocketPath(),
+        [&deliver](const platform::LocalRequest& request) {
+          deliver({request.kind == platform::LocalRequest::Kind::openURL
+                       ? OutsideRequest::Kind::openURL
+                       : OutsideRequest::Kind::userActivity,
+                   request.value, std::nullopt});
+        },
+        loop);
+    if (auto* error = std::get_if<std::string>(&started)) {
+      err << "korvane: cannot listen for requests: " << *error << "\n";
+      status = kListenFailed;  // the app was launched: still leave it the orderly way
+    } else {
+      requestServer = std::move(std::get<std::unique_ptr<platform::LocalRequestServer>>(started));
+      out << "listening " << requestServer->socketPath().string() << std::endl;
+    }
+  }
+
   double lastActivity = 0;  // app seconds since launch when the replay last played a fix
   std::size_t lastPlayed = source->playedCount();
-  while (true) {
+  installStopHandlers();
+  while (status == kSuccess && !stopRequested) {
     loop.runUntilIdle();
     const double elapsed = clock->now().timeIntervalSince(launchTime);
     const auto shown = shownAlert(window->rootViewController());
@@ -341,6 +382,9 @@ int runHost(const HostOptions& options, std::ostream& out, std::ostream& err) {
       loop.advance(std::min(kMaxSpeedStep, end - elapsed));
     }
   }
+  // No request after this point; those already answered "ok" are delivered before leaving.
+  requestServer.reset();
+  loop.runUntilIdle();
   screenshot("final");
   if (status == kSuccess && nextAnswer < options.answers.size()) {
     err << "korvane: note: " << options.answers.size() - nextAnswer

@@ -19,95 +19,14 @@
 #include <vector>
 
 #include "platform/graphics/image.hpp"
-
-extern char** environ;
+#include "tests/programs/korvane_child.hpp"
 
 namespace {
 
 const std::string kSample = std::string(KORVANE_SOURCE_DIR) + "/resources/samples/sample_drive.gpx";
 
-/// A korvane child: stdout is read line by line; stderr goes to a file.
-class Child {
- public:
-  Child(std::vector<std::string> arguments, const std::filesystem::path& errFile) {
-    int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    arguments.insert(arguments.begin(), KORVANE_BINARY);
-    std::vector<char*> argv;
-    for (auto& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, KORVANE_BINARY, &actions, nullptr, argv.data(), environ) != 0) {
-      throw std::runtime_error("spawn");
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    out_ = fdopen(fds[0], "r");
-  }
-  ~Child() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (out_) fclose(out_);
-  }
-  /// The next line of output (without its newline); none at the end of the output.
-  std::optional<std::string> line() {
-    char* text = nullptr;
-    std::size_t capacity = 0;
-    const ssize_t n = getline(&text, &capacity, out_);
-    std::optional<std::string> result;
-    if (n >= 0) {
-      result = std::string(text, static_cast<std::size_t>(n));
-      if (!result->empty() && result->back() == '\n') result->pop_back();
-      lines.push_back(*result);
-    }
-    free(text);
-    return result;
-  }
-  /// Reads the rest of the output and waits for the exit status.
-  int finish() {
-    while (line()) {
-    }
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  void killHard() {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-  bool saw(const std::string& prefix) const {
-    for (const auto& l : lines) {
-      if (l.rfind(prefix, 0) == 0) return true;
-    }
-    return false;
-  }
-  std::string output() const {
-    std::string all;
-    for (const auto& l : lines) all += l + "\n";
-    return all;
-  }
-  std::vector<std::string> lines;
-
- private:
-  pid_t pid_ = -1;
-  FILE* out_ = nullptr;
-};
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using korvane::testing_support::Child;
+using korvane::testing_support::readFile;
 
 /// Rows of a table of the trip store (SQLite, read-only); -1 when it cannot be read.
 long long rows(const std::filesystem::path& store, const std::string& table) {

@@ -1,0 +1,100 @@
+#pragma once
+
+// LocalRequestServer: the socket through which the extensions (widgets, the Today widget, the
+// intent handler) hand open-URL and user-activity requests to the running app.
+//
+// Protocol: a Unix-domain stream socket; each request is one line of JSON, {"openURL": "..."} or
+// {"userActivity": "..."}, answered with one line: {"ok":true} once the request was posted to the
+// run loop, or {"ok":false,"error":"..."} after which the server closes that connection. A
+// connection may send several requests in turn.
+//
+// Invariants:
+//  1. Only our own user reaches the app: the socket lives in a folder that is ours and 0700, is
+//     itself 0600, and every peer's uid (SO_PEERCRED) must equal ours.
+//  2. Bad input never stops the server: malformed JSON, a wrong kind, a line over the size limit
+//     or a refused peer end that one connection only.
+//  3. The handler runs on the run loop's thread, never on the worker; a request is answered "ok"
+//     only after it was posted.
+//  4. A live socket at the path (another app answers) is never taken over; a stale one (nobody
+//     answers) is replaced.
+//
+// States: listening (after start() succeeded) -> stopped (destructor: wakes the worker through a
+// pipe, joins it, closes every connection and removes the socket file if it is still ours).
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <variant>
+
+#include "platform/foundation/run_loop.hpp"
+
+namespace platform {
+
+/// One request from an extension.
+struct LocalRequest {
+  enum class Kind { openURL, userActivity };
+  Kind kind = Kind::openURL;
+  std::string value;
+  bool operator==(const LocalRequest&) const = default;
+};
+
+/// The request's line on the wire, without the newline: {"openURL":"..."}.
+std::string encodeLocalRequest(const LocalRequest& request);
+
+/// Reads one request line; the error says what is wrong (malformed JSON, no or several known
+/// members, a value that is no string or is empty).
+std::variant<LocalRequest, std::string> decodeLocalRequest(std::string_view line);
+
+/// Where the app listens: $XDG_RUNTIME_DIR/korvane/requests.sock, or without XDG_RUNTIME_DIR
+/// /tmp/korvane-<uid>/requests.sock.
+std::filesystem::path defaultLocalRequestSocketPath();
+
+/// Makes `folder` (mode 0700) if it does not exist, then checks that it is a real folder (no
+/// symbolic link) owned by `uid` with mode 0700. Returns the reason it cannot be used, if any.
+std::optional<std::string> preparePrivateFolder(const std::filesystem::path& folder, uid_t uid);
+
+/// Whether a peer may send requests: its uid is known and is ours (root included: root is not
+/// let in to a user's app).
+bool isPeerAllowed(std::optional<uid_t> peerUid, uid_t ourUid);
+
+class LocalRequestServer {
+ public:
+  using Handler = std::function<void(const LocalRequest&)>;
+  static constexpr std::size_t kMaxRequestBytes = 4096;  // bytes of one line, newline excluded
+
+  /// Listens at `socketPath` (its folder made private as above); each request is posted to
+  /// `loop` and handed to `handler` there. Returns the reason it could not listen instead (a
+  /// folder that is not private, another app listening, a path too long, ...).
+  static std::variant<std::unique_ptr<LocalRequestServer>, std::string> start(
+      const std::filesystem::path& socketPath, Handler handler, RunLoop& loop);
+
+  LocalRequestServer(const LocalRequestServer&) = delete;
+  LocalRequestServer& operator=(const LocalRequestServer&) = delete;
+  ~LocalRequestServer();
+
+  const std::filesystem::path& socketPath() const { return socketPath_; }
+
+ private:
+  LocalRequestServer(std::filesystem::path socketPath, Handler handler, RunLoop& loop, int listenFd,
+                     int wakeRead, int wakeWrite, dev_t device, ino_t inode);
+  void serve();
+
+  std::filesystem::path socketPath_;
+  Handler handler_;
+  RunLoop& loop_;
+  int listenFd_;
+  int wakeRead_;  // the worker polls it; a byte (or its closing) means "stop"
+  int wakeWrite_;
+  dev_t device_;  // the socket file we bound, so we remove only our own
+  ino_t inode_;
+  std::thread worker_;
+};
+
+}  // namespace platform

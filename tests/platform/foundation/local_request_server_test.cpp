@@ -1,0 +1,317 @@
+// The request socket end to end on a loop of the test's own: requests of both kinds reach the
+// handler on the loop's thread, bad input is answered and ends only its own connection, and the
+// socket's files are private.
+
+#include "platform/foundation/local_request_server.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/clock.hpp"
+#include "platform/foundation/local_request_client.hpp"
+#include "scoped_environment.hpp"
+
+namespace platform {
+namespace {
+
+class LocalRequestServerTest : public ::testing::Test {
+ protected:
+  LocalRequestServerTest() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "korvane-socket-XXXXXX").string();
+    root = mkdtemp(pattern.data());
+  }
+  ~LocalRequestServerTest() override { std::filesystem::remove_all(root); }
+
+  std::filesystem::path socketPath() const { return root / "korvane" / "requests.sock"; }
+
+  /// Starts a server whose handler records what reaches it and on which thread.
+  std::unique_ptr<LocalRequestServer> startServer() {
+    auto started = LocalRequestServer::start(
+        socketPath(),
+        [this](const LocalRequest& request) {
+          received.push_back(request);
+          handlerThreads.push_back(std::this_thread::get_id());
+        },
+        loop);
+    if (auto* error = std::get_if<std::string>(&started)) {
+      ADD_FAILURE() << *error;
+      return nullptr;
+    }
+    return std::move(std::get<std::unique_ptr<LocalRequestServer>>(started));
+  }
+
+  std::string exchange(const std::string& line) {
+    std::string error;
+    const auto answer = LocalRequestClient::exchange(socketPath(), line,
+                                                     LocalRequestClient::kDefaultTimeout, error);
+    return answer ? *answer : "no answer: " + error;
+  }
+
+  /// A bare connection to the server's socket; -1 if it fails.
+  int connectRaw() const {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socketPath().c_str());
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      ::close(fd);
+      return -1;
+    }
+    return fd;
+  }
+
+  static mode_t modeOf(const std::filesystem::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+  }
+
+  std::filesystem::path root;
+  RunLoop loop{std::make_shared<VirtualClock>(Date{})};
+  std::vector<LocalRequest> received;
+  std::vector<std::thread::id> handlerThreads;
+};
+
+TEST_F(LocalRequestServerTest, BothKindsReachTheHandlerOnTheLoopThread) {
+  auto server = startServer();
+  ASSERT_TRUE(server);
+  const LocalRequest open{LocalRequest::Kind::openURL, "widget://startRecording"};
+  const LocalRequest activity{LocalRequest::Kind::userActivity, "com.korvane.startWorkout"};
+
+  const auto first = LocalRequestClient::send(socketPath(), open);
+  EXPECT_TRUE(first.ok) << first.error;
+  const auto second = LocalRequestClient::send(socketPath(), activity);
+  EXPECT_TRUE(second.ok) << second.error;
+  // "ok" means posted, not yet run: nothing runs on the worker.
+  EXPECT_TRUE(received.empty());
+
+  loop.runUntilIdle();
+  EXPECT_EQ(received, (std::vector<LocalRequest>{open, activity}));
+  for (const auto& id : handlerThreads) EXPECT_EQ(id, std::this_thread::get_id());
+}
+
+TEST_F(LocalRequestServerTest, SeveralRequestsOnOneConnectionAreEachAnswered) {
+  auto server = startServer();
+  ASSERT_TRUE(server);
+  // Two lines in one write: exchange() reads the first answer only. The server posts each line
+  // before answering it, so the second is handed over whether or not its answer is read.
+  const std::string two = "{\"openURL\":\"widget://a\"}\n{\"userActivity\":\"b\"}";
+  EXPECT_EQ(exchange(two), "{\"ok\":true}");
+  // One worker serves connections in order of arrival, so a later request comes after both.
+  EXPECT_TRUE(LocalRequestClient::send(socketPath(), {LocalRequest::Kind::openURL, "c"}).ok);
+  loop.runUntilIdle();
+  ASSERT_EQ(received.size(), 3u);
+  EXPECT_EQ(received[0].value, "widget://a");
+  EXPECT_EQ(received[1], (LocalRequest{LocalRequest::Kind::userActivity, "b"}));
+  EXPECT_EQ(received[2].value, "c");
+}
+
+TEST_F(LocalRequestServerTest, BadInputIsAnsweredWithAnErrorAndTheServerKeepsServing) {
+  auto server = startServer();
+  ASSERT_TRUE(server);
+  struct Case {
+    std::string line;
+    std::string errorPart;
+  };
+  const std::vector<Case> cases = {
+      {"{\"openURL\": ", "bad request"},                // malformed JSON
+      {"[\"widget://x\"]", "bad request"},              // no object
+      {"{\"openURL\": 42}", "bad request"},             // a number where a string is due
+      {"{\"openURL\": \"\"}", "openURL is empty"},      // nothing to open
+      {"{\"quickAction\": \"x\"}", "unknown request"},  // a kind the socket does not take
+      {"{\"openURL\":\"a\",\"userActivity\":\"b\"}", "exactly one member"},  // two at once
+      {"{\"openURL\":\"a\",\"openURL\":\"b\"}", "bad request"},              // duplicate key
+      {"{\"openURL\":\"\xff\"}", "not valid UTF-8"},                         // invalid UTF-8
+      {"{\"openURL\":\"" + std::string(5000, 'a') + "\"}", "longer than 4096 bytes"},  // oversized
+  };
+  for (const auto& c : cases) {
+    const std::string answer = exchange(c.line);
+    EXPECT_NE(answer.find("\"ok\":false"), std::string::npos) << c.line.substr(0, 60) << answer;
+    EXPECT_NE(answer.find(c.errorPart), std::string::npos) << c.line.substr(0, 60) << answer;
+    // The next good request still goes through.
+    EXPECT_TRUE(LocalRequestClient::send(socketPath(), {LocalRequest::Kind::userActivity, "t"}).ok);
+  }
+  loop.runUntilIdle();
+  EXPECT_EQ(received.size(), cases.size());  // only the good ones
+}
+
+TEST_F(LocalRequestServerTest, AnOversizedLineWithoutNewlineIsRefusedBeforeItEnds) {
+  auto server = startServer();
+  ASSERT_TRUE(server);
+  // No newline at all in the first 4097 bytes: the server must not wait for one.
+  const int fd = connectRaw();
+  ASSERT_GE(fd, 0);
+  const timeval limit{5, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  const std::string body(LocalRequestServer::kMaxRequestBytes + 1, 'x');
+  ASSERT_EQ(::send(fd, body.data(), body.size(), MSG_NOSIGNAL), static_cast<ssize_t>(body.size()));
+  std::string answer;
+  char buffer[256];
+  ssize_t n;
+  while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) answer.append(buffer, n);
+  ::close(fd);
+  EXPECT_NE(answer.find("longer than"), std::string::npos) << answer;
+  EXPECT_EQ(n, 0) << "the connection is closed after the error";
+}
+
+TEST_F(LocalRequestServerTest, SocketAndFolderArePrivate) {
+  auto server = startServer();
+  ASSERT_TRUE(server);
+  EXPECT_EQ(modeOf(socketPath().parent_path()), 0700u);
+  EXPECT_EQ(modeOf(socketPath()), 0600u);
+  server.reset();
+  EXPECT_FALSE(std::filesystem::exists(socketPath())) << "removed on shutdown";
+}
+
+TEST_F(LocalRequestServerTest, FolderThatIsNotPrivateIsRefused) {
+  const auto folder = root / "korvane";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);  // whatever the umask did
+  auto started = LocalRequestServer::start(
+      socketPath(), [](const LocalRequest&) {}, loop);
+  ASSERT_TRUE(std::holds_alternative<std::string>(started));
+  EXPECT_NE(std::get<std::string>(started).find("0700"), std::string::npos);
+
+  // A symbolic link to a private folder is no private folder either.
+  const auto real = root / "real";
+  ASSERT_EQ(::mkdir(real.c_str(), 0700), 0);
+  std::filesystem::create_directory_symlink(real, root / "link");
+  EXPECT_TRUE(preparePrivateFolder(root / "link", ::geteuid()).has_value());
+  EXPECT_FALSE(preparePrivateFolder(real, ::geteuid()).has_value());
+  // Owned by another uid.
+  EXPECT_TRUE(preparePrivateFolder(real, ::geteuid() + 1).has_value());
+}
+
+TEST_F(LocalRequestServerTest, StaleSocketIsReplacedLiveOneIsNot) {
+  // A socket file left by a process that died: bound, never listening, closed.
+  ASSERT_FALSE(preparePrivateFolder(socketPath().parent_path(), ::geteuid()));
+  {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socketPath().c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+  }
+  ASSERT_TRUE(std::filesystem::is_socket(socketPath()));
+  auto server = startServer();
+  ASSERT_TRUE(server);
+  EXPECT_TRUE(LocalRequestClient::send(socketPath(), {LocalRequest::Kind::openURL, "x"}).ok);
+
+  // A second server on the same path: the first one answers, so it is left alone.
+  auto second = LocalRequestServer::start(
+      socketPath(), [](const LocalRequest&) {}, loop);
+  ASSERT_TRUE(std::holds_alternative<std::string>(second));
+  EXPECT_NE(std::get<std::string>(second).find("already listening"), std::string::npos);
+  EXPECT_TRUE(LocalRequestClient::send(socketPath(), {LocalRequest::Kind::openURL, "y"}).ok)
+      << "the first server still serves";
+  loop.runUntilIdle();
+  EXPECT_EQ(received.size(), 2u);
+}
+
+TEST_F(LocalRequestServerTest, AFileThatIsNoSocketIsNotRemoved) {
+  ASSERT_FALSE(preparePrivateFolder(socketPath().parent_path(), ::geteuid()));
+  { std::ofstream(socketPath()) << "keep me"; }
+  auto started = LocalRequestServer::start(
+      socketPath(), [](const LocalRequest&) {}, loop);
+  ASSERT_TRUE(std::holds_alternative<std::string>(started));
+  EXPECT_TRUE(std::filesystem::is_regular_file(socketPath()));
+}
+
+TEST_F(LocalRequestServerTest, ClientReportsWhenNoServerRuns) {
+  const auto answer = LocalRequestClient::send(socketPath(), {LocalRequest::Kind::openURL, "x"});
+  EXPECT_FALSE(answer.ok);
+  EXPECT_NE(answer.error.find("no korvane is listening"), std::string::npos) << answer.error;
+}
+
+TEST_F(LocalRequestServerTest, ShutdownWithAnOpenIdleConnectionIsClean) {
+  auto server = startServer();
+  ASSERT_TRUE(server);
+  const int fd = connectRaw();
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::send(fd, "{\"openURL\"", 10, MSG_NOSIGNAL), 10);  // half a request
+  server.reset();                                               // must not wait for the client
+  const timeval limit{5, 0};                                    // a failure guard only
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  char byte;
+  const ssize_t n = ::recv(fd, &byte, 1, 0);
+  // End of file if the connection had been accepted, a reset if it was still in the backlog.
+  EXPECT_TRUE(n == 0 || (n < 0 && errno == ECONNRESET)) << n << " " << std::strerror(errno);
+  ::close(fd);
+}
+
+TEST_F(LocalRequestServerTest, IdleConnectionsBeyondTheCapAreRefusedNotQueuedForever) {
+  auto server = startServer();
+  ASSERT_TRUE(server);
+  std::vector<int> idle;
+  for (int i = 0; i < 32; ++i) idle.push_back(connectRaw());
+  for (int fd : idle) ASSERT_GE(fd, 0);
+  // The worker accepts in arrival order: the 33rd is refused with a reason.
+  const auto refused = LocalRequestClient::send(socketPath(), {LocalRequest::Kind::openURL, "x"});
+  EXPECT_FALSE(refused.ok);
+  EXPECT_NE(refused.error.find("too many"), std::string::npos) << refused.error;
+  // Once they hang up, room is made before the next connection is taken.
+  for (int fd : idle) ::close(fd);
+  const auto served = LocalRequestClient::send(socketPath(), {LocalRequest::Kind::openURL, "y"});
+  EXPECT_TRUE(served.ok) << served.error;
+  loop.runUntilIdle();
+  EXPECT_EQ(received, (std::vector<LocalRequest>{{LocalRequest::Kind::openURL, "y"}}));
+}
+
+TEST(LocalRequestPeer, OnlyOurOwnUidIsAllowed) {
+  struct Row {
+    std::optional<uid_t> peer;
+    uid_t ours;
+    bool allowed;
+  };
+  const Row rows[] = {
+      {1000, 1000, true},           // the same user
+      {1001, 1000, false},          // another user
+      {0, 1000, false},             // root is not let in to a user's app
+      {1000, 0, false},             // a user is not let in to root's
+      {0, 0, true},                 // root's own app
+      {std::nullopt, 1000, false},  // credentials could not be read
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(isPeerAllowed(row.peer, row.ours), row.allowed)
+        << (row.peer ? std::to_string(*row.peer) : "unknown") << " vs " << row.ours;
+  }
+}
+
+TEST(LocalRequestCoding, RequestsSurviveTheirLine) {
+  for (const auto& request : {LocalRequest{LocalRequest::Kind::openURL, "widget://a?b=\"c\"\n"},
+                              LocalRequest{LocalRequest::Kind::userActivity, "ünïcode"}}) {
+    const std::string line = encodeLocalRequest(request);
+    EXPECT_EQ(line.find('\n'), std::string::npos) << "one line on the wire";
+    const auto decoded = decodeLocalRequest(line);
+    ASSERT_TRUE(std::holds_alternative<LocalRequest>(decoded));
+    EXPECT_EQ(std::get<LocalRequest>(decoded), request);
+  }
+}
+
+TEST(LocalRequestPath, FollowsTheRuntimeFolderOrFallsBackToTmp) {
+  {
+    testing_support::ScopedEnvironmentVariable runtime("XDG_RUNTIME_DIR", "/run/user/42");
+    EXPECT_EQ(defaultLocalRequestSocketPath(), "/run/user/42/korvane/requests.sock");
+  }
+  {
+    testing_support::ScopedEnvironmentVariable runtime("XDG_RUNTIME_DIR", std::nullopt);
+    EXPECT_EQ(defaultLocalRequestSocketPath(),
+              "/tmp/korvane-" + std::to_string(::getuid()) + "/requests.sock");
+  }
+}
+
+}  // namespace
+}  // namespace platform
