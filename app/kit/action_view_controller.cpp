@@ -2,7 +2,6 @@
 
 #include "app/kit/device_extensions.hpp"
 #include "app/kit/device_family.hpp"
-#include "platform/ui/storyboard.hpp"
 
 namespace korvane {
 
@@ -32,10 +31,6 @@ platform::Size ActionViewController::preferredContentSize() const {
                                                         : tabletSheetPortraitSize;
   }
   return ViewController::preferredContentSize();
-}
-
-void ActionViewController::loadView() {
-  if (!platform::Storyboard::loadSceneView(*this)) ViewController::loadView();
 }
 
 void ActionViewController::viewDidLayoutSubviews() {

@@ -35,7 +35,6 @@ class ActionViewController : public platform::ViewController {
   virtual void addTopBorder(const std::shared_ptr<platform::View>& view, double cornerRadius);
 
   platform::Size preferredContentSize() const override;
-  void loadView() override;
   void viewDidLayoutSubviews() override;
 
  private:

@@ -1,13 +1,8 @@
 #include "app/kit/base_controller.hpp"
 
 #include "app/kit/device_family.hpp"
-#include "platform/ui/storyboard.hpp"
 
 namespace korvane {
-
-void BaseController::loadView() {
-  if (!platform::Storyboard::loadSceneView(*this)) ViewController::loadView();
-}
 
 void BaseController::viewDidLoad() {
   ViewController::viewDidLoad();

@@ -11,8 +11,6 @@ class BaseController : public platform::ViewController {
   /// Sets the screen's localised texts; runs after viewDidLoad's base work. Empty here.
   virtual void localize() {}
 
-  /// The scene's view when the controller came from a storyboard scene, else a plain one.
-  void loadView() override;
   /// Subclasses call this first; it ends with localize().
   void viewDidLoad() override;
   bool prefersStatusBarHidden() const override;

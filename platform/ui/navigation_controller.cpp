@@ -27,19 +27,6 @@ std::shared_ptr<ViewController> NavigationController::visibleViewController() co
   return presented ? presented : top;
 }
 
-std::shared_ptr<NavigationItem> NavigationController::navigationItem(
-    const ViewController& controller) {
-  items_.erase(std::remove_if(items_.begin(), items_.end(),
-                              [](const Entry& e) { return e.controller.expired(); }),
-               items_.end());
-  for (const auto& entry : items_) {
-    if (entry.controller.lock().get() == &controller) return entry.item;
-  }
-  items_.push_back(
-      Entry{controller.weak_from_this(), std::make_shared<NavigationItem>(controller.title())});
-  return items_.back().item;
-}
-
 const std::shared_ptr<NavigationBar>& NavigationController::navigationBar() {
   if (!bar_) {
     bar_ = std::make_shared<NavigationBar>();
@@ -70,9 +57,6 @@ void NavigationController::release(const std::shared_ptr<ViewController>& contro
     view->removeFromSuperview();
   }
   controller->removeFromParent();
-  items_.erase(std::remove_if(items_.begin(), items_.end(),
-                              [&](const Entry& e) { return e.controller.lock() == controller; }),
-               items_.end());
 }
 
 void NavigationController::loadView() {
@@ -109,7 +93,7 @@ void NavigationController::layoutContent() {
 void NavigationController::syncBarItems() {
   std::vector<std::shared_ptr<NavigationItem>> items;
   for (const auto& controller : stack_) {
-    auto item = navigationItem(*controller);
+    const auto& item = controller->navigationItem();
     if (item->title().empty()) item->setTitle(controller->title());
     items.push_back(item);
   }
@@ -230,8 +214,9 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
   }
 }
 
-std::shared_ptr<NavigationController> NavigationController::of(const ViewController& controller) {
-  for (auto p = controller.parent(); p; p = p->parent()) {
+// A member of the base class, defined here so that view_controller.hpp needs no container type.
+std::shared_ptr<NavigationController> ViewController::navigationController() const {
+  for (auto p = parent(); p; p = p->parent()) {
     if (auto nav = std::dynamic_pointer_cast<NavigationController>(p)) return nav;
   }
   return nullptr;

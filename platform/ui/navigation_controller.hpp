@@ -8,8 +8,8 @@
 // Invariants:
 //   1. Every controller of the stack is a child of the navigation controller, in stack order;
 //      only the top controller's view is in the content area (the others disappear).
-//   2. Each controller of the stack has one navigation item, made on first use from its title;
-//      the bar's items are those of the stack, in the same order.
+//   2. The bar's items are the navigation items (ViewController::navigationItem()) of the
+//      stack, in the same order.
 //   3. An animated push or pop is recorded as one animation; the delegate hears didShow when
 //      it ends (at once, on the next turn of the run loop, when not animated).
 //   4. Pushing a controller already in a stack is refused and logged; popping the last
@@ -57,9 +57,6 @@ class NavigationController : public ViewController {
   std::vector<std::shared_ptr<ViewController>> popToViewController(
       const std::shared_ptr<ViewController>& controller, bool animated);
 
-  /// The navigation item of a controller in the stack, or of one about to be pushed.
-  std::shared_ptr<NavigationItem> navigationItem(const ViewController& controller);
-
   // --- the bar ---
   const std::shared_ptr<NavigationBar>& navigationBar();
   bool isNavigationBarHidden() const { return barHidden_; }
@@ -70,9 +67,6 @@ class NavigationController : public ViewController {
     delegate_ = std::move(delegate);
   }
 
-  /// The navigation controller that holds `controller` in its stack (or holds a container of it).
-  static std::shared_ptr<NavigationController> of(const ViewController& controller);
-
   void loadView() override;
   void viewDidLayoutSubviews() override;
   std::shared_ptr<ViewController> childForStatusBarHidden() const override {
@@ -80,11 +74,6 @@ class NavigationController : public ViewController {
   }
 
  private:
-  struct Entry {
-    std::weak_ptr<const ViewController> controller;
-    std::shared_ptr<NavigationItem> item;
-  };
-
   /// Puts `newTop` on screen in place of `oldTop` and tells the delegate.
   void showTop(const std::shared_ptr<ViewController>& oldTop, bool animated);
   void syncBarItems();
@@ -96,7 +85,6 @@ class NavigationController : public ViewController {
   void release(const std::shared_ptr<ViewController>& controller);
 
   std::vector<std::shared_ptr<ViewController>> stack_;
-  std::vector<Entry> items_;  // navigation items of the stack and of controllers about to join
   std::shared_ptr<NavigationBar> bar_;
   std::shared_ptr<View> content_;
   bool barHidden_ = false;

@@ -4,23 +4,6 @@
 
 namespace platform {
 
-namespace {
-
-// View loaders of instantiated controllers whose views have not loaded yet, keyed by the
-// controller without owning it (invariant 4).
-struct PendingLoaders {
-  std::mutex mutex;  // guards loaders
-  std::map<std::weak_ptr<ViewController>, std::function<void(ViewController&)>, std::owner_less<>>
-      loaders;
-};
-
-PendingLoaders& pending() {
-  static PendingLoaders instance;
-  return instance;
-}
-
-}  // namespace
-
 StoryboardRegistry& StoryboardRegistry::main() {
   static StoryboardRegistry registry;
   return registry;
@@ -82,12 +65,7 @@ std::shared_ptr<ViewController> Storyboard::build(
     const StoryboardRegistry::Builder& builder) const {
   Scene scene = builder();
   if (!scene.controller) fatalError("A scene of storyboard '" + name_ + "' built no controller");
-  if (scene.loadView) {
-    auto& table = pending();
-    std::lock_guard lock(table.mutex);
-    std::erase_if(table.loaders, [](const auto& entry) { return entry.first.expired(); });
-    table.loaders[scene.controller] = std::move(scene.loadView);
-  }
+  if (scene.loadView) scene.controller->setViewLoader(std::move(scene.loadView));
   scene.controller->awakeFromNib();
   return scene.controller;
 }
@@ -116,23 +94,6 @@ std::shared_ptr<ViewController> Storyboard::instantiateInitialViewController() c
   }
   if (initial.empty()) fatalError("Storyboard '" + name_ + "' has no initial view controller");
   return instantiateViewController(initial);
-}
-
-bool Storyboard::loadSceneView(ViewController& controller) {
-  std::function<void(ViewController&)> loader;
-  {
-    auto& table = pending();
-    std::lock_guard lock(table.mutex);
-    auto it = table.loaders.find(controller.weak_from_this());
-    if (it == table.loaders.end()) return false;
-    loader = std::move(it->second);
-    table.loaders.erase(it);
-  }
-  loader(controller);
-  if (!controller.isViewLoaded()) {
-    fatalError("The view loader of a storyboard scene set no view");
-  }
-  return true;
 }
 
 }  // namespace platform

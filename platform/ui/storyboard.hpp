@@ -6,8 +6,8 @@
 // A scene builder makes the controller and, optionally, a view loader: the loader builds the
 // controller's view tree and connects its outlets when the view is first asked for, so a screen
 // configured after instantiation (the usual factory pattern) sees its configuration in
-// viewDidLoad. A controller that comes from a scene with a loader runs it from its loadView()
-// through Storyboard::loadSceneView().
+// viewDidLoad. The loader is handed to the controller (ViewController::setViewLoader), whose base
+// loadView() runs it, so a subclass that keeps the base loadView() needs nothing more.
 //
 // Invariants:
 //   1. The registry is the app bundle's content: a storyboard "exists" when at least one scene is
@@ -16,7 +16,7 @@
 //   2. A missing storyboard or scene, and a scene of the wrong type, are packaging or programming
 //      errors: they stop the program with a message naming them.
 //   3. Every instantiation builds new objects and ends with the controller's awakeFromNib().
-//   4. A pending view loader is held for its controller only as long as the controller lives.
+//   4. A pending view loader belongs to its controller and goes with it.
 
 #include <functional>
 #include <map>
@@ -94,10 +94,6 @@ class Storyboard {
     return checkedCast<T>(instantiateViewController(identifier),
                           "scene '" + std::string(identifier) + "' of storyboard '" + name_ + "'");
   }
-
-  /// Runs the view loader a scene left for `controller`, if any; true when it ran. Controllers
-  /// built by scenes call it from loadView().
-  static bool loadSceneView(ViewController& controller);
 
  private:
   std::shared_ptr<ViewController> build(const StoryboardRegistry::Builder& builder) const;

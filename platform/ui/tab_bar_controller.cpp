@@ -23,11 +23,6 @@ void TabBarController::setViewControllers(std::vector<std::shared_ptr<ViewContro
                                           bool animated) {
   assertMainThread();
   auto previous = selectedViewController();
-  std::vector<std::shared_ptr<TabBarItem>> items;
-  for (const auto& c : controllers) {
-    auto item = tabBarItem(*c);
-    items.push_back(item ? item : std::make_shared<TabBarItem>(c->title(), nullptr));
-  }
   for (const auto& old : controllers_) {
     if (std::find(controllers.begin(), controllers.end(), old) != controllers.end()) continue;
     old->willMove(nullptr);
@@ -37,7 +32,6 @@ void TabBarController::setViewControllers(std::vector<std::shared_ptr<ViewContro
     old->removeFromParent();
   }
   controllers_ = std::move(controllers);
-  items_ = std::move(items);
   std::vector<std::shared_ptr<ViewController>> joined;
   for (const auto& c : controllers_) {
     if (c->parent().get() == this) continue;
@@ -47,20 +41,16 @@ void TabBarController::setViewControllers(std::vector<std::shared_ptr<ViewContro
   auto kept = std::find(controllers_.begin(), controllers_.end(), previous);
   selected_ =
       kept != controllers_.end() ? static_cast<std::size_t>(kept - controllers_.begin()) : 0;
-  tabBar()->setItems(items_);
+  tabBar()->setItems(tabItems());
   showSelected(previous);
   for (const auto& c : joined) c->didMove(this);
 }
 
-const std::shared_ptr<TabBarItem>& TabBarController::tabBarItem(std::size_t index) const {
-  return items_.at(index);
-}
-
-std::shared_ptr<TabBarItem> TabBarController::tabBarItem(const ViewController& controller) const {
-  for (std::size_t i = 0; i < controllers_.size(); ++i) {
-    if (controllers_[i].get() == &controller) return items_[i];
-  }
-  return nullptr;
+std::vector<std::shared_ptr<TabBarItem>> TabBarController::tabItems() {
+  std::vector<std::shared_ptr<TabBarItem>> items;
+  items.reserve(controllers_.size());
+  for (const auto& c : controllers_) items.push_back(c->tabBarItem());
+  return items;
 }
 
 std::shared_ptr<ViewController> TabBarController::selectedViewController() const {
@@ -94,7 +84,7 @@ void TabBarController::tapTab(std::size_t index) {
 
 void TabBarController::showSelected(const std::shared_ptr<ViewController>& previous) {
   auto current = selectedViewController();
-  if (tabBar_) tabBar_->setSelectedItem(current ? items_[selected_] : nullptr);
+  if (tabBar_) tabBar_->setSelectedItem(current ? current->tabBarItem() : nullptr);
   if (!content_) return;  // loadView shows the selection later
   if (previous && previous != current) {
     if (auto view = previous->viewIfLoaded(); view && view->superview() == content_) {
@@ -134,8 +124,23 @@ void TabBarController::placeTabBar() {
   placedFor_ = b.size;
 }
 
-std::shared_ptr<TabBarController> TabBarController::of(const ViewController& controller) {
-  for (auto p = controller.parent(); p; p = p->parent()) {
+// Members of the base class, defined here so that view_controller.hpp needs no tab types.
+const std::shared_ptr<TabBarItem>& ViewController::tabBarItem() {
+  if (!tabBarItem_) tabBarItem_ = std::make_shared<TabBarItem>(title_, nullptr);
+  return tabBarItem_;
+}
+
+void ViewController::setTabBarItem(std::shared_ptr<TabBarItem> item) {
+  tabBarItem_ = std::move(item);
+  auto tabs = std::dynamic_pointer_cast<TabBarController>(parent());
+  if (!tabs || !tabs->tabBar_) return;
+  tabs->tabBar_->setItems(tabs->tabItems());
+  auto current = tabs->selectedViewController();
+  tabs->tabBar_->setSelectedItem(current ? current->tabBarItem() : nullptr);
+}
+
+std::shared_ptr<TabBarController> ViewController::tabBarController() const {
+  for (auto p = parent(); p; p = p->parent()) {
     if (auto tabs = std::dynamic_pointer_cast<TabBarController>(p)) return tabs;
   }
   return nullptr;

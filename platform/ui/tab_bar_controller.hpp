@@ -3,8 +3,8 @@
 // TabBarController: shows one of several child controllers, chosen by a tab bar.
 //
 // Invariants:
-//   1. Every controller of viewControllers() is a child, with one tab item each (same order);
-//      only the selected controller's view is in the content area.
+//   1. Every controller of viewControllers() is a child; the bar shows their tabBarItem()s in
+//      the same order; only the selected controller's view is in the content area.
 //   2. selectedIndex() is a valid index while there are controllers (0 after the first
 //      setViewControllers); setting an index out of range is ignored.
 //   3. A tap on a tab asks the delegate (shouldSelect), selects, then tells it (didSelect); a
@@ -39,10 +39,6 @@ class TabBarController : public ViewController {
   }
   void setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers,
                           bool animated = false);
-  /// The tab item of the controller at `index` (made with the controller's title).
-  const std::shared_ptr<TabBarItem>& tabBarItem(std::size_t index) const;
-  /// The tab item of a controller of the tabs, or null.
-  std::shared_ptr<TabBarItem> tabBarItem(const ViewController& controller) const;
 
   std::size_t selectedIndex() const { return selected_; }
   void setSelectedIndex(std::size_t index);
@@ -58,9 +54,6 @@ class TabBarController : public ViewController {
   /// What a tap on tab `index` does (invariant 3); tests and the bar call it.
   void tapTab(std::size_t index);
 
-  /// The tab bar controller that holds `controller` (or a container of it) as a tab.
-  static std::shared_ptr<TabBarController> of(const ViewController& controller);
-
   void loadView() override;
   void viewDidLayoutSubviews() override;
   std::shared_ptr<ViewController> childForStatusBarStyle() const override {
@@ -71,11 +64,14 @@ class TabBarController : public ViewController {
   }
 
  private:
+  friend class ViewController;  // setTabBarItem() refreshes the bar
+
+  /// The tab items of the controllers, in order.
+  std::vector<std::shared_ptr<TabBarItem>> tabItems();
   void showSelected(const std::shared_ptr<ViewController>& previous);
   void placeTabBar();
 
   std::vector<std::shared_ptr<ViewController>> controllers_;
-  std::vector<std::shared_ptr<TabBarItem>> items_;
   std::size_t selected_ = 0;
   std::shared_ptr<TabBar> tabBar_;
   std::shared_ptr<View> content_;

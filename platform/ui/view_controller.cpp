@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/foundation/fatal_error.hpp"
 #include "platform/foundation/main_thread.hpp"
 #include "platform/foundation/run_loop.hpp"
 #include "platform/ui/animation.hpp"
 #include "platform/ui/application.hpp"
+#include "platform/ui/navigation_item.hpp"
 #include "platform/ui/view.hpp"
 #include "platform/ui/window.hpp"
 
@@ -33,6 +35,13 @@ void ViewController::setView(std::shared_ptr<View> view) {
 }
 
 void ViewController::loadView() {
+  if (viewLoader_) {
+    auto loader = std::move(viewLoader_);  // runs once, even if it asks for the view again
+    viewLoader_ = nullptr;
+    loader(*this);
+    if (!view_) fatalError("The view loader of a storyboard scene set no view");
+    return;
+  }
   const Rect frame = Application::isInstalled() ? Application::shared().screen().bounds() : Rect{};
   setView(std::make_shared<View>(frame));
 }
@@ -105,6 +114,38 @@ void ViewController::unembedFromParent() {
   removeFromParent();
 }
 
+const std::shared_ptr<NavigationItem>& ViewController::navigationItem() {
+  if (!navigationItem_) navigationItem_ = std::make_shared<NavigationItem>(title_);
+  return navigationItem_;
+}
+
+std::shared_ptr<ViewController> ViewController::presentedViewController() const {
+  if (presented_) return presented_;
+  auto asked = askedToPresent_.lock();
+  if (!asked) return nullptr;
+  const ViewController* top = this;
+  while (auto up = top->parent()) top = up.get();  // ancestors are owned elsewhere
+  return asked->presentingViewController().get() == top ? asked : nullptr;
+}
+
+std::vector<std::shared_ptr<ViewController>> ViewController::shownTree(AppearanceState state) {
+  std::vector<std::shared_ptr<ViewController>> found;
+  if (appearance_ == state && view_ && view_->window() != nullptr) {
+    found.push_back(shared_from_this());
+  }
+  for (const auto& child : children_) {
+    auto below = child->shownTree(state);
+    found.insert(found.end(), below.begin(), below.end());
+  }
+  return found;
+}
+
+std::shared_ptr<ViewController> ViewController::rootAncestor() {
+  auto top = shared_from_this();
+  while (auto up = top->parent()) top = std::move(up);
+  return top;
+}
+
 StatusBarStyle ViewController::effectiveStatusBarStyle() const {
   const ViewController* c = this;
   for (auto child = c->childForStatusBarStyle(); child; child = c->childForStatusBarStyle()) {
@@ -155,6 +196,12 @@ bool ViewController::present(const std::shared_ptr<ViewController>& controller, 
                              std::function<void()> completion) {
   assertMainThread();
   if (!controller || controller.get() == this) return false;
+  // A child presents through the controller that defines the presentation context.
+  if (parent()) {
+    if (!rootAncestor()->present(controller, animated, std::move(completion))) return false;
+    askedToPresent_ = controller;
+    return true;
+  }
   if (presented_ || controller->presentingViewController() || controller->parent()) {
     std::fprintf(stderr, "Warning: attempt to present a view controller on one that %s\n",
                  presented_ ? "is already presenting" : "cannot present it");
@@ -184,9 +231,11 @@ bool ViewController::present(const std::shared_ptr<ViewController>& controller, 
       shown->setAutoresizingMask(AutoresizingMask::flexibleWidth |
                                  AutoresizingMask::flexibleHeight);
     }
-    if (coversPresenter) beginAppearanceTransition(false, animated);
+    std::vector<std::shared_ptr<ViewController>> covered;
+    if (coversPresenter) covered = shownTree(AppearanceState::appeared);
+    for (const auto& c : covered) c->beginAppearanceTransition(false, animated);
     window->addSubview(shown);  // appears with its view entering the window
-    if (coversPresenter) endAppearanceTransition();
+    for (const auto& c : covered) c->endAppearanceTransition();
   }
   finishTransition(animated, std::move(completion));
   return true;
@@ -195,7 +244,11 @@ bool ViewController::present(const std::shared_ptr<ViewController>& controller, 
 void ViewController::dismiss(bool animated, std::function<void()> completion) {
   assertMainThread();
   if (!presented_) {
-    if (auto presenter = presenting_.lock()) presenter->dismiss(animated, std::move(completion));
+    if (auto presenter = presenting_.lock()) {
+      presenter->dismiss(animated, std::move(completion));
+    } else if (parent()) {
+      rootAncestor()->dismiss(animated, std::move(completion));
+    }
     return;
   }
   auto keep = shared_from_this();
@@ -204,11 +257,11 @@ void ViewController::dismiss(bool animated, std::function<void()> completion) {
   if (top->presented_) top->dismiss(false);
   auto shownView = top->viewIfLoaded();
   const bool wasVisible = shownView && shownView->window() != nullptr;
-  const bool reappear = wasVisible && appearance_ == AppearanceState::disappeared && view_ &&
-                        view_->window() != nullptr;
-  if (reappear) beginAppearanceTransition(true, animated);
+  std::vector<std::shared_ptr<ViewController>> uncovered;
+  if (wasVisible) uncovered = shownTree(AppearanceState::disappeared);
+  for (const auto& c : uncovered) c->beginAppearanceTransition(true, animated);
   if (shownView) shownView->removeFromSuperview();  // disappears with its view
-  if (reappear) endAppearanceTransition();
+  for (const auto& c : uncovered) c->endAppearanceTransition();
   top->presenting_.reset();
   presented_.reset();
   finishTransition(animated, std::move(completion));

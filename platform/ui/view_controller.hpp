@@ -10,7 +10,8 @@
 // their calls the same way); a window becoming visible makes its tree appear.
 // Invariants:
 //   1. view() loads at most once: loadView() then viewDidLoad(); setView() replaces it without
-//      calling viewDidLoad again.
+//      calling viewDidLoad again. The base loadView() runs the view loader (set by a storyboard
+//      scene) once, if there is one, and otherwise makes a plain view.
 //   2. viewWillAppear / viewDidAppear (and the disappear pair) come in pairs, never twice in a
 //      row for the same direction.
 //   3. addChild() calls the child's willMove(this); removeFromParent() calls didMove(nullptr);
@@ -19,10 +20,16 @@
 //   5. A controller presents at most one controller at a time. Asking one that already
 //      presents (or a controller already presented elsewhere) is refused: a warning goes to
 //      stderr, nothing changes and the completion does not run, as on the phone platform.
-//   6. A presented controller's view covers the presenter's window (full screen) or sits
+//   6. A child (contained, or inside a navigation, tab or page container) asked to present
+//      forwards the request to its root-most ancestor, which defines the presentation context:
+//      that ancestor presents (or refuses, per invariant 5) and is the presented controller's
+//      presentingViewController(). The child that asked reports it as its
+//      presentedViewController() while that ancestor presents it (other children report
+//      nothing). dismiss() on a child that presents nothing goes to that ancestor too.
+//   7. A presented controller's view covers the presenter's window (full screen) or sits
 //      centred at its sheet size (form sheet on a tablet); a full-screen presentation makes
-//      the presenter disappear until the dismissal. Completions run on the main run loop when
-//      the (recorded) transition ends; unanimated ones on the next turn.
+//      the presenter and its visible descendants disappear until the dismissal. Completions run on
+//      the main run loop when the (recorded) transition ends; unanimated ones on the next turn.
 
 #include <functional>
 #include <memory>
@@ -37,6 +44,10 @@
 namespace platform {
 
 class View;
+class NavigationItem;
+class NavigationController;
+class TabBarItem;
+class TabBarController;
 
 enum class StatusBarStyle { defaultStyle, lightContent, darkContent };
 enum class ModalPresentationStyle {
@@ -67,8 +78,14 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   void setView(std::shared_ptr<View> view);
 
   // --- life cycle (override; call the base where it forwards) ---
-  /// Makes the view; the base makes a plain view as large as the main screen.
+  /// Makes the view; the base runs the view loader if one is set, else makes a plain view as
+  /// large as the main screen.
   virtual void loadView();
+  /// A function that builds this controller's view tree (ending with setView) when the view is
+  /// first asked for; storyboard scenes set it so their outlets connect lazily.
+  void setViewLoader(std::function<void(ViewController&)> loader) {
+    viewLoader_ = std::move(loader);
+  }
   virtual void viewDidLoad() {}
   virtual void viewWillAppear(bool animated) {}
   virtual void viewDidAppear(bool animated) {}
@@ -100,10 +117,20 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   void embedChild(const std::shared_ptr<ViewController>& child, View& container);
   /// The reverse of embedChild: willMove(nullptr), view out, removeFromParent().
   void unembedFromParent();
+  /// The nearest ancestor (through parent()) that is a navigation controller, or null.
+  std::shared_ptr<NavigationController> navigationController() const;
+  /// The nearest ancestor (through parent()) that is a tab bar controller, or null.
+  std::shared_ptr<TabBarController> tabBarController() const;
 
   // --- identity and text ---
   const std::string& title() const { return title_; }
   virtual void setTitle(std::string title) { title_ = std::move(title); }
+  /// What a navigation bar shows for this controller; made from the title on first use.
+  const std::shared_ptr<NavigationItem>& navigationItem();
+  /// What a tab bar shows for this controller; made from the title on first use.
+  const std::shared_ptr<TabBarItem>& tabBarItem();
+  /// Replaces the tab item; a tab bar controller holding this controller shows the new one.
+  void setTabBarItem(std::shared_ptr<TabBarItem> item);
 
   // --- status bar and rotation ---
   virtual bool prefersStatusBarHidden() const { return false; }
@@ -122,17 +149,19 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   virtual InterfaceOrientationMask supportedInterfaceOrientations() const;
 
   // --- presentation ---
-  std::shared_ptr<ViewController> presentedViewController() const { return presented_; }
+  std::shared_ptr<ViewController> presentedViewController() const;
   std::shared_ptr<ViewController> presentingViewController() const { return presenting_.lock(); }
   ModalPresentationStyle modalPresentationStyle() const { return presentationStyle_; }
   void setModalPresentationStyle(ModalPresentationStyle style) { presentationStyle_ = style; }
   ModalTransitionStyle modalTransitionStyle() const { return transitionStyle_; }
   void setModalTransitionStyle(ModalTransitionStyle style) { transitionStyle_ = style; }
-  /// Presents over this controller (see invariants 5 and 6); false when refused.
+  /// Presents over this controller, or over its root-most ancestor when it is a child (see
+  /// invariants 5 to 7); false when refused.
   bool present(const std::shared_ptr<ViewController>& controller, bool animated,
                std::function<void()> completion = {});
   /// Dismisses what this controller presents, or, when it presents nothing, this controller
-  /// from its presenter. Everything presented above goes too.
+  /// from its presenter (a child: what its root-most ancestor presents, or that ancestor).
+  /// Everything presented above goes too.
   void dismiss(bool animated, std::function<void()> completion = {});
   /// Seconds an animated presentation or dismissal is recorded for.
   static constexpr double presentationDuration = 0.3;
@@ -144,7 +173,16 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   virtual void setPreferredContentSize(Size size) { preferredContentSize_ = size; }
 
  private:
+  /// The top of the parent() chain (this controller when it has no parent).
+  std::shared_ptr<ViewController> rootAncestor();
+  /// This controller and its descendants whose views are in a window and that are in `state`,
+  /// parents first: those a full-screen presentation covers or uncovers.
+  std::vector<std::shared_ptr<ViewController>> shownTree(AppearanceState state);
+
   std::shared_ptr<View> view_;
+  std::function<void(ViewController&)> viewLoader_;
+  std::shared_ptr<NavigationItem> navigationItem_;
+  std::shared_ptr<TabBarItem> tabBarItem_;
   std::weak_ptr<ViewController> parent_;
   std::vector<std::shared_ptr<ViewController>> children_;
   AppearanceState appearance_ = AppearanceState::disappeared;
@@ -155,6 +193,7 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   Size preferredContentSize_;
   std::shared_ptr<ViewController> presented_;
   std::weak_ptr<ViewController> presenting_;
+  std::weak_ptr<ViewController> askedToPresent_;  // what this child had its ancestor present
   ModalPresentationStyle presentationStyle_ = ModalPresentationStyle::automatic;
   ModalTransitionStyle transitionStyle_ = ModalTransitionStyle::coverVertical;
 };

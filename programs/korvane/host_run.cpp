@@ -127,19 +127,11 @@ std::string screenWord(platform::Window& window) {
   return className(*top);
 }
 
-/// The alert or action sheet on screen: presented by any controller of the tree (a child
-/// controller may present on its own), the deepest presentation first.
+/// The alert or action sheet on screen: the top of the root's presentation chain, where every
+/// presentation lands (a child's request goes to its root-most ancestor).
 std::shared_ptr<platform::AlertController> shownAlert(
-    const std::shared_ptr<platform::ViewController>& controller) {
-  if (!controller) return nullptr;
-  if (auto presented = controller->presentedViewController()) {
-    if (auto deeper = shownAlert(presented)) return deeper;
-    if (auto alert = std::dynamic_pointer_cast<platform::AlertController>(presented)) return alert;
-  }
-  for (const auto& child : controller->children()) {
-    if (auto alert = shownAlert(child)) return alert;
-  }
-  return nullptr;
+    const std::shared_ptr<platform::ViewController>& root) {
+  return std::dynamic_pointer_cast<platform::AlertController>(topMostPresented(root));
 }
 
 bool answerAlert(platform::AlertController& alert, const std::string& answer) {

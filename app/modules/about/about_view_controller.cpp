@@ -60,10 +60,8 @@ void AboutViewController::viewDidLoad() {
 
 void AboutViewController::viewWillAppear(bool animated) {
   BaseController::viewWillAppear(animated);
-  if (auto navigation = std::dynamic_pointer_cast<platform::NavigationController>(parent())) {
-    navigation->navigationItem(*this)->setLargeTitleDisplayMode(
-        platform::NavigationItem::LargeTitleDisplayMode::never);
-  }
+  navigationItem()->setLargeTitleDisplayMode(
+      platform::NavigationItem::LargeTitleDisplayMode::never);
   if (!dataSource_) {
     auto source = TableDataSource<AboutOption>::create(
         platform::requireOutlet(std::weak_ptr<platform::TableView>(tableView), "tableView"),

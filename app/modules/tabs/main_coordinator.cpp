@@ -179,7 +179,7 @@ void PadMainCoordinatorFactory::decorateTabs(ITabsController& tabsController) {
                         {"Action__Settings", "settingsIconUnselected", "settingsIconSelected"}};
   const platform::EdgeInsets insets{0, -6, 0, 6};  // tabBarItemImageInsets
   for (std::size_t i = 0; i < tabBar->viewControllers().size() && i < 3; ++i) {
-    const auto& item = tabBar->tabBarItem(i);
+    const auto& item = tabBar->viewControllers()[i]->tabBarItem();
     item->setTitle(text(items[i].title));
     item->setImage(imageNamed(items[i].image));
     item->setSelectedImage(imageNamed(items[i].selected));

@@ -74,7 +74,7 @@ TEST_F(NavigationControllerTest, PushAndPopRunTheLifeCycleInOrder) {
                                            "root.didDisappear", "next.didLoad", "next.willAppear",
                                            "next.didAppear", "next.didMove(parent)"}));
   EXPECT_EQ(nav->topViewController(), next);
-  EXPECT_EQ(NavigationController::of(*next), nav);
+  EXPECT_EQ(next->navigationController(), nav);
   EXPECT_EQ(nav->navigationBar()->backButtonTitle(), "root");
   ASSERT_NE(nav->navigationBar()->backButton(), nullptr);
 
@@ -134,7 +134,7 @@ TEST_F(NavigationControllerTest, BarButtonItemsGetViewsInTheBar) {
   int presses = 0;
   auto item = BarButtonItem::withTitle("More", BarButtonItemStyle::plain,
                                        [&](BarButtonItem&) { ++presses; });
-  nav->navigationItem(*root)->setRightBarButtonItem(item);
+  root->navigationItem()->setRightBarButtonItem(item);
   nav->navigationBar()->itemsDidChange();
   nav->view()->layoutIfNeeded();
   auto button = item->view();

@@ -10,12 +10,10 @@
 namespace platform {
 namespace {
 
-// A screen whose view comes from its scene; it reads its configuration in viewDidLoad.
+// A screen whose view comes from its scene (through the base loadView); it reads its
+// configuration in viewDidLoad.
 class Greeting : public ViewController {
  public:
-  void loadView() override {
-    if (!Storyboard::loadSceneView(*this)) ViewController::loadView();
-  }
   void viewDidLoad() override { requireOutlet(label, "label").setText("Hello " + name); }
   void awakeFromNib() override { awoken = true; }
   std::string name;

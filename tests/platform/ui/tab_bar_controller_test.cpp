@@ -47,17 +47,17 @@ class TabBarControllerTest : public ::testing::Test {
 TEST_F(TabBarControllerTest, ShowsTheSelectedTabAboveTheBar) {
   EXPECT_EQ(tabs->selectedIndex(), 0u);
   EXPECT_EQ(tabs->children().size(), 3u);
-  EXPECT_EQ(tabs->tabBarItem(1)->title(), "b");
+  EXPECT_EQ(b->tabBarItem()->title(), "b");
   EXPECT_EQ(a->appearanceState(), ViewController::AppearanceState::appeared);
   EXPECT_FALSE(b->isViewLoaded());
   const Rect bar = tabs->tabBar()->frame();
   EXPECT_EQ(bar, Rect::make(0, 600 - TabBar::barHeight, 300, TabBar::barHeight));
-  EXPECT_EQ(TabBarController::of(*b), tabs);
+  EXPECT_EQ(b->tabBarController(), tabs);
 
   tabs->setSelectedIndex(2);
   EXPECT_EQ(a->appearanceState(), ViewController::AppearanceState::disappeared);
   EXPECT_EQ(c->appearanceState(), ViewController::AppearanceState::appeared);
-  EXPECT_EQ(tabs->tabBar()->selectedItem(), tabs->tabBarItem(2));
+  EXPECT_EQ(tabs->tabBar()->selectedItem(), c->tabBarItem());
   tabs->setSelectedIndex(7);  // out of range: ignored
   EXPECT_EQ(tabs->selectedIndex(), 2u);
 

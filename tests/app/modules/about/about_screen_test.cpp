@@ -120,7 +120,7 @@ TEST_F(AboutScreenTest, InsideANavigationStackTheTitleIsNeverLarge) {
   auto navigation = std::make_shared<platform::NavigationController>(screen);
   window->setRootViewController(navigation);
   window->makeKeyAndVisible();
-  EXPECT_EQ(navigation->navigationItem(*screen)->largeTitleDisplayMode(),
+  EXPECT_EQ(screen->navigationItem()->largeTitleDisplayMode(),
             platform::NavigationItem::LargeTitleDisplayMode::never);
 }
 
