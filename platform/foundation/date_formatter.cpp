@@ -1,8 +1,10 @@
 #include "platform/foundation/date_formatter.hpp"
 
+#include <unicode/datefmt.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include <memory>
 #include <mutex>
 
 #include "platform/foundation/fatal_error.hpp"
@@ -45,6 +47,19 @@ std::string DateFormatter::string(Date date) const {
   }
   std::string result;
   text.toUTF8String(result);
+  return result;
+}
+
+std::string DateFormatter::shortDateTimePattern(const Locale& locale) {
+  std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
+      icu::DateFormat::kShort, icu::DateFormat::kShort,
+      icu::Locale::createCanonical(locale.identifier().c_str())));
+  auto* simple = dynamic_cast<icu::SimpleDateFormat*>(format.get());
+  if (simple == nullptr) return "yyyy-MM-dd HH:mm";  // ICU always makes a simple format
+  icu::UnicodeString pattern;
+  simple->toPattern(pattern);
+  std::string result;
+  pattern.toUTF8String(result);
   return result;
 }
 

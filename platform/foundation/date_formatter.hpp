@@ -24,6 +24,10 @@ class DateFormatter {
   DateFormatter(const DateFormatter&);
   DateFormatter& operator=(const DateFormatter&);
 
+  /// The locale's short date style and short time style as one pattern ("M/d/yy, h:mm a" in
+  /// English), for a formatter of the locale's own short date and time.
+  static std::string shortDateTimePattern(const Locale& locale);
+
   std::string string(Date date) const;
 
   const std::string& pattern() const { return pattern_; }

@@ -10,6 +10,7 @@
 
 #include "platform/foundation/locale.hpp"
 #include "platform/foundation/localization.hpp"
+#include "tests/tracking/unit_titles.hpp"
 #include "tracking/units_provider.hpp"
 
 namespace trellium {
@@ -26,21 +27,8 @@ class FakeUnitsSettings final : public IUnitsSettings {
   std::atomic<Units> units_;
 };
 
-// Titles of our own, so the texts do not depend on the shipped table's wording.
 const platform::LocalizationTable& titles() {
-  static const platform::LocalizationTable table({
-      {"Units__SpeedSi", "m/s"},
-      {"Units__SpeedKm", "km/h"},
-      {"Units__SpeedMiles", "mph"},
-      {"Units__SpeedKnots", "kn"},
-      {"Units__DistanceSi", "m"},
-      {"Units__DistanceKm", "km"},
-      {"Units__DistanceMiles", "mi"},
-      {"Units__DistanceKnots", "nmi"},
-      {"Units__ElevationM", "m"},
-      {"Units__ElevationFt", "ft"},
-  });
-  return table;
+  return testing::unitTitles();
 }
 
 struct Provider {

@@ -1,8 +1,5 @@
 #include "app/services/export/date_texts.hpp"
 
-#include <unicode/datefmt.h>
-#include <unicode/smpdtfmt.h>
-
 #include <cmath>
 #include <memory>
 
@@ -98,19 +95,6 @@ std::size_t writeXmlSchemaDateTime(platform::Date date, int offsetSeconds, char*
   *o++ = ':';
   o = twoDigits(o, offsetMinutes % 60);
   return static_cast<std::size_t>(o - out);
-}
-
-std::string shortDateTimePattern(const platform::Locale& locale) {
-  std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
-      icu::DateFormat::kShort, icu::DateFormat::kShort,
-      icu::Locale::createCanonical(locale.identifier().c_str())));
-  auto* simple = dynamic_cast<icu::SimpleDateFormat*>(format.get());
-  if (simple == nullptr) return "yyyy-MM-dd HH:mm";  // ICU always makes a simple format
-  icu::UnicodeString pattern;
-  simple->toPattern(pattern);
-  std::string result;
-  pattern.toUTF8String(result);
-  return result;
 }
 
 std::string fileNameSafe(std::string_view text) {

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "app/services/export/zone_offsets.hpp"
 #include "platform/foundation/date.hpp"
 #include "platform/foundation/date_formatter.hpp"
+#include "platform/foundation/time_zone_offsets.hpp"
 
 namespace korvane {
 
@@ -24,7 +24,7 @@ class CachedDateText {
 
  private:
   platform::DateFormatter formatter_;
-  ZoneOffsets offsets_;
+  platform::TimeZoneOffsets offsets_;
   std::int64_t granularity_;          // seconds
   std::optional<std::int64_t> unit_;  // local time / granularity of the cached text
   int offset_ = 0;                    // seconds, of the cached text
@@ -38,10 +38,6 @@ class CachedDateText {
 /// for a time that is not finite or beyond year 9999.
 inline constexpr std::size_t kXmlSchemaDateTimeMaxLength = 32;
 std::size_t writeXmlSchemaDateTime(platform::Date date, int offsetSeconds, char* out);
-
-/// The locale's short date style and short time style as one pattern ("M/d/yy, h:mm a" in
-/// English), for a DateFormatter.
-std::string shortDateTimePattern(const platform::Locale& locale);
 
 /// `text` with every character that has a meaning in a path (/ and \), every control character
 /// and NUL replaced by "_", so that text from outside can go into a file name.

@@ -3,7 +3,7 @@
 #include "app/services/export/date_texts.hpp"
 #include "app/services/export/number_text.hpp"
 #include "app/services/export/xml_writer.hpp"
-#include "app/services/export/zone_offsets.hpp"
+#include "platform/foundation/time_zone_offsets.hpp"
 
 namespace korvane {
 
@@ -19,7 +19,7 @@ void GPXExportStrategy::write(const trellium::Route& route,
   xml.valueElement("name", route.name());
   xml.startElement("trkseg");
 
-  ZoneOffsets offsets(timeZone_);
+  platform::TimeZoneOffsets offsets(timeZone_);
   char latitude[NumberText::kMaxLength];
   char longitude[NumberText::kMaxLength];
   char number[NumberText::kMaxLength];

@@ -57,7 +57,8 @@ ReportExporter::ReportExporter(std::shared_ptr<const trellium::IUnitsProvider> u
       clock_(std::move(clock)),
       logWriter_(std::move(logWriter)),
       reportDateFormatter_("dd MMM yyyy HH:mm:ss", locale, timeZone),
-      creationDateFormatter_(shortDateTimePattern(locale), locale, timeZone) {
+      creationDateFormatter_(platform::DateFormatter::shortDateTimePattern(locale), locale,
+                             timeZone) {
   if (!unitsProvider_ || !averageSpeedType_ || !clock_) {
     platform::fatalError("ReportExporter needs a units provider, a settings reader and a clock");
   }

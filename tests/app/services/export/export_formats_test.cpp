@@ -160,7 +160,7 @@ TEST(ExportFormatsTest, XmlSchemaDateTimeAgreesWithIcuInEveryZone) {
                          "Asia/Kathmandu"};
   for (const char* id : zones) {
     const platform::TimeZone zone(id);
-    ZoneOffsets offsets(zone);
+    platform::TimeZoneOffsets offsets(zone);
     const platform::DateFormatter icu("yyyy-MM-dd'T'HH:mm:ssxxx", platform::Locale("en_US_POSIX"),
                                       zone);
     for (double t = -400000000; t < 1200000000; t += 7777777.7) {

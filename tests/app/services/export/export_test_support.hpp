@@ -124,6 +124,7 @@ inline ::testing::AssertionResult matchesGolden(const std::string& text, const s
 
 }  // namespace korvane::testing
 
+#include "tests/tracking/unit_titles.hpp"
 #include "tracking/units_provider.hpp"
 
 namespace korvane::testing {
@@ -134,21 +135,7 @@ struct FixedUnitsSettings final : trellium::IUnitsSettings {
   trellium::Units speedUnitType() const override { return units; }
 };
 
-/// The unit titles the tests pin (the app's table may change its wording).
-inline const platform::LocalizationTable& unitTitles() {
-  static const platform::LocalizationTable table(
-      std::map<std::string, std::string, std::less<>>{{"Units__SpeedSi", "m/s"},
-                                                      {"Units__SpeedKm", "km/h"},
-                                                      {"Units__SpeedMiles", "mph"},
-                                                      {"Units__SpeedKnots", "kn"},
-                                                      {"Units__DistanceSi", "m"},
-                                                      {"Units__DistanceKm", "km"},
-                                                      {"Units__DistanceMiles", "mi"},
-                                                      {"Units__DistanceKnots", "nmi"},
-                                                      {"Units__ElevationM", "m"},
-                                                      {"Units__ElevationFt", "ft"}});
-  return table;
-}
+using trellium::testing::unitTitles;
 
 /// Reads a CSV file with python3's csv module (the standard reader spreadsheets agree with) and
 /// returns its rows as JSON text, or the reader's complaint.

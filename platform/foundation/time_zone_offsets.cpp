@@ -1,4 +1,4 @@
-#include "app/services/export/zone_offsets.hpp"
+#include "platform/foundation/time_zone_offsets.hpp"
 
 #include <unicode/basictz.h>
 #include <unicode/timezone.h>
@@ -7,9 +7,9 @@
 #include <cmath>
 #include <limits>
 
-namespace korvane {
+namespace platform {
 
-struct ZoneOffsets::Impl {
+struct TimeZoneOffsets::Impl {
   std::unique_ptr<icu::TimeZone> zone;
   icu::BasicTimeZone* transitions = nullptr;  // the same zone when ICU can list its transitions
   double validFrom = 1;                       // ms since 1970, inclusive; empty span at first
@@ -17,14 +17,14 @@ struct ZoneOffsets::Impl {
   int offset = 0;                             // seconds
 };
 
-ZoneOffsets::ZoneOffsets(const platform::TimeZone& zone) : impl_(std::make_unique<Impl>()) {
+TimeZoneOffsets::TimeZoneOffsets(const TimeZone& zone) : impl_(std::make_unique<Impl>()) {
   impl_->zone.reset(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone.identifier())));
   impl_->transitions = dynamic_cast<icu::BasicTimeZone*>(impl_->zone.get());
 }
 
-ZoneOffsets::~ZoneOffsets() = default;
+TimeZoneOffsets::~TimeZoneOffsets() = default;
 
-int ZoneOffsets::secondsFromGMT(double unixSeconds) {
+int TimeZoneOffsets::secondsFromGMT(double unixSeconds) {
   const double ms = unixSeconds * 1000.0;
   if (ms >= impl_->validFrom && ms < impl_->validUntil) return impl_->offset;
   if (!std::isfinite(ms)) return 0;
@@ -51,4 +51,4 @@ int ZoneOffsets::secondsFromGMT(double unixSeconds) {
   return impl_->offset;
 }
 
-}  // namespace korvane
+}  // namespace platform
