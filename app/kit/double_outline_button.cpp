@@ -63,8 +63,6 @@ void DoubleOutlineButton::setUp() {
   back->layer()->setCornerRadius(kOuterRadius);
   insertSubview(back, 0);
   pin(back, backInset);
-
-  if (currentImage()) bringSubviewToFront(imageView());
 }
 
 void DoubleOutlineButton::setBackColor(platform::Color color) {

@@ -106,8 +106,12 @@ const std::shared_ptr<ImageView>& Button::imageView() {
   if (!imageView_) {
     imageView_ = std::make_shared<ImageView>();
     imageView_->setContentMode(ContentMode::center);
-    // The image sits under the title.
-    insertSubview(imageView_, std::size_t{0});
+    // The image sits under the title and above whatever a subclass put behind the content.
+    if (titleLabel_) {
+      insertSubview(imageView_, titleLabel_);
+    } else {
+      addSubview(imageView_);
+    }
     refresh();
   }
   return imageView_;

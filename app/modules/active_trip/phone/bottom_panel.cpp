@@ -254,9 +254,6 @@ void BottomPanel::updateStartButton(RouteManagerState state) {
   button.setTopColor(topColor);
   button.setImage(icon);
   button.setTitle(title);
-  // The button's outline views are inserted at the back once; an image view made after them
-  // would sit below them.
-  button.bringSubviewToFront(button.imageView());
 }
 
 double BottomPanel::startPanelHeightFor(const State& state) const {
