@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/kit/color_asset_table.hpp"
 #include "app/kit/raw_value_table.hpp"
+#include "platform/graphics/color_asset_table.hpp"
 
 namespace korvane {
 namespace {
@@ -38,7 +38,8 @@ constexpr RawValueTable<NamedColor, kRawValues.size()> kTable(kRawValues);
 std::array<platform::DynamicColor, 5> gradient(std::string_view prefix) {
   std::array<platform::DynamicColor, 5> colors;
   for (std::size_t i = 0; i < colors.size(); ++i) {
-    colors[i] = ColorAssetTable::main().require(std::string(prefix) + std::to_string(i + 1));
+    colors[i] =
+        platform::ColorAssetTable::main().require(std::string(prefix) + std::to_string(i + 1));
   }
   return colors;
 }
@@ -58,7 +59,7 @@ std::span<const NamedColor> allNamedColors() {
 }
 
 const platform::DynamicColor& color(NamedColor name) {
-  return ColorAssetTable::main().require(rawValue(name));
+  return platform::ColorAssetTable::main().require(rawValue(name));
 }
 
 const std::array<platform::DynamicColor, 5>& speedGradientColors() {

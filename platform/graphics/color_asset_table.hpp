@@ -8,16 +8,16 @@
 
 #include "platform/graphics/color.hpp"
 
-namespace korvane {
+namespace platform {
 
-/// The app's colour assets by name, each with a light and a dark value, read from a JSON object:
+/// Colour assets by name, each with a light and a dark value, read from a JSON object:
 ///   { "kv_gray": { "light": "#8E8E93", "dark": "#98989D" }, ... }
 /// Colours are "#RRGGBB" or "#RRGGBBAA" (hex, alpha last). Immutable once made, so it may be read
 /// from any thread (the preview renderer reads gradients off the main thread).
 class ColorAssetTable {
  public:
   ColorAssetTable() = default;
-  explicit ColorAssetTable(std::map<std::string, platform::DynamicColor, std::less<>> colors);
+  explicit ColorAssetTable(std::map<std::string, DynamicColor, std::less<>> colors);
 
   /// Nothing when the text is not such an object (a bad colour, a missing variant); `error` then
   /// names the asset and the fault.
@@ -29,16 +29,16 @@ class ColorAssetTable {
   /// resource: a missing or malformed file stops the program.
   static const ColorAssetTable& main();
 
-  const platform::DynamicColor* find(std::string_view name) const;
+  const DynamicColor* find(std::string_view name) const;
   /// The asset `name`; a missing asset is a packaging error and stops the program.
-  const platform::DynamicColor& require(std::string_view name) const;
+  const DynamicColor& require(std::string_view name) const;
   std::size_t size() const { return colors_.size(); }
 
  private:
-  std::map<std::string, platform::DynamicColor, std::less<>> colors_;
+  std::map<std::string, DynamicColor, std::less<>> colors_;
 };
 
 /// "#RRGGBB" or "#RRGGBBAA" -> colour; nothing for anything else.
-std::optional<platform::Color> colorFromHex(std::string_view hex);
+std::optional<Color> colorFromHex(std::string_view hex);
 
-}  // namespace korvane
+}  // namespace platform

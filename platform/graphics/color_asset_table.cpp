@@ -1,14 +1,12 @@
-#include "app/kit/color_asset_table.hpp"
+#include "platform/graphics/color_asset_table.hpp"
 
 #include "platform/foundation/fatal_error.hpp"
 #include "platform/foundation/files.hpp"
 #include "platform/foundation/json.hpp"
 #include "platform/foundation/resources.hpp"
 
-namespace korvane {
+namespace platform {
 namespace {
-
-namespace json = platform::json;
 
 std::optional<int> hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -17,9 +15,9 @@ std::optional<int> hexDigit(char c) {
   return std::nullopt;
 }
 
-platform::Color variant(const json::Json& asset, std::string_view name, std::string_view which) {
+Color variant(const json::Json& asset, std::string_view name, std::string_view which) {
   const std::string text = json::getString(asset, which);
-  const std::optional<platform::Color> color = colorFromHex(text);
+  const std::optional<Color> color = colorFromHex(text);
   if (!color) {
     throw json::DecodeError("colour \"" + std::string(name) + "\": " + std::string(which) +
                             " is \"" + text + "\", not #RRGGBB or #RRGGBBAA");
@@ -29,7 +27,7 @@ platform::Color variant(const json::Json& asset, std::string_view name, std::str
 
 }  // namespace
 
-std::optional<platform::Color> colorFromHex(std::string_view hex) {
+std::optional<Color> colorFromHex(std::string_view hex) {
   if (hex.size() != 7 && hex.size() != 9) return std::nullopt;
   if (hex.front() != '#') return std::nullopt;
   double components[4] = {0, 0, 0, 1};
@@ -39,19 +37,19 @@ std::optional<platform::Color> colorFromHex(std::string_view hex) {
     if (!high || !low) return std::nullopt;
     components[component] = (*high * 16 + *low) / 255.0;
   }
-  return platform::Color{components[0], components[1], components[2], components[3]};
+  return Color{components[0], components[1], components[2], components[3]};
 }
 
-ColorAssetTable::ColorAssetTable(std::map<std::string, platform::DynamicColor, std::less<>> colors)
+ColorAssetTable::ColorAssetTable(std::map<std::string, DynamicColor, std::less<>> colors)
     : colors_(std::move(colors)) {}
 
 std::optional<ColorAssetTable> ColorAssetTable::parse(std::string_view text, std::string* error) {
   try {
-    std::map<std::string, platform::DynamicColor, std::less<>> colors;
+    std::map<std::string, DynamicColor, std::less<>> colors;
     const json::Json document = json::parse(text);
     for (const auto& [name, asset] : json::getObject(document)) {
-      colors.emplace(name, platform::DynamicColor{variant(asset, name, "light"),
-                                                  variant(asset, name, "dark")});
+      colors.emplace(name,
+                     DynamicColor{variant(asset, name, "light"), variant(asset, name, "dark")});
     }
     return ColorAssetTable(std::move(colors));
   } catch (const json::DecodeError& decodeError) {
@@ -62,7 +60,7 @@ std::optional<ColorAssetTable> ColorAssetTable::parse(std::string_view text, std
 
 std::optional<ColorAssetTable> ColorAssetTable::load(const std::filesystem::path& file,
                                                      std::string* error) {
-  const std::optional<std::string> bytes = platform::files::read(file);
+  const std::optional<std::string> bytes = files::read(file);
   if (!bytes) {
     if (error) *error = "cannot read " + file.string();
     return std::nullopt;
@@ -75,23 +73,22 @@ std::optional<ColorAssetTable> ColorAssetTable::load(const std::filesystem::path
 const ColorAssetTable& ColorAssetTable::main() {
   static const ColorAssetTable table = [] {
     std::string error;
-    std::optional<ColorAssetTable> loaded =
-        load(platform::resourcesDirectory() / "colors.json", &error);
-    if (!loaded) platform::fatalError("The colour assets are missing or malformed: " + error);
+    std::optional<ColorAssetTable> loaded = load(resourcesDirectory() / "colors.json", &error);
+    if (!loaded) fatalError("The colour assets are missing or malformed: " + error);
     return std::move(*loaded);
   }();
   return table;
 }
 
-const platform::DynamicColor* ColorAssetTable::find(std::string_view name) const {
+const DynamicColor* ColorAssetTable::find(std::string_view name) const {
   const auto found = colors_.find(name);
   return found != colors_.end() ? &found->second : nullptr;
 }
 
-const platform::DynamicColor& ColorAssetTable::require(std::string_view name) const {
-  const platform::DynamicColor* color = find(name);
-  if (color == nullptr) platform::fatalError("Missing colour asset \"" + std::string(name) + "\"");
+const DynamicColor& ColorAssetTable::require(std::string_view name) const {
+  const DynamicColor* color = find(name);
+  if (color == nullptr) fatalError("Missing colour asset \"" + std::string(name) + "\"");
   return *color;
 }
 
-}  // namespace korvane
+}  // namespace platform
