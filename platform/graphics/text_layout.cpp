@@ -236,6 +236,17 @@ int TextLayout::lineCount() const {
   return text_.empty() ? 0 : state().visibleLines;
 }
 
+double TextLayout::lastBaseline() const {
+  if (text_.empty()) return 0;
+  const State& s = state();
+  PangoLayoutIter* iter = pango_layout_get_iter(s.layout.get());
+  for (int line = 1; line < s.visibleLines && pango_layout_iter_next_line(iter); ++line) {
+  }
+  const int baseline = pango_layout_iter_get_baseline(iter);
+  pango_layout_iter_free(iter);
+  return fromPango(baseline);
+}
+
 TextRange TextLayout::visibleCharacterRange() const {
   if (text_.empty()) return TextRange{};
   const State& s = state();

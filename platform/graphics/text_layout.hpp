@@ -54,6 +54,9 @@ class TextLayout {
   Rect usedRect() const;
   Size size() const { return usedRect().size; }
   int lineCount() const;
+  /// Distance from the layout's top to the baseline of the last visible line (0 for an empty
+  /// text): what a row aligns on when it lines its texts up by their last baselines.
+  double lastBaseline() const;
   /// The characters laid out on the visible lines (an ellipsis hides some of the last one's).
   TextRange visibleCharacterRange() const;
   /// True when lines were dropped or a line was shortened with an ellipsis.

@@ -1,0 +1,67 @@
+#pragma once
+
+// The timeline reloads the app asks for, delivered to the widget host through files:
+//
+//   <group container>/WidgetKit/reload-<kind>   {"kind":"…","sequence":n,"time":<unix seconds>}
+//
+// Invariants:
+//  1. A reload replaces its kind's file atomically (temporary file, rename), so the host's
+//     watcher sees a whole file; the sequence grows by one per request of that kind, carried on
+//     from the file already there.
+//  2. Callers write their payload (renamed into place) before they ask for the reload, so a host
+//     that re-reads on the change sees the new payload.
+//  3. A kind is one path component: empty kinds, "." and "..", and kinds holding "/" are refused
+//     and reload nothing.
+// With no widget host watching, a reload only replaces the file, as on the platform.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/clock.hpp"
+
+namespace platform::widgets {
+
+/// "Reload the timelines of every widget of one kind".
+class IWidgetCenter {
+ public:
+  virtual ~IWidgetCenter() = default;
+  virtual void reloadTimelines(const std::string& kind) = 0;
+};
+
+/// The reload file of `kind` in `groupContainer`; nothing for a kind that is not one path
+/// component (invariant 3).
+std::optional<std::filesystem::path> reloadFilePath(const std::filesystem::path& groupContainer,
+                                                    std::string_view kind);
+
+struct ReloadRecord {
+  std::string kind;
+  std::int64_t sequence = 0;
+  double time = 0;  // unix seconds
+};
+/// The record in a reload file; nothing when it is missing or does not decode.
+std::optional<ReloadRecord> readReloadRecord(const std::filesystem::path& file);
+
+/// The real widget center. Main thread only.
+class WidgetCenter final : public IWidgetCenter {
+ public:
+  WidgetCenter(std::filesystem::path groupContainer, const Clock& clock);
+
+  void reloadTimelines(const std::string& kind) override;
+
+  /// Every kind asked for, in order (refused kinds included).
+  const std::vector<std::string>& requests() const { return requests_; }
+  /// How many times `kind` was asked for.
+  std::size_t count(std::string_view kind) const;
+
+ private:
+  std::filesystem::path groupContainer_;
+  const Clock& clock_;
+  std::vector<std::string> requests_;
+};
+
+}  // namespace platform::widgets

@@ -1,0 +1,79 @@
+#include "platform/widgets/widget_center.hpp"
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/file_watcher.hpp"
+#include "platform/foundation/files.hpp"
+#include "tests/platform/foundation/wait_on_loop.hpp"
+
+namespace platform::widgets {
+namespace {
+
+class WidgetCenterTest : public ::testing::Test {
+ protected:
+  files::ScratchDirectory group_{"korvane-widget-center"};
+  VirtualClock clock_{Date::fromUnixTime(1700000000)};
+  WidgetCenter center_{group_.path(), clock_};
+};
+
+TEST_F(WidgetCenterTest, EachReloadReplacesTheKindsFileWithTheNextSequence) {
+  center_.reloadTimelines("org.example.quickStartWidget");
+  clock_.advance(1);
+  center_.reloadTimelines("org.example.quickStartWidget");
+  center_.reloadTimelines("org.example.lastTripWidget");
+  EXPECT_EQ(center_.requests(), (std::vector<std::string>{"org.example.quickStartWidget",
+                                                          "org.example.quickStartWidget",
+                                                          "org.example.lastTripWidget"}));
+  EXPECT_EQ(center_.count("org.example.quickStartWidget"), 2u);
+
+  const auto file = reloadFilePath(group_.path(), "org.example.quickStartWidget");
+  ASSERT_TRUE(file);
+  EXPECT_EQ(*file, group_.path() / "WidgetKit" / "reload-org.example.quickStartWidget");
+  const auto record = readReloadRecord(*file);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->kind, "org.example.quickStartWidget");
+  EXPECT_EQ(record->sequence, 2);
+  EXPECT_EQ(record->time, 1700000001);
+
+  // A new center (the app started again) goes on from the file's sequence.
+  WidgetCenter again(group_.path(), clock_);
+  again.reloadTimelines("org.example.quickStartWidget");
+  EXPECT_EQ(readReloadRecord(*file)->sequence, 3);
+}
+
+TEST_F(WidgetCenterTest, KindsThatAreNotOnePathComponentReloadNothing) {
+  for (const char* kind : {"", ".", "..", "../escape", "a/b"}) {
+    EXPECT_FALSE(reloadFilePath(group_.path(), kind)) << kind;
+    center_.reloadTimelines(kind);
+  }
+  EXPECT_EQ(center_.requests().size(), 5u);
+  EXPECT_FALSE(files::exists(group_.path() / "escape"));
+  EXPECT_TRUE(files::list(group_.path() / "WidgetKit").empty());
+}
+
+TEST_F(WidgetCenterTest, AWatcherOfTheKindsFileSeesTheReload) {
+  const auto file = *reloadFilePath(group_.path(), "org.example.statistics");
+  ASSERT_TRUE(files::createDirectories(file.parent_path()));
+  RunLoop loop{std::make_shared<VirtualClock>()};
+  int reports = 0;
+  FileWatcher watcher(file, loop, [&] {
+    ++reports;
+    loop.stop();
+  });
+  ASSERT_TRUE(watcher.valid()) << watcher.error();
+  center_.reloadTimelines("org.example.statistics");
+  EXPECT_TRUE(test_support::runLoopUntil(loop, [&] { return reports > 0; }));
+  EXPECT_EQ(readReloadRecord(file)->sequence, 1);
+}
+
+TEST_F(WidgetCenterTest, AFileThatDoesNotDecodeStartsTheSequenceAgain) {
+  const auto file = *reloadFilePath(group_.path(), "k");
+  ASSERT_TRUE(files::createDirectories(file.parent_path()));
+  ASSERT_TRUE(files::writeAtomically(file, "{\"kind\":\"k\",\"sequence\":1.5}"));
+  EXPECT_FALSE(readReloadRecord(file));
+  center_.reloadTimelines("k");
+  EXPECT_EQ(readReloadRecord(file)->sequence, 1);
+}
+
+}  // namespace
+}  // namespace platform::widgets
