@@ -40,7 +40,8 @@ class LocalCloudContainer::Database : public CloudDatabase {
 
   std::map<std::string, QuerySubscription> load() const {
     std::map<std::string, QuerySubscription> all;
-    auto text = files::read(file());
+    constexpr std::uint64_t kMaxBytes = 16 << 20;  // a few subscriptions, a line each
+    auto text = files::read(file(), kMaxBytes);
     if (!text) return all;
     try {
       const json::Json parsed = json::parse(*text);  // getArray() refers into it

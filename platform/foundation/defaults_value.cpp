@@ -32,7 +32,7 @@ double decodeDouble(const json::Json& value) {
     if (text == "nan") return std::numeric_limits<double>::quiet_NaN();
     if (text == "inf") return std::numeric_limits<double>::infinity();
     if (text == "-inf") return -std::numeric_limits<double>::infinity();
-    throw json::DecodeError("unknown double text \"" + text + "\"");
+    throw json::DecodeError("unknown double text " + json::quotedPrefix(text));
   }
   return json::getDouble(value);
 }
@@ -174,7 +174,7 @@ DefaultsValue DefaultsValue::fromJson(const json::Json& tagged) {
       members.emplace(key, fromJson(element));
     return members;
   }
-  throw json::DecodeError("unknown defaults kind \"" + tag + "\"");
+  throw json::DecodeError("unknown defaults kind " + json::quotedPrefix(tag));
 }
 
 }  // namespace platform

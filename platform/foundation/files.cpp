@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
+#include <utility>
 
 #include "platform/foundation/fatal_error.hpp"
 #include "platform/foundation/uuid.hpp"
@@ -139,23 +140,106 @@ ScratchDirectory::ScratchDirectory(std::string_view prefix) {
   path_ = std::move(*made);
 }
 
-ScratchDirectory::~ScratchDirectory() { files::remove(path_); }
+ScratchDirectory::~ScratchDirectory() {
+  files::remove(path_);
+}
 
-std::optional<std::string> read(const Path& path) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file.valid()) return std::nullopt;
+std::optional<std::string> read(const Path& path, std::uint64_t maxBytes) {
+  std::optional<FileReader> reader = FileReader::open(path, maxBytes);
+  if (!reader) return std::nullopt;
   std::string content;
   char buffer[65536];
   while (true) {
-    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    if (got == 0) break;
+    const std::ptrdiff_t got = reader->read(buffer);
+    if (got < 0) return std::nullopt;
+    if (got == 0) return content;
     content.append(buffer, static_cast<std::size_t>(got));
   }
-  return content;
+}
+
+std::optional<FileReader> FileReader::open(const Path& path, std::uint64_t maxBytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  return FileReader(fd, maxBytes);
+}
+
+FileReader::FileReader(FileReader&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      maxBytes_(other.maxBytes_),
+      bytesTaken_(other.bytesTaken_),
+      peeked_(std::move(other.peeked_)),
+      peekError_(other.peekError_),
+      overLimit_(other.overLimit_) {}
+
+FileReader& FileReader::operator=(FileReader&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    maxBytes_ = other.maxBytes_;
+    bytesTaken_ = other.bytesTaken_;
+    peeked_ = std::move(other.peeked_);
+    peekError_ = other.peekError_;
+    overLimit_ = other.overLimit_;
+  }
+  return *this;
+}
+
+FileReader::~FileReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::ptrdiff_t FileReader::read(std::span<char> buffer) {
+  if (!peeked_.empty()) {
+    const std::size_t count = std::min(buffer.size(), peeked_.size());
+    std::copy_n(peeked_.begin(), count, buffer.begin());
+    peeked_.erase(0, count);
+    return static_cast<std::ptrdiff_t>(count);
+  }
+  if (peekError_ != 0) {
+    errno = peekError_;
+    return -1;
+  }
+  return readFromFile(buffer);
+}
+
+std::string_view FileReader::peek(std::size_t count) {
+  char buffer[4096];
+  while (peeked_.size() < count && peekError_ == 0) {
+    const std::ptrdiff_t got =
+        readFromFile(std::span(buffer, std::min(sizeof buffer, count - peeked_.size())));
+    if (got < 0) peekError_ = errno;
+    if (got <= 0) break;
+    peeked_.append(buffer, static_cast<std::size_t>(got));
+  }
+  return std::string_view(peeked_).substr(0, count);
+}
+
+std::ptrdiff_t FileReader::readFromFile(std::span<char> buffer) {
+  if (overLimit_) {
+    errno = EFBIG;
+    return -1;
+  }
+  // One byte beyond the limit is asked for, so that a file of exactly maxBytes reads whole and
+  // a longer one is told apart from it.
+  const std::uint64_t room = maxBytes_ - bytesTaken_;
+  const std::size_t wanted =
+      room < buffer.size() ? static_cast<std::size_t>(room) + 1 : buffer.size();
+  ssize_t got;
+  do {
+    got = ::read(fd_, buffer.data(), wanted);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return -1;
+  if (static_cast<std::uint64_t>(got) > room) {
+    // The bytes within the limit are handed out; the next read reports the rest.
+    overLimit_ = true;
+    got = static_cast<ssize_t>(room);
+    if (got == 0) {
+      errno = EFBIG;
+      return -1;
+    }
+  }
+  bytesTaken_ += static_cast<std::uint64_t>(got);
+  return got;
 }
 
 }  // namespace platform::files

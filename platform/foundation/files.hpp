@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,7 +61,46 @@ class ScratchDirectory {
   Path path_;
 };
 
-/// The whole content of the file at `path`; nothing when it cannot be read.
-std::optional<std::string> read(const Path& path);
+/// Bytes a whole-file read takes at most unless its caller names its own limit: far more than
+/// any file the app reads whole, far less than the memory a stream that never ends would take.
+inline constexpr std::uint64_t kDefaultMaxReadBytes = 256ull << 20;
+
+/// The whole content of the file at `path`; nothing when it cannot be read or holds more than
+/// `maxBytes` (errno is then EFBIG: /dev/zero, say, is refused instead of filling the memory).
+std::optional<std::string> read(const Path& path, std::uint64_t maxBytes = kDefaultMaxReadBytes);
+
+/// A file read front to back in pieces, so that a reader of long files keeps only what it needs,
+/// with a bound on the bytes it reads so that a stream that never ends ends all the same.
+/// Reads pipes and devices as well as regular files.
+class FileReader {
+ public:
+  /// Opens `path` for reading; nothing when it cannot be opened (errno says why).
+  static std::optional<FileReader> open(const Path& path, std::uint64_t maxBytes);
+
+  FileReader(FileReader&& other) noexcept;
+  FileReader& operator=(FileReader&& other) noexcept;
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+  ~FileReader();
+
+  /// The next bytes, at most `buffer.size()`: their count, 0 at the end of the file, or -1 on a
+  /// failure (errno says why; EFBIG once the file turns out to hold more than maxBytes).
+  std::ptrdiff_t read(std::span<char> buffer);
+
+  /// The first `count` bytes not read yet (fewer at the end of the file), without consuming
+  /// them: read() returns them next. A failure while peeking is reported by the next read().
+  std::string_view peek(std::size_t count);
+
+ private:
+  FileReader(int fd, std::uint64_t maxBytes) : fd_(fd), maxBytes_(maxBytes) {}
+  std::ptrdiff_t readFromFile(std::span<char> buffer);
+
+  int fd_ = -1;
+  std::uint64_t maxBytes_;
+  std::uint64_t bytesTaken_ = 0;  // taken from the descriptor so far (never above maxBytes_)
+  std::string peeked_;            // taken from the descriptor, not yet handed out by read()
+  int peekError_ = 0;             // errno of a failure met while peeking; 0 when none
+  bool overLimit_ = false;        // the file turned out to hold more than maxBytes_
+};
 
 }  // namespace platform::files

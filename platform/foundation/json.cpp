@@ -1,5 +1,6 @@
 #include "platform/foundation/json.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -12,27 +13,66 @@ std::string kindName(const Json& value) {
   return value.type_name();
 }
 
-[[noreturn]] void wrongKind(const Json& value, std::string_view expected) {
-  throw DecodeError("expected " + std::string(expected) + ", found " + kindName(value) + " " +
-                    value.dump(-1, ' ', false, Json::error_handler_t::replace));
+/// `value` for an error message: containers by their size, strings by a prefix; numbers,
+/// booleans and null are short as they are.
+std::string described(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::array:
+      return "array of " + std::to_string(value.size()) + " elements";
+    case Json::value_t::object:
+      return "object of " + std::to_string(value.size()) + " members";
+    case Json::value_t::string:
+      return "string " + quotedPrefix(value.get_ref<const std::string&>());
+    default:
+      return kindName(value) + " " + value.dump();
+  }
 }
 
-/// Rejects what nlohmann-json would write silently (non-finite numbers as null).
-void checkEncodable(const Json& value) {
+[[noreturn]] void wrongKind(const Json& value, std::string_view expected) {
+  throw DecodeError("expected " + std::string(expected) + ", found " + described(value));
+}
+
+std::string tooDeep() {
+  return "arrays and objects nested deeper than " + std::to_string(kMaxNestingDepth) + " levels";
+}
+
+/// Rejects what nlohmann-json would write silently (non-finite numbers as null) and what it
+/// could not write without running out of stack. `level` counts the containers around `value`.
+void checkEncodable(const Json& value, int level = 0) {
   switch (value.type()) {
     case Json::value_t::number_float:
       if (!std::isfinite(value.get<double>()))
         throw EncodeError("a non-finite number has no JSON form");
       break;
     case Json::value_t::array:
-      for (const Json& element : value) checkEncodable(element);
-      break;
     case Json::value_t::object:
-      for (const auto& [key, element] : value.items()) checkEncodable(element);
+      if (level >= kMaxNestingDepth) throw EncodeError(tooDeep());
+      for (const Json& element : value) checkEncodable(element, level + 1);
       break;
     default:
       break;
   }
+}
+
+/// nlohmann-json's message about malformed text, with the bytes it quotes cut short: "last
+/// read: '...'" holds the whole token up to the fault (a string of megabytes, say), and a number
+/// out of range is quoted whole.
+std::string parseErrorMessage(const Json::exception& error) {
+  std::string_view message = error.what();
+  std::string bounded = "malformed JSON: ";
+  constexpr std::string_view kLastRead = "; last read: '";
+  if (const auto at = message.find(kLastRead); at != std::string_view::npos) {
+    std::string_view token = message.substr(at + kLastRead.size());
+    if (token.ends_with('\'')) token.remove_suffix(1);
+    return bounded + std::string(message.substr(0, at)) + "; last read: " + quotedPrefix(token);
+  }
+  if (const auto quote = message.find('\''); quote != std::string_view::npos) {
+    // "number overflow parsing '1111...'": the quoted text goes the same way.
+    std::string_view quoted = message.substr(quote + 1);
+    if (quoted.ends_with('\'')) quoted.remove_suffix(1);
+    return bounded + std::string(message.substr(0, quote)) + quotedPrefix(quoted);
+  }
+  return bounded + std::string(message);
 }
 
 /// Calls `body` and turns nlohmann-json's own exceptions into ours with context added.
@@ -41,21 +81,39 @@ auto withKey(std::string_view key, Body body) {
   try {
     return body();
   } catch (const DecodeError& error) {
-    throw DecodeError("\"" + std::string(key) + "\": " + error.what());
+    throw DecodeError(quotedPrefix(key) + ": " + error.what());
   }
 }
 
 }  // namespace
+
+std::string quotedPrefix(std::string_view text) {
+  std::size_t cut = std::min(text.size(), kQuotedPrefixBytes);
+  // Back up over at most three continuation bytes, so that no character is split.
+  for (int i = 0; i < 3 && cut > 0 && cut < text.size() &&
+                  (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80;
+       ++i) {
+    --cut;
+  }
+  std::string quoted =
+      Json(std::string(text.substr(0, cut))).dump(-1, ' ', false, Json::error_handler_t::replace);
+  if (cut < text.size()) quoted += "...";
+  return quoted;
+}
 
 Json parse(std::string_view text) {
   // One set of keys per open object, to refuse duplicates (nlohmann-json keeps the last silently).
   std::vector<std::set<std::string>> openObjects;
   std::string duplicate;
   bool overflow = false;  // a number too large for a double (nlohmann-json makes it infinite)
-  auto callback = [&](int /*depth*/, Json::parse_event_t event, Json& parsed) {
+  auto callback = [&](int depth, Json::parse_event_t event, Json& parsed) {
     switch (event) {
       case Json::parse_event_t::object_start:
-        openObjects.emplace_back();
+      case Json::parse_event_t::array_start:
+        // `depth` counts the containers already open around this one. Throwing ends the parse
+        // before the next level is read, so the deepest input costs no more than this limit.
+        if (depth >= kMaxNestingDepth) throw DecodeError(tooDeep());
+        if (event == Json::parse_event_t::object_start) openObjects.emplace_back();
         break;
       case Json::parse_event_t::object_end:
         openObjects.pop_back();
@@ -78,9 +136,9 @@ Json parse(std::string_view text) {
     value = Json::parse(text.begin(), text.end(), callback, /*allow_exceptions=*/true,
                         /*ignore_comments=*/false);
   } catch (const Json::exception& error) {
-    throw DecodeError(std::string("malformed JSON: ") + error.what());
+    throw DecodeError(parseErrorMessage(error));
   }
-  if (!duplicate.empty()) throw DecodeError("duplicate object key \"" + duplicate + "\"");
+  if (!duplicate.empty()) throw DecodeError("duplicate object key " + quotedPrefix(duplicate));
   if (overflow) throw DecodeError("number out of range");
   return value;
 }
@@ -115,7 +173,8 @@ std::uint64_t getUInt64(const Json& value) {
   if (value.is_number_unsigned()) return value.get<std::uint64_t>();
   if (value.is_number_integer()) {
     const auto signedValue = value.get<std::int64_t>();
-    if (signedValue < 0) throw DecodeError("expected an unsigned integer, found " + value.dump());
+    if (signedValue < 0)
+      throw DecodeError("expected an unsigned integer, found " + described(value));
     return static_cast<std::uint64_t>(signedValue);
   }
   wrongKind(value, "an unsigned integer");
@@ -162,7 +221,7 @@ const Json::object_t& getObject(const Json& value) {
 const Json& member(const Json& object, std::string_view key) {
   const auto& members = getObject(object);
   const auto found = members.find(std::string(key));
-  if (found == members.end()) throw DecodeError("missing member \"" + std::string(key) + "\"");
+  if (found == members.end()) throw DecodeError("missing member " + quotedPrefix(key));
   return found->second;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -16,7 +17,11 @@
 ///  - the getters: a value of another kind throws DecodeError (a fraction or an out-of-range number
 ///    where an integer is due, a negative number where an unsigned one is due, a number where a
 ///    string is due, ...). An integer is accepted where a double is due only when it is exact;
-///  - dump(): NaN, infinity and invalid UTF-8 anywhere in the tree throw EncodeError.
+///  - dump(): NaN, infinity and invalid UTF-8 anywhere in the tree throw EncodeError;
+///  - arrays and objects nested deeper than kMaxNestingDepth are an error both ways, so no reader
+///    and no walk over a parsed value (dump, the getters' messages, callers' own recursion) can run
+///    out of stack on a hostile file;
+///  - error messages quote at most a short prefix of a value (quotedPrefix), never the whole of it.
 namespace platform::json {
 
 using Json = nlohmann::json;
@@ -32,6 +37,18 @@ class EncodeError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+/// Deepest nesting of arrays and objects that parse() reads and dump() writes: the outermost
+/// container is level 1. Settings, payloads and requests nest a handful of levels.
+inline constexpr int kMaxNestingDepth = 256;
+
+/// Bytes of a value that an error message quotes at most.
+inline constexpr std::size_t kQuotedPrefixBytes = 40;
+
+/// `text` as an error message quotes it: its first kQuotedPrefixBytes at most (cut between
+/// characters), JSON-escaped in double quotes (invalid UTF-8 shown as U+FFFD), with "..." after
+/// the closing quote when it was cut.
+std::string quotedPrefix(std::string_view text);
 
 Json parse(std::string_view text);
 

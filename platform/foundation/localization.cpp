@@ -12,7 +12,8 @@ LocalizationTable::LocalizationTable(std::map<std::string, std::string, std::les
 
 std::optional<LocalizationTable> LocalizationTable::load(const std::filesystem::path& file,
                                                          std::string* error) {
-  const std::optional<std::string> bytes = files::read(file);
+  constexpr std::uint64_t kMaxBytes = 16 << 20;  // every text of the app in every language
+  const std::optional<std::string> bytes = files::read(file, kMaxBytes);
   if (!bytes) {
     if (error) *error = "cannot read " + file.string();
     return std::nullopt;

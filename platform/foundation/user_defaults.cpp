@@ -91,7 +91,7 @@ UserDefaults::Dictionary decodeFile(const std::string& text) {
     try {
       values.emplace(key, DefaultsValue::fromJson(tagged));
     } catch (const json::DecodeError& error) {
-      throw json::DecodeError("\"" + key + "\": " + error.what());
+      throw json::DecodeError(json::quotedPrefix(key) + ": " + error.what());
     }
   }
   return values;

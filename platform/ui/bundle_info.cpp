@@ -17,7 +17,8 @@ std::optional<BundleInfo> BundleInfo::parse(std::string_view text, std::string* 
 }
 
 std::optional<BundleInfo> BundleInfo::load(const std::filesystem::path& file, std::string* error) {
-  const auto text = files::read(file);
+  constexpr std::uint64_t kMaxBytes = 1 << 20;  // a handful of keys
+  const auto text = files::read(file, kMaxBytes);
   if (!text) {
     if (error) *error = "cannot read " + file.string();
     return std::nullopt;

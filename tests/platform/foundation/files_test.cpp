@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <string>
+
 namespace platform {
 namespace {
 
@@ -82,6 +85,39 @@ TEST_F(FilesTest, ListsSortedAndReadsNothingWhereNothingIs) {
   EXPECT_FALSE(files::read(root_)) << "a folder has no content to read";
   EXPECT_FALSE(files::size(root_ / "none"));
   EXPECT_FALSE(files::size(root_)) << "a folder has no file size";
+}
+
+TEST_F(FilesTest, ReadsUpToItsLimitAndNoFurther) {
+  ASSERT_TRUE(files::writeAtomically(root_ / "ten", "0123456789"));
+  EXPECT_EQ(files::read(root_ / "ten", 10), "0123456789") << "exactly the limit";
+  errno = 0;
+  EXPECT_FALSE(files::read(root_ / "ten", 9));
+  EXPECT_EQ(errno, EFBIG);
+  errno = 0;
+  EXPECT_FALSE(files::read("/dev/zero", 1 << 20)) << "a stream without end";
+  EXPECT_EQ(errno, EFBIG);
+}
+
+TEST_F(FilesTest, AReaderHandsOutPeekedBytesFirst) {
+  ASSERT_TRUE(files::writeAtomically(root_ / "text", "abcdefgh"));
+  auto reader = files::FileReader::open(root_ / "text", 8);
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(reader->peek(3), "abc");
+  EXPECT_EQ(reader->peek(100), "abcdefgh") << "no more than the file holds";
+  char buffer[5];
+  ASSERT_EQ(reader->read(buffer), 5);
+  EXPECT_EQ(std::string(buffer, 5), "abcde");
+  ASSERT_EQ(reader->read(buffer), 3);
+  EXPECT_EQ(std::string(buffer, 3), "fgh");
+  EXPECT_EQ(reader->read(buffer), 0) << "end of file";
+
+  auto small = files::FileReader::open(root_ / "text", 4);
+  ASSERT_TRUE(small);
+  EXPECT_EQ(small->peek(8), "abcd") << "peeking stops at the limit";
+  ASSERT_EQ(small->read(buffer), 4);
+  EXPECT_EQ(small->read(buffer), -1) << "and the failure comes with the next read";
+  EXPECT_EQ(errno, EFBIG);
+  EXPECT_FALSE(files::FileReader::open(root_ / "none", 8));
 }
 
 TEST_F(FilesTest, RemovesFilesAndWholeFolders) {

@@ -134,5 +134,87 @@ TEST(JsonTest, MemberAccessNamesTheKey) {
   ASSERT_NE(json::optionalMember(object, "speed"), nullptr);
 }
 
+/// `depth` arrays, one inside the other.
+std::string nestedArrays(int depth) {
+  return std::string(static_cast<std::size_t>(depth), '[') +
+         std::string(static_cast<std::size_t>(depth), ']');
+}
+
+TEST(JsonTest, NestingHasALimitBothWays) {
+  EXPECT_NO_THROW(json::parse(nestedArrays(json::kMaxNestingDepth)));
+  EXPECT_THROW(json::parse(nestedArrays(json::kMaxNestingDepth + 1)), json::DecodeError);
+  // A settings file that once overflowed the stack: the error comes before the depth does.
+  const std::string deep = R"({"a": {"int": )" + nestedArrays(50000) + "}}";
+  try {
+    json::parse(deep);
+    FAIL() << "50,000 levels were read";
+  } catch (const json::DecodeError& error) {
+    EXPECT_NE(std::string(error.what()).find("nested deeper than"), std::string::npos)
+        << error.what();
+  }
+  std::string objects;
+  for (int i = 0; i <= json::kMaxNestingDepth; ++i) objects += R"({"k":)";
+  objects += "1" + std::string(json::kMaxNestingDepth + 1, '}');
+  EXPECT_THROW(json::parse(objects), json::DecodeError) << "objects count like arrays";
+
+  // A value built in code that deep cannot be written either.
+  Json value = Json::array();
+  for (int i = 0; i < json::kMaxNestingDepth; ++i) value = Json::array({value});
+  EXPECT_THROW(json::dump(value), json::EncodeError);
+  EXPECT_NO_THROW(json::dump(json::parse(nestedArrays(json::kMaxNestingDepth))));
+}
+
+TEST(JsonTest, ErrorMessagesQuoteAShortPrefixOnly) {
+  const std::string huge(1 << 16, 'x');
+  struct Row {
+    const char* what;
+    std::function<void()> fail;
+  };
+  const Row rows[] = {
+      {"a long string where a number is due", [&] { json::getDouble(Json(huge)); }},
+      {"a long string under a key",
+       [&] {
+         json::getInt64(Json{{"k", huge}}, "k");
+       }},
+      {"a long key that is missing", [&] { json::member(Json::object(), huge); }},
+      {"a long duplicate key", [&] { json::parse("{\"" + huge + "\": 1, \"" + huge + "\": 2}"); }},
+      {"a long string cut off", [&] { json::parse("[\"" + huge); }},
+      {"a long string with a bad byte at its end", [&] { json::parse("\"" + huge + "\xFF\""); }},
+      {"a long number out of range", [&] { json::parse("[" + std::string(100000, '1') + "]"); }},
+      {"a big array where an object is due",
+       [&] {
+         std::string array = "[1";
+         for (int i = 0; i < 50000; ++i) array += ",1";
+         json::getObject(json::parse(array + "]"));
+       }},
+  };
+  for (const Row& row : rows) {
+    try {
+      row.fail();
+      ADD_FAILURE() << row.what << ": no error";
+    } catch (const json::DecodeError& error) {
+      const std::string message = error.what();
+      EXPECT_LT(message.size(), 300u) << row.what << ": " << message.substr(0, 300);
+    }
+  }
+}
+
+TEST(JsonTest, QuotedPrefixCutsBetweenCharacters) {
+  struct Row {
+    std::string text;
+    std::string quoted;
+  };
+  const std::string forty(json::kQuotedPrefixBytes, 'a');
+  const Row rows[] = {
+      {"short", "\"short\""},                                            // whole
+      {forty, "\"" + forty + "\""},                                      // exactly the limit
+      {forty + "b", "\"" + forty + "\"..."},                             // one byte over
+      {forty.substr(1) + "\xC3\xA9", "\"" + forty.substr(1) + "\"..."},  // é split: left out
+      {"tab\there \"quoted\"", "\"tab\\there \\\"quoted\\\"\""},         // escaped
+      {"bad \xFF byte", "\"bad \xEF\xBF\xBD byte\""},                    // U+FFFD for invalid
+  };
+  for (const Row& row : rows) EXPECT_EQ(json::quotedPrefix(row.text), row.quoted) << row.text;
+}
+
 }  // namespace
 }  // namespace platform

@@ -156,6 +156,10 @@ TEST_F(UserDefaultsTest, DamagedFileIsKeptAsideAndReadAsEmpty) {
       {"negative under a uint tag", R"({"format": 1, "values": {"a": {"uint": -1}}})"},
       {"bad base64", R"({"format": 1, "values": {"a": {"data": "abc"}}})"},
       {"invalid UTF-8", "{\"format\": 1, \"values\": {\"a\": {\"string\": \"\xFF\"}}}"},
+      {"a value nested 50,000 deep", R"({"format": 1, "values": {"a": {"array": )" +
+                                         std::string(50000, '[') + std::string(50000, ']') + "}}}"},
+      {"a megabyte of text under an int tag",
+       R"({"format": 1, "values": {"a": {"int": ")" + std::string(1 << 20, '9') + "\"}}}"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -170,6 +174,7 @@ TEST_F(UserDefaultsTest, DamagedFileIsKeptAsideAndReadAsEmpty) {
     const auto aside = setAside();
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_NE(reports[0].find(aside[0].filename().string()), std::string::npos) << reports[0];
+    EXPECT_LT(reports[0].size(), 1000u) << "the report quotes the bad value in part only";
     EXPECT_EQ(files::read(aside[0]), row.content) << "the damaged bytes are kept as they were";
 
     // The domain works again and the damaged copy stays untouched.
