@@ -7,38 +7,25 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
 
-#include "platform/foundation/json.hpp"
-
 namespace platform {
 
 namespace {
 
-constexpr const char* kOpenURLKey = "openURL";
-constexpr const char* kUserActivityKey = "userActivity";
-constexpr int kListenBacklog = 16;
-// Open connections at once; more are refused, so idle clients cannot use up the descriptors.
-constexpr std::size_t kMaxConnections = 32;
+// While a connection is open the worker looks at the clock at least this often, milliseconds:
+// the clock may be a virtual one that moves without waking anybody.
+constexpr int kClockCheckMilliseconds = 100;
+// Bytes read from one connection per turn, so that one busy peer cannot starve the others.
+constexpr std::size_t kReadChunkBytes = 4096;
 
 std::string systemError(const std::string& what) {
   return what + ": " + std::strerror(errno);
-}
-
-/// The one-line answer to a request, newline included.
-std::string answerLine(const std::optional<std::string>& error) {
-  if (!error) return "{\"ok\":true}\n";
-  json::Json answer = {{"ok", false}, {"error", *error}};
-  try {
-    return json::dump(answer) + "\n";
-  } catch (const json::EncodeError&) {
-    // The message quoted bytes of the input that are not UTF-8.
-    return "{\"ok\":false,\"error\":\"the request is not valid UTF-8 JSON\"}\n";
-  }
 }
 
 /// Fills `address` for `path`; false when the path does not fit.
@@ -58,53 +45,30 @@ std::optional<uid_t> peerUid(int fd) {
   return credentials.uid;
 }
 
-/// Writes all of `text`; false if the peer went away or would block.
-bool sendAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+/// Writes what the socket takes at once of `text`: the byte count, or -1 when the peer is gone.
+ssize_t sendSome(int fd, std::string_view text) {
+  while (true) {
+    const ssize_t n = ::send(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(n));
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+    return n;
   }
-  return true;
 }
 
-/// One accepted connection and the bytes of its unfinished line.
-struct Connection {
-  int fd = -1;
-  std::string pending;
-};
+/// Milliseconds until `when` on `clock`, within [0, kClockCheckMilliseconds].
+int millisecondsUntil(Date when, const Clock& clock) {
+  const double seconds = when.timeIntervalSince(clock.now());
+  if (!(seconds > 0)) return 0;
+  return static_cast<int>(std::min(seconds * 1000.0 + 1, double{kClockCheckMilliseconds}));
+}
 
 }  // namespace
 
-std::string encodeLocalRequest(const LocalRequest& request) {
-  const char* key = request.kind == LocalRequest::Kind::openURL ? kOpenURLKey : kUserActivityKey;
-  return json::dump(json::Json{{key, request.value}});
-}
-
-std::variant<LocalRequest, std::string> decodeLocalRequest(std::string_view line) {
-  try {
-    const json::Json value = json::parse(line);
-    const auto& object = json::getObject(value);
-    if (object.size() != 1) {
-      return std::string("a request has exactly one member, openURL or userActivity");
-    }
-    LocalRequest request;
-    const auto& [key, member] = *object.begin();
-    if (key == kOpenURLKey) {
-      request.kind = LocalRequest::Kind::openURL;
-    } else if (key == kUserActivityKey) {
-      request.kind = LocalRequest::Kind::userActivity;
-    } else {
-      return "unknown request '" + key + "' (expected openURL or userActivity)";
-    }
-    request.value = json::getString(member);
-    if (request.value.empty()) return key + " is empty";
-    return request;
-  } catch (const json::DecodeError& e) {
-    return std::string("bad request: ") + e.what();
-  }
-}
+/// One accepted connection: its descriptor and its side of the protocol.
+struct LocalRequestServer::Connection {
+  int fd = -1;
+  LocalRequestConnection protocol;
+};
 
 std::filesystem::path defaultLocalRequestSocketPath() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -137,7 +101,8 @@ bool isPeerAllowed(std::optional<uid_t> peerUid, uid_t ourUid) {
 }
 
 std::variant<std::unique_ptr<LocalRequestServer>, std::string> LocalRequestServer::start(
-    const std::filesystem::path& socketPath, Handler handler, RunLoop& loop) {
+    const std::filesystem::path& socketPath, Handler handler, RunLoop& loop,
+    std::shared_ptr<const Clock> clock) {
   sockaddr_un address{};
   if (!makeAddress(socketPath, address)) {
     return "the socket path " + socketPath.string() + " is empty or too long";
@@ -191,16 +156,18 @@ std::variant<std::unique_ptr<LocalRequestServer>, std::string> LocalRequestServe
     return message;
   }
   return std::unique_ptr<LocalRequestServer>(
-      new LocalRequestServer(socketPath, std::move(handler), loop, listenFd, wake[0], wake[1],
-                             bound.st_dev, bound.st_ino));
+      new LocalRequestServer(socketPath, std::move(handler), loop, std::move(clock), listenFd,
+                             wake[0], wake[1], bound.st_dev, bound.st_ino));
 }
 
 LocalRequestServer::LocalRequestServer(std::filesystem::path socketPath, Handler handler,
-                                       RunLoop& loop, int listenFd, int wakeRead, int wakeWrite,
-                                       dev_t device, ino_t inode)
+                                       RunLoop& loop, std::shared_ptr<const Clock> clock,
+                                       int listenFd, int wakeRead, int wakeWrite, dev_t device,
+                                       ino_t inode)
     : socketPath_(std::move(socketPath)),
       handler_(std::move(handler)),
       loop_(loop),
+      clock_(std::move(clock)),
       listenFd_(listenFd),
       wakeRead_(wakeRead),
       wakeWrite_(wakeWrite),
@@ -224,79 +191,115 @@ LocalRequestServer::~LocalRequestServer() {
 
 void LocalRequestServer::serve() {
   std::vector<Connection> connections;
-  const uid_t ourUid = ::geteuid();
-  auto finish = [&](Connection& connection, const std::optional<std::string>& error) {
-    sendAll(connection.fd, answerLine(error));
-    ::close(connection.fd);
-    connection.fd = -1;
-  };
+  std::vector<pollfd> watched;
   while (true) {
-    std::vector<pollfd> watched;
+    watched.clear();
     watched.push_back({wakeRead_, POLLIN, 0});
     watched.push_back({listenFd_, POLLIN, 0});
-    for (const auto& connection : connections) watched.push_back({connection.fd, POLLIN, 0});
-    if (::poll(watched.data(), watched.size(), -1) < 0) {
+    int timeout = -1;
+    for (const Connection& connection : connections) {
+      const short events = static_cast<short>((connection.protocol.wantsInput() ? POLLIN : 0) |
+                                              (connection.protocol.unsent().empty() ? 0 : POLLOUT));
+      watched.push_back({connection.fd, events, 0});
+      const int untilDeadline = millisecondsUntil(connection.protocol.deadline(), *clock_);
+      timeout = timeout < 0 ? untilDeadline : std::min(timeout, untilDeadline);
+    }
+    if (::poll(watched.data(), watched.size(), timeout) < 0) {
       if (errno == EINTR) continue;
       break;  // cannot wait any longer; the destructor still cleans up
     }
     if (watched[0].revents != 0) break;
 
     for (std::size_t i = 0; i < connections.size(); ++i) {
-      Connection& connection = connections[i];
-      if (watched[i + 2].revents == 0) continue;
-      char buffer[1024];
-      const ssize_t n = ::recv(connection.fd, buffer, sizeof buffer, 0);
-      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (n <= 0) {  // the peer hung up (an unfinished line is dropped) or failed
-        ::close(connection.fd);
-        connection.fd = -1;
-        continue;
-      }
-      connection.pending.append(buffer, static_cast<std::size_t>(n));
-      std::size_t newline;
-      while (connection.fd >= 0 && (newline = connection.pending.find('\n')) != std::string::npos) {
-        if (newline > kMaxRequestBytes) break;
-        const std::string line = connection.pending.substr(0, newline);
-        connection.pending.erase(0, newline + 1);
-        auto decoded = decodeLocalRequest(line);
-        if (auto* error = std::get_if<std::string>(&decoded)) {
-          finish(connection, *error);
-          break;
-        }
-        LocalRequest request = std::get<LocalRequest>(std::move(decoded));
-        loop_.post([handler = handler_, request = std::move(request)] { handler(request); });
-        if (!sendAll(connection.fd, answerLine(std::nullopt))) {
-          ::close(connection.fd);
-          connection.fd = -1;
-        }
-      }
-      if (connection.fd >= 0) {
-        const std::size_t lineLength = connection.pending.find('\n');
-        if ((lineLength == std::string::npos ? connection.pending.size() : lineLength) >
-            kMaxRequestBytes) {
-          finish(connection,
-                 "the request is longer than " + std::to_string(kMaxRequestBytes) + " bytes");
-        }
-      }
+      serveConnection(connections[i], watched[i + 2].revents);
     }
     std::erase_if(connections, [](const Connection& c) { return c.fd < 0; });
+    if (watched[1].revents != 0) acceptAll(connections);
+  }
+  for (Connection& connection : connections) ::close(connection.fd);
+}
 
-    if (watched[1].revents != 0) {
-      const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-      if (fd >= 0) {
-        Connection connection{fd, {}};
-        if (!isPeerAllowed(peerUid(fd), ourUid)) {
-          finish(connection, std::string("this user may not send requests"));
-        } else if (connections.size() >= kMaxConnections) {
-          finish(connection, std::string("too many open connections; try again"));
-        } else {
-          connections.push_back(std::move(connection));
-        }
-      }
+void LocalRequestServer::serveConnection(Connection& connection, short events) const {
+  LocalRequestConnection& protocol = connection.protocol;
+  auto close = [&] {
+    ::close(connection.fd);
+    connection.fd = -1;
+  };
+  if ((events & (POLLIN | POLLHUP | POLLERR)) != 0 && protocol.wantsInput()) {
+    char buffer[kReadChunkBytes];
+    const ssize_t n = ::recv(connection.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n > 0) {
+      protocol.receive(std::string_view(buffer, static_cast<std::size_t>(n)));
+    } else if (n == 0) {
+      protocol.endOfInput();  // the peer hung up or will send no more
+    } else if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+      close();
+      return;
     }
   }
-  for (auto& connection : connections) {
-    if (connection.fd >= 0) ::close(connection.fd);
+  // Hand out what is complete and write what the socket takes; again while the socket takes
+  // bytes, since that makes room for lines held back behind a full answer queue.
+  const Date now = clock_->now();
+  while (true) {
+    while (auto request = protocol.takeRequest(now)) {
+      loop_.post([handler = handler_, request = std::move(*request)] { handler(request); });
+    }
+    const std::string_view unsent = protocol.unsent();
+    if (unsent.empty()) break;
+    const ssize_t written = sendSome(connection.fd, unsent);
+    if (written < 0) {  // the peer is gone; nobody is left to answer
+      close();
+      return;
+    }
+    protocol.sent(static_cast<std::size_t>(written), now);
+    if (written == 0) break;  // the socket is full: POLLOUT says when to go on
+  }
+  if (protocol.isFinished()) {
+    close();
+  } else if (protocol.isOverdue(now)) {
+    // Best effort: say why, if the socket takes it at once.
+    sendSome(connection.fd, localRequestAnswerLine("no complete request within " +
+                                                   std::to_string(static_cast<int>(
+                                                       LocalRequestConnection::kProgressDeadline)) +
+                                                   " seconds"));
+    close();
+  }
+}
+
+void LocalRequestServer::reapHungUp(std::vector<Connection>& connections) const {
+  // Peers may have hung up since the turn began; their places are free before anyone is refused.
+  std::vector<pollfd> watched;
+  for (const Connection& connection : connections) watched.push_back({connection.fd, 0, 0});
+  if (::poll(watched.data(), watched.size(), 0) <= 0) return;
+  for (std::size_t i = 0; i < connections.size(); ++i) {
+    if ((watched[i].revents & (POLLHUP | POLLERR)) != 0) {
+      serveConnection(connections[i], watched[i].revents);
+    }
+  }
+  std::erase_if(connections, [](const Connection& c) { return c.fd < 0; });
+}
+
+void LocalRequestServer::acceptAll(std::vector<Connection>& connections) const {
+  const uid_t ourUid = ::geteuid();
+  while (true) {
+    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      return;  // none left (EAGAIN), or out of descriptors: the rest wait for the next turn
+    }
+    std::optional<std::string> refusal;
+    if (!isPeerAllowed(peerUid(fd), ourUid)) {
+      refusal = "this user may not send requests";
+    } else {
+      if (connections.size() >= kMaxConnections) reapHungUp(connections);
+      if (connections.size() >= kMaxConnections) refusal = "too many open connections; try again";
+    }
+    if (refusal) {
+      sendSome(fd, localRequestAnswerLine(refusal));  // a short line into an empty buffer
+      ::close(fd);
+    } else {
+      connections.push_back({fd, LocalRequestConnection(clock_->now())});
+    }
   }
 }
 

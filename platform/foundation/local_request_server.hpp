@@ -6,7 +6,8 @@
 // Protocol: a Unix-domain stream socket; each request is one line of JSON, {"openURL": "..."} or
 // {"userActivity": "..."}, answered with one line: {"ok":true} once the request was posted to the
 // run loop, or {"ok":false,"error":"..."} after which the server closes that connection. A
-// connection may send several requests in turn.
+// connection may send several requests in turn, and may send them before reading any answer
+// (LocalRequestConnection keeps each connection's lines and answers).
 //
 // Invariants:
 //  1. Only our own user reaches the app: the socket lives in a folder that is ours and 0700, is
@@ -17,6 +18,12 @@
 //     only after it was posted.
 //  4. A live socket at the path (another app answers) is never taken over; a stale one (nobody
 //     answers) is replaced.
+//  5. Nobody is locked out: a connection that neither finishes a line nor takes an answer within
+//     LocalRequestConnection::kProgressDeadline (on the server's clock) is closed; every pending
+//     connection is accepted on each turn, from a backlog of kListenBacklog; beyond
+//     kMaxConnections at once a newcomer is answered "too many" and closed.
+//  6. No answer is dropped while its peer is connected: answers wait per connection and are
+//     written as the socket drains (poll for POLLOUT), never with a blocking send.
 //
 // States: listening (after start() succeeded) -> stopped (destructor: wakes the worker through a
 // pipe, joins it, closes every connection and removes the socket file if it is still ours).
@@ -32,25 +39,14 @@
 #include <string_view>
 #include <thread>
 #include <variant>
+#include <vector>
 
+#include "platform/foundation/clock.hpp"
+#include "platform/foundation/local_request.hpp"
+#include "platform/foundation/local_request_connection.hpp"
 #include "platform/foundation/run_loop.hpp"
 
 namespace platform {
-
-/// One request from an extension.
-struct LocalRequest {
-  enum class Kind { openURL, userActivity };
-  Kind kind = Kind::openURL;
-  std::string value;
-  bool operator==(const LocalRequest&) const = default;
-};
-
-/// The request's line on the wire, without the newline: {"openURL":"..."}.
-std::string encodeLocalRequest(const LocalRequest& request);
-
-/// Reads one request line; the error says what is wrong (malformed JSON, no or several known
-/// members, a value that is no string or is empty).
-std::variant<LocalRequest, std::string> decodeLocalRequest(std::string_view line);
 
 /// Where the app listens: $XDG_RUNTIME_DIR/korvane/requests.sock, or without XDG_RUNTIME_DIR
 /// /tmp/korvane-<uid>/requests.sock.
@@ -67,13 +63,18 @@ bool isPeerAllowed(std::optional<uid_t> peerUid, uid_t ourUid);
 class LocalRequestServer {
  public:
   using Handler = std::function<void(const LocalRequest&)>;
-  static constexpr std::size_t kMaxRequestBytes = 4096;  // bytes of one line, newline excluded
+  static constexpr std::size_t kMaxRequestBytes = LocalRequestConnection::kMaxRequestBytes;
+  // Open connections at once; more are refused, so idle clients cannot use up the descriptors.
+  static constexpr std::size_t kMaxConnections = 32;
+  static constexpr int kListenBacklog = 256;
 
   /// Listens at `socketPath` (its folder made private as above); each request is posted to
-  /// `loop` and handed to `handler` there. Returns the reason it could not listen instead (a
-  /// folder that is not private, another app listening, a path too long, ...).
+  /// `loop` and handed to `handler` there. Deadlines are kept on `clock` (the wall clock unless
+  /// a test passes a virtual one). Returns the reason it could not listen instead (a folder
+  /// that is not private, another app listening, a path too long, ...).
   static std::variant<std::unique_ptr<LocalRequestServer>, std::string> start(
-      const std::filesystem::path& socketPath, Handler handler, RunLoop& loop);
+      const std::filesystem::path& socketPath, Handler handler, RunLoop& loop,
+      std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>());
 
   LocalRequestServer(const LocalRequestServer&) = delete;
   LocalRequestServer& operator=(const LocalRequestServer&) = delete;
@@ -82,13 +83,20 @@ class LocalRequestServer {
   const std::filesystem::path& socketPath() const { return socketPath_; }
 
  private:
-  LocalRequestServer(std::filesystem::path socketPath, Handler handler, RunLoop& loop, int listenFd,
-                     int wakeRead, int wakeWrite, dev_t device, ino_t inode);
+  struct Connection;
+
+  LocalRequestServer(std::filesystem::path socketPath, Handler handler, RunLoop& loop,
+                     std::shared_ptr<const Clock> clock, int listenFd, int wakeRead, int wakeWrite,
+                     dev_t device, ino_t inode);
   void serve();
+  void acceptAll(std::vector<Connection>& connections) const;
+  void reapHungUp(std::vector<Connection>& connections) const;
+  void serveConnection(Connection& connection, short events) const;
 
   std::filesystem::path socketPath_;
   Handler handler_;
   RunLoop& loop_;
+  std::shared_ptr<const Clock> clock_;
   int listenFd_;
   int wakeRead_;  // the worker polls it; a byte (or its closing) means "stop"
   int wakeWrite_;

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/local_request_server.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -36,7 +37,8 @@ class LocalRequestServerTest : public ::testing::Test {
 
   std::filesystem::path socketPath() const { return root / "korvane" / "requests.sock"; }
 
-  /// Starts a server whose handler records what reaches it and on which thread.
+  /// Starts a server whose handler records what reaches it and on which thread; its deadlines
+  /// run on `serverClock`.
   std::unique_ptr<LocalRequestServer> startServer() {
     auto started = LocalRequestServer::start(
         socketPath(),
@@ -44,7 +46,7 @@ class LocalRequestServerTest : public ::testing::Test {
           received.push_back(request);
           handlerThreads.push_back(std::this_thread::get_id());
         },
-        loop);
+        loop, serverClock);
     if (auto* error = std::get_if<std::string>(&started)) {
       ADD_FAILURE() << *error;
       return nullptr;
@@ -78,7 +80,36 @@ class LocalRequestServerTest : public ::testing::Test {
     return status.st_mode & 07777;
   }
 
+  /// What the peer sends until it closes the connection; the guard only stops a failing test
+  /// from hanging.
+  static std::string readUntilClosed(int fd) {
+    const timeval guard{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) text.append(buffer, n);
+    if (n < 0) text += "<no end: " + std::string(std::strerror(errno)) + ">";
+    return text;
+  }
+
+  /// The next line the peer sends, newline excluded (same guard).
+  static std::string readLine(int fd) {
+    const timeval guard{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+    std::string line;
+    char c;
+    while (::recv(fd, &c, 1, 0) == 1 && c != '\n') line += c;
+    return line;
+  }
+
+  static void sendText(int fd, const std::string& text) {
+    ASSERT_EQ(::send(fd, text.data(), text.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(text.size()));
+  }
+
   std::filesystem::path root;
+  std::shared_ptr<VirtualClock> serverClock = std::make_shared<VirtualClock>(Date{});
   RunLoop loop{std::make_shared<VirtualClock>(Date{})};
   std::vector<LocalRequest> received;
   std::vector<std::thread::id> handlerThreads;
@@ -133,7 +164,7 @@ TEST_F(LocalRequestServerTest, BadInputIsAnsweredWithAnErrorAndTheServerKeepsSer
       {"{\"quickAction\": \"x\"}", "unknown request"},  // a kind the socket does not take
       {"{\"openURL\":\"a\",\"userActivity\":\"b\"}", "exactly one member"},  // two at once
       {"{\"openURL\":\"a\",\"openURL\":\"b\"}", "bad request"},              // duplicate key
-      {"{\"openURL\":\"\xff\"}", "not valid UTF-8"},                         // invalid UTF-8
+      {"{\"openURL\":\"\xff\"}", "ill-formed UTF-8"},                        // invalid UTF-8
       {"{\"openURL\":\"" + std::string(5000, 'a') + "\"}", "longer than 4096 bytes"},  // oversized
   };
   for (const auto& c : cases) {
@@ -268,6 +299,106 @@ TEST_F(LocalRequestServerTest, IdleConnectionsBeyondTheCapAreRefusedNotQueuedFor
   EXPECT_TRUE(served.ok) << served.error;
   loop.runUntilIdle();
   EXPECT_EQ(received, (std::vector<LocalRequest>{{LocalRequest::Kind::openURL, "y"}}));
+}
+
+TEST_F(LocalRequestServerTest, AConnectionThatMakesNoProgressIsClosedAtItsDeadline) {
+  struct Row {
+    const char* what;
+    std::string sent;      // after a first request was answered
+    TimeInterval advance;  // seconds on the server's clock
+    bool closed;
+  };
+  const Row rows[] = {
+      {"half a line past the deadline", "{\"openURL\":", 5, true},
+      {"nothing at all past the deadline", "", 5.5, true},
+      {"half a line just before the deadline", "{\"openURL\":", 4.9, false},
+  };
+  auto server = startServer();
+  ASSERT_TRUE(server);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const int fd = connectRaw();
+    ASSERT_GE(fd, 0);
+    // The answer to a whole request says the server has the connection and its clock time.
+    sendText(fd, "{\"userActivity\":\"sync\"}\n");
+    ASSERT_EQ(readLine(fd), "{\"ok\":true}");
+    sendText(fd, row.sent);
+    serverClock->advance(row.advance);
+    if (row.closed) {
+      const std::string rest = readUntilClosed(fd);
+      EXPECT_NE(rest.find("no complete request within 5 seconds"), std::string::npos) << rest;
+    } else {
+      sendText(fd, "\"late\"}\n");
+      EXPECT_EQ(readLine(fd), "{\"ok\":true}") << "still served";
+    }
+    ::close(fd);
+  }
+}
+
+TEST_F(LocalRequestServerTest, IdleConnectionsLockNobodyOutForLong) {
+  auto server = startServer();
+  ASSERT_TRUE(server);
+  std::vector<int> idle;
+  for (std::size_t i = 0; i < LocalRequestServer::kMaxConnections; ++i)
+    idle.push_back(connectRaw());
+  for (int fd : idle) ASSERT_GE(fd, 0);
+  // The worker accepts in arrival order, so this refusal means all of them were taken in.
+  const auto refused = LocalRequestClient::send(socketPath(), {LocalRequest::Kind::openURL, "x"});
+  EXPECT_NE(refused.error.find("too many"), std::string::npos) << refused.error;
+
+  serverClock->advance(LocalRequestConnection::kProgressDeadline);
+  for (int fd : idle) {
+    EXPECT_NE(readUntilClosed(fd).find("no complete request"), std::string::npos);
+    ::close(fd);
+  }
+  const auto served = LocalRequestClient::send(socketPath(), {LocalRequest::Kind::openURL, "y"});
+  EXPECT_TRUE(served.ok) << served.error;
+}
+
+TEST_F(LocalRequestServerTest, PipelinedRequestsAreAllAnsweredHoweverLateTheyAreRead) {
+  auto server = startServer();
+  ASSERT_TRUE(server);
+  const int fd = connectRaw();
+  ASSERT_GE(fd, 0);
+  const int count = 3000;  // ten times the answers a socket buffer holds as separate writes
+  std::string lines;
+  for (int i = 0; i < count; ++i) {
+    lines += encodeLocalRequest({LocalRequest::Kind::openURL, "widget://" + std::to_string(i)});
+    lines += "\n";
+  }
+  // All requests are sent before any answer is read; the server holds back when its answers
+  // pile up, so the sending runs beside the reading.
+  std::thread sender([&] { sendText(fd, lines); });
+  int answered = 0;
+  while (answered < count && readLine(fd) == "{\"ok\":true}") ++answered;
+  sender.join();
+  EXPECT_EQ(answered, count);
+  ::close(fd);
+  loop.runUntilIdle();
+  ASSERT_EQ(received.size(), static_cast<std::size_t>(count));
+  EXPECT_EQ(received.back().value, "widget://" + std::to_string(count - 1));
+}
+
+TEST_F(LocalRequestServerTest, ABurstOfConnectionsFindsRoomInTheBacklog) {
+  auto server = startServer();
+  ASSERT_TRUE(server);
+  // Non-blocking connects fail at once (EAGAIN) when the backlog is full.
+  std::vector<int> clients;
+  int connected = 0;
+  for (int i = 0; i < 200; ++i) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socketPath().c_str());
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) ++connected;
+    clients.push_back(fd);
+  }
+  EXPECT_EQ(connected, 200);
+  // Beyond the first kMaxConnections each is taken in and told why it cannot stay.
+  const int last = clients.back();
+  ::fcntl(last, F_SETFL, 0);
+  EXPECT_NE(readUntilClosed(last).find("too many"), std::string::npos);
+  for (int fd : clients) ::close(fd);
 }
 
 TEST(LocalRequestPeer, OnlyOurOwnUidIsAllowed) {

@@ -1,0 +1,85 @@
+#pragma once
+
+// LocalRequestConnection: one connection's side of the request socket's protocol, without the
+// socket itself: the bytes of the line being received, the answers waiting to be written, and
+// the deadline by which the peer must move on. LocalRequestServer keeps one per connection and
+// does the reading and writing; tests and the fuzzer drive it with bytes alone.
+//
+// Invariants:
+//  1. Lines are handled in order and each gets exactly one answer, queued in order: a request
+//     is answered {"ok":true} when takeRequest() hands it out (the server posts it before it
+//     writes anything), a bad line with {"ok":false,"error":...}, after which no more input is
+//     taken and the connection ends once that answer is written.
+//  2. Answers are never dropped while the peer is connected: they wait until written. While
+//     more than kMaxQueuedAnswerBytes wait, no line is handled and no input is wanted (the
+//     peer's own sends then block), so a peer that sends without reading costs bounded memory.
+//  3. A line longer than kMaxRequestBytes is refused as soon as its bytes show it, without
+//     waiting for its end.
+//  4. The peer must finish a line or take answer bytes within kProgressDeadline of the last time
+//     it did (or of its arrival); past that the connection is overdue and the server ends it,
+//     so a peer that never finishes a line cannot hold a place for ever.
+//
+// States: open (input taken) -> draining (a bad line was answered, or the peer ended its input:
+// refuse(), endOfInput()) -> finished (draining and every answer written; isFinished()).
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/date.hpp"
+#include "platform/foundation/local_request.hpp"
+
+namespace platform {
+
+class LocalRequestConnection {
+ public:
+  static constexpr std::size_t kMaxRequestBytes = 4096;  // bytes of one line, newline excluded
+  static constexpr std::size_t kMaxQueuedAnswerBytes = 64 * 1024;
+  static constexpr TimeInterval kProgressDeadline = 5;  // seconds
+
+  /// A connection that arrived at `now`.
+  explicit LocalRequestConnection(Date now) : lastProgress_(now) {}
+
+  /// Whether the server should read from the peer: input is still taken and the answers are
+  /// not backed up.
+  bool wantsInput() const;
+  /// Takes bytes the peer sent.
+  void receive(std::string_view bytes);
+  /// The peer will send no more: an unfinished line is dropped; queued answers still go out.
+  void endOfInput();
+
+  /// The request of the next complete line, with its "ok" queued; nothing when no complete line
+  /// waits, when answers are backed up, or when the line was bad (its error is then queued and
+  /// the connection drains).
+  std::optional<LocalRequest> takeRequest(Date now);
+
+  /// Bytes waiting to be written, in order.
+  std::string_view unsent() const { return std::string_view(outgoing_).substr(sentBytes_); }
+  /// The first `count` bytes of unsent() were written at `now`.
+  void sent(std::size_t count, Date now);
+
+  /// Ends the connection with `error` as its last answer (after those already queued).
+  void refuse(const std::string& error);
+
+  /// When the connection is overdue unless the peer moves on first.
+  Date deadline() const { return lastProgress_.addingTimeInterval(kProgressDeadline); }
+  bool isOverdue(Date now) const { return now >= deadline(); }
+  /// Whether the server should close: draining and every answer written.
+  bool isFinished() const { return draining_ && unsent().empty(); }
+
+ private:
+  void queue(std::string_view line);
+
+  std::string pending_;  // received bytes; the first handledBytes_ of them already handled
+  std::size_t handledBytes_ = 0;
+  std::string outgoing_;  // answers; the first sentBytes_ of them already written
+  std::size_t sentBytes_ = 0;
+  bool draining_ = false;
+  Date lastProgress_;
+};
+
+/// The one-line answer to a request, newline included: {"ok":true} for no error.
+std::string localRequestAnswerLine(const std::optional<std::string>& error);
+
+}  // namespace platform
