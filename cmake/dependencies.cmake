@@ -9,7 +9,7 @@ find_package(ICU REQUIRED COMPONENTS uc i18n)
 find_package(nlohmann_json REQUIRED)
 find_package(spdlog REQUIRED)
 find_package(fmt REQUIRED)
-find_package(pugixml REQUIRED)
+find_package(LibXml2 REQUIRED)
 # Debian ships only a find module for GeographicLib; wrap its result in a target.
 find_library(GEOGRAPHICLIB_LIBRARY GeographicLib REQUIRED)
 add_library(GeographicLib::GeographicLib UNKNOWN IMPORTED)

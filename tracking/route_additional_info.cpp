@@ -3,10 +3,36 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/maps/map_point.hpp"
 
 namespace trellium {
+
+namespace {
+
+/// Folds `value` into the extremes [minimum, maximum]; the first finite value sets both. A value
+/// that is not finite is left out, so the statistics never hold one.
+void foldExtreme(double value, double& minimum, double& maximum, bool isFirst) {
+  if (!std::isfinite(value)) return;
+  if (isFirst || minimum == RouteAdditionalInfo::kLargestValue) {
+    minimum = maximum = value;
+    return;
+  }
+  minimum = std::min(minimum, value);
+  maximum = std::max(maximum, value);
+}
+
+/// `total + value` when that is finite; otherwise `total` stays as it is (an absurd value, or
+/// one that would overflow the sum, is left out) and false is returned.
+bool addFinite(double& total, double value) {
+  const double sum = total + value;
+  if (!std::isfinite(sum)) return false;
+  total = sum;
+  return true;
+}
+
+}  // namespace
 
 RouteAdditionalInfo::RouteAdditionalInfo(double distance, double minX, double maxX, double minY,
                                          double maxY, double minSpeed, double maxSpeed,
@@ -41,8 +67,7 @@ RouteAdditionalInfo::RouteAdditionalInfo(std::span<const LocationPointPtr> point
     const platform::MapPoint mapPoint = platform::mapPointForCoordinate(point.coordinate());
     foldExtremes(point, mapPoint, previous == nullptr);
     if (point.pointType().isMoving()) {
-      ++tally.movingPoints;
-      tally.speedSum += point.speed();
+      countMovingSpeed(tally, point.speed());
       if (previous != nullptr && !previous->pointType().isStartPause()) {
         addStep(point, mapPoint, *previous, previousMapPoint, calculator);
       }
@@ -69,9 +94,9 @@ RouteAdditionalInfo RouteAdditionalInfo::appending(
   const platform::MapPoint mapPoint = platform::mapPointForCoordinate(point.coordinate());
   result.foldExtremes(point, mapPoint, last == nullptr);
   if (point.pointType().isMoving()) {
-    ++tally.movingPoints;
-    tally.speedSum += point.speed();
-    result.averageSpeedMoving = tally.speedSum / static_cast<double>(tally.movingPoints);
+    if (countMovingSpeed(tally, point.speed())) {
+      result.averageSpeedMoving = tally.speedSum / static_cast<double>(tally.movingPoints);
+    }
     if (last != nullptr && !last->pointType().isStartPause()) {
       // Points are shared and may have been edited since: the kept projection serves only
       // while the last point still has the coordinate it was made from.
@@ -104,39 +129,33 @@ RouteAdditionalInfo::MovingSpeedTally RouteAdditionalInfo::tallyBefore(
                           {}};
 }
 
+bool RouteAdditionalInfo::countMovingSpeed(MovingSpeedTally& tally, double speed) {
+  if (!addFinite(tally.speedSum, speed)) return false;
+  ++tally.movingPoints;
+  return true;
+}
+
 void RouteAdditionalInfo::foldExtremes(const LocationPoint& point, platform::MapPoint mapPoint,
                                        bool isFirstPoint) {
-  const double speed = point.speed();
-  const double altitude = point.altitude();
-  if (isFirstPoint) {
-    // The first point sets every extreme: starting the maximums at 0 would report a
-    // maximum of 0 for a trip whose altitudes are all below sea level.
-    minX = maxX = mapPoint.x;
-    minY = maxY = mapPoint.y;
-    minSpeed = maxSpeed = speed;
-    minElevation = maxElevation = altitude;
-    return;
-  }
-  minX = std::min(minX, mapPoint.x);
-  maxX = std::max(maxX, mapPoint.x);
-  minY = std::min(minY, mapPoint.y);
-  maxY = std::max(maxY, mapPoint.y);
-  minSpeed = std::min(minSpeed, speed);
-  maxSpeed = std::max(maxSpeed, speed);
-  minElevation = std::min(minElevation, altitude);
-  maxElevation = std::max(maxElevation, altitude);
+  // The first point sets every extreme: starting the maximums at 0 would report a maximum of 0
+  // for a trip whose altitudes are all below sea level.
+  foldExtreme(mapPoint.x, minX, maxX, isFirstPoint);
+  foldExtreme(mapPoint.y, minY, maxY, isFirstPoint);
+  foldExtreme(point.speed(), minSpeed, maxSpeed, isFirstPoint);
+  foldExtreme(point.altitude(), minElevation, maxElevation, isFirstPoint);
 }
 
 void RouteAdditionalInfo::addStep(const LocationPoint& point, platform::MapPoint mapPoint,
                                   const LocationPoint& previous,
                                   platform::MapPoint previousMapPoint,
                                   const ILocationPointCalculator& calculator) {
-  distance += calculator.distanceWithMapPoints(point, mapPoint, previous, previousMapPoint);
+  addFinite(distance,
+            calculator.distanceWithMapPoints(point, mapPoint, previous, previousMapPoint));
   const double rise = point.altitude() - previous.altitude();
   if (rise > 0) {
-    totalAscent += rise;
+    addFinite(totalAscent, rise);
   } else if (rise < 0) {
-    totalDescent -= rise;
+    addFinite(totalDescent, -rise);
   }
 }
 

@@ -22,6 +22,9 @@ namespace trellium {
 ///  2. averageSpeedMoving is the sum of the moving points' speeds, added in list order,
 ///     divided by their count; the tally behind it travels with the value, so appending
 ///     points one by one gives bit for bit the mean setPoints gives over the same list.
+///  3. Every value is finite: a value that is not (NaN, infinity), or one that would carry a
+///     sum past the largest double (a corrupt speed of 1e308), is left out of the extremes,
+///     sums and mean alike; a moving point whose speed is left out is not counted either.
 /// A value built from its twelve numbers (a stored header) carries no tally; the first
 /// append counts the moving points of the list once and goes on from there.
 class RouteAdditionalInfo {
@@ -84,6 +87,8 @@ class RouteAdditionalInfo {
   };
 
   MovingSpeedTally tallyBefore(std::span<const LocationPointPtr> pointsBefore) const;
+  /// Adds a moving point's speed to the tally; false when it is left out (invariant 3).
+  static bool countMovingSpeed(MovingSpeedTally& tally, double speed);
   void foldExtremes(const LocationPoint& point, platform::MapPoint mapPoint, bool isFirstPoint);
   void addStep(const LocationPoint& point, platform::MapPoint mapPoint,
                const LocationPoint& previous, platform::MapPoint previousMapPoint,

@@ -1,5 +1,7 @@
 #include "platform/location/nmea_replay_source.hpp"
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -121,6 +123,10 @@ class NmeaReader {
   }
 
   void readLine(std::string_view line) {
+    if (line.size() > kMaxSentenceBytes) {
+      ++result_.badSentences;
+      return;
+    }
     line = trimmedText(line);
     if (line.empty() || line.front() == '#') return;
     const auto body = checkedBody(line);
@@ -233,22 +239,29 @@ class NmeaReader {
     lastTimeOfDay_ = fix.timeOfDay;
     const auto where = fix.ggaPosition ? fix.ggaPosition : fix.rmcPosition;
     if (fix.noFix || !where) return;
+    const auto hdop = fix.gsaHdop ? fix.gsaHdop : fix.ggaHdop;
+    std::optional<double> speed;
+    if (fix.vtgKmh) {
+      speed = *fix.vtgKmh / 3.6;
+    } else if (fix.vtgKnots) {
+      speed = *fix.vtgKnots * kMetersPerSecondPerKnot;
+    } else if (fix.rmcKnots) {
+      speed = *fix.rmcKnots * kMetersPerSecondPerKnot;
+    }
+    if (!isPlausible({speed, fix.altitude, hdop, fix.vdop})) {
+      ++result_.implausibleFixes;
+      return;
+    }
 
     Location location;
     location.timestamp = day_.addingTimeInterval(*fix.timeOfDay);
     location.coordinate = *where;
     location.altitude = fix.altitude.value_or(0.0);
-    const ReplayAccuracies accuracies = accuraciesFromDilution(
-        fix.gsaHdop ? fix.gsaHdop : fix.ggaHdop, fix.vdop, fix.altitude.has_value());
+    const ReplayAccuracies accuracies =
+        accuraciesFromDilution(hdop, fix.vdop, fix.altitude.has_value());
     location.horizontalAccuracy = accuracies.horizontal;
     location.verticalAccuracy = accuracies.vertical;
-    if (fix.vtgKmh) {
-      location.speed = *fix.vtgKmh / 3.6;
-    } else if (fix.vtgKnots) {
-      location.speed = *fix.vtgKnots * kMetersPerSecondPerKnot;
-    } else if (fix.rmcKnots) {
-      location.speed = *fix.rmcKnots * kMetersPerSecondPerKnot;
-    }
+    if (speed) location.speed = *speed;
     const auto course = fix.vtgCourse ? fix.vtgCourse : fix.rmcCourse;
     if (course && *course >= 0) location.course = std::fmod(*course, 360.0);
     result_.locations.push_back(location);
@@ -262,6 +275,20 @@ class NmeaReader {
 
 }  // namespace
 
+std::string NmeaReadResult::leftOut() const {
+  return countedList({{badSentences, "bad sentence", "bad sentences"},
+                      {implausibleFixes, "implausible fix", "implausible fixes"}});
+}
+
+std::string NmeaReadResult::whyNoFix() const {
+  const std::string counts = countedList(
+      {{badSentences, "bad sentence (checksum or field)", "bad sentences (checksum or field)"},
+       {implausibleFixes, "implausible fix", "implausible fixes"},
+       {ignoredSentences, "sentence of a type not read", "sentences of types not read"}});
+  return counts.empty() ? "the file holds no NMEA sentence"
+                        : "no sentence gave a position with a time (" + counts + ")";
+}
+
 NmeaReadResult parseNmea(std::string_view text) {
   NmeaReader reader;
   std::size_t start = 0;
@@ -274,16 +301,43 @@ NmeaReadResult parseNmea(std::string_view text) {
   return reader.finish();
 }
 
+NmeaReadResult readNmea(files::FileReader& file, const std::filesystem::path& path) {
+  NmeaReader reader;
+  std::string line;  // assembled across chunks, at most kMaxSentenceBytes + 1 bytes
+  char buffer[65536];
+  while (true) {
+    const std::ptrdiff_t got = file.read(buffer);
+    if (got < 0) throw LocationFileError(path.string() + ": " + trackFileReadError(errno));
+    if (got == 0) break;
+    std::string_view chunk(buffer, static_cast<std::size_t>(got));
+    while (!chunk.empty()) {
+      const auto newline = chunk.find('\n');
+      const std::string_view piece = chunk.substr(0, newline);
+      // One byte past the limit is kept, enough for readLine to judge the line too long.
+      line.append(piece.substr(0, kMaxSentenceBytes + 1 - line.size()));
+      if (newline == std::string_view::npos) break;
+      reader.readLine(line);
+      line.clear();
+      chunk.remove_prefix(newline + 1);
+    }
+  }
+  if (!line.empty()) reader.readLine(line);
+  return reader.finish();
+}
+
 NmeaReadResult readNmeaFile(const std::filesystem::path& path) {
-  const std::optional<std::string> text = files::read(path);
-  if (!text) throw LocationFileError("cannot read " + path.string());
-  return parseNmea(*text);
+  files::FileReader reader = openTrackFile(path);
+  return readNmea(reader, path);
 }
 
 std::shared_ptr<ReplayLocationSource> makeNmeaReplaySource(const std::filesystem::path& path,
                                                            RunLoop& runLoop,
                                                            ReplayOptions options) {
-  return ReplayLocationSource::create(readNmeaFile(path).locations, runLoop, options);
+  NmeaReadResult result = readNmeaFile(path);
+  if (result.locations.empty()) {
+    throw LocationFileError(path.string() + ": no usable fix: " + result.whyNoFix());
+  }
+  return ReplayLocationSource::create(std::move(result.locations), runLoop, options);
 }
 
 }  // namespace platform

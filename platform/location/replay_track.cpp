@@ -1,9 +1,13 @@
 #include "platform/location/replay_track.hpp"
 
 #include <GeographicLib/Geodesic.hpp>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
+#include <utility>
 
 namespace platform {
 
@@ -16,6 +20,18 @@ ReplayAccuracies accuraciesFromDilution(std::optional<double> hdop, std::optiona
         (vdop && *vdop >= 0) ? *vdop * kUserEquivalentRangeError : kDefaultVerticalAccuracy;
   }
   return result;
+}
+
+bool isPlausible(const StatedFixValues& values) {
+  // Written so that NaN fails every comparison and so every check.
+  const auto within = [](std::optional<double> value, double lowest, double highest) {
+    return !value || (*value >= lowest && *value <= highest);
+  };
+  const double unbounded = std::numeric_limits<double>::lowest();
+  return within(values.speed, unbounded, kMaxPlausibleSpeed) &&
+         within(values.altitude, kMinPlausibleAltitude, kMaxPlausibleAltitude) &&
+         within(values.hdop, unbounded, kMaxPlausibleDilution) &&
+         within(values.vdop, unbounded, kMaxPlausibleDilution);
 }
 
 void deriveMissingMotion(std::vector<Location>& locations) {
@@ -35,13 +51,41 @@ void deriveMissingMotion(std::vector<Location>& locations) {
     geodesic.Inverse(before.coordinate.latitude, before.coordinate.longitude,
                      after.coordinate.latitude, after.coordinate.longitude, meters, azimuth1,
                      azimuth2);
-    if (!location.hasValidSpeed()) location.speed = meters / seconds;
+    if (!location.hasValidSpeed() && meters / seconds <= kMaxPlausibleSpeed) {
+      location.speed = meters / seconds;
+    }
     if (!location.hasValidCourse() && meters > 0) {
       location.course = azimuth1 < 0 ? azimuth1 + 360.0 : azimuth1;
       if (location.course >= 360.0) location.course -= 360.0;
     }
   }
   locations = std::move(derived);
+}
+
+files::FileReader openTrackFile(const std::filesystem::path& path) {
+  std::optional<files::FileReader> reader = files::FileReader::open(path, kMaxTrackFileBytes);
+  if (!reader) {
+    throw LocationFileError(path.string() + ": cannot open it: " + std::strerror(errno));
+  }
+  return std::move(*reader);
+}
+
+std::string trackFileReadError(int errorNumber) {
+  if (errorNumber == EFBIG) {
+    return "the file is larger than " + std::to_string(kMaxTrackFileBytes >> 20) + " MiB";
+  }
+  return std::string("cannot read it: ") + std::strerror(errorNumber);
+}
+
+std::string countedList(std::initializer_list<Counted> counts) {
+  std::string list;
+  for (const Counted& counted : counts) {
+    if (counted.count == 0) continue;
+    if (!list.empty()) list += ", ";
+    list += std::to_string(counted.count) + " " +
+            std::string(counted.count == 1 ? counted.one : counted.many);
+  }
+  return list;
 }
 
 std::string_view trimmedText(std::string_view text) {

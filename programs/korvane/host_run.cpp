@@ -189,15 +189,18 @@ int runHost(const HostOptions& options, std::ostream& out, std::ostream& err) {
   replayOptions.authorizationAnswer = options.denyLocation
                                           ? platform::AuthorizationStatus::denied
                                           : platform::AuthorizationStatus::authorizedAlways;
-  std::shared_ptr<platform::ReplayLocationSource> source;
+  platform::ReplayFileContents replay;
   try {
-    source = options.replay
-                 ? platform::makeReplaySourceForFile(*options.replay, loop, replayOptions)
-                 : platform::ReplayLocationSource::create({}, loop, replayOptions);
+    if (options.replay) replay = platform::readReplayFile(*options.replay);
   } catch (const std::exception& e) {
-    err << "korvane: cannot read the replay file " << *options.replay << ": " << e.what() << "\n";
+    err << "korvane: cannot replay " << e.what() << "\n";  // the message names the file
     return kUnreadableFile;
   }
+  if (!replay.leftOut.empty()) {
+    err << "korvane: " << options.replay->string() << ": left out " << replay.leftOut << "\n";
+  }
+  auto source =
+      platform::ReplayLocationSource::create(std::move(replay.locations), loop, replayOptions);
 
   const auto profile = platform::DeviceProfile::named(options.device);
   auto application = platform::Application::create(*profile);

@@ -72,6 +72,13 @@ TEST_F(KorvaneHostTest, BadFlagsAndUnreadableFilesFailWithAClearMessage) {
     EXPECT_EQ(child.finish(), 3);
     EXPECT_NE(readFile(errFile()).find("missing.gpx"), std::string::npos) << readFile(errFile());
   }
+  // A replay file that yields no fix, and a stream without end, fail the run the same way.
+  std::ofstream(folder / "empty.nmea").close();
+  for (const std::string& replay : {(folder / "empty.nmea").string(), std::string("/dev/zero")}) {
+    Child child({"--data-dir", data().string(), "--replay", replay}, errFile());
+    EXPECT_EQ(child.finish(), 3);
+    EXPECT_NE(readFile(errFile()).find(replay + ": "), std::string::npos) << readFile(errFile());
+  }
   {
     Child child({"--help"}, errFile());
     EXPECT_EQ(child.finish(), 0);

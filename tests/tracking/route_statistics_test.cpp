@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -179,6 +181,52 @@ TEST(RouteAdditionalInfoTest, AllNegativeAltitudesGiveANegativeMaximum) {
     before.push_back(point);
   }
   expectSameStatistics(recorded, full, "from zeros");
+}
+
+TEST(RouteAdditionalInfoTest, NeverHoldsAValueThatIsNotFinite) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Row {
+    const char* what;
+    std::vector<PointSketch> points;
+    double maxSpeed, averageSpeed, minElevation, maxElevation;
+  };
+  const Row rows[] = {
+      {"speeds whose sum overflows",
+       {{M, 0, 1e308}, {M, 0, 1e308}, {M, 0, 1e308}},
+       1e308,
+       1e308,
+       0,
+       0},
+      {"altitudes whose difference overflows",
+       {{M, 1e308, 2}, {M, -1e308, 4}, {M, 1e308, 6}},
+       6,
+       4,
+       -1e308,
+       1e308},
+      {"infinite and NaN values",
+       {{M, inf, nan}, {M, 10, 3}, {M, -inf, inf}, {M, nan, 5}},
+       5,
+       4,
+       10,
+       10},
+  };
+  LocationPointCalculator calculator;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::vector<LocationPointPtr> points = makePoints(row.points);
+    const RouteAdditionalInfo full(points, calculator);
+    for (double value : {full.distance, full.minX, full.maxX, full.minY, full.maxY, full.minSpeed,
+                         full.maxSpeed, full.averageSpeedMoving, full.minElevation,
+                         full.maxElevation, full.totalAscent, full.totalDescent}) {
+      EXPECT_TRUE(std::isfinite(value)) << full.debugDescription();
+    }
+    EXPECT_EQ(full.maxSpeed, row.maxSpeed);
+    EXPECT_EQ(full.averageSpeedMoving, row.averageSpeed);
+    EXPECT_EQ(full.minElevation, row.minElevation);
+    EXPECT_EQ(full.maxElevation, row.maxElevation);
+    expectSameStatistics(appendedOneByOne(points, calculator), full, "appended");
+  }
 }
 
 TEST(RouteAdditionalInfoTest, AppendingOneByOneGivesTheFullComputation) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/foundation/files.hpp"
 #include "tests/platform/location/location_test_support.hpp"
 
 namespace platform {
@@ -79,6 +80,10 @@ TEST(GpxReplaySourceTest, SkipsAndCountsPointsItCannotUse) {
       {R"(<trkpt lat="52" lon="13"><time>yesterday</time></trkpt>)", "unreadable time"},
       {R"(<trkpt lat="52" lon="13"><time>2024-13-01T10:00:00Z</time></trkpt>)", "month 13"},
       {R"(<trkpt lat="52" lon="13"><time>2024-05-01T10:00:00Q</time></trkpt>)", "unknown zone"},
+      {R"(<trkpt lat="52" lon="13"><time>2024-05-01T10:00:00+14:30</time></trkpt>)",
+       "offset beyond +14:00"},
+      {R"(<trkpt lat="52" lon="13"><time>2024-05-01T10:00:00-01:60</time></trkpt>)",
+       "offset with 60 minutes"},
       {R"(<trkpt lat="52" lon="13"><time>2024-05-01T10:00:00Z</time><fix>none</fix></trkpt>)",
        "receiver had no fix"},
   };
@@ -102,6 +107,7 @@ TEST(GpxReplaySourceTest, ReadsTimesWithFractionsAndOffsets) {
       {"2024-05-01T10:00:00", 1714557600.0},        // no zone: UTC
       {"2024-05-01T12:30:00+02:30", 1714557600.0},  // east of Greenwich
       {"2024-05-01T05:00:00-05:00", 1714557600.0},  // west of Greenwich
+      {"2024-05-02T00:00:00+14:00", 1714557600.0},  // the easternmost zone
       {"2000-02-29T00:00:00Z", 951782400.0},        // leap day
       {"1999-12-31T23:59:59Z", 946684799.0},        // before the reference date
   };
@@ -139,6 +145,145 @@ TEST(GpxReplaySourceTest, RejectsFilesThatAreNotGpx) {
   }
   EXPECT_THROW(readGpxFile(fixturePath("no_such_file.gpx")), LocationFileError);
   EXPECT_TRUE(parseGpx("<gpx/>").locations.empty()) << "a GPX without a track is not an error";
+}
+
+TEST(GpxReplaySourceTest, DropsAndCountsFixesBeyondBelief) {
+  struct Row {
+    const char* children;
+    bool kept;
+    const char* why;
+  };
+  const Row rows[] = {
+      {"<speed>300</speed>", true, "300 m/s is the fastest believed"},
+      {"<speed>300.5</speed>", false, "faster than any vehicle"},
+      {"<speed>1e308</speed>", false, "finite but absurd"},
+      {"<extensions><x:speed>1e308</x:speed></extensions>", false, "absurd extension speed"},
+      {"<speed>-1</speed>", true, "a negative speed means unknown"},
+      {"<ele>20000</ele>", true, "the highest altitude believed"},
+      {"<ele>20000.1</ele>", false, "above any aircraft"},
+      {"<ele>-1000.5</ele>", false, "below any land"},
+      {"<ele>-1e308</ele>", false, "absurdly low"},
+      {"<hdop>100</hdop>", true, "the largest dilution believed"},
+      {"<hdop>1e308</hdop>", false, "absurd HDOP"},
+      {"<vdop>100.1</vdop>", false, "absurd VDOP"},
+  };
+  const std::string good = R"(<trkpt lat="1" lon="2"><time>2024-05-01T10:00:00Z</time></trkpt>)";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    const GpxReadResult result = parseGpx(
+        gpxWithPoints(good + R"(<trkpt lat="1" lon="2"><time>2024-05-01T10:00:01Z</time>)" +
+                      row.children + "</trkpt>" + good));
+    EXPECT_EQ(result.locations.size(), row.kept ? 3u : 2u);
+    EXPECT_EQ(result.implausibleFixes, row.kept ? 0u : 1u);
+    EXPECT_EQ(result.skippedPoints, 0u) << "implausible is counted apart from unreadable";
+    for (const Location& location : result.locations) {
+      EXPECT_TRUE(std::isfinite(location.horizontalAccuracy));
+      EXPECT_LE(location.speed, kMaxPlausibleSpeed);
+    }
+  }
+}
+
+TEST(GpxReplaySourceTest, LeavesADerivedSpeedOfAJumpUndefined) {
+  // 1 degree of latitude (111 km) in one second between the neighbours of the middle point.
+  const GpxReadResult result = parseGpx(
+      gpxWithPoints(R"(<trkpt lat="1" lon="2"><time>2024-05-01T10:00:00Z</time></trkpt>)"
+                    R"(<trkpt lat="1" lon="2"><time>2024-05-01T10:00:01Z</time></trkpt>)"
+                    R"(<trkpt lat="2" lon="2"><time>2024-05-01T10:00:02Z</time></trkpt>)"));
+  ASSERT_EQ(result.locations.size(), 3u);
+  EXPECT_FALSE(result.locations[1].hasValidSpeed());
+  EXPECT_EQ(result.locations[1].course, 0.0) << "the direction of the jump still stands";
+}
+
+TEST(GpxReplaySourceTest, ReadsWhatAPullParserSeesTheWayTheDocumentSaysIt) {
+  struct Row {
+    std::string point;
+    double altitude;
+    const char* why;
+  };
+  const std::string time = "<time>2024-05-01T10:00:00Z</time>";
+  const Row rows[] = {
+      {"<ele>12</ele><ele>99</ele>", 12, "the first of two children counts"},
+      {"<ele><![CDATA[ 13 ]]></ele>", 13, "a CDATA section is text"},
+      {"<ele>\n  <!-- metres -->14</ele>", 14, "a comment before the text"},
+      {"<ele>15<!-- metres -->9</ele>", 15, "only the first text of a child counts"},
+      {"<ele/>", 0, "an empty element has no value"},
+      {"<g:ele xmlns:g=\"urn:x\">16</g:ele>", 16, "a prefix is ignored"},
+      {"<u:ele>17</u:ele>", 17, "so is a prefix nobody declared"},
+      {"<ele>1&#56;</ele>", 18, "a character reference"},
+      {"<extensions><ele>19</ele></extensions>", 0, "no altitude from inside extensions"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    const GpxReadResult result =
+        parseGpx(gpxWithPoints(R"(<trkpt lat="1" lon="2">)" + time + row.point + "</trkpt>"));
+    ASSERT_EQ(result.locations.size(), 1u);
+    EXPECT_EQ(result.locations[0].altitude, row.altitude);
+  }
+}
+
+TEST(GpxReplaySourceTest, NeitherExpandsEntitiesNorReadsOtherFiles) {
+  // An altitude from an internal entity and one from a file: neither is expanded.
+  files::ScratchDirectory folder("korvane-gpx-entities");
+  const auto outside = folder.path() / "altitude.txt";
+  ASSERT_TRUE(files::writeAtomically(outside, "77"));
+  const std::string time = "<time>2024-05-01T10:00:00Z</time>";
+  const GpxReadResult result = parseGpx(
+      R"(<?xml version="1.0"?><!DOCTYPE gpx [<!ENTITY inside "42"><!ENTITY outside SYSTEM ")" +
+      ("file://" + outside.string()) + R"(">]><gpx><trk><trkseg>)" + R"(<trkpt lat="1" lon="2">)" +
+      time + "<ele>&inside;</ele></trkpt>" + R"(<trkpt lat="1" lon="2">)" + time +
+      "<ele>&outside;</ele></trkpt>" + "</trkseg></trk></gpx>");
+  ASSERT_EQ(result.locations.size(), 2u);
+  for (const Location& location : result.locations) {
+    EXPECT_FALSE(location.hasValidAltitude()) << location.altitude;
+  }
+
+  // Entities nested ten deep ("billion laughs", a gigabyte if expanded) are refused at once.
+  std::string laughs = R"(<!ENTITY l0 "lol">)";
+  for (int i = 1; i < 10; ++i) {
+    laughs += "<!ENTITY l" + std::to_string(i) + " \"";
+    for (int j = 0; j < 10; ++j) laughs += "&l" + std::to_string(i - 1) + ";";
+    laughs += "\">";
+  }
+  try {
+    parseGpx("<!DOCTYPE gpx [" + laughs + R"(]><gpx><trk><trkseg><trkpt lat="1" lon="2">)" +
+             "<time>&l9;</time></trkpt></trkseg></trk></gpx>");
+    FAIL() << "the laughs were read";
+  } catch (const LocationFileError& error) {
+    EXPECT_NE(std::string(error.what()).find("entity"), std::string::npos) << error.what();
+  }
+}
+
+TEST(GpxReplaySourceTest, ReadsUtf16WithAByteOrderMark) {
+  const std::string utf8 =
+      gpxWithPoints(R"(<trkpt lat="1" lon="2"><time>2024-05-01T10:00:00Z</time></trkpt>)");
+  const std::string withoutDeclaration = utf8.substr(utf8.find("?>") + 2);
+  std::string utf16 = "\xFF\xFE";
+  for (char c : withoutDeclaration) utf16 += std::string{c, '\0'};
+  const GpxReadResult result = parseGpx(utf16);
+  ASSERT_EQ(result.locations.size(), 1u);
+  EXPECT_EQ(result.locations[0].coordinate, (Coordinate2D{1, 2}));
+}
+
+TEST(GpxReplaySourceTest, ErrorsNameTheFileAndQuoteLittle) {
+  files::ScratchDirectory folder("korvane-gpx-test");
+  const auto path = folder.path() / "broken.gpx";
+  const std::string longName(100000, 'k');
+  ASSERT_TRUE(files::writeAtomically(path, "<" + longName + "/>"));
+  try {
+    readGpxFile(path);
+    FAIL() << "a document with another root element is no GPX";
+  } catch (const LocationFileError& error) {
+    const std::string message = error.what();
+    EXPECT_TRUE(message.starts_with(path.string() + ": not a GPX file")) << message;
+    EXPECT_LT(message.size(), 400u) << "the root element's name is quoted in part only";
+  }
+  ASSERT_TRUE(files::writeAtomically(path, gpxWithPoints("<trkpt")));
+  try {
+    readGpxFile(path);
+    FAIL() << "a document cut off is no GPX";
+  } catch (const LocationFileError& error) {
+    EXPECT_NE(std::string(error.what()).find("line 1"), std::string::npos) << error.what();
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 // Helpers shared by the location tests: a delegate that records what it hears, and fixes.
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,15 @@ inline Location fixAt(Date timestamp, double latitude = 52.0, double speed = 3.0
   location.speed = speed;
   location.course = 90;
   return location;
+}
+
+/// The NMEA sentence with its checksum (or a wrong one).
+inline std::string sentence(const std::string& body, bool goodChecksum = true) {
+  unsigned sum = 0;
+  for (char c : body) sum ^= static_cast<unsigned char>(c);
+  char tail[4];
+  std::snprintf(tail, sizeof tail, "*%02X", goodChecksum ? sum : sum ^ 1);
+  return "$" + body + tail;
 }
 
 inline std::string fixturePath(const std::string& name) {

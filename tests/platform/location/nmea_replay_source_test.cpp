@@ -4,21 +4,14 @@
 
 #include <string>
 
+#include "platform/foundation/files.hpp"
 #include "tests/platform/location/location_test_support.hpp"
 
 namespace platform {
 namespace {
 
 using location_tests::fixturePath;
-
-/// The sentence with its checksum.
-std::string sentence(const std::string& body) {
-  unsigned sum = 0;
-  for (char c : body) sum ^= static_cast<unsigned char>(c);
-  char tail[4];
-  std::snprintf(tail, sizeof tail, "*%02X", sum);
-  return "$" + body + tail;
-}
+using location_tests::sentence;
 
 const std::string kGoodRmc = "GPRMC,120000.00,A,5230.00000,N,01315.00000,E,10.000,90.0,150624,,,A";
 
@@ -147,6 +140,60 @@ TEST(NmeaReplaySourceTest, NeverThrowsOnGarbageButDoesForAMissingFile) {
   EXPECT_TRUE(result.locations.empty());
   EXPECT_GE(result.badSentences, 3u);
   EXPECT_THROW(readNmeaFile(fixturePath("no_such_file.nmea")), LocationFileError);
+}
+
+TEST(NmeaReplaySourceTest, DropsAndCountsFixesBeyondBelief) {
+  struct Row {
+    std::string body;
+    bool kept;
+    const char* why;
+  };
+  const Row rows[] = {
+      {"GPVTG,90.0,T,,M,,N,1080.0,K,A", true, "1,080 km/h is the fastest believed"},
+      {"GPVTG,90.0,T,,M,,N,1e308,K,A", false, "absurd km/h"},
+      {"GPVTG,90.0,T,,M,600.0,N,,K,A", false, "600 knots"},
+      {"GPGGA,120000.00,5230.0,N,01315.0,E,1,08,0.9,20001,M,0,M,,", false, "altitude 20,001 m"},
+      {"GPGGA,120000.00,5230.0,N,01315.0,E,1,08,0.9,-1e308,M,0,M,,", false, "absurd depth"},
+      {"GPGGA,120000.00,5230.0,N,01315.0,E,1,08,1e308,10,M,0,M,,", false, "absurd GGA HDOP"},
+      {"GPGSA,A,3,04,05,,,,,,,,,,,1.4,0.8,999.0", false, "absurd VDOP"},
+      {"GPGSA,A,3,04,05,,,,,,,,,,,1.4,99.9,99.9", true, "the worst dilution a receiver says"},
+  };
+  const std::string rmc = "GPRMC,120000.00,A,5230.00,N,01315.00,E,10.000,90.0,150624,,,A";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    const NmeaReadResult result = parseNmea(sentence(rmc) + "\n" + sentence(row.body) + "\n");
+    EXPECT_EQ(result.locations.size(), row.kept ? 1u : 0u);
+    EXPECT_EQ(result.implausibleFixes, row.kept ? 0u : 1u);
+    EXPECT_EQ(result.badSentences, 0u);
+  }
+}
+
+TEST(NmeaReplaySourceTest, AFileReadInPiecesGivesWhatTheWholeTextGives) {
+  // Sentences around a line far beyond the sentence limit and a chunk boundary, no final
+  // newline: the file is read line by line, never whole.
+  std::string text = "# pieces\n";
+  for (int second = 0; second < 3000; ++second) {
+    char time[16];
+    std::snprintf(time, sizeof time, "%02d%02d%02d.00", 10 + second / 3600, second / 60 % 60,
+                  second % 60);
+    text +=
+        sentence(std::string("GPRMC,") + time + ",A,5230.00,N,01315.00,E,10.0,90.0,150624,,,A") +
+        "\r\n";
+    if (second == 1500) text += std::string(200000, 'x') + "\n";
+  }
+  text += sentence("GPGGA,105000.00,5230.0,N,01315.0,E,1,08,0.9,10,M,0,M,,");
+  files::ScratchDirectory folder("korvane-nmea-test");
+  const auto path = folder.path() / "pieces.nmea";
+  ASSERT_TRUE(files::writeAtomically(path, text));
+
+  const NmeaReadResult whole = parseNmea(text);
+  const NmeaReadResult pieces = readNmeaFile(path);
+  EXPECT_EQ(pieces.locations.size(), 3001u);
+  EXPECT_EQ(pieces.badSentences, 1u) << "the long line";
+  EXPECT_EQ(pieces.locations.size(), whole.locations.size());
+  EXPECT_EQ(pieces.badSentences, whole.badSentences);
+  ASSERT_FALSE(pieces.locations.empty());
+  EXPECT_EQ(pieces.locations.back().timestamp, whole.locations.back().timestamp);
 }
 
 }  // namespace
