@@ -1,9 +1,15 @@
 # korvane_library(NAME [DEPS lib...])
-#   A static library from every .cpp in the calling folder (and its subfolders).
+#   A static library from every .cpp in the calling folder and its subfolders, except subfolders
+#   that are libraries of their own (have a CMakeLists.txt).
 #   Headers are included from the project root: #include "platform/foundation/run_loop.hpp".
 function(korvane_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE nested CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(file IN LISTS nested)
+    get_filename_component(folder ${file} DIRECTORY)
+    list(FILTER sources EXCLUDE REGEX "^${folder}/")
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})

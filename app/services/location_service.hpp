@@ -22,8 +22,8 @@
 
 #include <memory>
 
-#include "app/kit/observable.hpp"
-#include "app/startup/log_writer.hpp"
+#include "app/core/log_writer.hpp"
+#include "app/core/observable.hpp"
 #include "platform/foundation/notification_center.hpp"
 #include "platform/foundation/run_loop.hpp"
 #include "platform/foundation/timer.hpp"

@@ -24,8 +24,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/core/log_writer.hpp"
 #include "app/services/route_previews_helper_renderer.hpp"
-#include "app/startup/log_writer.hpp"
 #include "app/storage/saved_routes_service_previews.hpp"
 #include "platform/foundation/sandbox.hpp"
 #include "platform/graphics/geometry.hpp"

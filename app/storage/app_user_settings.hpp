@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "app/startup/analytics_logger.hpp"
-#include "app/startup/log_writer.hpp"
+#include "app/core/analytics_logging.hpp"
+#include "app/core/log_writer.hpp"
+#include "app/core/settings_types.hpp"
+#include "app/core/speedometer_types.hpp"
 #include "app/storage/defaults_storage.hpp"
-#include "app/storage/settings_types.hpp"
-#include "app/storage/speedometer_types.hpp"
 #include "platform/foundation/locale.hpp"
 #include "tracking/units.hpp"
 #include "tracking/units_provider.hpp"

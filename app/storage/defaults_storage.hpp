@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/storage/settings_types.hpp"
-#include "app/storage/speedometer_types.hpp"
+#include "app/core/settings_types.hpp"
+#include "app/core/speedometer_types.hpp"
 #include "platform/foundation/user_defaults.hpp"
 #include "tracking/units.hpp"
 

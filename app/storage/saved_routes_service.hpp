@@ -25,10 +25,11 @@
 #include <memory>
 #include <vector>
 
+#include "app/core/saved_routes_service_analytics.hpp"
+#include "app/core/weak_observer_list.hpp"
 #include "app/storage/database_provider.hpp"
 #include "app/storage/local_storage.hpp"
 #include "app/storage/point_repository.hpp"
-#include "app/storage/saved_routes_service_analytics.hpp"
 #include "app/storage/saved_routes_service_observer.hpp"
 #include "app/storage/saved_routes_service_previews.hpp"
 #include "platform/foundation/run_loop.hpp"

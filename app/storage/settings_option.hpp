@@ -2,7 +2,7 @@
 
 #include <variant>
 
-#include "app/storage/settings_types.hpp"
+#include "app/core/settings_types.hpp"
 #include "tracking/units.hpp"
 
 namespace korvane {

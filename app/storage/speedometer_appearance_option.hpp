@@ -2,7 +2,7 @@
 
 #include <variant>
 
-#include "app/storage/speedometer_types.hpp"
+#include "app/core/speedometer_types.hpp"
 
 namespace korvane {
 

@@ -15,13 +15,13 @@
 #include <thread>
 #include <typeinfo>
 
+#include "app/core/app_log_writer.hpp"
+#include "app/core/injected_values.hpp"
 #include "app/kit/alert_presenting.hpp"
-#include "app/modules/launch/app_delegate.hpp"
 #include "app/modules/welcome/welcome_view_controller.hpp"
 #include "app/services/route_recorder.hpp"
 #include "app/services/route_recorder_observer.hpp"
-#include "app/startup/app_log_writer.hpp"
-#include "app/startup/injected_values.hpp"
+#include "app/startup/app_delegate.hpp"
 #include "app/storage/core_data_provider.hpp"
 #include "app/storage/saved_routes_service.hpp"
 #include "platform/analytics/analytics_service.hpp"

@@ -1,11 +1,11 @@
 #include "app/modules/about/about_view_controller.hpp"
 
+#include "app/kit/common_constants.hpp"
 #include "app/kit/kit_device.hpp"
 #include "app/kit/localization_key.hpp"
+#include "app/kit/storyboards.hpp"
 #include "app/kit/table_data_source.hpp"
 #include "app/kit/view_extensions.hpp"
-#include "app/startup/common_constants.hpp"
-#include "app/startup/storyboards.hpp"
 #include "platform/ui/navigation_controller.hpp"
 #include "platform/ui/navigation_item.hpp"
 #include "platform/ui/nib.hpp"

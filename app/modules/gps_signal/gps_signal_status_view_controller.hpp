@@ -20,11 +20,11 @@
 #include <string>
 #include <string_view>
 
+#include "app/core/injected_values.hpp"
 #include "app/kit/action_view_controller.hpp"
 #include "app/kit/active_label.hpp"
 #include "app/kit/data_view_cell.hpp"
 #include "app/services/location_service.hpp"
-#include "app/startup/injected_values.hpp"
 #include "platform/foundation/notification_center.hpp"
 #include "platform/foundation/timer.hpp"
 #include "platform/ui/button.hpp"

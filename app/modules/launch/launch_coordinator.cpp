@@ -1,6 +1,6 @@
 #include "app/modules/launch/launch_coordinator.hpp"
 
-#include "app/startup/storyboards.hpp"
+#include "app/kit/storyboards.hpp"
 #include "platform/foundation/run_loop.hpp"
 #include "platform/ui/page_view_controller.hpp"
 

@@ -9,10 +9,10 @@
 
 #include <memory>
 
+#include "app/kit/coordinator.hpp"
+#include "app/modules/launch/launch_facade.hpp"
 #include "app/modules/launch/launch_view_controller.hpp"
 #include "app/modules/welcome/welcome_coordinator.hpp"
-#include "app/startup/coordinator.hpp"
-#include "app/startup/launch_facade.hpp"
 
 namespace korvane {
 

@@ -4,9 +4,9 @@
 
 #include "app/kit/device_family.hpp"
 #include "app/kit/kit_assets.hpp"
+#include "app/kit/orientation_control.hpp"
 #include "app/kit/styles.hpp"
 #include "app/modules/tabs/tab_bar_controller_wrapper.hpp"
-#include "app/startup/orientation_control.hpp"
 #include "app/storage/app_user_settings.hpp"
 #include "platform/foundation/localization.hpp"
 #include "platform/ui/application.hpp"

@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "app/core/injected_values.hpp"
 #include "app/kit/base_controller.hpp"
-#include "app/startup/injected_values.hpp"
 #include "platform/foundation/notification_center.hpp"
 #include "platform/ui/button.hpp"
 #include "platform/ui/image_view.hpp"

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/core/analytics_logging.hpp"
 #include "app/kit/alert_presenting.hpp"
 #include "app/modules/tabs/switchable_view_container.hpp"
 #include "app/modules/tabs/tabs_view_container.hpp"
 #include "app/services/location_service.hpp"
 #include "app/services/route_recorder.hpp"
-#include "app/startup/analytics_logger.hpp"
 #include "app/storage/database_provider.hpp"
 #include "app/storage/saved_routes_service.hpp"
 #include "platform/foundation/localization.hpp"

@@ -9,12 +9,12 @@
 #include <memory>
 #include <string>
 
+#include "app/core/injected_values.hpp"
 #include "app/kit/base_controller.hpp"
+#include "app/kit/coordinator.hpp"
 #include "app/modules/active_trip/phone/paused_trip_pulley_view_controller.hpp"
 #include "app/modules/tabs/main_tabs.hpp"
 #include "app/services/route_recorder_observer.hpp"
-#include "app/startup/coordinator.hpp"
-#include "app/startup/injected_values.hpp"
 #include "app/storage/settings_option.hpp"
 #include "platform/ui/label.hpp"
 
@@ -80,9 +80,8 @@ class InterimPhoneTripCoordinator final : public BaseExternalActionCoordinator,
 };
 
 /// What the tablet trip coordinator needs of the tablet trip screen.
-class ITripViewController : public IExternalActionHandler {
+class ITripViewController : public IExternalActionHandler, public IResettable {
  public:
-  virtual void reset() = 0;
   virtual std::shared_ptr<platform::ViewController> asViewController() = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "app/modules/tabs/main_coordinator.hpp"
 
+#include "app/core/injected_values.hpp"
 #include "app/kit/alert_presenting.hpp"
 #include "app/kit/base_navigation_controller.hpp"
 #include "app/kit/decorators.hpp"
@@ -12,7 +13,6 @@
 #include "app/modules/tabs/tabs_view_container.hpp"
 #include "app/services/location_service.hpp"
 #include "app/services/route_recorder.hpp"
-#include "app/startup/injected_values.hpp"
 #include "app/storage/app_user_settings.hpp"
 #include "app/storage/defaults_storage.hpp"
 #include "platform/foundation/fatal_error.hpp"

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "app/kit/coordinator.hpp"
 #include "app/modules/tabs/main_tabs.hpp"
-#include "app/startup/coordinator.hpp"
 
 namespace platform {
 class ViewController;

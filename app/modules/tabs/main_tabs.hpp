@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/startup/coordinator.hpp"
+#include "app/kit/coordinator.hpp"
 
 namespace platform {
 class ViewController;

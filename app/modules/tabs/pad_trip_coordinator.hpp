@@ -7,8 +7,8 @@
 
 #include <memory>
 
+#include "app/kit/coordinator.hpp"
 #include "app/modules/tabs/interim_screens.hpp"
-#include "app/startup/coordinator.hpp"
 
 namespace korvane {
 

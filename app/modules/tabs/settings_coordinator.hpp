@@ -8,8 +8,8 @@
 #include <functional>
 #include <memory>
 
+#include "app/kit/coordinator.hpp"
 #include "app/modules/about/about_operator.hpp"
-#include "app/startup/coordinator.hpp"
 #include "app/storage/settings_option.hpp"
 
 namespace platform {

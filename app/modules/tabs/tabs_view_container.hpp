@@ -21,6 +21,8 @@
 #include <optional>
 #include <vector>
 
+#include "app/core/external_action.hpp"
+#include "app/core/injected_values.hpp"
 #include "app/kit/base_controller.hpp"
 #include "app/modules/active_trip/phone/bottom_panel.hpp"
 #include "app/modules/active_trip/phone/paused_trip_pulley_view_controller.hpp"
@@ -28,8 +30,6 @@
 #include "app/modules/tabs/main_tabs.hpp"
 #include "app/services/route_recorder.hpp"
 #include "app/services/route_recorder_observer.hpp"
-#include "app/startup/external_action.hpp"
-#include "app/startup/injected_values.hpp"
 #include "platform/ui/layout_constraint.hpp"
 
 namespace korvane {

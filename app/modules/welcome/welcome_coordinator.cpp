@@ -1,6 +1,6 @@
 #include "app/modules/welcome/welcome_coordinator.hpp"
 
-#include "app/startup/storyboards.hpp"
+#include "app/kit/storyboards.hpp"
 
 namespace korvane {
 

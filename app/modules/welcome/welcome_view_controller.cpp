@@ -1,10 +1,10 @@
 #include "app/modules/welcome/welcome_view_controller.hpp"
 
+#include "app/kit/common_constants.hpp"
 #include "app/kit/device_family.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/named_colors.hpp"
 #include "app/kit/view_extensions.hpp"
-#include "app/startup/common_constants.hpp"
 #include "platform/foundation/localization.hpp"
 #include "platform/graphics/text_index.hpp"
 #include "platform/ui/screen.hpp"

@@ -14,7 +14,7 @@
 
 #include "app/kit/base_controller.hpp"
 #include "app/kit/base_page_view_controller.hpp"
-#include "app/startup/launch_facade.hpp"
+#include "app/modules/launch/launch_facade.hpp"
 #include "platform/graphics/attributed_string.hpp"
 #include "platform/ui/button.hpp"
 #include "platform/ui/image_view.hpp"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/kit/duration_text.hpp"
+#include "app/core/duration_text.hpp"
 #include "app/services/export/atomic_file_output.hpp"
 #include "app/services/export/date_texts.hpp"
 #include "platform/foundation/fatal_error.hpp"

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/core/injected_values.hpp"
 #include "app/kit/alert_presenting.hpp"
 #include "app/kit/device_extensions.hpp"
 #include "app/kit/localization_key.hpp"
 #include "app/kit/view_extensions.hpp"
 #include "app/services/location_service.hpp"
-#include "app/startup/injected_values.hpp"
 #include "app/storage/app_user_settings.hpp"
 #include "platform/foundation/date_formatter.hpp"
 #include "platform/ui/application.hpp"

@@ -29,12 +29,12 @@
 #include <optional>
 #include <string>
 
+#include "app/core/analytics_logging.hpp"
+#include "app/core/settings_types.hpp"
 #include "app/kit/base_controller.hpp"
 #include "app/modules/active_trip/phone/bottom_panel.hpp"
 #include "app/modules/active_trip/phone/paused_data_view.hpp"
 #include "app/services/route_recorder.hpp"
-#include "app/startup/analytics_logger.hpp"
-#include "app/storage/settings_types.hpp"
 #include "platform/ui/alert_controller.hpp"
 #include "platform/ui/button.hpp"
 #include "platform/ui/pan_gesture_recognizer.hpp"

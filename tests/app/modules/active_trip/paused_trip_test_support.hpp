@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/modules/active_trip/phone/paused_trip_pulley_view_controller.hpp"
-#include "app/startup/analytics_logger.hpp"
+#include "app/services/analytics_logger.hpp"
 #include "app/storage/defaults_storage.hpp"
 #include "platform/analytics/recording_analytics_service.hpp"
 #include "platform/foundation/files.hpp"

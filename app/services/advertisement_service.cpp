@@ -1,0 +1,1 @@
+#include "app/services/advertisement_service.hpp"

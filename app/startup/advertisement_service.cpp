@@ -1,1 +1,0 @@
-#include "app/startup/advertisement_service.hpp"

@@ -1,0 +1,205 @@
+#include "app/startup/app_coordinator.hpp"
+
+#include "app/core/analytics_logging.hpp"
+#include "app/core/injected_values.hpp"
+#include "app/kit/base_controller.hpp"
+#include "app/kit/device_family.hpp"
+#include "app/kit/styles.hpp"
+#include "app/modules/launch/launch_coordinator.hpp"
+#include "app/modules/tabs/main_coordinator.hpp"
+#include "app/modules/tabs/tab_bar_controller_wrapper.hpp"
+#include "app/modules/tabs/tabs_view_container.hpp"
+#include "app/services/location_service.hpp"
+#include "app/services/route_recorder.hpp"
+#include "app/storage/app_user_settings.hpp"
+#include "app/storage/cloud_kit_helper.hpp"
+#include "app/storage/core_data_provider.hpp"
+#include "app/storage/core_data_storage.hpp"
+#include "app/storage/saved_routes_service.hpp"
+#include "platform/ui/window.hpp"
+#include "tracking/statistics_calculator.hpp"
+
+namespace korvane {
+
+std::shared_ptr<AppCoordinator> AppCoordinator::create(std::shared_ptr<platform::Window> window,
+                                                       Dependencies dependencies) {
+  auto coordinator = std::shared_ptr<AppCoordinator>(
+      new AppCoordinator(std::move(window), std::move(dependencies)));
+  std::weak_ptr<AppCoordinator> weak = coordinator;
+  coordinator->currentOptions_.addReaction(Options::OnInsertion{{AppCoordinatorOption::finished()}},
+                                           Options::ExecutionType::once, [weak] {
+                                             if (auto self = weak.lock())
+                                               self->replayQueuedAction();
+                                           });
+  return coordinator;
+}
+
+AppCoordinator::AppCoordinator(std::shared_ptr<platform::Window> window, Dependencies dependencies)
+    : window_(std::move(window)), dependencies_(std::move(dependencies)) {}
+
+void AppCoordinator::start() {
+  startLaunchFlow();
+}
+
+bool AppCoordinator::isLaunchFinished() const {
+  return currentOptions_.options().contains(AppCoordinatorOption::finished());
+}
+
+std::shared_ptr<MainCoordinator> AppCoordinator::mainCoordinator() const {
+  for (const auto& child : children()) {
+    if (auto main = std::dynamic_pointer_cast<MainCoordinator>(child)) return main;
+  }
+  return nullptr;
+}
+
+void AppCoordinator::startLaunchFlow() {
+  auto blankRoot = std::make_shared<BaseController>();
+  blankRoot->view()->setBackgroundColor(platform::Color::clear());
+  auto facade = std::make_shared<LaunchFacade>(
+      InjectedValues::settings.get(), nullptr, InjectedValues::analytics.get(),
+      InjectedValues::userConsentService.get(), InjectedValues::notificationsService.get());
+  auto consent = std::make_shared<AppConsentService>(dependencies_.analyticsService,
+                                                     InjectedValues::settings.get());
+  auto launch = std::make_shared<LaunchCoordinator>(
+      blankRoot, std::make_shared<LaunchCoordinatorFactory>(), facade, consent);
+  addChild(launch);
+  std::weak_ptr<AppCoordinator> weakSelf =
+      std::static_pointer_cast<AppCoordinator>(shared_from_this());
+  std::weak_ptr<BaseCoordinator> weakLaunch = launch;
+  launch->setOnFinish([weakSelf, weakLaunch] {
+    if (auto self = weakSelf.lock()) self->launchDidFinish(weakLaunch);
+  });
+  // Replacing the root dismisses, without animation, whatever the old root presented (the
+  // welcome page), so its disappear calls run and nothing presented outlives its presenter.
+  window_->setRootChangeHook([](const std::shared_ptr<platform::ViewController>& oldRoot,
+                                const std::shared_ptr<platform::ViewController>&) {
+    if (oldRoot && oldRoot->presentedViewController()) oldRoot->dismiss(false);
+  });
+  window_->setRootViewController(blankRoot);
+  window_->makeKeyAndVisible();
+  launch->start();
+}
+
+void AppCoordinator::launchDidFinish(const std::weak_ptr<BaseCoordinator>& launchCoordinator) {
+  auto launch = launchCoordinator.lock();
+  if (!launch) return;
+  removeChild(launch);
+  loadStore();
+  showMainInterface();
+  currentOptions_.insert(AppCoordinatorOption::finished());
+}
+
+void AppCoordinator::loadStore() {
+  auto provider = dependencies_.services.databaseProvider;
+  ContatinerLoadingConfig config;
+  config.isCloudEnabled = InjectedValues::settings.get()->isICloudSyncEnabled();
+  std::weak_ptr<AppCoordinator> weak = std::static_pointer_cast<AppCoordinator>(shared_from_this());
+  if (provider->isMigrationNeeded()) {
+    config.isAddedAsync = true;
+    auto storage = dependencies_.services.savedStorage;
+    config.migrationBlock = [storage] { storage->performMigration(); };
+    config.completionBlock = [weak] {
+      if (auto self = weak.lock()) self->storeDidLoad();
+    };
+    provider->performContainerLoading(std::move(config));
+    return;
+  }
+  provider->performContainerLoading(std::move(config));
+  storeDidLoad();
+}
+
+void AppCoordinator::showMainInterface() {
+  const bool isPad = isTabletFamily();
+  std::shared_ptr<ITabsController> wrapper;
+  if (isPad) {
+    auto tabBar = std::make_shared<MainTabBarController>();
+    TabBarDecorator::decorate(*tabBar->tabBar(), sharedTabBarStyle());
+    wrapper = TabBarControllerWrapper::create(tabBar);
+  } else {
+    auto container = TabsViewContainer::make();
+    auto phoneWrapper = std::make_shared<TabsContainerWrapper>(container);
+    std::weak_ptr<TabsContainerWrapper> weakWrapper = phoneWrapper;
+    container->setOnTabSelected([weakWrapper](int index) {
+      if (auto w = weakWrapper.lock()) w->containerDidSelectTab(index);
+    });
+    wrapper = phoneWrapper;
+  }
+  tabsController_ = wrapper;
+  std::shared_ptr<IMainCoordinatorFactory> factory;
+  if (isPad) {
+    factory = std::make_shared<PadMainCoordinatorFactory>();
+  } else {
+    factory = std::make_shared<PhoneMainCoordinatorFactory>();
+  }
+  auto main = std::make_shared<MainCoordinator>(wrapper, InjectedValues::analytics.get(), factory,
+                                                InjectedValues::defaults.get());
+  addChild(main);
+  window_->setRootViewController(wrapper->rootController());
+  window_->makeKeyAndVisible();
+  main->start();
+}
+
+void AppCoordinator::storeDidLoad() {
+  auto recorder = InjectedValues::routeRecorder.get();
+  auto routesService = InjectedValues::routesService.get();
+  recorder->recover();
+  routesService->reloadRoutes();
+  const auto& routes = routesService->routes();
+  auto analytics = InjectedValues::analytics.get();
+  const trellium::RoutesStatistics statistics = trellium::StatisticsCalculator::calculate(routes);
+  analytics->logRecordedRoutesOnce(routes);
+  analytics->setAppearanceProperties(statistics);
+  // The widget refresh and the watch link come with the bridge's later work.
+  storeLoaded_ = true;
+}
+
+void AppCoordinator::handle(ExternalAction action) {
+  if (isLaunchFinished() && window_->rootViewController()) {
+    BaseExternalActionCoordinator::handle(action);
+    return;
+  }
+  currentOptions_.insert(AppCoordinatorOption::held(action));
+}
+
+std::optional<ExternalAction> AppCoordinator::firstQueuedAction() const {
+  for (const AppCoordinatorOption& option : currentOptions_.options()) {
+    if (!option.launchFinished) return option.action;
+  }
+  return std::nullopt;
+}
+
+void AppCoordinator::replayQueuedAction() {
+  const std::optional<ExternalAction> first = firstQueuedAction();
+  if (!first) return;
+  // Only the earliest held action is replayed; the later ones are dropped, and said so.
+  std::vector<ExternalAction> dropped;
+  for (const AppCoordinatorOption& option : currentOptions_.options()) {
+    if (!option.launchFinished && option.action != *first) dropped.push_back(option.action);
+  }
+  Options::Set remaining;
+  remaining.insert(AppCoordinatorOption::finished());
+  currentOptions_.setOptions(std::move(remaining));
+  if (auto logger = InjectedValues::logger.get()) {
+    for (ExternalAction action : dropped) {
+      logger->write(LogPriority::info, "Dropped the external action " +
+                                           std::string(toString(action)) +
+                                           " held during launch: only the first one is replayed");
+    }
+  }
+  handle(*first);
+}
+
+void AppCoordinator::didBecomeActive() {
+  if (dependencies_.cloudHelper) dependencies_.cloudHelper->checkAccountStatus();
+  if (!isLaunchFinished()) return;
+  InjectedValues::locationService.get()->vozudor().start();
+}
+
+void AppCoordinator::didEnterBackground() {
+  if (!isLaunchFinished()) return;
+  if (InjectedValues::routeRecorder.get()->state() != RouteManagerState::recording) {
+    InjectedValues::locationService.get()->vozudor().stop();
+  }
+}
+
+}  // namespace korvane

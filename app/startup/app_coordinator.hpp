@@ -1,0 +1,96 @@
+#pragma once
+
+// AppCoordinator: the root of the coordinator tree. It runs the launch flow, then loads the trip
+// store and shows the tab interface; once the store is loaded it recovers an interrupted
+// recording, loads the saved trips and logs the launch analytics. Every ExternalAction enters the
+// tree here.
+//
+// States (currentOptions_ holds the held actions and the launchFinished marker):
+//   launching        start(): the launch coordinator is the child; actions are held, each
+//                    distinct action once, in arrival order
+//   interface shown  launchDidFinish(): the main coordinator is the child; the store is loading
+//                    or loaded
+//   launch finished  launchFinished inserted: the earliest held action is replayed, the others
+//                    are dropped with a log line; later actions go to the children at once
+// launchFinished is never removed. Main thread only.
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/core/set_actor.hpp"
+#include "app/kit/coordinator.hpp"
+#include "app/modules/launch/launch_facade.hpp"
+#include "app/modules/tabs/main_tabs.hpp"
+#include "app/startup/dependence_assembly_launch.hpp"
+
+namespace platform {
+class IAnalyticsService;
+class Window;
+}  // namespace platform
+
+namespace korvane {
+
+class CloudKitHelper;
+class MainCoordinator;
+
+/// A member of the app coordinator's option set: a held action, or the launch-finished marker.
+struct AppCoordinatorOption {
+  bool launchFinished = false;
+  ExternalAction action = ExternalAction::startRecording;  // meaningful when !launchFinished
+
+  static AppCoordinatorOption finished() { return {true, {}}; }
+  static AppCoordinatorOption held(ExternalAction a) { return {false, a}; }
+  bool operator==(const AppCoordinatorOption& other) const {
+    return launchFinished == other.launchFinished && (launchFinished || action == other.action);
+  }
+};
+
+class AppCoordinator final : public BaseExternalActionCoordinator {
+ public:
+  using Options = SetActor<AppCoordinatorOption>;
+
+  /// What the coordinator needs beyond the container: the store objects behind the interfaces
+  /// and the analytics service the welcome page grants consent on.
+  struct Dependencies {
+    AssembledServices services;
+    std::shared_ptr<CloudKitHelper> cloudHelper;  // may be null
+    std::shared_ptr<platform::IAnalyticsService> analyticsService;
+  };
+
+  static std::shared_ptr<AppCoordinator> create(std::shared_ptr<platform::Window> window,
+                                                Dependencies dependencies);
+
+  /// Starts the launch flow (the watch link comes with later work).
+  void start() override;
+  void handle(ExternalAction action) override;
+  bool isLaunchFinished() const;
+  void didBecomeActive();
+  void didEnterBackground();
+
+  const Options& currentOptions() const { return currentOptions_; }
+  std::shared_ptr<MainCoordinator> mainCoordinator() const;
+  /// The tab interface, once shown.
+  const std::shared_ptr<ITabsController>& tabsController() const { return tabsController_; }
+  /// True once storeDidLoad() ran.
+  bool isStoreLoaded() const { return storeLoaded_; }
+
+ private:
+  AppCoordinator(std::shared_ptr<platform::Window> window, Dependencies dependencies);
+
+  void startLaunchFlow();
+  void launchDidFinish(const std::weak_ptr<BaseCoordinator>& launchCoordinator);
+  void loadStore();
+  void showMainInterface();
+  void storeDidLoad();
+  void replayQueuedAction();
+  std::optional<ExternalAction> firstQueuedAction() const;
+
+  std::shared_ptr<platform::Window> window_;
+  Dependencies dependencies_;
+  Options currentOptions_;
+  std::shared_ptr<ITabsController> tabsController_;
+  bool storeLoaded_ = false;
+};
+
+}  // namespace korvane

@@ -1,0 +1,170 @@
+#include "app/startup/dependence_assembly_launch.hpp"
+
+#include <algorithm>
+
+#include "app/core/app_log_writer.hpp"
+#include "app/core/injected_values.hpp"
+#include "app/kit/device_family.hpp"
+#include "app/services/advertisement_service.hpp"
+#include "app/services/analytics_logger.hpp"
+#include "app/services/location_service.hpp"
+#include "app/services/route_previews_helper.hpp"
+#include "app/services/route_previews_helper_renderer.hpp"
+#include "app/services/route_recorder.hpp"
+#include "app/services/store_review_helper.hpp"
+#include "app/storage/app_user_settings.hpp"
+#include "app/storage/cloud_kit_helper.hpp"
+#include "app/storage/core_data_provider.hpp"
+#include "app/storage/core_data_storage.hpp"
+#include "app/storage/defaults_storage.hpp"
+#include "app/storage/deleted_route_repository.hpp"
+#include "app/storage/interupeted_session_migration.hpp"
+#include "app/storage/point_repository.hpp"
+#include "app/storage/points_count_migration.hpp"
+#include "app/storage/route_repository.hpp"
+#include "app/storage/saved_routes_service.hpp"
+#include "app/storage/tracking_data_model.hpp"
+#include "platform/foundation/fatal_error.hpp"
+#include "platform/foundation/run_loop.hpp"
+#include "platform/graphics/image_context.hpp"
+#include "platform/storekit/store_review_controller.hpp"
+#include "platform/ui/application.hpp"
+#include "platform/ui/screen.hpp"
+#include "tracking/formatter.hpp"
+#include "tracking/units_provider.hpp"
+
+namespace korvane {
+
+namespace {
+
+/// Until the map snapshots exist: the track drawn on a dark card, scaled to fit.
+class TrackSketchRenderer final : public IRoutePreviewRenderer {
+ public:
+  void render(const trellium::RoutePtr& route, platform::Size size,
+              Completion completion) override {
+    platform::ImageContext canvas(size, 2);
+    auto& context = canvas.context();
+    context.fillRect(platform::Rect::make(0, 0, size.width, size.height),
+                     platform::Color::rgb(30, 34, 40));
+    const auto& points = route->locationPointsArray();
+    if (points.size() >= 2) {
+      double minLat = 90, maxLat = -90, minLon = 180, maxLon = -180;
+      for (const auto& p : points) {
+        minLat = std::min(minLat, p->coordinate().latitude);
+        maxLat = std::max(maxLat, p->coordinate().latitude);
+        minLon = std::min(minLon, p->coordinate().longitude);
+        maxLon = std::max(maxLon, p->coordinate().longitude);
+      }
+      const double spanLat = std::max(maxLat - minLat, 1e-6);
+      const double spanLon = std::max(maxLon - minLon, 1e-6);
+      const double margin = 10;
+      const double scale =
+          std::min((size.width - 2 * margin) / spanLon, (size.height - 2 * margin) / spanLat);
+      platform::Path path;
+      bool first = true;
+      for (const auto& p : points) {
+        const platform::Point at{
+            margin + (p->coordinate().longitude - minLon) * scale,
+            size.height - margin - (p->coordinate().latitude - minLat) * scale};
+        if (first) {
+          path.moveTo(at);
+          first = false;
+        } else {
+          path.lineTo(at);
+        }
+      }
+      platform::StrokeStyle style;
+      style.lineWidth = 3;
+      context.stroke(path, platform::Color::rgb(255, 69, 58), style);
+    }
+    RoutePreviewResult result = canvas.makeImage();
+    platform::RunLoop::main().post(
+        [completion = std::move(completion), result = std::move(result)] { completion(result); });
+  }
+};
+
+}  // namespace
+
+void DependenceAssemblyLaunch::configure(platform::Application& application,
+                                         const platform::LaunchOptions&) {
+  if (!environment_ || !environment_->analytics || !environment_->locationManager) {
+    platform::fatalError("The service assembly needs the analytics service and a location manager");
+  }
+  ShellEnvironment& env = *environment_;
+  auto& mainLoop = platform::RunLoop::main();
+  auto& notifications = application.notificationCenter();
+  auto standard =
+      env.standardDefaults
+          ? env.standardDefaults
+          : std::make_shared<platform::UserDefaults>(env.sandbox.preferences() / "standard.json");
+
+  // 1. The log writer: file output only (console while the host is verbose).
+  AppLogWriterConfig config;
+  config.isDebug = false;
+  config.isFileOutput = true;
+  config.fileURL = logFileURL_;
+  config.isConsoleOutput = env.logToConsole;
+  auto logger = std::make_shared<AppLogWriter>(config);
+  // 2. Analytics, 3. location service, 4. user settings, 5. units.
+  auto analytics = std::make_shared<AnalyticsLogger>(defaults_, env.analytics);
+  auto locationService =
+      LocationService::create(logger, logger, env.locationManager, notifications, mainLoop);
+  auto settings = std::make_shared<AppUserSettings>(defaults_, analytics, logger);
+  auto unitsProvider = std::make_shared<trellium::UnitsProvider>(settings);
+  // 6. The store provider and 7-11 the repositories and the two storages.
+  auto cloudHelper = env.cloud ? std::make_shared<CloudKitHelper>(env.cloud, logger) : nullptr;
+  auto model = TrackingDataModel::make(
+      {std::make_shared<InterupetedSessionMigration>(
+           logger, standard,
+           [](const trellium::Route& r) { return trellium::defaultRouteTitle(r); }),
+       std::make_shared<PointsCountMigration>()});
+  auto provider = CoreDataProvider::create(logger, env.sandbox.documents(), model, cloudHelper);
+  auto deleted = std::make_shared<DeletedRouteRepository>(provider);
+  auto savedPoints = std::make_shared<PointRepository>(provider, TrackingDataModel::kRoutePoint);
+  auto savedStorage = std::make_shared<CoreDataStorage>(
+      provider, std::make_shared<RouteRepository>(provider, TrackingDataModel::kRouteInfo),
+      savedPoints, deleted, logger);
+  auto interruptedStorage = std::make_shared<CoreDataStorage>(
+      provider,
+      std::make_shared<RouteRepository>(provider, TrackingDataModel::kRouteInfoInterrupted),
+      std::make_shared<PointRepository>(provider, TrackingDataModel::kRoutePointInterrupted),
+      deleted, logger);
+  // 12. The saved-routes service with its previews helper (which makes the preview folders).
+  const platform::Rect screen = application.screen().bounds();
+  auto previews = std::make_shared<RoutePreviewsHelper>(
+      logger, env.previewRenderer ? env.previewRenderer : std::make_shared<TrackSketchRenderer>(),
+      RoutePreviewsHelper::folders(env.sandbox, env.appGroupIdentifier),
+      RoutePreviewsHelper::previewSize(application.device().isPhone(), screen.size),
+      application.screen().scale());
+  auto routesService = SavedRoutesService::create(savedStorage, provider, savedPoints, previews,
+                                                  analytics, logger, mainLoop);
+  // 13. The recorder over the crash-recovery storage.
+  auto recorder = RouteRecorder::create(routesService, interruptedStorage, locationService, logger,
+                                        notifications, mainLoop);
+  // 14. The store-review helper, 15. the advertisement service (which does nothing).
+  auto reviewController = std::make_shared<platform::StoreReviewController>();
+  auto storeReview = std::make_shared<StoreReviewHelper>(defaults_, analytics, reviewController);
+  auto adService = std::make_shared<AdvertisementService>();
+
+  // Registration, in the order of the key table (the keys without a service stay empty).
+  InjectedValues::logger.set(logger);
+  InjectedValues::databaseProvider.set(provider);
+  InjectedValues::settings.set(settings);
+  InjectedValues::unitsProvider.set(unitsProvider);
+  InjectedValues::routesService.set(routesService);
+  InjectedValues::routeRecorder.set(recorder);
+  InjectedValues::locationService.set(locationService);
+  InjectedValues::userConsentService.set(nullptr);
+  InjectedValues::notificationsService.set(nullptr);
+  InjectedValues::adService.set(adService);
+  InjectedValues::analytics.set(analytics);
+  InjectedValues::realtimeDatabase.set(nullptr);
+  InjectedValues::storeReview.set(storeReview);
+  InjectedValues::defaults.set(defaults_);
+
+  services_ = AssembledServices{logger,        provider,        savedStorage,    interruptedStorage,
+                                routesService, recorder,        locationService, storeReview,
+                                adService,     reviewController};
+}
+
+}  // namespace korvane

@@ -1,0 +1,68 @@
+#pragma once
+
+// DependenceAssemblyLaunch: the launch step that builds every service once, in a fixed order, and
+// registers each under its key of the dependency container. The watch session comes with later
+// work; until then its key stays empty and nothing in the shell reads it.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "app/startup/launch_steps.hpp"
+#include "app/startup/shell_environment.hpp"
+
+namespace platform {
+class Window;
+class StoreReviewController;
+}  // namespace platform
+
+namespace korvane {
+
+class IDefaultsStorage;
+class AppLogWriter;
+class CoreDataProvider;
+class CoreDataStorage;
+class SavedRoutesService;
+class RouteRecorder;
+class LocationService;
+class StoreReviewHelper;
+class AdvertisementService;
+
+/// The objects the assembly made, for the host (drain, flush) and for tests.
+struct AssembledServices {
+  std::shared_ptr<AppLogWriter> logger;
+  std::shared_ptr<CoreDataProvider> databaseProvider;
+  std::shared_ptr<CoreDataStorage> savedStorage;        // "RouteInfo" / "RoutePoint"
+  std::shared_ptr<CoreDataStorage> interruptedStorage;  // the trip being recorded
+  std::shared_ptr<SavedRoutesService> routesService;
+  std::shared_ptr<RouteRecorder> routeRecorder;
+  std::shared_ptr<LocationService> locationService;
+  std::shared_ptr<StoreReviewHelper> storeReview;
+  std::shared_ptr<AdvertisementService> adService;
+  /// The store's rating prompt that the store-review helper asks.
+  std::shared_ptr<platform::StoreReviewController> storeReviewController;
+};
+
+class DependenceAssemblyLaunch final : public ILaunchConfigurable {
+ public:
+  DependenceAssemblyLaunch(std::shared_ptr<platform::Window> window,
+                           std::shared_ptr<IDefaultsStorage> defaults,
+                           std::optional<std::filesystem::path> logFileURL,
+                           std::shared_ptr<ShellEnvironment> environment)
+      : window_(std::move(window)),
+        defaults_(std::move(defaults)),
+        logFileURL_(std::move(logFileURL)),
+        environment_(std::move(environment)) {}
+
+  void configure(platform::Application&, const platform::LaunchOptions&) override;
+  const AssembledServices& services() const { return services_; }
+
+ private:
+  std::shared_ptr<platform::Window> window_;
+  std::shared_ptr<IDefaultsStorage> defaults_;
+  std::optional<std::filesystem::path> logFileURL_;
+  std::shared_ptr<ShellEnvironment> environment_;
+  AssembledServices services_;
+};
+
+}  // namespace korvane

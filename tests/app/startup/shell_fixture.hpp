@@ -1,0 +1,143 @@
+#pragma once
+
+// A launched app in a test: a phone (unless said otherwise), a fresh data folder, virtual time,
+// a scripted location source, the analytics service recording in memory. launch() runs the app
+// delegate as the platform would; answer() taps an alert's action by its localisation key.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/kit/alert_presenting.hpp"
+#include "app/modules/tabs/tabs_view_container.hpp"
+#include "app/services/route_recorder.hpp"
+#include "app/startup/app_delegate.hpp"
+#include "app/storage/core_data_provider.hpp"
+#include "app/storage/defaults_storage.hpp"
+#include "platform/analytics/recording_analytics_service.hpp"
+#include "platform/foundation/localization.hpp"
+#include "platform/foundation/testing/task_environment.hpp"
+#include "platform/location/location_manager.hpp"
+#include "platform/location/scripted_location_source.hpp"
+#include "platform/ui/alert_controller.hpp"
+#include "platform/ui/application.hpp"
+#include "platform/ui/window.hpp"
+
+namespace shell_test {
+
+class ShellFixture : public ::testing::Test {
+ protected:
+  ShellFixture() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "korvane-shell-XXXXXX").string();
+    folder = mkdtemp(pattern.data());
+  }
+  ~ShellFixture() override {
+    if (delegate && delegate->services().databaseProvider) {
+      delegate->services().databaseProvider->waitUntilWritesFinished();
+    }
+    delegate.reset();
+    app.reset();
+    env.runLoop().discardAll();
+    std::filesystem::remove_all(folder);
+  }
+
+  /// Stores the welcome-page consent, as a user who accepted at an earlier launch.
+  void storeConsent() {
+    korvane::DefaultsStorage(standardDefaults()).setIsPrivacyPolicyConsent(true);
+  }
+  std::shared_ptr<platform::UserDefaults> standardDefaults() {
+    if (!defaults) {
+      defaults =
+          std::make_shared<platform::UserDefaults>(folder / "Library/Preferences/standard.json");
+    }
+    return defaults;
+  }
+
+  /// Launches the app; `servicesEnabled` false is a phone with location services off.
+  void launch(platform::LaunchOptions options = {}, bool servicesEnabled = true) {
+    app = platform::Application::create(platform::DeviceProfile::phone());
+    source = platform::ScriptedLocationSource::create(env.runLoop());
+    auto environment = std::make_shared<korvane::ShellEnvironment>(platform::Sandbox(folder));
+    environment->standardDefaults = standardDefaults();
+    environment->analytics = analytics;
+    manager = platform::LocationManager::create(
+        source, {platform::AuthorizationStatus::authorizedAlways, servicesEnabled});
+    environment->locationManager = manager;
+    environment->registerForAdNetworkAttribution = [this] { ++adRegistrations; };
+    korvane::AppDelegate::registerWith(environment);
+    launchAnswer = app->launch(korvane::AppDelegate::kName, options);
+    delegate = std::dynamic_pointer_cast<korvane::AppDelegate>(app->delegate());
+    settle();
+  }
+
+  /// Lets animations and posted work finish.
+  void settle() {
+    env.runUntilIdle();
+    env.advance(1);
+    env.runUntilIdle();
+  }
+
+  std::shared_ptr<korvane::AppCoordinator> coordinator() { return delegate->appCoordinator(); }
+  std::shared_ptr<platform::ViewController> top() {
+    return korvane::topMostPresented(delegate->window()->rootViewController());
+  }
+  /// The alert or sheet on screen, whichever controller of the tree presents it.
+  std::shared_ptr<platform::AlertController> alert() {
+    return alertIn(delegate->window()->rootViewController());
+  }
+  static std::shared_ptr<platform::AlertController> alertIn(
+      const std::shared_ptr<platform::ViewController>& controller) {
+    if (!controller) return nullptr;
+    if (auto presented = controller->presentedViewController()) {
+      if (auto deeper = alertIn(presented)) return deeper;
+      if (auto a = std::dynamic_pointer_cast<platform::AlertController>(presented)) return a;
+    }
+    for (const auto& child : controller->children()) {
+      if (auto a = alertIn(child)) return a;
+    }
+    return nullptr;
+  }
+  /// Taps the action of the shown alert whose title is the text of `key`.
+  void answer(const std::string& key) {
+    auto shown = alert();
+    ASSERT_TRUE(shown) << "no alert to answer with " << key;
+    ASSERT_TRUE(shown->answer(platform::localizedString(key))) << key;
+    settle();
+  }
+  /// From a consented launch to the tabs with the head-up warning accepted.
+  void launchToTabs(bool servicesEnabled = true) {
+    storeConsent();
+    launch({}, servicesEnabled);
+    answer("Action__Accept");
+  }
+  std::shared_ptr<korvane::TabsViewContainer> container() {
+    return std::dynamic_pointer_cast<korvane::TabsViewContainer>(
+        delegate->window()->rootViewController());
+  }
+  std::shared_ptr<korvane::IRouteRecorder> recorder() {
+    return korvane::InjectedValues::routeRecorder.get();
+  }
+  int eventCount(const std::string& name) const {
+    int n = 0;
+    for (const auto& e : analytics->events()) n += e.name == name;
+    return n;
+  }
+
+  platform::testing::TaskEnvironment env;
+  std::filesystem::path folder;
+  std::shared_ptr<platform::UserDefaults> defaults;
+  std::shared_ptr<platform::RecordingAnalyticsService> analytics =
+      std::make_shared<platform::RecordingAnalyticsService>();
+  std::shared_ptr<platform::Application> app;
+  std::shared_ptr<platform::ScriptedLocationSource> source;
+  std::shared_ptr<platform::LocationManager> manager;
+  std::shared_ptr<korvane::AppDelegate> delegate;
+  bool launchAnswer = false;
+  int adRegistrations = 0;
+};
+
+}  // namespace shell_test

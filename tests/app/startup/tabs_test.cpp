@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/modules/tabs/main_coordinator.hpp"
+#include "app/modules/tabs/settings_coordinator.hpp"
+#include "app/modules/tabs/switchable_view_container.hpp"
+#include "app/modules/tabs/tab_bar_controller_wrapper.hpp"
+#include "app/storage/app_user_settings.hpp"
+#include "platform/ui/navigation_controller.hpp"
+#include "tests/app/startup/shell_fixture.hpp"
+
+namespace shell_test {
+namespace {
+
+using korvane::ExternalAction;
+using korvane::MainTabs;
+using korvane::RouteManagerState;
+using korvane::TabIndices;
+
+std::vector<std::shared_ptr<platform::ViewController>> plainControllers(int n) {
+  std::vector<std::shared_ptr<platform::ViewController>> list;
+  for (int i = 0; i < n; ++i) list.push_back(std::make_shared<platform::ViewController>());
+  return list;
+}
+
+class TabsTest : public ShellFixture {
+ protected:
+  /// The phone's adapter, recording every report from now on.
+  korvane::TabsContainerWrapper& phoneWrapper() {
+    auto wrapper =
+        std::dynamic_pointer_cast<korvane::TabsContainerWrapper>(coordinator()->tabsController());
+    wrapper->setOnTabChanged([this](TabIndices indices) { reports.push_back(indices); });
+    return *wrapper;
+  }
+  std::vector<TabIndices> reports;
+};
+
+TEST_F(TabsTest, PhoneWrapperReportsTwiceAndIgnoresAnIndexOutOfRange) {
+  launchToTabs();
+  auto& wrapper = phoneWrapper();
+  wrapper.select(2);
+  EXPECT_EQ(reports, (std::vector<TabIndices>{{2, 1}, {2, 2}}));
+  EXPECT_EQ(container()->visibleControllerType(), MainTabs::settings);
+  reports.clear();
+  wrapper.select(3);
+  wrapper.select(-1);
+  EXPECT_TRUE(reports.empty());
+  EXPECT_EQ(container()->visibleControllerType(), MainTabs::settings);
+  // The bottom panel's button of the visible tab re-embeds nothing but still reports.
+  container()->bottomPanelDidSelectTab(2);
+  EXPECT_EQ(reports, (std::vector<TabIndices>{{2, 2}}));
+}
+
+TEST_F(TabsTest, ContainerSelectsNothingBeforeItsControllersAreSet) {
+  launchToTabs();
+  auto fresh = std::make_shared<korvane::TabsViewContainer>();
+  int told = 0;
+  fresh->setOnTabSelected([&](int) { ++told; });
+  fresh->selectTab(MainTabs::settings);
+  EXPECT_EQ(told, 0);
+  EXPECT_EQ(fresh->visibleControllerType(), MainTabs::trip);
+}
+
+TEST_F(TabsTest, TabletWrapperReportsOnce) {
+  auto tabBar = std::make_shared<korvane::MainTabBarController>();
+  auto wrapper = korvane::TabBarControllerWrapper::create(tabBar);
+  wrapper->setOnTabChanged([this](TabIndices indices) { reports.push_back(indices); });
+  wrapper->setControllers(plainControllers(3));
+  wrapper->select(1);
+  EXPECT_EQ(reports, (std::vector<TabIndices>{{1, 0}}));
+  tabBar->tapTab(1);  // the selected tab again
+  tabBar->tapTab(2);
+  EXPECT_EQ(reports, (std::vector<TabIndices>{{1, 0}, {1, 1}, {2, 1}}));
+  wrapper->select(5);  // not an installed tab
+  EXPECT_EQ(reports.size(), 3u);
+}
+
+TEST_F(TabsTest, SwitchableContainerKeepsOrResetsItsIndex) {
+  launchToTabs();
+  auto owner = std::make_shared<korvane::SwitchableViewContainer>();
+  auto& pages = *owner;
+  EXPECT_EQ(pages.preferredStatusBarStyle(), platform::StatusBarStyle::lightContent);
+  auto three = plainControllers(3);
+  pages.setControllers(three);
+  pages.select(2);
+  EXPECT_EQ(pages.selectedIndex(), 2);
+  EXPECT_EQ(three[2]->parent().get(), &pages);
+  pages.select(2);  // the current page: nothing detached
+  EXPECT_EQ(three[2]->parent().get(), &pages);
+  auto two = plainControllers(2);
+  pages.setControllers(two);
+  EXPECT_EQ(pages.selectedIndex(), 0);
+  EXPECT_EQ(two[0]->parent().get(), &pages);
+  pages.select(7);
+  EXPECT_EQ(pages.selectedIndex(), 0);
+}
+
+TEST_F(TabsTest, OutsideStartWithLocationOffShowsTheAlertAndStillLogsTheShortcut) {
+  launchToTabs(/*servicesEnabled=*/false);
+  ASSERT_FALSE(alert());
+  coordinator()->handle(ExternalAction::startRecording);
+  settle();
+  ASSERT_TRUE(alert());
+  EXPECT_EQ(alert()->alertTitle(), platform::localizedString("Alert__SignalOffTitle"));
+  EXPECT_EQ(recorder()->state(), RouteManagerState::readyToRecord);
+  EXPECT_EQ(eventCount("route_start_shortcut"), 1);
+  EXPECT_EQ(eventCount("route_start"), 0);
+}
+
+TEST_F(TabsTest, RecordingActionsInTheWrongStateChangeNothing) {
+  launchToTabs();
+  struct Row {
+    RouteManagerState state;
+    ExternalAction action;
+  };
+  const Row rows[] = {
+      {RouteManagerState::readyToRecord, ExternalAction::pauseRecording},
+      {RouteManagerState::readyToRecord, ExternalAction::resumeRecording},
+      {RouteManagerState::readyToRecord, ExternalAction::endRecording},
+      {RouteManagerState::recording, ExternalAction::startRecording},
+      {RouteManagerState::recording, ExternalAction::resumeRecording},
+      {RouteManagerState::recording, ExternalAction::endRecording},
+      {RouteManagerState::suspended, ExternalAction::startRecording},
+      {RouteManagerState::suspended, ExternalAction::pauseRecording},
+  };
+  for (const Row& row : rows) {
+    if (recorder()->state() == RouteManagerState::suspended) recorder()->stop(true);
+    settle();
+    if (row.state != RouteManagerState::readyToRecord) recorder()->start();
+    if (row.state == RouteManagerState::suspended) recorder()->pause();
+    settle();
+    ASSERT_EQ(recorder()->state(), row.state);
+    coordinator()->handle(row.action);
+    settle();
+    EXPECT_EQ(recorder()->state(), row.state) << korvane::toString(row.action);
+    EXPECT_FALSE(alert()) << korvane::toString(row.action);
+  }
+}
+
+TEST_F(TabsTest, ARecordingStartedFromOutsideSwitchesToTheTripTab) {
+  launchToTabs();
+  phoneWrapper().select(2);
+  ASSERT_EQ(container()->visibleControllerType(), MainTabs::settings);
+  recorder()->start();  // as the watch would
+  settle();
+  EXPECT_EQ(container()->visibleControllerType(), MainTabs::trip);
+}
+
+TEST_F(TabsTest, LastTripActionsAreIgnoredWhileRecordingAndSelectTheTripLogWhilePaused) {
+  launchToTabs();
+  recorder()->start();
+  settle();
+  coordinator()->handle(ExternalAction::showLastTripMap);
+  EXPECT_EQ(container()->visibleControllerType(), MainTabs::trip);
+  recorder()->pause();
+  settle();
+  coordinator()->handle(ExternalAction::showLastTripMap);
+  EXPECT_EQ(container()->visibleControllerType(), MainTabs::tripLog);
+}
+
+TEST_F(TabsTest, PauseAndEndFromOutsideThroughTheSheet) {
+  launchToTabs();
+  coordinator()->handle(ExternalAction::startRecording);
+  settle();
+  ASSERT_EQ(recorder()->state(), RouteManagerState::recording);
+  EXPECT_TRUE(container()->currentUserActivity());
+  coordinator()->handle(ExternalAction::pauseRecording);
+  settle();
+  ASSERT_EQ(recorder()->state(), RouteManagerState::suspended);
+  coordinator()->handle(ExternalAction::endRecording);
+  settle();
+  ASSERT_TRUE(alert());
+  EXPECT_EQ(alert()->preferredStyle(), platform::AlertControllerStyle::actionSheet);
+  answer("Action__Delete");
+  answer("Action__Yes");  // the sheet asks before it throws the trip away
+  EXPECT_EQ(recorder()->state(), RouteManagerState::readyToRecord);
+}
+
+TEST_F(TabsTest, LeavingTheSettingsTabReturnsToItsFirstScreen) {
+  launchToTabs();
+  auto main = coordinator()->mainCoordinator();
+  ASSERT_TRUE(main);
+  auto settings =
+      std::dynamic_pointer_cast<korvane::SettingsCoordinator>(main->tabs()[2].coordinator);
+  ASSERT_TRUE(settings);
+  // Through the tab interface as the main coordinator installed it (its reports reset the tabs).
+  auto tabs = coordinator()->tabsController();
+  tabs->select(2);
+  settings->route({korvane::SettingsOption::AboutUs{}});
+  settle();
+  auto navigation = settings->navigationController();
+  EXPECT_EQ(navigation->viewControllers().size(), 2u);
+  tabs->select(0);
+  settle();
+  EXPECT_EQ(navigation->viewControllers().size(), 1u);
+}
+
+}  // namespace
+}  // namespace shell_test
+
+namespace shell_test {
+namespace {
+
+TEST_F(TabsTest, TheTripTabFollowsTheOrientationLockWhileTheOtherTabsAskForPortrait) {
+  launchToTabs();
+  korvane::InjectedValues::settings.get()->setOrientationLockType(
+      korvane::OrientationLockType::horizontal);
+  auto tabs = coordinator()->tabsController();
+  tabs->select(0);
+  EXPECT_EQ(delegate->orientation().orientationMask().rawValue, 2u);
+  tabs->select(1);
+  EXPECT_EQ(delegate->orientation().orientationMask().rawValue, 24u);
+  EXPECT_TRUE(delegate->isLandscape());
+  korvane::InjectedValues::settings.get()->setOrientationLockType(
+      korvane::OrientationLockType::auto_);
+  tabs->select(2);
+  tabs->select(1);
+  EXPECT_EQ(delegate->orientation().orientationMask().rawValue, 26u);
+}
+
+}  // namespace
+}  // namespace shell_test

@@ -1,0 +1,162 @@
+#!/usr/bin/env python3
+"""Holds every #include of the project's own headers against the build's targets.
+
+Usage: check_include_graph.py TARGETS_JSON   (written by tests/layering/CMakeLists.txt)
+
+Each file belongs to one target: the target that lists it as a source, else the library (else the
+program) whose folder is the deepest one holding the file. A file may include headers of
+  - its own target;
+  - a library its target links: directly for a library (each library names what it uses), through
+    the whole link closure for a program or a test program;
+and never of a layer above its own. A program's own headers are its own; test programs may share
+theirs. Layers are the library folders in the order of
+KORVANE_LIBRARY_DIRS, lowest first; programs/ sits on top; a test folder sits where the folder it
+mirrors does; a library under tests/ (test support) may be used by tests only.
+A library links only layers below it, and only libraries it includes.
+Prints every violation and exits 1 when there is one.
+"""
+
+import json
+import os
+import re
+import sys
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
+SOURCE_SUFFIXES = (".cpp", ".hpp", ".h")
+LIBRARY_TYPES = ("STATIC_LIBRARY", "INTERFACE_LIBRARY")
+
+
+def main(manifest_path):
+    with open(manifest_path, encoding="utf-8") as f:
+        manifest = json.load(f)
+    root = manifest["root"]
+    layers = manifest["layers"]
+    top = len(layers)
+    targets = {}
+    for t in manifest["targets"]:
+        t["dir"] = os.path.relpath(t["dir"], root)
+        t["sources"] = {os.path.normpath(os.path.join(t["dir"], s)) if not os.path.isabs(s)
+                        else os.path.relpath(s, root) for s in t["sources"] if s}
+        t["links"] = [l for l in t["links"] if l]
+        t["library"] = t["type"] in LIBRARY_TYPES
+        targets[t["name"]] = t
+
+    def rank(t):
+        folder = t["dir"]
+        if folder.startswith("tests/"):
+            mirrored = folder[len("tests/"):]
+            if t["library"]:
+                return None  # test support: below no layer, used by tests only
+            return next((layers.index(l) for l in sorted(layers, key=len, reverse=True)
+                         if mirrored == l or mirrored.startswith(l + "/")), top)
+        return layers.index(folder) if folder in layers else top
+
+    def is_test(t):
+        return t["dir"].startswith("tests/")
+
+    def project_links(t):
+        return [l for l in t["links"] if l in targets]
+
+    def closure(t):
+        seen, stack = set(), project_links(t)
+        while stack:
+            name = stack.pop()
+            if name not in seen:
+                seen.add(name)
+                stack.extend(project_links(targets[name]))
+        return seen
+
+    by_dir = {}
+    for t in targets.values():
+        by_dir.setdefault(t["dir"], []).append(t)
+
+    def owners(path):
+        for t in targets.values():
+            if path in t["sources"]:
+                return [t]
+        folder = os.path.dirname(path)
+        while True:
+            here = by_dir.get(folder, [])
+            libraries = [t for t in here if t["library"]]
+            if libraries or here:
+                return libraries or here
+            if folder in ("", "."):
+                return []
+            folder = os.path.dirname(folder)
+
+    def resolve(include, including):
+        for candidate in (include, os.path.join(os.path.dirname(including), include)):
+            candidate = os.path.normpath(candidate)
+            if os.path.isfile(os.path.join(root, candidate)):
+                return candidate
+        return None
+
+    errors = []
+    included_libraries = {name: set() for name in targets}
+    files = set()
+    for t in targets.values():
+        files.update(t["sources"])
+        for folder, _, names in os.walk(os.path.join(root, t["dir"])):
+            rel = os.path.relpath(folder, root)
+            files.update(os.path.join(rel, n) for n in names if n.endswith(SOURCE_SUFFIXES))
+
+    for path in sorted(files):
+        own = owners(path)
+        if not own:
+            continue
+        with open(os.path.join(root, path), encoding="utf-8") as f:
+            text = f.read()
+        for include in INCLUDE.findall(text):
+            header = resolve(include, path)
+            if header is None:
+                continue
+            theirs = owners(header)
+            for mine in own:
+                if any(other is mine for other in theirs):
+                    continue
+                problems = []
+                for other in theirs:
+                    included_libraries[mine["name"]].add(other["name"])
+                    if not other["library"]:
+                        if not (is_test(mine) and is_test(other)):
+                            problems.append(f"a header of the program {other['name']}")
+                        continue
+                    linked = (set(project_links(mine)) if mine["library"] else closure(mine))
+                    if other["name"] not in linked:
+                        how = "link" if mine["library"] else "link, even indirectly,"
+                        problems.append(f"{other['name']}, which {mine['name']} does not {how}")
+                    mine_rank, other_rank = rank(mine), rank(other)
+                    if other_rank is None:
+                        if not is_test(mine):
+                            problems.append(f"{other['name']}, a test library")
+                    elif mine_rank is not None and other_rank > mine_rank:
+                        problems.append(f"{other['name']}, a layer above {mine['name']}")
+                if problems:
+                    errors.append(f"{path}: #include \"{include}\": " + "; ".join(problems))
+
+    owned = {}
+    for path in files:
+        for owner in owners(path):
+            owned[owner["name"]] = True
+
+    def has_files(t):  # a library still without files links what its first files will use
+        return owned.get(t["name"], False)
+
+    for t in sorted(targets.values(), key=lambda t: t["name"]):
+        if not t["library"]:
+            continue
+        for name in project_links(t):
+            other = targets[name]
+            if rank(t) is not None and rank(other) is not None and rank(other) >= rank(t):
+                errors.append(f"{t['name']} links {name}, which is not below it")
+            if has_files(t) and has_files(other) and name not in included_libraries[t["name"]]:
+                errors.append(f"{t['name']} links {name} but includes none of its headers")
+
+    for error in errors:
+        print(error)
+    print(f"include graph: {len(files)} files, {len(targets)} targets, {len(errors)} violations")
+    return 1 if errors else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1]))
