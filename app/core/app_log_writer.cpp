@@ -66,7 +66,7 @@ void AppLogWriter::write(LogPriority priority, std::string_view message, std::st
 }
 
 void AppLogWriter::write(LogPriority priority, std::string_view message) {
-  // The tracking library passes no location, so its lines name this function, with a fixed line
+  // A line without a location (the tracking library's) names this function, with a fixed line
   // number per level (the lines below).
   static constexpr std::array<std::uint_least32_t, 4> kLinePerLevel = {
       std::source_location::current().line(),  // debug

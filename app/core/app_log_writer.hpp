@@ -7,7 +7,6 @@
 #include "app/core/log_writer.hpp"
 #include "platform/foundation/logging.hpp"
 #include "platform/foundation/sandbox.hpp"
-#include "tracking/log_writer.hpp"
 
 namespace korvane {
 
@@ -24,21 +23,17 @@ struct AppLogWriterConfig {
   bool isConsoleOutput = false;                  // stderr
 };
 
-/// The app's one log writer, serving both the app's interface (lines name their caller) and the
-/// tracking library's (lines name this writer's own write function).
+/// The app's one log writer. Lines with a call site name their caller; lines without one (the
+/// tracking library's) name this writer's own write function.
 ///
 /// Its outputs are fixed at creation: console first, then file, each with level markers before
 /// the level word, minimum level debug (isDebug) or info, and asynchronous writing unless isDebug.
 /// Line layout: see platform::LogFacility. Safe to call from any thread; holds no lock of its own.
-///
-/// Calls through this concrete type with two arguments go to the tracking library's write (its own
-/// location); app code holds it as korvane::ILogWriter, whose two-argument write passes the
-/// caller's.
-class AppLogWriter final : public ILogWriter, public trellium::ILogWriter {
+class AppLogWriter final : public ILogWriter {
  public:
   /// The markers printed before DEBUG, INFO, WARNING and ERROR.
   static const platform::LogFacility::LevelMarkers kLevelMarkers;
-  /// The function named by lines of the tracking library's interface.
+  /// The function named by lines written without a call site.
   static constexpr std::string_view kLibraryWriteFunction = "write(_:message:)";
 
   explicit AppLogWriter(const AppLogWriterConfig& config,
@@ -46,6 +41,7 @@ class AppLogWriter final : public ILogWriter, public trellium::ILogWriter {
 
   bool isDebugLogsEnabled() const override { return isDebugLogsEnabled_; }
 
+  using ILogWriter::write;
   void write(LogPriority priority, std::string_view message, std::string_view file,
              std::string_view function, std::uint32_t line) override;
   void write(LogPriority priority, std::string_view message) override;

@@ -6,7 +6,6 @@
 namespace korvane {
 
 namespace {
-[[maybe_unused]] const bool kNibRegistered = registerNib<CommonCell>();
 constexpr double kMargin = 16;     // points from either edge
 constexpr double kIconSize = 24;   // points
 constexpr double kArrowSize = 14;  // points

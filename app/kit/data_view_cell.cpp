@@ -16,31 +16,33 @@ constexpr double kTitleValueGap = 8;  // points between the title's end and the 
 
 // The nib: a content view holding the title (top left) and the value (bottom right), with the
 // two leading constraints the owner switches between.
-[[maybe_unused]] const bool kNibRegistered = platform::NibRegistry::main().add(
-    std::string(DataViewCell::kTypeName), [](const platform::NibOwner& owner) {
-      auto& cell = owner.as<DataViewCell>();
-      auto content = platform::View::create();
-      content->layer()->setCornerRadius(10);
-      auto title = std::make_shared<platform::Label>();
-      title->setFont(appFont("SFProDisplay-Regular", 14));
-      title->setTextColor(platform::Color::rgb(157, 157, 157));
-      auto value = std::make_shared<GradientUILabel>();
-      value->setTextAlignment(platform::TextAlignment::right);
-      content->addSubview(title);
-      content->addSubview(value);
-      auto safeLeading = value->leadingAnchor().constraint(
-          content->safeAreaAnchor(platform::LayoutAttribute::leading));
-      auto titleLeading = value->leadingAnchor().constraint(title->trailingAnchor());
-      safeLeading->setPriority(DataViewCell::kHighPriority);
-      titleLeading->setPriority(DataViewCell::kLowPriority);
-      content->addConstraint(safeLeading);
-      content->addConstraint(titleLeading);
-      cell.titleLabel = title;
-      cell.valueLabel = value;
-      cell.valueSafeAreaLeadingConstraint = safeLeading;
-      cell.valueTitleLeadingConstraint = titleLeading;
-      return std::vector<std::shared_ptr<platform::View>>{content};
-    });
+void addNib() {
+  platform::NibRegistry::main().add(
+      std::string(DataViewCell::kTypeName), [](const platform::NibOwner& owner) {
+        auto& cell = owner.as<DataViewCell>();
+        auto content = platform::View::create();
+        content->layer()->setCornerRadius(10);
+        auto title = std::make_shared<platform::Label>();
+        title->setFont(appFont("SFProDisplay-Regular", 14));
+        title->setTextColor(platform::Color::rgb(157, 157, 157));
+        auto value = std::make_shared<GradientUILabel>();
+        value->setTextAlignment(platform::TextAlignment::right);
+        content->addSubview(title);
+        content->addSubview(value);
+        auto safeLeading = value->leadingAnchor().constraint(
+            content->safeAreaAnchor(platform::LayoutAttribute::leading));
+        auto titleLeading = value->leadingAnchor().constraint(title->trailingAnchor());
+        safeLeading->setPriority(DataViewCell::kHighPriority);
+        titleLeading->setPriority(DataViewCell::kLowPriority);
+        content->addConstraint(safeLeading);
+        content->addConstraint(titleLeading);
+        cell.titleLabel = title;
+        cell.valueLabel = value;
+        cell.valueSafeAreaLeadingConstraint = safeLeading;
+        cell.valueTitleLeadingConstraint = titleLeading;
+        return std::vector<std::shared_ptr<platform::View>>{content};
+      });
+}
 
 const platform::DynamicColor& enabledTop() {
   static const platform::DynamicColor c = color(NamedColor::labelTopGradient);
@@ -120,6 +122,10 @@ void DataViewCell::layoutSubviews() {
       safe->priority() >= after->priority() ? area.y() + kTitleHeight : area.y();
   value->setFrame(platform::Rect::make(valueLeft, valueTop, std::max(0.0, area.maxX() - valueLeft),
                                        std::max(0.0, area.maxY() - valueTop)));
+}
+
+void DataViewCell::registerNib() {
+  addNib();
 }
 
 }  // namespace korvane

@@ -5,7 +5,6 @@
 namespace korvane {
 
 namespace {
-[[maybe_unused]] const bool kNibRegistered = registerNib<DescriptionMultilineCell>();
 constexpr double kSideMargin = 16;      // points
 constexpr double kVerticalMargin = 11;  // points above and below the text
 }  // namespace

@@ -64,8 +64,8 @@ struct ReuseInfo {
 
 /// Registers V::buildNib() as the nib named after the type in the app bundle's registry.
 template <typename V>
-bool registerNib() {
-  return platform::NibRegistry::main().add(std::string(V::typeName), [](const platform::NibOwner&) {
+void registerNib() {
+  platform::NibRegistry::main().add(std::string(V::typeName), [](const platform::NibOwner&) {
     return std::vector<std::shared_ptr<platform::View>>{V::buildNib()};
   });
 }

@@ -6,7 +6,6 @@
 namespace korvane {
 
 namespace {
-[[maybe_unused]] const bool kNibRegistered = registerNib<SegmentedControlCell>();
 constexpr double kMargin = 16;         // points
 constexpr double kControlWidth = 180;  // points
 constexpr double kControlHeight = 32;  // points

@@ -5,7 +5,6 @@
 namespace korvane {
 
 namespace {
-[[maybe_unused]] const bool kNibRegistered = registerNib<SelectableCell>();
 constexpr double kMargin = 16;     // points
 constexpr double kCheckSize = 20;  // points
 }  // namespace

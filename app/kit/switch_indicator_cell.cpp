@@ -7,7 +7,6 @@
 namespace korvane {
 
 namespace {
-[[maybe_unused]] const bool kNibRegistered = registerNib<SwitchIndicatorCell>();
 constexpr double kMargin = 16;  // points
 }  // namespace
 

@@ -6,7 +6,6 @@
 namespace korvane {
 
 namespace {
-[[maybe_unused]] const bool kNibRegistered = registerNib<TitleSectionHeader>();
 constexpr double kSideMargin = 16;  // points
 constexpr double kFontSize = 20;    // points
 }  // namespace

@@ -1,5 +1,7 @@
 #include "app/startup/app_coordinator.hpp"
 
+#include <source_location>
+
 #include "app/core/analytics_logging.hpp"
 #include "app/core/injected_values.hpp"
 #include "app/kit/base_controller.hpp"
@@ -181,9 +183,10 @@ void AppCoordinator::replayQueuedAction() {
   currentOptions_.setOptions(std::move(remaining));
   if (auto logger = InjectedValues::logger.get()) {
     for (ExternalAction action : dropped) {
-      logger->write(LogPriority::info, "Dropped the external action " +
-                                           std::string(toString(action)) +
-                                           " held during launch: only the first one is replayed");
+      logger->write(LogPriority::info,
+                    "Dropped the external action " + std::string(toString(action)) +
+                        " held during launch: only the first one is replayed",
+                    std::source_location::current());
     }
   }
   handle(*first);

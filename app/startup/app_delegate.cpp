@@ -1,11 +1,10 @@
 #include "app/startup/app_delegate.hpp"
 
+#include <source_location>
+
 #include "app/core/app_log_writer.hpp"
 #include "app/core/injected_values.hpp"
-#include "app/modules/active_trip/phone/bottom_panel.hpp"
-#include "app/modules/launch/launch_view_controller.hpp"
-#include "app/modules/tabs/tabs_view_container.hpp"
-#include "app/modules/welcome/welcome_view_controller.hpp"
+#include "app/modules/module_scenes.hpp"
 #include "app/storage/app_user_settings.hpp"
 #include "app/storage/cloud_kit_helper.hpp"
 #include "app/storage/defaults_storage.hpp"
@@ -38,10 +37,7 @@ AppDelegate::AppDelegate(std::shared_ptr<ShellEnvironment> environment)
       orientation_(InterfaceOrientationControl::applicationDevice()) {}
 
 void AppDelegate::registerScenes() {
-  LaunchViewController::registerScenes();
-  WelcomeViewController::registerScene();
-  TabsViewContainer::registerScene();
-  registerBottomPanelNib();
+  registerModuleScenes();
 }
 
 void AppDelegate::registerWith(std::shared_ptr<ShellEnvironment> environment) {
@@ -163,7 +159,8 @@ void AppDelegate::didReceiveRemoteNotification(
   }
   InjectedValues::routesService.get()->updateRoutes();
   completion(platform::BackgroundFetchResult::newData);
-  InjectedValues::logger.get()->write(LogPriority::info, "CloudKit database changed");
+  InjectedValues::logger.get()->write(LogPriority::info, "CloudKit database changed",
+                                      std::source_location::current());
 }
 
 bool AppDelegate::isLandscape() const {

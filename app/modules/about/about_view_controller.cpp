@@ -16,24 +16,26 @@ namespace korvane {
 namespace {
 
 // The scene: the screen's view is its table, which fills it.
-[[maybe_unused]] const bool kSceneRegistered = platform::StoryboardRegistry::main().add(
-    "Settings", std::string(AboutViewController::typeName), [] {
-      platform::Scene scene;
-      scene.controller = std::make_shared<AboutViewController>();
-      scene.loadView = [](platform::ViewController& controller) {
-        auto& screen = static_cast<AboutViewController&>(controller);
-        auto root = platform::View::create(platform::Rect::make(0, 0, 390, 844));
-        auto table = std::make_shared<platform::TableView>(root->bounds(),
-                                                           platform::TableView::Style::grouped);
-        table->setAutoresizingMask(platform::AutoresizingMask::flexibleWidth |
-                                   platform::AutoresizingMask::flexibleHeight);
-        table->setBackgroundColor(platform::Color::black());
-        root->addSubview(table);
-        screen.tableView = table;
-        screen.setView(root);
-      };
-      return scene;
-    });
+void addScene() {
+  platform::StoryboardRegistry::main().add(
+      "Settings", std::string(AboutViewController::typeName), [] {
+        platform::Scene scene;
+        scene.controller = std::make_shared<AboutViewController>();
+        scene.loadView = [](platform::ViewController& controller) {
+          auto& screen = static_cast<AboutViewController&>(controller);
+          auto root = platform::View::create(platform::Rect::make(0, 0, 390, 844));
+          auto table = std::make_shared<platform::TableView>(root->bounds(),
+                                                             platform::TableView::Style::grouped);
+          table->setAutoresizingMask(platform::AutoresizingMask::flexibleWidth |
+                                     platform::AutoresizingMask::flexibleHeight);
+          table->setBackgroundColor(platform::Color::black());
+          root->addSubview(table);
+          screen.tableView = table;
+          screen.setView(root);
+        };
+        return scene;
+      });
+}
 
 }  // namespace
 
@@ -77,6 +79,10 @@ void AboutViewController::viewWillAppear(bool animated) {
     dataSource_ = source;
   }
   dataSource_->reload();
+}
+
+void AboutViewController::registerScene() {
+  addScene();
 }
 
 }  // namespace korvane

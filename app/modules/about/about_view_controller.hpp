@@ -19,6 +19,8 @@ namespace korvane {
 class AboutViewController : public BaseController {
  public:
   static constexpr std::string_view typeName = "AboutViewController";
+  /// Adds the scene to the app bundle's storyboards (the service assembly calls it at launch).
+  static void registerScene();
 
   /// The screen from the "Settings" storyboard, with its row handler.
   static std::shared_ptr<AboutViewController> make(std::function<void(AboutOption)> onHandle);

@@ -29,53 +29,55 @@ std::string upperCased(std::string text) {
 
 // The nib: a capsule behind a satellite icon and five bars in frames (or a caption), a custom
 // background picture, and a clear control on top that takes the presses.
-[[maybe_unused]] const bool kNibRegistered = platform::NibRegistry::main().add(
-    std::string(GPSSignalLevelView::kTypeName), [](const platform::NibOwner& owner) {
-      auto& view = owner.as<GPSSignalLevelView>();
-      auto content = platform::View::create();
-      auto custom = std::make_shared<platform::ImageView>();
-      auto standard = platform::View::create();
-      auto satellite = std::make_shared<platform::ImageView>(imageNamed("gpsSatelliteIcon"));
-      auto title = std::make_shared<platform::Label>();
-      title->setFont(appFont("SFProDisplay-Bold", kCaptionSize));
-      auto stack = std::make_shared<platform::StackView>();
-      stack->setSpacing(kBarSpacing);
-      stack->setAlignment(platform::StackView::Alignment::fill);
-      for (int i = 0; i < kBarCount; ++i) {
-        auto frame = platform::View::create();
-        frame->layer()->setBorderWidth(1);
-        auto bar = platform::View::create();
-        bar->setBackgroundColor(platform::Color::white());
-        bar->setAutoresizingMask(platform::AutoresizingMask::flexibleWidth |
-                                 platform::AutoresizingMask::flexibleHeight);
-        frame->addSubview(bar);
-        stack->addArrangedSubview(frame);
-        view.gpsSignalLevelsViewArray.push_back(bar);
-      }
-      auto control = std::make_shared<platform::Control>();
-      for (const auto& sub : std::vector<std::shared_ptr<platform::View>>{
-               custom, standard, satellite, title, stack, control}) {
-        content->addSubview(sub);
-      }
-      std::weak_ptr<platform::View> weakOwner = view.weak_from_this();
-      auto act = [weakOwner](void (GPSSignalLevelView::*action)()) {
-        return [weakOwner, action](platform::Control&) {
-          if (auto self = weakOwner.lock()) (static_cast<GPSSignalLevelView&>(*self).*action)();
+void addNib() {
+  platform::NibRegistry::main().add(
+      std::string(GPSSignalLevelView::kTypeName), [](const platform::NibOwner& owner) {
+        auto& view = owner.as<GPSSignalLevelView>();
+        auto content = platform::View::create();
+        auto custom = std::make_shared<platform::ImageView>();
+        auto standard = platform::View::create();
+        auto satellite = std::make_shared<platform::ImageView>(imageNamed("gpsSatelliteIcon"));
+        auto title = std::make_shared<platform::Label>();
+        title->setFont(appFont("SFProDisplay-Bold", kCaptionSize));
+        auto stack = std::make_shared<platform::StackView>();
+        stack->setSpacing(kBarSpacing);
+        stack->setAlignment(platform::StackView::Alignment::fill);
+        for (int i = 0; i < kBarCount; ++i) {
+          auto frame = platform::View::create();
+          frame->layer()->setBorderWidth(1);
+          auto bar = platform::View::create();
+          bar->setBackgroundColor(platform::Color::white());
+          bar->setAutoresizingMask(platform::AutoresizingMask::flexibleWidth |
+                                   platform::AutoresizingMask::flexibleHeight);
+          frame->addSubview(bar);
+          stack->addArrangedSubview(frame);
+          view.gpsSignalLevelsViewArray.push_back(bar);
+        }
+        auto control = std::make_shared<platform::Control>();
+        for (const auto& sub : std::vector<std::shared_ptr<platform::View>>{
+                 custom, standard, satellite, title, stack, control}) {
+          content->addSubview(sub);
+        }
+        std::weak_ptr<platform::View> weakOwner = view.weak_from_this();
+        auto act = [weakOwner](void (GPSSignalLevelView::*action)()) {
+          return [weakOwner, action](platform::Control&) {
+            if (auto self = weakOwner.lock()) (static_cast<GPSSignalLevelView&>(*self).*action)();
+          };
         };
-      };
-      control->addAction(act(&GPSSignalLevelView::tap), platform::ControlEvent::touchDown, "tap");
-      control->addAction(act(&GPSSignalLevelView::tapOnControlButtonAction),
-                         platform::ControlEvent::touchUpInside, "tapOnControlButtonAction:");
-      control->addAction(act(&GPSSignalLevelView::dragExit), platform::ControlEvent::touchDragExit,
-                         "dragExit:");
-      view.customBGImageView = custom;
-      view.standardBGView = standard;
-      view.satelliteImageView = satellite;
-      view.titleLabel = title;
-      view.signalLevelsStackView = stack;
-      view.pressControl = control;
-      return std::vector<std::shared_ptr<platform::View>>{content};
-    });
+        control->addAction(act(&GPSSignalLevelView::tap), platform::ControlEvent::touchDown, "tap");
+        control->addAction(act(&GPSSignalLevelView::tapOnControlButtonAction),
+                           platform::ControlEvent::touchUpInside, "tapOnControlButtonAction:");
+        control->addAction(act(&GPSSignalLevelView::dragExit),
+                           platform::ControlEvent::touchDragExit, "dragExit:");
+        view.customBGImageView = custom;
+        view.standardBGView = standard;
+        view.satelliteImageView = satellite;
+        view.titleLabel = title;
+        view.signalLevelsStackView = stack;
+        view.pressControl = control;
+        return std::vector<std::shared_ptr<platform::View>>{content};
+      });
+}
 
 }  // namespace
 
@@ -226,6 +228,10 @@ void GPSSignalLevelView::layoutSubviews() {
         platform::Rect::make(rest.x(), rest.y(), std::min(width, rest.width()), rest.height()));
   }
   if (auto title = titleLabel.lock()) title->setFrame(rest);
+}
+
+void GPSSignalLevelView::registerNib() {
+  addNib();
 }
 
 }  // namespace korvane

@@ -43,52 +43,54 @@ platform::NotificationCenter& notificationCenter() {
 
 // The scene: a clear view with the sheet along its bottom; the sheet holds the title, a close
 // button, the status word, the explanation and the three value tiles side by side.
-[[maybe_unused]] const bool kSceneRegistered = platform::StoryboardRegistry::main().add(
-    "Controls", std::string(GPSSignalStatusViewController::typeName), [] {
-      platform::Scene scene;
-      scene.controller = std::make_shared<GPSSignalStatusViewController>();
-      scene.loadView = [](platform::ViewController& controller) {
-        auto& screen = static_cast<GPSSignalStatusViewController&>(controller);
-        auto root = platform::View::create(platform::Rect::make(0, 0, 390, 844));
-        auto sheet = platform::View::create();
-        sheet->setBackgroundColor(platform::Color::rgb(28, 28, 30));
-        auto title = std::make_shared<platform::Label>();
-        title->setFont(appFont("SFProDisplay-Bold", 17));
-        title->setTextColor(platform::Color::white());
-        title->setTextAlignment(platform::TextAlignment::center);
-        auto close = std::make_shared<platform::Button>();
-        close->setTitle("\u2715");
-        close->setTitleColor(platform::Color::white());
-        auto status = std::make_shared<platform::Label>();
-        status->setTextColor(platform::Color::white());
-        auto description = std::make_shared<ActiveLabel>();
-        std::vector<std::shared_ptr<DataViewCell>> cells;
-        for (int i = 0; i < 3; ++i) cells.push_back(DataViewCell::create());
-        for (const auto& view : std::vector<std::shared_ptr<platform::View>>{
-                 title, close, status, description, cells[0], cells[1], cells[2]}) {
-          sheet->addSubview(view);
-        }
-        root->addSubview(sheet);
-        std::weak_ptr<platform::ViewController> weak = screen.weak_from_this();
-        close->addAction(
-            [weak](platform::Control&) {
-              if (auto self = weak.lock()) {
-                static_cast<GPSSignalStatusViewController&>(*self).closeAction();
-              }
-            },
-            platform::ControlEvent::touchUpInside, "closeAction:");
-        screen.contentView = sheet;
-        screen.titleLabel = title;
-        screen.closeButton = close;
-        screen.signalStatusValueLabel = status;
-        screen.descriptionLabel = description;
-        screen.locationAccuracyCell = cells[0];
-        screen.altitudeAccuracyCell = cells[1];
-        screen.lastPositionCell = cells[2];
-        screen.setView(root);
-      };
-      return scene;
-    });
+void addScene() {
+  platform::StoryboardRegistry::main().add(
+      "Controls", std::string(GPSSignalStatusViewController::typeName), [] {
+        platform::Scene scene;
+        scene.controller = std::make_shared<GPSSignalStatusViewController>();
+        scene.loadView = [](platform::ViewController& controller) {
+          auto& screen = static_cast<GPSSignalStatusViewController&>(controller);
+          auto root = platform::View::create(platform::Rect::make(0, 0, 390, 844));
+          auto sheet = platform::View::create();
+          sheet->setBackgroundColor(platform::Color::rgb(28, 28, 30));
+          auto title = std::make_shared<platform::Label>();
+          title->setFont(appFont("SFProDisplay-Bold", 17));
+          title->setTextColor(platform::Color::white());
+          title->setTextAlignment(platform::TextAlignment::center);
+          auto close = std::make_shared<platform::Button>();
+          close->setTitle("\u2715");
+          close->setTitleColor(platform::Color::white());
+          auto status = std::make_shared<platform::Label>();
+          status->setTextColor(platform::Color::white());
+          auto description = std::make_shared<ActiveLabel>();
+          std::vector<std::shared_ptr<DataViewCell>> cells;
+          for (int i = 0; i < 3; ++i) cells.push_back(DataViewCell::create());
+          for (const auto& view : std::vector<std::shared_ptr<platform::View>>{
+                   title, close, status, description, cells[0], cells[1], cells[2]}) {
+            sheet->addSubview(view);
+          }
+          root->addSubview(sheet);
+          std::weak_ptr<platform::ViewController> weak = screen.weak_from_this();
+          close->addAction(
+              [weak](platform::Control&) {
+                if (auto self = weak.lock()) {
+                  static_cast<GPSSignalStatusViewController&>(*self).closeAction();
+                }
+              },
+              platform::ControlEvent::touchUpInside, "closeAction:");
+          screen.contentView = sheet;
+          screen.titleLabel = title;
+          screen.closeButton = close;
+          screen.signalStatusValueLabel = status;
+          screen.descriptionLabel = description;
+          screen.locationAccuracyCell = cells[0];
+          screen.altitudeAccuracyCell = cells[1];
+          screen.lastPositionCell = cells[2];
+          screen.setView(root);
+        };
+        return scene;
+      });
+}
 
 }  // namespace
 
@@ -315,6 +317,10 @@ void GPSSignalStatusViewController::updateLastPosition() {
   std::string text = trellium::Formatter::hoursMinutesSecondsFormatter().string(age).value_or("");
   std::erase(text, ' ');
   cell->setValue(measuredValueText(text));
+}
+
+void GPSSignalStatusViewController::registerScene() {
+  addScene();
 }
 
 }  // namespace korvane

@@ -36,6 +36,8 @@ namespace korvane {
 class GPSSignalStatusViewController : public ActionViewController {
  public:
   static constexpr std::string_view typeName = "GPSSignalStatusViewController";
+  /// Adds the scene to the app bundle's storyboards (the service assembly calls it at launch).
+  static void registerScene();
   static constexpr double kSheetCornerRadius = 10;     // points, top corners only
   static constexpr double kExplanationFontSize = 15;   // points
   static constexpr double kPlainValueFontSize = 28;    // points

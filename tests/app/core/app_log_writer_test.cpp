@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <source_location>
 #include <sstream>
 #include <thread>
 
@@ -33,15 +34,15 @@ class AppLogWriterTest : public ::testing::Test {
 
 /// An app call site: the line must name this file and this function.
 void reportStoreFailure(ILogWriter& writer) {
-  writer.write(LogPriority::error, "store failed");
+  writer.write(LogPriority::error, "store failed", std::source_location::current());
 }
 
 TEST_F(AppLogWriterTest, ShippedConfigurationDropsDebugLines) {
   AppLogWriter writer(fileConfig(/*isDebug=*/false));
   EXPECT_FALSE(writer.isDebugLogsEnabled());
   ILogWriter& app = writer;
-  app.write(LogPriority::debug, "hidden");
-  app.write(LogPriority::info, "shown");
+  app.write(LogPriority::debug, "hidden", std::source_location::current());
+  app.write(LogPriority::info, "shown", std::source_location::current());
   writer.flush();  // asynchronous: lines reach the file on the facility's worker
   const auto written = lines();
   ASSERT_EQ(written.size(), 1u);
@@ -52,7 +53,8 @@ TEST_F(AppLogWriterTest, ShippedConfigurationDropsDebugLines) {
 TEST_F(AppLogWriterTest, DebugConfigurationWritesDebugLinesBeforeReturning) {
   AppLogWriter writer(fileConfig(/*isDebug=*/true));
   EXPECT_TRUE(writer.isDebugLogsEnabled());
-  static_cast<ILogWriter&>(writer).write(LogPriority::debug, "detail");
+  static_cast<ILogWriter&>(writer).write(LogPriority::debug, "detail",
+                                         std::source_location::current());
   const auto written = lines();  // no flush: debug writing is synchronous
   ASSERT_EQ(written.size(), 1u);
   EXPECT_NE(written[0].find("\U0001F6E0\uFE0FDEBUG "), std::string::npos) << written[0];
@@ -67,7 +69,7 @@ TEST_F(AppLogWriterTest, ErrorLineLayoutNamesTheCaller) {
   // time, blank, collision marker and ERROR, blank, file.function:line - message
   const std::regex layout(
       "\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d \U0001F4A5ERROR "
-      "app_log_writer_test\\.korvane::\\{anonymous\\}::reportStoreFailure\\(korvane::"
+      "app_log_writer_test\\.korvane::\\{anonymous\\}::reportStoreFailure\\(trellium::"
       "ILogWriter&\\):\\d+ - store failed");
   EXPECT_TRUE(std::regex_match(written[0], layout)) << written[0];
 }
@@ -100,7 +102,8 @@ TEST_F(AppLogWriterTest, LibraryLinesNameTheWriterItself) {
 TEST_F(AppLogWriterTest, WithoutOutputsEveryWriteDoesNothing) {
   AppLogWriter writer({.isDebug = true, .isFileOutput = false, .fileURL = logFile()});
   EXPECT_EQ(writer.outputCount(), 0u);
-  static_cast<ILogWriter&>(writer).write(LogPriority::error, "nowhere");
+  static_cast<ILogWriter&>(writer).write(LogPriority::error, "nowhere",
+                                         std::source_location::current());
   static_cast<trellium::ILogWriter&>(writer).write(LogPriority::error, "nowhere");
   writer.flush();
   EXPECT_FALSE(files::exists(logFile()));
@@ -116,7 +119,8 @@ TEST_F(AppLogWriterTest, SafeFromSeveralThreadsThroughBothInterfaces) {
       threads.emplace_back([&writer, t] {
         for (int i = 0; i < kLines; ++i) {
           if (t % 2 == 0) {
-            static_cast<ILogWriter&>(writer).write(LogPriority::info, "app");
+            static_cast<ILogWriter&>(writer).write(LogPriority::info, "app",
+                                                   std::source_location::current());
           } else {
             static_cast<trellium::ILogWriter&>(writer).write(LogPriority::warning, "library");
           }

@@ -11,6 +11,7 @@ namespace {
 class CountingWriter final : public ILogWriter {
  public:
   bool isDebugLogsEnabled() const override { return false; }
+  void write(LogPriority, std::string_view) override { ++lines; }
   void write(LogPriority, std::string_view, std::string_view, std::string_view,
              std::uint32_t) override {
     ++lines;

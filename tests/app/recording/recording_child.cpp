@@ -81,8 +81,8 @@ std::string number(double value) {
   return text;
 }
 
-/// Errors and warnings to stderr, for the test's log; both logging interfaces.
-class StderrLog final : public korvane::ILogWriter, public trellium::ILogWriter {
+/// Errors and warnings to stderr, for the test's log; lines with and without a call site.
+class StderrLog final : public trellium::ILogWriter {
  public:
   bool isDebugLogsEnabled() const override { return false; }
   void write(LogPriority priority, std::string_view message, std::string_view,

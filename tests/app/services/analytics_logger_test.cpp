@@ -25,6 +25,7 @@ using trellium::Units;
 class SilentLogWriter : public ILogWriter {
  public:
   bool isDebugLogsEnabled() const override { return false; }
+  void write(LogPriority, std::string_view) override {}
   void write(LogPriority, std::string_view, std::string_view, std::string_view,
              std::uint32_t) override {}
 };

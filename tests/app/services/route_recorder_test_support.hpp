@@ -72,6 +72,9 @@ class RecordingAppLog final : public korvane::ILogWriter {
     std::lock_guard lock(mutex_);  // guards lines_
     lines_.push_back({priority, std::string(message)});
   }
+  void write(LogPriority priority, std::string_view message) override {
+    write(priority, message, {}, {}, 0);
+  }
   /// Lines starting with `prefix`.
   std::size_t count(std::string_view prefix) const {
     std::lock_guard lock(mutex_);  // guards lines_

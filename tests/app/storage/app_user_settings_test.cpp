@@ -56,6 +56,9 @@ class RecordingLogWriter : public ILogWriter {
              std::string_view function, std::uint32_t) override {
     lines.push_back({priority, std::string(message), std::string(file), std::string(function)});
   }
+  void write(LogPriority priority, std::string_view message) override {
+    write(priority, message, {}, {}, 0);
+  }
   std::vector<Line> lines;
 };
 

@@ -59,9 +59,6 @@ Color resolvedNamed(NamedColor name) {
   return color(name).resolved(dark);
 }
 
-// The nib registers itself with the program, so that a panel can always load it.
-const bool kNibRegistered = (registerBottomPanelNib(), true);
-
 }  // namespace
 
 std::vector<Color> cgColors(const std::vector<Color>& colors) {

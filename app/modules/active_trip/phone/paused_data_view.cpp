@@ -32,57 +32,59 @@ std::shared_ptr<platform::StackView> tileRow(const std::shared_ptr<DataViewCell>
 }
 
 // The nib: the name row (title, field, edit button) over three rows of two tiles.
-const bool kNibRegistered = platform::NibRegistry::main().add(
-    std::string(PausedDataView::kTypeName), [](const platform::NibOwner& nibOwner) {
-      auto& owner = nibOwner.as<PausedDataView>();
-      auto content = platform::View::create(Rect::make(0, 0, 358, 420));
-      auto nameRow = platform::View::create(Rect::make(0, 0, 358, kNameRowHeight));
-      auto title = std::make_shared<platform::Label>(Rect::make(0, 0, 300, 20));
-      title->setFont(appFont("SFProDisplay-Regular", 14));
-      title->setTextColor(Color::rgb(157, 157, 157));
-      auto field = std::make_shared<platform::TextField>(Rect::make(0, 24, 310, 36));
-      field->setFont(appFont("SFProDisplay-Medium", 20));
-      field->setTextColor(Color::white());
-      field->setReturnKeyType(platform::ReturnKeyType::done);
-      auto edit = std::make_shared<platform::Button>(Rect::make(318, 24, 40, 36));
-      edit->setTitle("✎");
-      edit->setTitleColor(Color::white());
-      std::weak_ptr<platform::View> weak = owner.weak_from_this();
-      edit->addAction(
-          [weak](platform::Control&) {
-            if (auto view = std::static_pointer_cast<PausedDataView>(weak.lock())) {
-              view->editActionTapped();
-            }
-          },
-          platform::ControlEvent::touchUpInside, "editActionTapped:");
-      nameRow->addSubview(title);
-      nameRow->addSubview(field);
-      nameRow->addSubview(edit);
-      content->addSubview(nameRow);
+void addNib() {
+  platform::NibRegistry::main().add(
+      std::string(PausedDataView::kTypeName), [](const platform::NibOwner& nibOwner) {
+        auto& owner = nibOwner.as<PausedDataView>();
+        auto content = platform::View::create(Rect::make(0, 0, 358, 420));
+        auto nameRow = platform::View::create(Rect::make(0, 0, 358, kNameRowHeight));
+        auto title = std::make_shared<platform::Label>(Rect::make(0, 0, 300, 20));
+        title->setFont(appFont("SFProDisplay-Regular", 14));
+        title->setTextColor(Color::rgb(157, 157, 157));
+        auto field = std::make_shared<platform::TextField>(Rect::make(0, 24, 310, 36));
+        field->setFont(appFont("SFProDisplay-Medium", 20));
+        field->setTextColor(Color::white());
+        field->setReturnKeyType(platform::ReturnKeyType::done);
+        auto edit = std::make_shared<platform::Button>(Rect::make(318, 24, 40, 36));
+        edit->setTitle("✎");
+        edit->setTitleColor(Color::white());
+        std::weak_ptr<platform::View> weak = owner.weak_from_this();
+        edit->addAction(
+            [weak](platform::Control&) {
+              if (auto view = std::static_pointer_cast<PausedDataView>(weak.lock())) {
+                view->editActionTapped();
+              }
+            },
+            platform::ControlEvent::touchUpInside, "editActionTapped:");
+        nameRow->addSubview(title);
+        nameRow->addSubview(field);
+        nameRow->addSubview(edit);
+        content->addSubview(nameRow);
 
-      auto time = DataViewCell::create();
-      auto distance = DataViewCell::create();
-      auto maxSpeed = DataViewCell::create();
-      auto avgSpeed = DataViewCell::create();
-      auto maxAltitude = DataViewCell::create();
-      auto avgAltitude = DataViewCell::create();
-      auto first = tileRow(time, distance);
-      auto speeds = tileRow(maxSpeed, avgSpeed);
-      auto altitudes = tileRow(maxAltitude, avgAltitude);
-      for (const auto& row : {first, speeds, altitudes}) content->addSubview(row);
+        auto time = DataViewCell::create();
+        auto distance = DataViewCell::create();
+        auto maxSpeed = DataViewCell::create();
+        auto avgSpeed = DataViewCell::create();
+        auto maxAltitude = DataViewCell::create();
+        auto avgAltitude = DataViewCell::create();
+        auto first = tileRow(time, distance);
+        auto speeds = tileRow(maxSpeed, avgSpeed);
+        auto altitudes = tileRow(maxAltitude, avgAltitude);
+        for (const auto& row : {first, speeds, altitudes}) content->addSubview(row);
 
-      owner.routeNameTitle = title;
-      owner.routeNameTextField = field;
-      owner.timeSummaryCell = time;
-      owner.distanceCell = distance;
-      owner.maxSpeedCell = maxSpeed;
-      owner.avgSpeedCell = avgSpeed;
-      owner.maxAltitudeCell = maxAltitude;
-      owner.avgAltitudeCell = avgAltitude;
-      owner.switchableAxisRow = first;
-      owner.infoRows = {first, speeds, altitudes};
-      return std::vector<std::shared_ptr<platform::View>>{content};
-    });
+        owner.routeNameTitle = title;
+        owner.routeNameTextField = field;
+        owner.timeSummaryCell = time;
+        owner.distanceCell = distance;
+        owner.maxSpeedCell = maxSpeed;
+        owner.avgSpeedCell = avgSpeed;
+        owner.maxAltitudeCell = maxAltitude;
+        owner.avgAltitudeCell = avgAltitude;
+        owner.switchableAxisRow = first;
+        owner.infoRows = {first, speeds, altitudes};
+        return std::vector<std::shared_ptr<platform::View>>{content};
+      });
+}
 
 }  // namespace
 
@@ -196,6 +198,10 @@ void PausedDataView::layoutSubviews() {
     row->setFrame(Rect::make(0, y, width, height));
     y += height + kRowGap;
   }
+}
+
+void PausedDataView::registerNib() {
+  addNib();
 }
 
 }  // namespace korvane

@@ -30,6 +30,8 @@ namespace korvane {
 class PausedDataView : public XibView, public platform::TextFieldDelegate {
  public:
   static constexpr std::string_view kTypeName = "PausedDataView";
+  /// Adds the nib to the app bundle's nibs (the service assembly calls it at launch).
+  static void registerNib();
   static constexpr std::string_view kValueFont = "HelveticaNeueLTPro-Bd";
 
   /// The texts the panel shows.

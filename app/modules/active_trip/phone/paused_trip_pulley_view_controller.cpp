@@ -115,8 +115,6 @@ void loadSceneView(platform::ViewController& controller) {
   sheet.landscapeConstraint = landscape;
 }
 
-const bool kSceneRegistered = (registerPausedTripScene(), true);
-
 bool isFinite(double value) {
   return std::isfinite(value);
 }
@@ -158,7 +156,6 @@ PausedTripServices PausedTripServices::fromInjectedValues() {
 std::shared_ptr<PausedTripPulleyViewController> PausedTripPulleyViewController::make(
     double partiallyRevealedHeight, PausedTripServices services,
     PausedTripEnvironment environment) {
-  (void)kSceneRegistered;
   auto sheet = instantiateByTypeName<PausedTripPulleyViewController>(platform::Storyboard("Trip"));
   sheet->configure(partiallyRevealedHeight, std::move(services), std::move(environment));
   return sheet;

@@ -186,8 +186,8 @@ class PausedTripPulleyViewController : public BaseController, public IPausedTrip
   platform::ObserverToken orientationObserver_;
 };
 
-/// Registers the scene "PausedTripPulleyViewController" of the storyboard "Trip" (done once when
-/// the program starts; call again after a test replaced the storyboard).
+/// Registers the scene "PausedTripPulleyViewController" of the storyboard "Trip" (the service
+/// assembly calls it at launch; call again after a test replaced the storyboard).
 void registerPausedTripScene();
 
 }  // namespace korvane

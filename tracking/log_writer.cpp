@@ -1,6 +1,6 @@
-#include "app/core/log_writer.hpp"
+#include "tracking/log_writer.hpp"
 
-namespace korvane {
+namespace trellium {
 
 std::string_view ILogWriter::callerFunctionName(std::string_view signature) {
   // The parameter list opens at the first "(" outside template arguments; the return type, if
@@ -22,4 +22,4 @@ std::string_view ILogWriter::callerFunctionName(std::string_view signature) {
   return signature.substr(nameStart);
 }
 
-}  // namespace korvane
+}  // namespace trellium

@@ -1,0 +1,31 @@
+#include "app/modules/module_scenes.hpp"
+
+#include "app/kit/kit_nibs.hpp"
+#include "app/modules/about/about_view_controller.hpp"
+#include "app/modules/active_trip/phone/bottom_panel.hpp"
+#include "app/modules/active_trip/phone/paused_data_view.hpp"
+#include "app/modules/active_trip/phone/paused_trip_pulley_view_controller.hpp"
+#include "app/modules/gps_signal/gps_signal_level_view.hpp"
+#include "app/modules/gps_signal/gps_signal_status_view_controller.hpp"
+#include "app/modules/launch/launch_view_controller.hpp"
+#include "app/modules/tabs/tabs_view_container.hpp"
+#include "app/modules/welcome/welcome_view_controller.hpp"
+
+namespace korvane {
+
+void registerModuleScenes() {
+  registerKitNibs();
+  // Scenes, by storyboard.
+  LaunchViewController::registerScenes();
+  WelcomeViewController::registerScene();
+  TabsViewContainer::registerScene();
+  registerPausedTripScene();
+  AboutViewController::registerScene();
+  GPSSignalStatusViewController::registerScene();
+  // Nibs of the screens' views.
+  registerBottomPanelNib();
+  PausedDataView::registerNib();
+  GPSSignalLevelView::registerNib();
+}
+
+}  // namespace korvane
