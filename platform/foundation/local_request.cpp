@@ -16,7 +16,7 @@ std::string encodeLocalRequest(const LocalRequest& request) {
   return json::dump(json::Json{{key, request.value}});
 }
 
-std::variant<LocalRequest, std::string> decodeLocalRequest(std::string_view line) {
+Result<LocalRequest, std::string> decodeLocalRequest(std::string_view line) {
   try {
     const json::Json value = json::parse(line);
     const auto& object = json::getObject(value);

@@ -5,7 +5,8 @@
 
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "platform/foundation/result.hpp"
 
 namespace platform {
 
@@ -22,6 +23,6 @@ std::string encodeLocalRequest(const LocalRequest& request);
 
 /// Reads one request line; the error says what is wrong (malformed JSON, no or several known
 /// members, a value that is no string or is empty).
-std::variant<LocalRequest, std::string> decodeLocalRequest(std::string_view line);
+Result<LocalRequest, std::string> decodeLocalRequest(std::string_view line);
 
 }  // namespace platform

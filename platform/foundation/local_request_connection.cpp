@@ -49,12 +49,12 @@ std::optional<LocalRequest> LocalRequestConnection::takeRequest(Date now) {
     handledBytes_ = 0;
   }
   lastProgress_ = now;
-  if (auto* error = std::get_if<std::string>(&decoded)) {
-    refuse(*error);
+  if (!decoded.ok()) {
+    refuse(decoded.error());
     return std::nullopt;
   }
   queue(localRequestAnswerLine(std::nullopt));
-  return std::get<LocalRequest>(std::move(decoded));
+  return std::move(decoded).value();
 }
 
 void LocalRequestConnection::sent(std::size_t count, Date now) {

@@ -100,7 +100,7 @@ bool isPeerAllowed(std::optional<uid_t> peerUid, uid_t ourUid) {
   return peerUid && *peerUid == ourUid;
 }
 
-std::variant<std::unique_ptr<LocalRequestServer>, std::string> LocalRequestServer::start(
+Result<std::unique_ptr<LocalRequestServer>, std::string> LocalRequestServer::start(
     const std::filesystem::path& socketPath, Handler handler, RunLoop& loop,
     std::shared_ptr<const Clock> clock) {
   sockaddr_un address{};

@@ -38,7 +38,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <variant>
 #include <vector>
 
 #include "platform/foundation/clock.hpp"
@@ -72,7 +71,7 @@ class LocalRequestServer {
   /// `loop` and handed to `handler` there. Deadlines are kept on `clock` (the wall clock unless
   /// a test passes a virtual one). Returns the reason it could not listen instead (a folder
   /// that is not private, another app listening, a path too long, ...).
-  static std::variant<std::unique_ptr<LocalRequestServer>, std::string> start(
+  static Result<std::unique_ptr<LocalRequestServer>, std::string> start(
       const std::filesystem::path& socketPath, Handler handler, RunLoop& loop,
       std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>());
 

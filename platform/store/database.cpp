@@ -26,8 +26,8 @@ StoreError makeSqliteError(int code, std::string message, const std::filesystem:
   return error;
 }
 
-StoreResult<std::unique_ptr<Database>> Database::open(const std::filesystem::path& path,
-                                                      OpenMode mode) {
+Result<std::unique_ptr<Database>, StoreError> Database::open(const std::filesystem::path& path,
+                                                             OpenMode mode) {
   int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
   switch (mode) {
     case OpenMode::readOnly:

@@ -33,8 +33,8 @@ class Database {
  public:
   enum class OpenMode { readOnly, readWrite, readWriteCreate };
 
-  static StoreResult<std::unique_ptr<Database>> open(const std::filesystem::path& path,
-                                                     OpenMode mode);
+  static Result<std::unique_ptr<Database>, StoreError> open(const std::filesystem::path& path,
+                                                            OpenMode mode);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;

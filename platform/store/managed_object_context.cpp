@@ -69,14 +69,14 @@ std::shared_ptr<const EntityDescription> ManagedObjectContext::entityPointer(
   return std::shared_ptr<const EntityDescription>(model_, entity);
 }
 
-StoreResult<std::string> ManagedObjectContext::table(const StoreBinding& binding,
-                                                     const std::string& entity) const {
+Result<std::string, StoreError> ManagedObjectContext::table(const StoreBinding& binding,
+                                                            const std::string& entity) const {
   auto it = binding.find(entity);
   if (it == binding.end()) return unknownEntityError("No loaded store holds entity " + entity);
   return it->second;
 }
 
-StoreResult<ManagedObjectContext::Query> ManagedObjectContext::beginQuery(
+Result<ManagedObjectContext::Query, StoreError> ManagedObjectContext::beginQuery(
     const FetchRequest& request) {
   const EntityDescription* entity = model_->entity(request.entityName);
   if (!entity) return unknownEntityError("The model has no entity " + request.entityName);
@@ -102,7 +102,7 @@ StoreResult<ManagedObjectContext::Query> ManagedObjectContext::beginQuery(
   return query;
 }
 
-StoreResult<std::vector<std::shared_ptr<ManagedObject>>> ManagedObjectContext::fetch(
+Result<std::vector<std::shared_ptr<ManagedObject>>, StoreError> ManagedObjectContext::fetch(
     const FetchRequest& request) {
   std::lock_guard lock(mutex_);
   auto query = beginQuery(request);
@@ -143,7 +143,7 @@ StoreResult<std::vector<std::shared_ptr<ManagedObject>>> ManagedObjectContext::f
   return objects;
 }
 
-StoreResult<std::size_t> ManagedObjectContext::count(const FetchRequest& request) {
+Result<std::size_t, StoreError> ManagedObjectContext::count(const FetchRequest& request) {
   std::lock_guard lock(mutex_);
   auto query = beginQuery(request);
   if (!query) return query.error();

@@ -51,7 +51,7 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
  public:
   enum class ConcurrencyType { mainQueue, privateQueue };
   enum class MergePolicy { error, mergeByPropertyObjectTrump, mergeByPropertyStoreTrump };
-  using LeaseProvider = std::function<StoreResult<ConnectionLease>()>;
+  using LeaseProvider = std::function<Result<ConnectionLease, StoreError>()>;
   using SaveObserver = std::function<void(const StoreChanges&)>;
 
   /// A context over the stores a LeaseProvider gives access to. When `ownsTransactions` is false
@@ -69,8 +69,9 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
   /// Runs the block with the context to itself, on the calling thread.
   void performAndWait(const std::function<void()>& block);
 
-  StoreResult<std::vector<std::shared_ptr<ManagedObject>>> fetch(const FetchRequest& request);
-  StoreResult<std::size_t> count(const FetchRequest& request);
+  Result<std::vector<std::shared_ptr<ManagedObject>>, StoreError> fetch(
+      const FetchRequest& request);
+  Result<std::size_t, StoreError> count(const FetchRequest& request);
 
   /// A new object of the entity; an entity the model lacks stops the program.
   std::shared_ptr<ManagedObject> insertNewObject(std::string_view entityName);
@@ -102,14 +103,15 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
     std::string from;
     std::vector<Value> values;  // bound in order
   };
-  StoreResult<Query> beginQuery(const FetchRequest& request);
+  Result<Query, StoreError> beginQuery(const FetchRequest& request);
   void objectDidChange(const std::shared_ptr<ManagedObject>& object);
   bool hasPendingChanges() const;
   /// Writes pending changes into the open (or a new) transaction.
   std::optional<StoreError> flush();
   std::optional<StoreError> writeObject(Database& db, const StoreBinding& binding,
                                         ManagedObject& object, bool insert);
-  StoreResult<std::string> table(const StoreBinding& binding, const std::string& entity) const;
+  Result<std::string, StoreError> table(const StoreBinding& binding,
+                                        const std::string& entity) const;
   void abandonTransaction();
   std::shared_ptr<const EntityDescription> entityPointer(const EntityDescription* entity) const;
 

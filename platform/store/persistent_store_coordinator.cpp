@@ -135,7 +135,7 @@ std::vector<PersistentStoreDescription> PersistentStoreCoordinator::persistentSt
   return result;
 }
 
-StoreResult<std::unique_ptr<Database>> PersistentStoreCoordinator::openConnection(
+Result<std::unique_ptr<Database>, StoreError> PersistentStoreCoordinator::openConnection(
     const std::vector<LoadedStore>& stores) {
   auto opened = Database::open(stores.front().description.url, Database::OpenMode::readWrite);
   if (!opened) return opened.error();
@@ -154,7 +154,7 @@ StoreResult<std::unique_ptr<Database>> PersistentStoreCoordinator::openConnectio
   return std::move(opened.value());
 }
 
-StoreResult<ConnectionLease> PersistentStoreCoordinator::leaseConnection() {
+Result<ConnectionLease, StoreError> PersistentStoreCoordinator::leaseConnection() {
   std::unique_lock lock(mutex_);  // guards the pool and the store list
   if (stores_.empty()) {
     StoreError e;

@@ -48,7 +48,7 @@ class PersistentStoreCoordinator : public std::enable_shared_from_this<Persisten
   std::vector<PersistentStoreDescription> persistentStores() const;
 
   /// A connection over every registered store; an error when none is registered.
-  StoreResult<ConnectionLease> leaseConnection();
+  Result<ConnectionLease, StoreError> leaseConnection();
 
   /// The metadata of a store file, read without changing it; none when the file is missing,
   /// unreadable or not a store.
@@ -65,7 +65,8 @@ class PersistentStoreCoordinator : public std::enable_shared_from_this<Persisten
     std::unique_ptr<Database> db;
     std::uint64_t generation = 0;
   };
-  StoreResult<std::unique_ptr<Database>> openConnection(const std::vector<LoadedStore>& stores);
+  Result<std::unique_ptr<Database>, StoreError> openConnection(
+      const std::vector<LoadedStore>& stores);
   void giveBack(Database* db);
 
   const std::shared_ptr<const VersionedModel> model_;

@@ -31,7 +31,7 @@ Predicate Predicate::andPredicate(std::vector<Predicate> subpredicates) {
   return p;
 }
 
-StoreResult<Predicate::Compiled> Predicate::compile(const EntityDescription& entity) const {
+Result<Predicate::Compiled, StoreError> Predicate::compile(const EntityDescription& entity) const {
   Compiled out;
   std::optional<StoreError> error;
   compileInto(entity, out, error);

@@ -31,7 +31,7 @@ class Predicate {
     std::vector<Value> values;  // bound in order
   };
   /// Compiles against an entity; a key the entity lacks is an error.
-  StoreResult<Compiled> compile(const EntityDescription& entity) const;
+  Result<Compiled, StoreError> compile(const EntityDescription& entity) const;
 
  private:
   Predicate() = default;

@@ -3,10 +3,8 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <utility>
-#include <variant>
 
-#include "platform/foundation/fatal_error.hpp"
+#include "platform/foundation/result.hpp"
 
 namespace platform {
 
@@ -30,35 +28,6 @@ struct StoreError {
   const std::string& localizedDescription() const { return description; }
   /// The user info as one line, "{key = value; ...}", for log lines.
   std::string userInfoDescription() const;
-};
-
-/// A value or a StoreError. (C++20 has no std::expected yet.)
-template <typename T>
-class StoreResult {
- public:
-  StoreResult(T value) : storage_(std::move(value)) {}
-  StoreResult(StoreError error) : storage_(std::move(error)) {}
-
-  bool ok() const { return storage_.index() == 0; }
-  explicit operator bool() const { return ok(); }
-
-  T& value() {
-    if (!ok()) fatalError("StoreResult: value() of an error");
-    return std::get<0>(storage_);
-  }
-  const T& value() const {
-    if (!ok()) fatalError("StoreResult: value() of an error");
-    return std::get<0>(storage_);
-  }
-  T* operator->() { return &value(); }
-  const T* operator->() const { return &value(); }
-  const StoreError& error() const {
-    if (ok()) fatalError("StoreResult: error() of a value");
-    return std::get<1>(storage_);
-  }
-
- private:
-  std::variant<T, StoreError> storage_;
 };
 
 }  // namespace platform

@@ -17,7 +17,7 @@ StoreError migrationError(std::string description) {
 
 ManagedObjectContext::LeaseProvider fixedLease(Database& db, StoreBinding binding) {
   auto shared = std::make_shared<const StoreBinding>(std::move(binding));
-  return [&db, shared]() -> StoreResult<ConnectionLease> {
+  return [&db, shared]() -> Result<ConnectionLease, StoreError> {
     return ConnectionLease(&db, shared, nullptr);
   };
 }

@@ -11,7 +11,7 @@ bool tableExists(Database& db, const std::string& table) {
   return s.step() == StepResult::row;
 }
 
-StoreResult<bool> isEmpty(Database& db) {
+Result<bool, StoreError> isEmpty(Database& db) {
   Statement s = db.prepare("SELECT count(*) FROM sqlite_schema");
   if (s.step() != StepResult::row)
     return makeSqliteError(s.errorCode(), s.errorMessage(), db.path());

@@ -20,7 +20,7 @@ namespace platform::store_schema {
 
 bool tableExists(Database& db, const std::string& table);
 /// Whether the file holds no table at all (a new or empty database).
-StoreResult<bool> isEmpty(Database& db);
+Result<bool, StoreError> isEmpty(Database& db);
 /// The metadata of an opened store; none when it has no "_Metadata" table or it is unreadable.
 std::optional<StoreMetadata> readMetadata(Database& db);
 bool writeMetadata(Database& db, const ManagedObjectModel& model);

@@ -293,11 +293,11 @@ int runHost(const HostOptions& options, std::ostream& out, std::ostream& err) {
                    request.value, std::nullopt});
         },
         loop);
-    if (auto* error = std::get_if<std::string>(&started)) {
-      err << "korvane: cannot listen for requests: " << *error << "\n";
+    if (!started.ok()) {
+      err << "korvane: cannot listen for requests: " << started.error() << "\n";
       status = kListenFailed;  // the app was launched: still leave it the orderly way
     } else {
-      requestServer = std::move(std::get<std::unique_ptr<platform::LocalRequestServer>>(started));
+      requestServer = std::move(started).value();
       out << "listening " << requestServer->socketPath().string() << std::endl;
     }
   }

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "platform/foundation/json.hpp"
 #include "platform/foundation/local_request_connection.hpp"
@@ -56,8 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (auto request = connection.takeRequest(platform::Date{})) {
       check(refusals == 0, "nothing is handed out after a refusal");
       const auto decoded = platform::decodeLocalRequest(platform::encodeLocalRequest(*request));
-      check(std::holds_alternative<platform::LocalRequest>(decoded) &&
-                std::get<platform::LocalRequest>(decoded) == *request,
+      check(decoded.ok() && decoded.value() == *request,
             "a request survives its own line");
       ++requests;
     }

@@ -3,7 +3,8 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <variant>
+
+#include "platform/foundation/result.hpp"
 
 namespace korvane {
 
@@ -17,21 +18,6 @@ struct ExportFailure {
   Reason reason = Reason::writingFile;
   std::error_code error;  // the system's error for writingFile; empty for readingPoints
   std::string description;
-};
-
-/// Success with the path of the written file, or the failure.
-template <typename Success>
-class ExportOutcome {
- public:
-  ExportOutcome(Success success) : value_(std::move(success)) {}  // NOLINT: implicit by design
-  ExportOutcome(ExportFailure failure) : value_(std::move(failure)) {}  // NOLINT
-
-  bool succeeded() const { return value_.index() == 0; }
-  const Success& value() const { return std::get<0>(value_); }
-  const ExportFailure& failure() const { return std::get<1>(value_); }
-
- private:
-  std::variant<Success, ExportFailure> value_;
 };
 
 }  // namespace korvane

@@ -112,7 +112,7 @@ std::string ReportExporter::content(std::span<const trellium::RoutePtr> routes) 
   return text;
 }
 
-ExportOutcome<ReportExporter::Report> ReportExporter::exportReport(
+platform::Result<ReportExporter::Report, ExportFailure> ReportExporter::exportReport(
     std::span<const trellium::RoutePtr> routes, std::string_view kind,
     const std::filesystem::path& folder) const {
   const std::string content = this->content(routes);

@@ -57,9 +57,9 @@ class ReportExporter {
 
   /// `kind` is the period label ("1month", "6month", "1year", "full"). The file is named
   /// korvane_<kind>report_<report date with spaces and colons as "_">.csv.
-  ExportOutcome<Report> exportReport(std::span<const trellium::RoutePtr> routes,
-                                     std::string_view kind,
-                                     const std::filesystem::path& folder) const;
+  platform::Result<Report, ExportFailure> exportReport(std::span<const trellium::RoutePtr> routes,
+                                                       std::string_view kind,
+                                                       const std::filesystem::path& folder) const;
 
   /// The whole CSV text of the report.
   std::string content(std::span<const trellium::RoutePtr> routes) const;

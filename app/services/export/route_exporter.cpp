@@ -29,7 +29,7 @@ ExportFailure RouteExporter::fail(ExportFailure failure) const {
   return failure;
 }
 
-ExportOutcome<std::filesystem::path> RouteExporter::exportRoute(
+platform::Result<std::filesystem::path, ExportFailure> RouteExporter::exportRoute(
     const trellium::Route& route, const std::filesystem::path& folder) const {
   const std::string routeText = "route " + std::to_string(route.routeID());
   std::optional<std::vector<trellium::LocationPointPtr>> readPoints;

@@ -40,8 +40,8 @@ class RouteExporter {
                 platform::Locale locale = platform::Locale::current(),
                 platform::TimeZone timeZone = platform::TimeZone::current());
 
-  ExportOutcome<std::filesystem::path> exportRoute(const trellium::Route& route,
-                                                   const std::filesystem::path& folder) const;
+  platform::Result<std::filesystem::path, ExportFailure> exportRoute(
+      const trellium::Route& route, const std::filesystem::path& folder) const;
 
   /// The name of the file of `route`.
   std::string fileName(const trellium::Route& route) const;

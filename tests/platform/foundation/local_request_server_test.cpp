@@ -47,11 +47,11 @@ class LocalRequestServerTest : public ::testing::Test {
           handlerThreads.push_back(std::this_thread::get_id());
         },
         loop, serverClock);
-    if (auto* error = std::get_if<std::string>(&started)) {
-      ADD_FAILURE() << *error;
+    if (!started.ok()) {
+      ADD_FAILURE() << started.error();
       return nullptr;
     }
-    return std::move(std::get<std::unique_ptr<LocalRequestServer>>(started));
+    return std::move(started).value();
   }
 
   std::string exchange(const std::string& line) {
@@ -212,8 +212,8 @@ TEST_F(LocalRequestServerTest, FolderThatIsNotPrivateIsRefused) {
   ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);  // whatever the umask did
   auto started = LocalRequestServer::start(
       socketPath(), [](const LocalRequest&) {}, loop);
-  ASSERT_TRUE(std::holds_alternative<std::string>(started));
-  EXPECT_NE(std::get<std::string>(started).find("0700"), std::string::npos);
+  ASSERT_FALSE(started.ok());
+  EXPECT_NE(started.error().find("0700"), std::string::npos);
 
   // A symbolic link to a private folder is no private folder either.
   const auto real = root / "real";
@@ -244,8 +244,8 @@ TEST_F(LocalRequestServerTest, StaleSocketIsReplacedLiveOneIsNot) {
   // A second server on the same path: the first one answers, so it is left alone.
   auto second = LocalRequestServer::start(
       socketPath(), [](const LocalRequest&) {}, loop);
-  ASSERT_TRUE(std::holds_alternative<std::string>(second));
-  EXPECT_NE(std::get<std::string>(second).find("already listening"), std::string::npos);
+  ASSERT_FALSE(second.ok());
+  EXPECT_NE(second.error().find("already listening"), std::string::npos);
   EXPECT_TRUE(LocalRequestClient::send(socketPath(), {LocalRequest::Kind::openURL, "y"}).ok)
       << "the first server still serves";
   loop.runUntilIdle();
@@ -257,7 +257,7 @@ TEST_F(LocalRequestServerTest, AFileThatIsNoSocketIsNotRemoved) {
   { std::ofstream(socketPath()) << "keep me"; }
   auto started = LocalRequestServer::start(
       socketPath(), [](const LocalRequest&) {}, loop);
-  ASSERT_TRUE(std::holds_alternative<std::string>(started));
+  ASSERT_FALSE(started.ok());
   EXPECT_TRUE(std::filesystem::is_regular_file(socketPath()));
 }
 
@@ -427,8 +427,8 @@ TEST(LocalRequestCoding, RequestsSurviveTheirLine) {
     const std::string line = encodeLocalRequest(request);
     EXPECT_EQ(line.find('\n'), std::string::npos) << "one line on the wire";
     const auto decoded = decodeLocalRequest(line);
-    ASSERT_TRUE(std::holds_alternative<LocalRequest>(decoded));
-    EXPECT_EQ(std::get<LocalRequest>(decoded), request);
+    ASSERT_TRUE(decoded.ok());
+    EXPECT_EQ(decoded.value(), request);
   }
 }
 

@@ -70,7 +70,7 @@ class PeersTest : public ::testing::Test {
     const RouteExporter exporter("korvane_" + std::to_string(counter++) + "_", std::move(strategy),
                                  nullptr, nullptr, kEnglish, kBerlin);
     const auto outcome = exporter.exportRoute(route, folder.path());
-    EXPECT_TRUE(outcome.succeeded());
+    EXPECT_TRUE(outcome.ok());
     return outcome.value();
   }
 

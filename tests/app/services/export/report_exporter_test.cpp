@@ -137,7 +137,7 @@ TEST_F(ReportExporterTest, TheAverageSpeedSettingIsReadForEveryTrip) {
 TEST_F(ReportExporterTest, WritesAPrivateFileWithItsSubjectAndText) {
   const std::vector<trellium::RoutePtr> routes = {header("Home; work", 1, 1, 1, 0, 0, 1, 0)};
   const auto outcome = exporter().exportReport(routes, "6month", folder.path());
-  ASSERT_TRUE(outcome.succeeded()) << outcome.failure().description;
+  ASSERT_TRUE(outcome.ok()) << outcome.error().description;
   const ReportExporter::Report& report = outcome.value();
   EXPECT_EQ(report.subject, "Korvane - 6month report 15 Jul 2023 11:11:12");
   EXPECT_EQ(report.text, "Korvane\n6month report\n15 Jul 2023 11:11:12");
@@ -156,7 +156,7 @@ TEST_F(ReportExporterTest, WritesAPrivateFileWithItsSubjectAndText) {
 
   // A second report of the same second gets a folder of its own.
   const auto second = exporter().exportReport(routes, "6month", folder.path());
-  ASSERT_TRUE(second.succeeded());
+  ASSERT_TRUE(second.ok());
   EXPECT_NE(second.value().file.parent_path(), privateFolder);
   EXPECT_EQ(second.value().file.filename(), report.file.filename());
 }
@@ -164,7 +164,7 @@ TEST_F(ReportExporterTest, WritesAPrivateFileWithItsSubjectAndText) {
 TEST_F(ReportExporterTest, ALabelWithPathCharactersStaysInItsFolder) {
   const std::vector<trellium::RoutePtr> routes = {header("a", 1, 1, 1, 0, 0, 1, 0)};
   const auto outcome = exporter().exportReport(routes, "../../x/", folder.path());
-  ASSERT_TRUE(outcome.succeeded());
+  ASSERT_TRUE(outcome.ok());
   EXPECT_EQ(outcome.value().file.parent_path().parent_path(), folder.path());
   EXPECT_EQ(outcome.value().file.filename(), "korvane_.._.._x_report_15_Jul_2023_11_11_12.csv");
 }
@@ -181,9 +181,9 @@ TEST_F(ReportExporterTest, AFolderThatCannotBeWrittenIsAFailure) {
       units, [] { return ReportAverageSpeed::moving; }, clock, log, kEnglish, kBerlin);
   const std::vector<trellium::RoutePtr> routes = {header("a", 1, 1, 1, 0, 0, 1, 0)};
   const auto outcome = reportExporter.exportReport(routes, "full", folder.path() / "missing");
-  ASSERT_FALSE(outcome.succeeded());
-  EXPECT_EQ(outcome.failure().reason, ExportFailure::Reason::writingFile);
-  EXPECT_EQ(outcome.failure().error, std::errc::no_such_file_or_directory);
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.error().reason, ExportFailure::Reason::writingFile);
+  EXPECT_EQ(outcome.error().error, std::errc::no_such_file_or_directory);
   ASSERT_EQ(log->lines.size(), 1u);
   EXPECT_NE(log->lines[0].find("korvane_fullreport_"), std::string::npos) << log->lines[0];
   EXPECT_TRUE(platform::files::list(folder.path()).empty());
@@ -197,7 +197,7 @@ TEST_F(ReportExporterTest, AStandardCsvReaderReadsTheIntendedCells) {
       header("Ærø;\"Grüße\"\nline", 1999.99, 1, 1, -5, 5, 59, 0),
   };
   const auto outcome = exporter().exportReport(routes, "1year", folder.path());
-  ASSERT_TRUE(outcome.succeeded());
+  ASSERT_TRUE(outcome.ok());
   const CommandResult read = readCsv(outcome.value().file, ';');
   ASSERT_EQ(read.status, 0) << read.output;
   const nlohmann::json rows = nlohmann::json::parse(read.output);

@@ -45,7 +45,7 @@ TEST_F(RouteExporterTest, NamesTheFileAfterTheCreationTimeAndWritesTheDocument) 
       gpx, std::make_shared<KMLExportStrategy>(kEnglish, kBerlin)};
   for (const auto& strategy : strategies) {
     const auto outcome = exporter(strategy).exportRoute(*route, folder.path());
-    ASSERT_TRUE(outcome.succeeded()) << outcome.failure().description;
+    ASSERT_TRUE(outcome.ok()) << outcome.error().description;
     EXPECT_EQ(outcome.value(),
               folder.path() / ("korvane_13_Jul_2023_10_11_12" + strategy->fileExtension()));
     EXPECT_EQ(platform::files::read(outcome.value()), strategy->content(*route));
@@ -56,10 +56,10 @@ TEST_F(RouteExporterTest, NamesTheFileAfterTheCreationTimeAndWritesTheDocument) 
 
 TEST_F(RouteExporterTest, ASecondExportReplacesTheFirst) {
   const trellium::RoutePtr route = pausedTrip("first");
-  ASSERT_TRUE(exporter(gpx).exportRoute(*route, folder.path()).succeeded());
+  ASSERT_TRUE(exporter(gpx).exportRoute(*route, folder.path()).ok());
   route->setName("second");
   const auto outcome = exporter(gpx).exportRoute(*route, folder.path());
-  ASSERT_TRUE(outcome.succeeded());
+  ASSERT_TRUE(outcome.ok());
   EXPECT_EQ(platform::files::list(folder.path()).size(), 1u);
   EXPECT_NE(platform::files::read(outcome.value())->find("<name>second</name>"), std::string::npos);
 }
@@ -72,7 +72,7 @@ TEST_F(RouteExporterTest, ReadsTheTripsPointsThroughTheReader) {
                          asked.push_back(route.routeID());
                          return std::optional(full->locationPointsArray());
                        }).exportRoute(*header, folder.path());
-  ASSERT_TRUE(outcome.succeeded());
+  ASSERT_TRUE(outcome.ok());
   EXPECT_EQ(asked, std::vector<std::uint64_t>{header->routeID()});
   EXPECT_EQ(platform::files::read(outcome.value()), gpx->content(*full));
 }
@@ -81,8 +81,8 @@ TEST_F(RouteExporterTest, PointsThatCannotBeReadGiveAFailureAndNoFile) {
   const auto outcome = exporter(gpx, [](const trellium::Route&) {
                          return std::optional<std::vector<trellium::LocationPointPtr>>();
                        }).exportRoute(*pausedTrip(), folder.path());
-  ASSERT_FALSE(outcome.succeeded());
-  EXPECT_EQ(outcome.failure().reason, ExportFailure::Reason::readingPoints);
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.error().reason, ExportFailure::Reason::readingPoints);
   EXPECT_TRUE(platform::files::list(folder.path()).empty());
   ASSERT_EQ(log->lines.size(), 1u);
   EXPECT_EQ(log->lines[0].first, trellium::LogPriority::error);
@@ -91,16 +91,16 @@ TEST_F(RouteExporterTest, PointsThatCannotBeReadGiveAFailureAndNoFile) {
 
 TEST_F(RouteExporterTest, AMissingFolderIsAFailure) {
   const auto outcome = exporter(gpx).exportRoute(*pausedTrip(), folder.path() / "gone");
-  ASSERT_FALSE(outcome.succeeded());
-  EXPECT_EQ(outcome.failure().reason, ExportFailure::Reason::writingFile);
-  EXPECT_EQ(outcome.failure().error, std::errc::no_such_file_or_directory);
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.error().reason, ExportFailure::Reason::writingFile);
+  EXPECT_EQ(outcome.error().error, std::errc::no_such_file_or_directory);
   ASSERT_EQ(log->lines.size(), 1u);
 }
 
 TEST_F(RouteExporterTest, AWriteThatFailsHalfwayLeavesTheOldFileAndNoTemporary) {
   const trellium::RoutePtr route = pausedTrip("old");
   const auto first = exporter(gpx).exportRoute(*route, folder.path());
-  ASSERT_TRUE(first.succeeded());
+  ASSERT_TRUE(first.ok());
   const std::string old = *platform::files::read(first.value());
 
   // A long trip on a "disk" that takes only 100 kB: the file size limit makes write() fail
@@ -120,9 +120,9 @@ TEST_F(RouteExporterTest, AWriteThatFailsHalfwayLeavesTheOldFileAndNoTemporary) 
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previousHandler);
 
-  ASSERT_FALSE(outcome.succeeded());
-  EXPECT_EQ(outcome.failure().reason, ExportFailure::Reason::writingFile);
-  EXPECT_EQ(outcome.failure().error, std::errc::file_too_large);
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.error().reason, ExportFailure::Reason::writingFile);
+  EXPECT_EQ(outcome.error().error, std::errc::file_too_large);
   EXPECT_EQ(platform::files::read(first.value()), old);
   EXPECT_EQ(platform::files::list(folder.path()).size(), 1u);
   ASSERT_EQ(log->lines.size(), 1u);
@@ -133,7 +133,7 @@ TEST_F(RouteExporterTest, FileNamesKeepPathCharactersOut) {
   const trellium::RoutePtr route = pausedTrip();
   const RouteExporter sneaky("../korvane/", gpx, nullptr, log, kEnglish, kBerlin);
   const auto outcome = sneaky.exportRoute(*route, folder.path());
-  ASSERT_TRUE(outcome.succeeded());
+  ASSERT_TRUE(outcome.ok());
   EXPECT_EQ(outcome.value().parent_path(), folder.path());
   EXPECT_EQ(outcome.value().filename(), ".._korvane_13_Jul_2023_10_11_12.gpx");
 }
