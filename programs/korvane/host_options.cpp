@@ -1,24 +1,9 @@
 #include "programs/korvane/host_options.hpp"
 
-#include <charconv>
-#include <cmath>
-
 namespace korvane::host {
 
-namespace {
-
-std::optional<double> parseNumber(std::string_view text) {
-  double value = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
-
-}  // namespace
-
 std::string usageText() {
-  return R"(usage: korvane [options]
+  return std::string(R"(usage: korvane [options]
 
 Runs the Korvane app headless on the main run loop, as the phone platform would.
 
@@ -41,10 +26,18 @@ Runs the Korvane app headless on the main run loop, as the phone platform would.
                          (without XDG_RUNTIME_DIR: /tmp/korvane-UID/requests.sock); prints
                          "listening PATH" once ready; each request is delivered and printed
                          as --open-url and --user-activity are
-  --consent              the user has agreed on the welcome page
+  --consent              the user agrees on the welcome page (taps its checkbox and continue
+                         button, as two tap steps at 0)
   --answer TITLE         answer the next alert or action sheet with the action of that title
                          or localisation key (may repeat, used in order); an alert without
                          such an action fails the run
+  --step T:KIND[:ARG]    a scripted user's step at T seconds of app time after launch (may
+                         repeat); the kinds:
+)") + stepUsage() +
+         R"(                         Steps of one lane (the screen's, the alerts', the requests') run
+                         in order; one that finds nothing to act on waits until a later step
+                         of its lane falls due, and is then dropped with a note. The flags
+                         above that deliver requests and answers are steps too.
   --run-for SECONDS      stop after that much app time (default: once the replay has played
                          out and every request was delivered, plus 5 s; 10 s without either);
                          SIGTERM or SIGINT stops the run earlier, the same orderly way
@@ -55,7 +48,8 @@ Runs the Korvane app headless on the main run loop, as the phone platform would.
 
 Exit status: 0 on success; 2 for a bad flag or value; 3 for an unreadable file; 4 when an
 alert could not be answered as asked; 5 when --listen cannot open its socket (another
-korvane listens there, or its folder is not private).
+korvane listens there, or its folder is not private); 6 when a step failed (a tab, page or
+trip that does not exist, an unknown orientation, a default that could not be stored).
 )";
 }
 
@@ -130,6 +124,14 @@ std::variant<HostOptions, ParseError> parseHostOptions(const std::vector<std::st
                         : flag == "--quick-action" ? OutsideRequest::Kind::quickAction
                                                    : OutsideRequest::Kind::userActivity;
       options.requests.push_back({kind, *v, std::nullopt});
+    } else if (flag == "--step") {
+      auto v = value();
+      if (!v || v->empty()) return missing();
+      auto step = parseStep(*v);
+      if (auto* error = std::get_if<std::string>(&step)) {
+        return ParseError{"korvane: --step " + *v + ": " + *error};
+      }
+      options.steps.push_back(std::get<HostStep>(std::move(step)));
     } else if (flag == "--answer") {
       auto v = value();
       if (!v || v->empty()) return missing();

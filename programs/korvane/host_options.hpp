@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "programs/korvane/host_steps.hpp"
+
 namespace korvane::host {
 
 /// A request from outside, delivered in command-line order.
@@ -33,6 +35,7 @@ struct HostOptions {
   bool listen = false;  // take open-URL and user-activity requests on the request socket
   bool consent = false;
   std::vector<std::string> answers;
+  std::vector<HostStep> steps;   // --step, in command-line order
   std::optional<double> runFor;  // seconds of app time
   std::optional<std::filesystem::path> screenshots;
   bool verbose = false;

@@ -2,9 +2,9 @@
 
 // The korvane host's run: builds the platform around the app (device, sandbox, clock, location
 // manager, analytics), launches the app delegate, drives the main run loop on a virtual clock,
-// delivers outside requests (from the command line and, with --listen, from the request
-// socket), answers alerts and writes screenshots, then drains the store's write
-// queue before it returns.
+// runs the scripted steps (taps, alerts, outside requests, screenshots; see host_steps.hpp) and
+// the requests from the request socket, then drains the store's write queue before it returns.
+// The steps of a run are HostSession's (host_session.hpp).
 
 #include <iosfwd>
 
@@ -17,7 +17,8 @@ enum ExitCode {
   kBadFlag = 2,
   kUnreadableFile = 3,
   kUnansweredAlert = 4,
-  kListenFailed = 5
+  kListenFailed = 5,
+  kStepFailed = 6
 };
 
 /// Runs the app; messages go to `out` (events) and `err` (problems). Returns the exit status.

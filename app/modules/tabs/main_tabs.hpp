@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "app/kit/coordinator.hpp"
@@ -22,6 +23,9 @@ class IPausedTripPulleyController;
 /// The tabs in tab-index order.
 enum class MainTabs { tripLog = 0, trip = 1, settings = 2 };
 inline constexpr int kTabCount = 3;
+/// The accessibility identifier of the trip log's table, by which the host's open-trip step
+/// finds it.
+inline constexpr std::string_view kTripLogTableIdentifier = "tripLog.table";
 
 /// A tab change: `newIndex` now selected, `oldIndex` before (equal: the same tab again).
 struct TabIndices {

@@ -36,6 +36,10 @@ void loadWelcomeView(platform::ViewController& controller) {
   }
   checkbox->addSubview(checkboxButton);
   checkbox->addSubview(checkboxText);
+  checkboxButton->setAccessibilityIdentifier(
+      std::string(WelcomeViewController::kCheckboxIdentifier));
+  continueButton->setAccessibilityIdentifier(
+      std::string(WelcomeViewController::kContinueIdentifier));
   page.titleLabel = title;
   page.imageView = image;
   page.infoLabel = info;

@@ -31,6 +31,9 @@ platform::AttributedString makeConsentText(const std::string& checkboxText,
 class WelcomeViewController : public BaseController {
  public:
   static constexpr std::string_view typeName = "WelcomeViewController";
+  /// Accessibility identifiers of the consent checkbox and the continue button.
+  static constexpr std::string_view kCheckboxIdentifier = "welcome.checkbox";
+  static constexpr std::string_view kContinueIdentifier = "welcome.continue";
   static constexpr double kDisabledAlpha = 0.5;
 
   /// Registers the scene of the storyboard "Welcome".

@@ -1,0 +1,485 @@
+#include "programs/korvane/host_session.hpp"
+
+#include <cxxabi.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <iomanip>
+#include <ostream>
+#include <sstream>
+#include <thread>
+#include <typeinfo>
+
+#include "app/core/app_log_writer.hpp"
+#include "app/kit/alert_presenting.hpp"
+#include "app/modules/welcome/welcome_view_controller.hpp"
+#include "app/services/route_recorder.hpp"
+#include "app/services/route_recorder_observer.hpp"
+#include "app/startup/app_delegate.hpp"
+#include "app/storage/core_data_provider.hpp"
+#include "app/storage/saved_routes_service.hpp"
+#include "platform/analytics/analytics_service.hpp"
+#include "platform/foundation/clock.hpp"
+#include "platform/foundation/fatal_error.hpp"
+#include "platform/foundation/local_request_server.hpp"
+#include "platform/foundation/locale.hpp"
+#include "platform/foundation/run_loop.hpp"
+#include "platform/foundation/time_zone.hpp"
+#include "platform/foundation/user_defaults.hpp"
+#include "platform/location/location_manager.hpp"
+#include "platform/location/replay_file_source.hpp"
+#include "platform/location/replay_track.hpp"
+#include "platform/ui/alert_controller.hpp"
+#include "platform/ui/application.hpp"
+#include "platform/ui/bundle_info.hpp"
+#include "platform/ui/device_profile.hpp"
+#include "platform/ui/renderer.hpp"
+#include "platform/ui/window.hpp"
+#include "programs/korvane/host_run.hpp"
+
+namespace korvane::host {
+
+namespace {
+
+/// Set by SIGTERM or SIGINT: the run leaves the orderly way (store drained) at its next turn.
+volatile std::sig_atomic_t stopRequested = 0;
+
+extern "C" void requestStop(int) {
+  stopRequested = 1;
+}
+
+void installStopHandlers() {
+  struct sigaction action {};
+  action.sa_handler = requestStop;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+constexpr double kRealTick = 0.02;      // seconds of real time per step at a finite speed
+constexpr double kMaxSpeedStep = 0.25;  // seconds of app time per step at --speed max
+constexpr double kSettleAfterWork = 5;  // seconds of app time after the last replayed fix
+constexpr double kIdleRunLength = 10;   // seconds of app time without a replay or requests
+
+/// A controller's class name without its namespace ("OnboardingPageController").
+std::string className(const platform::ViewController& controller) {
+  const char* mangled = typeid(controller).name();
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> demangled(
+      abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+  std::string name = status == 0 && demangled ? demangled.get() : mangled;
+  const auto colon = name.rfind("::");
+  return colon == std::string::npos ? name : name.substr(colon + 2);
+}
+
+/// A short file-name word for the top controller.
+std::string screenWord(platform::Window& window) {
+  auto top = topMostPresented(window.rootViewController());
+  if (!top) return "empty";
+  return className(*top);
+}
+
+std::string describeStep(const HostStep& step) {
+  std::ostringstream text;
+  text << step.at << ":" << step.kind;
+  if (!step.argument.empty()) text << ":" << step.argument;
+  return text.str();
+}
+
+}  // namespace
+
+/// Prints every recorder state change, so a caller can follow the trip.
+class StatePrinter final : public RouteRecorderObserver {
+ public:
+  StatePrinter(std::ostream& out, std::shared_ptr<IRouteRecorder> recorder)
+      : out_(out), recorder_(std::move(recorder)) {}
+  /// Every ten recorded points: "points <count>".
+  void didUpdate(const trellium::RoutePtr& route) override {
+    const std::size_t count = route ? route->locationPointsArray().size() : 0;
+    if (count / 10 != reported_ / 10) out_ << "points " << count << std::endl;
+    reported_ = count;
+  }
+  void didChangeState() override {
+    out_ << "state " << static_cast<int>(recorder_->state());
+    if (recorder_->route()) out_ << " route " << recorder_->route()->routeID();
+    out_ << std::endl;
+  }
+
+ private:
+  std::ostream& out_;
+  std::shared_ptr<IRouteRecorder> recorder_;
+  std::size_t reported_ = 0;
+};
+
+HostSession::HostSession(const HostOptions& options, std::ostream& out, std::ostream& err)
+    : options_(options), out_(out), err_(err) {
+  // One list of steps: the older flags first, as the user would act on them, then --step.
+  std::vector<HostStep> steps;
+  if (options.consent) {
+    // The consenting user ticks the box and continues on the welcome page.
+    steps.push_back({0, "tap", std::string(WelcomeViewController::kCheckboxIdentifier)});
+    steps.push_back({0, "tap", std::string(WelcomeViewController::kContinueIdentifier)});
+  }
+  for (const auto& answer : options.answers) steps.push_back({0, "answer", answer});
+  for (const auto& request : options.requests) {
+    static constexpr std::string_view kKinds[] = {"open-url", "quick-action", "user-activity"};
+    steps.push_back({request.at.value_or(0),
+                     std::string(kKinds[static_cast<std::size_t>(request.kind)]), request.value});
+  }
+  steps.insert(steps.end(), options.steps.begin(), options.steps.end());
+  std::size_t number = 0;
+  for (const auto& step : steps) {
+    const StepKind* kind = findStepKind(step.kind);
+    if (!kind) platform::fatalError("the host made an unknown step " + step.kind);
+    lanes_[kind->lane].push_back({step, kind, ++number});
+  }
+  // Within a lane, by time; steps of the same time keep their order.
+  for (auto& [lane, queue] : lanes_) {
+    std::stable_sort(queue.begin(), queue.end(), [](const PendingStep& a, const PendingStep& b) {
+      return a.step.at < b.step.at;
+    });
+    for (const auto& pending : queue) latestStep_ = std::max(latestStep_, pending.step.at);
+  }
+  timedWork_ = !options.requests.empty() || !options.steps.empty();
+}
+
+HostSession::~HostSession() = default;
+
+void HostSession::enter(Stage from, Stage to) {
+  if (stage_ != from) platform::fatalError("HostSession: a run step out of order");
+  stage_ = to;
+}
+
+bool HostSession::prepare() {
+  enter(Stage::created, Stage::prepared);
+  if (options_.locale) platform::Locale::setCurrentOverride(*options_.locale);
+  if (options_.timeZone) platform::TimeZone::setCurrentOverride(*options_.timeZone);
+  return prepareFolders() && prepareLocationSource() && runBeforeLaunchSteps();
+}
+
+bool HostSession::prepareFolders() {
+  sandbox_ = options_.dataDir ? platform::Sandbox(*options_.dataDir)
+                              : platform::Sandbox::fromEnvironment();
+  const platform::Sandbox& sandbox = *sandbox_;
+  std::error_code error;
+  std::filesystem::create_directories(sandbox.documents(), error);
+  std::filesystem::create_directories(sandbox.preferences(), error);
+  if (error) {
+    err_ << "korvane: cannot use the data folder " << sandbox.dataDirectory() << ": "
+         << error.message() << "\n";
+    status_ = kUnreadableFile;
+    return false;
+  }
+  if (options_.screenshots) {
+    std::filesystem::create_directories(*options_.screenshots, error);
+    if (error) {
+      err_ << "korvane: cannot write screenshots to " << *options_.screenshots << ": "
+           << error.message() << "\n";
+      status_ = kUnreadableFile;
+      return false;
+    }
+  }
+  standardDefaults_ = platform::UserDefaults::standard(sandbox);
+  return true;
+}
+
+bool HostSession::prepareLocationSource() {
+  // App time: a virtual clock that starts at the wall-clock time and moves only as the host
+  // drives it, N times real time or from one due event to the next.
+  clock_ = std::make_shared<platform::VirtualClock>(platform::SystemClock().now());
+  auto& loop = platform::RunLoop::main();
+  loop.useClock(clock_);
+  launchTime_ = clock_->now();
+
+  platform::ReplayOptions replayOptions;
+  authorization_ = options_.denyLocation ? platform::AuthorizationStatus::denied
+                                         : platform::AuthorizationStatus::authorizedAlways;
+  replayOptions.authorizationAnswer = authorization_;
+  platform::ReplayFileContents replay;
+  try {
+    if (options_.replay) replay = platform::readReplayFile(*options_.replay);
+  } catch (const std::exception& e) {
+    err_ << "korvane: cannot replay " << e.what() << "\n";  // the message names the file
+    status_ = kUnreadableFile;
+    return false;
+  }
+  if (!replay.leftOut.empty()) {
+    err_ << "korvane: " << options_.replay->string() << ": left out " << replay.leftOut << "\n";
+  }
+  source_ = platform::ReplayLocationSource::create(std::move(replay.locations), loop, replayOptions);
+  return true;
+}
+
+bool HostSession::runBeforeLaunchSteps() {
+  for (const auto& pending : lanes_[StepLane::beforeLaunch]) {
+    const StepOutcome outcome = pending.kind->run(*this, pending.step.argument);
+    if (outcome.kind != StepOutcome::Kind::done) {
+      err_ << "korvane: step " << pending.number << " (" << describeStep(pending.step)
+           << "): " << outcome.message << "\n";
+      status_ = kStepFailed;
+      return false;
+    }
+  }
+  lanes_.erase(StepLane::beforeLaunch);
+  standardDefaults_.reset();  // the app opens its own
+  return true;
+}
+
+void HostSession::launch() {
+  enter(Stage::prepared, Stage::launched);
+  const auto profile = platform::DeviceProfile::named(options_.device);
+  application_ = platform::Application::create(*profile);
+
+  auto environment = std::make_shared<ShellEnvironment>(*sandbox_);
+  environment->analytics = std::make_shared<platform::AnalyticsService>(
+      platform::AnalyticsService::defaultFile(*sandbox_), clock_);
+  environment->locationManager = platform::LocationManager::create(source_, {authorization_, true});
+  environment->bundleShortVersion = platform::BundleInfo::main().shortVersion();
+  environment->logToConsole = options_.verbose;
+  environment->registerForAdNetworkAttribution = [this] { ++adRegistrations_; };
+  AppDelegate::registerWith(environment);
+
+  // Only a launch by the quick action answers false; nothing to report.
+  application_->launch(AppDelegate::kName);
+  delegate_ = std::dynamic_pointer_cast<AppDelegate>(application_->delegate());
+  const auto& recorder = delegate_->services().routeRecorder;
+  printer_ = std::make_shared<StatePrinter>(out_, recorder);
+  recorder->addObserver(printer_);
+  out_ << "launched " << options_.device << (adRegistrations_ ? " first-launch" : "") << std::endl;
+  printer_->didChangeState();  // the state launch left (a recovered recording, say)
+
+  // The launch screen, before the launch flow goes on at the next turn of the loop; then what is
+  // due right after launch (requests without --at).
+  lastScreen_ = visibleScreen();
+  screenshot("launch");
+  runDueSteps(0);
+}
+
+void HostSession::listen() {
+  enter(Stage::launched, Stage::listening);
+  if (!options_.listen) return;
+  // Requests from the extensions: the server's worker posts them to the main loop, so they are
+  // delivered as the loop drains, between the host's own turns, like the command line's.
+  auto started = platform::LocalRequestServer::start(
+      platform::defaultLocalRequestSocketPath(),
+      [this](const platform::LocalRequest& request) {
+        deliver({request.kind == platform::LocalRequest::Kind::openURL
+                     ? OutsideRequest::Kind::openURL
+                     : OutsideRequest::Kind::userActivity,
+                 request.value, std::nullopt});
+      },
+      platform::RunLoop::main());
+  if (!started) {
+    err_ << "korvane: cannot listen for requests: " << started.error() << "\n";
+    status_ = kListenFailed;  // the app was launched: still leave it the orderly way
+    return;
+  }
+  requestServer_ = std::move(started).value();
+  out_ << "listening " << requestServer_->socketPath().string() << std::endl;
+}
+
+void HostSession::run() {
+  enter(Stage::listening, Stage::ran);
+  lastPlayed_ = source_->playedCount();
+  installStopHandlers();
+  while (status_ == kSuccess && !stopRequested) {
+    platform::RunLoop::main().runUntilIdle();
+    const double elapsed = clock_->now().timeIntervalSince(launchTime_);
+    turn(elapsed);
+    if (status_ != kSuccess) break;
+    const double end = runEnd(elapsed);
+    if (elapsed >= end) break;
+    advance(elapsed, end);
+  }
+}
+
+void HostSession::turn(double elapsed) {
+  const std::string screen = visibleScreen();
+  if (screen != lastScreen_) {
+    lastScreen_ = screen;
+    screenshot(shownAlert() ? "AlertController" : screenWord(window()));
+  }
+  runDueSteps(elapsed);
+  if (source_->playedCount() != lastPlayed_) {
+    lastPlayed_ = source_->playedCount();
+    lastActivity_ = elapsed;
+  }
+}
+
+void HostSession::runDueSteps(double elapsed) {
+  for (StepLane lane : {StepLane::screen, StepLane::alert, StepLane::request}) {
+    auto& queue = lanes_[lane];
+    while (status_ == kSuccess && !queue.empty() && queue.front().step.at <= elapsed) {
+      const PendingStep& head = queue.front();
+      const StepOutcome outcome = head.kind->run(*this, head.step.argument);
+      if (outcome.kind == StepOutcome::Kind::failed) {
+        err_ << "korvane: step " << head.number << " (" << describeStep(head.step)
+             << "): " << outcome.message << "\n";
+        status_ = lane == StepLane::alert ? kUnansweredAlert : kStepFailed;
+        return;
+      }
+      if (outcome.kind == StepOutcome::Kind::notYet) {
+        // It waits until a later step of its lane falls due (host_steps.hpp).
+        const auto later = std::find_if(queue.begin(), queue.end(), [&](const PendingStep& p) {
+          return p.step.at > head.step.at;
+        });
+        if (later == queue.end() || later->step.at > elapsed) break;
+        err_ << "korvane: note: step " << head.number << " (" << describeStep(head.step)
+             << ") did not run: nothing to act on before the next step\n";
+      }
+      queue.pop_front();
+      platform::RunLoop::main().runUntilIdle();
+    }
+  }
+}
+
+double HostSession::runEnd(double elapsed) {
+  if (options_.runFor) return *options_.runFor;
+  if (!options_.replay && !timedWork_) return kIdleRunLength;
+  const bool replayDone = !options_.replay || source_->isFinished();
+  const bool allDue = std::all_of(lanes_.begin(), lanes_.end(), [&](const auto& entry) {
+    return std::all_of(entry.second.begin(), entry.second.end(),
+                       [&](const PendingStep& p) { return p.step.at <= elapsed; });
+  });
+  return replayDone && allDue ? std::max(lastActivity_, latestStep_) + kSettleAfterWork
+                              : elapsed + 1;
+}
+
+void HostSession::advance(double elapsed, double end) {
+  auto& loop = platform::RunLoop::main();
+  if (options_.speed) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(kRealTick));
+    loop.advance(std::min(kRealTick * *options_.speed, end - elapsed));
+  } else {
+    loop.advance(std::min(kMaxSpeedStep, end - elapsed));
+  }
+}
+
+void HostSession::reportUnrunSteps() {
+  const std::size_t answers = lanes_[StepLane::alert].size();
+  if (answers > 0) {
+    err_ << "korvane: note: " << answers << " answer(s) were not used (no alert asked)\n";
+  }
+  for (StepLane lane : {StepLane::screen, StepLane::request}) {
+    for (const auto& pending : lanes_[lane]) {
+      err_ << "korvane: note: step " << pending.number << " (" << describeStep(pending.step)
+           << ") did not run\n";
+    }
+  }
+}
+
+void HostSession::finish() {
+  if (stage_ == Stage::prepared) return;  // never launched: nothing to leave
+  enter(Stage::ran, Stage::finished);
+  auto& loop = platform::RunLoop::main();
+  // No request after this point; those already answered "ok" are delivered before leaving.
+  requestServer_.reset();
+  loop.runUntilIdle();
+  screenshot("final");
+  if (status_ == kSuccess) reportUnrunSteps();
+
+  // Leaving: tell the app, then drain the store's write queue and whatever it posts back.
+  const auto& services = delegate_->services();
+  application_->terminate();
+  for (int round = 0; round < 3; ++round) {
+    loop.runUntilIdle();
+    if (services.databaseProvider) services.databaseProvider->waitUntilWritesFinished();
+  }
+  loop.runUntilIdle();
+  out_ << "saved " << services.routesService->routes().size() << " state "
+       << static_cast<int>(services.routeRecorder->state()) << std::endl;
+  if (services.logger) services.logger->flush();
+}
+
+platform::Application& HostSession::application() {
+  return *application_;
+}
+
+platform::Window& HostSession::window() {
+  return *delegate_->window();
+}
+
+platform::UserDefaults& HostSession::standardDefaults() {
+  if (!standardDefaults_) platform::fatalError("HostSession: user defaults after launch");
+  return *standardDefaults_;
+}
+
+std::shared_ptr<platform::AlertController> HostSession::shownAlert() const {
+  // The top of the root's presentation chain, where every presentation lands (a child's request
+  // goes to its root-most ancestor).
+  return std::dynamic_pointer_cast<platform::AlertController>(
+      topMostPresented(delegate_->window()->rootViewController()));
+}
+
+std::string HostSession::describeAlert(const platform::AlertController& alert) {
+  std::string text = "\"" + alert.alertTitle().value_or("") + "\" (" +
+                     alert.message().value_or("") + ") with actions";
+  for (const auto& title : alert.actionTitles()) text += " \"" + title + "\"";
+  return text;
+}
+
+void HostSession::screenshot(const std::string& name) {
+  if (!options_.screenshots) return;
+  window().layoutIfNeeded();
+  std::ostringstream file;
+  file << std::setw(3) << std::setfill('0') << screenshotIndex_++ << "-" << name << ".png";
+  const auto path = *options_.screenshots / file.str();
+  if (platform::Renderer::writePNG(window(), path)) {
+    out_ << "screenshot " << path.string() << std::endl;
+  } else {
+    err_ << "korvane: could not write " << path << "\n";
+  }
+}
+
+void HostSession::deliver(const OutsideRequest& request) {
+  switch (request.kind) {
+    // Delivered first, printed after: the app's own lines (a state change) come in between.
+    case OutsideRequest::Kind::openURL: {
+      const bool accepted = application_->deliverOpenURL(request.value);
+      out_ << "open-url " << request.value << " " << (accepted ? "accepted" : "refused")
+           << std::endl;
+      break;
+    }
+    case OutsideRequest::Kind::userActivity: {
+      const bool accepted = application_->deliverUserActivity(request.value);
+      out_ << "user-activity " << request.value << " " << (accepted ? "accepted" : "refused")
+           << std::endl;
+      break;
+    }
+    case OutsideRequest::Kind::quickAction: {
+      const auto handled = application_->deliverShortcutItem({request.value, request.value});
+      out_ << "quick-action " << request.value << " "
+           << (handled.value_or(false) ? "handled" : "held or refused") << std::endl;
+      break;
+    }
+  }
+}
+
+/// The chain of controllers the user sees: the window's root, what it shows (a tab, a page) and
+/// what is presented above, by type; and the alert on screen, if any.
+std::string HostSession::visibleScreen() const {
+  std::string signature;
+  auto controller = delegate_->window()->rootViewController();
+  auto describe = [](const std::shared_ptr<platform::ViewController>& c) {
+    std::string name = className(*c);
+    for (const auto& child : c->children()) {
+      if (child->isViewLoaded() && child->viewIfLoaded()->window()) {
+        name += "[" + className(*child) + "]";
+      }
+    }
+    return name;
+  };
+  while (controller) {
+    if (!signature.empty()) signature += " > ";
+    signature += describe(controller);
+    controller = controller->presentedViewController();
+  }
+  if (const auto alert = shownAlert()) signature += " " + describeAlert(*alert);
+  return signature;
+}
+
+}  // namespace korvane::host

@@ -1,0 +1,128 @@
+#pragma once
+
+// HostSession: one run of the korvane host, in the steps runHost takes them.
+//
+// Design note.
+//  States, in order, each entered by the named method: created -> prepared (prepare(): folders,
+//  clock, location source, the before-launch steps) -> launched (launch()) -> listening (listen(),
+//  with --listen) -> ran (run(): the main loop until the run's end) -> finished (finish(): final
+//  screenshot, store drained, summary). A method called out of this order stops the program.
+//  1. status() is kSuccess until a step fails; a failed prepare() leaves the app unlaunched, any
+//     later failure still leaves the run the orderly way (finish() drains the store).
+//  2. Steps of one lane run in order (see host_steps.hpp); requests from the socket are delivered
+//     between the host's own turns, as the loop drains.
+//  3. The app's services are reached through the application delegate only.
+// Main thread only.
+
+#include <cstddef>
+#include <deque>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/date.hpp"
+#include "platform/foundation/sandbox.hpp"
+#include "platform/location/location_manager.hpp"
+#include "programs/korvane/host_options.hpp"
+#include "programs/korvane/host_steps.hpp"
+
+namespace platform {
+class AlertController;
+class Application;
+class LocalRequestServer;
+class ReplayLocationSource;
+class UserDefaults;
+class VirtualClock;
+class Window;
+}  // namespace platform
+
+namespace korvane {
+class AppDelegate;
+}  // namespace korvane
+
+namespace korvane::host {
+
+class StatePrinter;
+
+class HostSession {
+ public:
+  HostSession(const HostOptions& options, std::ostream& out, std::ostream& err);
+  ~HostSession();
+  HostSession(const HostSession&) = delete;
+  HostSession& operator=(const HostSession&) = delete;
+
+  // --- the run, in order ---
+  bool prepare();
+  void launch();
+  void listen();
+  void run();
+  void finish();
+  int status() const { return status_; }
+
+  // --- what steps use ---
+  platform::Application& application();
+  platform::Window& window();
+  /// The standard user defaults of the data folder; only before launch (the app reads them then).
+  platform::UserDefaults& standardDefaults();
+  /// The alert or action sheet on screen, if any.
+  std::shared_ptr<platform::AlertController> shownAlert() const;
+  /// Writes the window as "NNN-<name>.png" into the --screenshots folder (nothing without it).
+  void screenshot(const std::string& name);
+  void deliver(const OutsideRequest& request);
+  std::ostream& out() { return out_; }
+
+  static std::string describeAlert(const platform::AlertController& alert);
+
+ private:
+  enum class Stage { created, prepared, launched, listening, ran, finished };
+  struct PendingStep {
+    HostStep step;
+    const StepKind* kind;
+    std::size_t number;  // 1-based, in the order the steps were given
+  };
+
+  void enter(Stage from, Stage to);
+  bool prepareFolders();
+  bool prepareLocationSource();
+  bool runBeforeLaunchSteps();
+  /// One turn: drain the loop, screenshot a changed screen, run the due steps.
+  void turn(double elapsed);
+  void runDueSteps(double elapsed);
+  void reportUnrunSteps();
+  /// App seconds since launch at which the run ends, as known at `elapsed`.
+  double runEnd(double elapsed);
+  /// Moves app time towards `end`: a tick of real time at --speed N, a step at --speed max.
+  void advance(double elapsed, double end);
+  std::string visibleScreen() const;
+
+  const HostOptions& options_;
+  std::ostream& out_;
+  std::ostream& err_;
+  Stage stage_ = Stage::created;
+  int status_ = 0;
+
+  std::optional<platform::Sandbox> sandbox_;
+  std::shared_ptr<platform::VirtualClock> clock_;
+  platform::Date launchTime_{0};
+  platform::AuthorizationStatus authorization_ = platform::AuthorizationStatus::notDetermined;
+  std::shared_ptr<platform::ReplayLocationSource> source_;
+  std::shared_ptr<platform::UserDefaults> standardDefaults_;
+  std::shared_ptr<platform::Application> application_;
+  std::shared_ptr<AppDelegate> delegate_;
+  std::shared_ptr<StatePrinter> printer_;
+  std::unique_ptr<platform::LocalRequestServer> requestServer_;
+  int adRegistrations_ = 0;
+
+  std::map<StepLane, std::deque<PendingStep>> lanes_;
+  bool timedWork_ = false;   // requests or --step given: the run lasts until they are done
+  double latestStep_ = 0;    // app seconds of the latest step
+  double lastActivity_ = 0;  // app seconds when the replay last played a fix
+  std::size_t lastPlayed_ = 0;
+  std::string lastScreen_;
+  int screenshotIndex_ = 0;
+};
+
+}  // namespace korvane::host

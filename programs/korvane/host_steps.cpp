@@ -1,0 +1,301 @@
+#include "programs/korvane/host_steps.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+#include "app/modules/tabs/main_tabs.hpp"
+#include "platform/foundation/localization.hpp"
+#include "platform/foundation/user_defaults.hpp"
+#include "platform/ui/alert_controller.hpp"
+#include "platform/ui/application.hpp"
+#include "platform/ui/button.hpp"
+#include "platform/ui/label.hpp"
+#include "platform/ui/tab_bar_controller.hpp"
+#include "platform/ui/table_view.hpp"
+#include "platform/ui/window.hpp"
+#include "programs/korvane/host_session.hpp"
+
+namespace korvane::host {
+
+std::optional<double> parseNumber(std::string_view text) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+namespace {
+
+std::optional<std::size_t> parseIndex(std::string_view text) {
+  std::size_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
+
+/// A text as the user reads it: the text itself, or the localised text of that key.
+bool reads(const std::string& shown, const std::string& wanted) {
+  return !shown.empty() && (shown == wanted || shown == platform::localizedString(wanted));
+}
+
+bool isShown(const platform::View& view) {
+  return !view.isHidden() && view.alpha() >= 0.01;
+}
+
+/// The first shown view, front-most first (later subviews are in front), that `matches`.
+template <typename Match>
+std::shared_ptr<platform::View> findShownView(const std::shared_ptr<platform::View>& view,
+                                              const Match& matches) {
+  if (!view || !isShown(*view)) return nullptr;
+  const auto& subviews = view->subviews();
+  for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+    if (auto found = findShownView(*it, matches)) return found;
+  }
+  return matches(*view) ? view : nullptr;
+}
+
+/// The first controller, depth first from the root through children and presentations, of type C.
+template <typename C>
+std::shared_ptr<C> findController(const std::shared_ptr<platform::ViewController>& controller) {
+  if (!controller) return nullptr;
+  if (auto found = std::dynamic_pointer_cast<C>(controller)) return found;
+  for (const auto& child : controller->children()) {
+    if (auto found = findController<C>(child)) return found;
+  }
+  return findController<C>(controller->presentedViewController());
+}
+
+void tapCentre(platform::Window& window, const platform::View& view, platform::Rect rect) {
+  window.tap(view.convert(platform::Point{rect.midX(), rect.midY()}, &window));
+}
+
+// --- the kinds ---
+
+StepOutcome tap(HostSession& session, const std::string& target) {
+  platform::Window& window = session.window();
+  window.layoutIfNeeded();
+  auto view = findShownView(window.shared_from_this(), [&](const platform::View& v) {
+    if (v.accessibilityIdentifier() == target) return true;
+    if (const auto* button = dynamic_cast<const platform::Button*>(&v)) {
+      return reads(button->title(platform::ControlState::normal).value_or(""), target);
+    }
+    if (const auto* label = dynamic_cast<const platform::Label*>(&v)) {
+      return reads(label->text(), target);
+    }
+    return false;
+  });
+  if (!view) return StepOutcome::notYet();
+  tapCentre(window, *view, view->bounds());
+  return StepOutcome::done();
+}
+
+StepOutcome tab(HostSession& session, const std::string& argument) {
+  const auto index = parseIndex(argument);
+  const auto root = session.window().rootViewController();
+  if (auto tabs = findController<platform::TabBarController>(root)) {
+    if (!index || *index >= tabs->viewControllers().size()) {
+      return StepOutcome::failed("no tab " + argument);
+    }
+    tabs->tapTab(*index);
+    return StepOutcome::done();
+  }
+  if (auto container = findController<ITabsViewContainer>(root)) {
+    if (!index || *index >= static_cast<std::size_t>(kTabCount)) {
+      return StepOutcome::failed("no tab " + argument);
+    }
+    container->selectTab(static_cast<MainTabs>(*index));
+    return StepOutcome::done();
+  }
+  return StepOutcome::notYet();
+}
+
+StepOutcome page(HostSession& session, const std::string& argument) {
+  const auto index = parseIndex(argument);
+  auto pages = findController<ISwitchableContainer>(session.window().rootViewController());
+  if (!pages) return StepOutcome::notYet();
+  if (!index) return StepOutcome::failed("no page " + argument);
+  pages->select(static_cast<int>(*index));
+  return StepOutcome::done();
+}
+
+StepOutcome openTrip(HostSession& session, const std::string& argument) {
+  const auto index = parseIndex(argument);
+  if (!index) return StepOutcome::failed("no trip " + argument);
+  platform::Window& window = session.window();
+  window.layoutIfNeeded();
+  auto view = findShownView(window.shared_from_this(), [](const platform::View& v) {
+    return v.accessibilityIdentifier() == kTripLogTableIdentifier;
+  });
+  auto table = std::dynamic_pointer_cast<platform::TableView>(view);
+  if (!table) return StepOutcome::notYet();  // no trip log on screen (yet)
+  const platform::IndexPath row{0, *index};
+  if (table->numberOfSections() == 0 || *index >= table->numberOfRows(0)) {
+    return StepOutcome::failed("the trip log has no trip " + argument);
+  }
+  tapCentre(window, *table, table->rectForRow(row));
+  return StepOutcome::done();
+}
+
+StepOutcome rotate(HostSession& session, const std::string& argument) {
+  static constexpr std::pair<std::string_view, platform::DeviceOrientation> kOrientations[] = {
+      {"portrait", platform::DeviceOrientation::portrait},
+      {"portrait-upside-down", platform::DeviceOrientation::portraitUpsideDown},
+      {"landscape-left", platform::DeviceOrientation::landscapeLeft},
+      {"landscape-right", platform::DeviceOrientation::landscapeRight},
+  };
+  for (const auto& [name, orientation] : kOrientations) {
+    if (argument == name) {
+      session.application().device().setOrientation(orientation);
+      session.application().attemptRotationToDeviceOrientation();
+      return StepOutcome::done();
+    }
+  }
+  return StepOutcome::failed("no orientation " + argument +
+                             " (portrait, portrait-upside-down, landscape-left, landscape-right)");
+}
+
+StepOutcome setDefault(HostSession& session, const std::string& assignment) {
+  const auto equals = assignment.find('=');
+  if (equals == std::string::npos || equals == 0) {
+    return StepOutcome::failed("a default is KEY=VALUE, not " + assignment);
+  }
+  const std::string key = assignment.substr(0, equals);
+  const std::string text = assignment.substr(equals + 1);
+  platform::DefaultsValue value = text;
+  std::int64_t integer = 0;
+  const char* end = text.data() + text.size();
+  if (text == "true" || text == "false") {
+    value = text == "true";
+  } else if (!text.empty() && std::from_chars(text.data(), end, integer).ptr == end) {
+    value = integer;
+  } else if (const auto number = parseNumber(text)) {
+    value = *number;
+  }
+  if (!session.standardDefaults().set(std::move(value), key)) {
+    return StepOutcome::failed("could not store the default " + key);
+  }
+  return StepOutcome::done();
+}
+
+StepOutcome answer(HostSession& session, const std::string& title) {
+  auto alert = session.shownAlert();
+  if (!alert || alert->appearanceState() != platform::ViewController::AppearanceState::appeared) {
+    return StepOutcome::notYet();
+  }
+  for (const auto& action : alert->actions()) {
+    if (reads(action->title(), title)) {
+      alert->answer(action->title());
+      session.out() << "answered " << title << std::endl;
+      return StepOutcome::done();
+    }
+  }
+  return StepOutcome::failed("the alert " + HostSession::describeAlert(*alert) +
+                             " has no action \"" + title + "\"");
+}
+
+StepOutcome screenshot(HostSession& session, const std::string& name) {
+  session.screenshot(name.empty() ? "step" : name);
+  return StepOutcome::done();
+}
+
+template <OutsideRequest::Kind kKind>
+StepOutcome request(HostSession& session, const std::string& value) {
+  session.deliver({kKind, value, std::nullopt});
+  return StepOutcome::done();
+}
+
+using Arg = StepKind::Argument;
+
+}  // namespace
+
+const std::vector<StepKind>& stepKinds() {
+  static const std::vector<StepKind> kinds = {
+      {"default", StepLane::beforeLaunch, Arg::required, "KEY=VALUE",
+       "before launch, store a standard user default (true or false, an\ninteger, a number, "
+       "else text); T is 0",
+       setDefault},
+      {"tap", StepLane::screen, Arg::required, "ID|TITLE",
+       "tap the front-most shown view with that accessibility identifier,\nor a button or "
+       "label reading that text or localisation key",
+       tap},
+      {"tab", StepLane::screen, Arg::required, "N", "select tab N (0: the first)", tab},
+      {"page", StepLane::screen, Arg::required, "N", "show trip page N (0: the first)", page},
+      {"open-trip", StepLane::screen, Arg::required, "N",
+       "open trip N of the trip log on screen (0: the top row)", openTrip},
+      {"rotate", StepLane::screen, Arg::required, "ORIENTATION",
+       "turn the device: portrait, portrait-upside-down, landscape-left\nor landscape-right",
+       rotate},
+      {"screenshot", StepLane::screen, Arg::optional, "[NAME]",
+       "write a screenshot (with --screenshots)", screenshot},
+      {"answer", StepLane::alert, Arg::required, "TITLE",
+       "answer the next alert with the action of that title or key; an\nalert without it "
+       "fails the run (as --answer)",
+       answer},
+      {"open-url", StepLane::request, Arg::required, "URL", "as --open-url",
+       request<OutsideRequest::Kind::openURL>},
+      {"quick-action", StepLane::request, Arg::required, "TYPE", "as --quick-action",
+       request<OutsideRequest::Kind::quickAction>},
+      {"user-activity", StepLane::request, Arg::required, "TYPE", "as --user-activity",
+       request<OutsideRequest::Kind::userActivity>},
+  };
+  return kinds;
+}
+
+const StepKind* findStepKind(std::string_view name) {
+  const auto& kinds = stepKinds();
+  const auto it = std::find_if(kinds.begin(), kinds.end(),
+                               [&](const StepKind& kind) { return kind.name == name; });
+  return it == kinds.end() ? nullptr : &*it;
+}
+
+std::variant<HostStep, std::string> parseStep(std::string_view text) {
+  const auto firstColon = text.find(':');
+  if (firstColon == std::string_view::npos)
+    return "a step is T:KIND[:ARG], not '" + std::string(text) + "'";
+  const auto at = parseNumber(text.substr(0, firstColon));
+  if (!at || *at < 0) {
+    return "a step's time is seconds (0 or more), not '" + std::string(text.substr(0, firstColon)) +
+           "'";
+  }
+  const std::string_view rest = text.substr(firstColon + 1);
+  const auto secondColon = rest.find(':');
+  const std::string_view name = rest.substr(0, secondColon);
+  const StepKind* kind = findStepKind(name);
+  if (!kind) return "unknown step kind '" + std::string(name) + "' (see korvane --help)";
+  const std::string argument =
+      secondColon == std::string_view::npos ? "" : std::string(rest.substr(secondColon + 1));
+  if (kind->argument == Arg::required && argument.empty()) {
+    return "the step " + std::string(name) + " needs an argument";
+  }
+  if (kind->argument == Arg::none && !argument.empty()) {
+    return "the step " + std::string(name) + " takes no argument";
+  }
+  if (kind->lane == StepLane::beforeLaunch && *at != 0) {
+    return "the step " + std::string(name) + " runs before launch: its time is 0";
+  }
+  return HostStep{*at, std::string(name), argument};
+}
+
+std::string stepUsage() {
+  constexpr std::size_t kColumn = 27;  // where descriptions start, as in the flags' list
+  const std::string indent(kColumn, ' ');
+  std::string text;
+  for (const auto& kind : stepKinds()) {
+    std::string head = "    T:" + std::string(kind.name);
+    if (!kind.argumentName.empty()) head += ":" + std::string(kind.argumentName);
+    head.resize(std::max(kColumn, head.size() + 1), ' ');
+    std::string description(kind.description);
+    for (std::size_t at = description.find('\n'); at != std::string::npos;
+         at = description.find('\n', at + 1)) {
+      description.insert(at + 1, indent);
+    }
+    text += head + description + "\n";
+  }
+  return text;
+}
+
+}  // namespace korvane::host
