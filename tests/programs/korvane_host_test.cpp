@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/files.hpp"
 #include "platform/graphics/image.hpp"
 #include "tests/programs/korvane_child.hpp"
 
@@ -47,17 +48,12 @@ long long rows(const std::filesystem::path& store, const std::string& table) {
 
 class KorvaneHostTest : public ::testing::Test {
  protected:
-  KorvaneHostTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvane-host-XXXXXX").string();
-    folder = mkdtemp(pattern.data());
-  }
-  ~KorvaneHostTest() override { std::filesystem::remove_all(folder); }
-
   std::filesystem::path data() const { return folder / "data"; }
   std::filesystem::path store() const { return data() / "Documents" / "TrackedRoutes.sqlite"; }
   std::filesystem::path errFile() const { return folder / "stderr.txt"; }
 
-  std::filesystem::path folder;
+  platform::files::ScratchDirectory scratch{"korvane-host"};
+  const std::filesystem::path& folder = scratch.path();
 };
 
 TEST_F(KorvaneHostTest, BadFlagsAndUnreadableFilesFailWithAClearMessage) {

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/foundation/files.hpp"
 #include "platform/foundation/local_request_client.hpp"
 #include "programs/korvane/host_options.hpp"
 #include "programs/korvane/host_run.hpp"
@@ -22,13 +23,9 @@ using korvane::testing_support::readFile;
 class KorvaneListenTest : public ::testing::Test {
  protected:
   KorvaneListenTest() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "korvane-listen-XXXXXX").string();
-    folder = mkdtemp(pattern.data());
     std::filesystem::create_directory(runtime());
     std::filesystem::permissions(runtime(), std::filesystem::perms::owner_all);
   }
-  ~KorvaneListenTest() override { std::filesystem::remove_all(folder); }
 
   std::filesystem::path data() const { return folder / "data"; }
   std::filesystem::path runtime() const { return folder / "runtime"; }
@@ -37,7 +34,8 @@ class KorvaneListenTest : public ::testing::Test {
   /// The child's own runtime folder, so its socket is the test's.
   std::vector<std::string> environment() const { return {"XDG_RUNTIME_DIR=" + runtime().string()}; }
 
-  std::filesystem::path folder;
+  platform::files::ScratchDirectory scratch{"korvane-listen"};
+  const std::filesystem::path& folder = scratch.path();
 };
 
 TEST_F(KorvaneListenTest, ARequestOnTheSocketIsDeliveredLikeTheCommandLinesOwn) {

@@ -10,6 +10,7 @@
 
 #include "app/storage/defaults_storage.hpp"
 #include "platform/analytics/recording_analytics_service.hpp"
+#include "platform/foundation/files.hpp"
 #include "platform/foundation/notification_center.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
 #include "platform/foundation/user_defaults.hpp"
@@ -19,13 +20,6 @@ namespace {
 
 class LaunchStepsTest : public ::testing::Test {
  protected:
-  LaunchStepsTest() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "korvane-steps-XXXXXX").string();
-    folder = mkdtemp(pattern.data());
-  }
-  ~LaunchStepsTest() override { std::filesystem::remove_all(folder); }
-
   /// A fresh store over the same file, as at a new launch of the process.
   std::shared_ptr<DefaultsStorage> relaunchDefaults() {
     return std::make_shared<DefaultsStorage>(
@@ -36,7 +30,8 @@ class LaunchStepsTest : public ::testing::Test {
   platform::NotificationCenter center;
   std::shared_ptr<platform::Application> app =
       platform::Application::create(platform::DeviceProfile::phone(), center);
-  std::filesystem::path folder;
+  platform::files::ScratchDirectory scratch{"korvane-steps"};
+  const std::filesystem::path& folder = scratch.path();
 };
 
 TEST_F(LaunchStepsTest, AdNetworkRegistrationOnlyOnTheFirstLaunch) {

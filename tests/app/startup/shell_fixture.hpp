@@ -18,6 +18,7 @@
 #include "app/storage/core_data_provider.hpp"
 #include "app/storage/defaults_storage.hpp"
 #include "platform/analytics/recording_analytics_service.hpp"
+#include "platform/foundation/files.hpp"
 #include "platform/foundation/localization.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
 #include "platform/location/location_manager.hpp"
@@ -30,11 +31,6 @@ namespace shell_test {
 
 class ShellFixture : public ::testing::Test {
  protected:
-  ShellFixture() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "korvane-shell-XXXXXX").string();
-    folder = mkdtemp(pattern.data());
-  }
   ~ShellFixture() override {
     if (delegate && delegate->services().databaseProvider) {
       delegate->services().databaseProvider->waitUntilWritesFinished();
@@ -42,7 +38,6 @@ class ShellFixture : public ::testing::Test {
     delegate.reset();
     app.reset();
     env.runLoop().discardAll();
-    std::filesystem::remove_all(folder);
   }
 
   /// Stores the welcome-page consent, as a user who accepted at an earlier launch.
@@ -128,7 +123,8 @@ class ShellFixture : public ::testing::Test {
   }
 
   platform::testing::TaskEnvironment env;
-  std::filesystem::path folder;
+  platform::files::ScratchDirectory scratch{"korvane-shell"};
+  const std::filesystem::path& folder = scratch.path();
   std::shared_ptr<platform::UserDefaults> defaults;
   std::shared_ptr<platform::RecordingAnalyticsService> analytics =
       std::make_shared<platform::RecordingAnalyticsService>();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/foundation/files.hpp"
 #include "platform/store/database.hpp"
 #include "storage_test_support.hpp"
 
@@ -299,8 +300,8 @@ TEST_F(CoreDataProviderTest, ReopenAfterDroppingEverythingReadsBackEveryCommitte
     storage->saveRoute(*recording);
   }
   provider->waitUntilWritesFinished();
-  std::string pattern = (std::filesystem::temp_directory_path() / "korvane-crash-XXXXXX").string();
-  std::filesystem::path crashed = mkdtemp(pattern.data());
+  const platform::files::ScratchDirectory crashedFolder{"korvane-crash"};
+  const std::filesystem::path& crashed = crashedFolder.path();
   for (const char* name : {"TrackedRoutes.sqlite", "TrackedRoutes.sqlite-wal"}) {
     if (std::filesystem::exists(documents / name))
       std::filesystem::copy_file(documents / name, crashed / name);

@@ -17,6 +17,7 @@
 #include "app/storage/points_count_migration.hpp"
 #include "app/storage/tracking_data_model.hpp"
 #include "platform/cloud/fake_cloud_container.hpp"
+#include "platform/foundation/files.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
 #include "tracking/location_point_calculator.hpp"
 
@@ -99,9 +100,6 @@ inline trellium::RoutePtr route(double creationTime,
 class StoreFixture : public ::testing::Test {
  protected:
   StoreFixture() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "korvane-trips-XXXXXX").string();
-    documents = mkdtemp(pattern.data());
     defaults = std::make_shared<platform::UserDefaults>(documents / "standard.json");
   }
   ~StoreFixture() override {
@@ -109,7 +107,6 @@ class StoreFixture : public ::testing::Test {
     storage.reset();
     savedStorage.reset();
     provider.reset();
-    std::filesystem::remove_all(documents);
   }
 
   std::shared_ptr<const platform::VersionedModel> model() {
@@ -151,8 +148,9 @@ class StoreFixture : public ::testing::Test {
   std::filesystem::path storeFile() const { return documents / "TrackedRoutes.sqlite"; }
   std::filesystem::path localFile() const { return documents / "TrackedRoutes_local.sqlite"; }
 
+  platform::files::ScratchDirectory scratch{"korvane-trips"};
   platform::testing::TaskEnvironment env;
-  std::filesystem::path documents;
+  const std::filesystem::path& documents = scratch.path();
   std::shared_ptr<RecordingLogger> logger = std::make_shared<RecordingLogger>();
   std::shared_ptr<platform::UserDefaults> defaults;
   std::shared_ptr<platform::FakeCloudContainer> cloud =

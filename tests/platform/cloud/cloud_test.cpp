@@ -36,13 +36,8 @@ QuerySubscription subscription(std::string id) {
 
 class LocalCloudContainerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "korvane-cloud-XXXXXX").string();
-    folder = mkdtemp(pattern.data());
-  }
-  void TearDown() override { std::filesystem::remove_all(folder); }
-  std::filesystem::path folder;
+  platform::files::ScratchDirectory scratch{"korvane-cloud"};
+  const std::filesystem::path& folder = scratch.path();
   HeldExecutor queue;
 };
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/foundation/clock.hpp"
+#include "platform/foundation/files.hpp"
 #include "platform/foundation/local_request_client.hpp"
 #include "scoped_environment.hpp"
 
@@ -28,13 +29,6 @@ namespace {
 
 class LocalRequestServerTest : public ::testing::Test {
  protected:
-  LocalRequestServerTest() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "korvane-socket-XXXXXX").string();
-    root = mkdtemp(pattern.data());
-  }
-  ~LocalRequestServerTest() override { std::filesystem::remove_all(root); }
-
   std::filesystem::path socketPath() const { return root / "korvane" / "requests.sock"; }
 
   /// Starts a server whose handler records what reaches it and on which thread; its deadlines
@@ -108,8 +102,9 @@ class LocalRequestServerTest : public ::testing::Test {
               static_cast<ssize_t>(text.size()));
   }
 
-  std::filesystem::path root;
   std::shared_ptr<VirtualClock> serverClock = std::make_shared<VirtualClock>(Date{});
+  platform::files::ScratchDirectory scratch{"korvane-socket"};
+  const std::filesystem::path& root = scratch.path();
   RunLoop loop{std::make_shared<VirtualClock>(Date{})};
   std::vector<LocalRequest> received;
   std::vector<std::thread::id> handlerThreads;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/foundation/files.hpp"
 #include "platform/store/migration.hpp"
 #include "platform/store/persistent_container.hpp"
 
@@ -18,20 +19,11 @@ namespace store_test {
 /// A fresh folder under the system's temporary folder, removed with its contents at the end.
 class TemporaryFolder {
  public:
-  TemporaryFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "korvane-store-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TemporaryFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path file(const std::string& name) const { return path_ / name; }
+  const std::filesystem::path& path() const { return scratch_.path(); }
+  std::filesystem::path file(const std::string& name) const { return path() / name; }
 
  private:
-  std::filesystem::path path_;
+  platform::files::ScratchDirectory scratch_{"korvane-store"};
 };
 
 inline std::string readBytes(const std::filesystem::path& p) {
