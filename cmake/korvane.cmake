@@ -22,13 +22,15 @@ function(korvane_library name)
 endfunction()
 
 # korvane_tests(NAME [DEPS lib...])
-#   One GoogleTest program from every .cpp in the calling tests/ folder.
+#   One GoogleTest program from every .cpp in the calling tests/ folder, linked with the shared
+#   test support (tests/support).
 #   Tests find resources and fixtures through KORVANE_SOURCE_DIR.
 function(korvane_tests name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} tests_support GTest::gtest GTest::gmock
+                                        GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE KORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "KORVANE_RESOURCES=${PROJECT_SOURCE_DIR}/resources")
 endfunction()

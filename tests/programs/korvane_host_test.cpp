@@ -27,7 +27,6 @@ namespace {
 const std::string kSample = std::string(KORVANE_SOURCE_DIR) + "/resources/samples/sample_drive.gpx";
 
 using korvane::testing_support::Child;
-using korvane::testing_support::readFile;
 
 /// Rows of a table of the trip store (SQLite, read-only); -1 when it cannot be read.
 long long rows(const std::filesystem::path& store, const std::string& table) {
@@ -51,6 +50,8 @@ class KorvaneHostTest : public ::testing::Test {
   std::filesystem::path data() const { return folder / "data"; }
   std::filesystem::path store() const { return data() / "Documents" / "TrackedRoutes.sqlite"; }
   std::filesystem::path errFile() const { return folder / "stderr.txt"; }
+  /// What the child wrote on stderr.
+  std::string errText() const { return platform::files::read(errFile()).value_or(""); }
 
   platform::files::ScratchDirectory scratch{"korvane-host"};
   const std::filesystem::path& folder = scratch.path();
@@ -60,13 +61,13 @@ TEST_F(KorvaneHostTest, BadFlagsAndUnreadableFilesFailWithAClearMessage) {
   {
     Child child({"--speed", "fast"}, errFile());
     EXPECT_EQ(child.finish(), 2);
-    EXPECT_NE(readFile(errFile()).find("fast"), std::string::npos);
+    EXPECT_NE(errText().find("fast"), std::string::npos);
   }
   {
     Child child({"--data-dir", data().string(), "--replay", (folder / "missing.gpx").string()},
                 errFile());
     EXPECT_EQ(child.finish(), 3);
-    EXPECT_NE(readFile(errFile()).find("missing.gpx"), std::string::npos) << readFile(errFile());
+    EXPECT_NE(errText().find("missing.gpx"), std::string::npos) << errText();
   }
   // A replay file that yields no fix, and a stream without end, fail the run the same way.
   std::ofstream(folder / "empty.nmea").close();
@@ -109,7 +110,7 @@ TEST_F(KorvaneHostTest, ColdLaunchByDeepLinkRecordsPausesAndSavesTheTrip) {
                "--run-for",
                "320"},
               errFile());
-  ASSERT_EQ(child.finish(), 0) << child.output() << readFile(errFile());
+  ASSERT_EQ(child.finish(), 0) << child.output() << errText();
   EXPECT_TRUE(child.saw("launched phone first-launch"));
   EXPECT_TRUE(child.saw("open-url widget://startRecording accepted"));
   EXPECT_TRUE(child.saw("state 1 route"));
@@ -130,11 +131,11 @@ TEST_F(KorvaneHostTest, ASecondRunAfterAKillMidTripRecoversAndContinues) {
         {"--data-dir", data().string(), "--consent", "--answer", "Action__Accept", "--open-url",
          "widget://startRecording", "--replay", kSample, "--speed", "20", "--run-for", "3000"},
         errFile());
-    while (auto line = first.line()) {
+    while (auto line = first.readLine()) {
       if (line->rfind("state 1 route", 0) == 0) routeLine = *line;
       if (*line == "points 40") break;  // well into the trip
     }
-    ASSERT_FALSE(routeLine.empty()) << first.output() << readFile(errFile());
+    ASSERT_FALSE(routeLine.empty()) << first.output() << errText();
     first.killHard();
   }
   EXPECT_EQ(rows(store(), "RouteInfoInterrupted"), 1);
@@ -144,7 +145,7 @@ TEST_F(KorvaneHostTest, ASecondRunAfterAKillMidTripRecoversAndContinues) {
   Child second({"--data-dir", data().string(), "--answer", "Action__Accept", "--replay", kSample,
                 "--speed", "max", "--run-for", "60"},
                errFile());
-  ASSERT_EQ(second.finish(), 0) << second.output() << readFile(errFile());
+  ASSERT_EQ(second.finish(), 0) << second.output() << errText();
   EXPECT_FALSE(second.saw("launched phone first-launch"));
   // The interrupted trip is back, recording, under its identifier, and it grows.
   EXPECT_TRUE(second.saw(routeLine)) << routeLine << "\n" << second.output();
@@ -183,7 +184,7 @@ TEST_F(KorvaneHostTest, ScreenshotsOfLaunchWelcomeAndTabsOnPhoneAndTablet) {
     Child child(
         {"--data-dir", data().string(), "--screenshots", phoneShots.string(), "--run-for", "3"},
         errFile());
-    ASSERT_EQ(child.finish(), 0) << child.output() << readFile(errFile());
+    ASSERT_EQ(child.finish(), 0) << child.output() << errText();
   }
   ASSERT_FALSE(screenshots(phoneShots, "Welcome").empty() &&
                screenshots(phoneShots, "Onboarding").empty());
@@ -195,7 +196,7 @@ TEST_F(KorvaneHostTest, ScreenshotsOfLaunchWelcomeAndTabsOnPhoneAndTablet) {
         {"--device", "tablet", "--data-dir", (folder / "pad").string(), "--consent",
          "--screenshots", padShots.string(), "--answer", "Action__Accept", "--run-for", "3"},
         errFile());
-    ASSERT_EQ(child.finish(), 0) << child.output() << readFile(errFile());
+    ASSERT_EQ(child.finish(), 0) << child.output() << errText();
   }
   ASSERT_FALSE(screenshots(padShots, "MainTabBarController").empty()) << "no tab screenshot";
   for (const auto& shot : screenshots(padShots, "")) expectRealImage(shot, 1640, 2360);

@@ -18,7 +18,6 @@
 namespace {
 
 using korvane::testing_support::Child;
-using korvane::testing_support::readFile;
 
 class KorvaneListenTest : public ::testing::Test {
  protected:
@@ -31,6 +30,8 @@ class KorvaneListenTest : public ::testing::Test {
   std::filesystem::path runtime() const { return folder / "runtime"; }
   std::filesystem::path socketPath() const { return runtime() / "korvane" / "requests.sock"; }
   std::filesystem::path errFile() const { return folder / "stderr.txt"; }
+  /// What the child wrote on stderr.
+  std::string errText() const { return platform::files::read(errFile()).value_or(""); }
   /// The child's own runtime folder, so its socket is the test's.
   std::vector<std::string> environment() const { return {"XDG_RUNTIME_DIR=" + runtime().string()}; }
 
@@ -44,20 +45,19 @@ TEST_F(KorvaneListenTest, ARequestOnTheSocketIsDeliveredLikeTheCommandLinesOwn) 
                "--speed", "1", "--run-for", "600"},
               errFile(), environment());
   const auto listening = child.waitFor("listening ");
-  ASSERT_TRUE(listening) << child.output() << readFile(errFile());
+  ASSERT_TRUE(listening) << child.output() << errText();
   EXPECT_EQ(*listening, "listening " + socketPath().string());
 
   const auto answer = platform::LocalRequestClient::send(
       socketPath(), {platform::LocalRequest::Kind::openURL, "widget://startRecording"});
   ASSERT_TRUE(answer.ok) << answer.error;
   EXPECT_TRUE(child.waitFor("open-url widget://startRecording accepted"))
-      << child.output() << readFile(errFile());
+      << child.output() << errText();
 
   const auto activity = platform::LocalRequestClient::send(
       socketPath(), {platform::LocalRequest::Kind::userActivity, "com.example.unknown"});
   ASSERT_TRUE(activity.ok) << activity.error;
-  EXPECT_TRUE(child.waitFor("user-activity com.example.unknown "))
-      << child.output() << readFile(errFile());
+  EXPECT_TRUE(child.waitFor("user-activity com.example.unknown ")) << child.output() << errText();
 
   // Bad input is answered on the socket and leaves the run going.
   std::string error;
@@ -67,7 +67,7 @@ TEST_F(KorvaneListenTest, ARequestOnTheSocketIsDeliveredLikeTheCommandLinesOwn) 
   EXPECT_NE(refused->find("\"ok\":false"), std::string::npos) << *refused;
 
   child.terminate();
-  EXPECT_EQ(child.finish(), 0) << readFile(errFile());
+  EXPECT_EQ(child.finish(), 0) << errText();
   EXPECT_TRUE(child.saw("saved ")) << "the run left the orderly way: " << child.output();
   EXPECT_FALSE(std::filesystem::exists(socketPath())) << "the socket goes with the run";
   const auto after = platform::LocalRequestClient::send(
@@ -79,7 +79,7 @@ TEST_F(KorvaneListenTest, ARequestOnTheSocketIsDeliveredLikeTheCommandLinesOwn) 
 TEST_F(KorvaneListenTest, AtMaxSpeedTheListeningRunStillEnds) {
   Child child({"--data-dir", data().string(), "--listen", "--speed", "max", "--run-for", "600"},
               errFile(), environment());
-  EXPECT_EQ(child.finish(), 0) << readFile(errFile());
+  EXPECT_EQ(child.finish(), 0) << errText();
   EXPECT_NE(child.output().find("listening "), std::string::npos) << child.output();
   EXPECT_NE(child.output().find("saved "), std::string::npos) << child.output();
 }
@@ -90,7 +90,7 @@ TEST_F(KorvaneListenTest, ASocketFolderOpenToOthersFailsTheRun) {
   Child child({"--data-dir", data().string(), "--listen", "--speed", "max"}, errFile(),
               environment());
   EXPECT_EQ(child.finish(), korvane::host::kListenFailed);
-  EXPECT_NE(readFile(errFile()).find("0700"), std::string::npos) << readFile(errFile());
+  EXPECT_NE(errText().find("0700"), std::string::npos) << errText();
   EXPECT_EQ(child.output().find("listening "), std::string::npos);
 }
 

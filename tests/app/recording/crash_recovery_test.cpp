@@ -4,11 +4,6 @@
 // the writes they name have committed.
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <map>
@@ -19,70 +14,21 @@
 #include <vector>
 
 #include "platform/foundation/files.hpp"
+#include "tests/support/child_process.hpp"
 #include "tracking/location_point.hpp"
 #include "tracking/location_point_calculator.hpp"
 #include "tracking/route_additional_info.hpp"
 
-extern char** environ;
-
 namespace {
 
 const std::string kTrack = std::string(KORVANE_SOURCE_DIR) + "/tests/app/recording/long_drive.gpx";
-constexpr int kReadTimeoutMs = 60000;  // a hung child fails the test instead of hanging it
 constexpr std::uint8_t kStartPauseByte = 2;
 
-/// A child process whose stdout the test reads line by line.
-class Child {
+/// The recording child: its lines are read until one is `wanted` (or starts with it and a blank).
+class Child : public korvane::testing_support::ChildProcess {
  public:
-  explicit Child(const std::vector<std::string>& args) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(RECORDING_CHILD));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, RECORDING_CHILD, &actions, nullptr, argv.data(), environ) != 0) {
-      pid_ = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    out_ = fds[0];
-  }
-  ~Child() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (out_ >= 0) close(out_);
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  bool started() const { return pid_ > 0 && out_ >= 0; }
-
-  /// The next line; nothing at the end of the output (or when the child hangs).
-  std::optional<std::string> readLine() {
-    while (true) {
-      if (auto newline = buffer_.find('\n'); newline != std::string::npos) {
-        std::string line = buffer_.substr(0, newline);
-        buffer_.erase(0, newline + 1);
-        lines_.push_back(line);
-        return line;
-      }
-      pollfd fd{out_, POLLIN, 0};
-      if (poll(&fd, 1, kReadTimeoutMs) <= 0) return std::nullopt;
-      char chunk[4096];
-      const ssize_t n = read(out_, chunk, sizeof chunk);
-      if (n <= 0) return std::nullopt;
-      buffer_.append(chunk, static_cast<std::size_t>(n));
-    }
-  }
-  /// Reads until a line that is `wanted` or starts with `wanted` and a blank; false when the
-  /// output ended first or the child finished its track.
+  explicit Child(const std::vector<std::string>& args) : ChildProcess(RECORDING_CHILD, args) {}
+  /// False when the output ended first or the child finished its track.
   bool readUntil(const std::string& wanted) {
     while (auto line = readLine()) {
       if (*line == wanted || line->starts_with(wanted + " ")) return true;
@@ -90,32 +36,6 @@ class Child {
     }
     return false;
   }
-  void readToEnd() {
-    while (readLine()) {
-    }
-  }
-  /// SIGKILL, then reap. What the child wrote before dying stays readable.
-  void killHard() {
-    kill(pid_, SIGKILL);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-  }
-  /// Waits for a normal exit; its code, or -1.
-  int wait() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  const std::vector<std::string>& lines() const { return lines_; }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  std::string buffer_;
-  std::vector<std::string> lines_;
 };
 
 std::vector<std::string> words(const std::string& line) {
@@ -246,7 +166,7 @@ TEST_F(CrashRecoveryTest, AKilledRecordingComesBackWithEveryCommittedPoint) {
       Child child({"record", folder.path().string(), kTrack, "60"});
       ASSERT_TRUE(child.started());
       ASSERT_TRUE(child.readUntil(line)) << "the recording ended early";
-      child.killHard();
+      EXPECT_TRUE(child.killHard());
       child.readToEnd();  // what it wrote before it died
       recording = parseRecording(child.lines());
     }
@@ -276,7 +196,7 @@ TEST_F(CrashRecoveryTest, ARecordingKilledDuringAPauseComesBackPausedAndCanBeSav
       ASSERT_TRUE(line.has_value());
       ASSERT_TRUE(line->starts_with("ignored ")) << *line;
     }
-    child.killHard();
+    EXPECT_TRUE(child.killHard());
     child.readToEnd();
     recording = parseRecording(child.lines());
   }
