@@ -174,11 +174,11 @@ void RouteRecorder::resume() {
   notifyStateChanged();
 }
 
-void RouteRecorder::stop(bool removeData) {
+void RouteRecorder::stop(RemoveData removeData) {
   platform::assertMainThread();
   state_ = RouteManagerState::readyToRecord;
   invalidateTimer();
-  if (!removeData) {
+  if (removeData == RemoveData::no) {
     if (route_) {
       routesService_->add(route_);
     } else {

@@ -53,6 +53,9 @@
 
 namespace korvane {
 
+/// What stop() does with the recorded trip: keep it (saved) or remove it.
+enum class RemoveData : bool { no = false, yes = true };
+
 class IRouteRecorder {
  public:
   virtual ~IRouteRecorder() = default;
@@ -68,9 +71,9 @@ class IRouteRecorder {
   virtual void start() = 0;
   virtual void pause() = 0;
   virtual void resume() = 0;
-  /// Ends the trip: hands it to the saved-routes service unless `removeData`, and deletes its
-  /// crash-recovery copy.
-  virtual void stop(bool removeData) = 0;
+  /// Ends the trip: hands it to the saved-routes service unless `removeData` is yes, and deletes
+  /// its crash-recovery copy.
+  virtual void stop(RemoveData removeData) = 0;
   virtual void rename(const std::string& name) = 0;
   /// Resumes an interrupted recording from the crash-recovery store; run once the store loaded.
   virtual void recover() = 0;
@@ -119,7 +122,7 @@ class RouteRecorder final : public IRouteRecorder,
   void start() override;
   void pause() override;
   void resume() override;
-  void stop(bool removeData) override;
+  void stop(RemoveData removeData) override;
   void rename(const std::string& name) override;
   void recover() override;
 

@@ -33,17 +33,18 @@ std::optional<PersistentRoute> CoreDataStorage::header(std::uint64_t identifier)
   return routeRepository_->route(identifier, *dbProvider_->viewContext());
 }
 
-trellium::RoutePtr CoreDataStorage::route(std::uint64_t identifier, bool withPoints) {
+trellium::RoutePtr CoreDataStorage::route(std::uint64_t identifier, WithPoints withPoints) {
   auto h = header(identifier);
   if (!h) return nullptr;
-  return withPoints ? routeWithPoints(*h) : h->route();
+  return withPoints == WithPoints::yes ? routeWithPoints(*h) : h->route();
 }
 
 std::optional<trellium::ExtendedRoute> CoreDataStorage::extendedRoute(std::uint64_t identifier,
-                                                                      bool withPoints) {
+                                                                      WithPoints withPoints) {
   auto h = header(identifier);
   if (!h) return std::nullopt;
-  return trellium::ExtendedRoute(withPoints ? routeWithPoints(*h) : h->route(), h->pointsCount());
+  return trellium::ExtendedRoute(withPoints == WithPoints::yes ? routeWithPoints(*h) : h->route(),
+                                 h->pointsCount());
 }
 
 trellium::RoutePtr CoreDataStorage::routeWithPoints(const PersistentRoute& header) {

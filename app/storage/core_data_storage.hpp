@@ -22,6 +22,9 @@
 
 namespace korvane {
 
+/// Whether a route is read with its points or as its header alone.
+enum class WithPoints : bool { no = false, yes = true };
+
 class CoreDataStorage : public LocalStorage {
  public:
   CoreDataStorage(std::shared_ptr<DatabaseProvider> dbProvider,
@@ -41,8 +44,9 @@ class CoreDataStorage : public LocalStorage {
   void deleteRoute(std::uint64_t identifier, std::function<void()> completion) override;
 
   /// The stored route; with its points (statistics recomputed from them) or without.
-  trellium::RoutePtr route(std::uint64_t identifier, bool withPoints);
-  std::optional<trellium::ExtendedRoute> extendedRoute(std::uint64_t identifier, bool withPoints);
+  trellium::RoutePtr route(std::uint64_t identifier, WithPoints withPoints);
+  std::optional<trellium::ExtendedRoute> extendedRoute(std::uint64_t identifier,
+                                                       WithPoints withPoints);
   trellium::RoutePtr routeWithPoints(const PersistentRoute& header);
   static std::vector<trellium::LocationPointPtr> locationPoints(
       const std::vector<PersistentRoutePoint>& points);

@@ -46,7 +46,7 @@ std::string clockText(double seconds) {
 
 /// The end-of-trip sheet both stand-ins show: save, delete or cancel.
 void presentEndActions(platform::ViewController& presenter) {
-  auto stop = [](bool removeData) {
+  auto stop = [](RemoveData removeData) {
     return [removeData](platform::AlertAction&) {
       auto recorder = InjectedValues::routeRecorder.get();
       if (recorder->state() == RouteManagerState::suspended) recorder->stop(removeData);
@@ -55,9 +55,9 @@ void presentEndActions(platform::ViewController& presenter) {
   presentAlert(
       presenter, std::nullopt, std::nullopt, platform::AlertControllerStyle::actionSheet,
       {platform::AlertAction::create(text("Action__Save"), platform::AlertActionStyle::defaultStyle,
-                                     stop(false)),
-       platform::AlertAction::create(text("Action__Delete"),
-                                     platform::AlertActionStyle::destructive, stop(true)),
+                                     stop(RemoveData::no)),
+       platform::AlertAction::create(
+           text("Action__Delete"), platform::AlertActionStyle::destructive, stop(RemoveData::yes)),
        platform::AlertAction::create(text("Action__Cancel"), platform::AlertActionStyle::cancel)});
 }
 

@@ -308,7 +308,7 @@ int recover(const std::filesystem::path& dataDirectory, bool save) {
     emit("times " + number(t.allTime) + " " + number(t.stoppedTime) + " " +
          number(t.suspendedTime));
   }
-  if (save) recorder->stop(false);
+  if (save) recorder->stop(korvane::RemoveData::no);
   stack.terminate();
   emit("done");
   return 0;

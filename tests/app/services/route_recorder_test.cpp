@@ -149,7 +149,7 @@ TEST_F(RecorderFixture, RenameNoOpsAndTheEmptyNameRule) {
   EXPECT_EQ(storedHeader(id)->name(), "Title 3");
 
   // Without a route, renaming does nothing.
-  recorder->stop(true);
+  recorder->stop(RemoveData::yes);
   recorder->rename("Ghost");
   EXPECT_EQ(recorder->route(), nullptr);
 }
@@ -231,7 +231,7 @@ TEST_F(RecorderFixture, StopWithRemoveDataStoresNothing) {
   recorder->start();
   deliver(at(1, PointType::moving(), 5));
   deliver(at(2, PointType::moving(), 6));
-  recorder->stop(true);
+  recorder->stop(RemoveData::yes);
   EXPECT_EQ(recorder->state(), RouteManagerState::readyToRecord);
   EXPECT_EQ(recorder->route(), nullptr);
   EXPECT_FALSE(recorder->hasTimer());
@@ -252,7 +252,7 @@ TEST_F(RecorderFixture, StopKeepingTheTripHandsItOverAndDeletesTheCrashCopy) {
   deliver(at(1, PointType::moving(), 5));
   deliver(at(2, PointType::stopping(), 0));
   auto route = recorder->route();
-  recorder->stop(false);
+  recorder->stop(RemoveData::no);
   ASSERT_EQ(routesService->added.size(), 1u);
   EXPECT_EQ(routesService->added[0], route);
   EXPECT_EQ(route->locationPointsArray().size(), 2u);
@@ -263,7 +263,7 @@ TEST_F(RecorderFixture, StopKeepingTheTripHandsItOverAndDeletesTheCrashCopy) {
 TEST_F(RecorderFixture, StopKeepingATripThatDoesNotExistOnlyChangesTheState) {
   makeRecorder();
   auto observer = addObserver("o");
-  recorder->stop(false);
+  recorder->stop(RemoveData::no);
   EXPECT_EQ(recorder->state(), RouteManagerState::readyToRecord);
   EXPECT_TRUE(routesService->added.empty());
   EXPECT_EQ(appLog->count("Asked to save a route, but no route is recorded"), 1u);

@@ -147,7 +147,9 @@ class RecorderFixture : public storage_test::StoreFixture {
     return observer;
   }
   /// The stored crash-recovery header (no points), read after drain().
-  trellium::RoutePtr storedHeader(std::uint64_t id) { return storage->route(id, false); }
+  trellium::RoutePtr storedHeader(std::uint64_t id) {
+    return storage->route(id, korvane::WithPoints::no);
+  }
 
   platform::NotificationCenter notifications;
   std::shared_ptr<FakeLocationService> locationService = std::make_shared<FakeLocationService>();

@@ -15,6 +15,7 @@ namespace {
 
 using korvane::ExternalAction;
 using korvane::MainTabs;
+using korvane::RemoveData;
 using korvane::RouteManagerState;
 using korvane::TabIndices;
 
@@ -125,7 +126,7 @@ TEST_F(TabsTest, RecordingActionsInTheWrongStateChangeNothing) {
       {RouteManagerState::suspended, ExternalAction::pauseRecording},
   };
   for (const Row& row : rows) {
-    if (recorder()->state() == RouteManagerState::suspended) recorder()->stop(true);
+    if (recorder()->state() == RouteManagerState::suspended) recorder()->stop(RemoveData::yes);
     settle();
     if (row.state != RouteManagerState::readyToRecord) recorder()->start();
     if (row.state == RouteManagerState::suspended) recorder()->pause();

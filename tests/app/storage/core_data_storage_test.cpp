@@ -103,7 +103,7 @@ TEST_F(CoreDataStorageTest, RouteWithAndWithoutPoints) {
   EXPECT_EQ(without->additionalInfo().totalAscent, 0.0);     // not stored
   EXPECT_EQ(without->additionalInfo(), withPoints->additionalInfo());
   EXPECT_EQ(withPoints->timeInfo()->allTime, r->timeInfo()->allTime);  // times stay the header's
-  EXPECT_FALSE(savedStorage->route(1, true));
+  EXPECT_FALSE(savedStorage->route(1, WithPoints::yes));
 }
 
 TEST_F(CoreDataStorageTest, SavedRoutesMigrationRewritesOnlyWhatDisagrees) {
@@ -136,20 +136,21 @@ TEST_F(CoreDataStorageTest, SavedRoutesMigrationRewritesOnlyWhatDisagrees) {
   savedStorage->performMigration();
   drain();
   EXPECT_TRUE(logger->contains(trellium::LogPriority::debug, "Perform saved routes migration"));
-  EXPECT_FALSE(savedStorage->route(1, false));
+  EXPECT_FALSE(savedStorage->route(1, WithPoints::no));
   EXPECT_EQ(PointRepository(provider, "RoutePoint").points(1)->size(), 2u);
-  auto zero = savedStorage->extendedRoute(0, false);
+  auto zero = savedStorage->extendedRoute(0, WithPoints::no);
   ASSERT_TRUE(zero);
   EXPECT_EQ(zero->pointsCount(), 0);
   EXPECT_EQ(zero->model()->additionalInfo().distance, 5.0);
-  auto fixed = savedStorage->extendedRoute(5000, false);
+  auto fixed = savedStorage->extendedRoute(5000, WithPoints::no);
   EXPECT_EQ(fixed->pointsCount(), 3);
-  EXPECT_EQ(fixed->model()->additionalInfo(), savedStorage->route(5000, true)->additionalInfo());
+  EXPECT_EQ(fixed->model()->additionalInfo(),
+            savedStorage->route(5000, WithPoints::yes)->additionalInfo());
   EXPECT_NE(fixed->model()->additionalInfo().distance, 1.0);
-  auto empty = savedStorage->extendedRoute(6000, false);
+  auto empty = savedStorage->extendedRoute(6000, WithPoints::no);
   EXPECT_EQ(empty->pointsCount(), 0);
   EXPECT_EQ(empty->model()->additionalInfo().distance, 0.0);
-  EXPECT_EQ(savedStorage->extendedRoute(7000, false)->pointsCount(), 2);
+  EXPECT_EQ(savedStorage->extendedRoute(7000, WithPoints::no)->pointsCount(), 2);
 }
 
 }  // namespace

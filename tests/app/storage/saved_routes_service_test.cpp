@@ -111,7 +111,7 @@ class SavedRoutesServiceTest : public storage_test::StoreFixture {
   }
   /// Stored points of a saved trip, read after drain().
   std::size_t storedPoints(std::uint64_t id) {
-    auto stored = savedStorage->route(id, true);
+    auto stored = savedStorage->route(id, WithPoints::yes);
     return stored ? stored->locationPointsArray().size() : 0;
   }
   std::vector<std::uint64_t> tombstones() {
@@ -161,7 +161,7 @@ TEST_F(SavedRoutesServiceTest, NewTripsAreListedFirstAndStored) {
   EXPECT_EQ(ids(savedStorage->allRoutes()), (std::vector<std::uint64_t>{2000, 1000}));
   EXPECT_EQ(storedPoints(1000), 3u);
   EXPECT_EQ(storedPoints(2000), 2u);
-  EXPECT_EQ(savedStorage->extendedRoute(1000, false)->pointsCount(), 3);
+  EXPECT_EQ(savedStorage->extendedRoute(1000, WithPoints::no)->pointsCount(), 3);
 }
 
 TEST_F(SavedRoutesServiceTest, AddingAListedTripReplacesItInPlace) {
@@ -177,7 +177,7 @@ TEST_F(SavedRoutesServiceTest, AddingAListedTripReplacesItInPlace) {
   drain();
   EXPECT_EQ(savedStorage->allRoutes().size(), 2u);
   EXPECT_EQ(storedPoints(1000), 5u);  // replaced, not 3 + 5
-  EXPECT_EQ(savedStorage->route(1000, false)->name(), "Renamed");
+  EXPECT_EQ(savedStorage->route(1000, WithPoints::no)->name(), "Renamed");
 }
 
 TEST_F(SavedRoutesServiceTest, ATripHandedInWithoutPointsKeepsItsStoredPoints) {
@@ -188,7 +188,7 @@ TEST_F(SavedRoutesServiceTest, ATripHandedInWithoutPointsKeepsItsStoredPoints) {
   service->add(headerOnly);
   drain();
   EXPECT_EQ(storedPoints(1000), 3u);
-  EXPECT_EQ(savedStorage->route(1000, false)->name(), "Header only");
+  EXPECT_EQ(savedStorage->route(1000, WithPoints::no)->name(), "Header only");
 }
 
 TEST_F(SavedRoutesServiceTest, ATripHandedInAgainAfterACrashKeepsItsPointsOnce) {
@@ -214,7 +214,7 @@ TEST_F(SavedRoutesServiceTest, UpdateStoresTheNewNameAndTellsObservers) {
   EXPECT_EQ(events, std::vector<std::string>{"o:update Commute"});
   EXPECT_EQ(service->routes()[0]->name(), "Commute");
   drain();
-  EXPECT_EQ(savedStorage->route(1000, false)->name(), "Commute");
+  EXPECT_EQ(savedStorage->route(1000, WithPoints::no)->name(), "Commute");
 }
 
 TEST_F(SavedRoutesServiceTest, RemovingAnUnlistedTripDoesNothing) {

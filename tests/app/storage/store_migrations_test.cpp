@@ -97,14 +97,14 @@ TEST_F(StoreMigrationsTest, WithoutInterruptedSessionTripsAreCarriedOverAndCount
     writeVersion1Store({{900000, true, 250}, {800000, true, 0}});
     migrate();
     EXPECT_EQ(identifiers(*savedStorage), (std::vector<std::uint64_t>{900000, 800000}));
-    EXPECT_EQ(savedStorage->extendedRoute(900000, false)->pointsCount(), 250);
-    EXPECT_EQ(savedStorage->extendedRoute(800000, false)->pointsCount(), 0);
-    EXPECT_EQ(savedStorage->route(800000, false)->name(), "trip 800000");
+    EXPECT_EQ(savedStorage->extendedRoute(900000, WithPoints::no)->pointsCount(), 250);
+    EXPECT_EQ(savedStorage->extendedRoute(800000, WithPoints::no)->pointsCount(), 0);
+    EXPECT_EQ(savedStorage->route(800000, WithPoints::no)->name(), "trip 800000");
     EXPECT_EQ(pointCount("RoutePoint", 900000), 250u);
     EXPECT_TRUE(storage->allRoutes().empty());
     // The saved-routes migration recomputed the statistics that disagreed with the points.
-    EXPECT_EQ(savedStorage->route(900000, false)->additionalInfo(),
-              savedStorage->route(900000, true)->additionalInfo());
+    EXPECT_EQ(savedStorage->route(900000, WithPoints::no)->additionalInfo(),
+              savedStorage->route(900000, WithPoints::yes)->additionalInfo());
     EXPECT_EQ(storage_test::sqlite3Cli(storeFile(), "PRAGMA user_version"), "2\n");
   }
 }
@@ -115,8 +115,9 @@ TEST_F(StoreMigrationsTest, InterruptedTripWithHeaderMovesToTheRecordingEntities
   migrate();
   EXPECT_EQ(identifiers(*savedStorage), (std::vector<std::uint64_t>{600000}));
   EXPECT_EQ(identifiers(*storage), (std::vector<std::uint64_t>{700000}));
-  EXPECT_EQ(storage->route(700000, false)->name(), "trip 700000");
-  EXPECT_EQ(storage->route(700000, false)->additionalInfo().maxSpeed, 9.0);  // copied as stored
+  EXPECT_EQ(storage->route(700000, WithPoints::no)->name(), "trip 700000");
+  EXPECT_EQ(storage->route(700000, WithPoints::no)->additionalInfo().maxSpeed,
+            9.0);  // copied as stored
   EXPECT_EQ(pointCount("RoutePointInterrupted", 700000), 12u);
   EXPECT_EQ(pointCount("RoutePoint", 700000), 0u);
   EXPECT_EQ(pointCount("RoutePoint", 600000), 5u);
@@ -131,12 +132,12 @@ TEST_F(StoreMigrationsTest, InterruptedTripWithoutHeaderIsRebuiltFromItsPoints) 
   writeVersion1Store({{500000, false, 8}});
   migrate();
   EXPECT_TRUE(savedStorage->allRoutes().empty());
-  auto rebuilt = storage->route(500000, false);
+  auto rebuilt = storage->route(500000, WithPoints::no);
   ASSERT_TRUE(rebuilt);
   EXPECT_EQ(rebuilt->name(), "Default title");
   EXPECT_EQ(rebuilt->creationTime(), 500000.0);  // the identifier as creation time
   EXPECT_EQ(rebuilt->routeID(), 500000u);
-  auto withPoints = storage->route(500000, true);
+  auto withPoints = storage->route(500000, WithPoints::yes);
   EXPECT_EQ(rebuilt->additionalInfo(), withPoints->additionalInfo());  // statistics from the points
   EXPECT_GT(rebuilt->additionalInfo().distance, 0.0);
   EXPECT_EQ(rebuilt->timeInfo()->allTime, 7.0);  // rebuilt from the point times

@@ -114,7 +114,7 @@ TEST_F(TripEntitiesTest, AbsentOptionalNumbersReadAsZero) {
     o->setString("name", std::nullopt);
   });
   drain();
-  auto back = savedStorage->route(30000, false);
+  auto back = savedStorage->route(30000, WithPoints::no);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->name(), "");
   EXPECT_EQ(back->additionalInfo().maxSpeed, 0.0);

@@ -543,7 +543,7 @@ void PausedTripPulleyViewController::saveChosen() {
 }
 
 void PausedTripPulleyViewController::showSavedAlert() {
-  auto keep = act([](PausedTripPulleyViewController& self) { self.stop(false); });
+  auto keep = act([](PausedTripPulleyViewController& self) { self.stop(RemoveData::no); });
   presentAlert(*this, "", localizedText(LocalizationKey::alertSuccessfullySavedRoute),
                AlertControllerStyle::alert,
                {AlertAction::create(localizedText(LocalizationKey::actionOK),
@@ -574,7 +574,7 @@ void PausedTripPulleyViewController::showNotEnoughDataAlert() {
 
 void PausedTripPulleyViewController::showDeleteConfirmation() {
   if (!holdsEndingTrip()) return;
-  auto discard = act([](PausedTripPulleyViewController& self) { self.stop(true); });
+  auto discard = act([](PausedTripPulleyViewController& self) { self.stop(RemoveData::yes); });
   presentAlert(
       *this, "", localizedText(LocalizationKey::alertDeleteRouteTitle), AlertControllerStyle::alert,
       {AlertAction::create(localizedText(LocalizationKey::actionCancel), AlertActionStyle::cancel),
@@ -582,13 +582,13 @@ void PausedTripPulleyViewController::showDeleteConfirmation() {
                            AlertActionStyle::defaultStyle, discard)});
 }
 
-void PausedTripPulleyViewController::stop(bool discard) {
+void PausedTripPulleyViewController::stop(RemoveData discard) {
   if (!holdsEndingTrip()) return;
   const trellium::RoutePtr route = services_.routeRecorder->route();
   services_.routeRecorder->stop(discard);
   endingRouteID_.reset();
   setState(PulleyState::closed, true);
-  services_.analytics->logRouteEnded(*route, discard, false);
+  services_.analytics->logRouteEnded(*route, discard == RemoveData::yes, false);
 }
 
 }  // namespace korvane

@@ -150,7 +150,7 @@ class PausedTripPulleyViewController : public BaseController, public IPausedTrip
   void showSavedAlert();
   void showNotEnoughDataAlert();
   void showDeleteConfirmation();
-  void stop(bool discard);
+  void stop(RemoveData discard);
   /// The trip the end flow acts on, once the end actions were shown.
   std::optional<std::uint64_t> endingRouteID() const { return endingRouteID_; }
 

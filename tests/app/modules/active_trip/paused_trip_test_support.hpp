@@ -39,8 +39,8 @@ class ScriptedRecorder : public IRouteRecorder {
     calls.push_back("resume");
     state_ = RouteManagerState::recording;
   }
-  void stop(bool removeData) override {
-    calls.push_back(removeData ? "stop(remove)" : "stop(keep)");
+  void stop(RemoveData removeData) override {
+    calls.push_back(removeData == RemoveData::yes ? "stop(remove)" : "stop(keep)");
     state_ = RouteManagerState::readyToRecord;
     route_.reset();
   }
