@@ -141,8 +141,8 @@ void CoreDataProvider::performContainerLoading(ContatinerLoadingConfig config) {
   auto self = shared_from_this();
   auto load = [self, container, state] {
     container->loadPersistentStores([self, state](const platform::PersistentStoreDescription&,
-                                                  std::optional<StoreError> error) {
-      self->storeDidLoad(state, std::move(error));
+                                                  platform::Result<void, StoreError> loaded) {
+      self->storeDidLoad(state, std::move(loaded));
     });
   };
   if (state->config.isAddedAsync) {
@@ -154,14 +154,14 @@ void CoreDataProvider::performContainerLoading(ContatinerLoadingConfig config) {
 }
 
 void CoreDataProvider::storeDidLoad(const std::shared_ptr<LoadState>& state,
-                                    std::optional<StoreError> error) {
+                                    platform::Result<void, StoreError> loaded) {
   std::optional<StoreError> failure;
   {
     std::lock_guard lock(state->mutex);  // the last store to answer decides, once
-    if (error) {
+    if (!loaded.ok()) {
       log(trellium::LogPriority::error,
-          "Failed to load persistent store description " + error->localizedDescription());
-      if (!state->failure) state->failure = error;
+          "Failed to load persistent store description " + loaded.error().localizedDescription());
+      if (!state->failure) state->failure = loaded.error();
     }
     if (++state->answered < state->expected) return;
     failure = state->failure;
@@ -204,8 +204,8 @@ void CoreDataProvider::storeDidLoad(const std::shared_ptr<LoadState>& state,
   if (config.completionBlock) platform::DispatchQueue::main().async(config.completionBlock);
 }
 
-void CoreDataProvider::reloadContainer(bool isCloudEnabled,
-                                       std::function<void(std::optional<StoreError>)> completion) {
+void CoreDataProvider::reloadContainer(
+    bool isCloudEnabled, std::function<void(platform::Result<void, StoreError>)> completion) {
   // A suspended queue (no usable store) keeps its writes for the new stores instead.
   if (!persistentContainerQueue_.isSuspended())
     persistentContainerQueue_.waitUntilAllOperationsAreFinished();
@@ -221,7 +221,7 @@ void CoreDataProvider::reloadContainer(bool isCloudEnabled,
   config.isCloudEnabled = isCloudEnabled;
   config.migrationBlock = [] {};
   config.completionBlock = [completion] {
-    if (completion) completion(std::nullopt);
+    if (completion) completion({});
   };
   config.failureBlock = [completion](const StoreError& error) {
     if (completion) completion(error);
@@ -241,10 +241,10 @@ std::shared_ptr<platform::Operation> CoreDataProvider::enqueue(
         context->performAndWait([&] {
           block(*context);
           if (!context->hasChanges()) return;
-          if (auto error = context->save()) {
+          if (auto saved = context->save(); !saved.ok()) {
             self->log(trellium::LogPriority::error,
-                      "Could not save / update: " + error->description + ", " +
-                          error->userInfoDescription());
+                      "Could not save / update: " + saved.error().description + ", " +
+                          saved.error().userInfoDescription());
           }
         });
       },

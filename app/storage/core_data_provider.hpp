@@ -65,7 +65,7 @@ class CoreDataProvider : public DatabaseProvider,
   void performContainerLoading(ContatinerLoadingConfig config) override;
   void reloadContainer(
       bool isCloudEnabled,
-      std::function<void(std::optional<platform::StoreError>)> completion) override;
+      std::function<void(platform::Result<void, platform::StoreError>)> completion) override;
   std::shared_ptr<platform::Operation> enqueue(
       platform::QueuePriority priority, WriteBlock block,
       std::vector<std::shared_ptr<platform::Operation>> dependencies = {}) override;
@@ -98,7 +98,7 @@ class CoreDataProvider : public DatabaseProvider,
   std::shared_ptr<platform::PersistentContainer> makeContainer(bool isCloudEnabled,
                                                                bool isAddedAsync) const;
   void storeDidLoad(const std::shared_ptr<LoadState>& state,
-                    std::optional<platform::StoreError> error);
+                    platform::Result<void, platform::StoreError> loaded);
   void log(trellium::LogPriority priority, const std::string& message) const;
 
   const std::shared_ptr<trellium::ILogWriter> logger_;

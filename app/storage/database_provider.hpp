@@ -42,7 +42,8 @@ class DatabaseProvider {
   /// Drops the container and loads again in migration mode. The completion runs on the main
   /// queue with none once loaded, or with the error when a store failed.
   virtual void reloadContainer(
-      bool isCloudEnabled, std::function<void(std::optional<platform::StoreError>)> completion) = 0;
+      bool isCloudEnabled,
+      std::function<void(platform::Result<void, platform::StoreError>)> completion) = 0;
 
   /// Queues a write; it runs in its own background context, saved when it has changes. The
   /// write starts only after every operation in `dependencies` finished. Any thread.

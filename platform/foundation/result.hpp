@@ -72,8 +72,9 @@ class Result<void, E> {
   template <typename F>
   Result(Failure<F> failure) : error_(std::move(failure.error)), failed_(true) {}
 
+  /// No conversion to bool here: a success holds nothing, and "if (result)" would read like
+  /// "if there is an error". Ask ok().
   bool ok() const { return !failed_; }
-  explicit operator bool() const { return ok(); }
   const E& error() const {
     if (ok()) fatalError("Result: error() of a success");
     return error_;

@@ -80,7 +80,8 @@ Result<ManagedObjectContext::Query, StoreError> ManagedObjectContext::beginQuery
     const FetchRequest& request) {
   const EntityDescription* entity = model_->entity(request.entityName);
   if (!entity) return unknownEntityError("The model has no entity " + request.entityName);
-  if (auto error = flush()) return *error;  // reads see this context's own changes
+  // Reads see this context's own changes.
+  if (auto flushed = flush(); !flushed.ok()) return flushed.error();
   Query query;
   query.entity = entity;
   if (!lease_) {
@@ -202,9 +203,9 @@ bool ManagedObjectContext::hasChanges() const {
   return hasPendingChanges() || wroteChanges_;
 }
 
-std::optional<StoreError> ManagedObjectContext::writeObject(Database& db,
-                                                            const StoreBinding& binding,
-                                                            ManagedObject& object, bool insert) {
+Result<void, StoreError> ManagedObjectContext::writeObject(Database& db,
+                                                           const StoreBinding& binding,
+                                                           ManagedObject& object, bool insert) {
   auto tableName = table(binding, object.entityName());
   if (!tableName) return tableName.error();
   const auto& attributes = object.entity().attributes();
@@ -230,11 +231,11 @@ std::optional<StoreError> ManagedObjectContext::writeObject(Database& db,
   if (!insert) s.bindInt64(index, *object.objectID_);
   if (!s.run()) return statementError(s, db);
   if (insert) object.objectID_ = db.lastInsertRowId();
-  return std::nullopt;
+  return {};
 }
 
-std::optional<StoreError> ManagedObjectContext::flush() {
-  if (!hasPendingChanges()) return std::nullopt;
+Result<void, StoreError> ManagedObjectContext::flush() {
+  if (!hasPendingChanges()) return {};
   if (!lease_) {
     auto lease = leases_();
     if (!lease) return lease.error();  // the changes stay pending
@@ -251,7 +252,7 @@ std::optional<StoreError> ManagedObjectContext::flush() {
   }
   auto fail = [&](StoreError error) {
     abandonTransaction();
-    return std::optional<StoreError>(std::move(error));
+    return Result<void, StoreError>(std::move(error));
   };
   for (const auto& object : deleted_) {
     auto tableName = table(lease_.binding(), object->entityName());
@@ -263,12 +264,16 @@ std::optional<StoreError> ManagedObjectContext::flush() {
     written_.deleted.push_back({object->entityName(), *object->objectID_});
   }
   for (const auto& object : inserted_) {
-    if (auto error = writeObject(db, lease_.binding(), *object, true)) return fail(*error);
+    if (auto written = writeObject(db, lease_.binding(), *object, true); !written.ok()) {
+      return fail(written.error());
+    }
     object->isInserted_ = false;
     written_.inserted.push_back({object->entityName(), *object->objectID_});
   }
   for (const auto& object : updated_) {
-    if (auto error = writeObject(db, lease_.binding(), *object, false)) return fail(*error);
+    if (auto written = writeObject(db, lease_.binding(), *object, false); !written.ok()) {
+      return fail(written.error());
+    }
     object->isPendingUpdate_ = false;
     written_.updated.push_back({object->entityName(), *object->objectID_});
   }
@@ -276,7 +281,7 @@ std::optional<StoreError> ManagedObjectContext::flush() {
   inserted_.clear();
   updated_.clear();
   wroteChanges_ = true;
-  return std::nullopt;
+  return {};
 }
 
 void ManagedObjectContext::abandonTransaction() {
@@ -292,16 +297,16 @@ void ManagedObjectContext::abandonTransaction() {
   written_ = {};
 }
 
-std::optional<StoreError> ManagedObjectContext::save() {
+Result<void, StoreError> ManagedObjectContext::save() {
   StoreChanges changes;
   SaveObserver observer;
   {
     std::lock_guard lock(mutex_);
-    if (auto error = flush()) {
+    if (auto flushed = flush(); !flushed.ok()) {
       abandonTransaction();
-      return error;
+      return flushed;
     }
-    if (!wroteChanges_) return std::nullopt;
+    if (!wroteChanges_) return {};
     if (transaction_) {
       if (!transaction_->commit()) {
         StoreError error = transaction_->error();
@@ -317,7 +322,7 @@ std::optional<StoreError> ManagedObjectContext::save() {
     observer = saveObserver_;
   }
   if (observer && ownsTransactions_) observer(changes);
-  return std::nullopt;
+  return {};
 }
 
 void ManagedObjectContext::rollback() {

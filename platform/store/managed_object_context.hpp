@@ -79,7 +79,7 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
 
   bool hasChanges() const;
   /// Writes and commits every change as one transaction. Nothing to do answers success.
-  std::optional<StoreError> save();
+  Result<void, StoreError> save();
   /// Drops every change not yet saved.
   void rollback();
 
@@ -107,9 +107,9 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
   void objectDidChange(const std::shared_ptr<ManagedObject>& object);
   bool hasPendingChanges() const;
   /// Writes pending changes into the open (or a new) transaction.
-  std::optional<StoreError> flush();
-  std::optional<StoreError> writeObject(Database& db, const StoreBinding& binding,
-                                        ManagedObject& object, bool insert);
+  Result<void, StoreError> flush();
+  Result<void, StoreError> writeObject(Database& db, const StoreBinding& binding,
+                                       ManagedObject& object, bool insert);
   Result<std::string, StoreError> table(const StoreBinding& binding,
                                         const std::string& entity) const;
   void abandonTransaction();

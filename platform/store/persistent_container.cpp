@@ -37,9 +37,9 @@ std::vector<PersistentStoreDescription> PersistentContainer::persistentStoreDesc
 
 void PersistentContainer::loadOne(const PersistentStoreDescription& description,
                                   const LoadCompletion& completion) {
-  auto error = coordinator_->addPersistentStore(description);
-  if (!error) storeDidLoad(description);
-  if (completion) completion(description, std::move(error));
+  auto added = coordinator_->addPersistentStore(description);
+  if (added.ok()) storeDidLoad(description);
+  if (completion) completion(description, std::move(added));
 }
 
 void PersistentContainer::loadPersistentStores(LoadCompletion completion) {

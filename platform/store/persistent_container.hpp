@@ -31,7 +31,7 @@ using AsyncExecutor = std::function<void(std::function<void()>)>;
 class PersistentContainer {
  public:
   using LoadCompletion =
-      std::function<void(const PersistentStoreDescription&, std::optional<StoreError>)>;
+      std::function<void(const PersistentStoreDescription&, Result<void, StoreError>)>;
 
   /// `executor` runs the loading of asynchronous descriptions; a container whose descriptions
   /// are all synchronous needs none.

@@ -17,7 +17,7 @@ StoreError storeError(StoreError::Code code, std::string description,
 }
 
 /// Checks that the file is an undamaged SQLite database before anything writes to it.
-std::optional<StoreError> checkIntegrity(Database& db) {
+Result<void, StoreError> checkIntegrity(Database& db) {
   auto empty = store_schema::isEmpty(db);
   if (!empty) return empty.error();
   Statement s = db.prepare("PRAGMA quick_check");
@@ -29,7 +29,7 @@ std::optional<StoreError> checkIntegrity(Database& db) {
     return storeError(StoreError::Code::corrupt, "The store file is damaged: " + verdict,
                       db.path());
   }
-  return std::nullopt;
+  return {};
 }
 
 bool createConfigurationTables(Database& db, const ManagedObjectModel& model,
@@ -56,7 +56,7 @@ std::shared_ptr<PersistentStoreCoordinator> PersistentStoreCoordinator::make(
       new PersistentStoreCoordinator(std::move(model)));
 }
 
-std::optional<StoreError> PersistentStoreCoordinator::addPersistentStore(
+Result<void, StoreError> PersistentStoreCoordinator::addPersistentStore(
     const PersistentStoreDescription& description) {
   const ManagedObjectModel& model = *model_->current();
   const auto& url = description.url;
@@ -67,7 +67,7 @@ std::optional<StoreError> PersistentStoreCoordinator::addPersistentStore(
   auto opened = Database::open(url, Database::OpenMode::readWriteCreate);
   if (!opened) return opened.error();
   Database& db = *opened.value();
-  if (auto error = checkIntegrity(db)) return error;
+  if (auto intact = checkIntegrity(db); !intact.ok()) return intact;
 
   auto empty = store_schema::isEmpty(db);
   if (!empty) return empty.error();
@@ -97,8 +97,9 @@ std::optional<StoreError> PersistentStoreCoordinator::addPersistentStore(
                               " cannot be migrated",
                           url);
       }
-      if (auto error = migrateStore(db, *model_, metadata->schemaVersion)) {
-        error->userInfo["NSFilePath"] = url.string();
+      if (auto migrated = migrateStore(db, *model_, metadata->schemaVersion); !migrated.ok()) {
+        StoreError error = migrated.error();
+        error.userInfo["NSFilePath"] = url.string();
         return error;
       }
     }
@@ -125,7 +126,7 @@ std::optional<StoreError> PersistentStoreCoordinator::addPersistentStore(
   binding_ = binding;
   ++generation_;
   idle_.clear();  // connections without the new store
-  return std::nullopt;
+  return {};
 }
 
 std::vector<PersistentStoreDescription> PersistentStoreCoordinator::persistentStores() const {

@@ -44,7 +44,7 @@ class PersistentStoreCoordinator : public std::enable_shared_from_this<Persisten
   const VersionedModel& versionedModel() const { return *model_; }
 
   /// Opens, checks, migrates when needed, and registers a store. Runs on the calling thread.
-  std::optional<StoreError> addPersistentStore(const PersistentStoreDescription& description);
+  Result<void, StoreError> addPersistentStore(const PersistentStoreDescription& description);
   std::vector<PersistentStoreDescription> persistentStores() const;
 
   /// A connection over every registered store; an error when none is registered.

@@ -22,8 +22,8 @@ ManagedObjectContext::LeaseProvider fixedLease(Database& db, StoreBinding bindin
   };
 }
 
-std::optional<StoreError> runStep(Database& db, const VersionedModel& model,
-                                  const MappingModel& mapping) {
+Result<void, StoreError> runStep(Database& db, const VersionedModel& model,
+                                 const MappingModel& mapping) {
   auto source = model.version(mapping.sourceVersion);
   auto destination = model.version(mapping.destinationVersion);
   StoreBinding sourceBinding;
@@ -70,8 +70,8 @@ std::optional<StoreError> runStep(Database& db, const VersionedModel& model,
       return migrationError("Migration of " + entityMapping.sourceEntityName + " failed to end");
     }
   }
-  if (auto error = destinationContext->save()) return error;
-  if (auto error = sourceContext->save()) return error;
+  if (auto saved = destinationContext->save(); !saved.ok()) return saved;
+  if (auto saved = sourceContext->save(); !saved.ok()) return saved;
   sourceContext.reset();
   destinationContext.reset();
   db.clearStatementCache();
@@ -80,12 +80,12 @@ std::optional<StoreError> runStep(Database& db, const VersionedModel& model,
       return db.lastError();
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace
 
-std::optional<StoreError> migrateStore(Database& db, const VersionedModel& model, int fromVersion) {
+Result<void, StoreError> migrateStore(Database& db, const VersionedModel& model, int fromVersion) {
   Transaction transaction(db);
   if (!transaction.begin(Transaction::Mode::immediate)) return transaction.error();
   int version = fromVersion;
@@ -98,13 +98,13 @@ std::optional<StoreError> migrateStore(Database& db, const VersionedModel& model
       e.description = "No migration from store version " + std::to_string(version);
       return e;
     }
-    if (auto error = runStep(db, model, *mapping)) return error;
+    if (auto step = runStep(db, model, *mapping); !step.ok()) return step;
     version = mapping->destinationVersion;
   }
   if (!store_schema::writeMetadata(db, *model.current())) return db.lastError();
   if (!transaction.commit()) return transaction.error();
   db.clearStatementCache();
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace platform

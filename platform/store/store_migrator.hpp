@@ -13,6 +13,6 @@ namespace platform {
 /// Per step: the source tables are renamed "_migration_source_<Entity>" (missing ones created
 /// empty), the destination tables created, the entity mappings run with a source and a
 /// destination context over that one connection, then the source tables dropped.
-std::optional<StoreError> migrateStore(Database& db, const VersionedModel& model, int fromVersion);
+Result<void, StoreError> migrateStore(Database& db, const VersionedModel& model, int fromVersion);
 
 }  // namespace platform

@@ -106,8 +106,9 @@ class WriteTap final : public DatabaseProvider {
   void performContainerLoading(ContatinerLoadingConfig config) override {
     inner_->performContainerLoading(std::move(config));
   }
-  void reloadContainer(bool isCloudEnabled,
-                       std::function<void(std::optional<platform::StoreError>)> done) override {
+  void reloadContainer(
+      bool isCloudEnabled,
+      std::function<void(platform::Result<void, platform::StoreError>)> done) override {
     inner_->reloadContainer(isCloudEnabled, std::move(done));
   }
   std::shared_ptr<platform::Operation> enqueue(

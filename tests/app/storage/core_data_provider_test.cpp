@@ -220,12 +220,12 @@ TEST_F(CoreDataProviderTest, TwoStoresLoadTogetherAndSubscribeOncePerLoad) {
   EXPECT_EQ(cloud->saveRequests().size(), 1u);
   EXPECT_EQ(cloud->saveRequests()[0].recordType, "CD_RouteInfo");
   // A reload with cloud on subscribes again, under the same identifier.
-  std::optional<std::optional<platform::StoreError>> reloaded;
-  provider->reloadContainer(true, [&](auto error) { reloaded = error; });
+  std::optional<platform::Result<void, platform::StoreError>> reloaded;
+  provider->reloadContainer(true, [&](auto result) { reloaded = result; });
   held.runAll();
   env.runUntilIdle();
   ASSERT_TRUE(reloaded);
-  EXPECT_FALSE(*reloaded);
+  EXPECT_TRUE(reloaded->ok());
   EXPECT_EQ(cloud->saveRequests().size(), 2u);
   cloud->deliverAnswers();
   EXPECT_EQ(cloud->privateCloudDatabase()->subscriptions().size(), 1u);
@@ -244,13 +244,13 @@ TEST_F(CoreDataProviderTest, StoreThatFailsKeepsProviderUnloadedAndReloadReports
   provider->performContainerLoading(config);  // local file present: "Local" + "Cloud"
   EXPECT_FALSE(provider->isLoaded());         // "Cloud" loaded, "Local" did not
   EXPECT_FALSE(completed);
-  std::optional<std::optional<platform::StoreError>> reloaded;
-  provider->reloadContainer(false, [&](auto error) { reloaded = error; });
+  std::optional<platform::Result<void, platform::StoreError>> reloaded;
+  provider->reloadContainer(false, [&](auto result) { reloaded = result; });
   held.runAll();
   env.runUntilIdle();
   ASSERT_TRUE(reloaded);  // the caller hears about it
-  ASSERT_TRUE(*reloaded);
-  EXPECT_EQ((*reloaded)->code, platform::StoreError::Code::notADatabase);
+  ASSERT_FALSE(reloaded->ok());
+  EXPECT_EQ(reloaded->error().code, platform::StoreError::Code::notADatabase);
   EXPECT_FALSE(provider->isLoaded());
 }
 

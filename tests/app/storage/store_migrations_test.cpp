@@ -24,7 +24,7 @@ class StoreMigrationsTest : public storage_test::StoreFixture {
     platform::PersistentStoreDescription d(storeFile());
     d.configuration = "Default";
     container.setPersistentStoreDescriptions({d});
-    container.loadPersistentStores([](const auto&, auto error) { ASSERT_FALSE(error); });
+    container.loadPersistentStores([](const auto&, auto loaded) { ASSERT_TRUE(loaded.ok()); });
     auto c = container.newBackgroundContext();
     for (const auto& trip : trips) {
       if (trip.header) {
@@ -48,7 +48,7 @@ class StoreMigrationsTest : public storage_test::StoreFixture {
         p->setDouble("altitude", 500.0 + (i % 3));
       }
     }
-    ASSERT_FALSE(c->save());
+    ASSERT_TRUE(c->save().ok());
   }
 
   /// The launch load of a store that needs a migration.

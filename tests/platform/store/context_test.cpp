@@ -42,7 +42,7 @@ TEST_F(ContextTest, InsertFetchSortLimitAndLastInserted) {
     addFix(*c, 1, 10.0);
     addFix(*c, 1, 20.0);
     EXPECT_TRUE(c->hasChanges());
-    EXPECT_FALSE(c->save());
+    EXPECT_TRUE(c->save().ok());
     EXPECT_FALSE(c->hasChanges());
   });
   auto view = container->viewContext();
@@ -78,7 +78,7 @@ TEST_F(ContextTest, FetchSeesOwnPendingChangesAndUpdatesAndDeletes) {
   // Not visible elsewhere before save.
   EXPECT_EQ(container->viewContext()->count(fixesOf(1)).value(), 0u);
   fetched->front()->setDouble("latitude", 5.0);
-  EXPECT_FALSE(c->save());
+  EXPECT_TRUE(c->save().ok());
   auto view = container->viewContext()->fetch(fixesOf(1));
   EXPECT_EQ(view->front()->doubleValue("latitude"), 5.0);
 
@@ -87,7 +87,7 @@ TEST_F(ContextTest, FetchSeesOwnPendingChangesAndUpdatesAndDeletes) {
   d->deleteObject(again->front());
   EXPECT_TRUE(d->hasChanges());
   EXPECT_EQ(d->count(fixesOf(1)).value(), 0u);
-  EXPECT_FALSE(d->save());
+  EXPECT_TRUE(d->save().ok());
   EXPECT_EQ(container->viewContext()->count(fixesOf(1)).value(), 0u);
 }
 
@@ -98,7 +98,7 @@ TEST_F(ContextTest, ContextWithoutChangesHasNothingToSave) {
   auto inserted = c->insertNewObject("Fix");
   c->deleteObject(inserted);  // inserted and deleted again: nothing to write
   EXPECT_FALSE(c->hasChanges());
-  EXPECT_FALSE(c->save());
+  EXPECT_TRUE(c->save().ok());
 }
 
 TEST_F(ContextTest, FailedSaveRollsBackTheWholeWrite) {
@@ -112,15 +112,15 @@ TEST_F(ContextTest, FailedSaveRollsBackTheWholeWrite) {
   auto c = container->newBackgroundContext();
   addFix(*c, 1, 1.0);
   addFix(*c, 1, 666.0);
-  auto error = c->save();
-  ASSERT_TRUE(error);
-  EXPECT_NE(error->description.find("disk says no"), std::string::npos);
+  auto saved = c->save();
+  ASSERT_FALSE(saved.ok());
+  EXPECT_NE(saved.error().description.find("disk says no"), std::string::npos);
   EXPECT_FALSE(c->hasChanges());  // the write is dropped, not half-kept
   EXPECT_EQ(container->viewContext()->count(fixesOf(1)).value(), 0u);
   // Later writes go on.
   auto d = container->newBackgroundContext();
   addFix(*d, 1, 2.0);
-  EXPECT_FALSE(d->save());
+  EXPECT_TRUE(d->save().ok());
   EXPECT_EQ(container->viewContext()->count(fixesOf(1)).value(), 1u);
 }
 
@@ -145,7 +145,7 @@ TEST_F(ContextTest, ViewContextSeesWritesCommittedOnOtherThreads) {
       auto c = container->newBackgroundContext();
       c->performAndWait([&] {
         addFix(*c, 3, static_cast<double>(i));
-        EXPECT_FALSE(c->save());
+        EXPECT_TRUE(c->save().ok());
       });
     }
   });
@@ -157,7 +157,7 @@ TEST_F(ContextTest, ReopenAfterDroppingEverythingKeepsCommittedWritesOnly) {
   // What a crash leaves: committed writes, an uncommitted one in flight, nothing closed cleanly.
   auto committed = container->newBackgroundContext();
   for (int i = 0; i < 50; ++i) addFix(*committed, 4, static_cast<double>(i));
-  ASSERT_FALSE(committed->save());
+  ASSERT_TRUE(committed->save().ok());
   auto inFlight = container->newBackgroundContext();
   addFix(*inFlight, 4, 1000.0);
   ASSERT_TRUE(inFlight->count(fixesOf(4)));  // written into its open transaction
@@ -193,7 +193,7 @@ TEST(CrashTest, WriterKilledMidWriteLeavesEveryCommitAndNothingElse) {
     for (int i = 0; i < 40; ++i) {
       auto c = container->newBackgroundContext();
       addFix(*c, 9, static_cast<double>(i));
-      if (c->save()) _exit(2);
+      if (!c->save().ok()) _exit(2);
     }
     auto inFlight = container->newBackgroundContext();
     for (int i = 0; i < 500; ++i) addFix(*inFlight, 9, 1000.0 + i);

@@ -21,7 +21,7 @@ TEST(CoordinatorTest, NewStoreCarriesMetadataAndIsReadableBySqlite3) {
     track->setUnsigned64("identifier", std::uint64_t{18446744073709551615u});
     track->setString("name", std::string("Morning ride, 'quoted'"));
     track->setDate("created", Date{700000000.5});
-    ASSERT_FALSE(c->save());
+    ASSERT_TRUE(c->save().ok());
   }
   auto metadata = PersistentStoreCoordinator::metadataForPersistentStore(file);
   ASSERT_TRUE(metadata);
@@ -62,7 +62,7 @@ TEST(CoordinatorTest, DamagedFilesAreReportedAndLeftUntouched) {
              auto fix = c->insertNewObject("Fix");
              fix->setDouble("latitude", static_cast<double>(i));
            }
-           EXPECT_FALSE(c->save());
+           EXPECT_TRUE(c->save().ok());
          }
          auto db = Database::open(p, Database::OpenMode::readWrite);
          EXPECT_TRUE(db->get()->execute("PRAGMA wal_checkpoint(TRUNCATE)"));
@@ -125,15 +125,15 @@ TEST(CoordinatorTest, TwoStoresSplitEntitiesByConfiguration) {
     cloud.configuration = "Cloud";
     container.setPersistentStoreDescriptions({local, cloud});
     std::vector<std::string> answered;
-    container.loadPersistentStores([&](const PersistentStoreDescription& d, auto error) {
-      EXPECT_FALSE(error);
+    container.loadPersistentStores([&](const PersistentStoreDescription& d, auto loaded) {
+      EXPECT_TRUE(loaded.ok());
       answered.push_back(*d.configuration);
     });
     EXPECT_EQ(answered, (std::vector<std::string>{"Local", "Cloud"}));
     auto c = container.newBackgroundContext();
     c->insertNewObject("Draft")->setInteger("identifier", std::int64_t{1});
     c->insertNewObject("Track")->setInteger("identifier", std::int64_t{2});
-    ASSERT_FALSE(c->save());  // one save over both files
+    ASSERT_TRUE(c->save().ok());  // one save over both files
     EXPECT_EQ(container.viewContext()->count(FetchRequest("Draft")).value(), 1u);
     auto lease = container.persistentStoreCoordinator()->leaseConnection();
     ASSERT_TRUE(lease);
@@ -157,7 +157,7 @@ TEST(CoordinatorTest, StoreFirstWrittenAsDefaultOpensAsCloud) {
     auto container = store_test::openContainer(file, store_test::versioned());
     auto c = container->newBackgroundContext();
     c->insertNewObject("Track")->setInteger("identifier", std::int64_t{5});
-    ASSERT_FALSE(c->save());
+    ASSERT_TRUE(c->save().ok());
   }
   std::optional<StoreError> error;
   auto container = store_test::openContainer(file, store_test::versioned(), "Cloud", &error);
@@ -178,8 +178,8 @@ TEST(ContainerTest, AsynchronousStoresLoadOnTheExecutorAndAnswerOnce) {
   container.setPersistentStoreDescriptions({d});
   std::atomic<int> answers = 0;
   std::thread::id answeredOn;
-  container.loadPersistentStores([&](const auto&, auto error) {
-    EXPECT_FALSE(error);
+  container.loadPersistentStores([&](const auto&, auto loaded) {
+    EXPECT_TRUE(loaded.ok());
     answeredOn = std::this_thread::get_id();
     ++answers;
   });
@@ -218,22 +218,22 @@ TEST(ContainerTest, MirroredContainerIsPlainUntilMirroringIsPluggedIn) {
     MirroredPersistentContainer plain("Test", store_test::versioned());
     EXPECT_FALSE(plain.isMirrored());
     plain.setPersistentStoreDescriptions({cloud});
-    plain.loadPersistentStores([](const auto&, auto error) { EXPECT_FALSE(error); });
+    plain.loadPersistentStores([](const auto&, auto loaded) { EXPECT_TRUE(loaded.ok()); });
     auto c = plain.newBackgroundContext();
     c->insertNewObject("Track");
-    EXPECT_FALSE(c->save());
+    EXPECT_TRUE(c->save().ok());
   }
   MirroredPersistentContainer mirrored("Test", store_test::versioned());
   auto mirroring = std::make_shared<RecordingMirroring>();
   mirrored.setMirroring(mirroring);
   EXPECT_TRUE(mirrored.isMirrored());
   mirrored.setPersistentStoreDescriptions({cloud});
-  mirrored.loadPersistentStores([](const auto&, auto error) { EXPECT_FALSE(error); });
+  mirrored.loadPersistentStores([](const auto&, auto loaded) { EXPECT_TRUE(loaded.ok()); });
   EXPECT_EQ(mirroring->loaded, std::vector<std::filesystem::path>{cloud.url});
   auto c = mirrored.newBackgroundContext();
   c->insertNewObject("Track");
   c->insertNewObject("Fix");
-  EXPECT_FALSE(c->save());
+  EXPECT_TRUE(c->save().ok());
   EXPECT_EQ(mirroring->inserted, 2u);
   EXPECT_EQ(mirrored.viewContext()->count(FetchRequest("Track")).value(), 2u);
 }

@@ -21,7 +21,7 @@ void writeVersion1Store(const std::filesystem::path& file) {
     f->setInteger("track", std::int64_t{1});
     f->setDouble("latitude", lat);
   }
-  ASSERT_FALSE(c->save());
+  ASSERT_TRUE(c->save().ok());
 }
 
 /// Fills Track.count from the fixes already carried over (the Fix mapping runs first).
@@ -125,7 +125,9 @@ TEST(MigrationTest, NoMappingOrMigrationOffRefusesTheStore) {
   PersistentStoreDescription d(file);
   d.shouldMigrateStoreAutomatically = false;
   container.setPersistentStoreDescriptions({d});
-  container.loadPersistentStores([&](const auto&, auto e) { error = e; });
+  container.loadPersistentStores([&](const auto&, auto loaded) {
+    if (!loaded.ok()) error = loaded.error();
+  });
   ASSERT_TRUE(error);
   EXPECT_EQ(PersistentStoreCoordinator::metadataForPersistentStore(file)->schemaVersion, 1);
 }

@@ -100,15 +100,15 @@ inline std::shared_ptr<const platform::VersionedModel> versioned(
 inline std::unique_ptr<platform::PersistentContainer> openContainer(
     const std::filesystem::path& file, std::shared_ptr<const platform::VersionedModel> model,
     std::optional<std::string> configuration = std::string("Default"),
-    std::optional<platform::StoreError>* error = nullptr) {
+    std::optional<platform::StoreError>* error = nullptr) {  // set to the load's error, if any
   auto container = std::make_unique<platform::PersistentContainer>("Test", std::move(model));
   platform::PersistentStoreDescription d(file);
   d.configuration = std::move(configuration);
   container->setPersistentStoreDescriptions({d});
   int answers = 0;
-  container->loadPersistentStores([&](const auto&, std::optional<platform::StoreError> e) {
+  container->loadPersistentStores([&](const auto&, platform::Result<void, platform::StoreError> e) {
     ++answers;
-    if (error) *error = e;
+    if (error && !e.ok()) *error = e.error();
   });
   EXPECT_EQ(answers, 1);
   return container;
