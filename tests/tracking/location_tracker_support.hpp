@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/recording_log_writer.hpp"
 #include "tracking/log_writer.hpp"
 #include "tracking/smart_location_vozudor.hpp"
 #include "tracking/standard_vozudor_configuration.hpp"
@@ -13,17 +14,6 @@
 #include "tracking/vozudor_modifiers.hpp"
 
 namespace trellium::tracker_tests {
-
-struct RecordingLog final : ILogWriter {
-  struct Line {
-    LogPriority priority;
-    std::string message;
-  };
-  std::vector<Line> lines;
-  void write(LogPriority priority, std::string_view message) override {
-    lines.push_back({priority, std::string(message)});
-  }
-};
 
 struct RecordingTrackerDelegate final : SmartLocationVozudorDelegate {
   std::vector<LocationPointPtr> points;

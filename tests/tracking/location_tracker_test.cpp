@@ -14,10 +14,10 @@
 namespace trellium {
 namespace {
 
+using korvane::testing_support::RecordingLogWriter;
 using platform::AuthorizationStatus;
 using tracker_tests::appConfiguration;
 using tracker_tests::fix;
-using tracker_tests::RecordingLog;
 using tracker_tests::RecordingTrackerDelegate;
 using Level = GPSLocationAccuracyLevel;
 
@@ -35,7 +35,7 @@ class LocationTrackerTest : public ::testing::Test {
   }
 
   platform::testing::TaskEnvironment environment{kStart};
-  std::shared_ptr<RecordingLog> log = std::make_shared<RecordingLog>();
+  std::shared_ptr<RecordingLogWriter> log = std::make_shared<RecordingLogWriter>();
   std::shared_ptr<RecordingTrackerDelegate> delegate = std::make_shared<RecordingTrackerDelegate>();
   std::shared_ptr<platform::ScriptedLocationSource> source;
   std::shared_ptr<platform::LocationManager> manager;
@@ -160,7 +160,7 @@ TEST_F(LocationTrackerTest, LogsWhatTheChainsDidWithTheAgreedTexts) {
   tracker->handle({fix(2, 3, 10, 20)});
   tracker->handle({fix(2, 3, 10, 20)});
   std::vector<std::string> prefixes;
-  for (const auto& line : log->lines) {
+  for (const auto& line : log->lines()) {
     prefixes.push_back(line.message.substr(0, line.message.find(" new point ") + 11));
   }
   EXPECT_EQ(prefixes, (std::vector<std::string>{
@@ -171,9 +171,9 @@ TEST_F(LocationTrackerTest, LogsWhatTheChainsDidWithTheAgreedTexts) {
                           "point.verticalAccuracy) > 1.0 new point ",
                           "Did modified at PointTypeVozudorModifier, point.speed < 0.1  new point ",
                           "Did filtered at LastRepeatVozudorFilter new point "}));
-  EXPECT_EQ(log->lines[1].priority, LogPriority::info);
-  EXPECT_EQ(log->lines.back().priority, LogPriority::debug);
-  EXPECT_NE(log->lines.back().message.find("\nlast pointType: "), std::string::npos);
+  EXPECT_EQ(log->lines()[1].priority, LogPriority::info);
+  EXPECT_EQ(log->lines().back().priority, LogPriority::debug);
+  EXPECT_NE(log->lines().back().message.find("\nlast pointType: "), std::string::npos);
 }
 
 TEST_F(LocationTrackerTest, BehavesTheSameWithoutALogger) {
@@ -183,7 +183,7 @@ TEST_F(LocationTrackerTest, BehavesTheSameWithoutALogger) {
   tracker->handle({fix(2, 3, 10, 20)});
   ASSERT_EQ(delegate->points.size(), 2u);
   EXPECT_EQ(delegate->points[1]->speed(), 0.05);
-  EXPECT_TRUE(log->lines.empty());
+  EXPECT_TRUE(log->lines().empty());
 }
 
 TEST_F(LocationTrackerTest, TheStoppedFilterKeepsOneOfASeriesOfStoppingPoints) {
@@ -200,8 +200,8 @@ TEST_F(LocationTrackerTest, TheStoppedFilterKeepsOneOfASeriesOfStoppingPoints) {
   std::vector<double> times;
   for (const auto& point : delegate->points) times.push_back(point->timestamp());
   EXPECT_EQ(times, (std::vector<double>{1, 4, 5}));
-  EXPECT_EQ(log->lines.size(), 2u);
-  EXPECT_EQ(log->lines[0].message.rfind("Did filtered at LastStoppedVozudorFilter new point ", 0),
+  EXPECT_EQ(log->lines().size(), 2u);
+  EXPECT_EQ(log->lines()[0].message.rfind("Did filtered at LastStoppedVozudorFilter new point ", 0),
             0u);
 }
 

@@ -4,20 +4,10 @@
 
 #include <thread>
 
+#include "tests/support/recording_log_writer.hpp"
+
 namespace korvane {
 namespace {
-
-/// Counts lines; enough to tell one writer object from another.
-class CountingWriter final : public ILogWriter {
- public:
-  bool isDebugLogsEnabled() const override { return false; }
-  void write(LogPriority, std::string_view) override { ++lines; }
-  void write(LogPriority, std::string_view, std::string_view, std::string_view,
-             std::uint32_t) override {
-    ++lines;
-  }
-  int lines = 0;
-};
 
 /// Two unrelated users of the container, as screens and services declare it.
 class TripScreen {
@@ -41,20 +31,20 @@ TEST(InjectedValuesTest, KeysWithoutAServiceReadAsNothingEveryTime) {
 }
 
 TEST(InjectedValuesTest, FieldsOverOneKeyShareTheSlotAndReadItOnEveryUse) {
-  auto first = std::make_shared<CountingWriter>();
+  auto first = std::make_shared<testing_support::RecordingLogWriter>();
   InjectedValues::logger.set(first);
   TripScreen screen;
   StoreService store;
   EXPECT_EQ(screen._logger.get(), store._logger.get());
   screen.log();
   store.log();
-  EXPECT_EQ(first->lines, 2);
+  EXPECT_EQ(first->lines().size(), 2u);
 
   // A value stored through one field is what the other reads next: nothing is cached.
-  auto second = std::make_shared<CountingWriter>();
+  auto second = std::make_shared<testing_support::RecordingLogWriter>();
   screen._logger.set(second);
   store.log();
-  EXPECT_EQ(second->lines, 1);
+  EXPECT_EQ(second->lines().size(), 1u);
   EXPECT_EQ(InjectedValues::logger.get(), second);
 }
 

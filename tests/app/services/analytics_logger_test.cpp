@@ -12,6 +12,7 @@
 #include "app/storage/app_user_settings.hpp"
 #include "platform/analytics/recording_analytics_service.hpp"
 #include "platform/foundation/files.hpp"
+#include "tests/support/recording_log_writer.hpp"
 #include "tracking/location_point_calculator.hpp"
 
 namespace korvane {
@@ -21,14 +22,6 @@ using platform::AnalyticsParameters;
 using platform::RecordingAnalyticsService;
 using Event = RecordingAnalyticsService::Event;
 using trellium::Units;
-
-class SilentLogWriter : public ILogWriter {
- public:
-  bool isDebugLogsEnabled() const override { return false; }
-  void write(LogPriority, std::string_view) override {}
-  void write(LogPriority, std::string_view, std::string_view, std::string_view,
-             std::uint32_t) override {}
-};
 
 class AnalyticsLoggerTest : public ::testing::Test {
  protected:
@@ -262,8 +255,10 @@ TEST_F(AnalyticsLoggerTest, AppearancePropertiesComeFromTheStoredSettings) {
 
 // The settings facade sets its properties through the logger: the texts users' choices produce.
 TEST_F(AnalyticsLoggerTest, SettingsChoicesProduceTheirTexts) {
-  AppUserSettings settings(store_, logger_, std::make_shared<SilentLogWriter>(),
-                           platform::Locale("fr_FR"));
+  AppUserSettings settings(
+      store_, logger_,
+      std::make_shared<korvane::testing_support::RecordingLogWriter>(/*debugLogsEnabled=*/false),
+      platform::Locale("fr_FR"));
   EXPECT_EQ(property("measurement_system"), "metric");  // first launch in a metric locale
 
   settings.setSpeedometerScale(SpeedometerScaleEnum::walking);

@@ -9,6 +9,7 @@
 
 #include "platform/foundation/testing/task_environment.hpp"
 #include "platform/location/scripted_location_source.hpp"
+#include "tests/support/recording_log_writer.hpp"
 
 namespace korvane {
 namespace {
@@ -18,20 +19,6 @@ using trellium::GPSLocationAccuracyLevel;
 using Level = GPSLocationAccuracyLevel;
 
 constexpr platform::Date kStart{700000000};
-
-struct RecordingAppLog final : ILogWriter {
-  struct Line {
-    LogPriority priority;
-    std::string message;
-    std::string function;
-  };
-  std::vector<Line> lines;
-  bool isDebugLogsEnabled() const override { return true; }
-  void write(LogPriority priority, std::string_view message, std::string_view,
-             std::string_view function, std::uint32_t) override {
-    lines.push_back({priority, std::string(message), std::string(function)});
-  }
-};
 
 struct SubscriberToken {};
 
@@ -65,7 +52,8 @@ class LocationServiceTest : public ::testing::Test {
 
   platform::testing::TaskEnvironment environment{kStart};
   platform::NotificationCenter notifications;
-  std::shared_ptr<RecordingAppLog> log = std::make_shared<RecordingAppLog>();
+  std::shared_ptr<korvane::testing_support::RecordingLogWriter> log =
+      std::make_shared<korvane::testing_support::RecordingLogWriter>();
   std::shared_ptr<SubscriberToken> subscriber = std::make_shared<SubscriberToken>();
   std::shared_ptr<platform::ScriptedLocationSource> source;
   std::shared_ptr<platform::LocationManager> manager;
@@ -194,10 +182,10 @@ TEST_F(LocationServiceTest, LogsLocationErrorsAndIgnoresAccessChanges) {
   service->vozudor().start();
   source->failAt(environment.now(), {platform::LocationErrorCode::locationUnknown, "no fix"});
   environment.runUntilIdle();
-  ASSERT_EQ(log->lines.size(), 1u);
-  EXPECT_EQ(log->lines[0].priority, LogPriority::error);
-  EXPECT_EQ(log->lines[0].message, "SmartLocationVozudor didFailWith no fix");
-  EXPECT_EQ(log->lines[0].function, "didFailWith(error:)");
+  ASSERT_EQ(log->lines().size(), 1u);
+  EXPECT_EQ(log->lines()[0].priority, LogPriority::error);
+  EXPECT_EQ(log->lines()[0].message, "SmartLocationVozudor didFailWith no fix");
+  EXPECT_EQ(log->lines()[0].function, "didFailWith(error:)");
   EXPECT_TRUE(statuses.empty());
 }
 

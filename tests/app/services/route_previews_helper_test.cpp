@@ -11,6 +11,7 @@
 #include "platform/foundation/main_thread.hpp"
 #include "platform/graphics/image_context.hpp"
 #include "tests/app/services/route_recorder_test_support.hpp"
+#include "tests/support/recording_log_writer.hpp"
 
 namespace korvane {
 namespace {
@@ -78,8 +79,8 @@ class RoutePreviewsHelperTest : public ::testing::Test {
   platform::testing::TaskEnvironment env;
   files::ScratchDirectory data{"korvane-previews"};
   platform::Sandbox sandbox{data.path()};
-  std::shared_ptr<recording_test::RecordingAppLog> log =
-      std::make_shared<recording_test::RecordingAppLog>();
+  std::shared_ptr<korvane::testing_support::RecordingLogWriter> log =
+      std::make_shared<korvane::testing_support::RecordingLogWriter>();
   std::shared_ptr<FlatRenderer> renderer = std::make_shared<FlatRenderer>();
   std::shared_ptr<RoutePreviewsHelper> helper = makeHelper();
 };
@@ -249,7 +250,7 @@ TEST_F(PreviewsWithSavedRoutesTest, APreviewLivesAsLongAsItsTrip) {
   platform::Sandbox sandbox(data.path());
   auto renderer = std::make_shared<FlatRenderer>();
   auto helper = std::make_shared<RoutePreviewsHelper>(
-      std::make_shared<recording_test::RecordingAppLog>(), renderer,
+      std::make_shared<korvane::testing_support::RecordingLogWriter>(), renderer,
       RoutePreviewsHelper::folders(sandbox, "group.org.korvane.tests"), Size{8, 4}, 2,
       [](std::function<void()> work) { work(); });
   struct NoAnalytics final : ISavedRoutesAnalytics {

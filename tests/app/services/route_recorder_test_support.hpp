@@ -19,6 +19,7 @@
 #include "platform/foundation/fatal_error.hpp"
 #include "platform/foundation/notification_center.hpp"
 #include "tests/app/storage/storage_test_support.hpp"
+#include "tests/support/recording_log_writer.hpp"
 
 namespace recording_test {
 
@@ -62,29 +63,6 @@ class FakeLocationService final : public korvane::ILocationService {
       korvane::Observable<korvane::GPSSignalStatus>::create();
   std::shared_ptr<korvane::Observable<korvane::LocationPointObservingValue>> location_ =
       korvane::Observable<korvane::LocationPointObservingValue>::create();
-};
-
-class RecordingAppLog final : public korvane::ILogWriter {
- public:
-  bool isDebugLogsEnabled() const override { return true; }
-  void write(LogPriority priority, std::string_view message, std::string_view, std::string_view,
-             std::uint32_t) override {
-    std::lock_guard lock(mutex_);  // guards lines_
-    lines_.push_back({priority, std::string(message)});
-  }
-  void write(LogPriority priority, std::string_view message) override {
-    write(priority, message, {}, {}, 0);
-  }
-  /// Lines starting with `prefix`.
-  std::size_t count(std::string_view prefix) const {
-    std::lock_guard lock(mutex_);  // guards lines_
-    return static_cast<std::size_t>(std::count_if(
-        lines_.begin(), lines_.end(), [&](const auto& l) { return l.second.starts_with(prefix); }));
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::pair<LogPriority, std::string>> lines_;
 };
 
 /// Records the trips handed to it; everything else does nothing.
@@ -153,7 +131,8 @@ class RecorderFixture : public storage_test::StoreFixture {
 
   platform::NotificationCenter notifications;
   std::shared_ptr<FakeLocationService> locationService = std::make_shared<FakeLocationService>();
-  std::shared_ptr<RecordingAppLog> appLog = std::make_shared<RecordingAppLog>();
+  std::shared_ptr<korvane::testing_support::RecordingLogWriter> appLog =
+      std::make_shared<korvane::testing_support::RecordingLogWriter>();
   std::shared_ptr<FakeSavedRoutesService> routesService =
       std::make_shared<FakeSavedRoutesService>();
   std::vector<std::string> events;

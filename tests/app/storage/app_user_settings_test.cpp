@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/foundation/files.hpp"
+#include "tests/support/recording_log_writer.hpp"
 
 namespace korvane {
 namespace {
@@ -43,30 +44,11 @@ class MockAnalyticsLogger : public IAnalyticsLogger {
   MOCK_METHOD(void, setAppearanceProperties, (const trellium::RoutesStatistics&), (override));
 };
 
-class RecordingLogWriter : public ILogWriter {
- public:
-  struct Line {
-    LogPriority priority;
-    std::string message;
-    std::string file;
-    std::string function;
-  };
-  bool isDebugLogsEnabled() const override { return true; }
-  void write(LogPriority priority, std::string_view message, std::string_view file,
-             std::string_view function, std::uint32_t) override {
-    lines.push_back({priority, std::string(message), std::string(file), std::string(function)});
-  }
-  void write(LogPriority priority, std::string_view message) override {
-    write(priority, message, {}, {}, 0);
-  }
-  std::vector<Line> lines;
-};
-
 class AppUserSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_ = platform::files::makeTemporaryDirectory("user-settings").value();
-    logger_ = std::make_shared<RecordingLogWriter>();
+    logger_ = std::make_shared<korvane::testing_support::RecordingLogWriter>();
   }
   void TearDown() override { std::filesystem::remove_all(folder_); }
 
@@ -85,7 +67,7 @@ class AppUserSettingsTest : public ::testing::Test {
   }
 
   std::filesystem::path folder_;
-  std::shared_ptr<RecordingLogWriter> logger_;
+  std::shared_ptr<korvane::testing_support::RecordingLogWriter> logger_;
 };
 
 TEST_F(AppUserSettingsTest, FirstLaunchChoosesTheUnitByTheLocale) {
@@ -103,7 +85,7 @@ TEST_F(AppUserSettingsTest, FirstLaunchChoosesTheUnitByTheLocale) {
   };
   for (const Case& c : cases) {
     std::filesystem::remove(folder_ / "standard.json");
-    logger_->lines.clear();
+    logger_->clear();
     auto store = launchStore();
     auto analytics = std::make_shared<StrictMock<MockAnalyticsLogger>>();
     EXPECT_CALL(*analytics, setMeasurementSystem(c.expected)).WillOnce([&] {
@@ -112,8 +94,9 @@ TEST_F(AppUserSettingsTest, FirstLaunchChoosesTheUnitByTheLocale) {
     auto settings = makeSettings(store, analytics, c.locale);
     EXPECT_EQ(settings->speedUnitType(), c.expected) << c.locale;
     EXPECT_EQ(launchStore()->speedUnitType(), c.expected) << c.locale << ": stored";
-    ASSERT_EQ(logger_->lines.size(), 1u) << c.locale;
-    const auto& line = logger_->lines[0];
+    const auto lines = logger_->lines();
+    ASSERT_EQ(lines.size(), 1u) << c.locale;
+    const auto& line = lines[0];
     EXPECT_EQ(line.priority, LogPriority::debug);
     EXPECT_EQ(line.message, std::string("Initial setup ") + c.system + " based on " + c.locale);
     EXPECT_EQ(line.function, "updateSpeedUnitTypeIfNeeded()");
@@ -126,7 +109,7 @@ TEST_F(AppUserSettingsTest, AChosenUnitIsLeftAloneAndSiIsReplacedAtTheNextLaunch
   auto quiet = std::make_shared<StrictMock<MockAnalyticsLogger>>();  // no call expected
   auto settings = makeSettings(launchStore(), quiet, "en_US");
   EXPECT_EQ(settings->speedUnitType(), Units::knots);
-  EXPECT_TRUE(logger_->lines.empty());
+  EXPECT_TRUE(logger_->lines().empty());
 
   launchStore()->setSpeedUnitType(Units::si);  // as if stored explicitly
   auto analytics = std::make_shared<StrictMock<MockAnalyticsLogger>>();
@@ -149,7 +132,7 @@ TEST_F(AppUserSettingsTest, StandardMapTypeBecomesMutedStandard) {
   };
   for (const Case& c : cases) {
     std::filesystem::remove(folder_ / "standard.json");
-    logger_->lines.clear();
+    logger_->clear();
     if (c.stored) {
       auto store = launchStore();
       store->setMapType(*c.stored);
@@ -158,10 +141,12 @@ TEST_F(AppUserSettingsTest, StandardMapTypeBecomesMutedStandard) {
     auto settings = makeSettings(launchStore(), std::make_shared<NiceMock<MockAnalyticsLogger>>());
     EXPECT_EQ(settings->mapType(), c.expected);
     EXPECT_EQ(launchStore()->mapType(), c.expected);
-    const bool logged =
-        !logger_->lines.empty() && logger_->lines.back().message == "Updated MapType";
+    const auto lines = logger_->lines();
+    const bool logged = !lines.empty() && lines.back().message == "Updated MapType";
     EXPECT_EQ(logged, c.logged) << "stored " << c.stored.value_or(999);
-    if (logged) EXPECT_EQ(logger_->lines.back().function, "updateMapTypeIfNeeded()");
+    if (logged) {
+      EXPECT_EQ(lines.back().function, "updateMapTypeIfNeeded()");
+    }
   }
 }
 

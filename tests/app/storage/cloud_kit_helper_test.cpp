@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "storage_test_support.hpp"
+#include "tests/support/recording_log_writer.hpp"
 
 namespace korvane {
 namespace {
@@ -14,8 +15,8 @@ class CloudKitHelperTest : public ::testing::Test {
   platform::testing::TaskEnvironment env;
   std::shared_ptr<platform::FakeCloudContainer> cloud =
       std::make_shared<platform::FakeCloudContainer>();
-  std::shared_ptr<storage_test::RecordingLogger> logger =
-      std::make_shared<storage_test::RecordingLogger>();
+  std::shared_ptr<korvane::testing_support::RecordingLogWriter> logger =
+      std::make_shared<korvane::testing_support::RecordingLogWriter>();
   std::shared_ptr<CloudKitHelper> helper = std::make_shared<CloudKitHelper>(cloud, logger);
 };
 

@@ -19,33 +19,10 @@
 #include "platform/cloud/fake_cloud_container.hpp"
 #include "platform/foundation/files.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
+#include "tests/support/recording_log_writer.hpp"
 #include "tracking/location_point_calculator.hpp"
 
 namespace storage_test {
-
-class RecordingLogger : public trellium::ILogWriter {
- public:
-  void write(trellium::LogPriority priority, std::string_view message) override {
-    std::lock_guard lock(mutex_);
-    lines_.push_back({priority, std::string(message)});
-  }
-  /// Whether some line of that priority starts with `prefix`.
-  bool contains(trellium::LogPriority priority, std::string_view prefix) const {
-    std::lock_guard lock(mutex_);
-    return std::any_of(lines_.begin(), lines_.end(), [&](const auto& l) {
-      return l.first == priority && l.second.starts_with(prefix);
-    });
-  }
-  std::size_t count(std::string_view prefix) const {
-    std::lock_guard lock(mutex_);
-    return std::count_if(lines_.begin(), lines_.end(),
-                         [&](const auto& l) { return l.second.starts_with(prefix); });
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::pair<trellium::LogPriority, std::string>> lines_;
-};
 
 /// Holds migration-mode loading work until the test runs it (on the test's thread).
 struct HeldWork {
@@ -151,7 +128,8 @@ class StoreFixture : public ::testing::Test {
   platform::files::ScratchDirectory scratch{"korvane-trips"};
   platform::testing::TaskEnvironment env;
   const std::filesystem::path& documents = scratch.path();
-  std::shared_ptr<RecordingLogger> logger = std::make_shared<RecordingLogger>();
+  std::shared_ptr<korvane::testing_support::RecordingLogWriter> logger =
+      std::make_shared<korvane::testing_support::RecordingLogWriter>();
   std::shared_ptr<platform::UserDefaults> defaults;
   std::shared_ptr<platform::FakeCloudContainer> cloud =
       std::make_shared<platform::FakeCloudContainer>();

@@ -10,18 +10,12 @@
 #include "app/services/export/gpx_export_strategy.hpp"
 #include "app/services/export/kml_export_strategy.hpp"
 #include "export_test_support.hpp"
+#include "tests/support/recording_log_writer.hpp"
 
 namespace korvane {
 namespace {
 
 using namespace korvane::testing;
-
-struct RecordingLog final : trellium::ILogWriter {
-  std::vector<std::pair<trellium::LogPriority, std::string>> lines;
-  void write(trellium::LogPriority priority, std::string_view message) override {
-    lines.emplace_back(priority, std::string(message));
-  }
-};
 
 class RouteExporterTest : public ::testing::Test {
  protected:
@@ -32,7 +26,8 @@ class RouteExporterTest : public ::testing::Test {
   }
   std::shared_ptr<const RouteExportStrategy> gpx = std::make_shared<GPXExportStrategy>(kBerlin);
 
-  std::shared_ptr<RecordingLog> log = std::make_shared<RecordingLog>();
+  std::shared_ptr<korvane::testing_support::RecordingLogWriter> log =
+      std::make_shared<korvane::testing_support::RecordingLogWriter>();
   platform::files::ScratchDirectory folder{"korvane-export-test"};
 };
 
@@ -51,7 +46,7 @@ TEST_F(RouteExporterTest, NamesTheFileAfterTheCreationTimeAndWritesTheDocument) 
     EXPECT_EQ(platform::files::read(outcome.value()), strategy->content(*route));
   }
   EXPECT_EQ(platform::files::list(folder.path()).size(), 3u);  // no temporary file is left
-  EXPECT_TRUE(log->lines.empty());
+  EXPECT_TRUE(log->lines().empty());
 }
 
 TEST_F(RouteExporterTest, ASecondExportReplacesTheFirst) {
@@ -84,9 +79,9 @@ TEST_F(RouteExporterTest, PointsThatCannotBeReadGiveAFailureAndNoFile) {
   ASSERT_FALSE(outcome.ok());
   EXPECT_EQ(outcome.error().reason, ExportFailure::Reason::readingPoints);
   EXPECT_TRUE(platform::files::list(folder.path()).empty());
-  ASSERT_EQ(log->lines.size(), 1u);
-  EXPECT_EQ(log->lines[0].first, trellium::LogPriority::error);
-  EXPECT_NE(log->lines[0].second.find("points could not be read"), std::string::npos);
+  ASSERT_EQ(log->lines().size(), 1u);
+  EXPECT_EQ(log->lines()[0].priority, trellium::LogPriority::error);
+  EXPECT_NE(log->lines()[0].message.find("points could not be read"), std::string::npos);
 }
 
 TEST_F(RouteExporterTest, AMissingFolderIsAFailure) {
@@ -94,7 +89,7 @@ TEST_F(RouteExporterTest, AMissingFolderIsAFailure) {
   ASSERT_FALSE(outcome.ok());
   EXPECT_EQ(outcome.error().reason, ExportFailure::Reason::writingFile);
   EXPECT_EQ(outcome.error().error, std::errc::no_such_file_or_directory);
-  ASSERT_EQ(log->lines.size(), 1u);
+  ASSERT_EQ(log->lines().size(), 1u);
 }
 
 TEST_F(RouteExporterTest, AWriteThatFailsHalfwayLeavesTheOldFileAndNoTemporary) {
@@ -125,8 +120,8 @@ TEST_F(RouteExporterTest, AWriteThatFailsHalfwayLeavesTheOldFileAndNoTemporary) 
   EXPECT_EQ(outcome.error().error, std::errc::file_too_large);
   EXPECT_EQ(platform::files::read(first.value()), old);
   EXPECT_EQ(platform::files::list(folder.path()).size(), 1u);
-  ASSERT_EQ(log->lines.size(), 1u);
-  EXPECT_NE(log->lines[0].second.find("failed"), std::string::npos);
+  ASSERT_EQ(log->lines().size(), 1u);
+  EXPECT_NE(log->lines()[0].message.find("failed"), std::string::npos);
 }
 
 TEST_F(RouteExporterTest, FileNamesKeepPathCharactersOut) {
