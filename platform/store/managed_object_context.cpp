@@ -244,10 +244,9 @@ Result<void, StoreError> ManagedObjectContext::flush() {
   Database& db = lease_.database();
   if (ownsTransactions_ && !transaction_) {
     transaction_ = std::make_unique<Transaction>(db);
-    if (!transaction_->begin(Transaction::Mode::immediate)) {
-      StoreError error = transaction_->error();
+    if (auto begun = transaction_->begin(Transaction::Mode::immediate); !begun.ok()) {
       abandonTransaction();
-      return error;
+      return begun;
     }
   }
   auto fail = [&](StoreError error) {
@@ -308,10 +307,9 @@ Result<void, StoreError> ManagedObjectContext::save() {
     }
     if (!wroteChanges_) return {};
     if (transaction_) {
-      if (!transaction_->commit()) {
-        StoreError error = transaction_->error();
+      if (auto committed = transaction_->commit(); !committed.ok()) {
         abandonTransaction();
-        return error;
+        return committed;
       }
       transaction_.reset();
     }

@@ -73,10 +73,12 @@ Result<void, StoreError> PersistentStoreCoordinator::addPersistentStore(
   if (!empty) return empty.error();
   if (empty.value()) {
     Transaction t(db);
-    if (!t.begin() || !store_schema::writeMetadata(db, model) ||
-        !createConfigurationTables(db, model, description.configuration) || !t.commit()) {
-      return t.isOpen() ? db.lastError() : t.error();
+    if (auto begun = t.begin(); !begun.ok()) return begun;
+    if (!store_schema::writeMetadata(db, model) ||
+        !createConfigurationTables(db, model, description.configuration)) {
+      return db.lastError();  // t rolls back
     }
+    if (auto committed = t.commit(); !committed.ok()) return committed;
   } else {
     auto metadata = store_schema::readMetadata(db);
     if (!metadata || metadata->modelName != model.name()) {
@@ -105,10 +107,11 @@ Result<void, StoreError> PersistentStoreCoordinator::addPersistentStore(
     }
     if (needsTables(db, model, description.configuration)) {
       Transaction t(db);
-      if (!t.begin() || !createConfigurationTables(db, model, description.configuration) ||
-          !t.commit()) {
-        return t.isOpen() ? db.lastError() : t.error();
+      if (auto begun = t.begin(); !begun.ok()) return begun;
+      if (!createConfigurationTables(db, model, description.configuration)) {
+        return db.lastError();  // t rolls back
       }
+      if (auto committed = t.commit(); !committed.ok()) return committed;
     }
   }
   auto mode = db.queryValue("PRAGMA journal_mode = WAL");

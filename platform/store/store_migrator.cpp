@@ -87,7 +87,7 @@ Result<void, StoreError> runStep(Database& db, const VersionedModel& model,
 
 Result<void, StoreError> migrateStore(Database& db, const VersionedModel& model, int fromVersion) {
   Transaction transaction(db);
-  if (!transaction.begin(Transaction::Mode::immediate)) return transaction.error();
+  if (auto begun = transaction.begin(Transaction::Mode::immediate); !begun.ok()) return begun;
   int version = fromVersion;
   const int target = model.current()->schemaVersion();
   while (version != target) {
@@ -102,7 +102,7 @@ Result<void, StoreError> migrateStore(Database& db, const VersionedModel& model,
     version = mapping->destinationVersion;
   }
   if (!store_schema::writeMetadata(db, *model.current())) return db.lastError();
-  if (!transaction.commit()) return transaction.error();
+  if (auto committed = transaction.commit(); !committed.ok()) return committed;
   db.clearStatementCache();
   return {};
 }

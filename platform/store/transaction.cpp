@@ -6,22 +6,32 @@ Transaction::~Transaction() {
   if (open_) rollback();
 }
 
-bool Transaction::begin(Mode mode) {
-  if (open_) return false;
-  open_ = db_.execute(mode == Mode::immediate ? "BEGIN IMMEDIATE" : "BEGIN");
-  if (!open_) error_ = db_.lastError();
-  return open_;
+namespace {
+
+StoreError notOpenError(const char* what) {
+  StoreError error;
+  error.description = what;
+  return error;
 }
 
-bool Transaction::commit() {
-  if (!open_) return false;
+}  // namespace
+
+Result<void, StoreError> Transaction::begin(Mode mode) {
+  if (open_) return notOpenError("The transaction is already open");
+  open_ = db_.execute(mode == Mode::immediate ? "BEGIN IMMEDIATE" : "BEGIN");
+  if (!open_) return db_.lastError();
+  return {};
+}
+
+Result<void, StoreError> Transaction::commit() {
+  if (!open_) return notOpenError("The transaction is not open");
   if (db_.execute("COMMIT")) {
     open_ = false;
-    return true;
+    return {};
   }
-  error_ = db_.lastError();
+  StoreError error = db_.lastError();
   rollback();
-  return false;
+  return error;
 }
 
 void Transaction::rollback() {

@@ -19,18 +19,16 @@ class Transaction {
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
 
-  bool begin(Mode mode = Mode::immediate);
-  /// Commits; on failure the transaction is rolled back and false is answered.
-  bool commit();
+  /// Opens the transaction; beginning one that is open is a StoreError too.
+  Result<void, StoreError> begin(Mode mode = Mode::immediate);
+  /// Commits; on failure the transaction is rolled back and the error answered.
+  Result<void, StoreError> commit();
   void rollback();
   bool isOpen() const { return open_; }
-  /// The error of the last failed begin() or commit().
-  const StoreError& error() const { return error_; }
 
  private:
   Database& db_;
   bool open_ = false;
-  StoreError error_;
 };
 
 }  // namespace platform

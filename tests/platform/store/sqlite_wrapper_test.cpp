@@ -102,15 +102,15 @@ TEST_F(SqliteWrapperTest, CachedStatementIsResetOnEveryHandOut) {
 TEST_F(SqliteWrapperTest, TransactionRollsBackUnlessCommitted) {
   {
     Transaction t(*db);
-    ASSERT_TRUE(t.begin());
+    ASSERT_TRUE(t.begin().ok());
     ASSERT_TRUE(db->execute("INSERT INTO t (a) VALUES (1)"));
   }  // dropped without commit
   EXPECT_EQ(rows(), 0);
   {
     Transaction t(*db);
-    ASSERT_TRUE(t.begin());
+    ASSERT_TRUE(t.begin().ok());
     ASSERT_TRUE(db->execute("INSERT INTO t (a) VALUES (1)"));
-    EXPECT_TRUE(t.commit());
+    EXPECT_TRUE(t.commit().ok());
   }
   EXPECT_EQ(rows(), 1);
   EXPECT_FALSE(db->inTransaction());
