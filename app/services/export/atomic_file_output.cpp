@@ -25,8 +25,8 @@ bool syncFolder(const std::filesystem::path& folder) {
 
 }  // namespace
 
-std::unique_ptr<AtomicFileOutput> AtomicFileOutput::open(const std::filesystem::path& target,
-                                                         std::error_code& error, unsigned mode) {
+platform::Result<std::unique_ptr<AtomicFileOutput>, std::error_code> AtomicFileOutput::open(
+    const std::filesystem::path& target, unsigned mode) {
   // A hidden, unpredictable name beside the target, so the rename stays on one file system.
   // O_EXCL with the mode lets the kernel apply the umask (mkstemp would fix 0600).
   std::random_device random;
@@ -38,13 +38,11 @@ std::unique_ptr<AtomicFileOutput> AtomicFileOutput::open(const std::filesystem::
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                           static_cast<mode_t>(mode));
     if (fd >= 0) {
-      error.clear();
       return std::unique_ptr<AtomicFileOutput>(new AtomicFileOutput(target, temporary, fd));
     }
     if (errno != EEXIST) break;
   }
-  error = lastError();
-  return nullptr;
+  return lastError();
 }
 
 AtomicFileOutput::AtomicFileOutput(std::filesystem::path target, std::string temporary, int fd)
@@ -67,29 +65,30 @@ bool AtomicFileOutput::drain(std::string_view block) {
   return true;
 }
 
-bool AtomicFileOutput::commit() {
-  if (committed_ || fd_ < 0) return committed_;
+platform::Result<void, std::error_code> AtomicFileOutput::commit() {
+  if (committed_) return {};
+  if (fd_ < 0) return error_ ? error_ : std::make_error_code(std::errc::bad_file_descriptor);
   if (!flush()) {
     abandon();
-    return false;
+    return error_;
   }
   if (::fsync(fd_) != 0 || ::close(fd_) != 0) {
     error_ = lastError();
     fd_ = -1;
     abandon();
-    return false;
+    return error_;
   }
   fd_ = -1;
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
     error_ = lastError();
     abandon();
-    return false;
+    return error_;
   }
   committed_ = true;
   // The text is safe once renamed; a folder that cannot be synced only weakens durability
   // across a power loss, so it does not turn the export into a failure.
   syncFolder(target_.parent_path());
-  return true;
+  return {};
 }
 
 void AtomicFileOutput::abandon() {

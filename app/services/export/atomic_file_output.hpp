@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/services/export/text_output.hpp"
+#include "platform/foundation/result.hpp"
 
 namespace korvane {
 
@@ -19,18 +20,17 @@ namespace korvane {
 /// the temporary file is removed and the target is untouched).
 class AtomicFileOutput final : public TextOutput {
  public:
-  /// Opens the temporary file with permissions `mode` (before the umask). Nothing when it
-  /// cannot be created; `error` then tells why.
-  static std::unique_ptr<AtomicFileOutput> open(const std::filesystem::path& target,
-                                                std::error_code& error, unsigned mode = 0644);
+  /// Opens the temporary file with permissions `mode` (before the umask); the system's error
+  /// when it cannot be created.
+  static platform::Result<std::unique_ptr<AtomicFileOutput>, std::error_code> open(
+      const std::filesystem::path& target, unsigned mode = 0644);
   ~AtomicFileOutput() override;
 
-  /// Writes out the rest and moves the file into place. False (and the target untouched) when
-  /// any write failed or the file cannot be moved; `error()` tells why.
-  bool commit();
+  /// Writes out the rest and moves the file into place. The system's error (and the target
+  /// untouched) when any write failed or the file cannot be moved.
+  platform::Result<void, std::error_code> commit();
 
   const std::filesystem::path& target() const { return target_; }
-  std::error_code error() const { return error_; }
 
  protected:
   bool drain(std::string_view block) override;
@@ -41,8 +41,8 @@ class AtomicFileOutput final : public TextOutput {
 
   std::filesystem::path target_;
   std::string temporary_;
-  int fd_ = -1;  // open while writing
-  std::error_code error_;
+  int fd_ = -1;            // open while writing
+  std::error_code error_;  // the first failed write's
   bool committed_ = false;
 };
 

@@ -142,15 +142,18 @@ platform::Result<ReportExporter::Report, ExportFailure> ReportExporter::exportRe
   const std::filesystem::path file = std::filesystem::path(privateFolder.data()) / fileName;
 
   std::error_code error;
-  std::unique_ptr<AtomicFileOutput> output = AtomicFileOutput::open(file, error, 0600);
-  if (output) {
-    output->append(content);
-    if (output->commit()) {
+  if (auto opened = AtomicFileOutput::open(file, 0600); opened.ok()) {
+    AtomicFileOutput& output = *opened.value();
+    output.append(content);
+    auto committed = output.commit();
+    if (committed.ok()) {
       const std::string label(kind);
       return Report{"Korvane - " + label + " report " + reportDate,
                     "Korvane\n" + label + " report\n" + reportDate, file};
     }
-    error = output->error();
+    error = committed.error();
+  } else {
+    error = opened.error();
   }
   ::rmdir(privateFolder.data());
   return fail(error, "the file could not be written");

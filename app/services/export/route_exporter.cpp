@@ -46,11 +46,14 @@ platform::Result<std::filesystem::path, ExportFailure> RouteExporter::exportRout
 
   const std::filesystem::path file = folder / fileName(route);
   std::error_code error;
-  std::unique_ptr<AtomicFileOutput> output = AtomicFileOutput::open(file, error);
-  if (output) {
-    exportingStrategy_->write(route, points, *output);
-    if (output->commit()) return file;
-    error = output->error();
+  if (auto opened = AtomicFileOutput::open(file); opened.ok()) {
+    AtomicFileOutput& output = *opened.value();
+    exportingStrategy_->write(route, points, output);
+    auto committed = output.commit();
+    if (committed.ok()) return file;
+    error = committed.error();
+  } else {
+    error = opened.error();
   }
   return fail({ExportFailure::Reason::writingFile, error,
                "Export of " + routeText + " to " + file.string() + " failed: " + error.message()});

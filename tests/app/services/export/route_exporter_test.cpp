@@ -135,11 +135,10 @@ TEST_F(RouteExporterTest, FileNamesKeepPathCharactersOut) {
 
 TEST(AtomicFileOutputTest, AbandonedOutputLeavesNothing) {
   platform::files::ScratchDirectory folder("korvane-atomic-test");
-  std::error_code error;
   {
-    auto output = AtomicFileOutput::open(folder.path() / "a.txt", error);
-    ASSERT_TRUE(output) << error.message();
-    output->append(std::string(200000, 'x'));
+    auto output = AtomicFileOutput::open(folder.path() / "a.txt");
+    ASSERT_TRUE(output.ok()) << output.error().message();
+    output.value()->append(std::string(200000, 'x'));
     EXPECT_EQ(platform::files::list(folder.path()).size(), 1u);  // the temporary file
   }
   EXPECT_TRUE(platform::files::list(folder.path()).empty());
