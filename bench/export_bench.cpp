@@ -135,8 +135,8 @@ void exportFormat(benchmark::State& state, const std::string& format) {
     const auto begin = Clock::now();
     const auto outcome = exporter.exportRoute(route, scratch().path());
     best = std::min(best, std::chrono::duration<double>(Clock::now() - begin).count());
-    if (!outcome.succeeded()) {
-      state.SkipWithError(outcome.failure().description.c_str());
+    if (!outcome.ok()) {
+      state.SkipWithError(outcome.error().description.c_str());
       return;
     }
     file = outcome.value();
@@ -173,7 +173,7 @@ void BM_GpsbabelGpxToGpx(benchmark::State& state) {
   const korvane::RouteExporter exporter("babel_in_", strategy("gpx"), nullptr, nullptr, kEnglish,
                                         kBerlin);
   const auto input = exporter.exportRoute(route, scratch().path());
-  if (!input.succeeded()) {
+  if (!input.ok()) {
     state.SkipWithError("the input could not be written");
     return;
   }

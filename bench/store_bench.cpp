@@ -182,7 +182,7 @@ void BM_StoreReadTrip(benchmark::State& state) {
   store.provider->waitUntilWritesFinished();
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    auto read = store.storage->route(route->routeID(), true);
+    auto read = store.storage->route(route->routeID(), korvane::WithPoints::yes);
     benchmark::DoNotOptimize(read.get());
     if (!read || read->locationPointsArray().size() != static_cast<std::size_t>(kPoints)) {
       state.SkipWithError("the trip did not read back whole");
