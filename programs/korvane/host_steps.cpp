@@ -229,7 +229,7 @@ const std::vector<StepKind>& stepKinds() {
       {"rotate", StepLane::screen, Arg::required, "ORIENTATION",
        "turn the device: portrait, portrait-upside-down, landscape-left\nor landscape-right",
        rotate},
-      {"screenshot", StepLane::screen, Arg::optional, "[NAME]",
+      {"screenshot", StepLane::screen, Arg::optional, "NAME",
        "write a screenshot (with --screenshots)", screenshot},
       {"answer", StepLane::alert, Arg::required, "TITLE",
        "answer the next alert with the action of that title or key; an\nalert without it "
@@ -286,7 +286,9 @@ std::string stepUsage() {
   std::string text;
   for (const auto& kind : stepKinds()) {
     std::string head = "    T:" + std::string(kind.name);
-    if (!kind.argumentName.empty()) head += ":" + std::string(kind.argumentName);
+    const std::string argument(kind.argumentName);
+    if (kind.argument == Arg::required) head += ":" + argument;
+    if (kind.argument == Arg::optional) head += "[:" + argument + "]";
     head.resize(std::max(kColumn, head.size() + 1), ' ');
     std::string description(kind.description);
     for (std::size_t at = description.find('\n'); at != std::string::npos;
