@@ -251,7 +251,7 @@ RoutePtr RouteRecorder::tryToRecoverRecordingRoute() {
   // go, so its statistics are a full computation over exactly what reached the store.
   RoutePtr recovered;
   for (const RoutePtr& header : storage_->allRoutes()) {
-    recovered = storage_->route(header->routeID(), true);
+    recovered = storage_->route(header->routeID(), WithPoints::yes);
     if (recovered) break;
   }
   writeLog(logger_, LogPriority::debug,
