@@ -61,7 +61,7 @@ TEST_P(RouteRecorderAdmissionTest, AdmitsPointsByStateAndLastPoint) {
   EXPECT_EQ(kinds(recorder->route()->locationPointsArray()), c.kinds);
   // The crash-recovery store holds the same points with the same kinds.
   drain();
-  auto stored = storage->route(recorder->route()->routeID(), true);
+  auto stored = storage->route(recorder->route()->routeID(), WithPoints::yes);
   ASSERT_NE(stored, nullptr);
   EXPECT_EQ(kinds(stored->locationPointsArray()), c.kinds);
 }

@@ -315,10 +315,10 @@ TEST_F(CoreDataProviderTest, ReopenAfterDroppingEverythingReadsBackEveryCommitte
   loadSynchronously();
   auto routes = storage->allRoutes();
   ASSERT_EQ(routes.size(), 1u);
-  auto recovered = storage->route(recording->routeID(), true);
+  auto recovered = storage->route(recording->routeID(), WithPoints::yes);
   ASSERT_TRUE(recovered);
   EXPECT_EQ(recovered->locationPointsArray().size(), 30u);
-  EXPECT_EQ(storage->extendedRoute(recording->routeID(), false)->pointsCount(), 30);
+  EXPECT_EQ(storage->extendedRoute(recording->routeID(), WithPoints::no)->pointsCount(), 30);
   EXPECT_EQ(recovered->additionalInfo(), recording->additionalInfo());
   // The sqlite3 tool reads the same store.
   EXPECT_EQ(storage_test::sqlite3Cli(storeFile(),

@@ -31,7 +31,7 @@ TEST_F(CoreDataStorageTest, PauseMarkRunsAfterThePointsOwnInsert) {
   storage->updateLastPoint(*last, recording->routeID());
   release.set_value();
   drain();
-  auto stored = storage->route(recording->routeID(), true);
+  auto stored = storage->route(recording->routeID(), WithPoints::yes);
   ASSERT_FALSE(stored);  // no header was saved; read the points directly
   auto points = PointRepository(provider, "RoutePointInterrupted").points(recording->routeID());
   ASSERT_EQ(points->size(), 2u);  // no duplicate
@@ -54,7 +54,7 @@ TEST_F(CoreDataStorageTest, WritesStoreTheValuesOfWhenTheyWereQueued) {
   r->setName("after");
   release.set_value();
   drain();
-  auto back = storage->route(r->routeID(), true);
+  auto back = storage->route(r->routeID(), WithPoints::yes);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->name(), "before");
   EXPECT_EQ(back->locationPointsArray().front()->speed(), 6.0);
@@ -96,8 +96,8 @@ TEST_F(CoreDataStorageTest, RouteWithAndWithoutPoints) {
   savedStorage->saveRoute(*r);
   savedStorage->savePoints(points, r->routeID());
   drain();
-  auto withPoints = savedStorage->route(r->routeID(), true);
-  auto without = savedStorage->route(r->routeID(), false);
+  auto withPoints = savedStorage->route(r->routeID(), WithPoints::yes);
+  auto without = savedStorage->route(r->routeID(), WithPoints::no);
   EXPECT_EQ(withPoints->locationPointsArray().size(), 6u);
   EXPECT_GT(withPoints->additionalInfo().totalAscent, 0.0);  // computed from the points
   EXPECT_EQ(without->additionalInfo().totalAscent, 0.0);     // not stored

@@ -77,7 +77,7 @@ TEST_F(TripEntitiesTest, RouteWrittenWithPointsReadsBackItsStatistics) {
   route->setName("Lunch ride");
   savedStorage->saveRoute(*route);
   drain();
-  auto back = savedStorage->route(route->routeID(), false);
+  auto back = savedStorage->route(route->routeID(), WithPoints::no);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->routeID(), route->routeID());
   EXPECT_EQ(back->creationTime(), 10000.7);
@@ -88,7 +88,7 @@ TEST_F(TripEntitiesTest, RouteWrittenWithPointsReadsBackItsStatistics) {
   EXPECT_EQ(back->timeInfo()->suspendedTime, 0.0);
   EXPECT_EQ(back->timeInfo()->allTime, route->timeInfo()->allTime);
   EXPECT_EQ(back->timeInfo()->stoppedTime, route->timeInfo()->stoppedTime);
-  EXPECT_EQ(savedStorage->extendedRoute(route->routeID(), false)->pointsCount(), 10);
+  EXPECT_EQ(savedStorage->extendedRoute(route->routeID(), WithPoints::no)->pointsCount(), 10);
 }
 
 TEST_F(TripEntitiesTest, HeaderOnlyWriteKeepsThePointCount) {
@@ -100,7 +100,7 @@ TEST_F(TripEntitiesTest, HeaderOnlyWriteKeepsThePointCount) {
   headerOnly->setName("renamed");
   savedStorage->saveRoute(*headerOnly);
   drain();
-  auto extended = savedStorage->extendedRoute(full->routeID(), false);
+  auto extended = savedStorage->extendedRoute(full->routeID(), WithPoints::no);
   EXPECT_EQ(extended->pointsCount(), 3);
   EXPECT_EQ(extended->model()->name(), "renamed");
   EXPECT_EQ(savedStorage->allRoutes().size(), 1u);  // updated in place, not duplicated
