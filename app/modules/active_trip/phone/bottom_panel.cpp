@@ -73,7 +73,6 @@ const std::vector<std::string>& BottomPanel::pageTitles() {
 }
 
 std::shared_ptr<BottomPanel> BottomPanel::create(const Rect& frame, Environment environment) {
-  (void)kNibRegistered;
   auto panel = std::make_shared<BottomPanel>(Passkey{}, frame, std::move(environment));
   panel->setup();
   return panel;

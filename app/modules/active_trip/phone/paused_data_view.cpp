@@ -89,7 +89,6 @@ void addNib() {
 }  // namespace
 
 std::shared_ptr<PausedDataView> PausedDataView::create(const Rect& frame) {
-  (void)kNibRegistered;
   auto view = XibView::make<PausedDataView>(frame);
   view->awakeFromNib();
   return view;

@@ -10,6 +10,7 @@
 #include "platform/ui/application.hpp"
 #include "platform/ui/renderer.hpp"
 #include "platform/ui/window.hpp"
+#include "tests/support/recording_log_writer.hpp"
 #include "tracking/units_provider.hpp"
 
 namespace korvane {
@@ -119,12 +120,6 @@ struct UnitsSetting final : trellium::IUnitsSettings {
   trellium::Units speedUnitType() const override { return units; }
 };
 
-struct NullLog final : ILogWriter {
-  bool isDebugLogsEnabled() const override { return false; }
-  void write(LogPriority, std::string_view, std::string_view, std::string_view,
-             std::uint32_t) override {}
-};
-
 class GPSSignalStatusTest : public ::testing::Test {
  protected:
   void start(bool servicesEnabled = true) {
@@ -132,8 +127,8 @@ class GPSSignalStatusTest : public ::testing::Test {
     source = platform::ScriptedLocationSource::create(env.runLoop());
     manager = platform::LocationManager::create(
         source, {platform::AuthorizationStatus::authorizedAlways, servicesEnabled});
-    service = LocationService::create(std::make_shared<NullLog>(), nullptr, manager, notifications,
-                                      env.runLoop());
+    service = LocationService::create(std::make_shared<testing_support::RecordingLogWriter>(false),
+                                      nullptr, manager, notifications, env.runLoop());
     InjectedValues::locationService.set(service);
     InjectedValues::unitsProvider.set(
         std::make_shared<trellium::UnitsProvider>(units, platform::Locale("en_US")));
