@@ -127,8 +127,9 @@ class GPSSignalStatusTest : public ::testing::Test {
     source = platform::ScriptedLocationSource::create(env.runLoop());
     manager = platform::LocationManager::create(
         source, {platform::AuthorizationStatus::authorizedAlways, servicesEnabled});
-    service = LocationService::create(std::make_shared<testing_support::RecordingLogWriter>(false),
-                                      nullptr, manager, notifications, env.runLoop());
+    service = LocationService::create(
+        std::make_shared<testing_support::RecordingLogWriter>(/*debugLogsEnabled=*/false), nullptr,
+        manager, notifications, env.runLoop());
     InjectedValues::locationService.set(service);
     InjectedValues::unitsProvider.set(
         std::make_shared<trellium::UnitsProvider>(units, platform::Locale("en_US")));
