@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/startup/external_action.hpp"
+#include "app/core/external_action.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
 
 using korvane::fuzz::check;

@@ -74,7 +74,7 @@ TEST_F(KorvaneHostTest, BadFlagsAndUnreadableFilesFailWithAClearMessage) {
   for (const std::string& replay : {(folder / "empty.nmea").string(), std::string("/dev/zero")}) {
     Child child({"--data-dir", data().string(), "--replay", replay}, errFile());
     EXPECT_EQ(child.finish(), 3);
-    EXPECT_NE(readFile(errFile()).find(replay + ": "), std::string::npos) << readFile(errFile());
+    EXPECT_NE(errText().find(replay + ": "), std::string::npos) << errText();
   }
   {
     Child child({"--help"}, errFile());
