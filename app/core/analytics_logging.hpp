@@ -15,12 +15,18 @@ namespace korvane {
 /// The app's analytics: one operation per event or user property. Main thread, except
 /// setStatistics(), which may follow store work on a background queue. The saved-routes service
 /// sees it through the two operations it raises (logRouteDeleted, setStatistics).
+/// Where a recording was started or ended from.
+enum class TripOrigin : bool { phone, watch };
+/// How a recording ended: kept in the trip log, or thrown away.
+enum class TripEnding : bool { saved, discarded };
+
 class IAnalyticsLogger : public ISavedRoutesAnalytics {
  public:
   // Events.
-  virtual void logRouteStart(bool watch) = 0;
+  virtual void logRouteStart(TripOrigin origin) = 0;
   virtual void logRouteStartShortcut() = 0;
-  virtual void logRouteEnded(const trellium::Route& route, bool discarded, bool watch) = 0;
+  virtual void logRouteEnded(const trellium::Route& route, TripEnding ending,
+                             TripOrigin origin) = 0;
   // logRouteDeleted(const trellium::Route&): from ISavedRoutesAnalytics.
   /// The history of saved trips (newest first), sent once per installation.
   virtual void logRecordedRoutesOnce(std::span<const trellium::RoutePtr> routes) = 0;

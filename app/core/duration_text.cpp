@@ -7,7 +7,7 @@
 
 namespace korvane {
 
-std::string hoursMinutesSeconds(platform::TimeInterval duration, bool forceHours) {
+std::string hoursMinutesSeconds(platform::TimeInterval duration, HourDigits hours) {
   // Garbage in (a clock that went backwards, an unset value) must not stop the program.
   if (!std::isfinite(duration) || duration < 0) duration = 0;
   // 2^63 seconds: past that the whole seconds do not fit a signed 64-bit count.
@@ -17,7 +17,7 @@ std::string hoursMinutesSeconds(platform::TimeInterval duration, bool forceHours
   char text[64];
   const auto minutes = static_cast<long long>((seconds / 60) % 60);
   const auto rest = static_cast<long long>(seconds % 60);
-  if (forceHours || seconds >= 3600) {
+  if (hours == HourDigits::always || seconds >= 3600) {
     std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
                   minutes, rest);
   } else {

@@ -15,15 +15,16 @@ constexpr double kReferenceScreenHeight = 812;  // points: sizes are designed fo
 }  // namespace
 
 platform::AttributedString AppFormatter::valueText(std::string_view text, std::string_view fontName,
-                                                   double valueSize, double unitSize, bool scaled) {
+                                                   double valueSize, double unitSize,
+                                                   Scaling scaling) {
   const platform::Rect b = mainScreen().bounds();
-  return valueText(text, fontName, valueSize, unitSize, scaled, std::max(b.width(), b.height()));
+  return valueText(text, fontName, valueSize, unitSize, scaling, std::max(b.width(), b.height()));
 }
 
 platform::AttributedString AppFormatter::valueText(std::string_view text, std::string_view fontName,
-                                                   double valueSize, double unitSize, bool scaled,
-                                                   double screenLongerSide) {
-  if (scaled) {
+                                                   double valueSize, double unitSize,
+                                                   Scaling scaling, double screenLongerSide) {
+  if (scaling == Scaling::toScreen) {
     const double factor = screenLongerSide / kReferenceScreenHeight;
     valueSize = std::min(valueSize, valueSize * factor);
     unitSize = std::min(unitSize, unitSize * factor);

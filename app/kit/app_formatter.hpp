@@ -10,14 +10,16 @@ namespace korvane {
 /// The value-and-unit texts of the speed and data read-outs.
 class AppFormatter : public trellium::Formatter {
  public:
+  enum class Scaling : bool { fixed, toScreen };
+
   /// The text in the named font at `unitSize`, its number runs (digits, plus, minus) at
-  /// `valueSize`. With `scaled`, both sizes shrink on screens shorter than 812 points (by the
-  /// longer side over 812; never grow). An unknown font gives the plain text.
+  /// `valueSize`. With `Scaling::toScreen`, both sizes shrink on screens shorter than 812 points
+  /// (by the longer side over 812; never grow). An unknown font gives the plain text.
   static platform::AttributedString valueText(std::string_view text, std::string_view fontName,
-                                              double valueSize, double unitSize, bool scaled);
+                                              double valueSize, double unitSize, Scaling scaling);
   /// The same for a screen whose longer side is `screenLongerSide` points.
   static platform::AttributedString valueText(std::string_view text, std::string_view fontName,
-                                              double valueSize, double unitSize, bool scaled,
+                                              double valueSize, double unitSize, Scaling scaling,
                                               double screenLongerSide);
 };
 

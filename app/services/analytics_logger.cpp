@@ -62,18 +62,21 @@ platform::AnalyticsParameters AnalyticsLogger::routeParameters(const trellium::R
 
 // Events.
 
-void AnalyticsLogger::logRouteStart(bool watch) {
+void AnalyticsLogger::logRouteStart(TripOrigin origin) {
   send(eventName(EventKeys::route, EventAction::start),
-       platform::AnalyticsParameters{{"watch", std::string(switchText(watch))}});
+       platform::AnalyticsParameters{
+           {"watch", std::string(switchText(origin == TripOrigin::watch))}});
 }
 
 void AnalyticsLogger::logRouteStartShortcut() {
   send(eventName(EventKeys::route, EventAction::start) + "_shortcut");
 }
 
-void AnalyticsLogger::logRouteEnded(const trellium::Route& route, bool discarded, bool watch) {
+void AnalyticsLogger::logRouteEnded(const trellium::Route& route, TripEnding ending,
+                                    TripOrigin origin) {
   platform::AnalyticsParameters parameters = routeParameters(route);
-  parameters["watch"] = switchText(watch);
+  parameters["watch"] = switchText(origin == TripOrigin::watch);
+  const bool discarded = ending == TripEnding::discarded;
   send(eventName(EventKeys::route, discarded ? EventAction::discarded : EventAction::recorded),
        std::move(parameters));
 }

@@ -69,9 +69,9 @@ class AnalyticsLogger final : public IAnalyticsLogger {
   AnalyticsLogger(std::shared_ptr<IDefaultsStorage> defaults,
                   std::shared_ptr<platform::IAnalyticsService> service);
 
-  void logRouteStart(bool watch) override;
+  void logRouteStart(TripOrigin origin) override;
   void logRouteStartShortcut() override;
-  void logRouteEnded(const trellium::Route& route, bool discarded, bool watch) override;
+  void logRouteEnded(const trellium::Route& route, TripEnding ending, TripOrigin origin) override;
   void logRouteDeleted(const trellium::Route& route) override;
   void logRecordedRoutesOnce(std::span<const trellium::RoutePtr> routes) override;
   void logExportTrip(std::string_view format) override;

@@ -57,10 +57,12 @@ void LocationService::didUpdate(const trellium::LocationPointPtr& point) {
 
 void LocationService::restartSignalTimer() {
   if (signalTimer_) signalTimer_->invalidate();
-  signalTimer_ = platform::Timer::scheduled(
-      runLoop_, kSignalTimeout, false, [weakSelf = weak_from_this()](platform::Timer&) {
-        if (auto self = weakSelf.lock()) self->signalObserver_->notify(GPSSignalStatus::bad());
-      });
+  signalTimer_ =
+      platform::Timer::scheduled(runLoop_, kSignalTimeout, platform::Repeats::no,
+                                 [weakSelf = weak_from_this()](platform::Timer&) {
+                                   if (auto self = weakSelf.lock())
+                                     self->signalObserver_->notify(GPSSignalStatus::bad());
+                                 });
 }
 
 void LocationService::didBecomeActive() {

@@ -268,9 +268,10 @@ void RouteRecorder::applicationWillTerminate() {
 void RouteRecorder::scheduleTimerIfNeeded() {
   if (timer_) return;
   std::weak_ptr<RouteRecorder> weak = weak_from_this();
-  timer_ = platform::Timer::scheduled(runLoop_, kTimerInterval, true, [weak](platform::Timer&) {
-    if (auto self = weak.lock()) self->timerAction();
-  });
+  timer_ = platform::Timer::scheduled(runLoop_, kTimerInterval, platform::Repeats::yes,
+                                      [weak](platform::Timer&) {
+                                        if (auto self = weak.lock()) self->timerAction();
+                                      });
 }
 
 void RouteRecorder::invalidateTimer() {

@@ -13,21 +13,21 @@ constexpr TimeInterval kMinimumInterval = 0.0001;
 
 }  // namespace
 
-std::shared_ptr<Timer> Timer::scheduled(TimeInterval interval, bool repeats, Block block) {
+std::shared_ptr<Timer> Timer::scheduled(TimeInterval interval, Repeats repeats, Block block) {
   return scheduled(RunLoop::main(), interval, repeats, std::move(block));
 }
 
-std::shared_ptr<Timer> Timer::scheduled(RunLoop& loop, TimeInterval interval, bool repeats,
+std::shared_ptr<Timer> Timer::scheduled(RunLoop& loop, TimeInterval interval, Repeats repeats,
                                         Block block) {
   auto timer = std::make_shared<Timer>(Passkey{}, loop, interval, repeats, std::move(block));
   timer->scheduleAt(loop.now().addingTimeInterval(timer->interval_));
   return timer;
 }
 
-Timer::Timer(Passkey, RunLoop& loop, TimeInterval interval, bool repeats, Block block)
+Timer::Timer(Passkey, RunLoop& loop, TimeInterval interval, Repeats repeats, Block block)
     : loop_(loop),
       interval_(std::isnan(interval) ? kMinimumInterval : std::max(interval, kMinimumInterval)),
-      repeats_(repeats),
+      repeats_(repeats == Repeats::yes),
       block_(std::make_shared<Block>(std::move(block))) {}
 
 void Timer::scheduleAt(Date due) {

@@ -24,6 +24,9 @@
 
 namespace platform {
 
+/// Whether a timer fires again after each firing.
+enum class Repeats : bool { no = false, yes = true };
+
 class Timer : public std::enable_shared_from_this<Timer> {
   struct Passkey {};
 
@@ -31,9 +34,9 @@ class Timer : public std::enable_shared_from_this<Timer> {
   using Block = std::function<void(Timer&)>;
 
   /// A timer on RunLoop::main() first firing `interval` seconds from now.
-  static std::shared_ptr<Timer> scheduled(TimeInterval interval, bool repeats, Block block);
+  static std::shared_ptr<Timer> scheduled(TimeInterval interval, Repeats repeats, Block block);
   /// The same on a given loop.
-  static std::shared_ptr<Timer> scheduled(RunLoop& loop, TimeInterval interval, bool repeats,
+  static std::shared_ptr<Timer> scheduled(RunLoop& loop, TimeInterval interval, Repeats repeats,
                                           Block block);
 
   /// Stops the timer for good; does nothing if it is already invalid.
@@ -48,7 +51,7 @@ class Timer : public std::enable_shared_from_this<Timer> {
   /// The planned time of the next firing (meaningless once invalid).
   Date fireDate() const { return fireDate_; }
 
-  Timer(Passkey, RunLoop& loop, TimeInterval interval, bool repeats, Block block);
+  Timer(Passkey, RunLoop& loop, TimeInterval interval, Repeats repeats, Block block);
 
  private:
   void scheduleAt(Date due);

@@ -129,8 +129,8 @@ platform::AttributedString GPSSignalStatusViewController::plainValueText(
 
 platform::AttributedString GPSSignalStatusViewController::measuredValueText(
     const std::string& text) const {
-  platform::AttributedString value =
-      AppFormatter::valueText(text, kValueFont, kValueDigitSize, kValueUnitSize, true);
+  platform::AttributedString value = AppFormatter::valueText(
+      text, kValueFont, kValueDigitSize, kValueUnitSize, AppFormatter::Scaling::toScreen);
   platform::ParagraphStyle paragraph;
   paragraph.alignment = platform::TextAlignment::right;
   platform::TextAttributes attributes;
@@ -194,7 +194,7 @@ void GPSSignalStatusViewController::viewWillAppear(bool animated) {
   ActionViewController::viewWillAppear(animated);
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
   if (timer_) timer_->invalidate();
-  timer_ = platform::Timer::scheduled(1.0, true, [weak](platform::Timer&) {
+  timer_ = platform::Timer::scheduled(1.0, platform::Repeats::yes, [weak](platform::Timer&) {
     if (auto self = weak.lock()) {
       static_cast<GPSSignalStatusViewController&>(*self).updateLastPosition();
     }

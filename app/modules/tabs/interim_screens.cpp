@@ -235,7 +235,7 @@ void InterimPadTripViewController::startButtonTapped() {
                      platform::AlertControllerStyle::alert, {ok()});
       } else if (InjectedValues::databaseProvider.get()->isLoaded()) {
         recorder->start();
-        InjectedValues::analytics.get()->logRouteStart(false);
+        InjectedValues::analytics.get()->logRouteStart(TripOrigin::phone);
       } else {
         presentAlert(*presenter, std::string(), text("Alert__DatabaseMigration"),
                      platform::AlertControllerStyle::alert, {ok()});

@@ -211,7 +211,7 @@ void TabsViewContainer::bottomPanelDidTapStartButton() {
         bottomPanel->setRouteTime(0);
         recorder->start();
         userActivity_ = userActivity(ExternalAction::startRecording);
-        _analytics->logRouteStart(false);
+        _analytics->logRouteStart(TripOrigin::phone);
       } else {
         showStoreAlert();
       }

@@ -73,7 +73,7 @@ std::string ReportExporter::line(const trellium::Route& route) const {
   };
   const auto speed = [&](double value) { return units.speedText(value, 1, " "); };
   const auto elevation = [&](double value) { return units.elevationText(value, 0, " "); };
-  const auto duration = [](double value) { return hoursMinutesSeconds(value, true); };
+  const auto duration = [](double value) { return hoursMinutesSeconds(value, HourDigits::always); };
 
   double averageSpeed = info.averageSpeedMoving;
   if (averageSpeedType_() == ReportAverageSpeed::overall) {

@@ -82,26 +82,29 @@ TEST(ValueTextTest, FontsShrinkOnShortScreensAndNeverGrow) {
       {926, 56, 20},                              // a taller screen does not grow them
   };
   for (const auto& row : rows) {
-    const auto text =
-        AppFormatter::valueText("-12.5km/h", "SFProDisplay-Bold", 56, 20, true, row.longerSide);
+    const auto text = AppFormatter::valueText("-12.5km/h", "SFProDisplay-Bold", 56, 20,
+                                              AppFormatter::Scaling::toScreen, row.longerSide);
     EXPECT_DOUBLE_EQ(text.attributes(0).font->pointSize(), row.valueSize);  // "-12"
     EXPECT_DOUBLE_EQ(text.attributes(3).font->pointSize(), row.unitSize);   // "."
     EXPECT_DOUBLE_EQ(text.attributes(4).font->pointSize(), row.valueSize);  // "5"
     EXPECT_DOUBLE_EQ(text.attributes(6).font->pointSize(), row.unitSize);   // "m/h"
   }
   // Unscaled keeps the sizes; an unknown font gives the plain text.
-  EXPECT_DOUBLE_EQ(AppFormatter::valueText("5", "SFProDisplay-Bold", 56, 20, false, 568)
-                       .attributes(0)
-                       .font->pointSize(),
-                   56);
-  const auto plain = AppFormatter::valueText("5 km", "NoSuchFont", 56, 20, true);
+  EXPECT_DOUBLE_EQ(
+      AppFormatter::valueText("5", "SFProDisplay-Bold", 56, 20, AppFormatter::Scaling::fixed, 568)
+          .attributes(0)
+          .font->pointSize(),
+      56);
+  const auto plain =
+      AppFormatter::valueText("5 km", "NoSuchFont", 56, 20, AppFormatter::Scaling::toScreen);
   EXPECT_FALSE(plain.attributes(0).font.has_value());
   EXPECT_EQ(plain.string(), "5 km");
   // The installed screen (844 points) keeps the sizes.
-  EXPECT_DOUBLE_EQ(AppFormatter::valueText("7", "SFProDisplay-Bold", 56, 20, true)
-                       .attributes(0)
-                       .font->pointSize(),
-                   56);
+  EXPECT_DOUBLE_EQ(
+      AppFormatter::valueText("7", "SFProDisplay-Bold", 56, 20, AppFormatter::Scaling::toScreen)
+          .attributes(0)
+          .font->pointSize(),
+      56);
 }
 
 class TabBarHidingTest : public ::testing::Test {

@@ -66,9 +66,9 @@ TEST_F(AnalyticsLoggerTest, EventNamesAndParameters) {
     Event expected;
   };
   const Case cases[] = {
-      {[](auto& l) { l.logRouteStart(false); },
+      {[](auto& l) { l.logRouteStart(TripOrigin::phone); },
        {"route_start", AnalyticsParameters{{"watch", "off"}}}},
-      {[](auto& l) { l.logRouteStart(true); },
+      {[](auto& l) { l.logRouteStart(TripOrigin::watch); },
        {"route_start", AnalyticsParameters{{"watch", "on"}}}},
       {[](auto& l) { l.logRouteStartShortcut(); }, {"route_start_shortcut", std::nullopt}},
       {[](auto& l) { l.logExportTrip("gpx"); },
@@ -108,8 +108,8 @@ TEST_F(AnalyticsLoggerTest, RouteEventsCarryTheRouteInStoredUnits) {
   AnalyticsParameters withWatchOn = routeParameters;
   withWatchOn["watch"] = "on";
 
-  logger_->logRouteEnded(*route, false, false);
-  logger_->logRouteEnded(*route, true, true);
+  logger_->logRouteEnded(*route, TripEnding::saved, TripOrigin::phone);
+  logger_->logRouteEnded(*route, TripEnding::discarded, TripOrigin::watch);
   logger_->logRouteDeleted(*route);
   const std::vector<Event> expected = {
       {"route_recorded", withWatchOff},

@@ -21,9 +21,9 @@ using trellium::Units;
 
 class MockAnalyticsLogger : public IAnalyticsLogger {
  public:
-  MOCK_METHOD(void, logRouteStart, (bool), (override));
+  MOCK_METHOD(void, logRouteStart, (TripOrigin), (override));
   MOCK_METHOD(void, logRouteStartShortcut, (), (override));
-  MOCK_METHOD(void, logRouteEnded, (const trellium::Route&, bool, bool), (override));
+  MOCK_METHOD(void, logRouteEnded, (const trellium::Route&, TripEnding, TripOrigin), (override));
   MOCK_METHOD(void, logRouteDeleted, (const trellium::Route&), (override));
   MOCK_METHOD(void, logRecordedRoutesOnce, (std::span<const trellium::RoutePtr>), (override));
   MOCK_METHOD(void, logExportTrip, (std::string_view), (override));

@@ -10,6 +10,7 @@
 namespace {
 
 using platform::Date;
+using platform::Repeats;
 using platform::RunLoop;
 using platform::Timer;
 using platform::testing::TaskEnvironment;
@@ -25,7 +26,7 @@ struct FiringLog {
 TEST(TimerTest, RepeatingTimerFiresOncePerIntervalAtItsPlannedTimes) {
   TaskEnvironment env(Date{100});
   FiringLog log;
-  auto timer = Timer::scheduled(1.0, true, log.block());
+  auto timer = Timer::scheduled(1.0, Repeats::yes, log.block());
   env.advance(5);
   EXPECT_EQ(log.times, (std::vector<double>{101, 102, 103, 104, 105}));
   EXPECT_TRUE(timer->isValid());
@@ -37,7 +38,7 @@ TEST(TimerTest, RepeatingTimerFiresOncePerIntervalAtItsPlannedTimes) {
 TEST(TimerTest, InvalidateInsideTheBlockStopsIt) {
   TaskEnvironment env;
   int count = 0;
-  auto timer = Timer::scheduled(1.0, true, [&](Timer& self) {
+  auto timer = Timer::scheduled(1.0, Repeats::yes, [&](Timer& self) {
     if (++count == 3) self.invalidate();
   });
   env.advance(10);
@@ -51,7 +52,7 @@ TEST(TimerTest, InvalidateFromOutsideStopsItAndReleasesIt) {
   FiringLog log;
   std::weak_ptr<Timer> weak;
   {
-    auto timer = Timer::scheduled(1.0, true, log.block());
+    auto timer = Timer::scheduled(1.0, Repeats::yes, log.block());
     weak = timer;
   }
   // The loop keeps a scheduled timer alive after the caller let go of it.
@@ -67,7 +68,7 @@ TEST(TimerTest, InvalidateFromOutsideStopsItAndReleasesIt) {
 TEST(TimerTest, OneShotTimerFiresOnceThenIsInvalid) {
   TaskEnvironment env;
   FiringLog log;
-  auto timer = Timer::scheduled(5.0, false, log.block());
+  auto timer = Timer::scheduled(5.0, Repeats::no, log.block());
   env.advance(4.9);
   EXPECT_TRUE(log.times.empty());
   env.advance(10);
@@ -78,7 +79,7 @@ TEST(TimerTest, OneShotTimerFiresOnceThenIsInvalid) {
 TEST(TimerTest, FireRunsNowWithoutMovingTheSchedule) {
   TaskEnvironment env;
   FiringLog log;
-  auto repeating = Timer::scheduled(1.0, true, log.block());
+  auto repeating = Timer::scheduled(1.0, Repeats::yes, log.block());
   env.advance(0.25);
   repeating->fire();  // at once, as a screen does right after scheduling
   EXPECT_EQ(log.times, std::vector<double>{0.25});
@@ -89,7 +90,7 @@ TEST(TimerTest, FireRunsNowWithoutMovingTheSchedule) {
   EXPECT_EQ(log.times.size(), 2u);
 
   FiringLog oneShotLog;
-  auto oneShot = Timer::scheduled(3.0, false, oneShotLog.block());
+  auto oneShot = Timer::scheduled(3.0, Repeats::no, oneShotLog.block());
   oneShot->fire();
   EXPECT_FALSE(oneShot->isValid());  // a fired one-shot timer is spent
   env.advance(5);
@@ -100,7 +101,7 @@ TEST(TimerTest, NextFiringIsPlannedFromThePlannedTimeAndSkipsMissedOnes) {
   TaskEnvironment env;
   std::vector<double> times;
   int count = 0;
-  auto timer = Timer::scheduled(1.0, true, [&](Timer&) {
+  auto timer = Timer::scheduled(1.0, Repeats::yes, [&](Timer&) {
     times.push_back(env.now().sinceReferenceDate);
     ++count;
     if (count == 1) env.clock().advance(0.3);  // a slow block: no drift, next still at 2
@@ -114,7 +115,7 @@ TEST(TimerTest, NextFiringIsPlannedFromThePlannedTimeAndSkipsMissedOnes) {
 TEST(TimerTest, ZeroIntervalRepeatingTimerDoesNotStallTheLoop) {
   TaskEnvironment env;
   int count = 0;
-  auto timer = Timer::scheduled(0, true, [&](Timer&) { ++count; });
+  auto timer = Timer::scheduled(0, Repeats::yes, [&](Timer&) { ++count; });
   env.runUntilIdle();  // must return: the interval is raised to a small floor
   env.advance(0.001);
   EXPECT_GT(count, 0);

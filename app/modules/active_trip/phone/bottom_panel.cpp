@@ -297,8 +297,8 @@ void BottomPanel::showRouteTime() {
     start = blank + 1;
   }
   platform::requireOutlet(allTimeLabel, "allTimeLabel")
-      ->setAttributedText(
-          AppFormatter::valueText(joined, kValueFont, kTimeValueSize, kTimeUnitSize, false));
+      ->setAttributedText(AppFormatter::valueText(joined, kValueFont, kTimeValueSize, kTimeUnitSize,
+                                                  AppFormatter::Scaling::fixed));
 }
 
 Rect BottomPanel::routeInfoFrame() const {

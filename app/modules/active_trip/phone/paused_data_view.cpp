@@ -120,7 +120,8 @@ void PausedDataView::setupTitles() {
 
 void PausedDataView::present(DataViewCell& cell, const std::string& text, double valueSize,
                              double unitSize) {
-  cell.setValue(AppFormatter::valueText(text, kValueFont, valueSize, unitSize, true));
+  cell.setValue(AppFormatter::valueText(text, kValueFont, valueSize, unitSize,
+                                        AppFormatter::Scaling::toScreen));
 }
 
 void PausedDataView::update(const Model& model) {

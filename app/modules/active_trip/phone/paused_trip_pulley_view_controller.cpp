@@ -588,7 +588,9 @@ void PausedTripPulleyViewController::stop(RemoveData discard) {
   services_.routeRecorder->stop(discard);
   endingRouteID_.reset();
   setState(PulleyState::closed, true);
-  services_.analytics->logRouteEnded(*route, discard == RemoveData::yes, false);
+  services_.analytics->logRouteEnded(
+      *route, discard == RemoveData::yes ? TripEnding::discarded : TripEnding::saved,
+      TripOrigin::phone);
 }
 
 }  // namespace korvane
