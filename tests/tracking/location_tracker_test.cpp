@@ -3,10 +3,10 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <tuple>
 
 #include "platform/foundation/testing/task_environment.hpp"
-#include "platform/location/location_manager.hpp"
-#include "platform/location/scripted_location_source.hpp"
+#include "tests/support/scripted_location.hpp"
 #include "tests/tracking/location_tracker_support.hpp"
 #include "tracking/gps_location_accuracy_level.hpp"
 #include "tracking/smart_location_vozudor.hpp"
@@ -27,8 +27,8 @@ class LocationTrackerTest : public ::testing::Test {
  protected:
   void build(AuthorizationStatus status, bool servicesEnabled = true,
              std::shared_ptr<const SmartLocationVozudorConfiguration> configuration = nullptr) {
-    source = platform::ScriptedLocationSource::create(environment.runLoop());
-    manager = platform::LocationManager::create(source, {status, servicesEnabled});
+    std::tie(source, manager) = korvane::testing_support::scriptedLocation(
+        environment.runLoop(), {status, servicesEnabled});
     tracker = SmartLocationVozudor::create(configuration ? configuration : appConfiguration(log),
                                            manager);
     tracker->setDelegate(delegate);

@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/foundation/testing/task_environment.hpp"
-#include "platform/location/scripted_location_source.hpp"
 #include "tests/support/recording_log_writer.hpp"
+#include "tests/support/scripted_location.hpp"
 
 namespace korvane {
 namespace {
@@ -37,8 +38,8 @@ class LocationServiceTest : public ::testing::Test {
  protected:
   void build(AuthorizationStatus status = AuthorizationStatus::authorizedAlways,
              bool servicesEnabled = true) {
-    source = platform::ScriptedLocationSource::create(environment.runLoop());
-    manager = platform::LocationManager::create(source, {status, servicesEnabled});
+    std::tie(source, manager) =
+        testing_support::scriptedLocation(environment.runLoop(), {status, servicesEnabled});
     service = LocationService::create(log, nullptr, manager, notifications, environment.runLoop());
     service->signalObserver()->subscribe(subscriber, [this](const GPSSignalStatus& status) {
       statuses.push_back(status.description());

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "app/kit/alert_presenting.hpp"
 #include "app/modules/tabs/tabs_view_container.hpp"
@@ -21,11 +22,10 @@
 #include "platform/foundation/files.hpp"
 #include "platform/foundation/localization.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
-#include "platform/location/location_manager.hpp"
-#include "platform/location/scripted_location_source.hpp"
 #include "platform/ui/alert_controller.hpp"
 #include "platform/ui/application.hpp"
 #include "platform/ui/window.hpp"
+#include "tests/support/scripted_location.hpp"
 
 namespace shell_test {
 
@@ -55,12 +55,11 @@ class ShellFixture : public ::testing::Test {
   /// Launches the app; `servicesEnabled` false is a phone with location services off.
   void launch(platform::LaunchOptions options = {}, bool servicesEnabled = true) {
     app = platform::Application::create(platform::DeviceProfile::phone());
-    source = platform::ScriptedLocationSource::create(env.runLoop());
     auto environment = std::make_shared<korvane::ShellEnvironment>(platform::Sandbox(folder));
     environment->standardDefaults = standardDefaults();
     environment->analytics = analytics;
-    manager = platform::LocationManager::create(
-        source, {platform::AuthorizationStatus::authorizedAlways, servicesEnabled});
+    std::tie(source, manager) = korvane::testing_support::scriptedLocation(
+        env.runLoop(), {platform::AuthorizationStatus::authorizedAlways, servicesEnabled});
     environment->locationManager = manager;
     environment->registerForAdNetworkAttribution = [this] { ++adRegistrations; };
     korvane::AppDelegate::registerWith(environment);

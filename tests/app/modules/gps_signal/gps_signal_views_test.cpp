@@ -1,16 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
 
 #include "app/kit/localization_key.hpp"
 #include "app/modules/gps_signal/gps_signal_level_view.hpp"
 #include "app/modules/gps_signal/gps_signal_status_view_controller.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
-#include "platform/location/scripted_location_source.hpp"
 #include "platform/ui/application.hpp"
 #include "platform/ui/renderer.hpp"
 #include "platform/ui/window.hpp"
 #include "tests/support/recording_log_writer.hpp"
+#include "tests/support/scripted_location.hpp"
 #include "tracking/units_provider.hpp"
 
 namespace korvane {
@@ -124,9 +125,8 @@ class GPSSignalStatusTest : public ::testing::Test {
  protected:
   void start(bool servicesEnabled = true) {
     app = platform::Application::create(platform::DeviceProfile::phone(), notifications);
-    source = platform::ScriptedLocationSource::create(env.runLoop());
-    manager = platform::LocationManager::create(
-        source, {platform::AuthorizationStatus::authorizedAlways, servicesEnabled});
+    std::tie(source, manager) = testing_support::scriptedLocation(
+        env.runLoop(), {platform::AuthorizationStatus::authorizedAlways, servicesEnabled});
     service = LocationService::create(
         std::make_shared<testing_support::RecordingLogWriter>(/*debugLogsEnabled=*/false), nullptr,
         manager, notifications, env.runLoop());
