@@ -17,3 +17,4 @@ set_target_properties(GeographicLib::GeographicLib PROPERTIES IMPORTED_LOCATION 
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(PANGO REQUIRED IMPORTED_TARGET pangocairo)
 pkg_check_modules(RSVG REQUIRED IMPORTED_TARGET librsvg-2.0)
+pkg_check_modules(LIBPQ REQUIRED IMPORTED_TARGET libpq)

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/cloud/cloud_error.hpp"
+
 namespace platform {
 
 enum class CloudAccountStatus {
@@ -20,11 +22,6 @@ enum class CloudAccountStatus {
   restricted,
   noAccount,
   temporarilyUnavailable
-};
-
-struct CloudError {
-  int code = 0;
-  std::string localizedDescription;
 };
 
 struct QueryNotificationInfo {

@@ -1,28 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-
 #include "platform/cloud/cloud_notification.hpp"
 #include "platform/cloud/fake_cloud_container.hpp"
-#include "platform/cloud/local_cloud_container.hpp"
-#include "platform/foundation/files.hpp"
 
 namespace platform {
 namespace {
-
-/// Holds answers until run(), like a platform queue the test drains.
-struct HeldExecutor {
-  std::vector<std::function<void()>> held;
-  LocalCloudContainer::Executor executor() {
-    return [this](std::function<void()> f) { held.push_back(std::move(f)); };
-  }
-  void run() {
-    auto all = std::move(held);
-    held.clear();
-    for (auto& f : all) f();
-  }
-};
 
 QuerySubscription subscription(std::string id) {
   QuerySubscription s;
@@ -32,68 +14,6 @@ QuerySubscription subscription(std::string id) {
               QuerySubscription::firesOnRecordDeletion;
   s.notificationInfo.shouldSendContentAvailable = true;
   return s;
-}
-
-class LocalCloudContainerTest : public ::testing::Test {
- protected:
-  platform::files::ScratchDirectory scratch{"korvane-cloud"};
-  const std::filesystem::path& folder = scratch.path();
-  HeldExecutor queue;
-};
-
-TEST_F(LocalCloudContainerTest, AvailableOnlyWithAConfiguredPrivateDatabase) {
-  struct Row {
-    const char* what;
-    bool configured;
-    CloudAccountStatus expected;
-  };
-  const Row rows[] = {
-      {"configured", true, CloudAccountStatus::available},     // a private database exists
-      {"unconfigured", false, CloudAccountStatus::noAccount},  // nothing to sync with
-  };
-  for (const auto& row : rows) {
-    LocalCloudContainer container(
-        "iCloud.test", row.configured ? std::optional(folder) : std::nullopt, queue.executor());
-    std::optional<CloudAccountStatus> answer;
-    container.accountStatus([&](CloudAccountStatus s, auto) { answer = s; });
-    EXPECT_EQ(answer, std::nullopt) << row.what;  // asynchronous
-    queue.run();
-    EXPECT_EQ(answer, row.expected) << row.what;
-  }
-}
-
-TEST_F(LocalCloudContainerTest, SavingTheSameIdentifierAgainReplaces) {
-  LocalCloudContainer container("iCloud.test", folder / "private", queue.executor());
-  auto db = container.privateCloudDatabase();
-  int answers = 0;
-  for (int i = 0; i < 3; ++i) {
-    db->saveSubscription(subscription("routes"), [&](auto saved, auto error) {
-      EXPECT_TRUE(saved);
-      EXPECT_FALSE(error);
-      ++answers;
-    });
-  }
-  db->saveSubscription(subscription("other"), nullptr);
-  queue.run();
-  EXPECT_EQ(answers, 3);
-  auto all = db->subscriptions();
-  ASSERT_EQ(all.size(), 2u);
-  EXPECT_EQ(all[1], subscription("routes"));  // kept whole through the file
-  // A damaged file loses nothing else and is replaced by the next save.
-  ASSERT_TRUE(files::writeAtomically(folder / "private" / "subscriptions.json", "{not json"));
-  EXPECT_TRUE(db->subscriptions().empty());
-  db->saveSubscription(subscription("routes"), nullptr);
-  EXPECT_EQ(db->subscriptions().size(), 1u);
-}
-
-TEST_F(LocalCloudContainerTest, SaveWithoutDatabaseFails) {
-  LocalCloudContainer container("iCloud.test", std::nullopt, queue.executor());
-  std::optional<CloudError> error;
-  container.privateCloudDatabase()->saveSubscription(subscription("x"),
-                                                     [&](auto, auto e) { error = e; });
-  queue.run();
-  ASSERT_TRUE(error);
-  EXPECT_FALSE(error->localizedDescription.empty());
 }
 
 TEST(FakeCloudContainerTest, AnswersWaitForTheTest) {

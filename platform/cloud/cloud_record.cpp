@@ -1,0 +1,56 @@
+#include "platform/cloud/cloud_record.hpp"
+
+#include <cmath>
+
+namespace platform {
+
+json::Json encodeFields(const CloudFields& fields) {
+  json::Json object = json::Json::object();
+  for (const auto& [name, value] : fields) {
+    json::Json typed = json::Json::object();
+    std::visit(
+        [&typed](const auto& v) {
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, std::monostate>) typed["null"] = true;
+          if constexpr (std::is_same_v<T, std::int64_t>) typed["int"] = v;
+          if constexpr (std::is_same_v<T, double>) {
+            // The store keeps no NaN or infinity (SQLite turns them into NULL); neither does this.
+            if (std::isfinite(v)) {
+              typed["double"] = v;
+            } else {
+              typed["null"] = true;
+            }
+          }
+          if constexpr (std::is_same_v<T, std::string>) typed["string"] = v;
+          if constexpr (std::is_same_v<T, CloudDate>) typed["date"] = v.date.sinceReferenceDate;
+        },
+        value);
+    object[name] = std::move(typed);
+  }
+  return object;
+}
+
+CloudFields decodeFields(const json::Json& object) {
+  CloudFields fields;
+  for (const auto& [name, typed] : json::getObject(object)) {
+    const auto& members = json::getObject(typed);
+    if (members.size() != 1) throw json::DecodeError("A field holds one typed value: " + name);
+    const auto& [kind, value] = *members.begin();
+    if (kind == "null") {
+      fields[name] = std::monostate{};
+    } else if (kind == "int") {
+      fields[name] = json::getInt64(value);
+    } else if (kind == "double") {
+      fields[name] = json::getDouble(value);
+    } else if (kind == "string") {
+      fields[name] = json::getString(value);
+    } else if (kind == "date") {
+      fields[name] = CloudDate{Date{json::getDouble(value)}};
+    } else {
+      throw json::DecodeError("Unknown field kind " + kind + " of " + name);
+    }
+  }
+  return fields;
+}
+
+}  // namespace platform

@@ -1,0 +1,84 @@
+#pragma once
+
+// Record operations on the private cloud database, as a mirror needs them. Calls block on the
+// network: they belong on a worker queue, never on the main thread.
+//
+// Invariants:
+//   1. One connection, opened on first use and after it broke; the schema is ensured once per
+//      store. `mutex_` serialises every call, so the connection has one user at a time.
+//   2. A batch of saves is one transaction: either every accepted record of it is stored, or
+//      none (an error answers the whole batch). A record whose server copy changed since the
+//      saving install saw it (its change tag differs) is not stored; it comes back as a conflict
+//      with the server's copy, and the rest of the batch goes on.
+//   3. Each stored record gets a new change tag and the owner's next change sequence. The owner's
+//      counter row is locked for the whole transaction, so sequences are handed out in commit
+//      order and a reader that has seen sequence N never later finds a new change below N.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "platform/cloud/cloud_container.hpp"
+#include "platform/cloud/cloud_record.hpp"
+#include "platform/cloud/pg_connection.hpp"
+
+namespace platform {
+
+struct RecordSave {
+  CloudRecord record;  // type, name, zone, fields, modificationDate, modifiedByDevice, deleted
+  /// The tag of the server copy the saving install last saw; none when it knows of none.
+  std::optional<std::string> expectedChangeTag;
+  /// Store it whatever the server holds (the install resolved a conflict in its own favour).
+  bool overwrite = false;
+};
+
+struct RecordSaveResult {
+  std::string recordName;
+  std::optional<CloudRecord> saved;     // as stored: new tag and sequence
+  std::optional<CloudRecord> conflict;  // the server's copy, when the save met a newer one
+};
+
+struct RecordChanges {
+  std::vector<CloudRecord> records;  // in change order; deleted ones are tombstones
+  std::int64_t token = 0;            // the server change token to ask from next time
+  bool moreComing = false;
+};
+
+class CloudRecordStore {
+ public:
+  explicit CloudRecordStore(pg::ConnectionString target);
+
+  /// Saves (or, for records marked deleted, deletes) a batch of one zone in one transaction. The
+  /// answers come in the order of the batch; a name given twice keeps its last save.
+  CloudResult<std::vector<RecordSaveResult>> saveRecords(std::vector<RecordSave> batch);
+  /// Changes of a zone after a server change token (0: from the start), at most `limit`.
+  CloudResult<RecordChanges> fetchChanges(const std::string& zone, std::int64_t sinceToken,
+                                          int limit);
+  /// A record by name (also a tombstone); none when the server never had it.
+  CloudResult<std::optional<CloudRecord>> fetchRecord(const std::string& zone,
+                                                      const std::string& recordName);
+  /// Remembers how far a device has read the changes.
+  std::optional<CloudError> saveDeviceToken(const std::string& device, std::int64_t token);
+
+  std::optional<CloudError> saveSubscription(const QuerySubscription& subscription);
+  CloudResult<std::vector<QuerySubscription>> subscriptions();
+  /// Checks that the server answers and the role can use the schema (making it if needed).
+  std::optional<CloudError> checkAccess();
+  /// The channel this role's change notifications arrive on.
+  CloudResult<std::string> notificationChannel();
+
+ private:
+  CloudResult<pg::PgConnection*> connection();
+  /// Drops a broken connection, so the next call connects anew.
+  template <typename T>
+  CloudResult<T> settle(CloudResult<T> result);
+  std::optional<CloudError> settle(std::optional<CloudError> error);
+
+  const pg::ConnectionString target_;
+  std::mutex mutex_;  // guards connection_ and every use of it
+  std::unique_ptr<pg::PgConnection> connection_;
+};
+
+}  // namespace platform

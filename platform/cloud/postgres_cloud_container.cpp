@@ -1,0 +1,177 @@
+#include "platform/cloud/postgres_cloud_container.hpp"
+
+namespace platform {
+
+class PostgresCloudContainer::Database : public CloudDatabase {
+ public:
+  explicit Database(PostgresCloudContainer& owner) : owner_(owner) {}
+
+  void saveSubscription(QuerySubscription subscription, SaveCompletion completion) override {
+    auto records = owner_.records_;
+    auto answers = owner_.answers_;
+    if (!records) {
+      CloudError error = owner_.configurationError_.value_or(
+          CloudError{CloudError::notConfigured, "No private cloud database is configured"});
+      answers([completion, error] {
+        if (completion) completion(std::nullopt, error);
+      });
+      return;
+    }
+    owner_.worker_->async([records, answers, subscription, completion] {
+      auto error = records->saveSubscription(subscription);
+      answers([completion, subscription, error] {
+        if (completion) completion(error ? std::nullopt : std::optional(subscription), error);
+      });
+    });
+  }
+
+  /// Blocks on the network: not for the main thread.
+  std::vector<QuerySubscription> subscriptions() const override {
+    if (!owner_.records_) return {};
+    auto saved = owner_.records_->subscriptions();
+    return saved ? saved.value() : std::vector<QuerySubscription>{};
+  }
+
+ private:
+  PostgresCloudContainer& owner_;
+};
+
+std::shared_ptr<PostgresCloudContainer> PostgresCloudContainer::create(
+    std::string identifier, std::optional<std::string> connectionString, Executor answers,
+    CloudLog log) {
+  auto container = std::shared_ptr<PostgresCloudContainer>(
+      new PostgresCloudContainer(std::move(identifier), std::move(answers), std::move(log)));
+  if (connectionString && !connectionString->empty()) {
+    auto parsed = pg::ConnectionString::parse(*connectionString);
+    if (parsed) {
+      container->target_ = parsed.value();
+      container->records_ = std::make_shared<CloudRecordStore>(parsed.value());
+      if (container->log_) {
+        container->log_(LogLevel::info, "Cloud database: " + parsed->describe());
+      }
+    } else {
+      container->configurationError_ = parsed.error();
+      if (container->log_) container->log_(LogLevel::error, parsed.error().localizedDescription);
+    }
+  }
+  return container;
+}
+
+PostgresCloudContainer::PostgresCloudContainer(std::string identifier, Executor answers,
+                                               CloudLog log)
+    : identifier_(std::move(identifier)),
+      answers_(std::move(answers)),
+      log_(std::move(log)),
+      worker_(DispatchQueue::serial("cloud-database", QualityOfService::utility)) {
+  database_ = std::make_shared<Database>(*this);
+}
+
+PostgresCloudContainer::~PostgresCloudContainer() {
+  stopPushes();
+}
+
+void PostgresCloudContainer::accountStatus(StatusCompletion completion) {
+  if (!records_) {
+    auto status =
+        configurationError_ ? CloudAccountStatus::couldNotDetermine : CloudAccountStatus::noAccount;
+    answers_([completion, status, error = configurationError_] {
+      if (completion) completion(status, error);
+    });
+    return;
+  }
+  worker_->async([records = records_, answers = answers_, completion] {
+    auto error = records->checkAccess();
+    CloudAccountStatus status = CloudAccountStatus::available;
+    if (error) {
+      status =
+          error->code == CloudError::networkUnavailable ? CloudAccountStatus::temporarilyUnavailable
+          : error->code == CloudError::permissionFailure ? CloudAccountStatus::restricted
+                                                         : CloudAccountStatus::couldNotDetermine;
+    }
+    answers([completion, status, error] {
+      if (completion) completion(status, error);
+    });
+  });
+}
+
+std::shared_ptr<CloudDatabase> PostgresCloudContainer::privateCloudDatabase() {
+  return database_;
+}
+
+void PostgresCloudContainer::setRemoteNotificationHandler(PushHandler handler) {
+  std::lock_guard lock(mutex_);  // guards the handlers and the listener
+  pushHandler_ = std::move(handler);
+  if (listener_ || !target_ || !pushHandler_) return;
+  std::weak_ptr<PostgresCloudContainer> weak = shared_from_this();
+  listener_ = std::make_unique<CloudPushListener>(*target_, [weak](const auto& changes) {
+    if (auto self = weak.lock()) self->serverDidChange(changes);
+  });
+  listener_->start();
+}
+
+void PostgresCloudContainer::setServerChangeHandler(ServerChangeHandler handler) {
+  std::lock_guard lock(mutex_);  // guards the handlers
+  changeHandler_ = std::move(handler);
+}
+
+void PostgresCloudContainer::stopPushes() {
+  std::unique_ptr<CloudPushListener> listener;
+  {
+    std::lock_guard lock(mutex_);  // guards the listener
+    listener = std::move(listener_);
+  }
+  if (listener) listener->stop();  // outside the lock: its last burst may still ask for it
+}
+
+void PostgresCloudContainer::serverDidChange(const std::set<RecordChangeNotice>& changes) {
+  ServerChangeHandler handler;
+  {
+    std::lock_guard lock(mutex_);  // guards the handlers
+    handler = changeHandler_;
+  }
+  std::weak_ptr<PostgresCloudContainer> weak = shared_from_this();
+  auto deliver = [weak, changes] {
+    if (auto self = weak.lock()) self->deliverPushes(changes);
+  };
+  if (handler) {
+    handler(deliver);
+  } else {
+    deliver();
+  }
+}
+
+void PostgresCloudContainer::deliverPushes(const std::set<RecordChangeNotice>& changes) {
+  PushHandler handler;
+  {
+    std::lock_guard lock(mutex_);  // guards the handlers
+    handler = pushHandler_;
+  }
+  if (!handler || !records_) return;
+  auto saved = records_->subscriptions();
+  if (!saved) {
+    if (log_) log_(LogLevel::error, "Cloud subscriptions: " + saved.error().localizedDescription);
+    return;
+  }
+  for (const auto& subscription : saved.value()) {
+    unsigned reason = 0;  // the first matching reason names the push
+    for (const auto& [type, option] : changes) {
+      if (type == subscription.recordType && (subscription.options & option) && !reason) {
+        reason = option;
+      }
+    }
+    if (changes.empty()) reason = QuerySubscription::firesOnRecordUpdate;  // anything may have
+    if (!reason) continue;
+    const int fired = reason == QuerySubscription::firesOnRecordCreation ? 1
+                      : reason == QuerySubscription::firesOnRecordUpdate ? 2
+                                                                         : 3;
+    json::Json payload = {
+        {"ck",
+         {{"cid", identifier_}, {"qry", {{"sid", subscription.subscriptionID}, {"fo", fired}}}}}};
+    if (subscription.notificationInfo.shouldSendContentAvailable) {
+      payload["aps"] = {{"content-available", 1}};
+    }
+    answers_([handler, payload] { handler(payload); });
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,284 @@
+#include "platform/cloud/cloud_record_store.hpp"
+
+#include <gtest/gtest.h>
+
+#include "platform/cloud/postgres_cloud_container.hpp"
+#include "tests/platform/cloud/cloud_test_support.hpp"
+
+namespace platform {
+namespace {
+
+using cloud_test::Inbox;
+
+CloudRecord routeRecord(std::string name, std::string title, double when) {
+  CloudRecord r;
+  r.recordType = "CD_RouteInfo";
+  r.recordName = std::move(name);
+  r.fields = {{"CD_name", title},
+              {"CD_identifier", std::int64_t{42}},
+              {"CD_distance", 1234.5},
+              {"CD_maxSpeed", std::monostate{}},
+              {"CD_creationTime", CloudDate{Date{when}}}};
+  r.modificationDate = Date{when};
+  r.modifiedByDevice = "device-a";
+  return r;
+}
+
+RecordSave save(CloudRecord record, std::optional<std::string> expectedTag = std::nullopt) {
+  return RecordSave{std::move(record), std::move(expectedTag), false};
+}
+
+CloudRecordStore storeFor(const testing::PostgresTestServer::Account& account) {
+  return CloudRecordStore(pg::ConnectionString::parse(account.connectionString).value());
+}
+
+TEST(CloudRecordStoreTest, SavesUpdatesConflictsAndDeletes) {
+  KORVANE_REQUIRE_POSTGRES(server);
+  auto store = storeFor(server->createAccount("records"));
+
+  // create: a new record gets a tag and the owner's first change
+  auto created = store.saveRecords({save(routeRecord("r1", "Morning", 10))});
+  ASSERT_TRUE(created) << created.error().localizedDescription;
+  ASSERT_TRUE(created->at(0).saved);
+  const CloudRecord first = *created->at(0).saved;
+  EXPECT_FALSE(first.changeTag.empty());
+  EXPECT_EQ(first.changeSequence, 1);
+
+  // update with the tag just seen: stored, with a new tag
+  auto renamed = routeRecord("r1", "Evening", 20);
+  auto updated = store.saveRecords({save(renamed, first.changeTag)});
+  ASSERT_TRUE(updated && updated->at(0).saved);
+  EXPECT_NE(updated->at(0).saved->changeTag, first.changeTag);
+
+  // update with the stale tag: a conflict carrying the server's copy; the batch goes on
+  auto stale = store.saveRecords({save(routeRecord("r1", "Stale", 30), first.changeTag),
+                                  save(routeRecord("r2", "Other", 30))});
+  ASSERT_TRUE(stale);
+  ASSERT_TRUE(stale->at(0).conflict);
+  EXPECT_FALSE(stale->at(0).saved);
+  EXPECT_EQ(std::get<std::string>(stale->at(0).conflict->fields.at("CD_name")), "Evening");
+  EXPECT_TRUE(stale->at(1).saved);
+
+  // the fields keep their kinds through the server
+  auto fetched = store.fetchRecord(kMirrorZone, "r1");
+  ASSERT_TRUE(fetched && fetched.value());
+  EXPECT_EQ((*fetched.value()).fields, renamed.fields);
+  EXPECT_DOUBLE_EQ((*fetched.value()).modificationDate.sinceReferenceDate, 20);
+
+  // delete: a tombstone with no fields left
+  CloudRecord gone = routeRecord("r1", "", 40);
+  gone.deleted = true;
+  auto deleted = store.saveRecords({save(gone, updated->at(0).saved->changeTag)});
+  ASSERT_TRUE(deleted && deleted->at(0).saved);
+  auto tombstone = store.fetchRecord(kMirrorZone, "r1");
+  ASSERT_TRUE(tombstone && tombstone.value());
+  EXPECT_TRUE((*tombstone.value()).deleted);
+  EXPECT_TRUE((*tombstone.value()).fields.empty());
+
+  // deleting what the server never had changes nothing
+  CloudRecord never = routeRecord("never", "", 50);
+  never.deleted = true;
+  ASSERT_TRUE(store.saveRecords({save(never)}));
+  EXPECT_FALSE(store.fetchRecord(kMirrorZone, "never").value());
+}
+
+TEST(CloudRecordStoreTest, ChangesComeInChangeOrderAcrossPages) {
+  KORVANE_REQUIRE_POSTGRES(server);
+  auto store = storeFor(server->createAccount("pages"));
+  std::vector<RecordSave> batch;
+  for (int i = 0; i < 5; ++i) batch.push_back(save(routeRecord("p" + std::to_string(i), "", i)));
+  auto saved = store.saveRecords(batch);
+  ASSERT_TRUE(saved);
+  // p1 changes again, so it moves behind the others; p3 is deleted
+  ASSERT_TRUE(
+      store.saveRecords({save(routeRecord("p1", "again", 9), saved->at(1).saved->changeTag)}));
+  CloudRecord gone = routeRecord("p3", "", 10);
+  gone.deleted = true;
+  ASSERT_TRUE(store.saveRecords({save(gone, saved->at(3).saved->changeTag)}));
+
+  std::vector<std::string> order;
+  std::int64_t token = 0;
+  int pages = 0;
+  for (bool more = true; more; ++pages) {
+    auto page = store.fetchChanges(kMirrorZone, token, 2);
+    ASSERT_TRUE(page);
+    for (const auto& r : page->records) order.push_back(r.recordName + (r.deleted ? "-" : ""));
+    EXPECT_GT(page->token, token - 1);
+    token = page->token;
+    more = page->moreComing;
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"p0", "p2", "p4", "p1", "p3-"}));
+  EXPECT_EQ(pages, 3);
+  // nothing after the last token
+  auto after = store.fetchChanges(kMirrorZone, token, 2);
+  ASSERT_TRUE(after);
+  EXPECT_TRUE(after->records.empty());
+  EXPECT_EQ(after->token, token);
+}
+
+TEST(CloudRecordStoreTest, ARoleSeesAndChangesOnlyItsOwnRows) {
+  KORVANE_REQUIRE_POSTGRES(server);
+  auto alice = server->createAccount("alice");
+  auto bob = server->createAccount("bob", alice.database);  // same database, another role
+  auto aliceStore = storeFor(alice);
+  ASSERT_TRUE(aliceStore.saveRecords({save(routeRecord("shared-name", "Alice's", 1))}));
+  ASSERT_FALSE(aliceStore.saveSubscription({"CD_RouteInfo", "alice-sub", true, 7, {true}}));
+
+  auto bobStore = storeFor(bob);
+  EXPECT_FALSE(bobStore.fetchRecord(kMirrorZone, "shared-name").value());
+  EXPECT_TRUE(bobStore.fetchChanges(kMirrorZone, 0, 100)->records.empty());
+  EXPECT_TRUE(bobStore.subscriptions()->empty());
+
+  // Bob's own SQL cannot reach Alice's rows: updates find nothing, an insert for her is refused.
+  auto bobSql =
+      pg::PgConnection::connect(pg::ConnectionString::parse(bob.connectionString).value());
+  ASSERT_TRUE(bobSql);
+  auto& c = *bobSql.value();
+  EXPECT_EQ(c.execute("UPDATE korvane_cloud.records SET deleted = true")->rows(), 0);
+  auto count = c.execute("SELECT count(*) FROM korvane_cloud.records");
+  EXPECT_EQ(count->int64(0, 0), 0);
+  auto forged = c.query(
+      "INSERT INTO korvane_cloud.records (owner, zone, record_name, record_type, fields, "
+      "created_at, modified_at, change_tag, modified_by, change_seq) VALUES ($1, 'mirror', 'x', "
+      "'CD_RouteInfo', '{}', now(), now(), 't', 'd', 1)",
+      {alice.role});
+  ASSERT_FALSE(forged);
+  EXPECT_EQ(forged.error().code, CloudError::permissionFailure);
+  EXPECT_FALSE(c.execute("ALTER TABLE korvane_cloud.records DISABLE ROW LEVEL SECURITY"));
+
+  // Bob's record of the same name is his own, and Alice's copy is untouched.
+  ASSERT_TRUE(bobStore.saveRecords({save(routeRecord("shared-name", "Bob's", 2))}));
+  auto mine = aliceStore.fetchRecord(kMirrorZone, "shared-name");
+  EXPECT_EQ(std::get<std::string>((*mine.value()).fields.at("CD_name")), "Alice's");
+}
+
+TEST(CloudRecordStoreTest, ConnectionStringsThatCarryAPasswordAreRefused) {
+  struct Row {
+    const char* what;
+    const char* text;
+    bool accepted;
+  };
+  const Row rows[] = {
+      {"uri", "postgresql://me@db.example/trips", true},
+      {"key words", "host=/run/pg dbname=trips user=me", true},
+      {"service", "service=korvane", true},
+      {"password in uri", "postgresql://me:secret@db.example/trips", false},
+      {"password key word", "host=db dbname=trips password=secret", false},
+      {"not a connection string", "host='unclosed", false},
+  };
+  for (const auto& row : rows) {
+    auto parsed = pg::ConnectionString::parse(row.text);
+    EXPECT_EQ(parsed.ok(), row.accepted) << row.what;
+    if (parsed) {
+      EXPECT_EQ(parsed->describe().find("secret"), std::string::npos) << row.what;
+    } else {
+      EXPECT_EQ(parsed.error().localizedDescription.find("secret"), std::string::npos) << row.what;
+    }
+  }
+  EXPECT_EQ(pg::ConnectionString::parse("postgresql://me@db.example/trips")->describe(),
+            "me@db.example/trips");
+}
+
+TEST(PostgresCloudContainerTest, AccountStatusFollowsTheNamedServer) {
+  KORVANE_REQUIRE_POSTGRES(server);
+  auto account = server->createAccount("status");
+  struct Row {
+    const char* what;
+    std::optional<std::string> connection;
+    CloudAccountStatus expected;
+  };
+  const Row rows[] = {
+      {"no server named", std::nullopt, CloudAccountStatus::noAccount},
+      {"empty name", std::string(), CloudAccountStatus::noAccount},
+      {"a working server", account.connectionString, CloudAccountStatus::available},
+      {"nobody listens there",
+       "host=" + (server->folder() / "nothing-here").string() +
+           " dbname=x user=y connect_timeout=2",
+       CloudAccountStatus::temporarilyUnavailable},
+      {"a password on the command line", "host=/tmp dbname=x password=p",
+       CloudAccountStatus::couldNotDetermine},
+  };
+  for (const auto& row : rows) {
+    Inbox<CloudAccountStatus> answers;
+    auto container =
+        PostgresCloudContainer::create("iCloud.test", row.connection, cloud_test::runNow);
+    container->accountStatus([&](CloudAccountStatus s, auto) { answers.push(s); });
+    EXPECT_EQ(answers.pop(), row.expected) << row.what;
+  }
+}
+
+TEST(PostgresCloudContainerTest, SubscriptionsFireOnTheirRecordTypeAndChanges) {
+  KORVANE_REQUIRE_POSTGRES(server);
+  auto account = server->createAccount("pushes");
+  Inbox<json::Json> pushes;
+  auto container =
+      PostgresCloudContainer::create("iCloud.test", account.connectionString, cloud_test::runNow);
+  QuerySubscription all{"CD_RouteInfo",
+                        "CD_RouteInfo-changes",
+                        true,
+                        QuerySubscription::firesOnRecordCreation |
+                            QuerySubscription::firesOnRecordUpdate |
+                            QuerySubscription::firesOnRecordDeletion,
+                        {true}};
+  QuerySubscription deletions{
+      "CD_RoutePoint", "points-deleted", true, QuerySubscription::firesOnRecordDeletion, {true}};
+  Inbox<bool> saved;
+  for (const auto& s : {all, deletions}) {
+    container->privateCloudDatabase()->saveSubscription(s, [&](auto, auto e) { saved.push(!e); });
+    ASSERT_EQ(saved.pop(), true);
+  }
+  container->setRemoteNotificationHandler([&](const json::Json& p) { pushes.push(p); });
+  auto store = storeFor(account);
+  // The listener connects on its own thread; a first change tells when it hears.
+  std::optional<json::Json> first;
+  CloudRecord probe = routeRecord("probe", "", 1);
+  for (int attempt = 0; attempt < 100 && !first; ++attempt) {
+    ASSERT_TRUE(store.saveRecords({save(probe)}));
+    probe.recordName += "x";
+    first = pushes.pop(std::chrono::seconds(1));
+  }
+  ASSERT_TRUE(first) << "no push arrived";
+  while (pushes.pop(std::chrono::seconds(1))) {
+  }
+
+  struct Row {
+    const char* what;
+    std::string type;
+    bool deleted;
+    std::optional<std::string> expectedSubscription;
+    int reason;
+  };
+  const Row rows[] = {
+      {"route created", "CD_RouteInfo", false, "CD_RouteInfo-changes", 1},
+      {"route updated", "CD_RouteInfo", false, "CD_RouteInfo-changes", 2},
+      {"route deleted", "CD_RouteInfo", true, "CD_RouteInfo-changes", 3},
+      {"point created: not watched", "CD_RoutePoint", false, std::nullopt, 0},
+      {"point deleted", "CD_RoutePoint", true, "points-deleted", 3},
+      {"other type", "CD_Other", false, std::nullopt, 0},
+  };
+  std::map<std::string, std::string> tags;
+  for (const auto& row : rows) {
+    CloudRecord r = routeRecord(row.type + "-record", "x", 2);
+    r.recordType = row.type;
+    r.deleted = row.deleted;
+    std::optional<std::string> tag;
+    if (tags.count(r.recordName)) tag = tags[r.recordName];
+    auto result = store.saveRecords({save(r, tag)});
+    ASSERT_TRUE(result && result->at(0).saved) << row.what;
+    tags[r.recordName] = result->at(0).saved->changeTag;
+    if (!row.expectedSubscription) {
+      EXPECT_FALSE(pushes.pop(std::chrono::seconds(1))) << row.what;
+      continue;
+    }
+    auto push = pushes.pop();
+    ASSERT_TRUE(push) << row.what;
+    EXPECT_EQ((*push)["ck"]["qry"]["sid"], *row.expectedSubscription) << row.what;
+    EXPECT_EQ((*push)["ck"]["qry"]["fo"], row.reason) << row.what;
+    EXPECT_EQ((*push)["ck"]["cid"], "iCloud.test") << row.what;
+    EXPECT_EQ((*push)["aps"]["content-available"], 1) << row.what;
+    EXPECT_FALSE(push->contains("fields")) << row.what;  // a silent push carries no user data
+  }
+}
+
+}  // namespace
+}  // namespace platform

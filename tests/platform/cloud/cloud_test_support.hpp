@@ -1,0 +1,58 @@
+#pragma once
+
+// What the cloud tests share: the program's PostgreSQL server and a queue to wait on answers
+// that arrive on other threads.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+#include "platform/cloud/testing/postgres_test_server.hpp"
+
+namespace platform::cloud_test {
+
+/// Values handed over from other threads; pop() waits for the next (at most `limit`).
+template <typename T>
+class Inbox {
+ public:
+  void push(T value) {
+    {
+      std::lock_guard lock(mutex_);  // guards items_
+      items_.push_back(std::move(value));
+    }
+    ready_.notify_all();
+  }
+  std::optional<T> pop(std::chrono::seconds limit = std::chrono::seconds(30)) {
+    std::unique_lock lock(mutex_);  // guards items_
+    if (!ready_.wait_for(lock, limit, [this] { return !items_.empty(); })) return std::nullopt;
+    T value = std::move(items_.front());
+    items_.pop_front();
+    return value;
+  }
+  std::size_t size() {
+    std::lock_guard lock(mutex_);  // guards items_
+    return items_.size();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<T> items_;
+};
+
+/// An executor that runs answers at once on the answering thread.
+inline void runNow(std::function<void()> block) {
+  block();
+}
+
+}  // namespace platform::cloud_test
+
+/// Skips the test, saying why, when the PostgreSQL server programs are not installed.
+#define KORVANE_REQUIRE_POSTGRES(server)                                          \
+  std::string whyNoPostgres;                                                      \
+  auto* server = ::platform::testing::PostgresTestServer::shared(&whyNoPostgres); \
+  if (!server) GTEST_SKIP() << "No PostgreSQL: " << whyNoPostgres
