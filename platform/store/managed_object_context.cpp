@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/fatal_error.hpp"
+#include "platform/store/persistent_history.hpp"
 
 namespace platform {
 namespace {
@@ -306,6 +307,10 @@ Result<void, StoreError> ManagedObjectContext::save() {
       return flushed;
     }
     if (!wroteChanges_) return {};
+    if (auto recorded = recordHistory(); !recorded.ok()) {
+      abandonTransaction();
+      return recorded;
+    }
     if (transaction_) {
       if (auto committed = transaction_->commit(); !committed.ok()) {
         abandonTransaction();
@@ -321,6 +326,19 @@ Result<void, StoreError> ManagedObjectContext::save() {
   }
   if (observer && ownsTransactions_) observer(changes);
   return {};
+}
+
+Result<void, StoreError> ManagedObjectContext::recordHistory() {
+  // A migration's context writes into its creator's transaction, which records no history.
+  if (!ownsTransactions_ || !lease_ || !lease_.history()) return {};
+  std::vector<HistoryChange> changes;
+  auto add = [&changes](const std::vector<StoreChanges::Change>& list, HistoryChange::Kind kind) {
+    for (const auto& c : list) changes.push_back({c.entityName, c.objectID, kind});
+  };
+  add(written_.inserted, HistoryChange::Kind::insert);
+  add(written_.updated, HistoryChange::Kind::update);
+  add(written_.deleted, HistoryChange::Kind::deletion);
+  return persistent_history::record(lease_.database(), *lease_.history(), changes);
 }
 
 void ManagedObjectContext::rollback() {

@@ -17,7 +17,9 @@
 //      failed save leaves nothing behind (the transaction is rolled back, the changes dropped).
 //   3. A context holds a connection only while its transaction is open; a read outside a
 //      transaction borrows one for that read, so it sees every committed write (WAL).
-//   4. Every member takes the context's mutex, so performAndWait() from any thread is
+//   4. A save records which objects it inserted, updated and deleted in the history of the stores
+//      that track them, inside the same transaction (see persistent_history.hpp).
+//   5. Every member takes the context's mutex, so performAndWait() from any thread is
 //      serialised with the context's other users.
 
 #include <functional>
@@ -113,6 +115,8 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
   Result<std::string, StoreError> table(const StoreBinding& binding,
                                         const std::string& entity) const;
   void abandonTransaction();
+  /// Writes the open transaction's history into the stores that track it, before the commit.
+  Result<void, StoreError> recordHistory();
   std::shared_ptr<const EntityDescription> entityPointer(const EntityDescription* entity) const;
 
   const ConcurrencyType type_;

@@ -11,6 +11,8 @@
 //      synchronous descriptions before the call returns, on the calling thread; asynchronous ones
 //      later, one after the other, on the executor's thread.
 //   2. A mirrored container without mirroring behaves as a plain one.
+//   3. History is tracked for a store whose description asks for it, except a store with cloud
+//      options in a container that is not mirrored: it would have no consumer.
 
 #include <functional>
 #include <memory>
@@ -78,6 +80,11 @@ class PersistentContainer {
   std::vector<PersistentStoreDescription> descriptions_;
   std::shared_ptr<ManagedObjectContext> viewContext_;
 };
+
+/// Posted by a mirror after it applied changes from the cloud to a store; the user info is the
+/// store file's path (std::filesystem::path). Delivered on the mirror's thread.
+inline constexpr const char* kPersistentStoreRemoteChangeNotification =
+    "PersistentStoreRemoteChange";
 
 /// What mirrors a store to a cloud database; plugged into a MirroredPersistentContainer.
 class StoreMirroring {

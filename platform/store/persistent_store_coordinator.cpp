@@ -114,6 +114,9 @@ Result<void, StoreError> PersistentStoreCoordinator::addPersistentStore(
       if (auto committed = t.commit(); !committed.ok()) return committed;
     }
   }
+  if (description.persistentHistoryTracking && !persistent_history::createTables(db)) {
+    return db.lastError();
+  }
   auto mode = db.queryValue("PRAGMA journal_mode = WAL");
   if (!mode || mode->textValue() != "wal") return db.lastError();
   opened.value().reset();
@@ -127,9 +130,22 @@ Result<void, StoreError> PersistentStoreCoordinator::addPersistentStore(
                      quoteIdentifier(store.alias) + "." + quoteIdentifier(entity->name()));
   }
   binding_ = binding;
+  if (description.persistentHistoryTracking) {
+    auto history = std::make_shared<HistoryBinding>(history_ ? *history_ : HistoryBinding());
+    history->clock = historyClock_;
+    for (const EntityDescription* entity : model.entities(description.configuration)) {
+      history->storeAliasByEntity.emplace(entity->name(), store.alias);
+    }
+    history_ = history;
+  }
   ++generation_;
   idle_.clear();  // connections without the new store
   return {};
+}
+
+void PersistentStoreCoordinator::setHistoryClock(std::shared_ptr<const Clock> clock) {
+  std::lock_guard lock(mutex_);  // guards the clock handed to history bindings
+  historyClock_ = std::move(clock);
 }
 
 std::vector<PersistentStoreDescription> PersistentStoreCoordinator::persistentStores() const {
@@ -187,9 +203,11 @@ Result<ConnectionLease, StoreError> PersistentStoreCoordinator::leaseConnection(
   }
   Database* db = pooled.db.get();
   auto binding = binding_;
+  auto history = history_;
   leased_.emplace(db, std::move(pooled));
   auto self = shared_from_this();
-  return ConnectionLease(db, binding, [self](Database* d) { self->giveBack(d); });
+  return ConnectionLease(
+      db, binding, [self](Database* d) { self->giveBack(d); }, history);
 }
 
 void PersistentStoreCoordinator::giveBack(Database* db) {

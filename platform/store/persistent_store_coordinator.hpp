@@ -15,7 +15,9 @@
 //      "s1", "s2", ...; an entity's rows live in the first store whose configuration has it.
 //      Adding a store starts a new generation; connections of older generations are closed
 //      when they come back instead of being reused.
-//   3. A connection is leased to one context at a time; `mutex_` guards the store list, the
+//   3. A store added with history tracking gets the history tables, and every connection's lease
+//      names the stores that track each entity, so a save records its history in its transaction.
+//   4. A connection is leased to one context at a time; `mutex_` guards the store list, the
 //      binding and the pool.
 
 #include <cstdint>
@@ -28,6 +30,7 @@
 
 #include "platform/store/connection_lease.hpp"
 #include "platform/store/migration.hpp"
+#include "platform/store/persistent_history.hpp"
 #include "platform/store/persistent_store_description.hpp"
 #include "platform/store/store_error.hpp"
 
@@ -46,6 +49,8 @@ class PersistentStoreCoordinator : public std::enable_shared_from_this<Persisten
   /// Opens, checks, migrates when needed, and registers a store. Runs on the calling thread.
   Result<void, StoreError> addPersistentStore(const PersistentStoreDescription& description);
   std::vector<PersistentStoreDescription> persistentStores() const;
+  /// The clock that stamps history transactions (the system clock unless set before loading).
+  void setHistoryClock(std::shared_ptr<const Clock> clock);
 
   /// A connection over every registered store; an error when none is registered.
   Result<ConnectionLease, StoreError> leaseConnection();
@@ -73,6 +78,8 @@ class PersistentStoreCoordinator : public std::enable_shared_from_this<Persisten
   mutable std::mutex mutex_;  // guards everything below
   std::vector<LoadedStore> stores_;
   std::shared_ptr<const StoreBinding> binding_;
+  std::shared_ptr<const HistoryBinding> history_;  // none while no store tracks history
+  std::shared_ptr<const Clock> historyClock_ = std::make_shared<SystemClock>();
   std::uint64_t generation_ = 0;
   std::vector<Pooled> idle_;
   std::unordered_map<Database*, Pooled> leased_;

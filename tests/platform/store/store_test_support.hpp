@@ -89,6 +89,26 @@ inline std::shared_ptr<const platform::VersionedModel> onlyV1() {
       std::vector<platform::MappingModel>{});
 }
 
+inline std::shared_ptr<const platform::VersionedModel> onlyV2() {
+  return std::make_shared<platform::VersionedModel>(
+      std::vector<std::shared_ptr<const platform::ManagedObjectModel>>{modelV2()},
+      std::vector<platform::MappingModel>{});
+}
+
+/// "Local" beside a "Cloud" store with cloud options and history tracking, as a mirrored app
+/// lays them out.
+inline std::vector<platform::PersistentStoreDescription> localAndCloud(
+    const TemporaryFolder& folder) {
+  platform::PersistentStoreDescription local(folder.file("local.sqlite"));
+  local.configuration = "Local";
+  platform::PersistentStoreDescription cloud(folder.file("cloud.sqlite"));
+  cloud.configuration = "Cloud";
+  cloud.cloudContainerOptions = platform::CloudContainerOptions{"iCloud.test"};
+  cloud.persistentHistoryTracking = true;
+  cloud.remoteChangeNotifications = true;
+  return {local, cloud};
+}
+
 inline std::shared_ptr<const platform::VersionedModel> versioned(
     std::vector<platform::MappingModel> mappings = {}) {
   return std::make_shared<platform::VersionedModel>(

@@ -1,0 +1,238 @@
+#include "platform/cloud/cloud_store_mirroring.hpp"
+
+#include <algorithm>
+
+#include "platform/cloud/mirror_export.hpp"
+#include "platform/cloud/mirror_import.hpp"
+#include "platform/cloud/mirror_metadata.hpp"
+
+namespace platform {
+
+std::shared_ptr<CloudStoreMirroring> CloudStoreMirroring::create(
+    std::shared_ptr<PostgresCloudContainer> container, Options options) {
+  auto mirroring = std::shared_ptr<CloudStoreMirroring>(
+      new CloudStoreMirroring(std::move(container), std::move(options)));
+  std::weak_ptr<CloudStoreMirroring> weak = mirroring;
+  // A push is delivered once this install has taken the change in.
+  mirroring->container_->setServerChangeHandler([weak](std::function<void()> deliverPushes) {
+    if (auto self = weak.lock()) {
+      self->synchronize(std::move(deliverPushes));
+    } else {
+      deliverPushes();
+    }
+  });
+  return mirroring;
+}
+
+CloudStoreMirroring::CloudStoreMirroring(std::shared_ptr<PostgresCloudContainer> container,
+                                         Options options)
+    : container_(std::move(container)),
+      options_(std::move(options)),
+      queue_(DispatchQueue::serial("store-mirror", QualityOfService::utility)) {}
+
+CloudStoreMirroring::~CloudStoreMirroring() {
+  std::lock_guard lock(mutex_);  // guards stopped_
+  stopped_ = true;
+}
+
+void CloudStoreMirroring::storeDidLoad(
+    const PersistentStoreDescription& description,
+    const std::shared_ptr<PersistentStoreCoordinator>& coordinator) {
+  auto write = [this](LogLevel level, const std::string& message) {
+    if (options_.log) options_.log(level, message);
+  };
+  auto store = std::make_shared<MirroredStore>();
+  store->url = description.url;
+  store->model = coordinator->managedObjectModel();
+  store->entities = store->model->entities(description.configuration);
+  store->zone = kMirrorZone;
+  store->log = options_.log;
+  auto opened = Database::open(description.url, Database::OpenMode::readWrite);
+  if (!opened) {
+    write(LogLevel::error, "The mirror cannot open its store: " + opened.error().description);
+    return;
+  }
+  store->db = std::move(opened.value());
+  MirrorMetadata meta(*store->db);
+  auto created = meta.createTables();
+  auto device = created ? StoreResult<std::string>(*created) : meta.deviceID();
+  if (!device) {
+    write(LogLevel::error, "The mirror cannot keep its state: " + device.error().description);
+    return;
+  }
+  store->deviceID = device.value();
+  {
+    std::lock_guard lock(mutex_);  // guards mirroredEntities_
+    mirroredEntities_.clear();
+    for (const auto* e : store->entities) mirroredEntities_.push_back(e->name());
+  }
+  std::weak_ptr<CloudStoreMirroring> weak = weak_from_this();
+  queue_->async([weak, store] {
+    if (auto self = weak.lock()) {
+      self->store_ = store;
+      self->reconcile_ = true;
+    }
+  });
+  synchronize();
+}
+
+void CloudStoreMirroring::contextDidSave(const StoreChanges& changes) {
+  bool mirrored = false;
+  {
+    std::lock_guard lock(mutex_);  // guards mirroredEntities_
+    auto isMirrored = [this](const StoreChanges::Change& c) {
+      return std::find(mirroredEntities_.begin(), mirroredEntities_.end(), c.entityName) !=
+             mirroredEntities_.end();
+    };
+    mirrored = std::any_of(changes.inserted.begin(), changes.inserted.end(), isMirrored) ||
+               std::any_of(changes.updated.begin(), changes.updated.end(), isMirrored) ||
+               std::any_of(changes.deleted.begin(), changes.deleted.end(), isMirrored);
+  }
+  if (mirrored) synchronize();
+}
+
+void CloudStoreMirroring::synchronize(std::function<void()> completion) {
+  {
+    std::lock_guard lock(mutex_);  // guards the pass flags and completions
+    if (!stopped_) {
+      if (completion) (passing_ ? next_ : waiting_).push_back(std::move(completion));
+      if (passing_) {
+        again_ = true;
+        return;
+      }
+      passing_ = true;
+      completion = nullptr;
+    }
+  }
+  if (completion) {  // stopped: nothing will run, so the caller is not kept waiting
+    completion();
+    return;
+  }
+  std::weak_ptr<CloudStoreMirroring> weak = weak_from_this();
+  queue_->async([weak] {
+    if (auto self = weak.lock()) self->startPass();
+  });
+}
+
+void CloudStoreMirroring::stop() {
+  {
+    std::lock_guard lock(mutex_);  // guards stopped_
+    stopped_ = true;
+  }
+  container_->setServerChangeHandler({});
+  if (!queue_->isCurrent()) queue_->sync([] {});  // a running step finishes first
+}
+
+std::optional<std::string> CloudStoreMirroring::lastError() const {
+  std::lock_guard lock(mutex_);  // guards lastError_
+  return lastError_;
+}
+
+void CloudStoreMirroring::startPass() {
+  auto records = container_->recordStore();
+  if (!store_ || !records) {  // nothing loaded yet, or no account: nothing to mirror
+    endPass(std::nullopt);
+    return;
+  }
+  auto exported = exportChanges(*store_, *records, reconcile_, options_.batchSize);
+  if (exported.error) {
+    endPass("Export: " + exported.error->localizedDescription);
+    return;
+  }
+  reconcile_ = false;
+  importPage();
+}
+
+void CloudStoreMirroring::importPage() {
+  auto records = container_->recordStore();
+  auto token = MirrorMetadata(*store_->db).token(MirrorMetadata::kServerToken);
+  if (!token) {
+    endPass("Import: " + token.error().description);
+    return;
+  }
+  auto page = records->fetchChanges(store_->zone, token.value(), options_.pageSize);
+  if (!page) {
+    endPass("Import: " + page.error().localizedDescription);
+    return;
+  }
+  if (page->records.empty()) {
+    finishImport(page->token);
+    return;
+  }
+  std::weak_ptr<CloudStoreMirroring> weak = weak_from_this();
+  auto write = [weak, store = store_, fetched = std::move(page.value())] {
+    if (auto self = weak.lock()) self->applyPage(store, fetched);
+  };
+  if (options_.writes) {
+    options_.writes(std::move(write));
+  } else {
+    write();
+  }
+}
+
+void CloudStoreMirroring::applyPage(const std::shared_ptr<MirroredStore>& store,
+                                    const RecordChanges& page) {
+  auto applied = applyChanges(*store, page);
+  if (applied.applied > 0 && options_.notifications) {
+    options_.notifications->post(kPersistentStoreRemoteChangeNotification, store->url);
+  }
+  std::weak_ptr<CloudStoreMirroring> weak = weak_from_this();
+  std::optional<std::string> error;
+  if (applied.error) error = "Import: " + applied.error->description;
+  queue_->async([weak, error, more = page.moreComing, token = page.token] {
+    auto self = weak.lock();
+    if (!self) return;
+    if (error) {
+      self->endPass(error);
+    } else if (more) {
+      self->importPage();
+    } else {
+      self->finishImport(token);
+    }
+  });
+}
+
+void CloudStoreMirroring::finishImport(std::int64_t token) {
+  // Tells the server how far this install has read; only informative, so a failure is ignored.
+  if (auto records = container_->recordStore()) {
+    (void)records->saveDeviceToken(store_->deviceID, token);
+  }
+  endPass(std::nullopt);
+}
+
+void CloudStoreMirroring::endPass(std::optional<std::string> error) {
+  std::vector<std::function<void()>> completions;
+  bool again = false;
+  {
+    std::lock_guard lock(mutex_);  // guards the pass flags and completions
+    lastError_ = error;
+    completions = std::move(waiting_);
+    waiting_ = std::move(next_);
+    next_.clear();
+    again = again_ && !stopped_;
+    again_ = false;
+    passing_ = again;
+  }
+  for (auto& completion : completions) completion();
+  std::weak_ptr<CloudStoreMirroring> weak = weak_from_this();
+  if (error) {
+    // The first failure of an episode is an error; repeats while it lasts are only noted.
+    if (options_.log) {
+      options_.log(retryPause_ ? LogLevel::debug : LogLevel::error,
+                   "Cloud mirror: " + *error + "; trying again later");
+    }
+    retryPause_ = retryPause_ ? std::min(retryPause_ * 2, 300) : 2;
+    queue_->asyncAfter(retryPause_, [weak] {
+      if (auto self = weak.lock()) self->synchronize();
+    });
+  } else {
+    retryPause_ = 0;
+  }
+  if (again) {
+    queue_->async([weak] {
+      if (auto self = weak.lock()) self->startPass();
+    });
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,90 @@
+#pragma once
+
+// The mirror of a store with cloud options: it sends the store's changes to the private cloud
+// database as records "CD_<Entity>" and takes the server's changes into the store.
+//
+// States:
+//   idle      -- no pass runs (create(); a pass ended)
+//   passing   -- a pass runs: export on the mirror's queue, then the import's pages, each applied
+//                through the write scheduler (synchronize(), a save, a push, a retry)
+//   stopped   -- nothing runs again (stop(), the destructor)
+// Invariants:
+//   1. One pass at a time; a request during a pass runs one more pass after it, and every
+//      completion handed in runs once the pass that covers it has ended.
+//   2. Network work never runs on the main thread nor while a write of the store's queue waits
+//      for it: the export and the fetching run on the mirror's own queue, and only the applying
+//      of a fetched page runs as a write.
+//   3. Offline or failing, nothing is lost: the store keeps working, changes stay in history and
+//      the pass is tried again after a pause that doubles from 2 up to 300 seconds.
+//   4. After a page changed the store, the store's remote-change notification is posted.
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "platform/cloud/mirrored_store.hpp"
+#include "platform/cloud/postgres_cloud_container.hpp"
+#include "platform/foundation/dispatch_queue.hpp"
+#include "platform/foundation/notification_center.hpp"
+#include "platform/store/persistent_container.hpp"
+
+namespace platform {
+
+class CloudStoreMirroring : public StoreMirroring,
+                            public std::enable_shared_from_this<CloudStoreMirroring> {
+ public:
+  /// Runs a write with the store's other writes (the app's write queue); its argument runs there.
+  using WriteScheduler = std::function<void(std::function<void()> write)>;
+
+  struct Options {
+    WriteScheduler writes;  // none: pages are applied on the mirror's queue
+    NotificationCenter* notifications = nullptr;
+    CloudLog log;
+    std::size_t batchSize = 400;  // records per save
+    int pageSize = 500;           // records per fetched page
+  };
+
+  static std::shared_ptr<CloudStoreMirroring> create(
+      std::shared_ptr<PostgresCloudContainer> container, Options options);
+  ~CloudStoreMirroring() override;
+
+  void storeDidLoad(const PersistentStoreDescription& description,
+                    const std::shared_ptr<PersistentStoreCoordinator>& coordinator) override;
+  void contextDidSave(const StoreChanges& changes) override;
+
+  /// Asks for a pass; `completion` runs (on the mirror's thread) when a pass after this call ended.
+  void synchronize(std::function<void()> completion = {});
+  /// Ends the mirroring: waits for a running pass's network step, runs nothing more.
+  void stop();
+  /// Errors of the last pass (none when it completed), for diagnostics and tests.
+  std::optional<std::string> lastError() const;
+
+ private:
+  CloudStoreMirroring(std::shared_ptr<PostgresCloudContainer> container, Options options);
+  void startPass();
+  void importPage();
+  void applyPage(const std::shared_ptr<MirroredStore>& store, const RecordChanges& page);
+  void finishImport(std::int64_t token);
+  void endPass(std::optional<std::string> error);
+
+  const std::shared_ptr<PostgresCloudContainer> container_;
+  const Options options_;
+  const std::shared_ptr<DispatchQueue> queue_;
+  // Everything below is read and written on queue_ only, except where the mutex says. A page
+  // being applied holds the store too: passes never overlap, so it has one user at a time.
+  std::shared_ptr<MirroredStore> store_;
+  bool reconcile_ = true;     // the first pass after a load also sends what history cannot tell
+  int retryPause_ = 0;        // seconds; 0 while the last pass succeeded
+  mutable std::mutex mutex_;  // guards the fields below (asked for from any thread)
+  bool stopped_ = false;
+  bool passing_ = false;
+  bool again_ = false;
+  std::vector<std::function<void()>> waiting_;  // completions of the running pass
+  std::vector<std::function<void()>> next_;     // completions of the pass after it
+  std::optional<std::string> lastError_;
+  std::vector<std::string> mirroredEntities_;  // of the loaded store; saves of others are ignored
+};
+
+}  // namespace platform

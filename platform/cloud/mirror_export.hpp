@@ -1,0 +1,33 @@
+#pragma once
+
+// One export of a mirrored store: the changes its history holds since the last confirmed export
+// (and, when asked, every object without a record and every record without an object), sent as
+// records in batches.
+//
+// Invariants:
+//   1. The exported token advances, and history is pruned, only after the server confirmed every
+//      batch of the export; an export cut short (offline, killed) is sent again whole, and since
+//      an object's record name is stored before its first send, a resend overwrites, never
+//      duplicates.
+//   2. A save that meets a newer server copy is decided by localChangeWins(): the local change is
+//      sent again over it, or left for the import to replace; either way the losing side is
+//      logged with both modification dates.
+
+#include <optional>
+
+#include "platform/cloud/cloud_record_store.hpp"
+#include "platform/cloud/mirrored_store.hpp"
+
+namespace platform {
+
+struct MirrorExportResult {
+  std::optional<CloudError> error;  // none: everything was confirmed
+  std::size_t sent = 0;             // records the server stored
+};
+
+/// Runs one export on the mirror's thread. `reconcile` also sends what history cannot tell: the
+/// changes made while the store was not mirrored.
+MirrorExportResult exportChanges(MirroredStore& store, CloudRecordStore& records, bool reconcile,
+                                 std::size_t batchSize);
+
+}  // namespace platform

@@ -1,0 +1,31 @@
+#pragma once
+
+// One page of server changes applied to a mirrored store, in one local transaction together with
+// the server change token it brings the store to.
+//
+// Invariants:
+//   1. A server copy at or below the change sequence this install already knows for the record
+//      (its own save, or one applied before) is not applied again.
+//   2. A record the store changed since its last export keeps the local change when that is
+//      newer (localChangeWins()); the export then sends it over the server's copy. The losing
+//      side is logged with both modification dates.
+//   3. A record that cannot be read into the entity (a field of the wrong kind) is logged and
+//      skipped; nothing local is lost.
+//   4. The mirror writes the rows itself, outside any context, so applied changes leave no
+//      history and are never sent back.
+
+#include <optional>
+
+#include "platform/cloud/cloud_record_store.hpp"
+#include "platform/cloud/mirrored_store.hpp"
+
+namespace platform {
+
+struct MirrorImportResult {
+  std::optional<StoreError> error;
+  std::size_t applied = 0;  // objects inserted, changed or deleted
+};
+
+MirrorImportResult applyChanges(MirroredStore& store, const RecordChanges& page);
+
+}  // namespace platform

@@ -1,0 +1,138 @@
+#include "platform/cloud/mirror_metadata.hpp"
+
+#include "platform/foundation/uuid.hpp"
+
+namespace platform {
+namespace {
+
+constexpr const char* kRecordColumns =
+    "\"entity\", \"objectID\", \"recordName\", \"changeTag\", \"changeSequence\"";
+
+}  // namespace
+
+StoreError MirrorMetadata::failed(const Statement& s) const {
+  return makeSqliteError(s.errorCode(), s.errorMessage(), db_.path());
+}
+
+std::optional<StoreError> MirrorMetadata::createTables() {
+  if (!db_.execute("CREATE TABLE IF NOT EXISTS \"_MirrorState\" (\"key\" TEXT PRIMARY KEY NOT "
+                   "NULL, \"value\");"
+                   "CREATE TABLE IF NOT EXISTS \"_MirrorRecord\" (\"entity\" TEXT NOT NULL, "
+                   "\"objectID\" INTEGER NOT NULL, \"recordName\" TEXT NOT NULL UNIQUE, "
+                   "\"changeTag\" TEXT NOT NULL, \"changeSequence\" INTEGER NOT NULL, "
+                   "PRIMARY KEY (\"entity\", \"objectID\"))")) {
+    return db_.lastError();
+  }
+  return std::nullopt;
+}
+
+StoreResult<std::string> MirrorMetadata::deviceID() {
+  Statement read =
+      db_.cachedStatement("SELECT \"value\" FROM \"_MirrorState\" WHERE \"key\" = 'deviceID'");
+  if (read.step() == StepResult::row && read.columnIsText(0)) return read.columnText(0);
+  if (!read.isValid()) return failed(read);
+  const std::string made = makeUUIDString();
+  Statement write = db_.cachedStatement(
+      "INSERT OR IGNORE INTO \"_MirrorState\" (\"key\", \"value\") VALUES ('deviceID', ?)");
+  write.bindText(0, made);
+  if (!write.run()) return failed(write);
+  return deviceID();  // the one stored, also when another connection was first
+}
+
+StoreResult<std::int64_t> MirrorMetadata::token(const std::string& key) {
+  Statement s = db_.cachedStatement("SELECT \"value\" FROM \"_MirrorState\" WHERE \"key\" = ?");
+  s.bindText(0, key);
+  if (s.step() == StepResult::row && s.columnIsInteger(0)) return s.columnInt64(0);
+  if (!s.isValid()) return failed(s);
+  return std::int64_t{0};
+}
+
+std::optional<StoreError> MirrorMetadata::setToken(const std::string& key, std::int64_t value) {
+  Statement s = db_.cachedStatement(
+      "INSERT OR REPLACE INTO \"_MirrorState\" (\"key\", \"value\") VALUES (?, ?)");
+  s.bindText(0, key);
+  s.bindInt64(1, value);
+  if (!s.run()) return failed(s);
+  return std::nullopt;
+}
+
+std::vector<MirroredRecord> MirrorMetadata::readRecords(Statement& s) {
+  std::vector<MirroredRecord> records;
+  while (s.step() == StepResult::row) {
+    records.push_back(
+        {s.columnText(0), s.columnInt64(1), s.columnText(2), s.columnText(3), s.columnInt64(4)});
+  }
+  return records;
+}
+
+StoreResult<std::optional<MirroredRecord>> MirrorMetadata::recordFor(const std::string& entity,
+                                                                     std::int64_t objectID) {
+  Statement s = db_.cachedStatement(std::string("SELECT ") + kRecordColumns +
+                                    " FROM \"_MirrorRecord\" WHERE \"entity\" = ? AND "
+                                    "\"objectID\" = ?");
+  s.bindText(0, entity);
+  s.bindInt64(1, objectID);
+  auto records = readRecords(s);
+  if (!s.succeeded()) return failed(s);
+  if (records.empty()) return std::optional<MirroredRecord>();
+  return std::optional<MirroredRecord>(std::move(records.front()));
+}
+
+StoreResult<std::optional<MirroredRecord>> MirrorMetadata::recordNamed(
+    const std::string& recordName) {
+  Statement s = db_.cachedStatement(std::string("SELECT ") + kRecordColumns +
+                                    " FROM \"_MirrorRecord\" WHERE \"recordName\" = ?");
+  s.bindText(0, recordName);
+  auto records = readRecords(s);
+  if (!s.succeeded()) return failed(s);
+  if (records.empty()) return std::optional<MirroredRecord>();
+  return std::optional<MirroredRecord>(std::move(records.front()));
+}
+
+std::optional<StoreError> MirrorMetadata::save(const MirroredRecord& record) {
+  Statement s = db_.cachedStatement(std::string("INSERT OR REPLACE INTO \"_MirrorRecord\" (") +
+                                    kRecordColumns + ") VALUES (?, ?, ?, ?, ?)");
+  s.bindText(0, record.entity);
+  s.bindInt64(1, record.objectID);
+  s.bindText(2, record.recordName);
+  s.bindText(3, record.changeTag);
+  s.bindInt64(4, record.changeSequence);
+  if (!s.run()) return failed(s);
+  return std::nullopt;
+}
+
+std::optional<StoreError> MirrorMetadata::remove(const std::string& recordName) {
+  Statement s = db_.cachedStatement("DELETE FROM \"_MirrorRecord\" WHERE \"recordName\" = ?");
+  s.bindText(0, recordName);
+  if (!s.run()) return failed(s);
+  return std::nullopt;
+}
+
+StoreResult<std::vector<std::int64_t>> MirrorMetadata::unmirroredObjects(
+    const std::string& entity) {
+  // The entity name comes from the compiled model and is quoted; values are bound.
+  Statement s = db_.cachedStatement("SELECT o.\"objectID\" FROM " + quoteIdentifier(entity) +
+                                    " o WHERE NOT EXISTS (SELECT 1 FROM \"_MirrorRecord\" m "
+                                    "WHERE m.\"entity\" = ? AND m.\"objectID\" = o.\"objectID\") "
+                                    "ORDER BY o.\"objectID\"");
+  s.bindText(0, entity);
+  std::vector<std::int64_t> objects;
+  while (s.step() == StepResult::row) objects.push_back(s.columnInt64(0));
+  if (!s.succeeded()) return failed(s);
+  return objects;
+}
+
+StoreResult<std::vector<MirroredRecord>> MirrorMetadata::orphanedRecords(
+    const std::string& entity) {
+  Statement s =
+      db_.cachedStatement(std::string("SELECT ") + kRecordColumns +
+                          " FROM \"_MirrorRecord\" m WHERE m.\"entity\" = ? AND NOT "
+                          "EXISTS (SELECT 1 FROM " +
+                          quoteIdentifier(entity) + " o WHERE o.\"objectID\" = m.\"objectID\")");
+  s.bindText(0, entity);
+  auto records = readRecords(s);
+  if (!s.succeeded()) return failed(s);
+  return records;
+}
+
+}  // namespace platform

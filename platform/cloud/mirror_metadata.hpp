@@ -1,0 +1,63 @@
+#pragma once
+
+// What a mirror keeps in the store file it mirrors: this install's device identifier, how far it
+// has exported the store's history and imported the server's changes, and which record each
+// mirrored object is.
+//
+// Tables (made on first use, in the store file; program text only, values always bound):
+//   "_MirrorState" (key TEXT PRIMARY KEY, value)       deviceID, exportedToken, serverToken
+//   "_MirrorRecord" (entity, objectID, recordName UNIQUE, changeTag, changeSequence)
+// Invariants:
+//   1. An object has at most one record and a record names at most one object.
+//   2. changeTag and changeSequence are those of the last server copy this install saved or
+//      applied; a server copy with a sequence at or below it is already known here.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/store/database.hpp"
+
+namespace platform {
+
+struct MirroredRecord {
+  std::string entity;
+  std::int64_t objectID = 0;
+  std::string recordName;
+  std::string changeTag;            // empty while the server has no copy
+  std::int64_t changeSequence = 0;  // 0 while the server has no copy
+};
+
+class MirrorMetadata {
+ public:
+  explicit MirrorMetadata(Database& db) : db_(db) {}
+
+  std::optional<StoreError> createTables();
+  /// This install's identifier, made once and kept.
+  StoreResult<std::string> deviceID();
+  StoreResult<std::int64_t> token(const std::string& key);
+  std::optional<StoreError> setToken(const std::string& key, std::int64_t value);
+
+  StoreResult<std::optional<MirroredRecord>> recordFor(const std::string& entity,
+                                                       std::int64_t objectID);
+  StoreResult<std::optional<MirroredRecord>> recordNamed(const std::string& recordName);
+  std::optional<StoreError> save(const MirroredRecord& record);
+  std::optional<StoreError> remove(const std::string& recordName);
+
+  /// Objects of the entity that have no record yet.
+  StoreResult<std::vector<std::int64_t>> unmirroredObjects(const std::string& entity);
+  /// Records of the entity whose object is gone.
+  StoreResult<std::vector<MirroredRecord>> orphanedRecords(const std::string& entity);
+
+  static constexpr const char* kExportedToken = "exportedToken";
+  static constexpr const char* kServerToken = "serverToken";
+
+ private:
+  StoreError failed(const Statement& s) const;
+  std::vector<MirroredRecord> readRecords(Statement& s);
+
+  Database& db_;
+};
+
+}  // namespace platform

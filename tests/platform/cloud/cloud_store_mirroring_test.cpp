@@ -1,0 +1,266 @@
+#include "platform/cloud/cloud_store_mirroring.hpp"
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/notification_center.hpp"
+#include "tests/platform/cloud/cloud_test_support.hpp"
+#include "tests/platform/store/store_test_support.hpp"
+
+namespace platform {
+namespace {
+
+using cloud_test::Inbox;
+
+/// One install: a data folder with a store whose "Cloud" configuration is mirrored to the account,
+/// and "Local" beside it, as the app lays them out.
+class Install {
+ public:
+  Install(const std::string& connection, bool mirrored = true)
+      : cloud_(PostgresCloudContainer::create("iCloud.test", connection, cloud_test::runNow)) {
+    open(mirrored);
+  }
+  ~Install() { close(); }
+
+  void open(bool mirrored) {
+    auto container = std::make_shared<MirroredPersistentContainer>("Test", store_test::onlyV2());
+    if (mirrored) {
+      CloudStoreMirroring::Options options;
+      options.notifications = &center;
+      options.log = [this](LogLevel level, const std::string& line) {
+        if (level >= LogLevel::warning) log.push(line);
+      };
+      options.batchSize = 3;  // small batches, so a trip of a few points spans several
+      options.pageSize = 4;
+      mirroring_ = CloudStoreMirroring::create(cloud_, options);
+      container->setMirroring(mirroring_);
+    }
+    container->setPersistentStoreDescriptions(store_test::localAndCloud(folder_));
+    container->loadPersistentStores([](const auto&, auto error) { ASSERT_FALSE(error); });
+    container_ = container;
+  }
+
+  void close() {
+    if (mirroring_) mirroring_->stop();
+    mirroring_.reset();
+    container_.reset();
+  }
+
+  /// Runs a pass to its end; answers the pass's error, if any.
+  std::optional<std::string> sync() {
+    Inbox<bool> done;
+    mirroring_->synchronize([&] { done.push(true); });
+    EXPECT_TRUE(done.pop()) << "the pass did not end";
+    return mirroring_->lastError();
+  }
+
+  std::shared_ptr<ManagedObject> addTrack(std::int64_t identifier, const std::string& name) {
+    auto context = container_->newBackgroundContext();
+    auto track = context->insertNewObject("Track");
+    track->setValue("identifier", Value::integer(identifier));
+    track->setValue("name", Value::text(name));
+    track->setValue("created", Value::real(1000.5 + static_cast<double>(identifier)));
+    for (int i = 0; i < 5; ++i) {
+      auto fix = context->insertNewObject("Fix");
+      fix->setValue("track", Value::integer(identifier));
+      fix->setValue("kind", Value::integer(i % 3));
+      fix->setValue("latitude", Value::real(52.0 + i / 1000.0));
+      fix->setValue("speed", i == 2 ? Value::null() : Value::real(i * 1.5));
+    }
+    EXPECT_FALSE(context->save());
+    return track;
+  }
+
+  /// Name of each track by identifier, and the points of each as "kind/latitude/speed".
+  std::map<std::int64_t, std::string> tracks() {
+    std::map<std::int64_t, std::string> result;
+    for (auto& t : fetch("Track")) {
+      result[*t->value("identifier").integerValue()] = *t->value("name").textValue();
+    }
+    return result;
+  }
+  std::vector<std::string> fixes(std::int64_t track) {
+    std::vector<std::string> result;
+    for (auto& f : fetch("Fix")) {
+      if (f->value("track").integerValue() != track) continue;
+      auto speed = f->value("speed").realValue();
+      result.push_back(std::to_string(*f->value("kind").integerValue()) + "/" +
+                       std::to_string(*f->value("latitude").realValue()) + "/" +
+                       (speed ? std::to_string(*speed) : "none"));
+    }
+    std::sort(result.begin(), result.end());
+    return result;
+  }
+
+  void rename(std::int64_t identifier, const std::string& name) {
+    auto context = container_->newBackgroundContext();
+    for (auto& t : fetchIn(*context, "Track")) {
+      if (t->value("identifier").integerValue() == identifier) {
+        t->setValue("name", Value::text(name));
+      }
+    }
+    EXPECT_FALSE(context->save());
+  }
+
+  void remove(std::int64_t identifier) {
+    auto context = container_->newBackgroundContext();
+    for (auto& t : fetchIn(*context, "Track")) {
+      if (t->value("identifier").integerValue() == identifier) context->deleteObject(t);
+    }
+    for (auto& f : fetchIn(*context, "Fix")) {
+      if (f->value("track").integerValue() == identifier) context->deleteObject(f);
+    }
+    EXPECT_FALSE(context->save());
+  }
+
+  std::vector<std::shared_ptr<ManagedObject>> fetch(const std::string& entity) {
+    return fetchIn(*container_->viewContext(), entity);
+  }
+  static std::vector<std::shared_ptr<ManagedObject>> fetchIn(ManagedObjectContext& context,
+                                                             const std::string& entity) {
+    auto objects = context.fetch(FetchRequest(entity));
+    EXPECT_TRUE(objects);
+    return objects ? objects.value() : std::vector<std::shared_ptr<ManagedObject>>{};
+  }
+
+  const std::shared_ptr<PostgresCloudContainer>& cloud() const { return cloud_; }
+  NotificationCenter center;
+  Inbox<std::string> log;
+
+ private:
+  store_test::TemporaryFolder folder_;
+  std::shared_ptr<PostgresCloudContainer> cloud_;
+  std::shared_ptr<CloudStoreMirroring> mirroring_;
+  std::shared_ptr<MirroredPersistentContainer> container_;
+};
+
+std::size_t serverRecords(const std::string& connection) {
+  CloudRecordStore store(pg::ConnectionString::parse(connection).value());
+  auto all = store.fetchChanges(kMirrorZone, 0, 100000);
+  std::size_t live = 0;
+  for (const auto& r : all->records) live += r.deleted ? 0 : 1;
+  return live;
+}
+
+TEST(CloudStoreMirroringTest, TwoInstallsShareTracksRenamesAndDeletions) {
+  KORVANE_REQUIRE_POSTGRES(server);
+  auto account = server->createAccount("mirror");
+  Install a(account.connectionString);
+  Install b(account.connectionString);
+  int remoteChanges = 0;
+  auto token = b.center.addObserver(kPersistentStoreRemoteChangeNotification,
+                                    [&](const Notification&) { ++remoteChanges; });
+
+  a.addTrack(7, "Morning ride");
+  a.addTrack(8, "Evening walk");
+  ASSERT_EQ(a.sync(), std::nullopt);
+  ASSERT_EQ(b.sync(), std::nullopt);
+  EXPECT_EQ(b.tracks(), a.tracks());
+  EXPECT_EQ(b.fixes(7), a.fixes(7));
+  EXPECT_EQ(b.fixes(7).size(), 5u);
+  EXPECT_GT(remoteChanges, 0);
+  EXPECT_EQ(serverRecords(account.connectionString), 12u);  // 2 tracks, 10 fixes, each once
+
+  // B renames, A sees the name; A's own records are not applied back to it
+  b.rename(7, "Ride to the lake");
+  ASSERT_EQ(b.sync(), std::nullopt);
+  ASSERT_EQ(a.sync(), std::nullopt);
+  EXPECT_EQ(a.tracks().at(7), "Ride to the lake");
+  EXPECT_EQ(a.fetch("Track").size(), 2u);
+
+  // A deletes a track with its fixes; B drops them
+  a.remove(8);
+  ASSERT_EQ(a.sync(), std::nullopt);
+  ASSERT_EQ(b.sync(), std::nullopt);
+  EXPECT_EQ(b.tracks(), (std::map<std::int64_t, std::string>{{7, "Ride to the lake"}}));
+  EXPECT_TRUE(b.fixes(8).empty());
+  EXPECT_EQ(serverRecords(account.connectionString), 6u);
+}
+
+TEST(CloudStoreMirroringTest, TheLaterChangeWinsOnBothSidesAndTheLoserIsLogged) {
+  KORVANE_REQUIRE_POSTGRES(server);
+  auto account = server->createAccount("conflict");
+  Install a(account.connectionString);
+  Install b(account.connectionString);
+  a.addTrack(1, "First");
+  ASSERT_EQ(a.sync(), std::nullopt);
+  ASSERT_EQ(b.sync(), std::nullopt);
+
+  a.rename(1, "Older name");  // both change the track before either syncs; B's change is later
+  b.rename(1, "Newer name");
+  ASSERT_EQ(a.sync(), std::nullopt);
+  ASSERT_EQ(b.sync(), std::nullopt);  // B meets A's copy, keeps its own newer change
+  ASSERT_EQ(a.sync(), std::nullopt);
+  EXPECT_EQ(a.tracks().at(1), "Newer name");
+  EXPECT_EQ(b.tracks().at(1), "Newer name");
+  auto line = b.log.pop(std::chrono::seconds(1));
+  ASSERT_TRUE(line);
+  EXPECT_NE(line->find("Cloud conflict on CD_Track"), std::string::npos) << *line;
+}
+
+TEST(CloudStoreMirroringTest, APushReachesTheAppOnlyAfterTheChangeIsInTheStore) {
+  KORVANE_REQUIRE_POSTGRES(server);
+  auto account = server->createAccount("push");
+  Install a(account.connectionString);
+  Install b(account.connectionString);
+  Inbox<std::size_t> tracksAtPush;
+  Inbox<bool> saved;
+  b.cloud()->privateCloudDatabase()->saveSubscription(
+      {"CD_Track", "CD_Track-changes", true, 7, {true}}, [&](auto, auto e) { saved.push(!e); });
+  ASSERT_EQ(saved.pop(), true);
+  b.cloud()->setRemoteNotificationHandler(
+      [&](const json::Json&) { tracksAtPush.push(b.fetch("Track").size()); });
+  // The listener starts on its own thread: save tracks until one push arrives.
+  std::optional<std::size_t> seen;
+  for (std::int64_t id = 1; id < 60 && !seen; ++id) {
+    a.addTrack(id, "Track");
+    ASSERT_EQ(a.sync(), std::nullopt);
+    seen = tracksAtPush.pop(std::chrono::seconds(1));
+    if (seen) {
+      EXPECT_EQ(*seen, static_cast<std::size_t>(id));  // B already holds every track
+    }
+  }
+  ASSERT_TRUE(seen) << "no push arrived";
+}
+
+TEST(CloudStoreMirroringTest, OfflineChangesWaitAndNothingIsLost) {
+  std::string why;
+  auto server = testing::PostgresTestServer::startPrivate(&why);  // this test stops its server
+  if (!server) GTEST_SKIP() << "No PostgreSQL: " << why;
+  auto account = server->createAccount("offline");
+  Install a(account.connectionString);
+  ASSERT_EQ(a.sync(), std::nullopt);
+
+  server->pause();
+  a.addTrack(1, "Offline one");
+  a.addTrack(2, "Offline two");
+  EXPECT_TRUE(a.sync().has_value());  // the pass fails ...
+  EXPECT_EQ(a.tracks().size(), 2u);   // ... and the store works on
+  server->resume();
+  ASSERT_EQ(a.sync(), std::nullopt);
+  Install b(account.connectionString);
+  ASSERT_EQ(b.sync(), std::nullopt);
+  EXPECT_EQ(b.tracks(), a.tracks());
+  EXPECT_EQ(b.fixes(2), a.fixes(2));
+}
+
+TEST(CloudStoreMirroringTest, MirroringTurnedOnSendsWhatWasStoredBeforeExactlyOnce) {
+  KORVANE_REQUIRE_POSTGRES(server);
+  auto account = server->createAccount("switch");
+  Install a(account.connectionString, /*mirrored=*/false);
+  a.addTrack(1, "Before");
+  a.close();
+  a.open(true);
+  ASSERT_EQ(a.sync(), std::nullopt);
+  a.close();  // a second start sends nothing again
+  a.open(true);
+  a.addTrack(2, "After");
+  ASSERT_EQ(a.sync(), std::nullopt);
+  EXPECT_EQ(serverRecords(account.connectionString), 12u);
+  Install b(account.connectionString);
+  ASSERT_EQ(b.sync(), std::nullopt);
+  EXPECT_EQ(b.tracks(), a.tracks());
+  EXPECT_EQ(b.fetch("Fix").size(), 10u);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include "platform/store/persistent_history.hpp"
+#include "tests/platform/store/store_test_support.hpp"
+
+namespace platform {
+namespace {
+
+/// Something plugged in as a mirror that only counts what it is told.
+struct CountingMirror : StoreMirroring {
+  int loads = 0;
+  int saves = 0;
+  void storeDidLoad(const PersistentStoreDescription&,
+                    const std::shared_ptr<PersistentStoreCoordinator>&) override {
+    ++loads;
+  }
+  void contextDidSave(const StoreChanges&) override { ++saves; }
+};
+
+/// "Local" and a history-tracking "Cloud" store, in a mirrored container or a plain one.
+std::unique_ptr<PersistentContainer> open(const store_test::TemporaryFolder& folder,
+                                          std::shared_ptr<StoreMirroring> mirroring) {
+  std::unique_ptr<PersistentContainer> container;
+  if (mirroring) {
+    auto mirrored = std::make_unique<MirroredPersistentContainer>("Test", store_test::onlyV2());
+    mirrored->setMirroring(mirroring);
+    container = std::move(mirrored);
+  } else {
+    container = std::make_unique<PersistentContainer>("Test", store_test::onlyV2());
+  }
+  container->setPersistentStoreDescriptions(store_test::localAndCloud(folder));
+  container->loadPersistentStores([](const auto&, auto error) { ASSERT_FALSE(error); });
+  return container;
+}
+
+std::vector<HistoryTransaction> history(const store_test::TemporaryFolder& folder,
+                                        std::int64_t after = 0) {
+  auto db = Database::open(folder.file("cloud.sqlite"), Database::OpenMode::readWrite);
+  auto found = persistent_history::transactionsAfter(*db.value(), after);
+  EXPECT_TRUE(found);
+  return found ? found.value() : std::vector<HistoryTransaction>{};
+}
+
+TEST(PersistentHistoryTest, EachSaveRecordsItsChangesOfTrackedEntitiesOnly) {
+  store_test::TemporaryFolder folder;
+  auto mirror = std::make_shared<CountingMirror>();
+  auto container = open(folder, mirror);
+  EXPECT_EQ(mirror->loads, 1);  // only the store with cloud options is handed to the mirror
+
+  auto context = container->newBackgroundContext();
+  auto track = context->insertNewObject("Track");
+  context->insertNewObject("Draft");  // "Local" tracks no history
+  ASSERT_FALSE(context->save());
+  track->setValue("name", Value::text("renamed"));
+  ASSERT_FALSE(context->save());
+  context->deleteObject(track);
+  ASSERT_FALSE(context->save());
+  EXPECT_EQ(mirror->saves, 3);
+
+  auto all = history(folder);
+  ASSERT_EQ(all.size(), 3u);
+  const HistoryChange::Kind kinds[] = {HistoryChange::Kind::insert, HistoryChange::Kind::update,
+                                       HistoryChange::Kind::deletion};
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    ASSERT_EQ(all[i].changes.size(), 1u) << i;
+    EXPECT_EQ(all[i].changes[0].entityName, "Track") << i;
+    EXPECT_EQ(all[i].changes[0].kind, kinds[i]) << i;
+    if (i) {
+      EXPECT_GT(all[i].token, all[i - 1].token) << i;
+    }
+  }
+  EXPECT_EQ(history(folder, all[1].token).size(), 1u);
+
+  // A pruned history keeps what comes after; tokens are never handed out again.
+  auto db = Database::open(folder.file("cloud.sqlite"), Database::OpenMode::readWrite);
+  ASSERT_FALSE(persistent_history::prune(*db.value(), all[2].token));
+  EXPECT_TRUE(history(folder).empty());
+  context->insertNewObject("Fix");
+  ASSERT_FALSE(context->save());
+  auto later = history(folder);
+  ASSERT_EQ(later.size(), 1u);
+  EXPECT_GT(later[0].token, all[2].token);
+}
+
+TEST(PersistentHistoryTest, ChangesAndTheirHistoryCommitTogetherOrNotAtAll) {
+  store_test::TemporaryFolder folder;
+  auto count = [&](const char* sql) {
+    auto db = Database::open(folder.file("cloud.sqlite"), Database::OpenMode::readOnly);
+    return *db.value()->queryValue(sql)->integerValue();
+  };
+  {
+    auto container = open(folder, std::make_shared<CountingMirror>());
+    // History that cannot be written fails the save, and the change goes with it.
+    auto db = Database::open(folder.file("cloud.sqlite"), Database::OpenMode::readWrite);
+    ASSERT_TRUE(db.value()->execute("DROP TABLE \"_HistoryChange\""));
+    auto context = container->newBackgroundContext();
+    context->insertNewObject("Track");
+    EXPECT_TRUE(context->save().has_value());
+  }
+  EXPECT_EQ(count("SELECT count(*) FROM \"Track\""), 0);
+  EXPECT_EQ(count("SELECT count(*) FROM \"_HistoryTransaction\""), 0);
+  {
+    auto plain = open(folder, nullptr);  // no mirror: the cloud store's history is not kept
+    auto context = plain->newBackgroundContext();
+    context->insertNewObject("Track");
+    ASSERT_FALSE(context->save());
+  }
+  EXPECT_EQ(count("SELECT count(*) FROM \"Track\""), 1);
+  EXPECT_EQ(count("SELECT count(*) FROM \"_HistoryTransaction\""), 0);
+}
+
+}  // namespace
+}  // namespace platform
