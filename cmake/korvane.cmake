@@ -21,12 +21,32 @@ function(korvane_library name)
   endif()
 endfunction()
 
+# korvane_postgres_fixture(NAME OUT_VAR)
+#   One throwaway PostgreSQL server for all the tests of the test program NAME, started before the
+#   first and stopped after the last (CTest fixtures). OUT_VAR receives the test properties that
+#   tie a test to it; such a test finds the server's folder in KORVANE_TEST_POSTGRES_DIR.
+function(korvane_postgres_fixture name out_var)
+  # A short folder under /tmp: the socket path has a length limit, and the server's own user
+  # must reach the folder when the tests run as root.
+  string(MD5 hash "${CMAKE_BINARY_DIR}/${name}")
+  string(SUBSTRING ${hash} 0 12 hash)
+  set(folder /tmp/korvane-pg-${hash})
+  set(script ${PROJECT_SOURCE_DIR}/platform/cloud/testing/postgres_test_server.sh)
+  add_test(NAME ${name}_postgres_start COMMAND ${script} start ${folder})
+  add_test(NAME ${name}_postgres_stop COMMAND ${script} stop ${folder})
+  set_tests_properties(${name}_postgres_start PROPERTIES
+    FIXTURES_SETUP ${name}_postgres SKIP_RETURN_CODE 77)
+  set_tests_properties(${name}_postgres_stop PROPERTIES FIXTURES_CLEANUP ${name}_postgres)
+  # A property of its own: gtest_discover_tests cannot pass a list of variables.
+  set(${out_var} FIXTURES_REQUIRED ${name}_postgres
+    ENVIRONMENT_MODIFICATION KORVANE_TEST_POSTGRES_DIR=set:${folder} PARENT_SCOPE)
+endfunction()
+
 # korvane_tests(NAME [POSTGRES] [DEPS lib...])
 #   One GoogleTest program from every .cpp in the calling tests/ folder, linked with the shared
 #   test support (tests/support).
 #   Tests find resources and fixtures through KORVANE_SOURCE_DIR.
-#   POSTGRES: the program's tests share one throwaway PostgreSQL server, started before the first
-#   and stopped after the last (CTest fixtures); they find its folder in KORVANE_TEST_POSTGRES_DIR.
+#   POSTGRES: the program's tests share one throwaway PostgreSQL server (korvane_postgres_fixture).
 function(korvane_tests name)
   cmake_parse_arguments(ARG "POSTGRES" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -34,26 +54,12 @@ function(korvane_tests name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} tests_support GTest::gtest GTest::gmock
                                         GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE KORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  set(environment "KORVANE_RESOURCES=${PROJECT_SOURCE_DIR}/resources")
   set(properties "")
   if(ARG_POSTGRES)
-    # A short folder under /tmp: the socket path has a length limit, and the server's own user
-    # must reach the folder when the tests run as root.
-    string(MD5 hash "${CMAKE_BINARY_DIR}/${name}")
-    string(SUBSTRING ${hash} 0 12 hash)
-    set(folder /tmp/korvane-pg-${hash})
-    set(script ${PROJECT_SOURCE_DIR}/platform/cloud/testing/postgres_test_server.sh)
-    add_test(NAME ${name}_postgres_start COMMAND ${script} start ${folder})
-    add_test(NAME ${name}_postgres_stop COMMAND ${script} stop ${folder})
-    set_tests_properties(${name}_postgres_start PROPERTIES
-      FIXTURES_SETUP ${name}_postgres SKIP_RETURN_CODE 77)
-    set_tests_properties(${name}_postgres_stop PROPERTIES FIXTURES_CLEANUP ${name}_postgres)
-    # A property of its own: gtest_discover_tests cannot pass a list of variables.
-    set(properties FIXTURES_REQUIRED ${name}_postgres
-      ENVIRONMENT_MODIFICATION KORVANE_TEST_POSTGRES_DIR=set:${folder})
+    korvane_postgres_fixture(${name} properties)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${environment}"
-    ${properties})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "KORVANE_RESOURCES=${PROJECT_SOURCE_DIR}/resources" ${properties})
 endfunction()
 
 # korvane_benchmark(NAME SOURCE [DEPS lib...]): a Google Benchmark program, not run by CI.

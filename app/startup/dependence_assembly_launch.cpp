@@ -119,6 +119,15 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
            [](const trellium::Route& r) { return trellium::defaultRouteTitle(r); }),
        std::make_shared<PointsCountMigration>()});
   auto provider = CoreDataProvider::create(logger, env.sandbox.documents(), model, cloudHelper);
+  if (env.storeMirroring) {
+    std::shared_ptr<trellium::ILogWriter> log = logger;
+    provider->setMirroringFactory([make = env.storeMirroring, log](auto writes) {
+      return make(std::move(writes),
+                  [log](trellium::LogPriority priority, const std::string& line) {
+                    log->write(priority, line);
+                  });
+    });
+  }
   auto deleted = std::make_shared<DeletedRouteRepository>(provider);
   auto savedPoints = std::make_shared<PointRepository>(provider, TrackingDataModel::kRoutePoint);
   auto savedStorage = std::make_shared<CoreDataStorage>(

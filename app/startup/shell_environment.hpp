@@ -12,11 +12,13 @@
 
 #include "platform/foundation/sandbox.hpp"
 #include "platform/foundation/user_defaults.hpp"
+#include "tracking/log_writer.hpp"
 
 namespace platform {
 class IAnalyticsService;
 class ILocationManager;
 class CloudContainer;
+class StoreMirroring;
 }  // namespace platform
 
 namespace korvane {
@@ -32,6 +34,12 @@ struct ShellEnvironment {
   std::shared_ptr<platform::IAnalyticsService> analytics;       // required
   std::shared_ptr<platform::ILocationManager> locationManager;  // required
   std::shared_ptr<platform::CloudContainer> cloud;              // none: no cloud helper
+  /// Makes the mirror of the trip store's cloud configuration, given how to run its writes with
+  /// the store's others and where its log lines go; none: a store with cloud on opens unmirrored.
+  std::function<std::shared_ptr<platform::StoreMirroring>(
+      std::function<void(std::function<void()>)> writes,
+      std::function<void(trellium::LogPriority, const std::string&)> log)>
+      storeMirroring;
   /// Draws trip previews; none: a plain picture of the track (the map previews come later).
   std::shared_ptr<IRoutePreviewRenderer> previewRenderer;
   std::string appGroupIdentifier = "group.org.korvane.Korvane";

@@ -100,15 +100,29 @@ platform::PersistentStoreDescription CoreDataProvider::cloudStoreDescription(
   return d;
 }
 
-std::shared_ptr<platform::PersistentContainer> CoreDataProvider::makeContainer(
-    bool isCloudEnabled, bool isAddedAsync) const {
+std::shared_ptr<platform::PersistentContainer> CoreDataProvider::makeContainer(bool isCloudEnabled,
+                                                                               bool isAddedAsync) {
   // The provider already runs a migration-mode load on a worker; stores are added right there.
   platform::AsyncExecutor inPlace = [](std::function<void()> work) { work(); };
-  std::shared_ptr<platform::PersistentContainer> container =
-      isCloudEnabled ? std::make_shared<platform::MirroredPersistentContainer>(
-                           TrackingDataModel::kContainerName, model_, inPlace)
-                     : std::make_shared<platform::PersistentContainer>(
-                           TrackingDataModel::kContainerName, model_, inPlace);
+  std::shared_ptr<platform::PersistentContainer> container;
+  if (isCloudEnabled) {
+    auto mirrored = std::make_shared<platform::MirroredPersistentContainer>(
+        TrackingDataModel::kContainerName, model_, inPlace);
+    if (mirroringFactory_) {
+      // What the mirror imports is written with the provider's other writes, in turn.
+      std::weak_ptr<CoreDataProvider> weak = weak_from_this();
+      mirrored->setMirroring(mirroringFactory_([weak](std::function<void()> write) {
+        if (auto self = weak.lock()) {
+          self->enqueue(platform::QueuePriority::normal,
+                        [write](platform::ManagedObjectContext&) { write(); });
+        }
+      }));
+    }
+    container = mirrored;
+  } else {
+    container = std::make_shared<platform::PersistentContainer>(TrackingDataModel::kContainerName,
+                                                                model_, inPlace);
+  }
   if (!isCloudEnabled && !platform::files::exists(localStoreURL())) {
     container->setPersistentStoreDescriptions({defaultStoreDescription(isAddedAsync)});
   } else {

@@ -50,6 +50,15 @@ class CoreDataProvider : public DatabaseProvider,
       std::shared_ptr<CloudKitHelper> cloudHelper, platform::AsyncExecutor loadingExecutor = {});
   ~CoreDataProvider() override;
 
+  /// Runs a block as one of the provider's writes (normal priority), with the others in order.
+  using WriteScheduler = std::function<void(std::function<void()> write)>;
+  /// Makes the mirror of a load with cloud on; it applies what it imports through `writes`.
+  using MirroringFactory =
+      std::function<std::shared_ptr<platform::StoreMirroring>(WriteScheduler writes)>;
+  /// Loads with cloud on are mirrored by the factory's mirrors; without one, or with cloud off,
+  /// the "Cloud" store opens unmirrored. Set it before the first load.
+  void setMirroringFactory(MirroringFactory factory) { mirroringFactory_ = std::move(factory); }
+
   std::filesystem::path storeURL() const { return documents_ / kStoreFileName; }
   std::filesystem::path localStoreURL() const { return documents_ / kLocalStoreFileName; }
 
@@ -96,7 +105,7 @@ class CoreDataProvider : public DatabaseProvider,
                    platform::AsyncExecutor loadingExecutor);
   struct LoadState;
   std::shared_ptr<platform::PersistentContainer> makeContainer(bool isCloudEnabled,
-                                                               bool isAddedAsync) const;
+                                                               bool isAddedAsync);
   void storeDidLoad(const std::shared_ptr<LoadState>& state,
                     platform::Result<void, platform::StoreError> loaded);
   void log(trellium::LogPriority priority, const std::string& message) const;
@@ -106,6 +115,7 @@ class CoreDataProvider : public DatabaseProvider,
   const std::shared_ptr<const platform::VersionedModel> model_;
   const std::shared_ptr<CloudKitHelper> cloudHelper_;
   const platform::AsyncExecutor loadingExecutor_;
+  MirroringFactory mirroringFactory_;  // set before the first load, then only read
   platform::OperationQueue persistentContainerQueue_;
   mutable std::mutex mutex_;  // guards persistentContainer_
   std::shared_ptr<platform::PersistentContainer> persistentContainer_;

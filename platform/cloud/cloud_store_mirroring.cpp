@@ -119,7 +119,6 @@ void CloudStoreMirroring::stop() {
     std::lock_guard lock(mutex_);  // guards stopped_
     stopped_ = true;
   }
-  container_->setServerChangeHandler({});
   if (!queue_->isCurrent()) queue_->sync([] {});  // a running step finishes first
 }
 

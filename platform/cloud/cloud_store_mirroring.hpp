@@ -56,7 +56,8 @@ class CloudStoreMirroring : public StoreMirroring,
 
   /// Asks for a pass; `completion` runs (on the mirror's thread) when a pass after this call ended.
   void synchronize(std::function<void()> completion = {});
-  /// Ends the mirroring: waits for a running pass's network step, runs nothing more.
+  /// Ends the mirroring: waits for a running pass's network step, runs nothing more. Pushes that
+  /// come later are delivered at once, with nothing to take in first.
   void stop();
   /// Errors of the last pass (none when it completed), for diagnostics and tests.
   std::optional<std::string> lastError() const;

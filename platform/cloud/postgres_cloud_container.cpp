@@ -104,7 +104,11 @@ void PostgresCloudContainer::setRemoteNotificationHandler(PushHandler handler) {
   if (listener_ || !target_ || !pushHandler_) return;
   std::weak_ptr<PostgresCloudContainer> weak = shared_from_this();
   listener_ = std::make_unique<CloudPushListener>(*target_, [weak](const auto& changes) {
-    if (auto self = weak.lock()) self->serverDidChange(changes);
+    // Handled on another thread: the container may go while it is, and its destructor stops
+    // the listener, which cannot wait for its own thread.
+    DispatchQueue::global(QualityOfService::utility).async([weak, changes] {
+      if (auto self = weak.lock()) self->serverDidChange(changes);
+    });
   });
   listener_->start();
 }
@@ -121,6 +125,11 @@ void PostgresCloudContainer::stopPushes() {
     listener = std::move(listener_);
   }
   if (listener) listener->stop();  // outside the lock: its last burst may still ask for it
+}
+
+bool PostgresCloudContainer::isListening() {
+  std::lock_guard lock(mutex_);  // guards the listener
+  return listener_ && listener_->isListening();
 }
 
 void PostgresCloudContainer::serverDidChange(const std::set<RecordChangeNotice>& changes) {

@@ -57,6 +57,8 @@ class PostgresCloudContainer : public CloudContainer,
   void setServerChangeHandler(ServerChangeHandler handler);
   /// Ends listening (also done by the destructor).
   void stopPushes();
+  /// True while the push listener has its LISTEN in place (for tests and diagnostics).
+  bool isListening();
 
  private:
   class Database;

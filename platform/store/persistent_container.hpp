@@ -11,8 +11,8 @@
 //      synchronous descriptions before the call returns, on the calling thread; asynchronous ones
 //      later, one after the other, on the executor's thread.
 //   2. A mirrored container without mirroring behaves as a plain one.
-//   3. History is tracked for a store whose description asks for it, except a store with cloud
-//      options in a container that is not mirrored: it would have no consumer.
+//   3. History is tracked for every store whose description asks for it, mirrored or not: a
+//      mirror that comes back later sends what changed meanwhile from it.
 
 #include <functional>
 #include <memory>

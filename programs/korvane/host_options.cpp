@@ -43,6 +43,12 @@ Runs the Korvane app headless on the main run loop, as the phone platform would.
                          SIGTERM or SIGINT stops the run earlier, the same orderly way
   --screenshots DIR      write a PNG of the window at each change of the visible screen and
                          at the end
+  --cloud-database NAME  the private cloud database that mirrors saved trips: a PostgreSQL
+                         connection string in libpq's forms (postgresql://user@host/db,
+                         "host=... dbname=... user=...", service=NAME); the password comes
+                         from ~/.pgpass or the file PGPASSFILE names, never from the name.
+                         Without the flag the setting KorvaneCloudDatabase of the data folder's
+                         standard defaults is used; without either there is no cloud account
   --verbose              also print the app's log lines on stderr
   --help                 print this text
 
@@ -81,7 +87,7 @@ std::variant<HostOptions, ParseError> parseHostOptions(const std::vector<std::st
       }
       options.device = *v;
     } else if (flag == "--data-dir" || flag == "--replay" || flag == "--screenshots" ||
-               flag == "--locale" || flag == "--time-zone") {
+               flag == "--locale" || flag == "--time-zone" || flag == "--cloud-database") {
       auto v = value();
       if (!v || v->empty()) return missing();
       if (flag == "--data-dir") options.dataDir = *v;
@@ -89,6 +95,7 @@ std::variant<HostOptions, ParseError> parseHostOptions(const std::vector<std::st
       if (flag == "--screenshots") options.screenshots = *v;
       if (flag == "--locale") options.locale = *v;
       if (flag == "--time-zone") options.timeZone = *v;
+      if (flag == "--cloud-database") options.cloudDatabase = *v;
     } else if (flag == "--speed") {
       auto v = value();
       if (!v) return missing();

@@ -39,6 +39,7 @@ struct HostOptions {
   std::optional<double> runFor;  // seconds of app time
   std::optional<std::filesystem::path> screenshots;
   bool verbose = false;
+  std::optional<std::string> cloudDatabase;  // a connection string; none: the setting's
   bool help = false;
   bool operator==(const HostOptions&) const = default;
 };

@@ -39,6 +39,7 @@
 #include "platform/ui/device_profile.hpp"
 #include "platform/ui/renderer.hpp"
 #include "platform/ui/window.hpp"
+#include "programs/korvane/host_cloud.hpp"
 #include "programs/korvane/host_run.hpp"
 
 namespace korvane::host {
@@ -241,6 +242,7 @@ void HostSession::launch() {
   environment->bundleShortVersion = platform::BundleInfo::main().shortVersion();
   environment->logToConsole = options_.verbose;
   environment->registerForAdNetworkAttribution = [this] { ++adRegistrations_; };
+  connectCloud(*environment, application_, options_.cloudDatabase, out_);
   AppDelegate::registerWith(environment);
 
   // Only a launch by the quick action answers false; nothing to report.

@@ -1,8 +1,13 @@
 #pragma once
 
-// The korvane host as a child process, for the host's end-to-end tests (stderr to a file).
+// The korvane host as a child process, for the host's end-to-end tests (stderr to a file), and
+// readers of what it leaves behind.
+
+#include <sqlite3.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,5 +22,30 @@ class Child : public ChildProcess {
         const std::vector<std::string>& environment = {})
       : ChildProcess(KORVANE_BINARY, arguments, {errFile, environment}) {}
 };
+
+/// The whole file as text; empty when it cannot be read.
+inline std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+/// Rows of a table of the trip store (SQLite, read-only); -1 when it cannot be read.
+inline long long rows(const std::filesystem::path& store, const std::string& table) {
+  sqlite3* db = nullptr;
+  long long count = -1;
+  if (sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    const std::string sql = "SELECT COUNT(*) FROM \"" + table + "\"";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+      count = sqlite3_column_int64(statement, 0);
+    }
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return count;
+}
 
 }  // namespace korvane::testing_support

@@ -27,23 +27,8 @@ namespace {
 const std::string kSample = std::string(KORVANE_SOURCE_DIR) + "/resources/samples/sample_drive.gpx";
 
 using korvane::testing_support::Child;
-
-/// Rows of a table of the trip store (SQLite, read-only); -1 when it cannot be read.
-long long rows(const std::filesystem::path& store, const std::string& table) {
-  sqlite3* db = nullptr;
-  long long count = -1;
-  if (sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* statement = nullptr;
-    const std::string sql = "SELECT COUNT(*) FROM \"" + table + "\"";
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW) {
-      count = sqlite3_column_int64(statement, 0);
-    }
-    sqlite3_finalize(statement);
-  }
-  sqlite3_close(db);
-  return count;
-}
+using korvane::testing_support::readFile;
+using korvane::testing_support::rows;
 
 class KorvaneHostTest : public ::testing::Test {
  protected:

@@ -243,22 +243,27 @@ TEST(CloudStoreMirroringTest, OfflineChangesWaitAndNothingIsLost) {
   EXPECT_EQ(b.fixes(2), a.fixes(2));
 }
 
-TEST(CloudStoreMirroringTest, MirroringTurnedOnSendsWhatWasStoredBeforeExactlyOnce) {
+TEST(CloudStoreMirroringTest, MirroringTurnedOnSendsWhatChangedWhileOffExactlyOnce) {
   KORVANE_REQUIRE_POSTGRES(server);
   auto account = server->createAccount("switch");
   Install a(account.connectionString, /*mirrored=*/false);
   a.addTrack(1, "Before");
   a.close();
+  a.open(true);  // on: what was stored before goes out
+  ASSERT_EQ(a.sync(), std::nullopt);
+  a.close();
+  a.open(false);  // off again: a rename and a new track wait
+  a.rename(1, "Renamed while off");
+  a.addTrack(2, "Added while off");
+  a.close();
   a.open(true);
   ASSERT_EQ(a.sync(), std::nullopt);
-  a.close();  // a second start sends nothing again
-  a.open(true);
-  a.addTrack(2, "After");
-  ASSERT_EQ(a.sync(), std::nullopt);
+  ASSERT_EQ(a.sync(), std::nullopt);  // a second pass sends nothing again
   EXPECT_EQ(serverRecords(account.connectionString), 12u);
   Install b(account.connectionString);
   ASSERT_EQ(b.sync(), std::nullopt);
   EXPECT_EQ(b.tracks(), a.tracks());
+  EXPECT_EQ(b.tracks().at(1), "Renamed while off");
   EXPECT_EQ(b.fetch("Fix").size(), 10u);
 }
 

@@ -100,13 +100,14 @@ TEST(PersistentHistoryTest, ChangesAndTheirHistoryCommitTogetherOrNotAtAll) {
   EXPECT_EQ(count("SELECT count(*) FROM \"Track\""), 0);
   EXPECT_EQ(count("SELECT count(*) FROM \"_HistoryTransaction\""), 0);
   {
-    auto plain = open(folder, nullptr);  // no mirror: the cloud store's history is not kept
+    // Without a mirror the history is kept too, for the mirror that comes back.
+    auto plain = open(folder, nullptr);
     auto context = plain->newBackgroundContext();
     context->insertNewObject("Track");
     ASSERT_FALSE(context->save());
   }
   EXPECT_EQ(count("SELECT count(*) FROM \"Track\""), 1);
-  EXPECT_EQ(count("SELECT count(*) FROM \"_HistoryTransaction\""), 0);
+  EXPECT_EQ(count("SELECT count(*) FROM \"_HistoryChange\""), 1);
 }
 
 }  // namespace

@@ -1,0 +1,75 @@
+#include "programs/korvane/host_cloud.hpp"
+
+#include "app/storage/core_data_provider.hpp"
+#include "platform/cloud/cloud_store_mirroring.hpp"
+#include "platform/cloud/postgres_cloud_container.hpp"
+#include "platform/foundation/dispatch_queue.hpp"
+#include "platform/foundation/notification_center.hpp"
+#include "platform/ui/application.hpp"
+
+namespace korvane::host {
+namespace {
+
+trellium::LogPriority priorityFor(platform::LogLevel level) {
+  switch (level) {
+    case platform::LogLevel::debug:
+      return trellium::LogPriority::debug;
+    case platform::LogLevel::info:
+      return trellium::LogPriority::info;
+    case platform::LogLevel::warning:
+      return trellium::LogPriority::warning;
+    case platform::LogLevel::error:
+      return trellium::LogPriority::error;
+  }
+  return trellium::LogPriority::error;
+}
+
+/// The payload as the platform hands it to the delegate: each top-level member as JSON text.
+platform::RemoteNotificationInfo flatten(const platform::json::Json& payload) {
+  platform::RemoteNotificationInfo info;
+  for (const auto& [key, value] : payload.items()) info[key] = platform::json::dump(value);
+  return info;
+}
+
+}  // namespace
+
+void connectCloud(ShellEnvironment& environment,
+                  const std::shared_ptr<platform::Application>& application,
+                  const std::optional<std::string>& databaseName, std::ostream& out) {
+  std::optional<std::string> name = databaseName;
+  if (!name) {
+    auto defaults = environment.standardDefaults
+                        ? environment.standardDefaults
+                        : platform::UserDefaults::standard(environment.sandbox);
+    name = defaults->string(kCloudDatabaseSetting);
+  }
+  auto cloud = platform::PostgresCloudContainer::create(
+      CoreDataProvider::kCloudContainerIdentifier, name, [](std::function<void()> answer) {
+        platform::DispatchQueue::main().async(std::move(answer));
+      });
+  std::weak_ptr<platform::Application> weakApplication = application;
+  cloud->setRemoteNotificationHandler([weakApplication, &out](const platform::json::Json& payload) {
+    // Already on the main queue: the container answers through it.
+    auto app = weakApplication.lock();
+    if (!app) return;
+    auto result = app->deliverRemoteNotification(flatten(payload));
+    out << "remote-notification "
+        << (result == platform::BackgroundFetchResult::newData ? "new-data" : "no-data")
+        << std::endl;
+  });
+  environment.cloud = cloud;
+  environment.storeMirroring =
+      [cloud](std::function<void(std::function<void()>)> writes,
+              std::function<void(trellium::LogPriority, const std::string&)> log) {
+        platform::CloudStoreMirroring::Options options;
+        options.writes = std::move(writes);
+        options.notifications = &platform::NotificationCenter::defaultCenter();
+        options.log = [log](platform::LogLevel level, const std::string& line) {
+          if (log) log(priorityFor(level), line);
+        };
+        return std::static_pointer_cast<platform::StoreMirroring>(
+            platform::CloudStoreMirroring::create(cloud, std::move(options)));
+      };
+}
+
+}  // namespace korvane::host

@@ -1,0 +1,263 @@
+// Two installs (two data folders) share saved trips through one private cloud database: the
+// saved-routes service of each, over its own store, mirrored to the same account.
+
+#include <gtest/gtest.h>
+
+#include "app/storage/point_repository.hpp"
+#include "app/storage/route_repository.hpp"
+#include "platform/cloud/cloud_notification.hpp"
+#include "platform/cloud/cloud_store_mirroring.hpp"
+#include "tests/app/storage/saved_routes_fakes.hpp"
+#include "tests/app/storage/storage_test_support.hpp"
+#include "tests/platform/cloud/cloud_test_support.hpp"
+
+namespace korvane {
+namespace {
+
+using platform::cloud_test::Inbox;
+
+/// One install of the app's store side, with what the application delegate does on a push.
+class Install {
+ public:
+  Install(platform::testing::TaskEnvironment& env, const std::string& connection,
+          std::filesystem::path documents)
+      : env_(env), documents_(std::move(documents)) {
+    std::filesystem::create_directories(documents_);
+    defaults_ = std::make_shared<platform::UserDefaults>(documents_ / "standard.json");
+    cloud_ = platform::PostgresCloudContainer::create(
+        CoreDataProvider::kCloudContainerIdentifier, connection,
+        [this](std::function<void()> answer) { answers_.push(std::move(answer)); });
+    cloud_->setRemoteNotificationHandler([this](const platform::json::Json& payload) {
+      // The application delegate: only a cloud-database push re-reads the trips.
+      if (service && platform::CloudNotification::fromRemoteNotification(payload)) {
+        ++pushes;
+        service->updateRoutes();
+      }
+    });
+  }
+  ~Install() { close(); }
+
+  void open(bool cloudOn) {
+    auto model = TrackingDataModel::make(
+        {std::make_shared<InterupetedSessionMigration>(
+             logger, defaults_, [](const trellium::Route&) { return std::string("Trip"); }),
+         std::make_shared<PointsCountMigration>()});
+    provider = CoreDataProvider::create(logger, documents_, model,
+                                        std::make_shared<CloudKitHelper>(cloud_, logger),
+                                        [](std::function<void()> work) { work(); });
+    provider->setMirroringFactory([this](CoreDataProvider::WriteScheduler writes) {
+      platform::CloudStoreMirroring::Options options;
+      options.writes = std::move(writes);
+      options.batchSize = 40;  // a trip of a few hundred points spans several batches
+      options.pageSize = 64;
+      auto mirror = platform::CloudStoreMirroring::create(cloud_, options);
+      mirror_ = mirror;  // the store's container holds it; switched off, it goes
+      return mirror;
+    });
+    auto points = std::make_shared<PointRepository>(provider, TrackingDataModel::kRoutePoint);
+    storage = std::make_shared<CoreDataStorage>(
+        provider, std::make_shared<RouteRepository>(provider, TrackingDataModel::kRouteInfo),
+        points, std::make_shared<DeletedRouteRepository>(provider), logger);
+    service =
+        SavedRoutesService::create(storage, provider, points, previews, analytics, logger,
+                                   env_.runLoop(), [](std::function<void()> work) { work(); });
+    ContatinerLoadingConfig config;
+    config.isCloudEnabled = cloudOn;
+    provider->performContainerLoading(config);
+    service->reloadRoutes();
+    settle();
+  }
+
+  void close() {
+    if (!provider) return;
+    settle();
+    if (auto mirror = mirror_.lock()) mirror->stop();
+    provider->close();
+    service.reset();
+    storage.reset();
+    provider.reset();
+  }
+
+  /// Runs every queued write, then a mirror pass to its end (when mirrored), then what came back.
+  void settle() {
+    provider->waitUntilWritesFinished();
+    if (auto mirror = mirror_.lock()) {
+      Inbox<bool> done;
+      mirror->synchronize([&] { done.push(true); });
+      EXPECT_TRUE(done.pop());
+      provider->waitUntilWritesFinished();
+    }
+    while (auto answer = answers_.pop(std::chrono::seconds(0))) (*answer)();
+    env_.runUntilIdle();
+  }
+
+  /// Runs answers (pushes among them) as the main queue would, until `done` or 30 s pass.
+  bool waitFor(const std::function<bool()>& done) {
+    for (int turns = 0; !done(); ++turns) {
+      auto answer = answers_.pop(std::chrono::seconds(1));
+      if (answer) (*answer)();
+      provider->waitUntilWritesFinished();
+      env_.runUntilIdle();
+      if (turns > 30) return false;
+    }
+    return true;
+  }
+
+  bool isListening() { return cloud_->isListening(); }
+
+  trellium::RoutePtr listed(std::uint64_t id) {
+    for (const auto& r : service->routes()) {
+      if (r->routeID() == id) return r;
+    }
+    return nullptr;
+  }
+
+  std::shared_ptr<storage_test::RecordingLogger> logger =
+      std::make_shared<storage_test::RecordingLogger>();
+  std::shared_ptr<FakePreviews> previews = std::make_shared<FakePreviews>();
+  std::shared_ptr<FakeAnalytics> analytics = std::make_shared<FakeAnalytics>();
+  std::shared_ptr<CoreDataProvider> provider;
+  std::shared_ptr<CoreDataStorage> storage;
+  std::shared_ptr<SavedRoutesService> service;
+  int pushes = 0;
+
+ private:
+  platform::testing::TaskEnvironment& env_;
+  std::filesystem::path documents_;
+  std::shared_ptr<platform::UserDefaults> defaults_;
+  std::shared_ptr<platform::PostgresCloudContainer> cloud_;
+  std::weak_ptr<platform::CloudStoreMirroring> mirror_;
+  Inbox<std::function<void()>> answers_;
+};
+
+class CloudMirrorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    server_ = platform::testing::PostgresTestServer::shared(&why);
+    if (!server_) GTEST_SKIP() << "No PostgreSQL: " << why;
+    account = server_->createAccount("trips");
+    std::string pattern = (std::filesystem::temp_directory_path() / "korvane-two-XXXXXX").string();
+    folder_ = mkdtemp(pattern.data());
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  std::unique_ptr<Install> install(const std::string& name, bool cloudOn = true) {
+    auto i = std::make_unique<Install>(env, account.connectionString, folder_ / name);
+    i->open(cloudOn);
+    return i;
+  }
+
+  /// A trip of `count` points, 2 s apart, with pauses in it.
+  static trellium::RoutePtr trip(double created, int count) {
+    std::vector<trellium::LocationPointPtr> points;
+    for (int i = 0; i < count; ++i) {
+      auto kind = i == count / 2       ? trellium::PointType::startPause()
+                  : i == count / 2 + 1 ? trellium::PointType::endPause()
+                                       : trellium::PointType::moving();
+      points.push_back(storage_test::point(created + 2.0 * i, kind, 3.0 + i % 7, 100.0 + i));
+    }
+    auto route = storage_test::route(created, std::move(points));
+    route->setName("Along the river");
+    return route;
+  }
+
+  platform::testing::TaskEnvironment env;
+  platform::testing::PostgresTestServer::Account account;
+
+ private:
+  platform::testing::PostgresTestServer* server_ = nullptr;
+  std::filesystem::path folder_;
+};
+
+TEST_F(CloudMirrorTest, TripsRenamesAndDeletionsReachTheOtherInstall) {
+  auto a = install("a");
+  auto b = install("b");
+  ASSERT_TRUE(b->waitFor([&] { return b->isListening(); }));
+
+  auto saved = trip(700000000, 120);
+  a->service->add(saved);
+  a->settle();
+  ASSERT_TRUE(b->waitFor([&] { return b->listed(saved->routeID()) != nullptr; }))
+      << "B never listed the trip";
+  EXPECT_GT(b->pushes, 0);
+  auto there = b->storage->extendedRoute(saved->routeID(), true);
+  ASSERT_TRUE(there);
+  EXPECT_EQ(there->model->name(), "Along the river");
+  EXPECT_EQ(there->pointsCount, 120u);
+  EXPECT_EQ(there->model->locationPointsArray().size(), 120u);
+  EXPECT_EQ(there->model->additionalInfo(), saved->additionalInfo());
+  EXPECT_DOUBLE_EQ(there->model->timeInfo()->allTime(), saved->timeInfo()->allTime());
+
+  auto renamed = b->listed(saved->routeID());
+  renamed->setName("Ride to the lake");
+  b->service->update(renamed);
+  b->settle();
+  ASSERT_TRUE(a->waitFor([&] {
+    auto there = a->listed(saved->routeID());
+    return there && there->name() == "Ride to the lake";
+  }));
+
+  a->service->remove(a->listed(saved->routeID()));
+  a->settle();
+  ASSERT_TRUE(b->waitFor([&] { return b->listed(saved->routeID()) == nullptr; }));
+  b->settle();
+  EXPECT_FALSE(b->storage->route(saved->routeID(), true));
+}
+
+TEST_F(CloudMirrorTest, AnInstallThatWasNotRunningCatchesUpWhenItStarts) {
+  auto a = install("a");
+  auto b = install("b");
+  auto first = trip(700000000, 30);
+  auto second = trip(700100000, 30);
+  a->service->add(first);
+  a->service->add(second);
+  a->settle();
+  b->settle();
+  ASSERT_EQ(b->service->routes().size(), 2u);
+
+  b->close();  // B is not running while A deletes one trip and renames the other
+  a->service->remove(a->listed(first->routeID()));
+  auto renamed = a->listed(second->routeID());
+  renamed->setName("Renamed while B slept");
+  a->service->update(renamed);
+  a->settle();
+
+  b->open(true);
+  ASSERT_EQ(b->service->routes().size(), 1u);
+  EXPECT_EQ(b->service->routes().front()->name(), "Renamed while B slept");
+  EXPECT_FALSE(b->storage->route(first->routeID(), true));
+}
+
+TEST_F(CloudMirrorTest, SwitchingTheCloudOnAndOffKeepsEveryTrip) {
+  auto a = install("a", /*cloudOn=*/false);
+  auto b = install("b");
+  auto mine = trip(700000000, 40);
+  auto theirs = trip(700200000, 40);
+  a->service->add(mine);
+  b->service->add(theirs);
+  a->settle();
+  b->settle();
+  ASSERT_EQ(a->service->routes().size(), 1u);
+
+  std::optional<std::optional<platform::StoreError>> reloaded;
+  a->provider->reloadContainer(true, [&](auto error) { reloaded = error; });
+  ASSERT_TRUE(a->waitFor([&] { return reloaded.has_value(); }));
+  ASSERT_FALSE(*reloaded);
+  a->settle();
+  a->service->updateRoutes();
+  EXPECT_EQ(a->service->routes().size(), 2u);
+  b->settle();
+  b->service->updateRoutes();
+  EXPECT_EQ(b->service->routes().size(), 2u);
+
+  reloaded.reset();
+  a->provider->reloadContainer(false, [&](auto error) { reloaded = error; });
+  ASSERT_TRUE(a->waitFor([&] { return reloaded.has_value(); }));
+  a->service->updateRoutes();
+  EXPECT_EQ(a->service->routes().size(), 2u);
+  EXPECT_EQ(a->storage->route(theirs->routeID(), true)->locationPointsArray().size(), 40u);
+}
+
+}  // namespace
+}  // namespace korvane

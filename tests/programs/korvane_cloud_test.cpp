@@ -1,0 +1,125 @@
+// Two korvane hosts (two data folders) share a trip through one private cloud database on the
+// test's own PostgreSQL server; the first is killed while it sends the trip and sends the rest
+// when it starts again.
+
+#include <gtest/gtest.h>
+
+#include "platform/cloud/cloud_record_store.hpp"
+#include "platform/cloud/testing/postgres_test_server.hpp"
+#include "platform/foundation/sandbox.hpp"
+#include "platform/foundation/user_defaults.hpp"
+#include "tests/programs/korvane_child.hpp"
+
+namespace {
+
+const std::string kSample = std::string(KORVANE_SOURCE_DIR) + "/resources/samples/sample_drive.gpx";
+
+using korvane::testing_support::Child;
+using korvane::testing_support::readFile;
+using korvane::testing_support::rows;
+
+/// Live records of a type on the server.
+long long serverRecords(const std::string& connection, const std::string& type) {
+  platform::CloudRecordStore records(platform::pg::ConnectionString::parse(connection).value());
+  auto all = records.fetchChanges(platform::kMirrorZone, 0, 1000000);
+  EXPECT_TRUE(all);
+  long long live = 0;
+  for (const auto& r : all->records) live += (!r.deleted && r.recordType == type) ? 1 : 0;
+  return live;
+}
+
+class KorvaneCloudTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    server_ = platform::testing::PostgresTestServer::shared(&why);
+    if (!server_) GTEST_SKIP() << "No PostgreSQL: " << why;
+    connection = server_->createAccount("hosts").connectionString;
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "korvane-cloud-XXXXXX").string();
+    folder_ = mkdtemp(pattern.data());
+  }
+  void TearDown() override {
+    if (!folder_.empty()) std::filesystem::remove_all(folder_);
+  }
+
+  /// A data folder whose user turned cloud sync on.
+  std::filesystem::path install(const std::string& name) {
+    auto data = folder_ / name;
+    platform::Sandbox sandbox(data);
+    std::filesystem::create_directories(sandbox.preferences());
+    platform::UserDefaults::standard(sandbox)->set(platform::UserDefaults::Value(true),
+                                                   "kIsICloudSyncEnabled");
+    return data;
+  }
+  std::filesystem::path store(const std::filesystem::path& data) const {
+    return data / "Documents" / "TrackedRoutes.sqlite";
+  }
+  std::filesystem::path errFile(const std::string& name) const { return folder_ / (name + ".err"); }
+
+  std::string connection;
+
+ private:
+  platform::testing::PostgresTestServer* server_ = nullptr;
+  std::filesystem::path folder_;
+};
+
+TEST_F(KorvaneCloudTest, ATripRecordedOnOneHostReachesTheOtherExactlyOnceDespiteAKill) {
+  const auto a = install("a");
+  const auto b = install("b");
+  Child receiver({"--data-dir", b.string(), "--cloud-database", connection, "--consent", "--answer",
+                  "Action__Accept", "--verbose", "--run-for", "120"},
+                 errFile("b"));
+  ASSERT_TRUE(receiver.waitFor("launched")) << readFile(errFile("b"));
+
+  {
+    Child recorder({"--data-dir",
+                    a.string(),
+                    "--cloud-database",
+                    connection,
+                    "--consent",
+                    "--answer",
+                    "Action__Accept",
+                    "--open-url",
+                    "widget://startRecording",
+                    "--replay",
+                    kSample,
+                    "--speed",
+                    "max",
+                    "--open-url",
+                    "widget://endRecording",
+                    "--at",
+                    "300",
+                    "--answer",
+                    "Action__Save",
+                    "--answer",
+                    "Action__OK",
+                    "--run-for",
+                    "320"},
+                   errFile("a"));
+    ASSERT_TRUE(recorder.waitFor("saved 1")) << recorder.output() << readFile(errFile("a"));
+    recorder.killHard();  // while the mirror sends the trip, most likely mid-batch
+  }
+  const long long points = rows(store(a), "RoutePoint");
+  ASSERT_GT(points, 100);
+  // Started again, the host sends whatever the killed one had not.
+  Child again(
+      {"--data-dir", a.string(), "--cloud-database", connection, "--speed", "1", "--run-for", "8"},
+      errFile("a2"));
+  ASSERT_EQ(again.finish(), 0) << again.output() << readFile(errFile("a2"));
+  EXPECT_EQ(serverRecords(connection, "CD_RouteInfo"), 1);
+  EXPECT_EQ(serverRecords(connection, "CD_RoutePoint"), points);  // no duplicate, none missing
+
+  // The receiver is told by pushes, and after one of them holds the whole trip.
+  bool complete = false;
+  while (!complete && receiver.waitFor("remote-notification")) {
+    complete = rows(store(b), "RouteInfo") == 1 && rows(store(b), "RoutePoint") == points;
+  }
+  EXPECT_TRUE(complete) << receiver.output();
+  EXPECT_TRUE(receiver.saw("remote-notification new-data"));
+  receiver.terminate();
+  EXPECT_EQ(receiver.finish(), 0);
+  EXPECT_NE(readFile(errFile("b")).find("CloudKit database changed"), std::string::npos);
+}
+
+}  // namespace
