@@ -92,6 +92,13 @@ struct Install {
     provider.reset();
     std::filesystem::remove_all(folder);
   }
+  /// Stores the 10,000-point trip, as the saved-routes service does.
+  void saveTrip() {
+    auto route = trip();
+    storage->savePoints(route->locationPointsArray(), route->routeID());
+    storage->saveRoute(route);
+    provider->waitUntilWritesFinished();
+  }
   /// One mirror pass to its end, and the writes it queued.
   void sync() {
     std::promise<void> done;
@@ -139,10 +146,7 @@ void BM_MirrorExport(benchmark::State& state) {
   for (auto _ : state) {
     auto account = server().createAccount("export");
     Install a(account.connectionString);
-    auto route = trip();
-    a.storage->savePoints(route->locationPointsArray(), route->routeID());
-    a.storage->saveRoute(route);
-    a.provider->waitUntilWritesFinished();
+    a.saveTrip();
     auto start = std::chrono::steady_clock::now();
     a.sync();
     report(state, since(start), nullptr);
@@ -154,10 +158,7 @@ void BM_MirrorImport(benchmark::State& state) {
     auto account = server().createAccount("import");
     {
       Install a(account.connectionString);
-      auto route = trip();
-      a.storage->savePoints(route->locationPointsArray(), route->routeID());
-      a.storage->saveRoute(route);
-      a.provider->waitUntilWritesFinished();
+      a.saveTrip();
       a.sync();
     }
     auto start = std::chrono::steady_clock::now();

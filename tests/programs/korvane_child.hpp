@@ -48,4 +48,24 @@ inline long long rows(const std::filesystem::path& store, const std::string& tab
   return count;
 }
 
+/// The arguments of a run that records the sample drive from a cold launch by the widget's deep
+/// link, pauses it at 300 s, ends and saves it at 305 s and stops at 320 s; `extra` goes first.
+inline std::vector<std::string> recordSampleTrip(const std::filesystem::path& data,
+                                                 const std::string& sample,
+                                                 std::vector<std::string> extra = {}) {
+  std::vector<std::string> arguments = {"--data-dir", data.string()};
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  for (const char* a : {"--consent", "--answer", "Action__Accept", "--open-url",
+                        "widget://startRecording", "--replay"}) {
+    arguments.push_back(a);
+  }
+  arguments.push_back(sample);
+  for (const char* a : {"--speed", "max", "--open-url", "widget://pauseRecording", "--at", "300",
+                        "--open-url", "widget://endRecording", "--at", "305", "--answer",
+                        "Action__Save", "--answer", "Action__OK", "--run-for", "320"}) {
+    arguments.push_back(a);
+  }
+  return arguments;
+}
+
 }  // namespace korvane::testing_support

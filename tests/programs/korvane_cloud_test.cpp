@@ -73,30 +73,9 @@ TEST_F(KorvaneCloudTest, ATripRecordedOnOneHostReachesTheOtherExactlyOnceDespite
   ASSERT_TRUE(receiver.waitFor("launched")) << readFile(errFile("b"));
 
   {
-    Child recorder({"--data-dir",
-                    a.string(),
-                    "--cloud-database",
-                    connection,
-                    "--consent",
-                    "--answer",
-                    "Action__Accept",
-                    "--open-url",
-                    "widget://startRecording",
-                    "--replay",
-                    kSample,
-                    "--speed",
-                    "max",
-                    "--open-url",
-                    "widget://endRecording",
-                    "--at",
-                    "300",
-                    "--answer",
-                    "Action__Save",
-                    "--answer",
-                    "Action__OK",
-                    "--run-for",
-                    "320"},
-                   errFile("a"));
+    Child recorder(
+        korvane::testing_support::recordSampleTrip(a, kSample, {"--cloud-database", connection}),
+        errFile("a"));
     ASSERT_TRUE(recorder.waitFor("saved 1")) << recorder.output() << readFile(errFile("a"));
     recorder.killHard();  // while the mirror sends the trip, most likely mid-batch
   }

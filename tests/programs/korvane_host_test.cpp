@@ -69,32 +69,7 @@ TEST_F(KorvaneHostTest, BadFlagsAndUnreadableFilesFailWithAClearMessage) {
 }
 
 TEST_F(KorvaneHostTest, ColdLaunchByDeepLinkRecordsPausesAndSavesTheTrip) {
-  Child child({"--data-dir",
-               data().string(),
-               "--consent",
-               "--answer",
-               "Action__Accept",
-               "--open-url",
-               "widget://startRecording",
-               "--replay",
-               kSample,
-               "--speed",
-               "max",
-               "--open-url",
-               "widget://pauseRecording",
-               "--at",
-               "300",
-               "--open-url",
-               "widget://endRecording",
-               "--at",
-               "305",
-               "--answer",
-               "Action__Save",
-               "--answer",
-               "Action__OK",
-               "--run-for",
-               "320"},
-              errFile());
+  Child child(korvane::testing_support::recordSampleTrip(data(), kSample), errFile());
   ASSERT_EQ(child.finish(), 0) << child.output() << errText();
   EXPECT_TRUE(child.saw("launched phone first-launch"));
   EXPECT_TRUE(child.saw("open-url widget://startRecording accepted"));

@@ -178,16 +178,20 @@ TEST_F(CloudMirrorTest, TripsRenamesAndDeletionsReachTheOtherInstall) {
   auto saved = trip(700000000, 120);
   a->service->add(saved);
   a->settle();
-  ASSERT_TRUE(b->waitFor([&] { return b->listed(saved->routeID()) != nullptr; }))
-      << "B never listed the trip";
+  // The header comes first; the points follow in later pages, each page with its push.
+  ASSERT_TRUE(b->waitFor([&] {
+    auto stored = b->storage->extendedRoute(saved->routeID(), true);
+    return b->listed(saved->routeID()) && stored &&
+           stored->model()->locationPointsArray().size() == 120u;
+  })) << "B never held the whole trip";
   EXPECT_GT(b->pushes, 0);
   auto there = b->storage->extendedRoute(saved->routeID(), true);
   ASSERT_TRUE(there);
-  EXPECT_EQ(there->model->name(), "Along the river");
-  EXPECT_EQ(there->pointsCount, 120u);
-  EXPECT_EQ(there->model->locationPointsArray().size(), 120u);
-  EXPECT_EQ(there->model->additionalInfo(), saved->additionalInfo());
-  EXPECT_DOUBLE_EQ(there->model->timeInfo()->allTime(), saved->timeInfo()->allTime());
+  EXPECT_EQ(there->model()->name(), "Along the river");
+  EXPECT_EQ(there->pointsCount(), 120);
+  EXPECT_EQ(there->model()->locationPointsArray().size(), 120u);
+  EXPECT_EQ(there->model()->additionalInfo(), saved->additionalInfo());
+  EXPECT_DOUBLE_EQ(there->model()->timeInfo()->allTime, saved->timeInfo()->allTime);
 
   auto renamed = b->listed(saved->routeID());
   renamed->setName("Ride to the lake");

@@ -25,6 +25,10 @@ TEST_F(CoreDataProviderTest, StoreLayouts) {
   const std::string all =
       "RouteInfo\nRouteInfoDeleted\nRouteInfoInterrupted\nRoutePoint\nRoutePointInterrupted\n_"
       "Metadata\n";
+  // The mirrored store keeps its history beside the trips.
+  const std::string cloudTables =
+      "RouteInfo\nRouteInfoDeleted\nRoutePoint\n_HistoryChange\n_HistoryTransaction\n_Metadata\n"
+      "sqlite_sequence\n";
   const Row rows[] = {
       // a fresh install with sync off: one store with every entity
       {"default", false, false, {"Default"}, all, ""},
@@ -33,14 +37,14 @@ TEST_F(CoreDataProviderTest, StoreLayouts) {
        false,
        true,
        {"Local", "Cloud"},
-       "RouteInfo\nRouteInfoDeleted\nRoutePoint\n_Metadata\n",
+       cloudTables,
        "RouteInfoInterrupted\nRoutePointInterrupted\n_Metadata\n"},
       // sync turned off again: the local file is still there, so both stores open
       {"cloud was on",
        true,
        false,
        {"Local", "Cloud"},
-       "RouteInfo\nRouteInfoDeleted\nRoutePoint\n_Metadata\n",
+       cloudTables,
        "RouteInfoInterrupted\nRoutePointInterrupted\n_Metadata\n"},
   };
   for (const auto& row : rows) {
@@ -63,7 +67,7 @@ TEST_F(CoreDataProviderTest, StoreLayouts) {
       configurations.push_back(*d.configuration);
     }
     EXPECT_EQ(configurations, row.configurations);
-    EXPECT_EQ(provider->persistentContainer()->isMirrored(), false);  // no mirroring on Linux yet
+    EXPECT_EQ(provider->persistentContainer()->isMirrored(), false);  // no mirroring factory
     EXPECT_EQ(storage_test::tables(storeFile()), row.mainTables);
     if (row.localTables.empty()) {
       EXPECT_FALSE(std::filesystem::exists(localFile()));
