@@ -20,6 +20,7 @@
 #include "app/storage/tracking_data_model.hpp"
 #include "platform/cloud/cloud_store_mirroring.hpp"
 #include "platform/cloud/testing/postgres_test_server.hpp"
+#include "platform/foundation/files.hpp"
 #include "tracking/location_point_calculator.hpp"
 
 namespace {
@@ -54,16 +55,14 @@ trellium::RoutePtr trip() {
 
 /// One install with cloud on, mirrored to `connection`.
 struct Install {
-  std::filesystem::path folder;
+  platform::files::ScratchDirectory scratch{"korvane-bench"};
+  const std::filesystem::path& folder = scratch.path();
   std::shared_ptr<platform::PostgresCloudContainer> cloud;
   std::shared_ptr<platform::CloudStoreMirroring> mirror;
   std::shared_ptr<korvane::CoreDataProvider> provider;
   std::shared_ptr<korvane::CoreDataStorage> storage;
 
   explicit Install(const std::string& connection) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "korvane-bench-XXXXXX").string();
-    folder = mkdtemp(pattern.data());
     cloud = platform::PostgresCloudContainer::create("iCloud.bench", connection,
                                                      [](std::function<void()> f) { f(); });
     auto model = korvane::TrackingDataModel::make(
@@ -90,7 +89,6 @@ struct Install {
     provider->close();
     storage.reset();
     provider.reset();
-    std::filesystem::remove_all(folder);
   }
   /// Stores the 10,000-point trip, as the saved-routes service does.
   void saveTrip() {

@@ -55,7 +55,7 @@ void CloudStoreMirroring::storeDidLoad(
   store->db = std::move(opened.value());
   MirrorMetadata meta(*store->db);
   auto created = meta.createTables();
-  auto device = created ? StoreResult<std::string>(*created) : meta.deviceID();
+  auto device = created.ok() ? meta.deviceID() : Result<std::string, StoreError>(created.error());
   if (!device) {
     write(LogLevel::error, "The mirror cannot keep its state: " + device.error().description);
     return;
@@ -172,12 +172,12 @@ void CloudStoreMirroring::importPage() {
 void CloudStoreMirroring::applyPage(const std::shared_ptr<MirroredStore>& store,
                                     const RecordChanges& page) {
   auto applied = applyChanges(*store, page);
-  if (applied.applied > 0 && options_.notifications) {
+  if (applied.ok() && applied.value() > 0 && options_.notifications) {
     options_.notifications->post(kPersistentStoreRemoteChangeNotification, store->url);
   }
   std::weak_ptr<CloudStoreMirroring> weak = weak_from_this();
   std::optional<std::string> error;
-  if (applied.error) error = "Import: " + applied.error->description;
+  if (!applied.ok()) error = "Import: " + applied.error().description;
   queue_->async([weak, error, more = page.moreComing, token = page.token] {
     auto self = weak.lock();
     if (!self) return;

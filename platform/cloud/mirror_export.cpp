@@ -27,10 +27,10 @@ std::string describe(Date date) {
 }
 
 /// What changed since the last export, one entry per object, the last change deciding.
-std::optional<CloudError> collectChanges(MirroredStore& store, MirrorMetadata& meta,
-                                         std::int64_t exported, bool reconcile,
-                                         std::map<ObjectKey, PendingChange>& pending,
-                                         std::int64_t& lastToken) {
+Result<void, CloudError> collectChanges(MirroredStore& store, MirrorMetadata& meta,
+                                        std::int64_t exported, bool reconcile,
+                                        std::map<ObjectKey, PendingChange>& pending,
+                                        std::int64_t& lastToken) {
   auto history = persistent_history::transactionsAfter(*store.db, exported);
   if (!history) return storeFailure(history.error());
   lastToken = history->empty() ? exported : history->back().token;
@@ -41,7 +41,7 @@ std::optional<CloudError> collectChanges(MirroredStore& store, MirrorMetadata& m
                                                        transaction.timestamp};
     }
   }
-  if (!reconcile) return std::nullopt;
+  if (!reconcile) return {};
   const Date now = SystemClock().now();
   for (const EntityDescription* entity : store.entities) {
     auto unmirrored = meta.unmirroredObjects(entity->name());
@@ -53,7 +53,7 @@ std::optional<CloudError> collectChanges(MirroredStore& store, MirrorMetadata& m
       pending.try_emplace({entity->name(), r.objectID}, true, now);
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 /// The saves for the pending changes; objects sent for the first time get their record name here,
@@ -62,7 +62,7 @@ CloudResult<std::vector<RecordSave>> makeSaves(MirroredStore& store, MirrorMetad
                                                const std::map<ObjectKey, PendingChange>& pending) {
   std::vector<RecordSave> saves;
   Transaction transaction(*store.db);
-  if (!transaction.begin()) return storeFailure(transaction.error());
+  if (auto begun = transaction.begin(); !begun.ok()) return storeFailure(begun.error());
   for (const auto& [key, change] : pending) {
     const auto& [entityName, objectID] = key;
     const EntityDescription& entity = *store.entity(entityName);
@@ -79,7 +79,7 @@ CloudResult<std::vector<RecordSave>> makeSaves(MirroredStore& store, MirrorMetad
     MirroredRecord record = mapped.value().value_or(
         MirroredRecord{entityName, objectID, makeUUIDString(), std::string(), 0});
     if (!mapped.value()) {
-      if (auto error = meta.save(record)) return storeFailure(*error);
+      if (auto done = meta.save(record); !done.ok()) return storeFailure(done.error());
     }
     RecordSave save;
     save.record.recordType = record_translation::recordType(entityName);
@@ -92,7 +92,9 @@ CloudResult<std::vector<RecordSave>> makeSaves(MirroredStore& store, MirrorMetad
     if (!record.changeTag.empty()) save.expectedChangeTag = record.changeTag;
     saves.push_back(std::move(save));
   }
-  if (!transaction.commit()) return storeFailure(transaction.error());
+  if (auto committed = transaction.commit(); !committed.ok()) {
+    return storeFailure(committed.error());
+  }
   return saves;
 }
 
@@ -103,7 +105,7 @@ CloudResult<std::vector<RecordSave>> settleAnswers(MirroredStore& store, MirrorM
                                                    std::size_t& sent) {
   std::vector<RecordSave> overwrites;
   Transaction transaction(*store.db);
-  if (!transaction.begin()) return storeFailure(transaction.error());
+  if (auto begun = transaction.begin(); !begun.ok()) return storeFailure(begun.error());
   for (std::size_t i = 0; i < answers.size(); ++i) {
     const RecordSave& save = batch[i];
     const RecordSaveResult& answer = answers[i];
@@ -112,12 +114,13 @@ CloudResult<std::vector<RecordSave>> settleAnswers(MirroredStore& store, MirrorM
       auto mapped = meta.recordNamed(save.record.recordName);
       if (!mapped) return storeFailure(mapped.error());
       if (save.record.deleted) {
-        if (auto error = meta.remove(save.record.recordName)) return storeFailure(*error);
+        if (auto done = meta.remove(save.record.recordName); !done.ok())
+          return storeFailure(done.error());
       } else if (mapped.value()) {
         MirroredRecord record = *mapped.value();
         record.changeTag = answer.saved->changeTag;
         record.changeSequence = answer.saved->changeSequence;
-        if (auto error = meta.save(record)) return storeFailure(*error);
+        if (auto done = meta.save(record); !done.ok()) return storeFailure(done.error());
       }
       continue;
     }
@@ -136,7 +139,9 @@ CloudResult<std::vector<RecordSave>> settleAnswers(MirroredStore& store, MirrorM
       overwrites.push_back(std::move(again));
     }
   }
-  if (!transaction.commit()) return storeFailure(transaction.error());
+  if (auto committed = transaction.commit(); !committed.ok()) {
+    return storeFailure(committed.error());
+  }
   return overwrites;
 }
 
@@ -153,8 +158,9 @@ MirrorExportResult exportChanges(MirroredStore& store, CloudRecordStore& records
   }
   std::map<ObjectKey, PendingChange> pending;
   std::int64_t lastToken = exported.value();
-  if (auto error = collectChanges(store, meta, exported.value(), reconcile, pending, lastToken)) {
-    result.error = error;
+  if (auto collected = collectChanges(store, meta, exported.value(), reconcile, pending, lastToken);
+      !collected.ok()) {
+    result.error = collected.error();
     return result;
   }
   auto saves = makeSaves(store, meta, pending);
@@ -182,10 +188,11 @@ MirrorExportResult exportChanges(MirroredStore& store, CloudRecordStore& records
     for (auto& o : overwrites.value()) queue.push_back(std::move(o));
   }
   Transaction transaction(*store.db);
-  if (!transaction.begin() || meta.setToken(MirrorMetadata::kExportedToken, lastToken) ||
-      persistent_history::prune(*store.db, lastToken) || !transaction.commit()) {
-    result.error = storeFailure(transaction.isOpen() ? store.db->lastError() : transaction.error());
-  }
+  auto finished = transaction.begin();
+  if (finished.ok()) finished = meta.setToken(MirrorMetadata::kExportedToken, lastToken);
+  if (finished.ok()) finished = persistent_history::prune(*store.db, lastToken);
+  if (finished.ok()) finished = transaction.commit();
+  if (!finished.ok()) result.error = storeFailure(finished.error());
   return result;
 }
 

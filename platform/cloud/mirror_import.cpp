@@ -13,8 +13,8 @@ namespace {
 using ObjectKey = std::pair<std::string, std::int64_t>;  // entity, objectID
 
 /// When each object was last changed locally and not yet exported.
-StoreResult<std::map<ObjectKey, Date>> unexportedChanges(MirroredStore& store,
-                                                         MirrorMetadata& meta) {
+Result<std::map<ObjectKey, Date>, StoreError> unexportedChanges(MirroredStore& store,
+                                                                MirrorMetadata& meta) {
   auto exported = meta.token(MirrorMetadata::kExportedToken);
   if (!exported) return exported.error();
   auto history = persistent_history::transactionsAfter(*store.db, exported.value());
@@ -28,9 +28,9 @@ StoreResult<std::map<ObjectKey, Date>> unexportedChanges(MirroredStore& store,
 }
 
 /// Applies one record; answers whether the store changed.
-StoreResult<bool> applyRecord(MirroredStore& store, MirrorMetadata& meta,
-                              const std::map<ObjectKey, Date>& unexported,
-                              const CloudRecord& record) {
+Result<bool, StoreError> applyRecord(MirroredStore& store, MirrorMetadata& meta,
+                                     const std::map<ObjectKey, Date>& unexported,
+                                     const CloudRecord& record) {
   auto entityName = record_translation::entityName(record.recordType);
   const EntityDescription* entity = entityName ? store.entity(*entityName) : nullptr;
   if (!entity) return false;  // not a record of this store's configuration
@@ -52,16 +52,16 @@ StoreResult<bool> applyRecord(MirroredStore& store, MirrorMetadata& meta,
                       std::to_string(local->second.sinceReferenceDate));
       known->changeTag = record.changeTag;  // the export then replaces exactly this copy
       known->changeSequence = record.changeSequence;
-      if (auto error = meta.save(*known)) return *error;
+      if (auto done = meta.save(*known); !done.ok()) return done.error();
       return false;
     }
   }
   if (record.deleted) {
     if (!known) return false;
-    if (auto error = record_translation::deleteObject(*store.db, *entity, known->objectID)) {
-      return *error;
-    }
-    if (auto error = meta.remove(record.recordName)) return *error;
+    if (auto done = record_translation::deleteObject(*store.db, *entity, known->objectID);
+        !done.ok())
+      return done.error();
+    if (auto done = meta.remove(record.recordName); !done.ok()) return done.error();
     return true;
   }
   auto values = record_translation::valuesFrom(*entity, record.fields);
@@ -76,10 +76,9 @@ StoreResult<bool> applyRecord(MirroredStore& store, MirrorMetadata& meta,
   mirrored.changeSequence = record.changeSequence;
   bool updated = false;
   if (known) {
-    if (auto error =
-            record_translation::updateObject(*store.db, *entity, known->objectID, *values)) {
-      return *error;
-    }
+    if (auto done = record_translation::updateObject(*store.db, *entity, known->objectID, *values);
+        !done.ok())
+      return done.error();
     updated = store.db->changes() > 0;
   }
   if (!updated) {  // new here, or deleted here without a newer change: made anew
@@ -87,39 +86,30 @@ StoreResult<bool> applyRecord(MirroredStore& store, MirrorMetadata& meta,
     if (!inserted) return inserted.error();
     mirrored.objectID = inserted.value();
   }
-  if (auto error = meta.save(mirrored)) return *error;
+  if (auto done = meta.save(mirrored); !done.ok()) return done.error();
   return true;
 }
 
 }  // namespace
 
-MirrorImportResult applyChanges(MirroredStore& store, const RecordChanges& page) {
-  MirrorImportResult result;
+Result<std::size_t, StoreError> applyChanges(MirroredStore& store, const RecordChanges& page) {
   MirrorMetadata meta(*store.db);
   Transaction transaction(*store.db);
-  if (!transaction.begin()) {
-    result.error = transaction.error();
-    return result;
-  }
+  if (auto begun = transaction.begin(); !begun.ok()) return begun.error();
   auto unexported = unexportedChanges(store, meta);
-  if (!unexported) {
-    result.error = unexported.error();
-    return result;
-  }
+  if (!unexported) return unexported.error();
+  std::size_t applied = 0;
   for (const auto& record : page.records) {
-    auto applied = applyRecord(store, meta, unexported.value(), record);
-    if (!applied) {
-      result.error = applied.error();
-      return result;  // rolled back: the page is fetched again next time
-    }
-    if (applied.value()) ++result.applied;
+    auto changed = applyRecord(store, meta, unexported.value(), record);
+    // On an error the transaction rolls back: the page is fetched again next time.
+    if (!changed) return changed.error();
+    if (changed.value()) ++applied;
   }
-  if (auto error = meta.setToken(MirrorMetadata::kServerToken, page.token)) {
-    result.error = error;
-    return result;
+  if (auto saved = meta.setToken(MirrorMetadata::kServerToken, page.token); !saved.ok()) {
+    return saved.error();
   }
-  if (!transaction.commit()) result.error = transaction.error();
-  return result;
+  if (auto committed = transaction.commit(); !committed.ok()) return committed.error();
+  return applied;
 }
 
 }  // namespace platform

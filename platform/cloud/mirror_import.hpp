@@ -14,18 +14,14 @@
 //   4. The mirror writes the rows itself, outside any context, so applied changes leave no
 //      history and are never sent back.
 
-#include <optional>
+#include <cstddef>
 
 #include "platform/cloud/cloud_record_store.hpp"
 #include "platform/cloud/mirrored_store.hpp"
 
 namespace platform {
 
-struct MirrorImportResult {
-  std::optional<StoreError> error;
-  std::size_t applied = 0;  // objects inserted, changed or deleted
-};
-
-MirrorImportResult applyChanges(MirroredStore& store, const RecordChanges& page);
+/// The number of objects inserted, changed or deleted.
+Result<std::size_t, StoreError> applyChanges(MirroredStore& store, const RecordChanges& page);
 
 }  // namespace platform

@@ -14,7 +14,7 @@ StoreError MirrorMetadata::failed(const Statement& s) const {
   return makeSqliteError(s.errorCode(), s.errorMessage(), db_.path());
 }
 
-std::optional<StoreError> MirrorMetadata::createTables() {
+Result<void, StoreError> MirrorMetadata::createTables() {
   if (!db_.execute("CREATE TABLE IF NOT EXISTS \"_MirrorState\" (\"key\" TEXT PRIMARY KEY NOT "
                    "NULL, \"value\");"
                    "CREATE TABLE IF NOT EXISTS \"_MirrorRecord\" (\"entity\" TEXT NOT NULL, "
@@ -23,10 +23,10 @@ std::optional<StoreError> MirrorMetadata::createTables() {
                    "PRIMARY KEY (\"entity\", \"objectID\"))")) {
     return db_.lastError();
   }
-  return std::nullopt;
+  return {};
 }
 
-StoreResult<std::string> MirrorMetadata::deviceID() {
+Result<std::string, StoreError> MirrorMetadata::deviceID() {
   Statement read =
       db_.cachedStatement("SELECT \"value\" FROM \"_MirrorState\" WHERE \"key\" = 'deviceID'");
   if (read.step() == StepResult::row && read.columnIsText(0)) return read.columnText(0);
@@ -39,7 +39,7 @@ StoreResult<std::string> MirrorMetadata::deviceID() {
   return deviceID();  // the one stored, also when another connection was first
 }
 
-StoreResult<std::int64_t> MirrorMetadata::token(const std::string& key) {
+Result<std::int64_t, StoreError> MirrorMetadata::token(const std::string& key) {
   Statement s = db_.cachedStatement("SELECT \"value\" FROM \"_MirrorState\" WHERE \"key\" = ?");
   s.bindText(0, key);
   if (s.step() == StepResult::row && s.columnIsInteger(0)) return s.columnInt64(0);
@@ -47,13 +47,13 @@ StoreResult<std::int64_t> MirrorMetadata::token(const std::string& key) {
   return std::int64_t{0};
 }
 
-std::optional<StoreError> MirrorMetadata::setToken(const std::string& key, std::int64_t value) {
+Result<void, StoreError> MirrorMetadata::setToken(const std::string& key, std::int64_t value) {
   Statement s = db_.cachedStatement(
       "INSERT OR REPLACE INTO \"_MirrorState\" (\"key\", \"value\") VALUES (?, ?)");
   s.bindText(0, key);
   s.bindInt64(1, value);
   if (!s.run()) return failed(s);
-  return std::nullopt;
+  return {};
 }
 
 std::vector<MirroredRecord> MirrorMetadata::readRecords(Statement& s) {
@@ -65,8 +65,8 @@ std::vector<MirroredRecord> MirrorMetadata::readRecords(Statement& s) {
   return records;
 }
 
-StoreResult<std::optional<MirroredRecord>> MirrorMetadata::recordFor(const std::string& entity,
-                                                                     std::int64_t objectID) {
+Result<std::optional<MirroredRecord>, StoreError> MirrorMetadata::recordFor(
+    const std::string& entity, std::int64_t objectID) {
   Statement s = db_.cachedStatement(std::string("SELECT ") + kRecordColumns +
                                     " FROM \"_MirrorRecord\" WHERE \"entity\" = ? AND "
                                     "\"objectID\" = ?");
@@ -78,7 +78,7 @@ StoreResult<std::optional<MirroredRecord>> MirrorMetadata::recordFor(const std::
   return std::optional<MirroredRecord>(std::move(records.front()));
 }
 
-StoreResult<std::optional<MirroredRecord>> MirrorMetadata::recordNamed(
+Result<std::optional<MirroredRecord>, StoreError> MirrorMetadata::recordNamed(
     const std::string& recordName) {
   Statement s = db_.cachedStatement(std::string("SELECT ") + kRecordColumns +
                                     " FROM \"_MirrorRecord\" WHERE \"recordName\" = ?");
@@ -89,7 +89,7 @@ StoreResult<std::optional<MirroredRecord>> MirrorMetadata::recordNamed(
   return std::optional<MirroredRecord>(std::move(records.front()));
 }
 
-std::optional<StoreError> MirrorMetadata::save(const MirroredRecord& record) {
+Result<void, StoreError> MirrorMetadata::save(const MirroredRecord& record) {
   Statement s = db_.cachedStatement(std::string("INSERT OR REPLACE INTO \"_MirrorRecord\" (") +
                                     kRecordColumns + ") VALUES (?, ?, ?, ?, ?)");
   s.bindText(0, record.entity);
@@ -98,17 +98,17 @@ std::optional<StoreError> MirrorMetadata::save(const MirroredRecord& record) {
   s.bindText(3, record.changeTag);
   s.bindInt64(4, record.changeSequence);
   if (!s.run()) return failed(s);
-  return std::nullopt;
+  return {};
 }
 
-std::optional<StoreError> MirrorMetadata::remove(const std::string& recordName) {
+Result<void, StoreError> MirrorMetadata::remove(const std::string& recordName) {
   Statement s = db_.cachedStatement("DELETE FROM \"_MirrorRecord\" WHERE \"recordName\" = ?");
   s.bindText(0, recordName);
   if (!s.run()) return failed(s);
-  return std::nullopt;
+  return {};
 }
 
-StoreResult<std::vector<std::int64_t>> MirrorMetadata::unmirroredObjects(
+Result<std::vector<std::int64_t>, StoreError> MirrorMetadata::unmirroredObjects(
     const std::string& entity) {
   // The entity name comes from the compiled model and is quoted; values are bound.
   Statement s = db_.cachedStatement("SELECT o.\"objectID\" FROM " + quoteIdentifier(entity) +
@@ -122,7 +122,7 @@ StoreResult<std::vector<std::int64_t>> MirrorMetadata::unmirroredObjects(
   return objects;
 }
 
-StoreResult<std::vector<MirroredRecord>> MirrorMetadata::orphanedRecords(
+Result<std::vector<MirroredRecord>, StoreError> MirrorMetadata::orphanedRecords(
     const std::string& entity) {
   Statement s =
       db_.cachedStatement(std::string("SELECT ") + kRecordColumns +

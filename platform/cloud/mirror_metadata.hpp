@@ -33,22 +33,22 @@ class MirrorMetadata {
  public:
   explicit MirrorMetadata(Database& db) : db_(db) {}
 
-  std::optional<StoreError> createTables();
+  Result<void, StoreError> createTables();
   /// This install's identifier, made once and kept.
-  StoreResult<std::string> deviceID();
-  StoreResult<std::int64_t> token(const std::string& key);
-  std::optional<StoreError> setToken(const std::string& key, std::int64_t value);
+  Result<std::string, StoreError> deviceID();
+  Result<std::int64_t, StoreError> token(const std::string& key);
+  Result<void, StoreError> setToken(const std::string& key, std::int64_t value);
 
-  StoreResult<std::optional<MirroredRecord>> recordFor(const std::string& entity,
-                                                       std::int64_t objectID);
-  StoreResult<std::optional<MirroredRecord>> recordNamed(const std::string& recordName);
-  std::optional<StoreError> save(const MirroredRecord& record);
-  std::optional<StoreError> remove(const std::string& recordName);
+  Result<std::optional<MirroredRecord>, StoreError> recordFor(const std::string& entity,
+                                                              std::int64_t objectID);
+  Result<std::optional<MirroredRecord>, StoreError> recordNamed(const std::string& recordName);
+  Result<void, StoreError> save(const MirroredRecord& record);
+  Result<void, StoreError> remove(const std::string& recordName);
 
   /// Objects of the entity that have no record yet.
-  StoreResult<std::vector<std::int64_t>> unmirroredObjects(const std::string& entity);
+  Result<std::vector<std::int64_t>, StoreError> unmirroredObjects(const std::string& entity);
   /// Records of the entity whose object is gone.
-  StoreResult<std::vector<MirroredRecord>> orphanedRecords(const std::string& entity);
+  Result<std::vector<MirroredRecord>, StoreError> orphanedRecords(const std::string& entity);
 
   static constexpr const char* kExportedToken = "exportedToken";
   static constexpr const char* kServerToken = "serverToken";

@@ -69,8 +69,9 @@ std::optional<std::string> entityName(const std::string& recordType) {
   return recordType.substr(3);
 }
 
-StoreResult<std::optional<CloudFields>> readFields(Database& db, const EntityDescription& entity,
-                                                   std::int64_t objectID) {
+Result<std::optional<CloudFields>, StoreError> readFields(Database& db,
+                                                          const EntityDescription& entity,
+                                                          std::int64_t objectID) {
   std::string sql = "SELECT ";
   const auto& attributes = entity.attributes();
   for (std::size_t i = 0; i < attributes.size(); ++i) {
@@ -107,8 +108,8 @@ std::optional<std::vector<Value>> valuesFrom(const EntityDescription& entity,
   return values;
 }
 
-StoreResult<std::int64_t> insertObject(Database& db, const EntityDescription& entity,
-                                       const std::vector<Value>& values) {
+Result<std::int64_t, StoreError> insertObject(Database& db, const EntityDescription& entity,
+                                              const std::vector<Value>& values) {
   std::string columns;
   std::string marks;
   for (std::size_t i = 0; i < entity.attributes().size(); ++i) {
@@ -122,8 +123,8 @@ StoreResult<std::int64_t> insertObject(Database& db, const EntityDescription& en
   return db.lastInsertRowId();
 }
 
-std::optional<StoreError> updateObject(Database& db, const EntityDescription& entity,
-                                       std::int64_t objectID, const std::vector<Value>& values) {
+Result<void, StoreError> updateObject(Database& db, const EntityDescription& entity,
+                                      std::int64_t objectID, const std::vector<Value>& values) {
   std::string sql = "UPDATE " + quoteIdentifier(entity.name()) + " SET ";
   for (std::size_t i = 0; i < entity.attributes().size(); ++i) {
     sql += (i ? ", " : "") + quoteIdentifier(entity.attributes()[i].name) + " = ?";
@@ -133,16 +134,16 @@ std::optional<StoreError> updateObject(Database& db, const EntityDescription& en
   for (const auto& v : values) s.bindValue(index++, v);
   s.bindInt64(index, objectID);
   if (!s.run()) return failed(s, db);
-  return std::nullopt;
+  return {};
 }
 
-std::optional<StoreError> deleteObject(Database& db, const EntityDescription& entity,
-                                       std::int64_t objectID) {
+Result<void, StoreError> deleteObject(Database& db, const EntityDescription& entity,
+                                      std::int64_t objectID) {
   Statement s = db.cachedStatement("DELETE FROM " + quoteIdentifier(entity.name()) +
                                    " WHERE \"objectID\" = ?");
   s.bindInt64(0, objectID);
   if (!s.run()) return failed(s, db);
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace platform::record_translation

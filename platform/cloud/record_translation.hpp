@@ -20,18 +20,19 @@ std::string recordType(const std::string& entityName);
 std::optional<std::string> entityName(const std::string& recordType);
 
 /// The object's fields as its record carries them; none when the object is gone.
-StoreResult<std::optional<CloudFields>> readFields(Database& db, const EntityDescription& entity,
-                                                   std::int64_t objectID);
+Result<std::optional<CloudFields>, StoreError> readFields(Database& db,
+                                                          const EntityDescription& entity,
+                                                          std::int64_t objectID);
 /// The attribute values a record's fields give, in attribute order: a missing field takes the
 /// attribute's default, a field of the wrong kind makes the record unusable (none).
 std::optional<std::vector<Value>> valuesFrom(const EntityDescription& entity,
                                              const CloudFields& fields);
 
-StoreResult<std::int64_t> insertObject(Database& db, const EntityDescription& entity,
-                                       const std::vector<Value>& values);
-std::optional<StoreError> updateObject(Database& db, const EntityDescription& entity,
-                                       std::int64_t objectID, const std::vector<Value>& values);
-std::optional<StoreError> deleteObject(Database& db, const EntityDescription& entity,
-                                       std::int64_t objectID);
+Result<std::int64_t, StoreError> insertObject(Database& db, const EntityDescription& entity,
+                                              const std::vector<Value>& values);
+Result<void, StoreError> updateObject(Database& db, const EntityDescription& entity,
+                                      std::int64_t objectID, const std::vector<Value>& values);
+Result<void, StoreError> deleteObject(Database& db, const EntityDescription& entity,
+                                      std::int64_t objectID);
 
 }  // namespace platform::record_translation

@@ -6,8 +6,6 @@
 #include <sqlite3.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,14 +20,6 @@ class Child : public ChildProcess {
         const std::vector<std::string>& environment = {})
       : ChildProcess(KORVANE_BINARY, arguments, {errFile, environment}) {}
 };
-
-/// The whole file as text; empty when it cannot be read.
-inline std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 /// Rows of a table of the trip store (SQLite, read-only); -1 when it cannot be read.
 inline long long rows(const std::filesystem::path& store, const std::string& table) {

@@ -6,6 +6,7 @@
 
 #include "platform/cloud/cloud_record_store.hpp"
 #include "platform/cloud/testing/postgres_test_server.hpp"
+#include "platform/foundation/files.hpp"
 #include "platform/foundation/sandbox.hpp"
 #include "platform/foundation/user_defaults.hpp"
 #include "tests/programs/korvane_child.hpp"
@@ -15,8 +16,12 @@ namespace {
 const std::string kSample = std::string(KORVANE_SOURCE_DIR) + "/resources/samples/sample_drive.gpx";
 
 using korvane::testing_support::Child;
-using korvane::testing_support::readFile;
 using korvane::testing_support::rows;
+
+// libpq's OpenSSL keeps an error state per thread that used it, and the store's worker threads
+// live until the process ends: the hosts' leak check passes over it (as CI's does everywhere).
+const std::vector<std::string> kHostEnvironment = {
+    "LSAN_OPTIONS=suppressions=" + std::string(KORVANE_SOURCE_DIR) + "/tests/lsan.supp"};
 
 /// Live records of a type on the server.
 long long serverRecords(const std::string& connection, const std::string& type) {
@@ -35,12 +40,6 @@ class KorvaneCloudTest : public ::testing::Test {
     server_ = platform::testing::PostgresTestServer::shared(&why);
     if (!server_) GTEST_SKIP() << "No PostgreSQL: " << why;
     connection = server_->createAccount("hosts").connectionString;
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "korvane-cloud-XXXXXX").string();
-    folder_ = mkdtemp(pattern.data());
-  }
-  void TearDown() override {
-    if (!folder_.empty()) std::filesystem::remove_all(folder_);
   }
 
   /// A data folder whose user turned cloud sync on.
@@ -56,12 +55,17 @@ class KorvaneCloudTest : public ::testing::Test {
     return data / "Documents" / "TrackedRoutes.sqlite";
   }
   std::filesystem::path errFile(const std::string& name) const { return folder_ / (name + ".err"); }
+  /// What a child wrote on stderr.
+  std::string errText(const std::filesystem::path& file) const {
+    return platform::files::read(file).value_or("");
+  }
 
   std::string connection;
 
  private:
   platform::testing::PostgresTestServer* server_ = nullptr;
-  std::filesystem::path folder_;
+  platform::files::ScratchDirectory scratch_{"korvane-cloud"};
+  const std::filesystem::path& folder_ = scratch_.path();
 };
 
 TEST_F(KorvaneCloudTest, ATripRecordedOnOneHostReachesTheOtherExactlyOnce) {
@@ -69,24 +73,24 @@ TEST_F(KorvaneCloudTest, ATripRecordedOnOneHostReachesTheOtherExactlyOnce) {
   const auto b = install("b");
   Child receiver({"--data-dir", b.string(), "--cloud-database", connection, "--consent", "--answer",
                   "Action__Accept", "--verbose", "--run-for", "120"},
-                 errFile("b"));
-  ASSERT_TRUE(receiver.waitFor("launched")) << readFile(errFile("b"));
+                 errFile("b"), kHostEnvironment);
+  ASSERT_TRUE(receiver.waitFor("launched")) << errText(errFile("b"));
 
   {
     // The recording host ends right after the trip was saved, while its mirror is sending it:
     // what it had not sent when it ended goes with its next start.
     Child recorder(
         korvane::testing_support::recordSampleTrip(a, kSample, {"--cloud-database", connection}),
-        errFile("a"));
-    ASSERT_EQ(recorder.finish(), 0) << recorder.output() << readFile(errFile("a"));
+        errFile("a"), kHostEnvironment);
+    ASSERT_EQ(recorder.finish(), 0) << recorder.output() << errText(errFile("a"));
   }
   const long long points = rows(store(a), "RoutePoint");
   ASSERT_GT(points, 100);
   // Started again, the host sends whatever the first run had not.
   Child again(
       {"--data-dir", a.string(), "--cloud-database", connection, "--speed", "1", "--run-for", "8"},
-      errFile("a2"));
-  ASSERT_EQ(again.finish(), 0) << again.output() << readFile(errFile("a2"));
+      errFile("a2"), kHostEnvironment);
+  ASSERT_EQ(again.finish(), 0) << again.output() << errText(errFile("a2"));
   EXPECT_EQ(serverRecords(connection, "CD_RouteInfo"), 1);
   EXPECT_EQ(serverRecords(connection, "CD_RoutePoint"), points);  // no duplicate, none missing
 
@@ -99,7 +103,7 @@ TEST_F(KorvaneCloudTest, ATripRecordedOnOneHostReachesTheOtherExactlyOnce) {
   EXPECT_TRUE(receiver.saw("remote-notification new-data"));
   receiver.terminate();
   EXPECT_EQ(receiver.finish(), 0);
-  EXPECT_NE(readFile(errFile("b")).find("CloudKit database changed"), std::string::npos);
+  EXPECT_NE(errText(errFile("b")).find("CloudKit database changed"), std::string::npos);
 }
 
 }  // namespace

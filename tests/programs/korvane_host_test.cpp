@@ -27,7 +27,6 @@ namespace {
 const std::string kSample = std::string(KORVANE_SOURCE_DIR) + "/resources/samples/sample_drive.gpx";
 
 using korvane::testing_support::Child;
-using korvane::testing_support::readFile;
 using korvane::testing_support::rows;
 
 class KorvaneHostTest : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include "app/storage/route_repository.hpp"
 #include "platform/cloud/cloud_notification.hpp"
 #include "platform/cloud/cloud_store_mirroring.hpp"
+#include "platform/foundation/files.hpp"
 #include "tests/app/storage/saved_routes_fakes.hpp"
 #include "tests/app/storage/storage_test_support.hpp"
 #include "tests/platform/cloud/cloud_test_support.hpp"
@@ -112,8 +113,8 @@ class Install {
     return nullptr;
   }
 
-  std::shared_ptr<storage_test::RecordingLogger> logger =
-      std::make_shared<storage_test::RecordingLogger>();
+  std::shared_ptr<korvane::testing_support::RecordingLogWriter> logger =
+      std::make_shared<korvane::testing_support::RecordingLogWriter>();
   std::shared_ptr<FakePreviews> previews = std::make_shared<FakePreviews>();
   std::shared_ptr<FakeAnalytics> analytics = std::make_shared<FakeAnalytics>();
   std::shared_ptr<CoreDataProvider> provider;
@@ -137,10 +138,7 @@ class CloudMirrorTest : public ::testing::Test {
     server_ = platform::testing::PostgresTestServer::shared(&why);
     if (!server_) GTEST_SKIP() << "No PostgreSQL: " << why;
     account = server_->createAccount("trips");
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvane-two-XXXXXX").string();
-    folder_ = mkdtemp(pattern.data());
   }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
 
   std::unique_ptr<Install> install(const std::string& name, bool cloudOn = true) {
     auto i = std::make_unique<Install>(env, account.connectionString, folder_ / name);
@@ -167,7 +165,8 @@ class CloudMirrorTest : public ::testing::Test {
 
  private:
   platform::testing::PostgresTestServer* server_ = nullptr;
-  std::filesystem::path folder_;
+  platform::files::ScratchDirectory scratch_{"korvane-two"};
+  const std::filesystem::path& folder_ = scratch_.path();
 };
 
 TEST_F(CloudMirrorTest, TripsRenamesAndDeletionsReachTheOtherInstall) {
@@ -180,12 +179,12 @@ TEST_F(CloudMirrorTest, TripsRenamesAndDeletionsReachTheOtherInstall) {
   a->settle();
   // The header comes first; the points follow in later pages, each page with its push.
   ASSERT_TRUE(b->waitFor([&] {
-    auto stored = b->storage->extendedRoute(saved->routeID(), true);
+    auto stored = b->storage->extendedRoute(saved->routeID(), WithPoints::yes);
     return b->listed(saved->routeID()) && stored &&
            stored->model()->locationPointsArray().size() == 120u;
   })) << "B never held the whole trip";
   EXPECT_GT(b->pushes, 0);
-  auto there = b->storage->extendedRoute(saved->routeID(), true);
+  auto there = b->storage->extendedRoute(saved->routeID(), WithPoints::yes);
   ASSERT_TRUE(there);
   EXPECT_EQ(there->model()->name(), "Along the river");
   EXPECT_EQ(there->pointsCount(), 120);
@@ -206,7 +205,7 @@ TEST_F(CloudMirrorTest, TripsRenamesAndDeletionsReachTheOtherInstall) {
   a->settle();
   ASSERT_TRUE(b->waitFor([&] { return b->listed(saved->routeID()) == nullptr; }));
   b->settle();
-  EXPECT_FALSE(b->storage->route(saved->routeID(), true));
+  EXPECT_FALSE(b->storage->route(saved->routeID(), WithPoints::yes));
 }
 
 TEST_F(CloudMirrorTest, AnInstallThatWasNotRunningCatchesUpWhenItStarts) {
@@ -230,7 +229,7 @@ TEST_F(CloudMirrorTest, AnInstallThatWasNotRunningCatchesUpWhenItStarts) {
   b->open(true);
   ASSERT_EQ(b->service->routes().size(), 1u);
   EXPECT_EQ(b->service->routes().front()->name(), "Renamed while B slept");
-  EXPECT_FALSE(b->storage->route(first->routeID(), true));
+  EXPECT_FALSE(b->storage->route(first->routeID(), WithPoints::yes));
 }
 
 TEST_F(CloudMirrorTest, SwitchingTheCloudOnAndOffKeepsEveryTrip) {
@@ -244,10 +243,10 @@ TEST_F(CloudMirrorTest, SwitchingTheCloudOnAndOffKeepsEveryTrip) {
   b->settle();
   ASSERT_EQ(a->service->routes().size(), 1u);
 
-  std::optional<std::optional<platform::StoreError>> reloaded;
+  std::optional<platform::Result<void, platform::StoreError>> reloaded;
   a->provider->reloadContainer(true, [&](auto error) { reloaded = error; });
   ASSERT_TRUE(a->waitFor([&] { return reloaded.has_value(); }));
-  ASSERT_FALSE(*reloaded);
+  ASSERT_TRUE(reloaded->ok());
   a->settle();
   a->service->updateRoutes();
   EXPECT_EQ(a->service->routes().size(), 2u);
@@ -260,7 +259,8 @@ TEST_F(CloudMirrorTest, SwitchingTheCloudOnAndOffKeepsEveryTrip) {
   ASSERT_TRUE(a->waitFor([&] { return reloaded.has_value(); }));
   a->service->updateRoutes();
   EXPECT_EQ(a->service->routes().size(), 2u);
-  EXPECT_EQ(a->storage->route(theirs->routeID(), true)->locationPointsArray().size(), 40u);
+  EXPECT_EQ(a->storage->route(theirs->routeID(), WithPoints::yes)->locationPointsArray().size(),
+            40u);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ class Install {
       container->setMirroring(mirroring_);
     }
     container->setPersistentStoreDescriptions(store_test::localAndCloud(folder_));
-    container->loadPersistentStores([](const auto&, auto error) { ASSERT_FALSE(error); });
+    container->loadPersistentStores([](const auto&, auto error) { ASSERT_TRUE(error.ok()); });
     container_ = container;
   }
 
@@ -66,7 +66,7 @@ class Install {
       fix->setValue("latitude", Value::real(52.0 + i / 1000.0));
       fix->setValue("speed", i == 2 ? Value::null() : Value::real(i * 1.5));
     }
-    EXPECT_FALSE(context->save());
+    EXPECT_TRUE(context->save().ok());
     return track;
   }
 
@@ -98,7 +98,7 @@ class Install {
         t->setValue("name", Value::text(name));
       }
     }
-    EXPECT_FALSE(context->save());
+    EXPECT_TRUE(context->save().ok());
   }
 
   void remove(std::int64_t identifier) {
@@ -109,7 +109,7 @@ class Install {
     for (auto& f : fetchIn(*context, "Fix")) {
       if (f->value("track").integerValue() == identifier) context->deleteObject(f);
     }
-    EXPECT_FALSE(context->save());
+    EXPECT_TRUE(context->save().ok());
   }
 
   std::vector<std::shared_ptr<ManagedObject>> fetch(const std::string& entity) {

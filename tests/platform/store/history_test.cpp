@@ -29,7 +29,7 @@ std::unique_ptr<PersistentContainer> open(const store_test::TemporaryFolder& fol
     container = std::make_unique<PersistentContainer>("Test", store_test::onlyV2());
   }
   container->setPersistentStoreDescriptions(store_test::localAndCloud(folder));
-  container->loadPersistentStores([](const auto&, auto error) { ASSERT_FALSE(error); });
+  container->loadPersistentStores([](const auto&, auto error) { ASSERT_TRUE(error.ok()); });
   return container;
 }
 
@@ -50,11 +50,11 @@ TEST(PersistentHistoryTest, EachSaveRecordsItsChangesOfTrackedEntitiesOnly) {
   auto context = container->newBackgroundContext();
   auto track = context->insertNewObject("Track");
   context->insertNewObject("Draft");  // "Local" tracks no history
-  ASSERT_FALSE(context->save());
+  ASSERT_TRUE(context->save().ok());
   track->setValue("name", Value::text("renamed"));
-  ASSERT_FALSE(context->save());
+  ASSERT_TRUE(context->save().ok());
   context->deleteObject(track);
-  ASSERT_FALSE(context->save());
+  ASSERT_TRUE(context->save().ok());
   EXPECT_EQ(mirror->saves, 3);
 
   auto all = history(folder);
@@ -73,10 +73,10 @@ TEST(PersistentHistoryTest, EachSaveRecordsItsChangesOfTrackedEntitiesOnly) {
 
   // A pruned history keeps what comes after; tokens are never handed out again.
   auto db = Database::open(folder.file("cloud.sqlite"), Database::OpenMode::readWrite);
-  ASSERT_FALSE(persistent_history::prune(*db.value(), all[2].token));
+  ASSERT_TRUE(persistent_history::prune(*db.value(), all[2].token).ok());
   EXPECT_TRUE(history(folder).empty());
   context->insertNewObject("Fix");
-  ASSERT_FALSE(context->save());
+  ASSERT_TRUE(context->save().ok());
   auto later = history(folder);
   ASSERT_EQ(later.size(), 1u);
   EXPECT_GT(later[0].token, all[2].token);
@@ -95,7 +95,7 @@ TEST(PersistentHistoryTest, ChangesAndTheirHistoryCommitTogetherOrNotAtAll) {
     ASSERT_TRUE(db.value()->execute("DROP TABLE \"_HistoryChange\""));
     auto context = container->newBackgroundContext();
     context->insertNewObject("Track");
-    EXPECT_TRUE(context->save().has_value());
+    EXPECT_FALSE(context->save().ok());
   }
   EXPECT_EQ(count("SELECT count(*) FROM \"Track\""), 0);
   EXPECT_EQ(count("SELECT count(*) FROM \"_HistoryTransaction\""), 0);
@@ -104,7 +104,7 @@ TEST(PersistentHistoryTest, ChangesAndTheirHistoryCommitTogetherOrNotAtAll) {
     auto plain = open(folder, nullptr);
     auto context = plain->newBackgroundContext();
     context->insertNewObject("Track");
-    ASSERT_FALSE(context->save());
+    ASSERT_TRUE(context->save().ok());
   }
   EXPECT_EQ(count("SELECT count(*) FROM \"Track\""), 1);
   EXPECT_EQ(count("SELECT count(*) FROM \"_HistoryChange\""), 1);
