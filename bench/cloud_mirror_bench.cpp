@@ -94,7 +94,7 @@ struct Install {
   void saveTrip() {
     auto route = trip();
     storage->savePoints(route->locationPointsArray(), route->routeID());
-    storage->saveRoute(route);
+    storage->saveRoute(*route);
     provider->waitUntilWritesFinished();
   }
   /// One mirror pass to its end, and the writes it queued.
