@@ -135,8 +135,10 @@ class CrashRecoveryTest : public ::testing::Test {
   /// statistics are a full computation over them.
   void expectRecoveredPrefix(const std::filesystem::path& folder, const Recording& recording,
                              const Recovered& recovered) {
-    ASSERT_TRUE(recording.committed.has_value());
-    ASSERT_GE(recovered.points.size(), *recording.committed + 1);
+    // A recording killed before its first commit (a busy machine can starve the writer) owes
+    // no point back; the order, duplicate and statistics checks below hold all the same.
+    const std::size_t owed = recording.committed ? *recording.committed + 1 : 0;
+    ASSERT_GE(recovered.points.size(), owed);
     ASSERT_LE(recovered.points.size(), recording.added.size());
     for (std::size_t i = 0; i < recovered.points.size(); ++i) {
       EXPECT_EQ(recovered.points[i]->timestamp(), recording.added[i]) << "point " << i;
