@@ -28,11 +28,14 @@ constexpr std::uint8_t kStartPauseByte = 2;
 class Child : public korvane::testing_support::ChildProcess {
  public:
   explicit Child(const std::vector<std::string>& args) : ChildProcess(RECORDING_CHILD, args) {}
-  /// False when the output ended first or the child finished its track.
+  /// False when the output ended first, or the child finished its track before adding the point
+  /// `wanted` waits for. A commit may come after the track's end: a busy machine slows the writer
+  /// more than the replay.
   bool readUntil(const std::string& wanted) {
+    const bool waitsForACommit = wanted.find("committed") != std::string::npos;
     while (auto line = readLine()) {
       if (*line == wanted || line->starts_with(wanted + " ")) return true;
-      if (*line == "finished") return false;
+      if (*line == "finished" && !waitsForACommit) return false;
     }
     return false;
   }
