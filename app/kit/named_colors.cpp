@@ -4,6 +4,7 @@
 
 #include "app/kit/raw_value_table.hpp"
 #include "platform/graphics/color_asset_table.hpp"
+#include "platform/ui/application.hpp"
 
 namespace korvane {
 namespace {
@@ -60,6 +61,13 @@ std::span<const NamedColor> allNamedColors() {
 
 const platform::DynamicColor& color(NamedColor name) {
   return platform::ColorAssetTable::main().require(rawValue(name));
+}
+
+platform::Color resolvedColor(NamedColor name) {
+  const bool dark =
+      platform::Application::isInstalled() &&
+      platform::Application::shared().userInterfaceStyle() == platform::UserInterfaceStyle::dark;
+  return color(name).resolved(dark);
 }
 
 const std::array<platform::DynamicColor, 5>& speedGradientColors() {

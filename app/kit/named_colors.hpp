@@ -40,6 +40,8 @@ std::span<const NamedColor> allNamedColors();
 /// The colour of the asset, from the app's colour assets (read on first use, from any thread).
 /// A missing asset stops the program.
 const platform::DynamicColor& color(NamedColor name);
+/// The colour of the asset in the application's appearance (the light one without an application).
+platform::Color resolvedColor(NamedColor name);
 
 /// Five colours each, lowest value first, for drawing a route by speed or by altitude. Made on
 /// first use (thread-safe) from the assets "speedGradient1".."speedGradient5" and

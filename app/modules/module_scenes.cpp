@@ -2,9 +2,14 @@
 
 #include "app/kit/kit_nibs.hpp"
 #include "app/modules/about/about_view_controller.hpp"
+#include "app/modules/active_trip/phone/active_route_data_view_controller.hpp"
 #include "app/modules/active_trip/phone/bottom_panel.hpp"
+#include "app/modules/active_trip/phone/gps_signal_status_popup_view_controller.hpp"
+#include "app/modules/active_trip/phone/hud_view_controller.hpp"
 #include "app/modules/active_trip/phone/paused_data_view.hpp"
 #include "app/modules/active_trip/phone/paused_trip_pulley_view_controller.hpp"
+#include "app/modules/active_trip/phone/speedometer_view_controller.hpp"
+#include "app/modules/active_trip/speedometer/speedometer_nibs.hpp"
 #include "app/modules/gps_signal/gps_signal_level_view.hpp"
 #include "app/modules/gps_signal/gps_signal_status_view_controller.hpp"
 #include "app/modules/launch/launch_view_controller.hpp"
@@ -20,12 +25,17 @@ void registerModuleScenes() {
   WelcomeViewController::registerScene();
   TabsViewContainer::registerScene();
   registerPausedTripScene();
+  ActiveRouteDataViewController::registerScene();
+  SpeedometerViewController::registerScene();
+  HUDViewController::registerScene();
+  GPSSignalStatusPopupViewController::registerScene();
   AboutViewController::registerScene();
   GPSSignalStatusViewController::registerScene();
   // Nibs of the screens' views.
   registerBottomPanelNib();
   PausedDataView::registerNib();
   GPSSignalLevelView::registerNib();
+  registerSpeedometerNibs();
 }
 
 }  // namespace korvane

@@ -8,6 +8,7 @@
 #include "platform/foundation/main_thread.hpp"
 #include "platform/graphics/graphics_context.hpp"
 #include "platform/graphics/image_context.hpp"
+#include "platform/graphics/paint_source.hpp"
 #include "platform/graphics/path.hpp"
 #include "platform/ui/layer.hpp"
 #include "platform/ui/view.hpp"
@@ -26,13 +27,21 @@ Path shapeOf(const Rect& rect, double radius, CornerMask corners) {
   return Path::roundedRect(rect, radius, toRectCorners(corners));
 }
 
-// A soft shadow, approximated by stacked outlines that fade outwards.
-void paintShadow(GraphicsContext& context, const Layer& layer, const Path& shape) {
+// A soft shadow. A layer without a background casts the shadow of what it draws (a label's
+// text), blurred; any other layer that of its shape, approximated by stacked outlines that fade
+// outwards.
+void paintShadow(GraphicsContext& context, Layer& layer, const Path& shape) {
   if (layer.shadowOpacity() <= 0 || !layer.shadowColor()) return;
   const Color base = *layer.shadowColor();
   const Size offset = layer.shadowOffset();
   const double blur = std::max(0.0, layer.shadowRadius());
   const double alpha = base.alpha * std::clamp(layer.shadowOpacity(), 0.0, 1.0);
+  if (const auto& background = layer.backgroundColor(); !background || background->alpha <= 0) {
+    const Shadow shadow{base.withAlpha(alpha), offset, blur};
+    detail::paintShadow(context.cairo(), shadow, layer.bounds(), 1,
+                        [&] { layer.drawContent(context); });
+    return;
+  }
   context.saveGState();
   context.translate(offset.width, offset.height);
   const int steps = blur < 1 ? 1 : std::min(8, static_cast<int>(std::ceil(blur)));

@@ -8,6 +8,7 @@ std::string usageText() {
 Runs the Korvane app headless on the main run loop, as the phone platform would.
 
   --device phone|phone-classic|tablet   device profile (default phone)
+  --appearance light|dark   the system's interface style (default light)
   --data-dir DIR         the app's data folder (default $KORVANE_DATA_DIR, else
                          $XDG_DATA_HOME/korvane)
   --locale ID            locale identifier, e.g. en_US or de_DE
@@ -86,6 +87,13 @@ std::variant<HostOptions, ParseError> parseHostOptions(const std::vector<std::st
                           "' (expected phone, phone-classic or tablet)"};
       }
       options.device = *v;
+    } else if (flag == "--appearance") {
+      auto v = value();
+      if (!v) return missing();
+      if (*v != "light" && *v != "dark") {
+        return ParseError{"korvane: unknown appearance '" + *v + "' (expected light or dark)"};
+      }
+      options.darkAppearance = *v == "dark";
     } else if (flag == "--data-dir" || flag == "--replay" || flag == "--screenshots" ||
                flag == "--locale" || flag == "--time-zone" || flag == "--cloud-database") {
       auto v = value();

@@ -25,6 +25,7 @@ struct OutsideRequest {
 
 struct HostOptions {
   std::string device = "phone";
+  bool darkAppearance = false;
   std::optional<std::filesystem::path> dataDir;
   std::optional<std::string> locale;
   std::optional<std::string> timeZone;

@@ -211,7 +211,8 @@ bool HostSession::prepareLocationSource() {
   if (!replay.leftOut.empty()) {
     err_ << "korvane: " << options_.replay->string() << ": left out " << replay.leftOut << "\n";
   }
-  source_ = platform::ReplayLocationSource::create(std::move(replay.locations), loop, replayOptions);
+  source_ =
+      platform::ReplayLocationSource::create(std::move(replay.locations), loop, replayOptions);
   return true;
 }
 
@@ -234,6 +235,9 @@ void HostSession::launch() {
   enter(Stage::prepared, Stage::launched);
   const auto profile = platform::DeviceProfile::named(options_.device);
   application_ = platform::Application::create(*profile);
+  if (options_.darkAppearance) {
+    application_->setUserInterfaceStyle(platform::UserInterfaceStyle::dark);
+  }
 
   auto environment = std::make_shared<ShellEnvironment>(*sandbox_);
   environment->analytics = std::make_shared<platform::AnalyticsService>(

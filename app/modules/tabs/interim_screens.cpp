@@ -166,31 +166,38 @@ void InterimTripLogCoordinator::reset(bool animated) {
   if (auto navigation = navigationController()) navigation->popToRootViewController(animated);
 }
 
-// --- InterimPhoneTripCoordinator ---
+// --- ClosablePlaceholderScreen ---
 
-InterimPhoneTripCoordinator::InterimPhoneTripCoordinator(
-    std::shared_ptr<ITabsViewContainer> tabsContainer,
-    std::shared_ptr<ISwitchableContainer> switchable)
-    : tabsContainer_(tabsContainer), switchable_(switchable) {}
+ClosablePlaceholderScreen::ClosablePlaceholderScreen(std::string titleKey,
+                                                     std::function<void()> onClose)
+    : PlaceholderScreen(std::move(titleKey), {}),
+      onClose_(std::move(onClose)),
+      closeButton_(std::make_shared<platform::Button>()) {}
 
-void InterimPhoneTripCoordinator::start() {
-  auto switchable = switchable_.lock();
-  if (auto pages = std::dynamic_pointer_cast<SwitchableViewContainer>(
-          switchable ? switchable->asViewController() : nullptr)) {
-    auto summary = [] { return recorderSummary(); };
-    pages->setControllers({PlaceholderScreen::create("BottomPanel__Data", summary),
-                           PlaceholderScreen::create("BottomPanel__Speedometer", summary),
-                           PlaceholderScreen::create("BottomPanel__Map", summary)});
-  }
-  if (auto container = tabsContainer_.lock()) {
-    container->setPausedRoutePulley(
-        PausedTripPulleyViewController::make(korvane::TabsViewContainer::kSheetRevealedHeight,
-                                             PausedTripServices::fromInjectedValues()));
-  }
+std::shared_ptr<ClosablePlaceholderScreen> ClosablePlaceholderScreen::create(
+    std::string titleKey, std::function<void()> onClose) {
+  return std::make_shared<ClosablePlaceholderScreen>(std::move(titleKey), std::move(onClose));
 }
 
-void InterimPhoneTripCoordinator::handle(ExternalAction action) {
-  if (auto container = tabsContainer_.lock()) container->handle(action);
+void ClosablePlaceholderScreen::viewDidLoad() {
+  PlaceholderScreen::viewDidLoad();
+  closeButton_->setTitle("✕");
+  closeButton_->setTitleColor(platform::Color::white());
+  closeButton_->setAccessibilityIdentifier("placeholder.close");
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  closeButton_->addAction(
+      [weak](platform::Control&) {
+        auto self = std::static_pointer_cast<ClosablePlaceholderScreen>(weak.lock());
+        if (self && self->onClose_) self->onClose_();
+      },
+      platform::ControlEvent::touchUpInside, "close:");
+  view()->addSubview(closeButton_);
+}
+
+void ClosablePlaceholderScreen::viewDidLayoutSubviews() {
+  PlaceholderScreen::viewDidLayoutSubviews();
+  const Rect b = view()->bounds();
+  closeButton_->setFrame(Rect::make(b.width() - 60, view()->safeAreaInsets().top + 8, 44, 44));
 }
 
 // --- InterimPadTripViewController ---

@@ -1,7 +1,7 @@
 #pragma once
 
 // Plain stand-ins for screens whose own subsystems come later: the trip log (and its coordinator),
-// the phone's trip pages, the tablet's trip screen and the main settings
+// the tablet's trip screen, the speedometer-appearance screen and the main settings
 // screen. Each shows its title and what the shell knows (the recorder's state and trip time),
 // and does the one thing the shell needs of it; nothing else. Main thread only.
 
@@ -16,6 +16,7 @@
 #include "app/modules/tabs/main_tabs.hpp"
 #include "app/services/route_recorder_observer.hpp"
 #include "app/storage/settings_option.hpp"
+#include "platform/ui/button.hpp"
 #include "platform/ui/label.hpp"
 
 namespace korvane {
@@ -63,20 +64,19 @@ class InterimTripLogCoordinator final : public BaseNavigationCoordinator,
   std::shared_ptr<EditingPanelOperable> panelOperator_;
 };
 
-/// The phone trip tab's stand-in coordinator: three placeholder pages in the switchable container,
-/// the paused-trip sheet in the tab container, and actions forwarded to the tab container.
-class InterimPhoneTripCoordinator final : public BaseExternalActionCoordinator,
-                                          public ICoordinatorResettable {
+/// A titled stand-in with a close button (the speedometer-appearance screen, for now).
+class ClosablePlaceholderScreen final : public PlaceholderScreen {
  public:
-  InterimPhoneTripCoordinator(std::shared_ptr<ITabsViewContainer> tabsContainer,
-                              std::shared_ptr<ISwitchableContainer> switchable);
-  void start() override;
-  void handle(ExternalAction action) override;
-  void reset(bool) override {}
+  static std::shared_ptr<ClosablePlaceholderScreen> create(std::string titleKey,
+                                                           std::function<void()> onClose);
+  ClosablePlaceholderScreen(std::string titleKey, std::function<void()> onClose);
+  void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
+  const std::shared_ptr<platform::Button>& closeButton() const { return closeButton_; }
 
  private:
-  std::weak_ptr<ITabsViewContainer> tabsContainer_;
-  std::weak_ptr<ISwitchableContainer> switchable_;
+  std::function<void()> onClose_;
+  std::shared_ptr<platform::Button> closeButton_;
 };
 
 /// What the tablet trip coordinator needs of the tablet trip screen.

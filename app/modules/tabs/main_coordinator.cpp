@@ -6,6 +6,7 @@
 #include "app/kit/decorators.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/styles.hpp"
+#include "app/modules/active_trip/phone/phone_trip_coordinator.hpp"
 #include "app/modules/tabs/interim_screens.hpp"
 #include "app/modules/tabs/pad_trip_coordinator.hpp"
 #include "app/modules/tabs/settings_coordinator.hpp"
@@ -136,7 +137,8 @@ MainTab PhoneMainCoordinatorFactory::makeTripTab(ITabsController& tabsController
   auto switchable = std::make_shared<SwitchableViewContainer>();
   auto container = std::dynamic_pointer_cast<TabsViewContainer>(tabsController.rootController());
   if (!container) platform::fatalError("The phone's trip tab needs the phone tab container");
-  auto coordinator = std::make_shared<InterimPhoneTripCoordinator>(container, switchable);
+  auto coordinator = std::make_shared<PhoneTripCoordinator>(
+      container, switchable, std::make_shared<PhoneTripCoordinatorFactory>());
   container->setSwitchableContainer(switchable);
   return {switchable, coordinator};
 }

@@ -22,6 +22,7 @@
 #include "platform/foundation/files.hpp"
 #include "platform/foundation/localization.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
+#include "platform/location/replay_location_source.hpp"
 #include "platform/ui/alert_controller.hpp"
 #include "platform/ui/application.hpp"
 #include "platform/ui/window.hpp"
@@ -58,8 +59,14 @@ class ShellFixture : public ::testing::Test {
     auto environment = std::make_shared<korvane::ShellEnvironment>(platform::Sandbox(folder));
     environment->standardDefaults = standardDefaults();
     environment->analytics = analytics;
-    std::tie(source, manager) = korvane::testing_support::scriptedLocation(
-        env.runLoop(), {platform::AuthorizationStatus::authorizedAlways, servicesEnabled});
+    const platform::LocationManager::InitialState initial{
+        platform::AuthorizationStatus::authorizedAlways, servicesEnabled};
+    if (replay) {
+      manager = platform::LocationManager::create(replay, initial);
+    } else {
+      std::tie(source, manager) =
+          korvane::testing_support::scriptedLocation(env.runLoop(), initial);
+    }
     environment->locationManager = manager;
     environment->registerForAdNetworkAttribution = [this] { ++adRegistrations; };
     korvane::AppDelegate::registerWith(environment);
@@ -129,6 +136,8 @@ class ShellFixture : public ::testing::Test {
       std::make_shared<platform::RecordingAnalyticsService>();
   std::shared_ptr<platform::Application> app;
   std::shared_ptr<platform::ScriptedLocationSource> source;
+  /// When set before launch, the location manager plays this instead of `source`.
+  std::shared_ptr<platform::ReplayLocationSource> replay;
   std::shared_ptr<platform::LocationManager> manager;
   std::shared_ptr<korvane::AppDelegate> delegate;
   bool launchAnswer = false;

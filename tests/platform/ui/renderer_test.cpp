@@ -186,6 +186,39 @@ TEST_F(RendererTest, MaskLayerCutsAndShadowFallsOutside) {
   EXPECT_TRUE(near(image->pixel(175, 175), Color::white()));  // past the shadow
 }
 
+// A clear view that draws a 10-point red square in its top-left corner.
+class CornerSquare : public View {
+ public:
+  using View::View;
+  void draw(GraphicsContext& context, const Rect&) override {
+    context.fillRect(Rect::make(0, 0, 10, 10), Paint(kRed));
+  }
+};
+
+TEST_F(RendererTest, AClearLayerCastsTheShadowOfWhatItDraws) {
+  auto window = Window::create(Rect::make(0, 0, 100, 100), screen);
+  window->setBackgroundColor(Color::white());
+  auto drawn = std::make_shared<CornerSquare>(Rect::make(10, 10, 40, 40));
+  drawn->layer()->setShadowColor(Color::black());
+  drawn->layer()->setShadowOpacity(1);
+  drawn->layer()->setShadowRadius(0);
+  drawn->layer()->setShadowOffset(Size{20, 20});
+  window->addSubview(drawn);
+
+  auto image = Renderer::render(*window);
+  ASSERT_TRUE(image);
+  EXPECT_TRUE(near(image->pixel(30, 30), kRed));            // (15, 15): the square
+  EXPECT_TRUE(near(image->pixel(70, 70), Color::black()));  // (35, 35): its shadow
+  EXPECT_TRUE(near(image->pixel(30, 70), Color::white()));  // (15, 35): no box of the bounds
+  EXPECT_TRUE(near(image->pixel(90, 90), Color::white()));  // (45, 45): past the shadow
+  // A blur spreads the same shadow: grey at its edge, lighter than the core.
+  drawn->layer()->setShadowRadius(4);
+  auto blurred = Renderer::render(*window);
+  const Color edge = blurred->pixel(60, 70);  // (30, 35): the shadow's left edge
+  EXPECT_GT(edge.red, 0.1);
+  EXPECT_LT(edge.red, 0.9);
+}
+
 TEST_F(RendererTest, WritesAPngThatReadsBack) {
   auto view = View::create(Rect::make(0, 0, 10, 10));
   view->setBackgroundColor(kRed);

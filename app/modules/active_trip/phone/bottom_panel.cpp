@@ -52,13 +52,6 @@ std::shared_ptr<platform::GradientLayer> makePickerGradient(const std::vector<Co
   return layer;
 }
 
-Color resolvedNamed(NamedColor name) {
-  const bool dark =
-      platform::Application::isInstalled() &&
-      platform::Application::shared().userInterfaceStyle() == platform::UserInterfaceStyle::dark;
-  return color(name).resolved(dark);
-}
-
 }  // namespace
 
 std::vector<Color> cgColors(const std::vector<Color>& colors) {
@@ -243,7 +236,7 @@ void BottomPanel::updateStartButton(RouteManagerState state) {
     icon = canvas.makeImage();
   }
   const Color topColor =
-      resolvedNamed(recording ? NamedColor::kvGradientGray : NamedColor::kvGradientBlue);
+      resolvedColor(recording ? NamedColor::kvGradientGray : NamedColor::kvGradientBlue);
   auto& button = platform::requireOutlet(startButton, "startButton");
   button.imageView()->setTransform(AffineTransform::rotation(rotation));
   button.setImageEdgeInsets(insets);
@@ -407,7 +400,7 @@ std::shared_ptr<platform::View> BottomPanel::viewForRow(platform::PickerView& pi
   // Hiding everything after the wheels takes the selection lines away.
   hideSubviewsExceptFirst(picker);
   auto label = std::make_shared<platform::Label>();
-  label->setTextColor(resolvedNamed(NamedColor::kvGray));
+  label->setTextColor(resolvedColor(NamedColor::kvGray));
   label->setFont(appFont("SFProDisplay-Regular", kRowFontSize));
   label->setText(pageTitles().at(static_cast<std::size_t>(row)));
   label->setTextAlignment(platform::TextAlignment::center);

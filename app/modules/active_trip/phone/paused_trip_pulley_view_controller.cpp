@@ -9,6 +9,7 @@
 #include "app/kit/device_extensions.hpp"
 #include "app/kit/localization_key.hpp"
 #include "app/kit/view_extensions.hpp"
+#include "app/modules/active_trip/trip_value_rules.hpp"
 #include "app/services/location_service.hpp"
 #include "app/storage/app_user_settings.hpp"
 #include "platform/foundation/date_formatter.hpp"
@@ -35,7 +36,6 @@ namespace {
 
 constexpr double kFallbackTopInset = 34;  // points, when the window reports no inset
 constexpr double kQuarterTurn = std::numbers::pi / 2;
-constexpr double kDataFractionDigits = 1;
 constexpr Color kSheetBackground{0.11, 0.11, 0.12, 1};
 
 const EdgeInsets kButtonTitleInsets{0, 10, 0, 0};
@@ -441,31 +441,24 @@ void PausedTripPulleyViewController::update(const trellium::Route& route) {
 }
 
 PausedDataView::Model PausedTripPulleyViewController::summary(const trellium::Route& route) const {
-  const auto& units = *services_.unitsProvider;
+  const TripValueRules rules(*services_.unitsProvider);
   const auto& info = route.additionalInfo();
   const double allTime = route.timeInfo() ? route.timeInfo()->allTime : 0;
-  std::string time =
-      trellium::Formatter::hoursMinutesSecondsFormatter().string(allTime).value_or("");
-  std::erase(time, ' ');
-  const double averageSpeed = services_.averageSpeedType() == SettingsAverageSpeedType::overall
-                                  ? (allTime > 0 ? info.distance / allTime : 0)
-                                  : info.averageSpeedMoving;
   // Without points the elevations still hold their starting values (the largest number and 0):
   // there is no altitude to show yet.
   const bool hasPoints = !route.locationPointsArray().empty();
-  const std::string noValue = "-";
+  const std::string noValue(TripValueRules::kPlaceholder);
   PausedDataView::Model model;
   model.name = route.name();
   model.placeholder = services_.defaultTitle(route);
-  model.timeSummary = time;
-  model.distance = units.distanceText(info.distance, kDataFractionDigits, "");
-  model.maxSpeed = units.speedText(info.maxSpeed, kDataFractionDigits, "");
-  model.maxAltitude =
-      hasPoints ? units.elevationText(info.maxElevation, kDataFractionDigits, "") : noValue;
-  model.avgSpeed = units.speedText(averageSpeed, kDataFractionDigits, "");
-  model.avgAltitude = hasPoints ? units.elevationText((info.minElevation + info.maxElevation) * 0.5,
-                                                      kDataFractionDigits, "")
-                                : noValue;
+  model.timeSummary = TripValueRules::durationText(allTime);
+  model.distance = rules.distanceText(info.distance);
+  model.maxSpeed = rules.speedText(info.maxSpeed);
+  model.maxAltitude = hasPoints ? rules.altitudeText(info.maxElevation) : noValue;
+  model.avgSpeed =
+      rules.speedText(TripValueRules::averageSpeed(route, services_.averageSpeedType()));
+  model.avgAltitude =
+      hasPoints ? rules.altitudeText(TripValueRules::averageAltitude(route)) : noValue;
   return model;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/kit/localization_key.hpp"
 #include "app/modules/active_trip/phone/paused_trip_pulley_view_controller.hpp"
 #include "app/services/analytics_logger.hpp"
 #include "app/storage/defaults_storage.hpp"

@@ -1,0 +1,354 @@
+#include "app/modules/active_trip/phone/active_route_data_view_controller.hpp"
+
+#include "app/core/injected_values.hpp"
+#include "app/kit/device_extensions.hpp"
+#include "app/kit/device_family.hpp"
+#include "app/kit/kit_assets.hpp"
+#include "app/kit/named_colors.hpp"
+#include "app/kit/view_extensions.hpp"
+#include "app/modules/active_trip/phone/trip_page_style.hpp"
+#include "app/modules/active_trip/trip_value_rules.hpp"
+#include "app/storage/app_user_settings.hpp"
+#include "app/storage/location_point_direction.hpp"
+#include "platform/foundation/localization.hpp"
+#include "platform/ui/animation.hpp"
+#include "platform/ui/application.hpp"
+#include "platform/ui/device.hpp"
+#include "platform/ui/nib.hpp"
+#include "platform/ui/storyboard.hpp"
+#include "tracking/formatter.hpp"
+
+namespace korvane {
+
+namespace {
+
+using platform::Color;
+using platform::DeviceOrientation;
+using platform::InterfaceOrientationMask;
+using platform::Rect;
+using Insets = ActiveRouteDataViewController::Insets;
+
+constexpr Insets kPortrait{16, 18};
+constexpr Insets kLandscapeLeft{0, 18};
+constexpr Insets kLandscapeRight{16, 2};
+constexpr double kLayoutDuration = 0.1;  // seconds
+constexpr double kTop = 8;               // points below the safe area
+constexpr double kRowSpacing = 8;        // points
+constexpr double kSignalWidth = 80;      // points
+constexpr double kSignalHeight = 32;     // points
+
+std::string text(std::string_view key) {
+  return platform::localizedString(key);
+}
+
+void loadSceneView(platform::ViewController& controller) {
+  auto& page = dynamic_cast<ActiveRouteDataViewController&>(controller);
+  auto root = platform::View::create(Rect::make(0, 0, 390, 691));
+  root->setBackgroundColor(kTripPageColor);
+  auto signal = GPSSignalLevelView::create(Rect::make(0, 0, kSignalWidth, kSignalHeight),
+                                           {.isClickable = true});
+  signal->setAccessibilityIdentifier("tripData.gps");
+  auto heading = std::make_shared<platform::Label>();
+  heading->setTextAlignment(platform::TextAlignment::right);
+  heading->setTextColor(Color::white());
+  auto locationTitle = std::make_shared<platform::Label>();
+  locationTitle->setTextColor(Color::rgb(157, 157, 157));
+  auto location = std::make_shared<platform::Label>();
+  location->setFont(appFont(TripValueRules::kFontName, 12));
+  location->setTextColor(Color::white());
+  location->setNumberOfLines(2);
+  std::vector<std::shared_ptr<DataViewCell>> cells;
+  for (int i = 0; i < 7; ++i) cells.push_back(DataViewCell::create(Rect::make(0, 0, 180, 72)));
+  for (const auto& cell : cells) root->addSubview(cell);
+  for (const auto& view :
+       std::vector<std::shared_ptr<platform::View>>{heading, signal, locationTitle, location}) {
+    root->addSubview(view);
+  }
+  page.gpsSignalLevelView = signal;
+  page.currentSpeedCell = cells[0];
+  page.headingLabel = heading;
+  page.travelTimeCell = cells[1];
+  page.maxSpeedCell = cells[2];
+  page.stoppedTimeCell = cells[3];
+  page.avgSpeedCell = cells[4];
+  page.altitudeCell = cells[5];
+  page.distanceCell = cells[6];
+  page.locationTitleLabel = locationTitle;
+  page.locationLabel = location;
+  page.leftCurrentSpeedConstraint = cells[0]->leadingAnchor().constraint(
+      root->safeAreaAnchor(platform::LayoutAttribute::leading));
+  page.rightStatusViewConstraint = root->safeAreaAnchor(platform::LayoutAttribute::trailing)
+                                       .constraint(signal->trailingAnchor());
+  page.leftCurrentSpeedConstraint->setConstant(kPortrait.leading);
+  page.rightStatusViewConstraint->setConstant(kPortrait.trailing);
+  page.setView(root);
+}
+
+}  // namespace
+
+std::optional<Insets> ActiveRouteDataViewController::insetsFor(InterfaceOrientationMask mask,
+                                                               DeviceOrientation orientation) {
+  switch (effectiveOrientation(orientation, mask)) {
+    case DeviceOrientation::portrait:
+      return kPortrait;
+    case DeviceOrientation::landscapeLeft:
+      return kLandscapeLeft;
+    case DeviceOrientation::landscapeRight:
+      return kLandscapeRight;
+    default:
+      return std::nullopt;
+  }
+}
+
+ActiveRouteDataViewController::Sizes ActiveRouteDataViewController::sizesFor(double screenScale) {
+  return {ScaledSize{12, 20}.at(screenScale), ScaledSize{28, 38}.at(screenScale),
+          ScaledSize{14, 19}.at(screenScale), ScaledSize{19, 60}.at(screenScale),
+          ScaledSize{12, 20}.at(screenScale)};
+}
+
+const ActiveRouteDataViewController::Sizes& ActiveRouteDataViewController::sizes() {
+  static const Sizes computed = sizesFor(TripValueRules::screenScale());
+  return computed;
+}
+
+void ActiveRouteDataViewController::registerScene() {
+  platform::StoryboardRegistry::main().add("Trip", std::string(typeName), [] {
+    return platform::Scene{std::make_shared<ActiveRouteDataViewController>(), loadSceneView};
+  });
+}
+
+std::shared_ptr<ActiveRouteDataViewController> ActiveRouteDataViewController::make(
+    std::function<void()> onGPSSignal, ReverseGeocode geocode) {
+  auto page = instantiateByTypeName<ActiveRouteDataViewController>(platform::Storyboard("Trip"));
+  page->onGPSSignal_ = std::move(onGPSSignal);
+  page->geocode_ = std::move(geocode);
+  return page;
+}
+
+ActiveRouteDataViewController::~ActiveRouteDataViewController() {
+  if (auto recorder = recorder_.lock()) recorder->removeObserver(this);
+  if (orientationToken_ && platform::Application::isInstalled()) {
+    platform::Application::shared().notificationCenter().removeObserver(orientationToken_);
+  }
+}
+
+void ActiveRouteDataViewController::localize() {
+  const std::pair<const std::weak_ptr<DataViewCell>*, std::string_view> titles[] = {
+      {&currentSpeedCell, "DataCell__CurrentSpeedTitle"},
+      {&travelTimeCell, "DataCell__TravelTimeTitle"},
+      {&maxSpeedCell, "DataCell__MaxSpeedTitle"},
+      {&stoppedTimeCell, "DataCell__StoppedTimeTitle"},
+      {&avgSpeedCell, "DataCell__AverageSpeedTitle"},
+      {&altitudeCell, "DataCell__AltitudeTitle"},
+      {&distanceCell, "DataCell__DistanceTitle"},
+  };
+  for (const auto& [cell, key] : titles) {
+    if (auto shown = cell->lock()) shown->setTitle(text(key));
+  }
+  if (auto title = locationTitleLabel.lock()) title->setText(text("DataCell__LocationTitle"));
+}
+
+void ActiveRouteDataViewController::viewDidLoad() {
+  BaseController::viewDidLoad();
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  platform::requireOutlet(gpsSignalLevelView, "gpsSignalLevelView")->onTap = [weak] {
+    auto self = std::static_pointer_cast<ActiveRouteDataViewController>(weak.lock());
+    if (self && self->onGPSSignal_) self->onGPSSignal_();
+  };
+  setupFonts();
+  updateLayout();
+  resetRouteValues();
+  resetLocationValues();
+  setDisabled(InjectedValues::routeRecorder.get()->state() == RouteManagerState::suspended);
+  subscribe();
+}
+
+void ActiveRouteDataViewController::setupFonts() {
+  const Sizes& s = sizes();
+  for (const auto& weak : {currentSpeedCell, travelTimeCell, maxSpeedCell, stoppedTimeCell,
+                           avgSpeedCell, altitudeCell, distanceCell}) {
+    auto title =
+        platform::requireOutlet(platform::requireOutlet(weak, "cell")->titleLabel, "titleLabel");
+    title->setFont(title->font().withSize(s.title));
+  }
+  auto location = platform::requireOutlet(locationLabel, "locationLabel");
+  platform::requireOutlet(locationTitleLabel, "locationTitleLabel")
+      ->setFont(location->font().withSize(s.location));
+}
+
+std::vector<std::shared_ptr<DataViewCell>> ActiveRouteDataViewController::routeCells() const {
+  return {travelTimeCell.lock(), maxSpeedCell.lock(), stoppedTimeCell.lock(), avgSpeedCell.lock(),
+          distanceCell.lock()};
+}
+
+void ActiveRouteDataViewController::resetRouteValues() {
+  for (const auto& cell : routeCells()) cell->setValue(TripValueRules::placeholder(sizes().value));
+}
+
+void ActiveRouteDataViewController::resetLocationValues() {
+  const auto placeholder = TripValueRules::placeholder(sizes().value);
+  currentSpeedCell.lock()->setValue(placeholder);
+  headingLabel.lock()->setAttributedText(placeholder);
+  altitudeCell.lock()->setValue(placeholder);
+  locationLabel.lock()->setAttributedText(placeholder);
+}
+
+void ActiveRouteDataViewController::setDisabled(bool disabled) {
+  for (const auto& cell : routeCells()) cell->setDisabled(disabled);
+}
+
+void ActiveRouteDataViewController::subscribe() {
+  auto recorder = InjectedValues::routeRecorder.get();
+  recorder->addObserver(std::dynamic_pointer_cast<RouteRecorderObserver>(shared_from_this()));
+  recorder_ = recorder;
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  auto self = [weak] {
+    return std::static_pointer_cast<ActiveRouteDataViewController>(weak.lock());
+  };
+  auto location = InjectedValues::locationService.get();
+  location->locationObserver()->subscribe(shared_from_this(), ObservableSubscriptionType::default_,
+                                          true, [self](const LocationPointObservingValue& value) {
+                                            auto page = self();
+                                            if (!page) return;
+                                            if (value.isDisabledLocationUpdates()) {
+                                              page->resetLocationValues();
+                                            } else {
+                                              page->update(*value.locationPoint());
+                                            }
+                                          });
+  location->signalObserver()->subscribe(shared_from_this(), ObservableSubscriptionType::default_,
+                                        true, [self](const GPSSignalStatus& status) {
+                                          if (auto page = self()) {
+                                            page->gpsSignalLevelView.lock()->update(status);
+                                          }
+                                        });
+  if (platform::Application::isInstalled()) {
+    orientationToken_ = platform::Application::shared().notificationCenter().addObserver(
+        platform::Device::orientationDidChangeNotification, [self](const platform::Notification&) {
+          if (auto page = self()) page->updateLayout();
+        });
+  }
+}
+
+void ActiveRouteDataViewController::present(const std::weak_ptr<DataViewCell>& cell,
+                                            const std::string& value) const {
+  cell.lock()->setValue(TripValueRules::present(value, sizes().value, sizes().unit));
+}
+
+void ActiveRouteDataViewController::update(const trellium::LocationPoint& point) {
+  platform::TextAttributes heading;
+  heading.font = appFont(TripValueRules::kFontName, sizes().heading);
+  headingLabel.lock()->setAttributedText(
+      platform::AttributedString(localizedDirection(point), heading));
+  const TripValueRules rules(*InjectedValues::unitsProvider.get());
+  present(currentSpeedCell, rules.speedText(point.speed()));
+  present(altitudeCell, rules.altitudeText(point.altitude()));
+  update(point.coordinate());
+  previousCoordinate_ = point.coordinate();
+}
+
+void ActiveRouteDataViewController::showLocation(const std::string& value) {
+  platform::TextAttributes attributes;
+  attributes.font = appFont(TripValueRules::kFontName, sizes().location);
+  locationLabel.lock()->setAttributedText(platform::AttributedString(value, attributes));
+}
+
+void ActiveRouteDataViewController::update(platform::Coordinate2D coordinate) {
+  if (InjectedValues::settings.get()->locationType() == SettingsLocationType::address && geocode_) {
+    const std::uint64_t request = ++latestRequest_;
+    std::weak_ptr<platform::ViewController> weak = weak_from_this();
+    geocode_(coordinate,
+             [weak, request](std::vector<std::string> lines, std::optional<std::string> error) {
+               if (error) {
+                 InjectedValues::logger.get()->write(trellium::LogPriority::error,
+                                                     "Failed to reverse geocode " + *error);
+               }
+               auto page = std::static_pointer_cast<ActiveRouteDataViewController>(weak.lock());
+               // A late answer never overwrites a newer request's.
+               if (!page || error || lines.empty() || request != page->latestRequest_) return;
+               page->showLocation(lines.front());
+             });
+    return;
+  }
+  const trellium::DmsText dms = trellium::dmsText(coordinate);
+  showLocation(dms.latitude + ", " + dms.longitude);
+}
+
+void ActiveRouteDataViewController::didUpdate(const trellium::RoutePtr& route) {
+  if (!route) return;
+  const TripValueRules rules(*InjectedValues::unitsProvider.get());
+  const double stopped = route->timeInfo() ? route->timeInfo()->stoppedTime : 0;
+  present(travelTimeCell, TripValueRules::durationText(TripValueRules::travelTime(*route)));
+  present(maxSpeedCell, rules.speedText(route->additionalInfo().maxSpeed));
+  present(stoppedTimeCell, TripValueRules::durationText(stopped));
+  present(avgSpeedCell, rules.speedText(TripValueRules::averageSpeed(
+                            *route, InjectedValues::settings.get()->averageSpeedType())));
+  present(distanceCell, rules.distanceText(route->additionalInfo().distance));
+}
+
+void ActiveRouteDataViewController::didChangeState() {
+  switch (InjectedValues::routeRecorder.get()->state()) {
+    case RouteManagerState::readyToRecord:
+      setDisabled(false);
+      resetRouteValues();
+      break;
+    case RouteManagerState::recording:
+      setDisabled(false);
+      break;
+    case RouteManagerState::suspended:
+      setDisabled(true);
+      break;
+  }
+}
+
+void ActiveRouteDataViewController::updateLayout() {
+  if (isTabletFamily() || !currentDevice().hasSensorHousing()) return;
+  auto& application = platform::Application::shared();
+  const auto window = application.keyWindow();
+  const auto insets =
+      insetsFor(application.supportedInterfaceOrientations(window.get()), resolvedOrientation());
+  if (!insets) return;
+  leftCurrentSpeedConstraint->setConstant(insets->leading);
+  rightStatusViewConstraint->setConstant(insets->trailing);
+  auto root = view();
+  platform::View::animate(kLayoutDuration, [root] {
+    root->setNeedsLayout();
+    root->layoutIfNeeded();
+  });
+}
+
+void ActiveRouteDataViewController::viewWillAppear(bool animated) {
+  BaseController::viewWillAppear(animated);
+  if (previousCoordinate_) update(*previousCoordinate_);
+}
+
+void ActiveRouteDataViewController::viewDidLayoutSubviews() {
+  BaseController::viewDidLayoutSubviews();
+  const Rect b = view()->bounds();
+  const auto safe = view()->safeAreaInsets();
+  const double leading = safe.left + leftCurrentSpeedConstraint->constant();
+  const double trailing = b.width() - safe.right - rightStatusViewConstraint->constant();
+  const double top = safe.top + kTop;
+  const double width = trailing - leading;
+  const double rowHeight = sizes().value * 1.9 + sizes().title;
+  gpsSignalLevelView.lock()->setFrame(
+      Rect::make(trailing - kSignalWidth, top, kSignalWidth, kSignalHeight));
+  currentSpeedCell.lock()->setFrame(Rect::make(leading, top, width * 0.6, rowHeight));
+  headingLabel.lock()->setFrame(Rect::make(leading + width * 0.6, top + kSignalHeight, width * 0.4,
+                                           rowHeight - kSignalHeight));
+  const double column = (width - kRowSpacing) / 2;
+  const std::weak_ptr<DataViewCell> grid[3][2] = {{travelTimeCell, maxSpeedCell},
+                                                  {stoppedTimeCell, avgSpeedCell},
+                                                  {altitudeCell, distanceCell}};
+  double y = top + rowHeight + kRowSpacing;
+  for (const auto& row : grid) {
+    row[0].lock()->setFrame(Rect::make(leading, y, column, rowHeight));
+    row[1].lock()->setFrame(Rect::make(leading + column + kRowSpacing, y, column, rowHeight));
+    y += rowHeight + kRowSpacing;
+  }
+  const double titleHeight = sizes().location * 1.5;
+  locationTitleLabel.lock()->setFrame(Rect::make(leading, y, width, titleHeight));
+  locationLabel.lock()->setFrame(Rect::make(leading, y + titleHeight, width, sizes().location * 3));
+}
+
+}  // namespace korvane

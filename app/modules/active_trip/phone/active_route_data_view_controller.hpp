@@ -1,0 +1,124 @@
+#pragma once
+
+// ActiveRouteDataViewController: the first page of the phone's trip tab. While a trip is recorded
+// or paused it shows the current speed, the heading, the travel time, the maximum speed, the
+// stopped time, the average speed, the altitude, the distance and the current location (as
+// coordinates or as a reverse-geocoded street line), and the GPS signal in its corner.
+//
+// Design note.
+//  1. The page owns no trip state: the five route cells follow the recorder's route updates, the
+//     speed, heading, altitude and location follow the location stream. Placeholders show until
+//     values arrive; the route cells get them back when the recorder returns to ready.
+//  2. Reverse-geocoding requests are numbered; an answer is applied only when it belongs to the
+//     latest request, so a late answer never overwrites a newer one (a failure is still logged).
+//  3. Subscriptions last from loading to destruction; the destructor leaves the recorder and the
+//     notification centre (the streams drop the gone page at their next publication).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/kit/base_controller.hpp"
+#include "app/kit/data_view_cell.hpp"
+#include "app/modules/active_trip/phone/effective_orientation.hpp"
+#include "app/modules/gps_signal/gps_signal_level_view.hpp"
+#include "app/services/location_service.hpp"
+#include "app/services/route_recorder.hpp"
+#include "app/services/route_recorder_observer.hpp"
+#include "platform/foundation/notification_center.hpp"
+#include "platform/ui/label.hpp"
+#include "platform/ui/layout_constraint.hpp"
+
+namespace korvane {
+
+/// A coordinate to address lines; the answer (lines, or an error text) comes back on the main
+/// thread, possibly after later requests were made.
+using ReverseGeocode = std::function<void(
+    platform::Coordinate2D coordinate,
+    std::function<void(std::vector<std::string> lines, std::optional<std::string> error)>)>;
+
+class ActiveRouteDataViewController : public BaseController, public RouteRecorderObserver {
+ public:
+  static constexpr std::string_view typeName = "ActiveRouteDataViewController";
+
+  /// The leading inset of the current-speed cell and the trailing inset of the signal view.
+  struct Insets {
+    double leading;
+    double trailing;
+    bool operator==(const Insets&) const = default;
+  };
+  /// The insets for an interface mask and a resolved device orientation; nothing where the
+  /// layout stays as it is.
+  static std::optional<Insets> insetsFor(platform::InterfaceOrientationMask mask,
+                                         platform::DeviceOrientation orientation);
+
+  /// The process-wide font sizes, computed once from the screen.
+  struct Sizes {
+    double title;
+    double value;
+    double unit;
+    double heading;
+    double location;
+  };
+  static Sizes sizesFor(double screenScale);
+  static const Sizes& sizes();
+
+  static void registerScene();
+  /// `geocode` may be empty: the address setting then shows coordinates.
+  static std::shared_ptr<ActiveRouteDataViewController> make(std::function<void()> onGPSSignal,
+                                                             ReverseGeocode geocode = {});
+  ~ActiveRouteDataViewController() override;
+
+  void localize() override;
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
+
+  // RouteRecorderObserver.
+  void didUpdate(const trellium::RoutePtr& route) override;
+  void didChangeState() override;
+
+  void updateLayout();
+  void update(const trellium::LocationPoint& point);
+  void update(platform::Coordinate2D coordinate);
+
+  // Outlets.
+  std::weak_ptr<GPSSignalLevelView> gpsSignalLevelView;
+  std::weak_ptr<DataViewCell> currentSpeedCell;
+  std::weak_ptr<platform::Label> headingLabel;
+  std::weak_ptr<DataViewCell> travelTimeCell;
+  std::weak_ptr<DataViewCell> maxSpeedCell;
+  std::weak_ptr<DataViewCell> stoppedTimeCell;
+  std::weak_ptr<DataViewCell> avgSpeedCell;
+  std::weak_ptr<DataViewCell> altitudeCell;
+  std::weak_ptr<DataViewCell> distanceCell;
+  std::weak_ptr<platform::Label> locationTitleLabel;
+  std::weak_ptr<platform::Label> locationLabel;
+  std::shared_ptr<platform::LayoutConstraint> leftCurrentSpeedConstraint;
+  std::shared_ptr<platform::LayoutConstraint> rightStatusViewConstraint;
+
+  std::optional<platform::Coordinate2D> previousCoordinate() const { return previousCoordinate_; }
+
+ private:
+  void setupFonts();
+  void resetRouteValues();
+  void resetLocationValues();
+  void setDisabled(bool disabled);
+  void subscribe();
+  std::vector<std::shared_ptr<DataViewCell>> routeCells() const;
+  void present(const std::weak_ptr<DataViewCell>& cell, const std::string& text) const;
+  void showLocation(const std::string& text);
+
+  std::function<void()> onGPSSignal_;
+  ReverseGeocode geocode_;
+  std::optional<platform::Coordinate2D> previousCoordinate_;
+  std::uint64_t latestRequest_ = 0;
+  std::weak_ptr<IRouteRecorder> recorder_;
+  platform::ObserverToken orientationToken_;
+};
+
+}  // namespace korvane

@@ -1,0 +1,185 @@
+#include "app/modules/active_trip/phone/hud_view_controller.hpp"
+
+#include <numbers>
+
+#include "app/core/injected_values.hpp"
+#include "app/kit/app_formatter.hpp"
+#include "app/kit/device_extensions.hpp"
+#include "app/kit/kit_assets.hpp"
+#include "app/kit/view_extensions.hpp"
+#include "platform/ui/nib.hpp"
+#include "platform/ui/storyboard.hpp"
+#include "tracking/units_provider.hpp"
+
+namespace korvane {
+
+namespace {
+
+using platform::AffineTransform;
+using platform::Color;
+using platform::Rect;
+
+constexpr double kMargin = 24;        // points from the display's edges
+constexpr double kButtonHeight = 40;  // points
+constexpr double kButtonWidth = 96;   // points
+constexpr AffineTransform kMirror = AffineTransform::scale(-1, 1);
+
+std::shared_ptr<platform::Button> outlinedButton(const std::string& title, const char* id) {
+  auto button = std::make_shared<platform::Button>(Rect::make(0, 0, kButtonWidth, kButtonHeight));
+  button->setTitle(title);
+  button->setTitleColor(Color::white());
+  button->titleLabel()->setFont(appFont("SFProRounded-Bold", 16));
+  button->layer()->setCornerRadius(kButtonHeight / 2);
+  button->layer()->setBorderWidth(2);
+  button->layer()->setBorderColor(Color::gray(0.6));
+  button->setAccessibilityIdentifier(id);
+  return button;
+}
+
+void loadSceneView(platform::ViewController& controller) {
+  auto& display = dynamic_cast<HUDViewController&>(controller);
+  auto root = platform::View::create(Rect::make(0, 0, 844, 390));
+  root->setBackgroundColor(Color::black());
+  auto speed = std::make_shared<platform::Label>();
+  speed->setTextColor(Color::white());
+  speed->setTextAlignment(platform::TextAlignment::center);
+  auto signal = GPSSignalLevelView::create(Rect::make(kMargin, kMargin, 80, 32));
+  auto close = outlinedButton("✕", "hud.close");
+  auto invert = outlinedButton("⇄", "hud.invert");
+  std::weak_ptr<platform::ViewController> weak = display.weak_from_this();
+  auto action = [weak](void (HUDViewController::*member)()) {
+    return [weak, member](platform::Control&) {
+      if (auto self = std::static_pointer_cast<HUDViewController>(weak.lock())) {
+        ((*self).*member)();
+      }
+    };
+  };
+  close->addAction(action(&HUDViewController::closeButtonAction),
+                   platform::ControlEvent::touchUpInside, "closeButtonAction:");
+  invert->addAction(action(&HUDViewController::invertSpeedLabel),
+                    platform::ControlEvent::touchUpInside, "invertSpeedLabel:");
+  for (const auto& view :
+       std::vector<std::shared_ptr<platform::View>>{speed, signal, close, invert}) {
+    root->addSubview(view);
+  }
+  display.speedLabel = speed;
+  display.gpsSignalLevelView = signal;
+  display.closeButton = close;
+  display.invertButton = invert;
+  display.setView(root);
+}
+
+}  // namespace
+
+void HUDViewController::registerScene() {
+  platform::StoryboardRegistry::main().add("Trip", std::string(typeName), [] {
+    return platform::Scene{std::make_shared<HUDViewController>(), loadSceneView};
+  });
+}
+
+std::shared_ptr<HUDViewController> HUDViewController::make(std::function<void()> onClose) {
+  auto display = instantiateByTypeName<HUDViewController>(platform::Storyboard("Trip"));
+  display->onClose = std::move(onClose);
+  return display;
+}
+
+AffineTransform HUDViewController::transform(platform::UserInterfaceIdiom idiom,
+                                             platform::DeviceOrientation resolved) {
+  const double quarter = std::numbers::pi / 2;
+  const bool portrait = resolved == platform::DeviceOrientation::portrait;
+  switch (idiom) {
+    case platform::UserInterfaceIdiom::pad:
+      return portrait ? kMirror.concatenating(AffineTransform::rotation(quarter)) : kMirror;
+    case platform::UserInterfaceIdiom::phone: {
+      const bool right = resolved == platform::DeviceOrientation::landscapeRight;
+      return kMirror.concatenating(AffineTransform::rotation(right ? -quarter : quarter));
+    }
+  }
+  return kMirror;
+}
+
+void HUDViewController::viewDidLoad() {
+  BaseController::viewDidLoad();
+  platform::requireOutlet(speedLabel, "speedLabel");
+  platform::requireOutlet(gpsSignalLevelView, "gpsSignalLevelView");
+  setSpeed(0);
+}
+
+void HUDViewController::viewWillAppear(bool animated) {
+  BaseController::viewWillAppear(animated);
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  auto self = [weak] { return std::static_pointer_cast<HUDViewController>(weak.lock()); };
+  auto location = InjectedValues::locationService.get();
+  location->locationObserver()->subscribe(shared_from_this(), ObservableSubscriptionType::default_,
+                                          true, [self](const LocationPointObservingValue& value) {
+                                            if (value.isDisabledLocationUpdates()) return;
+                                            if (auto display = self())
+                                              display->setSpeed(value.locationPoint()->speed());
+                                          });
+  location->signalObserver()->subscribe(shared_from_this(), ObservableSubscriptionType::default_,
+                                        true, [self](const GPSSignalStatus& status) {
+                                          if (auto display = self()) {
+                                            display->gpsSignalLevelView.lock()->update(status);
+                                          }
+                                        });
+}
+
+void HUDViewController::viewWillDisappear(bool animated) {
+  BaseController::viewWillDisappear(animated);
+  auto location = InjectedValues::locationService.get();
+  location->locationObserver()->unsubscribe(shared_from_this());
+  location->signalObserver()->unsubscribe(shared_from_this());
+}
+
+void HUDViewController::viewDidLayoutSubviews() {
+  BaseController::viewDidLayoutSubviews();
+  // Bounds, not frame: the root view is mirrored and may be turned.
+  const Rect b = view()->bounds();
+  if (auto speed = speedLabel.lock()) {
+    // Bounds and centre: the label may carry its own mirror.
+    speed->setBounds(Rect::make(0, 0, b.width() - 2 * kMargin, kValueSize * 1.25));
+    speed->setCenter({b.midX(), b.midY()});
+  }
+  if (auto signal = gpsSignalLevelView.lock()) {
+    signal->setFrame(Rect::make(kMargin, kMargin, 80, 32));
+  }
+  const double bottom = b.height() - kMargin - kButtonHeight;
+  if (auto close = closeButton.lock()) {
+    close->setFrame(
+        Rect::make(b.width() - kMargin - kButtonWidth, bottom, kButtonWidth, kButtonHeight));
+  }
+  if (auto invert = invertButton.lock()) {
+    invert->setFrame(Rect::make(kMargin, bottom, kButtonWidth, kButtonHeight));
+  }
+}
+
+void HUDViewController::updateTransform() {
+  const auto& device = platform::Application::shared().device();
+  view()->setTransform(transform(device.userInterfaceIdiom(), resolvedOrientation()));
+}
+
+void HUDViewController::setSpeed(double speed) {
+  const std::string text = InjectedValues::unitsProvider.get()->speedText(speed, 0, " ");
+  platform::requireOutlet(speedLabel, "speedLabel")
+      ->setAttributedText(AppFormatter::valueText(text, "SFProDisplay-Bold", kValueSize, kUnitSize,
+                                                  AppFormatter::Scaling::fixed));
+}
+
+void HUDViewController::closeButtonAction() {
+  if (onClose) onClose();
+}
+
+void HUDViewController::invertSpeedLabel() {
+  toggleSpeedLabelMirror();
+}
+
+void HUDViewController::toggleSpeedLabelMirror() {
+  auto label = platform::requireOutlet(speedLabel, "speedLabel");
+  label->setTransform(label->transform().isIdentity() ? kMirror : AffineTransform::identity());
+}
+
+void HUDViewController::resetSpeedLabelMirror() {
+  platform::requireOutlet(speedLabel, "speedLabel")->setTransform(AffineTransform::identity());
+}
+
+}  // namespace korvane

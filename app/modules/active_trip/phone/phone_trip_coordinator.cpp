@@ -1,0 +1,176 @@
+#include "app/modules/active_trip/phone/phone_trip_coordinator.hpp"
+
+#include "app/modules/active_trip/phone/active_route_data_view_controller.hpp"
+#include "app/modules/active_trip/phone/gps_signal_status_popup_view_controller.hpp"
+#include "app/modules/active_trip/phone/speedometer_view_controller.hpp"
+#include "app/modules/tabs/interim_screens.hpp"
+#include "app/modules/tabs/switchable_view_container.hpp"
+#include "app/modules/tabs/tabs_view_container.hpp"
+#include "platform/ui/animation.hpp"
+#include "platform/ui/application.hpp"
+
+namespace korvane {
+
+// --- PhoneTripCoordinatorFactory ---
+
+std::shared_ptr<platform::ViewController> PhoneTripCoordinatorFactory::makeLiveData(
+    std::function<void()> onGPSSignal) {
+  return ActiveRouteDataViewController::make(std::move(onGPSSignal));
+}
+
+std::shared_ptr<platform::ViewController> PhoneTripCoordinatorFactory::makeSpeedometer(
+    std::shared_ptr<SignalObservable> updateObserver, std::function<void()> onAppearance,
+    std::function<void()> onHUD, std::function<void()> onGPSSignal) {
+  return SpeedometerViewController::make(std::move(updateObserver), std::move(onAppearance),
+                                         std::move(onHUD), std::move(onGPSSignal));
+}
+
+std::shared_ptr<platform::ViewController> PhoneTripCoordinatorFactory::makeLiveMap(
+    std::function<void()>) {
+  return PlaceholderScreen::create("BottomPanel__Map", [] { return recorderSummary(); });
+}
+
+std::shared_ptr<IPausedTripPulleyController> PhoneTripCoordinatorFactory::makePausedTripSheet(
+    double partiallyRevealedHeight) {
+  return PausedTripPulleyViewController::make(partiallyRevealedHeight,
+                                              PausedTripServices::fromInjectedValues());
+}
+
+std::shared_ptr<IHUDViewController> PhoneTripCoordinatorFactory::makeHUD(
+    std::function<void()> onClose) {
+  return HUDViewController::make(std::move(onClose));
+}
+
+std::shared_ptr<platform::ViewController> PhoneTripCoordinatorFactory::makeGPSSignalPopup(
+    std::function<void()> onClose) {
+  return GPSSignalStatusPopupViewController::make(std::move(onClose));
+}
+
+std::shared_ptr<platform::ViewController> PhoneTripCoordinatorFactory::makeSpeedometerAppearance(
+    std::shared_ptr<SignalObservable>, std::function<void()> onClose) {
+  return ClosablePlaceholderScreen::create("SpeedometerAppearance__Title", std::move(onClose));
+}
+
+// --- PhoneTripCoordinator ---
+
+PhoneTripCoordinator::PhoneTripCoordinator(
+    std::shared_ptr<ITabsViewContainer> rootContainer,
+    std::shared_ptr<ISwitchableContainer> switchableContainer,
+    std::shared_ptr<IPhoneTripCoordinatorFactory> factory)
+    : rootContainer_(rootContainer),
+      switchableContainer_(switchableContainer),
+      factory_(std::move(factory)) {}
+
+std::function<void()> PhoneTripCoordinator::hook(void (PhoneTripCoordinator::*member)()) {
+  std::weak_ptr<BaseCoordinator> weak = weak_from_this();
+  return [weak, member] {
+    if (auto self = std::static_pointer_cast<PhoneTripCoordinator>(weak.lock())) {
+      ((*self).*member)();
+    }
+  };
+}
+
+std::shared_ptr<platform::ViewController> PhoneTripCoordinator::rootViewController() const {
+  auto root = rootContainer_.lock();
+  return root ? root->asViewController() : nullptr;
+}
+
+void PhoneTripCoordinator::start() {
+  auto gps = hook(&PhoneTripCoordinator::showGPSSignalPopup);
+  auto data = factory_->makeLiveData(gps);
+  appearanceObserver_ = SignalObservable::create();
+  auto speedometer = factory_->makeSpeedometer(
+      appearanceObserver_, hook(&PhoneTripCoordinator::showSpeedometerAppearance),
+      hook(&PhoneTripCoordinator::showHUD), gps);
+  auto map = factory_->makeLiveMap(gps);
+  if (auto root = rootContainer_.lock()) {
+    root->setPausedRoutePulley(
+        factory_->makePausedTripSheet(TabsViewContainer::kSheetRevealedHeight));
+  }
+  auto switchable = switchableContainer_.lock();
+  if (auto pages = std::dynamic_pointer_cast<SwitchableViewContainer>(
+          switchable ? switchable->asViewController() : nullptr)) {
+    pages->setControllers({data, speedometer, map});
+    pages->select(1);
+  }
+}
+
+void PhoneTripCoordinator::handle(ExternalAction action) {
+  if (auto root = rootContainer_.lock()) root->handle(action);
+}
+
+const std::shared_ptr<platform::ViewController>& PhoneTripCoordinator::signalStatusPopup() {
+  if (!signalStatusPopup_) {
+    std::weak_ptr<ITabsViewContainer> root = rootContainer_;
+    signalStatusPopup_ = factory_->makeGPSSignalPopup([root] {
+      if (auto container = root.lock()) container->asViewController()->dismiss(false);
+    });
+  }
+  return signalStatusPopup_;
+}
+
+const std::shared_ptr<IHUDViewController>& PhoneTripCoordinator::hudController() {
+  if (!hudController_) hudController_ = factory_->makeHUD(hook(&PhoneTripCoordinator::hideHUD));
+  return hudController_;
+}
+
+void PhoneTripCoordinator::showGPSSignalPopup() {
+  if (auto root = rootViewController()) root->present(signalStatusPopup(), false);
+}
+
+void PhoneTripCoordinator::showSpeedometerAppearance() {
+  auto root = rootViewController();
+  if (!root) return;
+  std::weak_ptr<platform::ViewController> weakRoot = root;
+  auto screen = factory_->makeSpeedometerAppearance(appearanceObserver_, [weakRoot] {
+    if (auto presenter = weakRoot.lock()) presenter->dismiss(true);
+  });
+  screen->setModalTransitionStyle(platform::ModalTransitionStyle::coverVertical);
+  root->present(screen, true);
+}
+
+void PhoneTripCoordinator::showHUD() {
+  auto container = rootContainer_.lock();
+  auto root = rootViewController();
+  if (!container || !root) return;
+  auto display = hudController()->asViewController();
+  auto view = display->view();
+  if (!view->superview()) {
+    view->setAlpha(0);
+    root->addChild(display);
+    root->view()->addSubview(view);
+    display->didMove(root.get());
+  }
+  hudController_->updateTransform();
+  view->setFrame(root->view()->bounds());
+  std::weak_ptr<ITabsViewContainer> weakContainer = container;
+  platform::View::animate(
+      kHUDFadeDuration, [view] { view->setAlpha(1); },
+      [weakContainer](bool) {
+        auto shown = weakContainer.lock();
+        if (!shown) return;
+        shown->setHUDShown(true);
+        shown->asViewController()->setNeedsStatusBarAppearanceUpdate();
+      });
+}
+
+void PhoneTripCoordinator::hideHUD() {
+  if (!hudController_) return;
+  auto view = hudController_->asViewController()->view();
+  std::weak_ptr<ITabsViewContainer> weakContainer = rootContainer_;
+  std::weak_ptr<IHUDViewController> weakDisplay = hudController_;
+  platform::View::animate(
+      kHUDFadeDuration, [view] { view->setAlpha(0); },
+      [weakContainer, weakDisplay](bool) {
+        auto container = weakContainer.lock();
+        if (!container) return;
+        container->setHUDShown(false);
+        if (auto display = weakDisplay.lock()) display->resetSpeedLabelMirror();
+        container->asViewController()->setNeedsStatusBarAppearanceUpdate();
+        if (platform::Application::isInstalled()) {
+          platform::Application::shared().attemptRotationToDeviceOrientation();
+        }
+      });
+}
+
+}  // namespace korvane

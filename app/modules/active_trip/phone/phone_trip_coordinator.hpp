@@ -1,0 +1,102 @@
+#pragma once
+
+// PhoneTripCoordinator: runs the phone's trip tab. start() builds the three pages (live data,
+// speedometer, live map) into the tab's switchable container with the speedometer page selected
+// and hands the paused-trip sheet to the root container. Afterwards it answers the pages' hooks:
+// the GPS signal popup, the map-type popup and the speedometer-appearance screen, presented by
+// the root container, and the head-up display faded in over the whole root container and out
+// again. External actions go to the root container.
+//
+// Design note.
+//  1. The popups and the head-up display are made on first use and kept; the head-up display's
+//     view, once added, stays in the root container, transparent while closed (alpha 0 takes no
+//     touches), and is reused by the next showing.
+//  2. Every hook handed out holds the coordinator weakly and does nothing once it is gone.
+//  3. The containers are held weakly: the shell owns them, and the coordinator never outlives
+//     the shell's use of them.
+
+#include <functional>
+#include <memory>
+
+#include "app/core/observable.hpp"
+#include "app/kit/coordinator.hpp"
+#include "app/modules/active_trip/phone/hud_view_controller.hpp"
+#include "app/modules/active_trip/phone/paused_trip_pulley_view_controller.hpp"
+#include "app/modules/tabs/main_tabs.hpp"
+
+namespace korvane {
+
+/// Makes the trip tab's screens.
+class IPhoneTripCoordinatorFactory {
+ public:
+  virtual ~IPhoneTripCoordinatorFactory() = default;
+  virtual std::shared_ptr<platform::ViewController> makeLiveData(
+      std::function<void()> onGPSSignal) = 0;
+  virtual std::shared_ptr<platform::ViewController> makeSpeedometer(
+      std::shared_ptr<SignalObservable> updateObserver, std::function<void()> onAppearance,
+      std::function<void()> onHUD, std::function<void()> onGPSSignal) = 0;
+  virtual std::shared_ptr<platform::ViewController> makeLiveMap(
+      std::function<void()> onGPSSignal) = 0;
+  virtual std::shared_ptr<IPausedTripPulleyController> makePausedTripSheet(
+      double partiallyRevealedHeight) = 0;
+  virtual std::shared_ptr<IHUDViewController> makeHUD(std::function<void()> onClose) = 0;
+  virtual std::shared_ptr<platform::ViewController> makeGPSSignalPopup(
+      std::function<void()> onClose) = 0;
+  virtual std::shared_ptr<platform::ViewController> makeSpeedometerAppearance(
+      std::shared_ptr<SignalObservable> updateObserver, std::function<void()> onClose) = 0;
+};
+
+class PhoneTripCoordinatorFactory final : public IPhoneTripCoordinatorFactory {
+ public:
+  std::shared_ptr<platform::ViewController> makeLiveData(
+      std::function<void()> onGPSSignal) override;
+  std::shared_ptr<platform::ViewController> makeSpeedometer(
+      std::shared_ptr<SignalObservable> updateObserver, std::function<void()> onAppearance,
+      std::function<void()> onHUD, std::function<void()> onGPSSignal) override;
+  std::shared_ptr<platform::ViewController> makeLiveMap(std::function<void()> onGPSSignal) override;
+  std::shared_ptr<IPausedTripPulleyController> makePausedTripSheet(
+      double partiallyRevealedHeight) override;
+  std::shared_ptr<IHUDViewController> makeHUD(std::function<void()> onClose) override;
+  std::shared_ptr<platform::ViewController> makeGPSSignalPopup(
+      std::function<void()> onClose) override;
+  std::shared_ptr<platform::ViewController> makeSpeedometerAppearance(
+      std::shared_ptr<SignalObservable> updateObserver, std::function<void()> onClose) override;
+};
+
+class PhoneTripCoordinator final : public BaseExternalActionCoordinator,
+                                   public ICoordinatorResettable {
+ public:
+  static constexpr double kHUDFadeDuration = 0.5;  // seconds
+
+  PhoneTripCoordinator(std::shared_ptr<ITabsViewContainer> rootContainer,
+                       std::shared_ptr<ISwitchableContainer> switchableContainer,
+                       std::shared_ptr<IPhoneTripCoordinatorFactory> factory);
+
+  void start() override;
+  void handle(ExternalAction action) override;
+  void reset(bool) override {}
+
+  // The hooks.
+  void showGPSSignalPopup();
+  void showSpeedometerAppearance();
+  void showHUD();
+  void hideHUD();
+
+  /// Made on first use, then kept.
+  const std::shared_ptr<platform::ViewController>& signalStatusPopup();
+  const std::shared_ptr<IHUDViewController>& hudController();
+
+ private:
+  /// A hook that calls `member` on the coordinator while it exists.
+  std::function<void()> hook(void (PhoneTripCoordinator::*member)());
+  std::shared_ptr<platform::ViewController> rootViewController() const;
+
+  std::weak_ptr<ITabsViewContainer> rootContainer_;
+  std::weak_ptr<ISwitchableContainer> switchableContainer_;
+  std::shared_ptr<IPhoneTripCoordinatorFactory> factory_;
+  std::shared_ptr<SignalObservable> appearanceObserver_;
+  std::shared_ptr<platform::ViewController> signalStatusPopup_;
+  std::shared_ptr<IHUDViewController> hudController_;
+};
+
+}  // namespace korvane

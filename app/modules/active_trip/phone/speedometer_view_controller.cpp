@@ -1,0 +1,261 @@
+#include "app/modules/active_trip/phone/speedometer_view_controller.hpp"
+
+#include <algorithm>
+#include <numeric>
+
+#include "app/core/injected_values.hpp"
+#include "app/kit/kit_assets.hpp"
+#include "app/kit/view_extensions.hpp"
+#include "app/modules/active_trip/phone/trip_page_style.hpp"
+#include "app/services/route_recorder.hpp"
+#include "app/storage/app_user_settings.hpp"
+#include "app/storage/saved_routes_service.hpp"
+#include "platform/ui/nib.hpp"
+#include "platform/ui/storyboard.hpp"
+#include "tracking/units.hpp"
+
+namespace korvane {
+
+namespace {
+
+using platform::Rect;
+
+constexpr double kMargin = 16;         // points
+constexpr double kBarHeight = 32;      // points: the signal bars and the buttons
+constexpr double kSignalWidth = 80;    // points
+constexpr double kHUDWidth = 64;       // points
+constexpr double kButtonSpacing = 12;  // points
+constexpr double kBelowBar = 12;       // points between the bar row and the speedometer
+
+void loadSceneView(platform::ViewController& controller) {
+  auto& page = dynamic_cast<SpeedometerViewController&>(controller);
+  auto root = platform::View::create(Rect::make(0, 0, 390, 691));
+  root->setBackgroundColor(kTripPageColor);
+  auto analog = AnalogSpeedometerView::create(Rect::make(0, 100, 390, 480));
+  auto digital = DigitalSpeedometerView::create(Rect::make(0, 100, 390, 480));
+  auto signal = GPSSignalLevelView::create(Rect::make(kMargin, 56, kSignalWidth, kBarHeight),
+                                           {.isClickable = true});
+  signal->setAccessibilityIdentifier("speedometer.gps");
+  auto hud = std::make_shared<HUDButton>(Rect::make(0, 56, kHUDWidth, kBarHeight));
+  hud->setAccessibilityIdentifier("speedometer.hud");
+  hud->awakeFromNib();
+  auto appearance = std::make_shared<platform::Button>(Rect::make(0, 56, kBarHeight, kBarHeight));
+  appearance->setImage(imageNamed("settingsIconUnselected"));
+  appearance->setAccessibilityIdentifier("speedometer.appearance");
+  std::weak_ptr<platform::ViewController> weak = page.weak_from_this();
+  auto action = [weak](void (SpeedometerViewController::*member)()) {
+    return [weak, member](platform::Control&) {
+      if (auto self = std::static_pointer_cast<SpeedometerViewController>(weak.lock())) {
+        ((*self).*member)();
+      }
+    };
+  };
+  hud->addAction(action(&SpeedometerViewController::hudTapped),
+                 platform::ControlEvent::touchUpInside, "hudTapped:");
+  appearance->addAction(action(&SpeedometerViewController::openSpeedometerAppearanceAction),
+                        platform::ControlEvent::touchUpInside, "openSpeedometerAppearanceAction:");
+  for (const auto& view :
+       std::vector<std::shared_ptr<platform::View>>{analog, digital, signal, hud, appearance}) {
+    root->addSubview(view);
+  }
+  page.analogSpeedometerView = analog;
+  page.digitalSpeedometerView = digital;
+  page.gpsSignalLevelView = signal;
+  page.hudButton = hud;
+  page.appearanceButton = appearance;
+  page.setView(root);
+}
+
+template <typename F>
+std::function<void()> required(F hook, std::string_view name) {
+  if (!hook) platform::fatalError("The speedometer page needs its " + std::string(name) + " hook");
+  return hook;
+}
+
+}  // namespace
+
+void SpeedometerViewController::registerScene() {
+  platform::StoryboardRegistry::main().add("Trip", std::string(typeName), [] {
+    return platform::Scene{std::make_shared<SpeedometerViewController>(), loadSceneView};
+  });
+}
+
+std::shared_ptr<SpeedometerViewController> SpeedometerViewController::make(
+    std::shared_ptr<SignalObservable> updateObserver, std::function<void()> onAppearance,
+    std::function<void()> onHUD, std::function<void()> onGPSSignal) {
+  auto page = instantiateByTypeName<SpeedometerViewController>(platform::Storyboard("Trip"));
+  page->updateObserver_ = std::move(updateObserver);
+  page->onAppearance_ = required(std::move(onAppearance), "appearance");
+  page->onHUD_ = required(std::move(onHUD), "head-up display");
+  page->onGPSSignal_ = required(std::move(onGPSSignal), "GPS signal");
+  return page;
+}
+
+SpeedometerViewController::~SpeedometerViewController() {
+  // The streams hold the page weakly and drop it at their next publication.
+  if (auto recorder = recorder_.lock()) recorder->removeObserver(this);
+}
+
+void SpeedometerViewController::viewDidLoad() {
+  BaseController::viewDidLoad();
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  auto self = [weak] { return std::static_pointer_cast<SpeedometerViewController>(weak.lock()); };
+  platform::requireOutlet(gpsSignalLevelView, "gpsSignalLevelView")->onTap = [self] {
+    if (auto page = self()) page->onGPSSignal_();
+  };
+  subscribe();
+}
+
+void SpeedometerViewController::subscribe() {
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  auto self = [weak] { return std::static_pointer_cast<SpeedometerViewController>(weak.lock()); };
+  auto location = InjectedValues::locationService.get();
+  location->signalObserver()->subscribe(shared_from_this(), ObservableSubscriptionType::default_,
+                                        true, [self](const GPSSignalStatus& status) {
+                                          if (auto page = self())
+                                            page->gpsSignalLevelView.lock()->update(status);
+                                        });
+  location->locationObserver()->subscribe(shared_from_this(), ObservableSubscriptionType::default_,
+                                          true, [self](const LocationPointObservingValue& value) {
+                                            if (auto page = self()) page->didReceive(value);
+                                          });
+  if (updateObserver_) {
+    updateObserver_->subscribe(shared_from_this(), ObservableSubscriptionType::default_, false,
+                               [self](const std::monostate&) {
+                                 if (auto page = self()) page->updateAppearance();
+                               });
+  }
+  auto recorder = InjectedValues::routeRecorder.get();
+  recorder->addObserver(std::dynamic_pointer_cast<RouteRecorderObserver>(shared_from_this()));
+  recorder_ = recorder;
+}
+
+void SpeedometerViewController::viewWillAppear(bool animated) {
+  BaseController::viewWillAppear(animated);
+  updateAppearance();
+}
+
+void SpeedometerViewController::viewDidLayoutSubviews() {
+  BaseController::viewDidLayoutSubviews();
+  const Rect b = view()->bounds();
+  const double top = view()->safeAreaInsets().top + 8;
+  if (auto signal = gpsSignalLevelView.lock()) {
+    signal->setFrame(Rect::make(kMargin, top, kSignalWidth, kBarHeight));
+  }
+  double right = b.width() - kMargin;
+  if (auto hud = hudButton.lock()) {
+    hud->setFrame(Rect::make(right - kHUDWidth, top, kHUDWidth, kBarHeight));
+    right -= kHUDWidth + kButtonSpacing;
+  }
+  if (auto appearance = appearanceButton.lock()) {
+    appearance->setFrame(Rect::make(right - kBarHeight, top, kBarHeight, kBarHeight));
+  }
+  const double speedometerTop = top + kBarHeight + kBelowBar;
+  const Rect area =
+      Rect::make(0, speedometerTop, b.width(),
+                 std::max(0.0, b.height() - speedometerTop - view()->safeAreaInsets().bottom));
+  if (auto analog = analogSpeedometerView.lock()) analog->setFrame(area);
+  if (auto digital = digitalSpeedometerView.lock()) digital->setFrame(area);
+}
+
+void SpeedometerViewController::updateAppearance() {
+  auto settings = InjectedValues::settings.get();
+  auto analog = platform::requireOutlet(analogSpeedometerView, "analogSpeedometerView");
+  auto digital = platform::requireOutlet(digitalSpeedometerView, "digitalSpeedometerView");
+  const trellium::Units units = settings->speedUnitType();
+  const bool isDigital = settings->speedometerType() == SpeedometerType::digital;
+  digital->setHidden(!isDigital);
+  analog->setHidden(isDigital);
+  const std::string unitText = trellium::speedTitle(units);
+  analog->configure(maxValue(settings->speedometerScale(), units), unitText,
+                    settings->showSpeedometerDigitalSpeed(),
+                    settings->analogSpeedometerOdometerType() != OdometerType::off);
+  updateMarkers();
+  updateOdometers();
+  digital->configure(unitText, settings->showSpeedDecimalPointIsOn(),
+                     settings->digitalSpeedometerOdometerType() != OdometerType::off);
+}
+
+void SpeedometerViewController::didReceive(const LocationPointObservingValue& location) {
+  if (location.isDisabledLocationUpdates()) return;
+  const double speed = location.locationPoint()->speed();
+  auto analog = platform::requireOutlet(analogSpeedometerView, "analogSpeedometerView");
+  auto dial = platform::requireOutlet(analog->scaleView, "scaleView");
+  dial->setSpeed(speed);
+  analog->setSpeedText(dial->maxScaleValue, speed);
+  updateMarkers();
+  updateOdometers();
+  auto digital = platform::requireOutlet(digitalSpeedometerView, "digitalSpeedometerView");
+  digital->lastSpeedValue = speed;
+  platform::requireOutlet(digital->speedValueLabel, "speedValueLabel")
+      ->setAttributedText(digital->speedText(speed));
+}
+
+void SpeedometerViewController::updateMarkers() {
+  auto settings = InjectedValues::settings.get();
+  auto recorder = InjectedValues::routeRecorder.get();
+  const bool underWay = recorder->state() != RouteManagerState::readyToRecord;
+  const auto& route = recorder->route();
+  std::optional<double> maximum;
+  if (underWay && settings->maxSpeedIndicatorIsOn()) {
+    maximum = route ? route->additionalInfo().maxSpeed : 0;
+  }
+  std::optional<double> average;
+  if (underWay && settings->avgSpeedIndicatorIsOn()) {
+    average = 0;
+    if (route && settings->averageSpeedType() == SettingsAverageSpeedType::overall) {
+      const double allTime = route->timeInfo() ? route->timeInfo()->allTime : 0;
+      average = allTime == 0 ? 0 : route->additionalInfo().distance / allTime;
+    } else if (route) {
+      average = route->additionalInfo().averageSpeedMoving;
+    }
+  }
+  auto analog = platform::requireOutlet(analogSpeedometerView, "analogSpeedometerView");
+  platform::requireOutlet(analog->scaleView, "scaleView")->setMarkers(maximum, average);
+}
+
+std::optional<double> SpeedometerViewController::odometerDistance(OdometerType kind) const {
+  auto recorder = InjectedValues::routeRecorder.get();
+  const bool underWay = recorder->state() != RouteManagerState::readyToRecord;
+  const double current =
+      underWay && recorder->route() ? recorder->route()->additionalInfo().distance : 0;
+  switch (kind) {
+    case OdometerType::off:
+      return std::nullopt;
+    case OdometerType::current:
+      return current;
+    case OdometerType::all: {
+      const auto& saved = InjectedValues::routesService.get()->routes();
+      return std::accumulate(saved.begin(), saved.end(), 0.0,
+                             [](double sum, const trellium::RoutePtr& route) {
+                               return sum + route->additionalInfo().distance;
+                             }) +
+             current;
+    }
+  }
+  return std::nullopt;
+}
+
+void SpeedometerViewController::updateOdometers() {
+  auto settings = InjectedValues::settings.get();
+  auto analog = platform::requireOutlet(analogSpeedometerView, "analogSpeedometerView");
+  if (const auto distance = odometerDistance(settings->analogSpeedometerOdometerType())) {
+    auto odometer = platform::requireOutlet(analog->odometerView, "odometerView");
+    odometer->setDistance(*distance, !odometer->isHidden());
+  }
+  auto digital = platform::requireOutlet(digitalSpeedometerView, "digitalSpeedometerView");
+  if (const auto distance = odometerDistance(settings->digitalSpeedometerOdometerType())) {
+    auto odometer = platform::requireOutlet(digital->odometerView, "odometerView");
+    odometer->setDistance(*distance, !odometer->isHidden());
+  }
+}
+
+void SpeedometerViewController::hudTapped() {
+  onHUD_();
+}
+
+void SpeedometerViewController::openSpeedometerAppearanceAction() {
+  onAppearance_();
+}
+
+}  // namespace korvane

@@ -1,0 +1,61 @@
+#pragma once
+
+// AnalogSpeedometerView: the dial (AnalogSpeedometerScaleView), an optional small digital speed
+// label inside the dial's lower opening and an optional odometer beneath it. When both extras are
+// hidden the dial moves down and grows by a fixed offset, through two of its layout constraints,
+// to use the free space. The owners decide from the settings and pass plain values.
+//
+// Design note.
+//  1. The dial's place is read from the constraints on every layout pass: its centre moves by
+//     the centre constraint's constant and its side grows by the bottom constraint's constant, so
+//     its top stays where it is.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/kit/xib_view.hpp"
+#include "app/modules/active_trip/speedometer/analog_speedometer_scale_view.hpp"
+#include "app/modules/active_trip/speedometer/odometer_view.hpp"
+#include "platform/ui/label.hpp"
+#include "platform/ui/layout_constraint.hpp"
+
+namespace korvane {
+
+class AnalogSpeedometerView : public XibView {
+ public:
+  static constexpr std::string_view kTypeName = "AnalogSpeedometerView";
+
+  /// The dial's offset with both extras hidden: 20 points on a phone, 40 on a tablet.
+  static double dialOffset(bool tablet) { return tablet ? 40 : 20; }
+  /// The smallest power of ten above `maxScaleValue`, at least 10.
+  static int speedLabelLimit(int maxScaleValue);
+
+  /// Adds the "_phone" and "_pad" nibs.
+  static void registerNibs();
+  /// Made with the nib of the device and woken.
+  static std::shared_ptr<AnalogSpeedometerView> create(const platform::Rect& frame);
+
+  using XibView::XibView;
+  std::string_view typeName() const override { return kTypeName; }
+  std::shared_ptr<platform::View> loadViewFromNib() override;
+
+  void configure(int maxScaleValue, const std::string& unitText, bool showsSpeed,
+                 bool showsOdometer);
+  /// The small label's text for `speed` (metres per second), capped just below the power of ten
+  /// above the dial's top value.
+  void setSpeedText(int maxScaleValue, double speed);
+
+  void awakeFromNib() override;
+  void layoutSubviews() override;
+
+  // Outlets.
+  std::weak_ptr<AnalogSpeedometerScaleView> scaleView;
+  std::weak_ptr<OdometerView> odometerView;
+  std::weak_ptr<platform::View> speedView;
+  std::weak_ptr<platform::Label> speedLabel;
+  std::shared_ptr<platform::LayoutConstraint> scaleCenterConstraint;
+  std::shared_ptr<platform::LayoutConstraint> scaleBottomConstraint;  // may be absent
+};
+
+}  // namespace korvane

@@ -1,0 +1,157 @@
+#include "app/modules/active_trip/speedometer/digital_speedometer_view.hpp"
+
+#include <variant>
+
+#include "app/core/injected_values.hpp"
+#include "app/kit/kit_assets.hpp"
+#include "app/kit/named_colors.hpp"
+#include "app/kit/view_extensions.hpp"
+#include "app/modules/active_trip/speedometer/speedometer_nibs.hpp"
+#include "platform/ui/nib.hpp"
+#include "tracking/units_provider.hpp"
+
+namespace korvane {
+
+namespace {
+
+using platform::Color;
+using platform::Rect;
+
+constexpr double kValueGlowBlur = 2;
+constexpr double kUnitGlowBlur = 1.5;
+constexpr Color kLabelShadow{0, 0, 0, 0.25};
+
+struct NibMetrics {
+  double width;
+  double height;
+  double valueSize;
+  double unitSize;
+};
+constexpr NibMetrics kPhone{390, 420, 150, 30};
+constexpr NibMetrics kPad{560, 560, 230, 44};
+
+Color colorOf(const platform::Paint& paint) {
+  const Color* color = std::get_if<Color>(&paint);
+  return color ? *color : Color::white();
+}
+
+platform::Shadow glow(Color color, double blur) {
+  return platform::Shadow{color, platform::Size{0, 0}, blur};
+}
+
+platform::NibRegistry::Builder builder(NibMetrics metrics) {
+  return [metrics](const platform::NibOwner& nibOwner) {
+    auto& owner = nibOwner.as<DigitalSpeedometerView>();
+    auto content = platform::View::create(Rect::make(0, 0, metrics.width, metrics.height));
+    auto value = std::make_shared<platform::Label>();
+    value->setFont(appFont("HelveticaRounded-BoldCond", metrics.valueSize));
+    value->setTextColor(Color::white());
+    value->setTextAlignment(platform::TextAlignment::center);
+    auto unit = std::make_shared<platform::Label>();
+    unit->setFont(appFont("SFProDisplay-Bold", metrics.unitSize));
+    unit->setTextColor(resolvedColor(NamedColor::kvGray));
+    unit->setTextAlignment(platform::TextAlignment::center);
+    auto odometer = XibView::make<OdometerView>(Rect::make(0, 0, metrics.width, 44));
+    for (const auto& view : std::vector<std::shared_ptr<platform::View>>{value, unit, odometer}) {
+      content->addSubview(view);
+    }
+    owner.speedValueLabel = value;
+    owner.speedUnitLabel = unit;
+    owner.odometerView = odometer;
+    return std::vector<std::shared_ptr<platform::View>>{content};
+  };
+}
+
+}  // namespace
+
+void DigitalSpeedometerView::registerNibs() {
+  auto& nibs = platform::NibRegistry::main();
+  nibs.add(speedometerNibName(kTypeName, false), builder(kPhone));
+  nibs.add(speedometerNibName(kTypeName, true), builder(kPad));
+}
+
+std::shared_ptr<DigitalSpeedometerView> DigitalSpeedometerView::create(const Rect& frame) {
+  auto view = XibView::make<DigitalSpeedometerView>(frame);
+  view->awakeFromNib();
+  return view;
+}
+
+std::shared_ptr<platform::View> DigitalSpeedometerView::loadViewFromNib() {
+  return loadNib(speedometerNibName(kTypeName));
+}
+
+void DigitalSpeedometerView::awakeFromNib() {
+  XibView::awakeFromNib();
+  auto value = platform::requireOutlet(speedValueLabel, "speedValueLabel");
+  auto unit = platform::requireOutlet(speedUnitLabel, "speedUnitLabel");
+  platform::requireOutlet(odometerView, "odometerView");
+  value->layer()->setShadowColor(kLabelShadow);
+  value->layer()->setShadowOpacity(1);
+  value->layer()->setShadowRadius(2);
+  value->layer()->setShadowOffset({5, -3});
+  unit->layer()->setShadowColor(kLabelShadow);
+  unit->layer()->setShadowOpacity(1);
+  unit->layer()->setShadowRadius(1);
+  unit->layer()->setShadowOffset({2, -2});
+  value->setAttributedText(speedText(lastSpeedValue));
+}
+
+void DigitalSpeedometerView::configure(const std::string& unitText, bool showsDecimalPoint,
+                                       bool showsOdometer) {
+  showDecimalPoint_ = showsDecimalPoint;
+  platform::requireOutlet(odometerView, "odometerView")->setHidden(!showsOdometer);
+  setUnitText(unitText);
+  setNeedsLayout();
+  platform::requireOutlet(speedValueLabel, "speedValueLabel")
+      ->setAttributedText(speedText(lastSpeedValue));
+}
+
+platform::AttributedString DigitalSpeedometerView::speedText(double speed) const {
+  const auto units = InjectedValues::unitsProvider.get();
+  const std::string text =
+      units->format(speed * units->factors().speed, showDecimalPoint_ ? 1 : 0, "", "");
+  auto label = platform::requireOutlet(speedValueLabel, "speedValueLabel");
+  const Color color = colorOf(label->textColor());
+  platform::TextAttributes whole;
+  whole.font = label->font();
+  whole.foregroundColor = color;
+  whole.shadow = glow(color, kValueGlowBlur);
+  platform::AttributedString attributed(text, whole);
+  if (showDecimalPoint_ && attributed.length() >= 2) {
+    const Color tenths = resolvedColor(NamedColor::kvDarkGray);
+    platform::TextAttributes dimmed;
+    dimmed.foregroundColor = tenths;
+    dimmed.shadow = glow(tenths, kValueGlowBlur);
+    attributed.addAttributes(dimmed, {attributed.length() - 2, 2});
+  }
+  return attributed;
+}
+
+void DigitalSpeedometerView::setUnitText(const std::string& text) {
+  auto unit = platform::requireOutlet(speedUnitLabel, "speedUnitLabel");
+  const Color color = colorOf(unit->textColor());
+  platform::TextAttributes attributes;
+  attributes.font = unit->font();
+  attributes.foregroundColor = color;
+  setAttributedText(*unit, platform::AttributedString(text, attributes), color, {0, 0},
+                    kUnitGlowBlur);
+}
+
+void DigitalSpeedometerView::layoutSubviews() {
+  XibView::layoutSubviews();
+  auto value = speedValueLabel.lock();
+  auto unit = speedUnitLabel.lock();
+  auto odometer = odometerView.lock();
+  if (!value || !unit || !odometer) return;
+  const Rect b = bounds();
+  const double valueHeight = value->font().pointSize() * 1.15;
+  const double unitHeight = unit->font().pointSize() * 1.3;
+  const double odometerHeight = odometer->isHidden() ? 0 : 44;
+  const double block = valueHeight + unitHeight + odometerHeight + 16;
+  const double top = b.midY() - block / 2;
+  value->setFrame(Rect::make(0, top, b.width(), valueHeight));
+  unit->setFrame(Rect::make(0, top + valueHeight, b.width(), unitHeight));
+  odometer->setFrame(Rect::make(0, top + valueHeight + unitHeight + 16, b.width(), 44));
+}
+
+}  // namespace korvane

@@ -1,0 +1,57 @@
+#pragma once
+
+// DigitalSpeedometerView: the speed as a large glowing number, the unit beside it and an optional
+// odometer. With the decimal point on, the separator and the tenths digit take a second colour.
+// The fonts and colours come from the nib; the view reads them back from its labels when it
+// builds the attributed texts. Speeds are converted with the units provider of the container,
+// read on every call.
+//
+// Design note.
+//  1. lastSpeedValue is the speed last shown, written by the owners, so that a change of the
+//     decimal setting redraws the same speed at once.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/kit/xib_view.hpp"
+#include "app/modules/active_trip/speedometer/odometer_view.hpp"
+#include "platform/graphics/attributed_string.hpp"
+#include "platform/ui/label.hpp"
+
+namespace korvane {
+
+class DigitalSpeedometerView : public XibView {
+ public:
+  static constexpr std::string_view kTypeName = "DigitalSpeedometerView";
+
+  /// Adds the "_phone" and "_pad" nibs.
+  static void registerNibs();
+  /// Made with the nib of the device and woken.
+  static std::shared_ptr<DigitalSpeedometerView> create(const platform::Rect& frame);
+
+  using XibView::XibView;
+  std::string_view typeName() const override { return kTypeName; }
+  std::shared_ptr<platform::View> loadViewFromNib() override;
+
+  void configure(const std::string& unitText, bool showsDecimalPoint, bool showsOdometer);
+  /// The number of `speed` (metres per second) with its glow.
+  platform::AttributedString speedText(double speed) const;
+  void setUnitText(const std::string& text);
+  bool showDecimalPoint() const { return showDecimalPoint_; }
+
+  void awakeFromNib() override;
+  void layoutSubviews() override;
+
+  double lastSpeedValue = 0;  // metres per second
+
+  // Outlets.
+  std::weak_ptr<platform::Label> speedValueLabel;
+  std::weak_ptr<platform::Label> speedUnitLabel;
+  std::weak_ptr<OdometerView> odometerView;
+
+ private:
+  bool showDecimalPoint_ = false;
+};
+
+}  // namespace korvane

@@ -1,0 +1,58 @@
+#pragma once
+
+// OdometerView: a row of one-digit labels that shows a distance like a mechanical counter. The
+// last label is the tenths; leading positions without a digit show padding zeros in a dimmer
+// colour; when the value changes only the changed digits roll in from the top. It converts
+// metres with the distance factor of the units provider, read from the container on every call.
+//
+// Design note.
+//  1. The labels' texts are the only state: there is no stored distance. Waking sets zeros, so
+//     the first update compares against them.
+//  2. A text longer than the row of labels shows its lowest digits, like a counter rolling over;
+//     a position without an old character counts as changed and is written.
+//  3. The last label's colour is the nib's; the others are recoloured on every change.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/kit/xib_view.hpp"
+#include "platform/ui/label.hpp"
+
+namespace korvane {
+
+class OdometerView : public XibView {
+ public:
+  static constexpr std::string_view kTypeName = "OdometerView";
+  /// The roll of a changed digit.
+  static constexpr std::string_view kPushTransition = "push";
+  static constexpr double kPushDuration = 0.3;  // seconds
+
+  struct DigitsText {
+    std::string text;  // exactly one digit per label
+    int padCount = 0;  // leading padding zeros
+  };
+
+  static void registerNib();
+  /// Made with its nib and woken: six zeros.
+  static std::shared_ptr<OdometerView> create(const platform::Rect& frame);
+
+  using XibView::XibView;
+  std::string_view typeName() const override { return kTypeName; }
+
+  /// Shows `distance` (metres); with `animated`, changed digits roll in.
+  void setDistance(double distance, bool animated);
+  /// The digits of `distance` in the user's unit with one fraction digit, padded to the labels.
+  DigitsText digitsText(double distance) const;
+  /// The labels' texts joined.
+  std::string currentText() const;
+
+  void awakeFromNib() override;
+  void layoutSubviews() override;
+
+  // Outlet collection, left to right.
+  std::vector<std::shared_ptr<platform::Label>> labels;
+};
+
+}  // namespace korvane

@@ -1,0 +1,77 @@
+#include "app/modules/active_trip/trip_value_rules.hpp"
+
+#include <algorithm>
+
+#include "app/kit/app_formatter.hpp"
+#include "app/kit/device_family.hpp"
+#include "app/kit/kit_assets.hpp"
+#include "platform/ui/screen.hpp"
+#include "tracking/formatter.hpp"
+
+namespace korvane {
+
+namespace {
+
+constexpr double kReferenceSide = 568;  // points: the smallest phone's larger side
+constexpr int kFractionDigits = 1;
+
+}  // namespace
+
+double ScaledSize::at(double screenScale) const {
+  return std::min(std::max(base * screenScale, base), cap);
+}
+
+double TripValueRules::screenScale() {
+  const platform::Rect b = mainScreen().bounds();
+  return std::max(b.width(), b.height()) / kReferenceSide;
+}
+
+std::string TripValueRules::durationText(double seconds) {
+  std::string text =
+      trellium::Formatter::hoursMinutesSecondsFormatter().string(seconds).value_or("");
+  std::erase(text, ' ');
+  return text;
+}
+
+double TripValueRules::travelTime(const trellium::Route& route) {
+  const auto& time = route.timeInfo();
+  return time ? time->allTime - time->stoppedTime : 0;
+}
+
+double TripValueRules::averageSpeed(const trellium::Route& route, SettingsAverageSpeedType type) {
+  const auto& info = route.additionalInfo();
+  if (type == SettingsAverageSpeedType::moving) return info.averageSpeedMoving;
+  const double allTime = route.timeInfo() ? route.timeInfo()->allTime : 0;
+  return allTime == 0 ? 0 : info.distance / allTime;
+}
+
+double TripValueRules::averageAltitude(const trellium::Route& route) {
+  const auto& info = route.additionalInfo();
+  return (info.minElevation + info.maxElevation) * 0.5;
+}
+
+std::string TripValueRules::speedText(double metresPerSecond) const {
+  return units_.speedText(metresPerSecond, kFractionDigits, "");
+}
+
+std::string TripValueRules::distanceText(double metres) const {
+  return units_.distanceText(metres, kFractionDigits, "");
+}
+
+std::string TripValueRules::altitudeText(double metres, int fractionDigits) const {
+  return units_.elevationText(metres, fractionDigits, "");
+}
+
+platform::AttributedString TripValueRules::present(std::string_view text, double valueSize,
+                                                   double unitSize) {
+  return AppFormatter::valueText(text, kFontName, valueSize, unitSize,
+                                 AppFormatter::Scaling::toScreen);
+}
+
+platform::AttributedString TripValueRules::placeholder(double valueSize) {
+  platform::TextAttributes attributes;
+  attributes.font = appFont(kFontName, valueSize);
+  return platform::AttributedString(kPlaceholder, attributes);
+}
+
+}  // namespace korvane

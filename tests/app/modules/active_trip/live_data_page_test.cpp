@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include "app/modules/active_trip/phone/active_route_data_view_controller.hpp"
+#include "tests/app/modules/active_trip/trip_pages_test_support.hpp"
+#include "tracking/formatter.hpp"
+
+namespace korvane {
+namespace {
+
+using platform::DeviceOrientation;
+using platform::InterfaceOrientationMask;
+using testing::tripOf;
+using Insets = ActiveRouteDataViewController::Insets;
+
+class LiveDataPageTest : public ::testing::Test, public testing::TripPagesEnvironment {
+ protected:
+  void show(ReverseGeocode geocode = {}) {
+    page = ActiveRouteDataViewController::make([this] { ++gpsOpened; }, std::move(geocode));
+    window->setRootViewController(page);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+  }
+  static std::string value(const std::weak_ptr<DataViewCell>& cell) {
+    return cell.lock()->value().string();
+  }
+  std::string locationText() const { return page->locationLabel.lock()->attributedText().string(); }
+  std::vector<std::string> routeValues() const {
+    return {value(page->travelTimeCell), value(page->maxSpeedCell), value(page->stoppedTimeCell),
+            value(page->avgSpeedCell), value(page->distanceCell)};
+  }
+  std::vector<bool> routeDisabled() const {
+    std::vector<bool> disabled;
+    for (const auto& cell : {page->travelTimeCell, page->maxSpeedCell, page->stoppedTimeCell,
+                             page->avgSpeedCell, page->distanceCell}) {
+      disabled.push_back(cell.lock()->isDisabled());
+    }
+    return disabled;
+  }
+
+  /// The fixes' coordinate as the page writes it.
+  static std::string coordinatesText() {
+    const auto dms = trellium::dmsText({48.137154, 11.576124});
+    return dms.latitude + ", " + dms.longitude;
+  }
+
+  std::shared_ptr<ActiveRouteDataViewController> page;
+  int gpsOpened = 0;
+};
+
+const std::vector<std::string> kPlaceholders(5, "-");
+
+TEST_F(LiveDataPageTest, PointsFillTheLocationValuesAndTheEndOfUpdatesClearsThem) {
+  show();
+  EXPECT_EQ(value(page->currentSpeedCell), "-");
+  EXPECT_EQ(locationText(), "-");
+  EXPECT_EQ(routeValues(), kPlaceholders);
+  EXPECT_EQ(value(page->currentSpeedCell), "-");
+  publishFix(10, 90, 512.34);
+  EXPECT_EQ(value(page->currentSpeedCell), "36.0km/h");
+  EXPECT_EQ(value(page->altitudeCell), "512.3m");
+  EXPECT_EQ(page->headingLabel.lock()->attributedText().string(),
+            platform::localizedString("CompassDirections__E"));
+  EXPECT_EQ(locationText(), coordinatesText());
+  EXPECT_EQ(routeValues(), kPlaceholders) << "route cells follow the recorder, not the fixes";
+
+  location->locationObserver()->notify(
+      trellium::LocationPointObservingValue::disabledLocationUpdates());
+  EXPECT_EQ(value(page->currentSpeedCell), "-");
+  EXPECT_EQ(value(page->altitudeCell), "-");
+  EXPECT_EQ(page->headingLabel.lock()->attributedText().string(), "-");
+  EXPECT_EQ(locationText(), "-");
+}
+
+TEST_F(LiveDataPageTest, RouteTicksFollowTheValueRules) {
+  show();
+  auto trip = tripOf(12345, 3723, 25, 11);
+  trip->setTimeInfo(std::make_shared<trellium::RouteTimeInfo>(0, 3723 + 60, 60));
+  settings->setAverageSpeedType(SettingsAverageSpeedType::moving);
+  recorder->hold(trip, RouteManagerState::recording);
+  recorder->tick();
+  EXPECT_EQ(routeValues(),
+            (std::vector<std::string>{"1h2m3s", "90.0km/h", "1m", "39.6km/h", "12.3km"}));
+  settings->setAverageSpeedType(SettingsAverageSpeedType::overall);
+  trip->setTimeInfo(std::make_shared<trellium::RouteTimeInfo>(0, 0, 0));
+  recorder->tick();
+  EXPECT_EQ(value(page->avgSpeedCell), "0.0km/h") << "all time 0: no division";
+  const auto text = page->travelTimeCell.lock()->value();
+  EXPECT_EQ(text.string(), "0s");
+}
+
+TEST_F(LiveDataPageTest, PausingDisablesTheRouteCellsAndTheEndResetsThem) {
+  show();
+  auto trip = tripOf(1000);
+  recorder->hold(trip, RouteManagerState::recording);
+  recorder->tick();
+  recorder->hold(trip, RouteManagerState::suspended);
+  EXPECT_EQ(routeDisabled(), std::vector<bool>(5, true));
+  EXPECT_FALSE(page->currentSpeedCell.lock()->isDisabled());
+  EXPECT_FALSE(page->altitudeCell.lock()->isDisabled());
+  recorder->hold(trip, RouteManagerState::recording);
+  EXPECT_EQ(routeDisabled(), std::vector<bool>(5, false));
+  EXPECT_EQ(value(page->distanceCell), "1.0km");
+  recorder->hold(nullptr, RouteManagerState::readyToRecord);
+  EXPECT_EQ(routeDisabled(), std::vector<bool>(5, false));
+  EXPECT_EQ(routeValues(), kPlaceholders);
+}
+
+TEST_F(LiveDataPageTest, GeocoderAnswersApplyOnlyToTheLatestRequest) {
+  settings->setLocationType(SettingsLocationType::address);
+  using Answer = std::function<void(std::vector<std::string>, std::optional<std::string>)>;
+  std::vector<Answer> pending;
+  show([&](platform::Coordinate2D, Answer answer) { pending.push_back(std::move(answer)); });
+  publishFix(5);
+  publishFix(6);
+  ASSERT_EQ(pending.size(), 2u);
+  pending[1]({"Marienplatz 1, München"}, std::nullopt);
+  EXPECT_EQ(locationText(), "Marienplatz 1, München");
+  pending[0]({"Somewhere older"}, std::nullopt);
+  EXPECT_EQ(locationText(), "Marienplatz 1, München") << "a stale answer changes nothing";
+
+  publishFix(7);
+  pending[2]({}, std::nullopt);
+  EXPECT_EQ(locationText(), "Marienplatz 1, München") << "an answer without a line changes nothing";
+  publishFix(8);
+  pending[3]({}, std::string("network down"));
+  EXPECT_EQ(locationText(), "Marienplatz 1, München");
+  EXPECT_TRUE(
+      log->contains(trellium::LogPriority::error, "Failed to reverse geocode network down"));
+
+  // Back on coordinates, a new appearance re-renders the last coordinate.
+  settings->setLocationType(SettingsLocationType::coordinates);
+  page->viewWillAppear(false);
+  EXPECT_EQ(locationText(), coordinatesText());
+}
+
+TEST_F(LiveDataPageTest, TheSignalViewOpensThePopup) {
+  show();
+  page->gpsSignalLevelView.lock()->onTap();
+  EXPECT_EQ(gpsOpened, 1);
+}
+
+TEST(LiveDataLayout, InsetsFollowTheMaskAndTheDevice) {
+  struct Case {
+    InterfaceOrientationMask mask;
+    DeviceOrientation device;
+    std::optional<Insets> insets;
+  };
+  const Case cases[] = {
+      {InterfaceOrientationMask::portrait(), DeviceOrientation::landscapeLeft, Insets{16, 18}},
+      {InterfaceOrientationMask::landscape(), DeviceOrientation::portrait, Insets{0, 18}},
+      {InterfaceOrientationMask::landscape(), DeviceOrientation::landscapeRight, Insets{16, 2}},
+      {InterfaceOrientationMask::all(), DeviceOrientation::landscapeLeft, Insets{0, 18}},
+      {InterfaceOrientationMask::all(), DeviceOrientation::unknown, std::nullopt},
+      {InterfaceOrientationMask::allButUpsideDown(), DeviceOrientation::portrait, Insets{16, 18}},
+      {InterfaceOrientationMask::landscapeRight(), DeviceOrientation::portrait, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ActiveRouteDataViewController::insetsFor(c.mask, c.device), c.insets)
+        << c.mask.rawValue << " " << static_cast<int>(c.device);
+  }
+}
+
+TEST(LiveDataLayout, SizesGrowWithTheScreenUpToTheirCaps) {
+  const auto small = ActiveRouteDataViewController::sizesFor(568.0 / 568);
+  EXPECT_DOUBLE_EQ(small.title, 12);
+  EXPECT_DOUBLE_EQ(small.value, 28);
+  EXPECT_DOUBLE_EQ(small.unit, 14);
+  EXPECT_DOUBLE_EQ(small.heading, 19);
+  EXPECT_DOUBLE_EQ(small.location, 12);
+  const auto large = ActiveRouteDataViewController::sizesFor(812.0 / 568);
+  EXPECT_NEAR(large.title, 17.15, 0.01);
+  EXPECT_DOUBLE_EQ(large.value, 38);
+  EXPECT_DOUBLE_EQ(large.unit, 19);
+  EXPECT_NEAR(large.heading, 27.16, 0.01);
+  EXPECT_NEAR(large.location, 17.15, 0.01);
+}
+
+}  // namespace
+}  // namespace korvane

@@ -1,0 +1,142 @@
+#include "app/modules/active_trip/speedometer/odometer_view.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/kit/named_colors.hpp"
+#include "platform/ui/renderer.hpp"
+#include "tests/app/modules/active_trip/speedometer/speedometer_test_support.hpp"
+#include "tests/app/modules/active_trip/test_support.hpp"
+
+namespace korvane {
+namespace {
+
+using platform::AnimationRecord;
+using platform::Animator;
+using platform::Color;
+using platform::Rect;
+
+constexpr double kKilometre = 1000;
+
+class OdometerViewTest : public ::testing::Test, public testing::SpeedometerEnvironment {
+ protected:
+  Color colorAt(std::size_t i) const { return std::get<Color>(odometer->labels[i]->textColor()); }
+  /// The transitions recorded since the log was last cleared.
+  int rolls() const {
+    int count = 0;
+    for (const auto& record : Animator::main().log()) {
+      if (record.kind == AnimationRecord::Kind::transition && record.name == "push") {
+        EXPECT_DOUBLE_EQ(record.duration, 0.3);
+        ++count;
+      }
+    }
+    return count;
+  }
+  std::shared_ptr<OdometerView> odometer = OdometerView::create(Rect::make(0, 0, 200, 44));
+  const Color padding = resolvedColor(NamedColor::kvDarkDarkGray);
+  const Color digit = resolvedColor(NamedColor::kvGray);
+};
+
+TEST_F(OdometerViewTest, WakingShowsZerosWithDimPadding) {
+  ASSERT_EQ(odometer->labels.size(), 6u);
+  EXPECT_EQ(odometer->currentText(), "000000");
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(colorAt(i), padding) << i;
+  EXPECT_NE(colorAt(5), padding) << "the tenths keep the nib's colour";
+}
+
+TEST_F(OdometerViewTest, OnlyChangedDigitsRoll) {
+  Animator::main().clearLog();
+  odometer->setDistance(12.39 * kKilometre, true);
+  EXPECT_EQ(odometer->currentText(), "000123");
+  EXPECT_EQ(rolls(), 3);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(colorAt(i), padding) << i;
+  for (std::size_t i = 3; i < 5; ++i) EXPECT_EQ(colorAt(i), digit) << i;
+
+  Animator::main().clearLog();
+  odometer->setDistance(12.39 * kKilometre, true);
+  EXPECT_EQ(rolls(), 0) << "the same distance changes nothing";
+
+  odometer->setDistance(12.45 * kKilometre, true);
+  EXPECT_EQ(odometer->currentText(), "000124");
+  EXPECT_EQ(rolls(), 1) << "a change in the tenths rolls the last label only";
+
+  Animator::main().clearLog();
+  odometer->setDistance(13.05 * kKilometre, false);
+  EXPECT_EQ(odometer->currentText(), "000130");
+  EXPECT_EQ(rolls(), 0) << "without animation the texts change silently";
+}
+
+TEST_F(OdometerViewTest, DigitsArePaddedOrCutToTheRow) {
+  struct Case {
+    double kilometres;
+    std::string text;
+    int padCount;
+    const char* why;
+  };
+  const Case cases[] = {
+      {0, "000000", 6, "zero: the empty digit text, all padding"},
+      {1234.5, "012345", 1, "grouping and decimal separators drop out"},
+      {99999.9, "999999", 0, "the largest that fits"},
+      {100000, "000000", 0, "one digit too many: the lowest digits, like a counter rolling over"},
+      {1234567.8, "345678", 0, "far too many: still the lowest digits"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const auto digits = odometer->digitsText(c.kilometres * kKilometre);
+    EXPECT_EQ(digits.text, c.text);
+    EXPECT_EQ(digits.padCount, c.padCount);
+  }
+  odometer->setDistance(1234.5 * kKilometre, false);
+  EXPECT_EQ(odometer->currentText(), "012345");
+  EXPECT_EQ(colorAt(0), padding);
+  for (std::size_t i = 1; i < 5; ++i) EXPECT_EQ(colorAt(i), digit) << i;
+  odometer->setDistance(1234567.8 * kKilometre, true);
+  EXPECT_EQ(odometer->currentText(), "345678");
+  EXPECT_EQ(colorAt(0), digit);
+}
+
+TEST_F(OdometerViewTest, MilesUseTheirOwnFactor) {
+  units->units = trellium::Units::miles;
+  odometer->setDistance(1609.344 * 12.55, false);
+  EXPECT_EQ(odometer->currentText(), "000125");
+}
+
+TEST_F(OdometerViewTest, AnEmptyLabelIsWritten) {
+  odometer->setDistance(5.5 * kKilometre, false);
+  odometer->labels[2]->setText("");
+  odometer->setDistance(5.6 * kKilometre, false);
+  EXPECT_EQ(odometer->currentText(), "000056");
+}
+
+TEST_F(OdometerViewTest, RendersTheDigitsBeforeAndAfterARoll) {
+  testing::RenderFolder folder;
+  auto frame = platform::View::create(Rect::make(0, 0, 200, 44));
+  frame->setBackgroundColor(Color::gray(0.2));
+  frame->addSubview(odometer);
+  odometer->setDistance(12.3 * kKilometre, false);
+  const auto before = platform::Renderer::render(*frame, 2);
+  odometer->setDistance(12.4 * kKilometre, true);
+  const auto after = platform::Renderer::render(*frame, 2);
+  ASSERT_TRUE(before->writePNG(folder.path() / "odometer_before.png"));
+  ASSERT_TRUE(after->writePNG(folder.path() / "odometer_after.png"));
+  // Only the tenths tile changed.
+  auto tile = [&](std::size_t i) {
+    return odometer->labels[i]->convert(odometer->labels[i]->bounds(), frame.get());
+  };
+  const Rect tenths = tile(5);
+  const Rect fourth = tile(4);
+  auto differs = [&](const Rect& r) {
+    for (int y = static_cast<int>(r.minY() * 2); y < static_cast<int>(r.maxY() * 2); ++y) {
+      for (int x = static_cast<int>(r.minX() * 2); x < static_cast<int>(r.maxX() * 2); ++x) {
+        if (before->pixel(x, y) != after->pixel(x, y)) return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(differs(tenths));
+  EXPECT_FALSE(differs(fourth));
+}
+
+}  // namespace
+}  // namespace korvane

@@ -1,0 +1,92 @@
+#pragma once
+
+// Shared pieces of the speedometer tests: a unit system the test switches, an application of a
+// chosen device with the units provider in the container, and pixel probes of rendered views.
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+#include "app/core/injected_values.hpp"
+#include "platform/foundation/notification_center.hpp"
+#include "platform/foundation/testing/task_environment.hpp"
+#include "platform/graphics/affine_transform.hpp"
+#include "platform/graphics/image.hpp"
+#include "platform/ui/animation.hpp"
+#include "platform/ui/application.hpp"
+#include "tracking/units_provider.hpp"
+
+namespace korvane::testing {
+
+/// The unit system the test picks; kilometres until told otherwise.
+class ChosenUnits final : public trellium::IUnitsSettings {
+ public:
+  trellium::Units speedUnitType() const override { return units; }
+  trellium::Units units = trellium::Units::km;
+};
+
+/// An application of `profile` with an en_US units provider in the container for the test's
+/// life; the animation log starts empty.
+class SpeedometerEnvironment {
+ public:
+  explicit SpeedometerEnvironment(
+      platform::DeviceProfile profile = platform::DeviceProfile::phone())
+      : application_(platform::Application::create(std::move(profile), center_)) {
+    InjectedValues::unitsProvider.set(
+        std::make_shared<trellium::UnitsProvider>(units, platform::Locale("en_US")));
+    platform::Animator::main().clearLog();
+  }
+  ~SpeedometerEnvironment() { InjectedValues::unitsProvider.set(nullptr); }
+  SpeedometerEnvironment(const SpeedometerEnvironment&) = delete;
+  SpeedometerEnvironment& operator=(const SpeedometerEnvironment&) = delete;
+
+  platform::Application& application() { return *application_; }
+  /// Metres per second that read `value` in the chosen unit.
+  double speedReading(double value) const {
+    return value / InjectedValues::unitsProvider.get()->factors().speed;
+  }
+
+  platform::testing::TaskEnvironment env{platform::Date{800000000}};
+  std::shared_ptr<ChosenUnits> units = std::make_shared<ChosenUnits>();
+
+ private:
+  platform::NotificationCenter center_;
+  std::shared_ptr<platform::Application> application_;
+};
+
+/// True when some pixel within `radius` points of (x, y) is close to `color` (each channel
+/// within 40/255): anti-aliased edges and glows blur exact colours.
+inline bool colorNear(const platform::Image& image, double x, double y, platform::Color color,
+                      double radius = 2) {
+  const double scale = image.scale();
+  const int r = static_cast<int>(std::ceil(radius * scale));
+  const int cx = static_cast<int>(x * scale);
+  const int cy = static_cast<int>(y * scale);
+  for (int dy = -r; dy <= r; ++dy) {
+    for (int dx = -r; dx <= r; ++dx) {
+      const int px = cx + dx;
+      const int py = cy + dy;
+      if (px < 0 || py < 0 || px >= image.pixelWidth() || py >= image.pixelHeight()) continue;
+      const platform::Color p = image.pixel(px, py);
+      if (std::abs(p.red - color.red) < 40.0 / 255 &&
+          std::abs(p.green - color.green) < 40.0 / 255 &&
+          std::abs(p.blue - color.blue) < 40.0 / 255) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+/// The angle a rotation transform turns by, in degrees.
+inline double degreesOf(const platform::AffineTransform& t) {
+  return std::atan2(t.b, t.a) * 180 / std::numbers::pi;
+}
+
+/// The point `distance` points from `centre` along a ray turned `degrees` clockwise from up.
+inline platform::Point alongRay(platform::Point centre, double degrees, double distance) {
+  const double radians = degrees * std::numbers::pi / 180;
+  return {centre.x + std::sin(radians) * distance, centre.y - std::cos(radians) * distance};
+}
+
+}  // namespace korvane::testing

@@ -1,0 +1,164 @@
+#pragma once
+
+// The phone's live trip pages in a test: a phone application with a window, real settings over a
+// scratch defaults file, a real location service over a scripted source (the test publishes
+// location values itself), a recorder and a saved-trips list that the test sets, all in the
+// container for the test's life.
+
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "app/services/analytics_logger.hpp"
+#include "app/services/location_service.hpp"
+#include "app/services/route_recorder.hpp"
+#include "app/storage/app_user_settings.hpp"
+#include "app/storage/defaults_storage.hpp"
+#include "app/storage/saved_routes_service.hpp"
+#include "platform/analytics/recording_analytics_service.hpp"
+#include "platform/foundation/files.hpp"
+#include "platform/ui/window.hpp"
+#include "tests/app/modules/active_trip/paused_trip_test_support.hpp"
+#include "tests/app/modules/active_trip/speedometer/speedometer_test_support.hpp"
+#include "tests/support/recording_log_writer.hpp"
+#include "tests/support/scripted_location.hpp"
+
+namespace korvane::testing {
+
+/// A recorder whose state and trip the test sets; it tells its observers of each state change.
+class ObservedRecorder final : public IRouteRecorder {
+ public:
+  RouteManagerState state() const override { return state_; }
+  const trellium::RoutePtr& route() const override { return route_; }
+  void addObserver(const std::shared_ptr<RouteRecorderObserver>& observer) override {
+    for (const auto& known : observers_) {
+      if (known.lock() == observer) return;
+    }
+    observers_.push_back(observer);
+  }
+  void removeObserver(const RouteRecorderObserver* observer) override {
+    std::erase_if(observers_, [observer](const auto& weak) {
+      auto known = weak.lock();
+      return !known || known.get() == observer;
+    });
+  }
+  void start() override {}
+  void pause() override {}
+  void resume() override {}
+  void stop(RemoveData) override {}
+  void rename(const std::string&) override {}
+  void recover() override {}
+
+  /// Takes `route` in `state` and tells the observers of the state.
+  void hold(trellium::RoutePtr route, RouteManagerState state) {
+    route_ = std::move(route);
+    state_ = state;
+    for (const auto& weak : std::vector(observers_)) {
+      if (auto observer = weak.lock()) observer->didChangeState();
+    }
+  }
+  /// Tells the observers of a route update.
+  void tick() {
+    for (const auto& weak : std::vector(observers_)) {
+      if (auto observer = weak.lock()) observer->didUpdate(route_);
+    }
+  }
+  std::size_t observerCount() const { return observers_.size(); }
+
+ private:
+  RouteManagerState state_ = RouteManagerState::readyToRecord;
+  trellium::RoutePtr route_;
+  std::vector<std::weak_ptr<RouteRecorderObserver>> observers_;
+};
+
+/// The saved trips the test sets; nothing else.
+class ListedRoutes final : public ISavedRoutesService {
+ public:
+  const std::vector<trellium::RoutePtr>& routes() const override { return routes_; }
+  void updateRoutes() override {}
+  void reloadRoutes() override {}
+  void add(const trellium::RoutePtr& route) override { routes_.push_back(route); }
+  void update(const trellium::RoutePtr&) override {}
+  void remove(const trellium::RoutePtr&) override {}
+  void remove(const std::vector<trellium::RoutePtr>&) override {}
+  void removeDeletedRoutes() override {}
+  PreviewImage previewImage(std::uint64_t) const override { return nullptr; }
+  void addObserver(const std::shared_ptr<SavedRoutesServiceObserver>&) override {}
+  void removeObserver(const SavedRoutesServiceObserver*) override {}
+
+ private:
+  std::vector<trellium::RoutePtr> routes_;
+};
+
+/// A trip of `metres` travelled, `allTime` seconds long, fastest `maxSpeed` and moving on
+/// average at `movingSpeed` (metres per second).
+inline trellium::RoutePtr tripOf(double metres, double allTime = 600, double maxSpeed = 20,
+                                 double movingSpeed = 10) {
+  auto route = pausedTrip(2, 800000000, allTime);
+  auto info = route->additionalInfo();
+  info.distance = metres;
+  info.maxSpeed = maxSpeed;
+  info.averageSpeedMoving = movingSpeed;
+  return std::make_shared<trellium::Route>(
+      std::make_shared<trellium::LocationPointCalculator>(), info, route->timeInfo(),
+      std::vector(route->locationPointsArray()), route->creationTime());
+}
+
+class TripPagesEnvironment : public SpeedometerEnvironment {
+ public:
+  TripPagesEnvironment()
+      : folder_("trip-pages"),
+        defaults_(std::make_shared<DefaultsStorage>(
+            std::make_shared<platform::UserDefaults>(folder_.path() / "standard.json"))) {
+    auto analytics = std::make_shared<AnalyticsLogger>(
+        defaults_, std::make_shared<platform::RecordingAnalyticsService>());
+    settings =
+        std::make_shared<AppUserSettings>(defaults_, analytics, log, platform::Locale("en_US"));
+    settings->setSpeedUnitType(trellium::Units::km);
+    InjectedValues::logger.set(log);
+    InjectedValues::settings.set(settings);
+    InjectedValues::unitsProvider.set(
+        std::make_shared<trellium::UnitsProvider>(settings, platform::Locale("en_US")));
+    InjectedValues::routeRecorder.set(recorder);
+    InjectedValues::routesService.set(routes);
+    std::tie(source, manager) = testing_support::scriptedLocation(env.runLoop());
+    location = LocationService::create(log, nullptr, manager, center, env.runLoop());
+    InjectedValues::locationService.set(location);
+    window =
+        platform::Window::create(platform::Rect::make(0, 0, 390, 844), application().mainScreen());
+  }
+  ~TripPagesEnvironment() {
+    window.reset();
+    InjectedValues::locationService.set(nullptr);
+    InjectedValues::routesService.set(nullptr);
+    InjectedValues::routeRecorder.set(nullptr);
+    InjectedValues::settings.set(nullptr);
+    InjectedValues::logger.set(nullptr);
+  }
+
+  /// Publishes a fix at `speed` metres per second on the location stream.
+  void publishFix(double speed, double heading = 90, double altitude = 512.34) {
+    auto point = std::make_shared<trellium::LocationPoint>(
+        trellium::PointType::moving(), 800000100, 3, 5, speed, altitude,
+        platform::Coordinate2D{48.137154, 11.576124}, heading);
+    location->locationObserver()->notify(trellium::LocationPointObservingValue::point(point));
+  }
+
+  std::shared_ptr<testing_support::RecordingLogWriter> log =
+      std::make_shared<testing_support::RecordingLogWriter>(false);
+  std::shared_ptr<AppUserSettings> settings;
+  std::shared_ptr<ObservedRecorder> recorder = std::make_shared<ObservedRecorder>();
+  std::shared_ptr<ListedRoutes> routes = std::make_shared<ListedRoutes>();
+  platform::NotificationCenter center;
+  std::shared_ptr<platform::ScriptedLocationSource> source;
+  std::shared_ptr<platform::LocationManager> manager;
+  std::shared_ptr<LocationService> location;
+  std::shared_ptr<platform::Window> window;
+
+ private:
+  platform::files::ScratchDirectory folder_;
+  std::shared_ptr<DefaultsStorage> defaults_;
+};
+
+}  // namespace korvane::testing
