@@ -16,12 +16,9 @@ std::shared_ptr<SegmentedControlCell> SegmentedControlCell::buildNib() {
   cell->titleLabel = addTitleLabel(*cell);
   cell->segmentedControl = std::make_shared<RoundedUISegmentedControl>();
   cell->contentView()->addSubview(cell->segmentedControl);
-  std::weak_ptr<SegmentedControlCell> weak = cell;
-  cell->segmentedControl->addAction(
-      [weak](platform::Control&) {
-        if (auto self = weak.lock()) self->segmentedControlItemChanged();
-      },
-      platform::ControlEvent::valueChanged, "segmentedControlItemChanged:");
+  cell->segmentedControl->addTarget(*cell, &SegmentedControlCell::segmentedControlItemChanged,
+                                    platform::ControlEvent::valueChanged,
+                                    "segmentedControlItemChanged:");
   return cell;
 }
 

@@ -16,12 +16,8 @@ std::shared_ptr<SwitchIndicatorCell> SwitchIndicatorCell::buildNib() {
   cell->switchButton =
       std::make_shared<platform::Switch>(platform::Rect{{0, 0}, platform::Switch::fixedSize});
   cell->contentView()->addSubview(cell->switchButton);
-  std::weak_ptr<SwitchIndicatorCell> weak = cell;
-  cell->switchButton->addAction(
-      [weak](platform::Control&) {
-        if (auto self = weak.lock()) self->switchButtonAction();
-      },
-      platform::ControlEvent::valueChanged, "switchButtonAction:");
+  cell->switchButton->addTarget(*cell, &SwitchIndicatorCell::switchButtonAction,
+                                platform::ControlEvent::valueChanged, "switchButtonAction:");
   return cell;
 }
 

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/ui/view.hpp"
@@ -89,6 +90,26 @@ class Control : public View {
   /// selector name a scene wires, e.g. "checkboxAction:").
   void addTarget(std::weak_ptr<const void> target, Action action, ControlEvent events,
                  std::string name = {});
+  /// Runs `member` of `target` for the events while the target lives: a member function taking
+  /// nothing or the sending control. `target` must be owned by a shared_ptr already (screens and
+  /// views wire their own controls while they load).
+  template <typename T, typename Member>
+  requires std::is_member_function_pointer_v<Member>
+  void addTarget(T& target, Member member, ControlEvent events, std::string name = {}) {
+    const auto owner = std::static_pointer_cast<T>(target.shared_from_this());
+    addTarget(
+        owner,
+        [weak = std::weak_ptr<T>(owner), member](Control& sender) {
+          const auto self = weak.lock();
+          if (!self) return;
+          if constexpr (std::is_invocable_v<Member, T&, Control&>) {
+            std::invoke(member, *self, sender);
+          } else {
+            std::invoke(member, *self);
+          }
+        },
+        events, std::move(name));
+  }
   /// An action with no target: always runs.
   void addAction(Action action, ControlEvent events, std::string name = {});
   /// Removes the target's actions for the events (every target when `target` is null).

@@ -58,16 +58,11 @@ void addNib() {
                  custom, standard, satellite, title, stack, control}) {
           content->addSubview(sub);
         }
-        std::weak_ptr<platform::View> weakOwner = view.weak_from_this();
-        auto act = [weakOwner](void (GPSSignalLevelView::*action)()) {
-          return [weakOwner, action](platform::Control&) {
-            if (auto self = weakOwner.lock()) (static_cast<GPSSignalLevelView&>(*self).*action)();
-          };
-        };
-        control->addAction(act(&GPSSignalLevelView::tap), platform::ControlEvent::touchDown, "tap");
-        control->addAction(act(&GPSSignalLevelView::tapOnControlButtonAction),
+        control->addTarget(view, &GPSSignalLevelView::tap, platform::ControlEvent::touchDown,
+                           "tap");
+        control->addTarget(view, &GPSSignalLevelView::tapOnControlButtonAction,
                            platform::ControlEvent::touchUpInside, "tapOnControlButtonAction:");
-        control->addAction(act(&GPSSignalLevelView::dragExit),
+        control->addTarget(view, &GPSSignalLevelView::dragExit,
                            platform::ControlEvent::touchDragExit, "dragExit:");
         view.customBGImageView = custom;
         view.standardBGView = standard;

@@ -70,14 +70,8 @@ void addScene() {
             sheet->addSubview(view);
           }
           root->addSubview(sheet);
-          std::weak_ptr<platform::ViewController> weak = screen.weak_from_this();
-          close->addAction(
-              [weak](platform::Control&) {
-                if (auto self = weak.lock()) {
-                  static_cast<GPSSignalStatusViewController&>(*self).closeAction();
-                }
-              },
-              platform::ControlEvent::touchUpInside, "closeAction:");
+          close->addTarget(screen, &GPSSignalStatusViewController::closeAction,
+                           platform::ControlEvent::touchUpInside, "closeAction:");
           screen.contentView = sheet;
           screen.titleLabel = title;
           screen.closeButton = close;

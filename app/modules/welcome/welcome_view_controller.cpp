@@ -47,18 +47,10 @@ void loadWelcomeView(platform::ViewController& controller) {
   page.checkboxButton = checkboxButton;
   page.checkboxTextView = checkboxText;
   page.continueButton = continueButton;
-  std::weak_ptr<WelcomeViewController> weak =
-      std::static_pointer_cast<WelcomeViewController>(page.shared_from_this());
-  checkboxButton->addAction(
-      [weak](platform::Control&) {
-        if (auto self = weak.lock()) self->checkboxAction();
-      },
-      platform::ControlEvent::touchUpInside, "checkboxAction:");
-  continueButton->addAction(
-      [weak](platform::Control&) {
-        if (auto self = weak.lock()) self->continueAction();
-      },
-      platform::ControlEvent::touchUpInside, "continueAction");
+  checkboxButton->addTarget(page, &WelcomeViewController::checkboxAction,
+                            platform::ControlEvent::touchUpInside, "checkboxAction:");
+  continueButton->addTarget(page, &WelcomeViewController::continueAction,
+                            platform::ControlEvent::touchUpInside, "continueAction");
   controller.setView(root);
 }
 

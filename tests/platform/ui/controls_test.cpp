@@ -64,6 +64,35 @@ TEST_F(ControlsTest, InjectedTapsFireTargetActionsByEvent) {
   EXPECT_TRUE(fired.empty());
 }
 
+// A view wiring a member function of its own, with and without the sending control.
+class TappableView : public View {
+ public:
+  void tapped() { taps.push_back("tapped"); }
+  void tappedBy(const Control& sender) { taps.push_back(sender.accessibilityIdentifier()); }
+  std::vector<std::string> taps;
+};
+
+TEST_F(ControlsTest, MemberTargetsRunWhileTheirOwnerLives) {
+  auto owner = std::make_shared<TappableView>();
+  auto button = std::make_shared<Button>(Rect::make(100, 100, 80, 40));
+  button->setAccessibilityIdentifier("the.button");
+  window->addSubview(button);
+  button->addTarget(*owner, &TappableView::tapped, ControlEvent::touchUpInside, "tapped:");
+  button->addTarget(*owner, &TappableView::tappedBy, ControlEvent::touchUpInside, "tappedBy:");
+
+  window->tap(Point{120, 120});
+  EXPECT_EQ(owner->taps, (std::vector<std::string>{"tapped", "the.button"}));
+  EXPECT_EQ(button->actionNames(ControlEvent::touchUpInside),
+            (std::vector<std::string>{"tapped:", "tappedBy:"}));
+
+  // The button does not keep its owner, and a tap after the owner is gone reaches nothing (the
+  // sanitizer build would see a call into a freed owner).
+  std::weak_ptr<TappableView> gone = owner;
+  owner.reset();
+  EXPECT_TRUE(gone.expired());
+  window->tap(Point{120, 120});
+}
+
 TEST_F(ControlsTest, AButtonInATappablePanelStillGetsItsTap) {
   auto panel = View::create(Rect::make(0, 0, 400, 400));
   window->addSubview(panel);

@@ -24,14 +24,8 @@ std::shared_ptr<platform::Button> makeTabButton(BottomPanel& owner, double x, do
   button->setTitleColor(Color::gray(0.55), platform::ControlState::normal);
   button->setTitleColor(Color::white(), platform::ControlState::selected);
   button->titleLabel()->setFont(appFont("SFProDisplay-Medium", 12));
-  std::weak_ptr<platform::View> weak = owner.weak_from_this();
-  button->addAction(
-      [weak](platform::Control& sender) {
-        if (auto panel = std::static_pointer_cast<BottomPanel>(weak.lock())) {
-          panel->barButtonPressed(sender);
-        }
-      },
-      platform::ControlEvent::touchUpInside, "barButtonPressed:");
+  button->addTarget(owner, &BottomPanel::barButtonPressed, platform::ControlEvent::touchUpInside,
+                    "barButtonPressed:");
   return button;
 }
 

@@ -46,17 +46,9 @@ void loadSceneView(platform::ViewController& controller) {
   auto signal = GPSSignalLevelView::create(Rect::make(kMargin, kMargin, 80, 32));
   auto close = outlinedButton("✕", "hud.close");
   auto invert = outlinedButton("⇄", "hud.invert");
-  std::weak_ptr<platform::ViewController> weak = display.weak_from_this();
-  auto action = [weak](void (HUDViewController::*member)()) {
-    return [weak, member](platform::Control&) {
-      if (auto self = std::static_pointer_cast<HUDViewController>(weak.lock())) {
-        ((*self).*member)();
-      }
-    };
-  };
-  close->addAction(action(&HUDViewController::closeButtonAction),
+  close->addTarget(display, &HUDViewController::closeButtonAction,
                    platform::ControlEvent::touchUpInside, "closeButtonAction:");
-  invert->addAction(action(&HUDViewController::invertSpeedLabel),
+  invert->addTarget(display, &HUDViewController::invertSpeedLabel,
                     platform::ControlEvent::touchUpInside, "invertSpeedLabel:");
   for (const auto& view :
        std::vector<std::shared_ptr<platform::View>>{speed, signal, close, invert}) {

@@ -48,14 +48,8 @@ void addNib() {
         auto edit = std::make_shared<platform::Button>(Rect::make(318, 24, 40, 36));
         edit->setTitle("✎");
         edit->setTitleColor(Color::white());
-        std::weak_ptr<platform::View> weak = owner.weak_from_this();
-        edit->addAction(
-            [weak](platform::Control&) {
-              if (auto view = std::static_pointer_cast<PausedDataView>(weak.lock())) {
-                view->editActionTapped();
-              }
-            },
-            platform::ControlEvent::touchUpInside, "editActionTapped:");
+        edit->addTarget(owner, &PausedDataView::editActionTapped,
+                        platform::ControlEvent::touchUpInside, "editActionTapped:");
         nameRow->addSubview(title);
         nameRow->addSubview(field);
         nameRow->addSubview(edit);

@@ -77,14 +77,7 @@ void loadSceneView(platform::ViewController& controller) {
     button->setBackgroundColor(background);
     button->layer()->setCornerRadius(10);
     button->setTitleColor(Color::white());
-    std::weak_ptr<platform::ViewController> weak = sheet.weak_from_this();
-    button->addAction(
-        [weak, action](platform::Control&) {
-          if (auto self = std::dynamic_pointer_cast<PausedTripPulleyViewController>(weak.lock())) {
-            ((*self).*action)();
-          }
-        },
-        platform::ControlEvent::touchUpInside, name);
+    button->addTarget(sheet, action, platform::ControlEvent::touchUpInside, name);
     return button;
   };
   auto end = makeButton(Color::rgb(0xFF, 0x53, 0x49),

@@ -42,17 +42,9 @@ void loadSceneView(platform::ViewController& controller) {
   auto appearance = std::make_shared<platform::Button>(Rect::make(0, 56, kBarHeight, kBarHeight));
   appearance->setImage(imageNamed("settingsIconUnselected"));
   appearance->setAccessibilityIdentifier("speedometer.appearance");
-  std::weak_ptr<platform::ViewController> weak = page.weak_from_this();
-  auto action = [weak](void (SpeedometerViewController::*member)()) {
-    return [weak, member](platform::Control&) {
-      if (auto self = std::static_pointer_cast<SpeedometerViewController>(weak.lock())) {
-        ((*self).*member)();
-      }
-    };
-  };
-  hud->addAction(action(&SpeedometerViewController::hudTapped),
-                 platform::ControlEvent::touchUpInside, "hudTapped:");
-  appearance->addAction(action(&SpeedometerViewController::openSpeedometerAppearanceAction),
+  hud->addTarget(page, &SpeedometerViewController::hudTapped, platform::ControlEvent::touchUpInside,
+                 "hudTapped:");
+  appearance->addTarget(page, &SpeedometerViewController::openSpeedometerAppearanceAction,
                         platform::ControlEvent::touchUpInside, "openSpeedometerAppearanceAction:");
   for (const auto& view :
        std::vector<std::shared_ptr<platform::View>>{analog, digital, signal, hud, appearance}) {
