@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/foundation/fatal_error.hpp"
+#include "platform/foundation/files.hpp"
 #include "platform/foundation/uuid.hpp"
 
 extern char** environ;
@@ -21,10 +22,10 @@ namespace {
 
 constexpr int kNotInstalled = 77;  // the script's answer when the server programs are absent
 
-std::filesystem::path newTemporaryFolder(const char* prefix) {
-  std::string pattern = (std::filesystem::temp_directory_path() / prefix).string() + "XXXXXX";
-  if (!mkdtemp(pattern.data())) fatalError("PostgresTestServer: no temporary folder");
-  return pattern;
+std::filesystem::path newTemporaryFolder(std::string_view prefix) {
+  auto folder = files::makeTemporaryDirectory(prefix);
+  if (!folder) fatalError("PostgresTestServer: no temporary folder");
+  return *folder;
 }
 
 std::string uniqueName(const std::string& hint) {
@@ -63,7 +64,7 @@ PostgresTestServer* PostgresTestServer::shared(std::string* whyUnavailable) {
   }
   const char* fixture = std::getenv("KORVANE_TEST_POSTGRES_DIR");
   std::filesystem::path folder =
-      fixture && *fixture ? std::filesystem::path(fixture) : newTemporaryFolder("korvane-pg-");
+      fixture && *fixture ? std::filesystem::path(fixture) : newTemporaryFolder("korvane-pg");
   int status = runScript("start", folder);
   if (status == kNotInstalled) {
     unavailable = "the PostgreSQL server programs are not installed (scripts/setup installs them)";
@@ -77,7 +78,7 @@ PostgresTestServer* PostgresTestServer::shared(std::string* whyUnavailable) {
 }
 
 std::unique_ptr<PostgresTestServer> PostgresTestServer::startPrivate(std::string* whyUnavailable) {
-  auto folder = newTemporaryFolder("korvane-pg-");
+  auto folder = newTemporaryFolder("korvane-pg");
   int status = runScript("start", folder);
   if (status == kNotInstalled) {
     if (whyUnavailable) {
@@ -93,7 +94,7 @@ std::unique_ptr<PostgresTestServer> PostgresTestServer::startPrivate(std::string
 
 PostgresTestServer::PostgresTestServer(std::filesystem::path folder, bool owned)
     : folder_(std::move(folder)), owned_(owned) {
-  passwordFile_ = newTemporaryFolder("korvane-pgpass-") / "pgpass";
+  passwordFile_ = newTemporaryFolder("korvane-pgpass") / "pgpass";
   std::ofstream(passwordFile_).flush();
   chmod(passwordFile_.c_str(), S_IRUSR | S_IWUSR);  // libpq ignores a file others may read
 }
