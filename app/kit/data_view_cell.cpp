@@ -68,6 +68,26 @@ std::shared_ptr<DataViewCell> DataViewCell::create(const platform::Rect& frame) 
 void DataViewCell::setUp() {
   layer()->setCornerRadius(contentView() ? contentView()->layer()->cornerRadius() : 0);
   setBackgroundColor(color(NamedColor::plashBgColor));
+  applyValueColors();
+}
+
+void DataViewCell::applyValueColors() {
+  auto label = platform::requireOutlet(valueLabel, "valueLabel");
+  const auto traits = traitCollection();
+  label->setTopGradientColor(traits.resolve(disabled_ ? disabledColor() : enabledTop()));
+  label->setBottomGradientColor(traits.resolve(disabled_ ? disabledColor() : enabledBottom()));
+  label->setNeedsDisplay();
+}
+
+// A tile takes its window's appearance when it is shown, and follows it while there.
+void DataViewCell::didMoveToWindow() {
+  XibView::didMoveToWindow();
+  applyValueColors();
+}
+
+void DataViewCell::traitCollectionDidChange(const platform::TraitCollection& previous) {
+  XibView::traitCollectionDidChange(previous);
+  applyValueColors();
 }
 
 std::optional<std::string> DataViewCell::title() const {
@@ -89,11 +109,7 @@ void DataViewCell::setValue(platform::AttributedString value) {
 void DataViewCell::setDisabled(bool disabled) {
   if (disabled == disabled_) return;
   disabled_ = disabled;
-  auto label = platform::requireOutlet(valueLabel, "valueLabel");
-  const auto traits = traitCollection();
-  label->setTopGradientColor(traits.resolve(disabled ? disabledColor() : enabledTop()));
-  label->setBottomGradientColor(traits.resolve(disabled ? disabledColor() : enabledBottom()));
-  label->setNeedsDisplay();
+  applyValueColors();
   ++redraws_;
 }
 
@@ -114,7 +130,11 @@ void DataViewCell::layoutSubviews() {
   if (!title || !value || !safe || !after) return;
   const platform::Rect area = bounds().inset({kInset, kInset, kInset, kInset});
   const double titleWidth = std::min(area.width(), title->intrinsicContentSize().width);
-  title->setFrame(platform::Rect::make(area.x(), area.y(), titleWidth, kTitleHeight));
+  // The title's frame is as tall as its line, so descenders are not cut; the value still starts
+  // kTitleHeight below the top.
+  title->setFrame(
+      platform::Rect::make(area.x(), area.y(), titleWidth,
+                           std::max(kTitleHeight, title->intrinsicContentSize().height)));
   // The stronger leading constraint decides where the value may start.
   const double valueLeft =
       safe->priority() >= after->priority() ? area.x() : area.x() + titleWidth + kTitleValueGap;

@@ -4,7 +4,8 @@
 // screens. Loaded from the nib "DataViewCell" with itself as owner.
 //
 // States: enabled (the value in the label gradient colours) <-> disabled (the value in dark
-// grey), moved by setDisabled(); setting the state it already has does nothing.
+// grey), moved by setDisabled(); setting the state it already has does nothing. The colours
+// follow the appearance (light or dark) from set-up on.
 // Whether the value may run under the title is two constraint priorities read by the layout:
 // the nib's until shouldValueIntersectsWitTitle is first set.
 
@@ -48,6 +49,8 @@ class DataViewCell : public XibView {
   int valueRedrawCount() const { return redraws_; }
 
   void layoutSubviews() override;
+  void didMoveToWindow() override;
+  void traitCollectionDidChange(const platform::TraitCollection& previous) override;
 
   // Weak outlets: the nib's content view owns them.
   std::weak_ptr<platform::Label> titleLabel;
@@ -57,6 +60,8 @@ class DataViewCell : public XibView {
 
  private:
   void setUp();
+  /// The value's gradient for the current state in the current appearance.
+  void applyValueColors();
 
   bool disabled_ = false;
   bool intersects_ = true;

@@ -4,6 +4,7 @@
 
 #include "app/kit/bordered_view.hpp"
 #include "app/kit/bottom_bar_rotated_button.hpp"
+#include "app/kit/data_view_cell.hpp"
 #include "app/kit/gradient_label.hpp"
 #include "app/kit/named_colors.hpp"
 #include "app/kit/pages_view.hpp"
@@ -226,6 +227,25 @@ TEST(StatusBarPlaceholderTest, KeepsItsOptionsColourAcrossAppearanceChanges) {
   EXPECT_EQ(placeholder->currentOption(), StatusBarPlaceholderOption::other);
   EXPECT_EQ(statusBarPlaceholderColor(StatusBarPlaceholderOption::standard),
             color(NamedColor::standardMapStatusBarPlaceholder));
+}
+
+TEST(DataViewCellAppearanceTest, TheValueColoursFollowTheAppearanceInEitherState) {
+  testing::TestDevice device(DeviceProfile::phone());
+  auto root = std::make_shared<platform::ViewController>();
+  device.show(root);
+  device.app->setUserInterfaceStyle(platform::UserInterfaceStyle::dark);
+  // A tile made and shown in dark: its value is in the dark gradient before any state change.
+  auto cell = DataViewCell::create(Rect::make(0, 0, 160, 90));
+  root->view()->addSubview(cell);
+  auto value = cell->valueLabel.lock();
+  EXPECT_EQ(value->topGradientColor(), color(NamedColor::labelTopGradient).dark);
+  EXPECT_EQ(value->bottomGradientColor(), color(NamedColor::labelBottomGradient).dark);
+  device.app->setUserInterfaceStyle(platform::UserInterfaceStyle::light);
+  EXPECT_EQ(value->topGradientColor(), color(NamedColor::labelTopGradient).light);
+  cell->setDisabled(true);
+  device.app->setUserInterfaceStyle(platform::UserInterfaceStyle::dark);
+  EXPECT_EQ(value->topGradientColor(), color(NamedColor::kvDarkDarkGray).dark);
+  EXPECT_EQ(cell->valueRedrawCount(), 1);  // appearance changes are not state changes
 }
 
 TEST(LabelShadowTest, TheShadowCoversTheWholeText) {
