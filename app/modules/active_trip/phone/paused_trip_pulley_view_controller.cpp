@@ -570,6 +570,8 @@ void PausedTripPulleyViewController::showDeleteConfirmation() {
 
 void PausedTripPulleyViewController::stop(RemoveData discard) {
   if (!holdsEndingTrip()) return;
+  // A name still being typed belongs to this trip: commit it while the recorder holds the trip.
+  platform::requireOutlet(dataView, "dataView")->endEditing(true);
   const trellium::RoutePtr route = services_.routeRecorder->route();
   services_.routeRecorder->stop(discard);
   endingRouteID_.reset();

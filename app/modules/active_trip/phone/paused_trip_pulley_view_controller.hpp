@@ -16,7 +16,8 @@
 //   2. A pan's animation duration is finite, at most 0.3 s and never negative; it stays in
 //      animationDuration until the sheet next closes, which resets it to 0.3 s.
 //   3. Leaving the open position ends the name editing, which hands the typed name to the
-//      recorder's rename().
+//      recorder's rename(); ending the trip does so before the recorder stops, so a saved trip
+//      carries the name typed last.
 //   4. The end flow acts on one trip: the one the recorder held, paused, when the end actions
 //      were shown. Every later step (save, delete, OK, Yes, resume) first checks that the
 //      recorder still holds that trip, paused; otherwise it does nothing, so an alert left

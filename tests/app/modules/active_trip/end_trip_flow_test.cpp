@@ -23,14 +23,6 @@ class EndTripFlowTest : public ::testing::Test, public testing::PausedSheetHarne
     for (K key : keys) out.push_back(localized(key));
     return out;
   }
-  // The recorder's calls other than the name handed back when the sheet closes.
-  std::vector<std::string> recorderCalls() const {
-    std::vector<std::string> out;
-    for (const auto& call : recorder->calls) {
-      if (call.rfind("rename(", 0) != 0) out.push_back(call);
-    }
-    return out;
-  }
 };
 
 TEST_F(EndTripFlowTest, EachPathEndsAsItShould) {
@@ -38,33 +30,36 @@ TEST_F(EndTripFlowTest, EachPathEndsAsItShould) {
     const char* path;
     int points;
     std::vector<K> answers;             // answered in turn, from the end actions on
-    std::vector<std::string> recorder;  // the recorder calls that follow
+    std::vector<std::string> recorder;  // the recorder calls that follow, in order
     PulleyState sheetAfter;
     std::vector<std::string> events;
   };
+  // The name is committed before the recorder stops; closing the sheet commits it again (once
+  // for the strip's look on the way, once for the closed one).
+  const std::string named = "rename(Morning ride)";
   const Case cases[] = {
       {"save with three points, OK",
        3,
        {K::actionSave, K::actionOK},
-       {"stop(keep)"},
+       {named, "stop(keep)", named, named},
        PulleyState::closed,
        {"route_recorded"}},
       {"save with two points, resume",
        2,
        {K::actionSave, K::actionResume},
-       {"resume"},
+       {"resume", named, named},
        PulleyState::closed,
        {"alert_no_data_impression", "alert_no_data_resume"}},
       {"save with two points, delete, yes",
        2,
        {K::actionSave, K::actionDelete, K::actionYes},
-       {"stop(remove)"},
+       {named, "stop(remove)", named, named},
        PulleyState::closed,
        {"alert_no_data_impression", "alert_no_data_delete", "route_discarded"}},
       {"delete, yes",
        3,
        {K::actionDelete, K::actionYes},
-       {"stop(remove)"},
+       {named, "stop(remove)", named, named},
        PulleyState::closed,
        {"route_discarded"}},
       {"cancel the end actions", 3, {K::actionCancel}, {}, PulleyState::open, {}},
@@ -75,7 +70,7 @@ TEST_F(EndTripFlowTest, EachPathEndsAsItShould) {
        PulleyState::open,
        {"alert_no_data_impression"}},
       {"delete, cancel", 3, {K::actionDelete, K::actionCancel}, {}, PulleyState::open, {}},
-      {"save with two points, delete, cancel",
+      {"save with no points, delete, cancel",
        0,
        {K::actionSave, K::actionDelete, K::actionCancel},
        {},
@@ -92,7 +87,7 @@ TEST_F(EndTripFlowTest, EachPathEndsAsItShould) {
     EXPECT_EQ(titles(), texts({K::actionSave, K::actionDelete, K::actionCancel}));
     for (K answer : c.answers) this->answer(answer);
     EXPECT_EQ(alert(), nullptr) << "an alert is left";
-    EXPECT_EQ(recorderCalls(), c.recorder);
+    EXPECT_EQ(recorder->calls, c.recorder);
     EXPECT_EQ(sheet->state(), c.sheetAfter);
     EXPECT_EQ(events(), c.events);
     for (const auto& e : analyticsService->events()) {
@@ -112,6 +107,22 @@ TEST_F(EndTripFlowTest, EachPathEndsAsItShould) {
   }
 }
 
+TEST_F(EndTripFlowTest, ANameBeingTypedIsSavedWithTheTrip) {
+  pause(3);
+  auto data = sheet->dataView.lock();
+  auto field = data->routeNameTextField.lock();
+  data->editActionTapped();
+  ASSERT_TRUE(field->isEditing());
+  field->insertText(" to the lake");
+  sheet->showEndActions();
+  answer(K::actionSave);
+  answer(K::actionOK);
+  ASSERT_GE(recorder->calls.size(), 2u);
+  EXPECT_EQ(recorder->calls[0], "rename(Morning ride to the lake)");
+  EXPECT_EQ(recorder->calls[1], "stop(keep)");
+  EXPECT_FALSE(field->isEditing());
+}
+
 TEST_F(EndTripFlowTest, NothingIsSavedBeforeTheSavedAlertIsConfirmed) {
   pause(3);
   sheet->showEndActions();
@@ -119,7 +130,7 @@ TEST_F(EndTripFlowTest, NothingIsSavedBeforeTheSavedAlertIsConfirmed) {
   ASSERT_NE(alert(), nullptr);
   EXPECT_EQ(alert()->message(), localized(K::alertSuccessfullySavedRoute));
   EXPECT_EQ(titles(), texts({K::actionOK}));
-  EXPECT_TRUE(recorderCalls().empty());
+  EXPECT_TRUE(recorder->calls.empty());
   EXPECT_TRUE(events().empty());
 }
 
@@ -158,7 +169,7 @@ TEST_F(EndTripFlowTest, AStaleConfirmationChangesNothing) {
     recorder->calls.clear();
     answer(c.confirm);
     EXPECT_EQ(alert(), nullptr);
-    EXPECT_TRUE(recorderCalls().empty());
+    EXPECT_TRUE(recorder->calls.empty());
     EXPECT_TRUE(events().empty());
     EXPECT_EQ(sheet->state(), PulleyState::open);
     sheet->setState(PulleyState::closed, false);
