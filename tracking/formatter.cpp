@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
 
 namespace trellium {
@@ -66,9 +67,16 @@ DurationFormatter& Formatter::hoursMinutesSecondsFormatter() {
 }
 
 DurationFormatter& Formatter::localizedPaddedFormatter() {
-  // Made without a calendar; a user that gives it one sets the style with localizedStyle().
-  static DurationFormatter formatter(localizedStyle(std::nullopt),
-                                     DurationFormatter::kHoursMinutesSeconds, Zeros::pad);
+  static const std::unique_ptr<DurationFormatter> formatter =
+      makeLocalizedPaddedFormatter(platform::Calendar::current());
+  return *formatter;
+}
+
+std::unique_ptr<DurationFormatter> Formatter::makeLocalizedPaddedFormatter(
+    const platform::Calendar& calendar) {
+  auto formatter = std::make_unique<DurationFormatter>(
+      localizedStyle(calendar), DurationFormatter::kHoursMinutesSeconds, Zeros::pad);
+  formatter->setCalendar(calendar);
   return formatter;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,9 +30,13 @@ class Formatter {
   static platform::DurationFormatter& hoursMinutesSecondsFormatter();
 
   /// Padded zeros; the short style when the locale of the formatter's own calendar has "ja" in
-  /// its identifier, abbreviated otherwise (also without a calendar). Its user sets the allowed
-  /// units before each use (main thread).
+  /// its identifier, abbreviated otherwise (also without a calendar). Made on first use with the
+  /// current calendar and kept for the process. Its user sets the allowed units before each use
+  /// (main thread).
   static platform::DurationFormatter& localizedPaddedFormatter();
+  /// A formatter as `localizedPaddedFormatter`, made with `calendar`.
+  static std::unique_ptr<platform::DurationFormatter> makeLocalizedPaddedFormatter(
+      const platform::Calendar& calendar);
 
   /// The style `localizedPaddedFormatter` picks for a calendar (nothing: no calendar).
   static platform::DurationFormatter::UnitsStyle localizedStyle(

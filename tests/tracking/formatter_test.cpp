@@ -71,6 +71,19 @@ TEST(FormatterTest, SharedDurationFormatters) {
   EXPECT_EQ(Formatter::localizedStyle(std::nullopt), Style::abbreviated);
 }
 
+TEST(FormatterTest, TheLocalizedPaddedFormatterTakesTheShortStyleInJapanese) {
+  using Style = platform::DurationFormatter::UnitsStyle;
+  PinnedLocale pinned("ja_JP");
+  const auto japanese = Formatter::makeLocalizedPaddedFormatter(platform::Calendar::current());
+  EXPECT_EQ(japanese->unitsStyle(), Style::short_);
+  EXPECT_EQ(japanese->string(3723), "1 時間 02 分 03 秒");
+  const auto english = Formatter::makeLocalizedPaddedFormatter(
+      platform::Calendar(platform::Locale("en_US"), platform::TimeZone("UTC")));
+  EXPECT_EQ(english->string(3723), "1h 02m 03s");
+  // The shared one is made with a calendar (the current one at its first use).
+  EXPECT_TRUE(Formatter::localizedPaddedFormatter().calendar().has_value());
+}
+
 TEST(FormatterTest, NumberRangesAreRunsOfDigitsPlusAndMinus) {
   struct Case {
     std::string text;
