@@ -163,14 +163,15 @@ void SavedRoutesService::remove(const std::vector<RoutePtr>& routes) {
   identifiers.reserve(routes.size());
   for (const auto& route : routes) identifiers.push_back(route->routeID());
   std::vector<RoutePtr> removed = takeRoutes(identifiers);
-  // Nothing listed among them: nothing to store and nothing to tell.
-  if (removed.empty()) return;
+  // Observers and statistics hear of every call, even one that lists none of the routes.
   observers_.forEach([](SavedRoutesServiceObserver& o) { o.savedRoutesDidRemove(); });
-  std::vector<std::uint64_t> tombstones;
-  tombstones.reserve(removed.size());
-  for (const auto& route : removed) tombstones.push_back(route->routeID());
-  storage_->addTombstones(tombstones);
-  startBackgroundRemoving(std::move(removed));
+  if (!removed.empty()) {
+    std::vector<std::uint64_t> tombstones;
+    tombstones.reserve(removed.size());
+    for (const auto& route : removed) tombstones.push_back(route->routeID());
+    storage_->addTombstones(tombstones);
+    startBackgroundRemoving(std::move(removed));
+  }
   updateStatistics();
 }
 

@@ -180,13 +180,29 @@ TEST_F(SavedRoutesServiceTest, RemovingAnUnlistedTripDoesNothing) {
   auto observer = observe(*service, "o");
   const auto statisticsBefore = analytics->statistics.size();
   service->remove(trip(3000, 1));
-  service->remove(std::vector<RoutePtr>{trip(4000, 1)});
   EXPECT_TRUE(background.work.empty());
   drain();
   EXPECT_TRUE(events.empty());
   EXPECT_TRUE(tombstones().empty());
   EXPECT_EQ(analytics->statistics.size(), statisticsBefore);
   EXPECT_EQ(ids(service->routes()), std::vector<std::uint64_t>{1000});
+}
+
+TEST_F(SavedRoutesServiceTest, RemovingSeveralNoneOfThemListedStillTellsObserversAndStatistics) {
+  service->add(trip(1000, 2));
+  drain();
+  auto observer = observe(*service, "o");
+  const auto statisticsBefore = analytics->statistics.size();
+  service->remove(std::vector<RoutePtr>{trip(4000, 1), trip(5000, 1)});
+  EXPECT_EQ(events, std::vector<std::string>{"o:remove"});
+  ASSERT_EQ(analytics->statistics.size(), statisticsBefore + 1);
+  EXPECT_EQ(analytics->statistics.back().tripsCount, 1);
+  // Nothing is tombstoned or deleted.
+  EXPECT_TRUE(background.work.empty());
+  drain();
+  EXPECT_TRUE(tombstones().empty());
+  EXPECT_EQ(ids(service->routes()), std::vector<std::uint64_t>{1000});
+  EXPECT_EQ(ids(savedStorage->allRoutes()), std::vector<std::uint64_t>{1000});
 }
 
 TEST_F(SavedRoutesServiceTest, RemovingATripDeletesItsDataPreviewAndCachedImage) {
