@@ -13,7 +13,9 @@ namespace {
 
 constexpr std::string_view kSeparator = ", ";
 
+// A value that is not finite (a corrupt point) leaves its cell empty.
 void appendNumber(double value, TextOutput& output) {
+  if (!std::isfinite(value)) return;
   char* out = output.reserve(NumberText::kMaxLength);
   output.commit(NumberText::write(value, out));
 }

@@ -1,5 +1,7 @@
 #include "app/services/export/gpx_export_strategy.hpp"
 
+#include <cmath>
+
 #include "app/services/export/date_texts.hpp"
 #include "app/services/export/number_text.hpp"
 #include "app/services/export/xml_writer.hpp"
@@ -14,41 +16,51 @@ void GPXExportStrategy::write(const trellium::Route& route,
                               std::span<const trellium::LocationPointPtr> points,
                               TextOutput& output) const {
   XmlWriter xml(output);
-  xml.startElement("gpx", {{"creator", kCreator}, {"version", "1.1"}, {"xmlns", kNamespace}});
+  xml.startElement("gpx", {{"creator", kCreator},
+                           {"version", "1.1"},
+                           {"xmlns", kNamespace},
+                           {"xmlns:korvane", kExtensionsNamespace}});
   xml.startElement("trk");
   xml.valueElement("name", route.name());
   xml.startElement("trkseg");
 
   platform::TimeZoneOffsets offsets(timeZone_);
-  char latitude[NumberText::kMaxLength];
-  char longitude[NumberText::kMaxLength];
-  char number[NumberText::kMaxLength];
+  char latitude[NumberText::kMaxDecimalLength];
+  char longitude[NumberText::kMaxDecimalLength];
+  char number[NumberText::kMaxDecimalLength];
   char time[kXmlSchemaDateTimeMaxLength];
+  // A value that is not finite has no decimal text: its element is left out, and a point
+  // without a position is left out whole.
+  const auto plainElement = [&](std::string_view name, std::string_view value) {
+    xml.startElement(name);
+    xml.appendPlainValue(value);
+    xml.endElement();
+  };
+  const auto numberElement = [&](std::string_view name, double value) {
+    const std::size_t length = NumberText::writeDecimal(value, number);
+    if (length > 0) plainElement(name, {number, length});
+  };
   for (const trellium::LocationPointPtr& point : points) {
     const platform::Coordinate2D coordinate = point->coordinate();
-    const std::size_t latitudeLength = NumberText::write(coordinate.latitude, latitude);
-    const std::size_t longitudeLength = NumberText::write(coordinate.longitude, longitude);
+    const std::size_t latitudeLength = NumberText::writeDecimal(coordinate.latitude, latitude);
+    const std::size_t longitudeLength = NumberText::writeDecimal(coordinate.longitude, longitude);
+    if (latitudeLength == 0 || longitudeLength == 0) continue;
     xml.startElement("trkpt",
                      {{"lat", {latitude, latitudeLength}}, {"lon", {longitude, longitudeLength}}});
-
-    xml.startElement("ele");
-    xml.appendPlainValue({number, NumberText::write(point->altitude(), number)});
-    xml.endElement();
+    numberElement("ele", point->altitude());
 
     const platform::Date timestamp{point->timestamp()};
     const std::size_t timeLength =
         writeXmlSchemaDateTime(timestamp, offsets.secondsFromGMT(timestamp.unixTime()), time);
     if (timeLength > 0) {  // a time no reader could take (not finite, beyond year 9999) is left out
-      xml.startElement("time");
-      xml.appendPlainValue({time, timeLength});
-      xml.endElement();
+      plainElement("time", {time, timeLength});
     }
 
-    xml.startElement("extensions");
-    xml.startElement("speed");
-    xml.appendPlainValue({number, NumberText::write(point->speed(), number)});
-    xml.endElement();
-    xml.endElement();
+    if (std::isfinite(point->speed())) {
+      xml.startElement("extensions");
+      numberElement("korvane:speed", point->speed());
+      xml.endElement();
+    }
 
     xml.endElement();  // trkpt
   }

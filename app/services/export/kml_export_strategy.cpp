@@ -40,18 +40,25 @@ void KMLExportStrategy::write(const trellium::Route& route,
   xml.startElement("coordinates");
   xml.startValue();
   // One tuple per point; the line feed between tuples is written escaped as the text rules ask.
+  // A point without a finite position is left out, and a tuple without a finite altitude stops
+  // at the latitude (KML's altitude is optional).
   constexpr std::string_view kTupleSeparator = "&#10;";
-  char tuple[3 * NumberText::kMaxLength + 2];
+  char tuple[3 * NumberText::kMaxDecimalLength + 2];
   bool first = true;
   for (const trellium::LocationPointPtr& point : points) {
+    char* o = tuple;
+    const std::size_t longitude = NumberText::writeDecimal(point->coordinate().longitude, o);
+    if (longitude == 0) continue;
+    o += longitude;
+    *o++ = ',';
+    const std::size_t latitude = NumberText::writeDecimal(point->coordinate().latitude, o);
+    if (latitude == 0) continue;
+    o += latitude;
+    *o = ',';
+    const std::size_t altitude = NumberText::writeDecimal(point->altitude(), o + 1);
+    if (altitude > 0) o += 1 + altitude;
     if (!first) xml.appendPlainValue(kTupleSeparator);
     first = false;
-    char* o = tuple;
-    o += NumberText::write(point->coordinate().longitude, o);
-    *o++ = ',';
-    o += NumberText::write(point->coordinate().latitude, o);
-    *o++ = ',';
-    o += NumberText::write(point->altitude(), o);
     xml.appendPlainValue({tuple, static_cast<std::size_t>(o - tuple)});
   }
   xml.finish();

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace korvane {
@@ -9,6 +10,50 @@ namespace {
 
 constexpr double kLowestFixed = 0.0001;
 constexpr double kHighestFixed = 18014398509481984.0;  // 2^54
+
+// The shortest digits that read back as a finite, non-zero double, and the power of ten of the
+// first one: 1234.5 is "12345" with exponent 3, 0.00003 is "3" with exponent -5.
+struct ShortestDigits {
+  explicit ShortestDigits(double value) {
+    // to_chars in scientific form ("-1.2345e+03") gives the shortest round-trip digits.
+    char sci[NumberText::kMaxLength];
+    const char* end =
+        std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific).ptr;
+    const char* p = sci;
+    negative = *p == '-';
+    if (negative) ++p;
+    for (; p < end && *p != 'e'; ++p) {
+      if (*p != '.') digits[count++] = *p;
+    }
+    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, exponent);
+  }
+  bool negative = false;
+  char digits[20];
+  int count = 0;
+  int exponent = 0;
+};
+
+// Plain decimal notation of the digits, at least one digit on each side of the point.
+char* writeFixed(const ShortestDigits& shortest, char* o) {
+  const int exponent = shortest.exponent;
+  const int count = shortest.count;
+  if (exponent < 0) {
+    *o++ = '0';
+    *o++ = '.';
+    for (int i = -1; i > exponent; --i) *o++ = '0';
+    std::memcpy(o, shortest.digits, count);
+    return o + count;
+  }
+  const int integerDigits = exponent + 1;
+  for (int i = 0; i < integerDigits; ++i) *o++ = i < count ? shortest.digits[i] : '0';
+  *o++ = '.';
+  if (count > integerDigits) {
+    std::memcpy(o, shortest.digits + integerDigits, count - integerDigits);
+    return o + count - integerDigits;
+  }
+  *o++ = '0';
+  return o;
+}
 
 }  // namespace
 
@@ -34,61 +79,39 @@ std::size_t NumberText::write(double value, char* out) {
     return 3;
   }
 
-  // The shortest round-trip digits come from to_chars in scientific form ("-1.2345e+03"); the
-  // layout of the rule is then built from those digits and the decimal exponent.
-  char sci[kMaxLength];
-  const std::to_chars_result result =
-      std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
-  const char* end = result.ptr;
-  const char* p = sci;
+  const ShortestDigits shortest(value);
   char* o = out;
-  if (*p == '-') {
-    *o++ = '-';
-    ++p;
-  }
-  char digits[20];
-  int digitCount = 0;
-  for (; p < end && *p != 'e'; ++p) {
-    if (*p != '.') digits[digitCount++] = *p;
-  }
-  int exponent = 0;
-  std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, exponent);
-
+  if (shortest.negative) *o++ = '-';
   const double magnitude = std::fabs(value);
-  if (magnitude < kLowestFixed || magnitude > kHighestFixed) {
-    *o++ = digits[0];
-    if (digitCount > 1) {
-      *o++ = '.';
-      std::memcpy(o, digits + 1, digitCount - 1);
-      o += digitCount - 1;
-    }
-    *o++ = 'e';
-    *o++ = exponent < 0 ? '-' : '+';
-    const int absExponent = exponent < 0 ? -exponent : exponent;
-    if (absExponent < 10) *o++ = '0';
-    o = std::to_chars(o, o + 4, absExponent).ptr;
-    return static_cast<std::size_t>(o - out);
+  if (magnitude >= kLowestFixed && magnitude <= kHighestFixed) {
+    return static_cast<std::size_t>(writeFixed(shortest, o) - out);
   }
-
-  // Fixed notation: `exponent` is the power of ten of the first digit (-4 .. 16 here).
-  if (exponent < 0) {
-    *o++ = '0';
+  *o++ = shortest.digits[0];
+  if (shortest.count > 1) {
     *o++ = '.';
-    for (int i = -1; i > exponent; --i) *o++ = '0';
-    std::memcpy(o, digits, digitCount);
-    o += digitCount;
-  } else {
-    const int integerDigits = exponent + 1;
-    for (int i = 0; i < integerDigits; ++i) *o++ = i < digitCount ? digits[i] : '0';
-    *o++ = '.';
-    if (digitCount > integerDigits) {
-      std::memcpy(o, digits + integerDigits, digitCount - integerDigits);
-      o += digitCount - integerDigits;
-    } else {
-      *o++ = '0';
-    }
+    std::memcpy(o, shortest.digits + 1, shortest.count - 1);
+    o += shortest.count - 1;
   }
+  *o++ = 'e';
+  *o++ = shortest.exponent < 0 ? '-' : '+';
+  const int absExponent = std::abs(shortest.exponent);
+  if (absExponent < 10) *o++ = '0';
+  o = std::to_chars(o, o + 4, absExponent).ptr;
   return static_cast<std::size_t>(o - out);
+}
+
+std::size_t NumberText::writeDecimal(double value, char* out) {
+  if (!std::isfinite(value)) return 0;
+  if (value == 0) return write(value, out);
+  const ShortestDigits shortest(value);
+  char* o = out;
+  if (shortest.negative) *o++ = '-';
+  return static_cast<std::size_t>(writeFixed(shortest, o) - out);
+}
+
+std::string NumberText::decimalOf(double value) {
+  char buffer[kMaxDecimalLength];
+  return std::string(buffer, writeDecimal(value, buffer));
 }
 
 void NumberText::append(double value, std::string& text) {

@@ -133,7 +133,7 @@ platform::Result<ReportExporter::Report, ExportFailure> ReportExporter::exportRe
   };
 
   // mkdtemp makes the folder with mode 0700 under a name nobody can guess beforehand.
-  std::string pattern = (folder / "korvane_report_XXXXXX").string();
+  std::string pattern = (folder / (std::string(kFolderPrefix) + "XXXXXX")).string();
   std::vector<char> privateFolder(pattern.begin(), pattern.end());
   privateFolder.push_back('\0');
   if (::mkdtemp(privateFolder.data()) == nullptr) {
@@ -157,6 +157,36 @@ platform::Result<ReportExporter::Report, ExportFailure> ReportExporter::exportRe
   }
   ::rmdir(privateFolder.data());
   return fail(error, "the file could not be written");
+}
+
+std::size_t ReportExporter::removeReportFolders(const std::filesystem::path& folder,
+                                                std::filesystem::file_time_type cutoff,
+                                                trellium::ILogWriter* logWriter) {
+  namespace fs = std::filesystem;
+  std::size_t removed = 0;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const fs::path& path = it->path();
+    if (!path.filename().string().starts_with(kFolderPrefix)) continue;
+    std::error_code entryError;
+    // A symbolic link is never followed: only real folders the exporter made are removed.
+    if (!it->is_directory(entryError) || it->is_symlink(entryError)) continue;
+    const fs::file_time_type changed = fs::last_write_time(path, entryError);
+    if (entryError || changed >= cutoff) continue;
+    fs::remove_all(path, entryError);
+    if (entryError) {
+      if (logWriter) {
+        logWriter->write(trellium::LogPriority::error,
+                         "Old report " + path.string() + " stays: " + entryError.message());
+      }
+      continue;
+    }
+    ++removed;
+  }
+  if (error && error != std::errc::no_such_file_or_directory && logWriter) {
+    logWriter->write(trellium::LogPriority::error, "Old reports not removed: " + error.message());
+  }
+  return removed;
 }
 
 }  // namespace korvane

@@ -37,9 +37,14 @@ enum class ReportAverageSpeed {
 ///
 /// Each report is written into a new folder with an unpredictable name and mode 0700 inside the
 /// given folder (the temporary folder), so no other user can read or replace it. Synchronous on
-/// the caller's thread (a background queue); keeps no state between exports.
+/// the caller's thread (a background queue); keeps no state between exports. Nothing removes a
+/// report once it is shared, so the app removes the report folders older than a day at launch
+/// (removeReportFolders).
 class ReportExporter {
  public:
+  /// The start of every report folder's name.
+  static constexpr std::string_view kFolderPrefix = "korvane_report_";
+
   struct Report {
     std::string subject;  // "Korvane - 6month report 13 Mar 2023 10:11:12"
     std::string text;     // "Korvane\n6month report\n13 Mar 2023 10:11:12"
@@ -63,6 +68,12 @@ class ReportExporter {
 
   /// The whole CSV text of the report.
   std::string content(std::span<const trellium::RoutePtr> routes) const;
+
+  /// Removes, with their files, the report folders in `folder` last changed before `cutoff`;
+  /// anything else in `folder` stays. Returns how many were removed; failures are logged.
+  static std::size_t removeReportFolders(const std::filesystem::path& folder,
+                                         std::filesystem::file_time_type cutoff,
+                                         trellium::ILogWriter* logWriter = nullptr);
 
  private:
   std::string line(const trellium::Route& route) const;

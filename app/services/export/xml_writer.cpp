@@ -11,11 +11,12 @@ namespace {
 constexpr std::string_view kDeclaration =
     "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n";
 
-// Bytes that need a look: the five escaped characters, the line feed, controls and every
-// non-ASCII byte (which must be checked as UTF-8).
+// Bytes that need a look: the five escaped characters, the line feed and carriage return (which
+// a reader would normalise if written raw), controls and every non-ASCII byte (which must be
+// checked as UTF-8).
 constexpr std::array<bool, 256> kSpecial = [] {
   std::array<bool, 256> table{};
-  for (int c = 0; c < 0x20; ++c) table[c] = c != '\t' && c != '\r';
+  for (int c = 0; c < 0x20; ++c) table[c] = c != '\t';
   for (int c = 0x80; c < 0x100; ++c) table[c] = true;
   for (char c : {'&', '<', '>', '\'', '"'}) table[static_cast<unsigned char>(c)] = true;
   return table;
@@ -105,6 +106,9 @@ void XmlWriter::appendEscaped(std::string_view text, TextOutput& output) {
         break;
       case '\n':
         output.append("&#10;");
+        break;
+      case '\r':
+        output.append("&#13;");
         break;
       default:  // a control character XML cannot hold: dropped
         break;

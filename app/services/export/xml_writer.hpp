@@ -25,8 +25,9 @@ struct XmlAttribute {
 ///   children: ">" and a line feed, each child followed by a line feed, then the indented
 ///   closing tag; no line feed after the root.
 ///
-/// Values and attribute values are escaped: & < > ' " and the line feed become &amp; &lt; &gt;
-/// &apos; &quot; &#10;. What XML 1.0 cannot hold at all (control characters other than tab,
+/// Values and attribute values are escaped: & < > ' ", the line feed and the carriage return
+/// become &amp; &lt; &gt; &apos; &quot; &#10; &#13; (a raw carriage return would reach readers
+/// as a line feed). What XML 1.0 cannot hold at all (control characters other than tab,
 /// line feed and carriage return, U+FFFE, U+FFFF, bytes that are not UTF-8) is dropped first,
 /// so every document is well-formed whatever text a user typed.
 ///

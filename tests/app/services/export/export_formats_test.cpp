@@ -139,7 +139,7 @@ TEST(ExportFormatsTest, GpxTimesAreXmlSchemaDateTimesWithTheOffsetInForce) {
                                               {{PointType::moving(), 0, 0.00001, -0.5, 1, 1}});
   const std::string gpx = GPXExportStrategy(kBerlin).content(*winter);
   EXPECT_NE(gpx.find("<time>2023-01-14T09:11:12+01:00</time>"), std::string::npos) << gpx;
-  EXPECT_NE(gpx.find("<trkpt lat=\"1e-05\" lon=\"-0.5\">"), std::string::npos) << gpx;
+  EXPECT_NE(gpx.find("<trkpt lat=\"0.00001\" lon=\"-0.5\">"), std::string::npos) << gpx;
   // The locale plays no part: a GPX written where the user reads Arabic digits and a Buddhist
   // calendar is the same document.
   platform::Locale::setCurrentOverride("th_TH@calendar=buddhist;numbers=thai");

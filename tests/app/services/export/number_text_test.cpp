@@ -46,6 +46,36 @@ TEST(NumberTextTest, WritesTheShortestTextInTheFilesLayout) {
   }
 }
 
+TEST(NumberTextTest, DecimalTextsHaveNoExponentAndNoNonNumbers) {
+  struct Case {
+    double value;
+    std::string text;
+  };
+  const Case cases[] = {
+      {0.0, "0.0"},
+      {-0.0, "-0.0"},
+      {55.751244, "55.751244"},   // as the files' other texts
+      {0.00003, "0.00003"},       // near the equator: the same digits, no exponent
+      {-3.75e-05, "-0.0000375"},  //
+      {1e-10, "0.0000000001"},    //
+      {18014398509481988.0, "18014398509481988.0"},  // above 2^54
+      {1e20, "100000000000000000000.0"},             //
+      {5e-324, "0." + std::string(323, '0') + "5"},  // the smallest subnormal
+      {std::nan(""), ""},                            // not finite: no text at all
+      {std::numeric_limits<double>::infinity(), ""},
+      {-std::numeric_limits<double>::infinity(), ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NumberText::decimalOf(c.value), c.text) << c.value;
+  }
+  const double largest = std::numeric_limits<double>::max();
+  const std::string text = NumberText::decimalOf(-largest);
+  EXPECT_LE(text.size(), NumberText::kMaxDecimalLength);
+  EXPECT_EQ(text.substr(0, 18), "-17976931348623157");
+  EXPECT_EQ(text.size(), 1 + 309 + 2u);
+  EXPECT_EQ(std::strtod(text.c_str(), nullptr), -largest);
+}
+
 TEST(NumberTextTest, EveryTextReadsBackAsTheSameDouble) {
   std::mt19937_64 random(7);
   std::uniform_int_distribution<std::uint64_t> bits;
@@ -58,6 +88,10 @@ TEST(NumberTextTest, EveryTextReadsBackAsTheSameDouble) {
     const std::string text = NumberText::of(value);
     ASSERT_EQ(std::strtod(text.c_str(), nullptr), value) << text;
     ASSERT_LE(text.size(), NumberText::kMaxLength);
+    const std::string decimal = NumberText::decimalOf(value);
+    ASSERT_EQ(std::strtod(decimal.c_str(), nullptr), value) << decimal;
+    ASSERT_LE(decimal.size(), NumberText::kMaxDecimalLength);
+    ASSERT_EQ(decimal.find('e'), std::string::npos) << decimal;
     ++checked;
   }
   // Coordinates and speeds as tracks hold them.

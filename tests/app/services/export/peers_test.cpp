@@ -94,13 +94,23 @@ TEST_F(PeersTest, XmllintAcceptsEveryGpxAndKml) {
 
 TEST_F(PeersTest, XmllintReadsTheNamesBackAsTyped) {
   ASSERT_TRUE(hasProgram("xmllint"));
-  const std::filesystem::path file =
-      exportWith(std::make_shared<GPXExportStrategy>(kBerlin), *pausedTrip());
-  const CommandResult result =
-      run("xmllint --xpath 'string(//*[local-name()=\"trk\"]/*[local-name()=\"name\"])' " +
-          quoted(file));
-  ASSERT_EQ(result.status, 0);
-  EXPECT_EQ(result.output, kAwkwardName + "\n");
+  struct Case {
+    std::shared_ptr<const RouteExportStrategy> strategy;
+    const char* nameParent;  // the element whose "name" child holds the trip's name
+  };
+  const Case cases[] = {{std::make_shared<GPXExportStrategy>(kBerlin), "trk"},
+                        {std::make_shared<KMLExportStrategy>(kEnglish, kBerlin), "Placemark"}};
+  // Carriage returns must not come back as line feeds.
+  for (const std::string& name : {kAwkwardName, std::string("Return\rhere\r\nand\nthere\r")}) {
+    for (const Case& c : cases) {
+      const std::filesystem::path file = exportWith(c.strategy, *pausedTrip(name));
+      const CommandResult result =
+          run(std::string("xmllint --xpath 'string(//*[local-name()=\"") + c.nameParent +
+              "\"]/*[local-name()=\"name\"])' " + quoted(file));
+      ASSERT_EQ(result.status, 0);
+      EXPECT_EQ(result.output, name + "\n") << c.nameParent;
+    }
+  }
 }
 
 TEST_F(PeersTest, GpsbabelReadsOurGpxBackToTheSamePointsAndTimes) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "export_test_support.hpp"
-#include "tracking/formatter.hpp"
 
 namespace korvane {
 namespace {
@@ -21,19 +20,16 @@ TEST(RouteShareHelperTest, SubjectAndTextOfATrip) {
   route->timeInfo()->allTime = 3725;
   const auto content = helper.shareContent(*route);
   EXPECT_EQ(content.subject, "Korvane - Tom & Jerry");
-  const std::string time = trellium::Formatter::timeSummary(false, "", 3725);
-  EXPECT_EQ(time, "1h02m05s");
-  EXPECT_EQ(content.text, "On Jul 13, 2023 I rode 0.0km in " + time +
-                              " using Korvane #korvane\nhttps://korvane.app");
+  EXPECT_EQ(content.text,
+            "On Jul 13, 2023 I rode 0.0km in 1h02m05s using Korvane #korvane\nhttps://korvane.app");
 
   // An empty name and a trip of no distance and no time still give every part.
   settings->units = trellium::Units::miles;
   const trellium::RoutePtr empty = makeRoute(kSummerCreation, "", {});
   const auto emptyContent = helper.shareContent(*empty);
   EXPECT_EQ(emptyContent.subject, "Korvane - ");
-  EXPECT_EQ(emptyContent.text, "On Jul 13, 2023 I rode 0.0mi in " +
-                                   trellium::Formatter::timeSummary(false, "", 0) +
-                                   " using Korvane #korvane\nhttps://korvane.app");
+  EXPECT_EQ(emptyContent.text,
+            "On Jul 13, 2023 I rode 0.0mi in 0h00m00s using Korvane #korvane\nhttps://korvane.app");
   platform::Locale::setCurrentOverride(std::nullopt);
 }
 

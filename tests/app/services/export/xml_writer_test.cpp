@@ -47,7 +47,7 @@ TEST(XmlWriterTest, EscapesMarkupAndDropsWhatXmlCannotHold) {
       {"a<b>c", "a&lt;b&gt;c"},                         //
       {"it's \"here\"", "it&apos;s &quot;here&quot;"},  // both quotes
       {"line\nbreak", "line&#10;break"},                // line feed
-      {"tab\tand\rreturn", "tab\tand\rreturn"},         // allowed controls stay
+      {"tab\tand\rreturn", "tab\tand&#13;return"},      // a tab stays; a return survives readers
       {std::string("nul\0bell\x07", 9), "nulbell"},     // forbidden controls are dropped
       {"Grüße Ærø 東京 🚲", "Grüße Ærø 東京 🚲"},         // valid UTF-8 stays as it is
       {"bad\xff byte", "bad byte"},                     // a byte that is never UTF-8
