@@ -26,7 +26,7 @@ std::shared_ptr<platform::ViewController> SettingsCoordinatorFactory::makeMainSe
 }
 
 std::shared_ptr<platform::ViewController> SettingsCoordinatorFactory::makeOrientationSettings() {
-  return PlaceholderScreen::create("Settings__Orientation");
+  return PlaceholderScreen::create("Settings__OrientationLock");
 }
 
 std::shared_ptr<platform::ViewController> SettingsCoordinatorFactory::makeAbout(
@@ -104,6 +104,9 @@ void SettingsCoordinator::reset(bool animated) {
   auto navigation = navigationController();
   if (!navigation) platform::fatalError("The settings coordinator has no navigation controller");
   if (navigation->presentedViewController()) navigation->dismiss(animated);
+  if (auto top = std::dynamic_pointer_cast<IResettable>(navigation->topViewController())) {
+    top->reset();
+  }
   navigation->popToRootViewController(animated);
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <regex>
 #include <string>
 #include <unordered_set>
 
@@ -24,6 +26,40 @@ TEST(LocalizationKeyTest, EveryKeyHasAnEnglishTextInTheShippedTable) {
   }
   // No stray texts: every entry of the table belongs to a key.
   EXPECT_EQ(table->size(), allLocalizationKeys().size());
+}
+
+// Code that names a key by its text, not through the enumeration, must name one that exists, or
+// its screen shows "Not__found".
+TEST(LocalizationKeyTest, EveryKeyTextInTheSourcesHasAnEnglishText) {
+  std::string error;
+  const auto table = platform::LocalizationTable::load(kResources / "localizable.json", &error);
+  ASSERT_TRUE(table) << error;
+  const std::regex keyText(R"re("([A-Z][A-Za-z]*__[A-Za-z/]+)")re");
+  const std::filesystem::path root(KORVANE_SOURCE_DIR);
+  std::size_t found = 0;
+  for (const char* folder : {"app", "programs", "tracking"}) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root / folder)) {
+      const auto extension = entry.path().extension();
+      if (extension != ".cpp" && extension != ".hpp") continue;
+      std::ifstream file(entry.path());
+      for (std::string line; std::getline(file, line);) {
+        if (line.find_first_not_of(" \t") == line.find("//")) continue;  // a comment line
+        for (std::sregex_iterator match(line.begin(), line.end(), keyText), end; match != end;
+             ++match) {
+          const std::string key = (*match)[1];
+          if (key == "Not__found") continue;  // the text of a missing key
+          ++found;
+          EXPECT_TRUE(table->contains(key)) << key << " in " << entry.path();
+        }
+      }
+    }
+  }
+  // The scan reached the key table at least.
+  std::size_t keyTexts = 0;
+  for (LocalizationKey key : allLocalizationKeys()) {
+    keyTexts += rawValue(key).find("__") != std::string_view::npos;
+  }
+  EXPECT_GE(found, keyTexts);
 }
 
 TEST(LocalizationKeyTest, RawValuesRoundTripAndAreUnique) {

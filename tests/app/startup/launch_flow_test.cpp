@@ -29,6 +29,12 @@ TEST_F(LaunchFlowTest, FirstLaunchShowsTheWelcomePageAndTheCheckboxGatesContinue
   auto page = welcomePage(top());
   ASSERT_TRUE(page) << "the welcome page is presented over the launch screen";
   EXPECT_EQ(page->state, korvane::WelcomeViewState::existingUserOnboardingShowed);
+  // The page greets someone who has never used the app, and the consent text, composed of two
+  // texts, says each word once.
+  EXPECT_EQ(page->infoLabel.lock()->text(),
+            "Before your first trip, please read and accept our terms below.");
+  EXPECT_EQ(page->checkboxTextView.lock()->text(),
+            "I have read and accept the Terms of Use and the Privacy Policy");
   EXPECT_FALSE(coordinator()->isLaunchFinished());
   auto next = page->continueButton.lock();
   auto box = page->checkboxButton.lock();
@@ -106,7 +112,9 @@ TEST_F(LaunchFlowTest, AStartHeldDuringLaunchRecordsOnceLaunchFinishes) {
   launch(options);
   EXPECT_FALSE(launchAnswer);  // the quick action is not delivered a second time
   EXPECT_EQ(recorder()->state(), korvane::RouteManagerState::recording);
-  EXPECT_EQ(eventCount("route_start_shortcut") + eventCount("route_start"), 2);
+  // The quick action is logged once, and so is the start it made.
+  EXPECT_EQ(eventCount("route_start_shortcut"), 1);
+  EXPECT_EQ(eventCount("route_start"), 1);
 }
 
 TEST_F(LaunchFlowTest, LaterLaunchesRegisterNoAdNetworkAndCountLaunches) {
