@@ -49,6 +49,17 @@ const TabBarStyle& sharedTabBarStyle() {
   return style;
 }
 
+TabBarStyle makePadTabBarStyle() {
+  TabBarStyle style = makeTabBarStyle();
+  style.topLineColor = platform::Color::white().withAlpha(0.1);
+  return style;
+}
+
+const TabBarStyle& padTabBarStyle() {
+  static const TabBarStyle style = makePadTabBarStyle();
+  return style;
+}
+
 double makeActionSheetCornerRadius(bool phone) {
   return phone ? 11 : 15;
 }

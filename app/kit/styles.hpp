@@ -54,6 +54,10 @@ NavigationBarStyle makeNavigationBarStyle(bool phone);
 const NavigationBarStyle& sharedNavigationBarStyle();
 TabBarStyle makeTabBarStyle();
 const TabBarStyle& sharedTabBarStyle();
+/// The tablet's tab bars (the main one and the launch screen's): the shared style with a
+/// stronger top line, white at 0.1.
+TabBarStyle makePadTabBarStyle();
+const TabBarStyle& padTabBarStyle();
 
 /// The corner radius of the bottom sheets' top border: 11 on a phone, 15 elsewhere.
 double makeActionSheetCornerRadius(bool phone);

@@ -18,6 +18,7 @@
 #include "app/storage/core_data_provider.hpp"
 #include "app/storage/core_data_storage.hpp"
 #include "app/storage/saved_routes_service.hpp"
+#include "platform/ui/application.hpp"
 #include "platform/ui/window.hpp"
 #include "tracking/statistics_calculator.hpp"
 
@@ -58,8 +59,9 @@ void AppCoordinator::startLaunchFlow() {
   auto blankRoot = std::make_shared<BaseController>();
   blankRoot->view()->setBackgroundColor(platform::Color::clear());
   auto facade = std::make_shared<LaunchFacade>(
-      InjectedValues::settings.get(), nullptr, InjectedValues::analytics.get(),
-      InjectedValues::userConsentService.get(), InjectedValues::notificationsService.get());
+      InjectedValues::settings.get(), InjectedValues::adService.get(),
+      InjectedValues::analytics.get(), InjectedValues::userConsentService.get(),
+      InjectedValues::notificationsService.get());
   auto consent = std::make_shared<AppConsentService>(dependencies_.analyticsService,
                                                      InjectedValues::settings.get());
   auto launch = std::make_shared<LaunchCoordinator>(
@@ -97,12 +99,20 @@ void AppCoordinator::loadStore() {
   config.isCloudEnabled = InjectedValues::settings.get()->isICloudSyncEnabled();
   std::weak_ptr<AppCoordinator> weak = std::static_pointer_cast<AppCoordinator>(shared_from_this());
   if (provider->isMigrationNeeded()) {
+    // The migration runs in the background; the task asks the system not to suspend the app
+    // until the store is loaded (or has failed to load).
+    auto& application = platform::Application::shared();
+    const platform::BackgroundTaskIdentifier task =
+        application.beginBackgroundTask(std::string(kMigrationTaskName));
+    const auto endTask = [task] { platform::Application::shared().endBackgroundTask(task); };
     config.isAddedAsync = true;
     auto storage = dependencies_.services.savedStorage;
     config.migrationBlock = [storage] { storage->performMigration(); };
-    config.completionBlock = [weak] {
+    config.completionBlock = [weak, endTask] {
       if (auto self = weak.lock()) self->storeDidLoad();
+      endTask();
     };
+    config.failureBlock = [endTask](const platform::StoreError&) { endTask(); };
     provider->performContainerLoading(std::move(config));
     return;
   }
@@ -115,7 +125,7 @@ void AppCoordinator::showMainInterface() {
   std::shared_ptr<ITabsController> wrapper;
   if (isPad) {
     auto tabBar = std::make_shared<MainTabBarController>();
-    TabBarDecorator::decorate(*tabBar->tabBar(), sharedTabBarStyle());
+    TabBarDecorator::decorate(*tabBar->tabBar(), padTabBarStyle());
     wrapper = TabBarControllerWrapper::create(tabBar);
   } else {
     auto container = TabsViewContainer::make();
@@ -193,7 +203,7 @@ void AppCoordinator::replayQueuedAction() {
 }
 
 void AppCoordinator::didBecomeActive() {
-  if (dependencies_.cloudHelper) dependencies_.cloudHelper->checkAccountStatus();
+  if (const auto& cloud = dependencies_.services.cloudHelper) cloud->checkAccountStatus();
   if (!isLaunchFinished()) return;
   InjectedValues::locationService.get()->vozudor().start();
 }

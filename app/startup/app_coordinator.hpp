@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "app/core/set_actor.hpp"
 #include "app/kit/coordinator.hpp"
@@ -31,7 +32,6 @@ class Window;
 
 namespace korvane {
 
-class CloudKitHelper;
 class MainCoordinator;
 
 /// A member of the app coordinator's option set: a held action, or the launch-finished marker.
@@ -53,10 +53,13 @@ class AppCoordinator final : public BaseExternalActionCoordinator {
   /// What the coordinator needs beyond the container: the store objects behind the interfaces
   /// and the analytics service the welcome page grants consent on.
   struct Dependencies {
-    AssembledServices services;
-    std::shared_ptr<CloudKitHelper> cloudHelper;  // may be null
+    AssembledServices services;  // its cloud helper may be null
     std::shared_ptr<platform::IAnalyticsService> analyticsService;
   };
+
+  /// The background task that covers a store load with a migration, from its start until the
+  /// store is loaded or has failed to load.
+  static constexpr std::string_view kMigrationTaskName = "NSPersistentStore migration";
 
   static std::shared_ptr<AppCoordinator> create(std::shared_ptr<platform::Window> window,
                                                 Dependencies dependencies);

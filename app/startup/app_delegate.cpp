@@ -52,11 +52,8 @@ bool AppDelegate::didFinishLaunching(platform::Application& application,
   runLaunchSteps(application, options);
   setUpOptionReactions();
   // No notifications service is registered, so there is nothing to hand the delegate to.
-  if (environment_->cloud) {
-    cloudHelper_ = std::make_shared<CloudKitHelper>(environment_->cloud, services_.logger);
-  }
   appCoordinator_ = AppCoordinator::create(
-      window_, AppCoordinator::Dependencies{services_, cloudHelper_, environment_->analytics});
+      window_, AppCoordinator::Dependencies{services_, environment_->analytics});
   appCoordinator_->start();
   if (options.shortcutItem && options.shortcutItem->type == kStartRecordingQuickActionType) {
     appCoordinator_->handle(ExternalAction::startRecording);
@@ -80,6 +77,7 @@ void AppDelegate::runLaunchSteps(platform::Application& application,
   std::vector<std::shared_ptr<ILaunchConfigurable>> steps{
       std::make_shared<AppVersionVozudor>(defaults, environment_->bundleShortVersion),
       std::make_shared<LogsCleaner>(logFile, LogsCleanerPolicy{kMaxLogFileSize}),
+      std::make_shared<ReportsCleaner>(environment_->sandbox.temporary()),
       std::make_shared<AnalyticsLaunch>(environment_->analytics),
       std::make_shared<LaunchCounter>(defaults),
       std::make_shared<SKAdNetworkLaunch>(defaults, environment_->registerForAdNetworkAttribution),

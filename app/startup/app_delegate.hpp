@@ -71,7 +71,6 @@ class AppDelegate final : public platform::ApplicationDelegate,
   InterfaceOrientationControl orientation_;
   std::shared_ptr<platform::Window> window_;
   AssembledServices services_;
-  std::shared_ptr<CloudKitHelper> cloudHelper_;
 };
 
 }  // namespace korvane

@@ -118,7 +118,8 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
            logger, standard,
            [](const trellium::Route& r) { return trellium::defaultRouteTitle(r); }),
        std::make_shared<PointsCountMigration>()});
-  auto provider = CoreDataProvider::create(logger, env.sandbox.documents(), model, cloudHelper);
+  auto provider = CoreDataProvider::create(logger, env.sandbox.documents(), model, cloudHelper,
+                                           env.storeLoadingExecutor);
   if (env.storeMirroring) {
     std::shared_ptr<trellium::ILogWriter> log = logger;
     provider->setMirroringFactory([make = env.storeMirroring, log](auto writes) {
@@ -171,9 +172,9 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
   InjectedValues::storeReview.set(storeReview);
   InjectedValues::defaults.set(defaults_);
 
-  services_ = AssembledServices{logger,        provider,        savedStorage,    interruptedStorage,
-                                routesService, recorder,        locationService, storeReview,
-                                adService,     reviewController};
+  services_ = AssembledServices{
+      logger,          provider,    savedStorage, interruptedStorage, routesService, recorder,
+      locationService, storeReview, adService,    reviewController,   cloudHelper};
 }
 
 }  // namespace korvane

@@ -27,6 +27,7 @@ class RouteRecorder;
 class LocationService;
 class StoreReviewHelper;
 class AdvertisementService;
+class CloudKitHelper;
 
 /// The objects the assembly made, for the host (drain, flush) and for tests.
 struct AssembledServices {
@@ -41,6 +42,9 @@ struct AssembledServices {
   std::shared_ptr<AdvertisementService> adService;
   /// The store's rating prompt that the store-review helper asks.
   std::shared_ptr<platform::StoreReviewController> storeReviewController;
+  /// The one cloud helper of the process (none without a cloud container): the store's
+  /// subscription and the foreground account check share its account flag.
+  std::shared_ptr<CloudKitHelper> cloudHelper;
 };
 
 class DependenceAssemblyLaunch final : public ILaunchConfigurable {

@@ -1,8 +1,10 @@
 #include "app/startup/launch_steps.hpp"
 
+#include <chrono>
 #include <iostream>
 #include <system_error>
 
+#include "app/services/export/report_exporter.hpp"
 #include "app/storage/defaults_storage.hpp"
 #include "platform/analytics/analytics_service.hpp"
 
@@ -28,6 +30,11 @@ void LogsCleaner::configure(platform::Application&, const platform::LaunchOption
     std::filesystem::remove(*url_, error);
   }
   if (error) report_("LogsCleaner failed with " + error.message());
+}
+
+void ReportsCleaner::configure(platform::Application&, const platform::LaunchOptions&) {
+  using namespace std::chrono_literals;
+  ReportExporter::removeReportFolders(folder_, std::filesystem::file_time_type::clock::now() - 24h);
 }
 
 void AnalyticsLaunch::configure(platform::Application&, const platform::LaunchOptions&) {

@@ -3,7 +3,8 @@
 // The ordered start-up steps the application delegate runs at launch, each an
 // ILaunchConfigurable with one configure() call. Order matters: LaunchCounter runs before
 // SKAdNetworkLaunch, so ad-network registration happens exactly on the first launch of a fresh
-// installation; LogsCleaner runs before the log writer exists, so it reports to stdout.
+// installation; LogsCleaner (and ReportsCleaner after it) run before the log writer exists, so
+// it reports to stdout.
 
 #include <cstdint>
 #include <filesystem>
@@ -60,6 +61,17 @@ class LogsCleaner final : public ILaunchConfigurable {
   std::optional<std::filesystem::path> url_;
   LogsCleanerPolicy policy_;
   std::function<void(const std::string&)> report_;
+};
+
+/// Removes the report folders older than a day from `folder` (the temporary folder): each CSV
+/// report goes into a private folder of its own, and nothing else removes them once shared.
+class ReportsCleaner final : public ILaunchConfigurable {
+ public:
+  explicit ReportsCleaner(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  void configure(platform::Application&, const platform::LaunchOptions&) override;
+
+ private:
+  std::filesystem::path folder_;
 };
 
 /// Starts the analytics and crash-report service.

@@ -40,6 +40,8 @@ struct ShellEnvironment {
       std::function<void(std::function<void()>)> writes,
       std::function<void(trellium::LogPriority, const std::string&)> log)>
       storeMirroring;
+  /// Runs a store load that migrates; none: a global user-initiated queue.
+  std::function<void(std::function<void()>)> storeLoadingExecutor;
   /// Draws trip previews; none: a plain picture of the track (the map previews come later).
   std::shared_ptr<IRoutePreviewRenderer> previewRenderer;
   std::string appGroupIdentifier = "group.org.korvane.Korvane";

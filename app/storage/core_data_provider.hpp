@@ -60,6 +60,8 @@ class CoreDataProvider : public DatabaseProvider,
   void setMirroringFactory(MirroringFactory factory) { mirroringFactory_ = std::move(factory); }
 
   std::filesystem::path storeURL() const { return documents_ / kStoreFileName; }
+  /// The cloud helper the provider subscribes through (may be null).
+  const std::shared_ptr<CloudKitHelper>& cloudHelper() const { return cloudHelper_; }
   std::filesystem::path localStoreURL() const { return documents_ / kLocalStoreFileName; }
 
   platform::PersistentStoreDescription defaultStoreDescription(bool isAddedAsync) const;

@@ -61,6 +61,10 @@ fs::path Sandbox::groupContainer(const std::string& groupId) const {
   return folder(fs::path("Group") / groupId);
 }
 
+fs::path Sandbox::temporary() const {
+  return folder("tmp");
+}
+
 fs::path Sandbox::folder(const fs::path& relative) const {
   fs::path path = dataDirectory_ / relative;
   files::createDirectories(path);

@@ -11,6 +11,8 @@ namespace platform {
 ///   <data>/Documents/            the user's documents (trip stores, log file, previews)
 ///   <data>/Library/Preferences/  one JSON file per user-defaults domain
 ///   <data>/Group/<groupId>/      a container shared with the other programs of an app group
+///   <data>/tmp/                  files made to be handed on (reports to share); the app
+///                                removes what it leaves there
 ///
 /// A Sandbox is a plain value passed to whoever needs a folder; nothing reaches it globally.
 /// Each accessor creates its folder (with parents) on first use, so a fresh data folder needs
@@ -34,6 +36,7 @@ class Sandbox {
   std::filesystem::path documents() const;
   std::filesystem::path preferences() const;
   std::filesystem::path groupContainer(const std::string& groupId) const;
+  std::filesystem::path temporary() const;
 
  private:
   std::filesystem::path folder(const std::filesystem::path& relative) const;

@@ -140,7 +140,7 @@ void PhoneLaunchViewController::viewDidLayoutSubviews() {
 void PadLaunchViewController::viewDidLoad() {
   LaunchViewController::viewDidLoad();
   if (auto bar = tabBar.lock()) {
-    TabBarDecorator::decorate(*bar, sharedTabBarStyle());
+    TabBarDecorator::decorate(*bar, padTabBarStyle());
     for (const auto& item : {tripLogTab, tripTab, settingsTab}) {
       item->setImageInsets(platform::EdgeInsets{0, -6, 0, 6});
     }

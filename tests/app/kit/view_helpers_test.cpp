@@ -243,6 +243,12 @@ TEST(SharedStylesTest, TabBarStyleAndSheetRadius) {
   const TabBarStyle style = makeTabBarStyle();
   ASSERT_NE(style.backgroundImage, nullptr);
   EXPECT_EQ(style.topLineColor, platform::Color::white().withAlpha(0.05));
+  // The tablet's tab bars differ only in a stronger top line.
+  const TabBarStyle pad = makePadTabBarStyle();
+  EXPECT_EQ(pad.topLineColor, platform::Color::white().withAlpha(0.1));
+  EXPECT_EQ(pad.tintColor, style.tintColor);
+  EXPECT_EQ(pad.unselectedItemTintColor, style.unselectedItemTintColor);
+  EXPECT_EQ(pad.backgroundImage, style.backgroundImage);
   EXPECT_EQ(makeActionSheetCornerRadius(true), 11);
   EXPECT_EQ(makeActionSheetCornerRadius(false), 15);
   EXPECT_DOUBLE_EQ(screenScale(), 844 / 568.0);

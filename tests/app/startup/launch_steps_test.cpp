@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -97,6 +98,41 @@ TEST_F(LaunchStepsTest, AFailureIsReportedAndLaunchGoesOn) {
   LogsCleaner(log, {0}, [&](const std::string& r) { reports.push_back(r); }).configure(*app, {});
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].rfind("LogsCleaner failed with ", 0), 0u) << reports[0];
+}
+
+TEST_F(LaunchStepsTest, ReportFoldersOlderThanADayAreRemovedAndNothingElse) {
+  namespace fs = std::filesystem;
+  using namespace std::chrono_literals;
+  const fs::path temporary = folder / "tmp";
+  const auto now = fs::file_time_type::clock::now();
+  struct Entry {
+    const char* name;
+    bool isFolder;
+    fs::file_time_type changed;
+    bool stays;
+  };
+  const Entry entries[] = {
+      {"korvane_report_old", true, now - 25h, false},     // a report shared two days ago
+      {"korvane_report_new", true, now - 1h, true},       // a report being shared now
+      {"someone_else_old", true, now - 48h, true},        // not ours
+      {"korvane_report_a_file", false, now - 48h, true},  // not a report folder
+  };
+  for (const Entry& e : entries) {
+    const fs::path path = temporary / e.name;
+    if (e.isFolder) {
+      fs::create_directories(path);
+      std::ofstream(path / "korvane_fullreport.csv") << "Trip Name";
+    } else {
+      fs::create_directories(temporary);
+      std::ofstream(path) << "x";
+    }
+    fs::last_write_time(path, e.changed);
+  }
+  ReportsCleaner(temporary).configure(*app, {});
+  for (const Entry& e : entries) EXPECT_EQ(fs::exists(temporary / e.name), e.stays) << e.name;
+  // A missing folder is nothing to clean.
+  ReportsCleaner(folder / "missing").configure(*app, {});
+  EXPECT_FALSE(fs::exists(folder / "missing"));
 }
 
 TEST_F(LaunchStepsTest, AnalyticsAndCommonLaunch) {

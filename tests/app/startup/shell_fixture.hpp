@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -19,6 +20,7 @@
 #include "app/storage/core_data_provider.hpp"
 #include "app/storage/defaults_storage.hpp"
 #include "platform/analytics/recording_analytics_service.hpp"
+#include "platform/cloud/cloud_container.hpp"
 #include "platform/foundation/files.hpp"
 #include "platform/foundation/localization.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
@@ -55,7 +57,7 @@ class ShellFixture : public ::testing::Test {
 
   /// Launches the app; `servicesEnabled` false is a phone with location services off.
   void launch(platform::LaunchOptions options = {}, bool servicesEnabled = true) {
-    app = platform::Application::create(platform::DeviceProfile::phone());
+    app = platform::Application::create(profile);
     auto environment = std::make_shared<korvane::ShellEnvironment>(platform::Sandbox(folder));
     environment->standardDefaults = standardDefaults();
     environment->analytics = analytics;
@@ -69,6 +71,8 @@ class ShellFixture : public ::testing::Test {
     }
     environment->locationManager = manager;
     environment->registerForAdNetworkAttribution = [this] { ++adRegistrations; };
+    environment->cloud = cloud;
+    environment->storeLoadingExecutor = storeLoadingExecutor;
     korvane::AppDelegate::registerWith(environment);
     launchAnswer = app->launch(korvane::AppDelegate::kName, options);
     delegate = std::dynamic_pointer_cast<korvane::AppDelegate>(app->delegate());
@@ -142,6 +146,11 @@ class ShellFixture : public ::testing::Test {
   std::shared_ptr<korvane::AppDelegate> delegate;
   bool launchAnswer = false;
   int adRegistrations = 0;
+  // Set before launch() to change the device, give the app a cloud container, or run a
+  // migrating store load when the test decides.
+  platform::DeviceProfile profile = platform::DeviceProfile::phone();
+  std::shared_ptr<platform::CloudContainer> cloud;
+  std::function<void(std::function<void()>)> storeLoadingExecutor;
 };
 
 }  // namespace shell_test

@@ -195,6 +195,20 @@ TEST_F(TabsTest, LeavingTheSettingsTabReturnsToItsFirstScreen) {
   tabs->select(0);
   settle();
   EXPECT_EQ(navigation->viewControllers().size(), 1u);
+
+  // A top screen that can reset itself is reset before the stack goes back to its first screen.
+  struct ResettableScreen : platform::ViewController, korvane::IResettable {
+    void reset() override { ++resets; }
+    int resets = 0;
+  };
+  auto screen = std::make_shared<ResettableScreen>();
+  tabs->select(2);
+  navigation->pushViewController(screen, false);
+  settle();
+  tabs->select(0);
+  settle();
+  EXPECT_EQ(screen->resets, 1);
+  EXPECT_EQ(navigation->viewControllers().size(), 1u);
 }
 
 }  // namespace

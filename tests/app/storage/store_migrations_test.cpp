@@ -1,54 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "storage_test_support.hpp"
+#include "version1_store.hpp"
 
 namespace korvane {
 namespace {
 
-/// A trip as a version-1 store holds it.
-struct OldTrip {
-  std::uint64_t identifier;
-  bool header;
-  int points;
-};
+using storage_test::OldTrip;
 
 class StoreMigrationsTest : public storage_test::StoreFixture {
  protected:
-  /// Writes TrackedRoutes.sqlite in the version-1 layout, as the older app left it.
   void writeVersion1Store(const std::vector<OldTrip>& trips) {
-    auto v1 = std::make_shared<platform::VersionedModel>(
-        std::vector<std::shared_ptr<const platform::ManagedObjectModel>>{
-            TrackingDataModel::version1()},
-        std::vector<platform::MappingModel>{});
-    platform::PersistentContainer container("TrackedRoutes", v1);
-    platform::PersistentStoreDescription d(storeFile());
-    d.configuration = "Default";
-    container.setPersistentStoreDescriptions({d});
-    container.loadPersistentStores([](const auto&, auto loaded) { ASSERT_TRUE(loaded.ok()); });
-    auto c = container.newBackgroundContext();
-    for (const auto& trip : trips) {
-      if (trip.header) {
-        auto h = c->insertNewObject("RouteInfo");
-        h->setUnsigned64("identifier", trip.identifier);
-        h->setDate("creationTime", platform::Date{static_cast<double>(trip.identifier) + 0.5});
-        h->setString("name", "trip " + std::to_string(trip.identifier));
-        h->setDouble("distance", 1.0);
-        h->setDouble("stoppedTime", 3.0);
-        h->setDouble("travelledTime", 40.0);
-        h->setOptionalDouble("maxSpeed", 9.0);
-      }
-      for (int i = 0; i < trip.points; ++i) {
-        auto p = c->insertNewObject("RoutePoint");
-        p->setUnsigned64("routeInfo", trip.identifier);
-        p->setDate("timestamp", platform::Date{static_cast<double>(trip.identifier + i)});
-        p->setInteger("pointType", std::int64_t{0});
-        p->setOptionalDouble("speed", 4.0);
-        p->setDouble("latitude", 48.0 + i * 1e-4);
-        p->setDouble("longitude", 11.0);
-        p->setDouble("altitude", 500.0 + (i % 3));
-      }
-    }
-    ASSERT_TRUE(c->save().ok());
+    storage_test::writeVersion1Store(storeFile(), trips);
   }
 
   /// The launch load of a store that needs a migration.
