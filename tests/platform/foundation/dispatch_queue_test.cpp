@@ -59,16 +59,23 @@ TEST(DispatchQueueTest, DroppingASerialQueueRunsOutItsBlocks) {
 
 TEST(DispatchQueueTest, ASerialQueueDroppedByItsOwnBlockStaysSound) {
   auto queue = DispatchQueue::serial("test.selfdrop");
+  const std::weak_ptr<DispatchQueue> watched = queue;
   std::latch callerLetGo(1);
   std::latch done(1);
-  queue->async([held = queue, &callerLetGo, &done]() mutable {
+  bool freedInside = false;
+  queue->async([held = queue, watched, &callerLetGo, &done, &freedInside]() mutable {
     callerLetGo.wait();
     held.reset();  // the last pointer goes on the queue's own worker, which cannot join itself
+    freedInside = watched.expired();
     done.count_down();
   });
   queue.reset();
+  EXPECT_FALSE(watched.expired());  // the queued block still holds it
   callerLetGo.count_down();
   done.wait();
+  // The block ran to its end after the queue was freed under it.
+  EXPECT_TRUE(freedInside);
+  EXPECT_TRUE(watched.expired());
 }
 
 TEST(DispatchQueueTest, GlobalQueuesRunOnWorkersAndGrowWhenBlocksWaitForEachOther) {
