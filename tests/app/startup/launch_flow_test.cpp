@@ -117,6 +117,22 @@ TEST_F(LaunchFlowTest, AStartHeldDuringLaunchRecordsOnceLaunchFinishes) {
   EXPECT_EQ(eventCount("route_start"), 1);
 }
 
+TEST_F(LaunchFlowTest, AQuickActionWhileTheWelcomePageShowsWaitsForTheLaunchToFinish) {
+  launch();  // the welcome page holds the launch open
+  auto page = welcomePage(top());
+  ASSERT_TRUE(page);
+  app->deliverShortcutItem(
+      platform::ShortcutItem{"com.Korvane.QuickShortcut.StartRecording", "Start"});
+  settle();
+  EXPECT_EQ(welcomePage(top()), page);  // still asking for consent
+  EXPECT_EQ(recorder()->state(), korvane::RouteManagerState::readyToRecord);
+  page->checkboxAction();
+  page->continueAction();
+  settle();
+  EXPECT_EQ(recorder()->state(), korvane::RouteManagerState::recording);
+  EXPECT_EQ(container()->visibleControllerType(), korvane::MainTabs::trip);
+}
+
 TEST_F(LaunchFlowTest, LaterLaunchesRegisterNoAdNetworkAndCountLaunches) {
   storeConsent();
   launch();
