@@ -1,5 +1,6 @@
 #include "app/services/route_recorder.hpp"
 
+#include <algorithm>
 #include <source_location>
 
 #include "platform/foundation/main_thread.hpp"
@@ -86,6 +87,8 @@ void RouteRecorder::didReceive(const trellium::LocationPointObservingValue& valu
 }
 
 // Admission of a point P (a moving or stopping point), L being the route's last point:
+//   any state:     P older than L is logged and dropped (a device clock can jump back, and a
+//                  trip's points never go back in time).
 //   readyToRecord: ignored.
 //   suspended:     ignored when L is a startPause; otherwise P becomes the startPause and is
 //                  added (a pause that found no points to mark).
@@ -97,6 +100,13 @@ void RouteRecorder::handle(const LocationPointPtr& point) {
   if (!route_ || !point) return;
   const auto& points = route_->locationPointsArray();
   const LocationPointPtr last = points.empty() ? nullptr : points.back();
+  if (last && point->timestamp() < last->timestamp()) {
+    writeLog(logger_, LogPriority::warning,
+             "Recording route: dropped a point older than the last one " +
+                 point->debugDescription() + "\nlast " + last->debugDescription(),
+             "handle(point:)");
+    return;
+  }
   switch (state_) {
     case RouteManagerState::readyToRecord:
       return;
@@ -129,8 +139,35 @@ void RouteRecorder::add(const LocationPointPtr& point) {
   } else {
     route_->append(point);
   }
-  storage_->savePoints({point}, route_->routeID());
+  writePoints({point});
   saveRoute();
+}
+
+void RouteRecorder::writePoints(std::vector<LocationPointPtr> points) {
+  // Points an earlier write failed to store go first, so a disk that frees loses nothing.
+  points.insert(points.begin(), unsaved_.begin(), unsaved_.end());
+  unsaved_.clear();
+  if (points.empty()) return;
+  const std::uint64_t routeID = route_->routeID();
+  std::weak_ptr<RouteRecorder> weak = weak_from_this();
+  storage_->savePoints(points, routeID, [weak, &loop = runLoop_, points, routeID](bool stored) {
+    if (stored) return;
+    loop.post([weak, points, routeID] {
+      if (auto self = weak.lock()) self->keepUnsaved(points, routeID);
+    });
+  });
+}
+
+void RouteRecorder::keepUnsaved(const std::vector<LocationPointPtr>& points,
+                                std::uint64_t routeID) {
+  // A trip that ended meanwhile was handed over whole, its points included.
+  if (!route_ || route_->routeID() != routeID) return;
+  unsaved_.insert(unsaved_.end(), points.begin(), points.end());
+  std::stable_sort(unsaved_.begin(), unsaved_.end(),
+                   [](const auto& a, const auto& b) { return a->timestamp() < b->timestamp(); });
+  writeLog(logger_, LogPriority::warning,
+           std::to_string(unsaved_.size()) + " recorded points wait for the store",
+           "keepUnsaved(points:)");
 }
 
 void RouteRecorder::saveRoute() {
@@ -165,6 +202,8 @@ void RouteRecorder::markLastPointAsPause() {
   const LocationPointPtr& last = route_->locationPointsArray().back();
   if (last->pointType().isPause()) return;
   last->setPointType(PointType::startPause());
+  // A point waiting for the store is written with its new kind when it is written again.
+  if (std::find(unsaved_.begin(), unsaved_.end(), last) != unsaved_.end()) return;
   storage_->updateLastPoint(*last, route_->routeID());
 }
 
@@ -174,23 +213,53 @@ void RouteRecorder::resume() {
   notifyStateChanged();
 }
 
-void RouteRecorder::stop(RemoveData removeData) {
+void RouteRecorder::stop(RemoveData removeData, Saved saved) {
   platform::assertMainThread();
   state_ = RouteManagerState::readyToRecord;
   invalidateTimer();
   if (removeData == RemoveData::no) {
     if (route_) {
-      routesService_->add(route_);
+      handOver(std::move(saved));
     } else {
       // Defensive: a caller asked to keep a trip that does not exist. Nothing to hand over.
       writeLog(logger_, LogPriority::error, "Asked to save a route, but no route is recorded",
                "stop(removeData:)");
     }
+  } else if (route_) {
+    storage_->deleteRoute(route_->routeID(), nullptr);
   }
-  if (route_) storage_->deleteRoute(route_->routeID(), nullptr);
   route_.reset();
+  unsaved_.clear();
   isRouteNameEdited_ = false;
   notifyStateChanged();
+}
+
+void RouteRecorder::handOver(Saved saved) {
+  // The crash-recovery copy goes only once the saved trip is stored; until then it holds
+  // every point (those still waiting go in now), so a trip that cannot be saved is recovered
+  // at the next launch instead of lost.
+  writePoints({});
+  const std::uint64_t routeID = route_->routeID();
+  auto settle = [storage = storage_, logger = logger_, routeID, saved](bool stored) {
+    if (stored) {
+      storage->deleteRoute(routeID, nullptr);
+    } else {
+      writeLog(logger, LogPriority::error,
+               "The trip could not be saved; its crash-recovery copy is kept", "stop(removeData:)");
+    }
+    if (saved) saved(stored);
+  };
+  routesService_->add(route_, [settle, &loop = runLoop_](bool stored) {
+    if (loop.isMainThread()) {
+      settle(stored);
+    } else {
+      loop.post([settle, stored] { settle(stored); });
+    }
+  });
+}
+
+bool RouteRecorder::isStoreFailing() const {
+  return !unsaved_.empty() || storage_->isFailing();
 }
 
 void RouteRecorder::rename(const std::string& name) {
@@ -204,6 +273,7 @@ void RouteRecorder::rename(const std::string& name) {
 void RouteRecorder::timerAction() {
   platform::assertMainThread();
   if (!route_) return;
+  if (!unsaved_.empty()) writePoints({});  // the store may have room again
   auto& times = *route_->timeInfo();
   switch (state_) {
     case RouteManagerState::readyToRecord:
@@ -262,6 +332,7 @@ RoutePtr RouteRecorder::tryToRecoverRecordingRoute() {
 
 void RouteRecorder::applicationWillTerminate() {
   platform::assertMainThread();
+  if (route_) writePoints({});  // a last try for points still waiting for the store
   saveRoute();
 }
 

@@ -24,13 +24,18 @@
 //     the header, so the store holds a prefix of the route's points; a pause that marks the last
 //     point queues the rewrite of that stored point, ordered after its insert.
 //  3. Writes are queued with copies of the values and never awaited; the store runs them on its
-//     serial queue. Nothing here blocks on the store.
+//     serial queue. Nothing here blocks on the store. Points of a write the store failed to
+//     store wait in unsaved() (oldest first) and go first into the next point write, so a
+//     store that fails for a while and recovers loses nothing; meanwhile the trip goes on in
+//     memory, and each tick tries them again. stop() keeping the trip deletes the crash-recovery
+//     copy only once the saved trip is stored.
 //  4. A run of stopping points keeps only its first point; the timer still counts stopped time.
-//  5. Times are counted in ticks of the one-second timer, never read from the clock; the clock
+//  5. The route's points never go back in time: a point older than the last one is dropped.
+//  6. Times are counted in ticks of the one-second timer, never read from the clock; the clock
 //     gives only a new route's creation time.
-//  6. Observers are held weakly (WeakObserverList): a destroyed observer is never called. They
+//  7. Observers are held weakly (WeakObserverList): a destroyed observer is never called. They
 //     are told in registration order, once each.
-//  7. Main thread only: points, the timer, the will-terminate notification, every observer call.
+//  8. Main thread only: points, the timer, the will-terminate notification, every observer call.
 //
 // Teardown: the location subscription, the will-terminate registration and the timer end with
 // the recorder; their closures hold it weakly.
@@ -71,9 +76,15 @@ class IRouteRecorder {
   virtual void start() = 0;
   virtual void pause() = 0;
   virtual void resume() = 0;
+  /// Whether a trip handed over by stop() was stored; told on the main thread.
+  using Saved = std::function<void(bool saved)>;
+
   /// Ends the trip: hands it to the saved-routes service unless `removeData` is yes, and deletes
-  /// its crash-recovery copy.
-  virtual void stop(RemoveData removeData) = 0;
+  /// its crash-recovery copy (once the saved trip is stored; `saved` hears whether it was).
+  virtual void stop(RemoveData removeData, Saved saved = {}) = 0;
+  /// Whether the store cannot take the trip now: it failed to load, its writes fail, or
+  /// recorded points wait for it.
+  virtual bool isStoreFailing() const = 0;
   virtual void rename(const std::string& name) = 0;
   /// Resumes an interrupted recording from the crash-recovery store; run once the store loaded.
   virtual void recover() = 0;
@@ -115,6 +126,8 @@ class RouteRecorder final : public IRouteRecorder,
   bool isRouteNameEdited() const { return isRouteNameEdited_; }
   /// Whether the one-second timer is running.
   bool hasTimer() const { return timer_ != nullptr; }
+  /// Points of the trip the store failed to store so far, waiting for the next write.
+  const std::vector<trellium::LocationPointPtr>& unsaved() const { return unsaved_; }
 
   void addObserver(const std::shared_ptr<RouteRecorderObserver>& observer) override;
   void removeObserver(const RouteRecorderObserver* observer) override;
@@ -122,7 +135,8 @@ class RouteRecorder final : public IRouteRecorder,
   void start() override;
   void pause() override;
   void resume() override;
-  void stop(RemoveData removeData) override;
+  void stop(RemoveData removeData, Saved saved = {}) override;
+  bool isStoreFailing() const override;
   void rename(const std::string& name) override;
   void recover() override;
 
@@ -138,7 +152,11 @@ class RouteRecorder final : public IRouteRecorder,
  private:
   void observeServices(platform::NotificationCenter& notificationCenter);
   void add(const trellium::LocationPointPtr& point);
+  /// Queues `points` behind those still unsaved; a failure hands them back to keepUnsaved().
+  void writePoints(std::vector<trellium::LocationPointPtr> points);
+  void keepUnsaved(const std::vector<trellium::LocationPointPtr>& points, std::uint64_t routeID);
   void saveRoute();
+  void handOver(Saved saved);
   void markLastPointAsPause();
   void scheduleTimerIfNeeded();
   void invalidateTimer();
@@ -156,6 +174,7 @@ class RouteRecorder final : public IRouteRecorder,
   bool isRouteNameEdited_ = false;
   RouteManagerState state_ = RouteManagerState::readyToRecord;
   trellium::RoutePtr route_;
+  std::vector<trellium::LocationPointPtr> unsaved_;  // see invariant 3
   WeakObserverList<RouteRecorderObserver> observers_;
   // The recorder's identity on the location stream: unsubscribing needs a live object, and the
   // recorder itself is already gone when its destructor runs.

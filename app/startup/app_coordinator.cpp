@@ -4,11 +4,13 @@
 
 #include "app/core/analytics_logging.hpp"
 #include "app/core/injected_values.hpp"
+#include "app/kit/alert_presenting.hpp"
 #include "app/kit/base_controller.hpp"
 #include "app/kit/device_family.hpp"
 #include "app/kit/styles.hpp"
 #include "app/modules/launch/launch_coordinator.hpp"
 #include "app/modules/tabs/main_coordinator.hpp"
+#include "app/modules/tabs/store_failure_alerts.hpp"
 #include "app/modules/tabs/tab_bar_controller_wrapper.hpp"
 #include "app/modules/tabs/tabs_view_container.hpp"
 #include "app/services/location_service.hpp"
@@ -19,6 +21,7 @@
 #include "app/storage/core_data_storage.hpp"
 #include "app/storage/saved_routes_service.hpp"
 #include "platform/ui/application.hpp"
+#include "platform/foundation/run_loop.hpp"
 #include "platform/ui/window.hpp"
 #include "tracking/statistics_calculator.hpp"
 
@@ -41,6 +44,13 @@ AppCoordinator::AppCoordinator(std::shared_ptr<platform::Window> window, Depende
     : window_(std::move(window)), dependencies_(std::move(dependencies)) {}
 
 void AppCoordinator::start() {
+  std::weak_ptr<platform::Window> window = window_;
+  storeAlerts_ = StoreFailureAlerts::create(
+      *dependencies_.services.databaseProvider, platform::RunLoop::main(),
+      [window]() -> std::shared_ptr<platform::ViewController> {
+        auto shown = window.lock();
+        return shown ? topMostPresented(shown->rootViewController()) : nullptr;
+      });
   startLaunchFlow();
 }
 
@@ -98,6 +108,13 @@ void AppCoordinator::loadStore() {
   ContatinerLoadingConfig config;
   config.isCloudEnabled = InjectedValues::settings.get()->isICloudSyncEnabled();
   std::weak_ptr<AppCoordinator> weak = std::static_pointer_cast<AppCoordinator>(shared_from_this());
+  // Told once the tab interface is up; the store stays failed (nothing written, files untouched).
+  config.failureBlock = [alerts = std::weak_ptr<StoreFailureAlerts>(storeAlerts_)](
+                            const platform::StoreError& error) {
+    platform::RunLoop::main().post([alerts, error] {
+      if (auto shown = alerts.lock()) shown->showLoadFailure(error);
+    });
+  };
   if (provider->isMigrationNeeded()) {
     // The migration runs in the background; the task asks the system not to suspend the app
     // until the store is loaded (or has failed to load).
@@ -112,12 +129,16 @@ void AppCoordinator::loadStore() {
       if (auto self = weak.lock()) self->storeDidLoad();
       endTask();
     };
-    config.failureBlock = [endTask](const platform::StoreError&) { endTask(); };
+    config.failureBlock = [showFailure = std::move(config.failureBlock),
+                           endTask](const platform::StoreError& error) {
+      showFailure(error);
+      endTask();
+    };
     provider->performContainerLoading(std::move(config));
     return;
   }
   provider->performContainerLoading(std::move(config));
-  storeDidLoad();
+  if (provider->isLoaded()) storeDidLoad();
 }
 
 void AppCoordinator::showMainInterface() {

@@ -33,6 +33,7 @@ class Window;
 namespace korvane {
 
 class MainCoordinator;
+class StoreFailureAlerts;
 
 /// A member of the app coordinator's option set: a held action, or the launch-finished marker.
 struct AppCoordinatorOption {
@@ -77,6 +78,8 @@ class AppCoordinator final : public BaseExternalActionCoordinator {
   const std::shared_ptr<ITabsController>& tabsController() const { return tabsController_; }
   /// True once storeDidLoad() ran.
   bool isStoreLoaded() const { return storeLoaded_; }
+  /// The alerts that tell the user about a store that fails.
+  const std::shared_ptr<StoreFailureAlerts>& storeAlerts() const { return storeAlerts_; }
 
  private:
   AppCoordinator(std::shared_ptr<platform::Window> window, Dependencies dependencies);
@@ -93,6 +96,7 @@ class AppCoordinator final : public BaseExternalActionCoordinator {
   Dependencies dependencies_;
   Options currentOptions_;
   std::shared_ptr<ITabsController> tabsController_;
+  std::shared_ptr<StoreFailureAlerts> storeAlerts_;  // from start() on
   bool storeLoaded_ = false;
 };
 

@@ -123,7 +123,7 @@ std::shared_ptr<platform::PersistentContainer> CoreDataProvider::makeContainer(b
     container = std::make_shared<platform::PersistentContainer>(TrackingDataModel::kContainerName,
                                                                 model_, inPlace);
   }
-  if (!isCloudEnabled && !platform::files::exists(localStoreURL())) {
+  if (!isCloudEnabled && !isLocalStoreReadable()) {
     container->setPersistentStoreDescriptions({defaultStoreDescription(isAddedAsync)});
   } else {
     // Cloud on, or a local file left from a time it was on: a plain container opens the
@@ -132,6 +132,15 @@ std::shared_ptr<platform::PersistentContainer> CoreDataProvider::makeContainer(b
         {localStoreDescription(isAddedAsync), cloudStoreDescription(isAddedAsync)});
   }
   return container;
+}
+
+bool CoreDataProvider::isLocalStoreReadable() const {
+  if (!platform::files::exists(localStoreURL())) return false;
+  if (platform::PersistentStoreCoordinator::metadataForPersistentStore(localStoreURL()))
+    return true;
+  log(trellium::LogPriority::error,
+      "The local store cannot be read; it is left as it is and the main store loads alone");
+  return false;
 }
 
 bool CoreDataProvider::isMigrationNeeded() const {
@@ -143,10 +152,11 @@ bool CoreDataProvider::isMigrationNeeded() const {
 void CoreDataProvider::performContainerLoading(ContatinerLoadingConfig config) {
   std::shared_ptr<platform::PersistentContainer> container;
   {
-    std::lock_guard lock(mutex_);  // guards persistentContainer_
+    std::lock_guard lock(mutex_);  // guards persistentContainer_, loadError_
     if (persistentContainer_) return;
     container = makeContainer(config.isCloudEnabled, config.isAddedAsync);
     persistentContainer_ = container;
+    loadError_.reset();
   }
   log(trellium::LogPriority::info, "Persistent store is loading");
   auto state = std::make_shared<LoadState>();
@@ -182,7 +192,11 @@ void CoreDataProvider::storeDidLoad(const std::shared_ptr<LoadState>& state,
   }
   const auto& config = state->config;
   if (failure) {
-    // Unloaded: the start controls refuse to record; a reload tells its caller.
+    // Failed: the queue stays suspended, so nothing is written; the start controls say why.
+    {
+      std::lock_guard lock(mutex_);  // guards loadError_
+      loadError_ = failure;
+    }
     if (config.failureBlock) {
       if (config.isAddedAsync) {
         platform::DispatchQueue::main().async(
@@ -220,13 +234,12 @@ void CoreDataProvider::storeDidLoad(const std::shared_ptr<LoadState>& state,
 
 void CoreDataProvider::reloadContainer(
     bool isCloudEnabled, std::function<void(platform::Result<void, StoreError>)> completion) {
-  // A suspended queue (no usable store) keeps its writes for the new stores instead.
-  if (!persistentContainerQueue_.isSuspended())
-    persistentContainerQueue_.waitUntilAllOperationsAreFinished();
-  persistentContainerQueue_.setSuspended(
-      true);  // writes queued from now on wait for the new stores
+  // Suspended first: no write starts from now on; the one running ends against the old stores,
+  // and every other (queued before or during the reload, from any thread) waits for the new.
+  persistentContainerQueue_.setSuspended(true);
   {
-    std::lock_guard lock(mutex_);
+    std::lock_guard running(writing_);
+    std::lock_guard lock(mutex_);  // guards persistentContainer_
     persistentContainer_.reset();
     isLoaded_ = false;
   }
@@ -245,29 +258,75 @@ void CoreDataProvider::reloadContainer(
 
 std::shared_ptr<platform::Operation> CoreDataProvider::enqueue(
     platform::QueuePriority priority, WriteBlock block,
-    std::vector<std::shared_ptr<platform::Operation>> dependencies) {
+    std::vector<std::shared_ptr<platform::Operation>> dependencies, WriteCompletion completion) {
   // `this` outlives every write: the destructor drains the queue, which is a member.
   auto operation = platform::BlockOperation::create(
-      [self = this, block = std::move(block)] {
-        auto container = self->persistentContainer();
-        if (!container) return;  // cannot happen: the queue is suspended without a container
-        auto context = container->newBackgroundContext();
-        context->performAndWait([&] {
-          block(*context);
-          if (!context->hasChanges()) return;
-          if (auto saved = context->save(); !saved.ok()) {
-            self->log(trellium::LogPriority::error,
-                      "Could not save / update: " + saved.error().description + ", " +
-                          saved.error().userInfoDescription());
-          }
-        });
-      },
+      [self = this, priority, block, completion] { self->runWrite(priority, block, completion); },
       priority);
+  // A write cancelled unrun (close() without a store) never stored its values.
+  operation->setCompletionBlock([self = this, raw = operation.get(), completion] {
+    if (!raw->isCancelled() || raw->isExecuting()) return;
+    StoreError dropped{StoreError::Code::noStores, 0, "no store is loaded", {}};
+    self->droppedWrites_ = true;
+    self->writeDidEnd(dropped);
+    if (completion) completion(dropped);
+  });
   for (auto& dependency : dependencies) {
     if (dependency) operation->addDependency(std::move(dependency));
   }
   persistentContainerQueue_.addOperation(operation);
   return operation;
+}
+
+void CoreDataProvider::runWrite(platform::QueuePriority priority, const WriteBlock& block,
+                                const WriteCompletion& completion) {
+  std::unique_lock running(writing_);
+  auto container = persistentContainer();
+  if (!container) {
+    // A reload dropped the container after this write started: it waits for the new one.
+    running.unlock();
+    enqueue(priority, block, {}, completion);
+    return;
+  }
+  std::optional<StoreError> failure;
+  auto context = container->newBackgroundContext();
+  context->performAndWait([&] {
+    block(*context);
+    if (!context->hasChanges()) return;
+    if (auto saved = context->save(); !saved.ok()) failure = saved.error();
+  });
+  running.unlock();
+  writeDidEnd(failure);
+  if (completion) completion(failure);
+}
+
+void CoreDataProvider::writeDidEnd(const std::optional<StoreError>& failure) {
+  if (!failure) {
+    if (isFailing_.exchange(false)) {
+      log(trellium::LogPriority::info, "Writes are stored again");
+      notifications_.post(kWritesRecoveredNotification);
+    }
+    return;
+  }
+  log(trellium::LogPriority::error,
+      "Could not save / update: " + failure->description + ", " + failure->userInfoDescription());
+  ++failedWrites_;
+  isFailing_ = true;
+  {
+    std::lock_guard lock(mutex_);  // guards lastWriteError_
+    lastWriteError_ = failure;
+  }
+  notifications_.post(kWriteFailedNotification, *failure);
+}
+
+std::optional<StoreError> CoreDataProvider::loadError() const {
+  std::lock_guard lock(mutex_);  // guards loadError_
+  return loadError_;
+}
+
+std::optional<StoreError> CoreDataProvider::lastWriteError() const {
+  std::lock_guard lock(mutex_);  // guards lastWriteError_
+  return lastWriteError_;
 }
 
 std::optional<DatabaseProvider::Objects> CoreDataProvider::fetch(

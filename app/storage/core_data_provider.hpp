@@ -2,14 +2,17 @@
 
 // The trip store's provider: one container, a serial write queue, the loading paths.
 //
-// States (see the table below; `mutex_` guards the container, atomics hold the flags):
+// States (see the table below; `mutex_` guards the container and the load error, atomics hold
+// the flags):
 //   unloaded  -- no container; the write queue is suspended, so writes queued now wait
-//                (constructor; reloadContainer() after draining)
+//                (constructor; reloadContainer() after the running write ended)
 //   loading   -- container present, stores being added; writes wait; fetch answers none and
 //                delete logs and does nothing (performContainerLoading())
 //   draining  -- migration mode only: every store loaded, isInMigration; the queue runs, the
 //                migration block queues its writes and the load waits for all of them
 //   loaded    -- isLoaded; the queue runs (all stores loaded)
+//   failed    -- a store did not load: loadError() says why; the queue stays suspended, so
+//                nothing is written and the files stay as they were
 // Invariants:
 //   1. isLoaded becomes true only when every store of the container loaded; a store that fails
 //      is logged and leaves the provider unloaded, and the load's failureBlock runs instead of
@@ -18,9 +21,18 @@
 //      priority, each after its dependencies. It is suspended whenever no container is usable,
 //      so a write is never lost and never runs against a container being dropped.
 //   3. A write makes its background context when it runs (the container of that moment), saves
-//      it only when it has changes, and on a failed save logs and drops its changes.
+//      it only when it has changes, and on a failed save logs and drops its changes. Every
+//      write that is not stored is reported: its completion gets the error, the failure is
+//      counted and kWriteFailedNotification posted; the first stored write after failures
+//      posts kWritesRecoveredNotification. A write dropped unrun (close() without a store)
+//      counts as failed too.
 //   4. In migration mode every write queued by the migration block has finished before
 //      isLoaded is set and before the completion runs.
+//   5. A reload suspends the queue first, then waits for the write that runs (it holds
+//      `writing_`), then drops the container: a write queued from any thread meanwhile runs
+//      against the new stores. A write that still finds no container is queued again.
+//   6. Without cloud sync a local store file that cannot be read is left alone and the main
+//      store loads by itself, so a damaged local file blocks nothing.
 
 #include <atomic>
 #include <filesystem>
@@ -73,13 +85,23 @@ class CoreDataProvider : public DatabaseProvider,
 
   bool isLoaded() const override { return isLoaded_.load(); }
   bool isInMigration() const override { return isInMigration_.load(); }
+  std::optional<platform::StoreError> loadError() const override;
+  platform::NotificationCenter& notifications() override { return notifications_; }
+  /// Writes not stored since the provider was made (failed saves and writes dropped unrun).
+  std::size_t failedWriteCount() const { return failedWrites_.load(); }
+  bool hasUnresolvedWriteFailure() const override {
+    return isFailing_.load() || droppedWrites_.load();
+  }
+  /// The error of the latest failed write, if any.
+  std::optional<platform::StoreError> lastWriteError() const;
   void performContainerLoading(ContatinerLoadingConfig config) override;
   void reloadContainer(
       bool isCloudEnabled,
       std::function<void(platform::Result<void, platform::StoreError>)> completion) override;
   std::shared_ptr<platform::Operation> enqueue(
       platform::QueuePriority priority, WriteBlock block,
-      std::vector<std::shared_ptr<platform::Operation>> dependencies = {}) override;
+      std::vector<std::shared_ptr<platform::Operation>> dependencies = {},
+      WriteCompletion completion = {}) override;
   std::optional<Objects> fetch(const std::string& entityName,
                                std::optional<platform::Predicate> predicate,
                                std::vector<platform::SortDescriptor> sortDescriptors,
@@ -111,6 +133,12 @@ class CoreDataProvider : public DatabaseProvider,
   void storeDidLoad(const std::shared_ptr<LoadState>& state,
                     platform::Result<void, platform::StoreError> loaded);
   void log(trellium::LogPriority priority, const std::string& message) const;
+  /// Runs one queued write against the container of the moment and tells its completion.
+  void runWrite(platform::QueuePriority priority, const WriteBlock& block,
+                const WriteCompletion& completion);
+  /// Counts, logs and announces the end of a write (see invariant 3).
+  void writeDidEnd(const std::optional<platform::StoreError>& failure);
+  bool isLocalStoreReadable() const;
 
   const std::shared_ptr<trellium::ILogWriter> logger_;
   const std::filesystem::path documents_;
@@ -118,11 +146,19 @@ class CoreDataProvider : public DatabaseProvider,
   const std::shared_ptr<CloudKitHelper> cloudHelper_;
   const platform::AsyncExecutor loadingExecutor_;
   MirroringFactory mirroringFactory_;  // set before the first load, then only read
-  platform::OperationQueue persistentContainerQueue_;
-  mutable std::mutex mutex_;  // guards persistentContainer_
+  mutable std::mutex mutex_;  // guards persistentContainer_, loadError_, lastWriteError_
   std::shared_ptr<platform::PersistentContainer> persistentContainer_;
+  std::optional<platform::StoreError> loadError_;
+  std::optional<platform::StoreError> lastWriteError_;
+  std::mutex writing_;  // held by the write that runs, so a reload can wait for it alone
+  platform::NotificationCenter notifications_;
   std::atomic<bool> isInMigration_{false};
   std::atomic<bool> isLoaded_{false};
+  std::atomic<std::size_t> failedWrites_{0};
+  std::atomic<bool> droppedWrites_{false};
+  std::atomic<bool> isFailing_{false};  // the latest write ended in failure
+  // Last, so it goes first: writes it cancels at its end still find every member above.
+  platform::OperationQueue persistentContainerQueue_;
 };
 
 }  // namespace korvane

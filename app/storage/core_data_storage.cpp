@@ -62,26 +62,44 @@ std::vector<trellium::LocationPointPtr> CoreDataStorage::locationPoints(
   return result;
 }
 
-void CoreDataStorage::saveRoute(const trellium::Route& route) {
+namespace {
+
+DatabaseProvider::WriteCompletion completionFor(LocalStorage::Stored stored) {
+  if (!stored) return {};
+  return [stored = std::move(stored)](const std::optional<platform::StoreError>& failure) {
+    stored(!failure);
+  };
+}
+
+}  // namespace
+
+bool CoreDataStorage::isFailing() const {
+  return dbProvider_->loadError() || dbProvider_->hasUnresolvedWriteFailure();
+}
+
+void CoreDataStorage::saveRoute(const trellium::Route& route, Stored stored) {
   std::weak_ptr<IRouteRepository> repository = routeRepository_;
-  dbProvider_->enqueue(QueuePriority::veryHigh, [repository, record = RouteRecord::from(route)](
-                                                    platform::ManagedObjectContext& c) {
-    if (auto r = repository.lock()) r->save(record, c);
-  });
+  dbProvider_->enqueue(
+      QueuePriority::veryHigh,
+      [repository, record = RouteRecord::from(route)](platform::ManagedObjectContext& c) {
+        if (auto r = repository.lock()) r->save(record, c);
+      },
+      {}, completionFor(std::move(stored)));
 }
 
 void CoreDataStorage::savePoints(const std::vector<trellium::LocationPointPtr>& points,
-                                 std::uint64_t routeIdentifier) {
+                                 std::uint64_t routeIdentifier, Stored stored) {
   std::vector<PointRecord> records;
   records.reserve(points.size());
   for (const auto& p : points) records.push_back(PointRecord::from(*p));
   std::weak_ptr<IPointRepository> repository = pointRepository_;
-  auto operation = dbProvider_->enqueue(QueuePriority::normal,
-                                        [repository, records = std::move(records),
-                                         routeIdentifier](platform::ManagedObjectContext& c) {
-                                          if (auto r = repository.lock())
-                                            r->insert(records, routeIdentifier, c);
-                                        });
+  auto operation = dbProvider_->enqueue(
+      QueuePriority::normal,
+      [repository, records = std::move(records),
+       routeIdentifier](platform::ManagedObjectContext& c) {
+        if (auto r = repository.lock()) r->insert(records, routeIdentifier, c);
+      },
+      {}, completionFor(std::move(stored)));
   std::lock_guard lock(mutex_);  // guards lastPointWrite_
   lastPointWrite_ = operation;
 }

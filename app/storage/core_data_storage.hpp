@@ -35,13 +35,16 @@ class CoreDataStorage : public LocalStorage {
 
   std::vector<trellium::RoutePtr> allRoutes() override;
   std::optional<std::vector<std::uint64_t>> deletedIdentifiers() override;
-  void saveRoute(const trellium::Route& route) override;
+  void saveRoute(const trellium::Route& route, Stored stored = {}) override;
   void savePoints(const std::vector<trellium::LocationPointPtr>& points,
-                  std::uint64_t routeIdentifier) override;
+                  std::uint64_t routeIdentifier, Stored stored = {}) override;
   void updateLastPoint(const trellium::LocationPoint& point,
                        std::uint64_t routeIdentifier) override;
   void addTombstones(const std::vector<std::uint64_t>& identifiers) override;
   void deleteRoute(std::uint64_t identifier, std::function<void()> completion) override;
+
+  /// Whether the store cannot take writes now: it failed to load, or its last write failed.
+  bool isFailing() const;
 
   /// The stored route; with its points (statistics recomputed from them) or without.
   trellium::RoutePtr route(std::uint64_t identifier, WithPoints withPoints);

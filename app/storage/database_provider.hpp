@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/foundation/notification_center.hpp"
 #include "platform/foundation/operation_queue.hpp"
 #include "platform/store/managed_object_context.hpp"
 
@@ -31,12 +32,28 @@ struct ContatinerLoadingConfig {
 class DatabaseProvider {
  public:
   using WriteBlock = std::function<void(platform::ManagedObjectContext&)>;
+  using WriteCompletion = std::function<void(const std::optional<platform::StoreError>&)>;
+
+  /// Posted on notifications() from the writer thread each time a write fails to be stored
+  /// (userInfo: the platform::StoreError). The log line stays.
+  static constexpr const char* kWriteFailedNotification = "TrackedRoutesWriteFailedNotification";
+  /// Posted on notifications() by the first write stored after failures: the episode is over.
+  static constexpr const char* kWritesRecoveredNotification =
+      "TrackedRoutesWritesRecoveredNotification";
   using Objects = std::vector<std::shared_ptr<platform::ManagedObject>>;
 
   virtual ~DatabaseProvider() = default;
 
   virtual bool isLoaded() const = 0;
   virtual bool isInMigration() const = 0;
+  /// Why the store could not load; none while it loads, once loaded, or before any load. A store
+  /// that failed to load is its own state: nothing is written and its files stay untouched.
+  virtual std::optional<platform::StoreError> loadError() const = 0;
+  /// Whether the last write ended in failure or writes were dropped unrun: something the
+  /// program meant to store is not stored.
+  virtual bool hasUnresolvedWriteFailure() const = 0;
+  /// Where the write failure notifications are posted (any thread observes them).
+  virtual platform::NotificationCenter& notifications() = 0;
 
   virtual void performContainerLoading(ContatinerLoadingConfig config) = 0;
   /// Drops the container and loads again in migration mode. The completion runs on the main
@@ -46,10 +63,13 @@ class DatabaseProvider {
       std::function<void(platform::Result<void, platform::StoreError>)> completion) = 0;
 
   /// Queues a write; it runs in its own background context, saved when it has changes. The
-  /// write starts only after every operation in `dependencies` finished. Any thread.
+  /// write starts only after every operation in `dependencies` finished. `completion`, if any,
+  /// runs on the writer thread once the write ended: none when it was stored (or had nothing
+  /// to store), else the error that lost it (also when the write was dropped unrun). Any thread.
   virtual std::shared_ptr<platform::Operation> enqueue(
       platform::QueuePriority priority, WriteBlock block,
-      std::vector<std::shared_ptr<platform::Operation>> dependencies = {}) = 0;
+      std::vector<std::shared_ptr<platform::Operation>> dependencies = {},
+      WriteCompletion completion = {}) = 0;
 
   /// None when the store is not loaded or the fetch failed (logged with `className`).
   virtual std::optional<Objects> fetch(const std::string& entityName,

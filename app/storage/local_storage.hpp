@@ -16,14 +16,18 @@ namespace korvane {
 class LocalStorage {
  public:
   virtual ~LocalStorage() = default;
+
+  /// Whether a write was stored; called on the writer thread.
+  using Stored = std::function<void(bool stored)>;
   /// Every route without points, newest creation time first.
   virtual std::vector<trellium::RoutePtr> allRoutes() = 0;
   virtual std::optional<std::vector<std::uint64_t>> deletedIdentifiers() = 0;
   /// Header and statistics (very high priority); the point count when the route has points.
-  virtual void saveRoute(const trellium::Route& route) = 0;
-  /// The points, in order (normal priority).
+  /// `stored`, if any, hears whether they were.
+  virtual void saveRoute(const trellium::Route& route, Stored stored = {}) = 0;
+  /// The points, in order (normal priority); `stored`, if any, hears whether they were.
   virtual void savePoints(const std::vector<trellium::LocationPointPtr>& points,
-                          std::uint64_t routeIdentifier) = 0;
+                          std::uint64_t routeIdentifier, Stored stored = {}) = 0;
   /// Rewrites the route's last stored point (very high priority), after every point insert
   /// this storage queued before it.
   virtual void updateLastPoint(const trellium::LocationPoint& point,

@@ -1,6 +1,7 @@
 #include "app/storage/saved_routes_service.hpp"
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 #include <unordered_set>
 
@@ -85,15 +86,42 @@ void SavedRoutesService::reloadRoutes() {
   });
 }
 
-void SavedRoutesService::add(const RoutePtr& route) {
+namespace {
+
+/// One outcome from the outcomes of `parts` writes: stored when every part was.
+std::function<void(bool)> joined(LocalStorage::Stored done, int parts) {
+  struct Outcome {
+    std::mutex mutex;  // guards the members below
+    int waiting;
+    bool stored = true;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  outcome->waiting = parts;
+  return [outcome, done = std::move(done)](bool stored) {
+    bool all = false;
+    {
+      std::lock_guard lock(outcome->mutex);
+      outcome->stored = outcome->stored && stored;
+      if (--outcome->waiting > 0) return;
+      all = outcome->stored;
+    }
+    done(all);
+  };
+}
+
+}  // namespace
+
+void SavedRoutesService::add(const RoutePtr& route, LocalStorage::Stored stored) {
   platform::assertMainThread();
-  replacePoints(*route);
-  storeHeader(route);
+  LocalStorage::Stored part;
+  if (stored) part = joined(std::move(stored), route->locationPointsArray().empty() ? 1 : 2);
+  replacePoints(*route, part);
+  storeHeader(route, part);
   observers_.forEach([&](SavedRoutesServiceObserver& o) { o.savedRoutesDidAdd(route); });
   updateStatistics();
 }
 
-void SavedRoutesService::replacePoints(const Route& route) {
+void SavedRoutesService::replacePoints(const Route& route, LocalStorage::Stored stored) {
   // A trip handed in without points has none to store; its stored ones, if any, stay.
   if (route.locationPointsArray().empty()) return;
   std::vector<PointRecord> records;
@@ -104,8 +132,9 @@ void SavedRoutesService::replacePoints(const Route& route) {
   auto repository = pointRepository_;
   const std::uint64_t identifier = route.routeID();
   dbProvider_->enqueue(
-      platform::QueuePriority::normal, [provider, repository, records = std::move(records),
-                                        identifier](platform::ManagedObjectContext& context) {
+      platform::QueuePriority::normal,
+      [provider, repository, records = std::move(records),
+       identifier](platform::ManagedObjectContext& context) {
         // No completion: the new points go in even when the old ones could not
         // be read (the provider logs that); a doubled trip beats a lost one.
         provider->deleteObjects(
@@ -113,10 +142,14 @@ void SavedRoutesService::replacePoints(const Route& route) {
             platform::Predicate::equal("routeInfo", platform::Value::unsigned64(identifier)),
             context, nullptr);
         repository->insert(records, identifier, context);
+      },
+      {},
+      [stored = std::move(stored)](const std::optional<platform::StoreError>& failure) {
+        if (stored) stored(!failure);
       });
 }
 
-void SavedRoutesService::storeHeader(const RoutePtr& route) {
+void SavedRoutesService::storeHeader(const RoutePtr& route, LocalStorage::Stored stored) {
   auto copy = std::make_shared<Route>(
       std::make_shared<trellium::LocationPointCalculator>(), route->additionalInfo(),
       std::make_shared<trellium::RouteTimeInfo>(*route->timeInfo()),
@@ -125,7 +158,7 @@ void SavedRoutesService::storeHeader(const RoutePtr& route) {
   auto listed = std::find_if(routes_.begin(), routes_.end(), [&](const RoutePtr& entry) {
     return entry->routeID() == route->routeID();
   });
-  storage_->saveRoute(*route);
+  storage_->saveRoute(*route, std::move(stored));
   if (listed != routes_.end()) {
     *listed = std::move(copy);
     return;

@@ -49,8 +49,9 @@ class ISavedRoutesService {
   virtual void updateRoutes() = 0;
   /// updateRoutes(), then reloads every preview image.
   virtual void reloadRoutes() = 0;
-  /// Stores the route a recording ended with (points, header, preview).
-  virtual void add(const trellium::RoutePtr& route) = 0;
+  /// Stores the route a recording ended with (points, header, preview). `stored`, if any,
+  /// hears on the writer thread whether both its points and its header were stored.
+  virtual void add(const trellium::RoutePtr& route, LocalStorage::Stored stored = {}) = 0;
   /// Stores a listed route again (a rename).
   virtual void update(const trellium::RoutePtr& route) = 0;
   /// Deletes one listed route; an unlisted one is left alone.
@@ -94,7 +95,7 @@ class SavedRoutesService final : public ISavedRoutesService,
   const std::vector<trellium::RoutePtr>& routes() const override { return routes_; }
   void updateRoutes() override;
   void reloadRoutes() override;
-  void add(const trellium::RoutePtr& route) override;
+  void add(const trellium::RoutePtr& route, LocalStorage::Stored stored = {}) override;
   void update(const trellium::RoutePtr& route) override;
   void remove(const trellium::RoutePtr& route) override;
   void remove(const std::vector<trellium::RoutePtr>& routes) override;
@@ -107,10 +108,10 @@ class SavedRoutesService final : public ISavedRoutesService,
   void performBackgroundRemoving(const std::vector<trellium::RoutePtr>& routes);
 
  private:
-  void storeHeader(const trellium::RoutePtr& route);
+  void storeHeader(const trellium::RoutePtr& route, LocalStorage::Stored stored = {});
   // One write (normal priority): deletes the stored points of the route's identifier and
   // inserts the route's points. Nothing for a route without points.
-  void replacePoints(const trellium::Route& route);
+  void replacePoints(const trellium::Route& route, LocalStorage::Stored stored);
   // Takes the entries whose identifier is among `identifiers` out of `routes_` (the rest stay
   // newest first) and gives them back.
   std::vector<trellium::RoutePtr> takeRoutes(const std::vector<std::uint64_t>& identifiers);

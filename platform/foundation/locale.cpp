@@ -1,9 +1,13 @@
 #include "platform/foundation/locale.hpp"
 
+#include <unicode/uloc.h>
 #include <unicode/ulocdata.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 
 namespace platform {
 namespace {
@@ -37,6 +41,28 @@ void EnvironmentOverride::set(std::optional<std::string> value) {
 }
 
 Locale::Locale(std::string identifier) : identifier_(normalizedIdentifier(std::move(identifier))) {}
+
+bool Locale::isKnown() const {
+  // ICU accepts any text as a locale and falls back to its root data; a known language (and
+  // region, when one is named) is what makes the identifier mean something.
+  char part[ULOC_FULLNAME_CAPACITY] = {};
+  UErrorCode status = U_ZERO_ERROR;
+  uloc_getLanguage(identifier_.c_str(), part, sizeof part, &status);
+  if (U_FAILURE(status) || part[0] == '\0' || *uloc_getISO3Language(identifier_.c_str()) == '\0') {
+    return false;
+  }
+  const std::string_view language(part);
+  if (language.size() > 3 || identifier_.find_first_of(" /\\") != std::string::npos) return false;
+  status = U_ZERO_ERROR;
+  const auto regionLength = uloc_getCountry(identifier_.c_str(), part, sizeof part, &status);
+  if (U_FAILURE(status)) return false;
+  const std::string_view region(part, static_cast<std::size_t>(regionLength));
+  const bool numericRegion =
+      !region.empty() && std::all_of(region.begin(), region.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) != 0;
+      });
+  return region.empty() || numericRegion || *uloc_getISO3Country(identifier_.c_str()) != '\0';
+}
 
 Locale Locale::current() {
   if (std::optional<std::string> pinned = currentOverride().get()) return Locale(*pinned);

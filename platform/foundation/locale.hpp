@@ -36,6 +36,10 @@ class Locale {
 
   const std::string& identifier() const { return identifier_; }
 
+  /// Whether ICU knows the identifier's language and region (any other text falls back to
+  /// ICU's root data).
+  bool isKnown() const;
+
   /// False only where the locale's measurement system is the US one (miles, feet); the UK's mixed
   /// system counts as metric.
   bool usesMetricSystem() const;

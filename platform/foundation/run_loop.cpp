@@ -233,4 +233,9 @@ std::size_t RunLoop::pendingCount() const {
   return ready_.size() + delayed_.size();
 }
 
+std::optional<Date> RunLoop::nextDueDate() const {
+  std::lock_guard lock(mutex_);  // guards delayed_
+  return earliestDueLocked();
+}
+
 }  // namespace platform

@@ -85,6 +85,9 @@ class RunLoop {
   void discardAll();
   /// Posted plus scheduled tasks waiting.
   std::size_t pendingCount() const;
+  /// When the earliest delayed item falls due; none when nothing is scheduled. A driver of a
+  /// VirtualClock advances straight to it, so a quiet stretch costs nothing.
+  std::optional<Date> nextDueDate() const;
 
  private:
   struct Entry {

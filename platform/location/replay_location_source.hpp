@@ -52,6 +52,8 @@ class ReplayLocationSource final : public ILocationSource,
   std::size_t trackSize() const { return track_.size(); }
   std::size_t playedCount() const { return next_; }
   bool isFinished() const { return next_ == track_.size(); }
+  /// Whether updates were ever started (the track's timeline is anchored).
+  bool hasStarted() const { return anchor_.has_value(); }
 
   void attach(std::weak_ptr<ILocationSourceClient> client) override;
   void startUpdates() override;

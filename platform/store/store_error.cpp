@@ -1,5 +1,7 @@
 #include "platform/store/store_error.hpp"
 
+#include <sqlite3.h>
+
 namespace platform {
 
 std::string StoreError::userInfoDescription() const {
@@ -11,6 +13,30 @@ std::string StoreError::userInfoDescription() const {
     first = false;
   }
   return text + "}";
+}
+
+StoreError::Cause StoreError::cause() const {
+  switch (code) {
+    case Code::notADatabase:
+    case Code::corrupt:
+      return Cause::damaged;
+    case Code::incompatibleVersion:
+      return Cause::newerVersion;
+    default:
+      break;
+  }
+  switch (sqliteCode & 0xff) {  // the primary code of an extended one
+    case SQLITE_FULL:
+      return Cause::diskFull;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+      return Cause::readOnly;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      return Cause::damaged;
+    default:
+      return Cause::other;
+  }
 }
 
 }  // namespace platform

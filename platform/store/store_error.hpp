@@ -28,6 +28,10 @@ struct StoreError {
   const std::string& localizedDescription() const { return description; }
   /// The user info as one line, "{key = value; ...}", for log lines.
   std::string userInfoDescription() const;
+
+  /// What lies behind the error, as a user would be told it.
+  enum class Cause { diskFull, readOnly, damaged, newerVersion, other };
+  Cause cause() const;
 };
 
 }  // namespace platform

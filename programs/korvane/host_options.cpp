@@ -1,5 +1,8 @@
 #include "programs/korvane/host_options.hpp"
 
+#include "platform/foundation/locale.hpp"
+#include "platform/foundation/time_zone.hpp"
+
 namespace korvane::host {
 
 std::string usageText() {
@@ -11,8 +14,8 @@ Runs the Korvane app headless on the main run loop, as the phone platform would.
   --appearance light|dark   the system's interface style (default light)
   --data-dir DIR         the app's data folder (default $KORVANE_DATA_DIR, else
                          $XDG_DATA_HOME/korvane)
-  --locale ID            locale identifier, e.g. en_US or de_DE
-  --time-zone ID         time zone identifier, e.g. Europe/Berlin
+  --locale ID            locale identifier ICU knows, e.g. en_US or de_DE
+  --time-zone ID         time zone identifier ICU knows, e.g. Europe/Berlin
   --replay FILE          feed the location manager from a GPX or NMEA file
   --speed N|max          app time runs N times real time (default 1); max lets the clock
                          jump from one due event to the next, so a long track replays in seconds
@@ -41,7 +44,10 @@ Runs the Korvane app headless on the main run loop, as the phone platform would.
                          above that deliver requests and answers are steps too.
   --run-for SECONDS      stop after that much app time (default: once the replay has played
                          out and every request was delivered, plus 5 s; 10 s without either);
-                         SIGTERM or SIGINT stops the run earlier, the same orderly way
+                         without it, a replay that has not started 30 s of app time after the
+                         last step (location refused, no consent, an unanswered alert) ends
+                         the run with status 7; SIGTERM or SIGINT stops the run earlier, the
+                         same orderly way
   --screenshots DIR      write a PNG of the window at each change of the visible screen and
                          at the end
   --cloud-database NAME  the private cloud database that mirrors saved trips: a PostgreSQL
@@ -56,7 +62,10 @@ Runs the Korvane app headless on the main run loop, as the phone platform would.
 Exit status: 0 on success; 2 for a bad flag or value; 3 for an unreadable file; 4 when an
 alert could not be answered as asked; 5 when --listen cannot open its socket (another
 korvane listens there, or its folder is not private); 6 when a step failed (a tab, page or
-trip that does not exist, an unknown orientation, a default that could not be stored).
+trip that does not exist, an unknown orientation, a default that could not be stored); 7 when
+the replay could not start; 8 when something the app meant to store was not stored at the end
+(each failure is printed as "store write failed: REASON" when it begins); 9 when the trip store
+failed to load ("store failed to load: REASON"; its files are left as they were).
 )";
 }
 
@@ -101,8 +110,19 @@ std::variant<HostOptions, ParseError> parseHostOptions(const std::vector<std::st
       if (flag == "--data-dir") options.dataDir = *v;
       if (flag == "--replay") options.replay = *v;
       if (flag == "--screenshots") options.screenshots = *v;
-      if (flag == "--locale") options.locale = *v;
-      if (flag == "--time-zone") options.timeZone = *v;
+      if (flag == "--locale") {
+        if (!platform::Locale(*v).isKnown()) {
+          return ParseError{"korvane: unknown locale '" + *v + "' (expected e.g. en_US or de_DE)"};
+        }
+        options.locale = *v;
+      }
+      if (flag == "--time-zone") {
+        if (!platform::TimeZone(*v).isKnown()) {
+          return ParseError{"korvane: unknown time zone '" + *v +
+                            "' (expected e.g. Europe/Berlin or UTC)"};
+        }
+        options.timeZone = *v;
+      }
       if (flag == "--cloud-database") options.cloudDatabase = *v;
     } else if (flag == "--speed") {
       auto v = value();

@@ -18,7 +18,10 @@ enum ExitCode {
   kUnreadableFile = 3,
   kUnansweredAlert = 4,
   kListenFailed = 5,
-  kStepFailed = 6
+  kStepFailed = 6,
+  kReplayNotStarted = 7,
+  kStoreWriteLost = 8,
+  kStoreFailedToLoad = 9
 };
 
 /// Runs the app; messages go to `out` (events) and `err` (problems). Returns the exit status.

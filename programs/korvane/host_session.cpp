@@ -4,11 +4,13 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <any>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <iomanip>
+#include <limits>
 #include <ostream>
 #include <sstream>
 #include <thread>
@@ -21,6 +23,7 @@
 #include "app/services/route_recorder_observer.hpp"
 #include "app/startup/app_delegate.hpp"
 #include "app/storage/core_data_provider.hpp"
+#include "app/storage/recorded_time_probe.hpp"
 #include "app/storage/saved_routes_service.hpp"
 #include "platform/analytics/analytics_service.hpp"
 #include "platform/foundation/clock.hpp"
@@ -61,10 +64,10 @@ void installStopHandlers() {
   sigaction(SIGINT, &action, nullptr);
 }
 
-constexpr double kRealTick = 0.02;      // seconds of real time per step at a finite speed
-constexpr double kMaxSpeedStep = 0.25;  // seconds of app time per step at --speed max
-constexpr double kSettleAfterWork = 5;  // seconds of app time after the last replayed fix
-constexpr double kIdleRunLength = 10;   // seconds of app time without a replay or requests
+constexpr double kRealTick = 0.02;       // seconds of real time per step at a finite speed
+constexpr double kSettleAfterWork = 5;   // seconds of app time after the last replayed fix
+constexpr double kIdleRunLength = 10;    // seconds of app time without a replay or requests
+constexpr double kReplayStartWait = 30;  // app seconds after the last step for a replay to start
 
 /// A controller's class name without its namespace ("OnboardingPageController").
 std::string className(const platform::ViewController& controller) {
@@ -190,8 +193,14 @@ bool HostSession::prepareFolders() {
 
 bool HostSession::prepareLocationSource() {
   // App time: a virtual clock that starts at the wall-clock time and moves only as the host
-  // drives it, N times real time or from one due event to the next.
-  clock_ = std::make_shared<platform::VirtualClock>(platform::SystemClock().now());
+  // drives it, N times real time or from one due event to the next. A run at --speed N outruns
+  // the wall clock, so after a restart the clock starts no earlier than the newest point of the
+  // trip it will resume: the trip's time never goes back.
+  platform::Date start = platform::SystemClock().now();
+  if (const auto resumed = lastInterruptedPointTime(sandbox_->documents())) {
+    start = std::max(start, *resumed);
+  }
+  clock_ = std::make_shared<platform::VirtualClock>(start);
   auto& loop = platform::RunLoop::main();
   loop.useClock(clock_);
   launchTime_ = clock_->now();
@@ -252,6 +261,24 @@ void HostSession::launch() {
   // Only a launch by the quick action answers false; nothing to report.
   application_->launch(AppDelegate::kName);
   delegate_ = std::dynamic_pointer_cast<AppDelegate>(application_->delegate());
+  std::weak_ptr<StoreEpisodes> episodes = storeEpisodes_;
+  auto& storeNotifications = delegate_->services().databaseProvider->notifications();
+  storeFailedObserver_ = storeNotifications.addObserver(
+      DatabaseProvider::kWriteFailedNotification, [episodes](const platform::Notification& n) {
+        auto shared = episodes.lock();
+        const auto* error = std::any_cast<platform::StoreError>(&n.userInfo);
+        if (!shared || !error) return;
+        std::lock_guard lock(shared->mutex);
+        if (!shared->inEpisode) shared->unprinted.push_back(error->description);
+        shared->inEpisode = true;
+      });
+  storeRecoveredObserver_ = storeNotifications.addObserver(
+      DatabaseProvider::kWritesRecoveredNotification, [episodes](const platform::Notification&) {
+        auto shared = episodes.lock();
+        if (!shared) return;
+        std::lock_guard lock(shared->mutex);
+        shared->inEpisode = false;
+      });
   const auto& recorder = delegate_->services().routeRecorder;
   printer_ = std::make_shared<StatePrinter>(out_, recorder);
   recorder->addObserver(printer_);
@@ -297,13 +324,36 @@ void HostSession::run() {
     const double elapsed = clock_->now().timeIntervalSince(launchTime_);
     turn(elapsed);
     if (status_ != kSuccess) break;
+    if (replayCannotStart(elapsed)) break;
     const double end = runEnd(elapsed);
     if (elapsed >= end) break;
     advance(elapsed, end);
   }
 }
 
+bool HostSession::replayCannotStart(double elapsed) {
+  // With --run-for the run ends anyway; otherwise it would wait for the replay for ever.
+  if (options_.runFor || !options_.replay || source_->hasStarted()) return false;
+  const bool stepsLeft = std::any_of(lanes_.begin(), lanes_.end(),
+                                     [](const auto& entry) { return !entry.second.empty(); });
+  if (stepsLeft || elapsed < std::max(latestStep_, lastActivity_) + kReplayStartWait) return false;
+  std::string why;
+  if (authorization_ == platform::AuthorizationStatus::denied) {
+    why = "location use was refused (--deny-location)";
+  } else if (const auto alert = shownAlert()) {
+    why = "an alert waits for an answer: " + describeAlert(*alert);
+  } else {
+    why = "the app never asked for locations (did the user consent? see --consent); on screen: " +
+          visibleScreen();
+  }
+  err_ << "korvane: the replay of " << options_.replay->string() << " did not start within "
+       << kReplayStartWait << " s of app time: " << why << "\n";
+  status_ = kReplayNotStarted;
+  return true;
+}
+
 void HostSession::turn(double elapsed) {
+  reportStoreFailures();
   const std::string screen = visibleScreen();
   if (screen != lastScreen_) {
     lastScreen_ = screen;
@@ -361,8 +411,24 @@ void HostSession::advance(double elapsed, double end) {
     std::this_thread::sleep_for(std::chrono::duration<double>(kRealTick));
     loop.advance(std::min(kRealTick * *options_.speed, end - elapsed));
   } else {
-    loop.advance(std::min(kMaxSpeedStep, end - elapsed));
+    // Straight to whatever falls due next (a timer, a delayed block, a replay fix, a step), so
+    // a gap of any length costs one turn.
+    double target = std::min(end, nextStepTime(elapsed));
+    if (const auto due = loop.nextDueDate()) {
+      target = std::min(target, due->timeIntervalSince(launchTime_));
+    }
+    loop.advance(std::max(target - elapsed, 0.0));
   }
+}
+
+double HostSession::nextStepTime(double elapsed) const {
+  double next = std::numeric_limits<double>::infinity();
+  for (const auto& [lane, queue] : lanes_) {
+    for (const auto& pending : queue) {
+      if (pending.step.at > elapsed) next = std::min(next, pending.step.at);
+    }
+  }
+  return next;
 }
 
 void HostSession::reportUnrunSteps() {
@@ -395,10 +461,35 @@ void HostSession::finish() {
     loop.runUntilIdle();
     if (services.databaseProvider) services.databaseProvider->waitUntilWritesFinished();
   }
+  if (services.databaseProvider) services.databaseProvider->close();  // drops what cannot run
   loop.runUntilIdle();
   out_ << "saved " << services.routesService->routes().size() << " state "
        << static_cast<int>(services.routeRecorder->state()) << std::endl;
+  reportStoreOutcome();
   if (services.logger) services.logger->flush();
+}
+
+void HostSession::reportStoreFailures() {
+  std::vector<std::string> reasons;
+  {
+    std::lock_guard lock(storeEpisodes_->mutex);
+    reasons.swap(storeEpisodes_->unprinted);
+  }
+  for (const auto& reason : reasons) err_ << "korvane: store write failed: " << reason << "\n";
+}
+
+void HostSession::reportStoreOutcome() {
+  reportStoreFailures();
+  const auto& provider = *delegate_->services().databaseProvider;
+  if (const auto error = provider.loadError()) {
+    err_ << "korvane: store failed to load: " << error->description << "\n";
+    if (status_ == kSuccess) status_ = kStoreFailedToLoad;
+  } else if (provider.hasUnresolvedWriteFailure()) {
+    const auto last = provider.lastWriteError();
+    err_ << "korvane: store write failed: " << provider.failedWriteCount()
+         << " writes were not stored, the last: " << (last ? last->description : "unknown") << "\n";
+    if (status_ == kSuccess) status_ = kStoreWriteLost;
+  }
 }
 
 platform::Application& HostSession::application() {

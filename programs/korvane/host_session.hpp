@@ -12,6 +12,9 @@
 //  2. Steps of one lane run in order (see host_steps.hpp); requests from the socket are delivered
 //     between the host's own turns, as the loop drains.
 //  3. The app's services are reached through the application delegate only.
+//  4. The run always ends: at --run-for, once its work is done, or with kReplayNotStarted when a
+//     replay waits for a start that nothing will give. App time only moves forward, and starts
+//     no earlier than the newest point of the interrupted trip the app will resume.
 // Main thread only.
 
 #include <cstddef>
@@ -19,11 +22,13 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/date.hpp"
+#include "platform/foundation/notification_center.hpp"
 #include "platform/foundation/sandbox.hpp"
 #include "platform/location/location_manager.hpp"
 #include "programs/korvane/host_options.hpp"
@@ -94,9 +99,20 @@ class HostSession {
   void reportUnrunSteps();
   /// App seconds since launch at which the run ends, as known at `elapsed`.
   double runEnd(double elapsed);
-  /// Moves app time towards `end`: a tick of real time at --speed N, a step at --speed max.
+  /// Moves app time towards `end`: a tick of real time at --speed N, at --speed max straight to
+  /// the next due event.
   void advance(double elapsed, double end);
+  /// App seconds of the earliest step still to come after `elapsed` (infinity when none).
+  double nextStepTime(double elapsed) const;
+  /// True (with a message and kReplayNotStarted) when a replay without --run-for has not started
+  /// long after every step ran: location refused, no consent, an alert nobody answers.
+  bool replayCannotStart(double elapsed);
   std::string visibleScreen() const;
+
+  /// Prints "store write failed: <reason>" once per failure episode (main thread).
+  void reportStoreFailures();
+  /// At the end: the store's load error or a write left unstored sets the status.
+  void reportStoreOutcome();
 
   const HostOptions& options_;
   std::ostream& out_;
@@ -115,6 +131,14 @@ class HostSession {
   std::shared_ptr<StatePrinter> printer_;
   std::unique_ptr<platform::LocalRequestServer> requestServer_;
   int adRegistrations_ = 0;
+  // Failure episodes of the store's writes, heard on the writer thread, printed on main.
+  struct StoreEpisodes {
+    std::mutex mutex;  // guards the members below
+    bool inEpisode = false;
+    std::vector<std::string> unprinted;  // the first reason of each episode not printed yet
+  };
+  std::shared_ptr<StoreEpisodes> storeEpisodes_ = std::make_shared<StoreEpisodes>();
+  platform::ObserverToken storeFailedObserver_, storeRecoveredObserver_;
 
   std::map<StepLane, std::deque<PendingStep>> lanes_;
   bool timedWork_ = false;   // requests or --step given: the run lasts until they are done

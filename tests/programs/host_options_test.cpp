@@ -83,6 +83,8 @@ TEST(HostOptionsTest, RefusedCommandLinesNameTheProblem) {
       {{"--at", "5"}, "--at must follow"},                                  // no request before it
       {{"--open-url", "x", "--at", "1", "--at", "2"}, "--at must follow"},  // twice
       {{"--replay", ""}, "--replay needs a value"},                         // empty path
+      {{"--time-zone", "Mars/Olympus"}, "unknown time zone 'Mars/Olympus'"},  // not in ICU
+      {{"--locale", "xx_YY"}, "unknown locale 'xx_YY'"},                      // not in ICU
   };
   for (const Row& row : rows) {
     auto result = parseHostOptions(row.arguments);

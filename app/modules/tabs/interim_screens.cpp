@@ -6,6 +6,7 @@
 
 #include "app/core/analytics_logging.hpp"
 #include "app/kit/alert_presenting.hpp"
+#include "app/modules/tabs/store_failure_alerts.hpp"
 #include "app/modules/tabs/switchable_view_container.hpp"
 #include "app/modules/tabs/tabs_view_container.hpp"
 #include "app/services/location_service.hpp"
@@ -243,6 +244,8 @@ void InterimPadTripViewController::startButtonTapped() {
       } else if (InjectedValues::databaseProvider.get()->isLoaded()) {
         recorder->start();
         InjectedValues::analytics.get()->logRouteStart(TripOrigin::phone);
+      } else if (const auto error = InjectedValues::databaseProvider.get()->loadError()) {
+        presenter->present(makeStoreLoadFailedAlert(*error), true);
       } else {
         presentAlert(*presenter, std::string(), text("Alert__DatabaseMigration"),
                      platform::AlertControllerStyle::alert, {ok()});

@@ -6,6 +6,7 @@
 #include "app/kit/device_family.hpp"
 #include "app/kit/orientation_control.hpp"
 #include "app/kit/storyboards.hpp"
+#include "app/modules/tabs/store_failure_alerts.hpp"
 #include "app/services/location_service.hpp"
 #include "app/services/route_recorder.hpp"
 #include "app/services/store_review_helper.hpp"
@@ -255,6 +256,11 @@ void TabsViewContainer::showSignalOffAlert() {
 }
 
 void TabsViewContainer::showStoreAlert() {
+  // A store that failed to load says why; one that still loads asks for patience.
+  if (const auto error = _databaseProvider->loadError()) {
+    topMostPresented(shared_from_this())->present(makeStoreLoadFailedAlert(*error), true);
+    return;
+  }
   presentAlert(*topMostPresented(shared_from_this()), std::string(),
                text("Alert__DatabaseMigration"), platform::AlertControllerStyle::alert,
                {platform::AlertAction::create(text("Action__OK"),

@@ -111,10 +111,15 @@ class WriteTap final : public DatabaseProvider {
       std::function<void(platform::Result<void, platform::StoreError>)> done) override {
     inner_->reloadContainer(isCloudEnabled, std::move(done));
   }
+  std::optional<platform::StoreError> loadError() const override { return inner_->loadError(); }
+  bool hasUnresolvedWriteFailure() const override { return inner_->hasUnresolvedWriteFailure(); }
+  platform::NotificationCenter& notifications() override { return inner_->notifications(); }
   std::shared_ptr<platform::Operation> enqueue(
       platform::QueuePriority priority, WriteBlock block,
-      std::vector<std::shared_ptr<platform::Operation>> dependencies) override {
-    auto operation = inner_->enqueue(priority, std::move(block), std::move(dependencies));
+      std::vector<std::shared_ptr<platform::Operation>> dependencies,
+      WriteCompletion completion) override {
+    auto operation =
+        inner_->enqueue(priority, std::move(block), std::move(dependencies), std::move(completion));
     std::lock_guard lock(mutex_);  // guards pending_
     pending_.push_back(operation);
     return operation;

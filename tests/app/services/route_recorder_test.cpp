@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/app/services/route_recorder_test_support.hpp"
+#include "tests/support/faulty_sqlite_vfs.hpp"
 
 namespace korvane {
 namespace {
@@ -114,6 +115,90 @@ INSTANTIATE_TEST_SUITE_P(
                       {"M", "P"},
                       0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RecorderFixture, APointOlderThanTheLastOneIsLoggedAndDropped) {
+  makeRecorder();
+  recorder->start();
+  deliver(at(10, PointType::moving(), 5));
+  deliver(at(9, PointType::moving(), 5));   // the clock jumped back
+  deliver(at(10, PointType::moving(), 6));  // the same time is not older
+  deliver(at(12, PointType::moving(), 7));
+  EXPECT_EQ(appLog->count("Recording route: dropped a point older than the last one"), 1u);
+  const auto id = recorder->route()->routeID();
+  drain();
+  recorder.reset();  // the process dies; the recovered trip keeps the rule
+
+  makeRecorder();
+  recorder->recover();
+  ASSERT_NE(recorder->route(), nullptr);
+  deliver(at(11, PointType::moving(), 5));
+  deliver(at(13, PointType::moving(), 5));
+  std::vector<double> times;
+  for (const auto& p : recorder->route()->locationPointsArray()) times.push_back(p->timestamp());
+  EXPECT_EQ(times, (std::vector<double>{10, 10, 12, 13}));
+  drain();
+  const auto storedRoute = storage->route(id, WithPoints::yes);
+  std::vector<double> stored;
+  for (const auto& p : storedRoute->locationPointsArray()) stored.push_back(p->timestamp());
+  EXPECT_EQ(stored, times);
+}
+
+/// The recorder over a store whose file layer fails on demand (in place before the store opens).
+struct FaultyDisk {
+  testing_support::FaultySqliteVfs disk;
+};
+class RecorderOnAFaultyDiskTest : public FaultyDisk, public RecorderFixture {};
+
+TEST_F(RecorderOnAFaultyDiskTest, PointsOfFailedWritesWaitAndReachTheStoreOnceItHasRoom) {
+  makeRecorder();
+  recorder->start();
+  double t = 100;
+  for (int i = 0; i < 3; ++i) deliver(at(t += 1, PointType::moving(), 5));
+  drain();
+  const auto id = recorder->route()->routeID();
+
+  disk.failWritesFromNow();  // the disk fills
+  for (int i = 0; i < 4; ++i) {
+    deliver(at(t += 1, PointType::moving(), 5));
+    drain();
+  }
+  recorder->pause();  // marks a point that is not stored yet
+  drain();
+  EXPECT_EQ(recorder->route()->locationPointsArray().size(), 7u);  // the trip goes on in memory
+  EXPECT_EQ(recorder->unsaved().size(), 4u);
+  EXPECT_EQ(storage->route(id, WithPoints::yes)->locationPointsArray().size(), 3u);
+  EXPECT_TRUE(provider->hasUnresolvedWriteFailure());
+
+  disk.heal();  // room again
+  recorder->resume();
+  deliver(at(t += 1, PointType::moving(), 5));
+  drain();
+  EXPECT_TRUE(recorder->unsaved().empty());
+  EXPECT_FALSE(provider->hasUnresolvedWriteFailure());
+  const auto stored = storage->route(id, WithPoints::yes);
+  std::vector<double> times;
+  for (const auto& p : stored->locationPointsArray()) times.push_back(p->timestamp());
+  EXPECT_EQ(times, (std::vector<double>{101, 102, 103, 104, 105, 106, 107, 108}));
+  EXPECT_EQ(kinds(stored->locationPointsArray()),
+            (std::vector<std::string>{"M", "M", "M", "M", "M", "M", "P", "E"}));
+}
+
+TEST_F(RecorderOnAFaultyDiskTest, TheLastTryAtTerminationStoresWhatWaits) {
+  makeRecorder();
+  recorder->start();
+  disk.failWritesFromNow();
+  deliver(at(1, PointType::moving(), 5));
+  deliver(at(2, PointType::moving(), 5));
+  drain();
+  ASSERT_EQ(recorder->unsaved().size(), 2u);
+  disk.heal();
+  notifications.post(platform::ApplicationNotifications::willTerminate);
+  drain();
+  EXPECT_TRUE(recorder->unsaved().empty());
+  EXPECT_EQ(
+      storage->route(recorder->route()->routeID(), WithPoints::yes)->locationPointsArray().size(),
+      2u);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Names

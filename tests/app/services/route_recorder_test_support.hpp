@@ -71,7 +71,10 @@ class FakeSavedRoutesService final : public korvane::ISavedRoutesService {
   const std::vector<trellium::RoutePtr>& routes() const override { return added; }
   void updateRoutes() override {}
   void reloadRoutes() override {}
-  void add(const trellium::RoutePtr& route) override { added.push_back(route); }
+  void add(const trellium::RoutePtr& route, korvane::LocalStorage::Stored stored) override {
+    added.push_back(route);
+    if (stored) stored(storesSucceed);
+  }
   void update(const trellium::RoutePtr&) override {}
   void remove(const trellium::RoutePtr&) override {}
   void remove(const std::vector<trellium::RoutePtr>&) override {}
@@ -81,6 +84,7 @@ class FakeSavedRoutesService final : public korvane::ISavedRoutesService {
   void removeObserver(const korvane::SavedRoutesServiceObserver*) override {}
 
   std::vector<trellium::RoutePtr> added;
+  bool storesSucceed = true;  // what an add's outcome says
 };
 
 /// Writes "<name>:state" and "<name>:update" into `events`.

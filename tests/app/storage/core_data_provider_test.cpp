@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <any>
+#include <atomic>
+#include <thread>
+
 #include "platform/foundation/files.hpp"
 #include "platform/store/database.hpp"
 #include "storage_test_support.hpp"
+#include "tests/support/faulty_sqlite_vfs.hpp"
 
 namespace korvane {
 namespace {
@@ -206,9 +211,15 @@ TEST_F(CoreDataProviderTest, CorruptStoreIsLoggedLeftUntouchedAndProviderStaysUn
   storage->saveRoute(*storage_test::route(5000));
   EXPECT_FALSE(provider->waitUntilWritesFinished());
   EXPECT_EQ(storage_test::readBytes(storeFile()), before);
-  // At the end they cannot be stored: that is said in the log, not hidden.
+  // The failure is a state of its own, with its reason.
+  ASSERT_TRUE(provider->loadError());
+  EXPECT_EQ(provider->loadError()->code, platform::StoreError::Code::notADatabase);
+  EXPECT_FALSE(provider->hasUnresolvedWriteFailure());
+  // At the end they cannot be stored: that is said in the log and counted, not hidden.
   provider->close();
   EXPECT_TRUE(logger->contains(LogPriority::error, "1 queued writes dropped: no store is loaded"));
+  EXPECT_EQ(provider->failedWriteCount(), 1u);
+  EXPECT_TRUE(provider->hasUnresolvedWriteFailure());
   EXPECT_EQ(storage_test::readBytes(storeFile()), before);
 }
 
@@ -241,21 +252,29 @@ TEST_F(CoreDataProviderTest, StoreThatFailsKeepsProviderUnloadedAndReloadReports
     std::ofstream out(localFile(), std::ios::binary);
     out << std::string(5000, 'z');
   }
+  const std::string junk = storage_test::readBytes(localFile());
   makeProvider();
+  // Without cloud sync a junk local file blocks nothing: the main store loads alone.
+  loadSynchronously();
+  EXPECT_TRUE(provider->isLoaded());
+  EXPECT_EQ(provider->loadError(), std::nullopt);
+  EXPECT_TRUE(logger->contains(LogPriority::error, "The local store cannot be read"));
+  // With it on the local store is needed: the load fails, the reload says why.
   bool completed = false;
-  ContatinerLoadingConfig config;
-  config.completionBlock = [&] { completed = true; };
-  provider->performContainerLoading(config);  // local file present: "Local" + "Cloud"
-  EXPECT_FALSE(provider->isLoaded());         // "Cloud" loaded, "Local" did not
-  EXPECT_FALSE(completed);
   std::optional<platform::Result<void, platform::StoreError>> reloaded;
-  provider->reloadContainer(false, [&](auto result) { reloaded = result; });
+  provider->reloadContainer(true, [&](auto result) {
+    completed = true;
+    reloaded = result;
+  });
   held.runAll();
   env.runUntilIdle();
-  ASSERT_TRUE(reloaded);  // the caller hears about it
+  ASSERT_TRUE(completed);  // the caller hears about it
   ASSERT_FALSE(reloaded->ok());
   EXPECT_EQ(reloaded->error().code, platform::StoreError::Code::notADatabase);
   EXPECT_FALSE(provider->isLoaded());
+  ASSERT_TRUE(provider->loadError());
+  EXPECT_EQ(provider->loadError()->code, platform::StoreError::Code::notADatabase);
+  EXPECT_EQ(storage_test::readBytes(localFile()), junk);
 }
 
 TEST_F(CoreDataProviderTest, FailedSaveIsLoggedAndLaterWritesGoOn) {
@@ -271,6 +290,127 @@ TEST_F(CoreDataProviderTest, FailedSaveIsLoggedAndLaterWritesGoOn) {
   drain();
   EXPECT_TRUE(logger->contains(LogPriority::error, "Could not save / update: no room, {"));
   EXPECT_EQ(savedStorage->deletedIdentifiers(), (std::vector<std::uint64_t>{14}));
+}
+
+/// A store whose file layer fails on demand (the layer is in place before any file opens).
+struct FaultyDisk {
+  testing_support::FaultySqliteVfs disk;
+};
+
+class FaultyStoreTest : public FaultyDisk, public StoreFixture {
+ protected:
+  /// Counts the provider's failure and recovery notifications.
+  void observe() {
+    failedObserver = provider->notifications().addObserver(
+        DatabaseProvider::kWriteFailedNotification, [this](const platform::Notification& n) {
+          std::lock_guard lock(mutex);
+          failures.push_back(std::any_cast<platform::StoreError>(n.userInfo));
+        });
+    recoveredObserver = provider->notifications().addObserver(
+        DatabaseProvider::kWritesRecoveredNotification,
+        [this](const platform::Notification&) { ++recoveries; });
+  }
+  std::mutex mutex;
+  std::vector<platform::StoreError> failures;  // guarded by mutex
+  std::atomic<int> recoveries{0};
+  platform::ObserverToken failedObserver, recoveredObserver;
+};
+
+TEST_F(FaultyStoreTest, EveryFailedWriteIsReportedAndTheFirstStoredOneEndsTheEpisode) {
+  loadSynchronously();
+  observe();
+  std::vector<std::optional<platform::StoreError>> outcomes;  // in write order
+  auto tombstone = [&](std::uint64_t id) {
+    provider->enqueue(
+        QueuePriority::normal,
+        [&, id](platform::ManagedObjectContext& c) {
+          DeletedRouteRepository(provider).insert({id}, c);
+        },
+        {}, [&](const std::optional<platform::StoreError>& e) { outcomes.push_back(e); });
+  };
+  tombstone(1);
+  drain();
+  struct Fault {
+    const char* what;
+    std::function<void()> inject;
+  };
+  const Fault faults[] = {
+      {"the disk is full", [&] { disk.failWritesFromNow(SQLITE_FULL); }},
+      {"the device fails", [&] { disk.failWritesFromNow(SQLITE_IOERR_WRITE); }},
+      {"syncing fails", [&] { disk.failSyncsFrom(disk.syncs() + 1); }},
+  };
+  std::uint64_t next = 10;
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(fault.what);
+    outcomes.clear();
+    failures.clear();
+    recoveries = 0;
+    fault.inject();
+    tombstone(next++);
+    tombstone(next++);
+    drain();
+    EXPECT_TRUE(provider->hasUnresolvedWriteFailure());
+    disk.heal();
+    tombstone(next++);
+    drain();
+    ASSERT_EQ(outcomes.size(), 3u);
+    EXPECT_TRUE(outcomes[0] && outcomes[1]);
+    EXPECT_FALSE(outcomes[2]);
+    ASSERT_EQ(failures.size(), 2u);  // one notification per failed write, with its error
+    EXPECT_EQ(failures[0].sqliteCode & 0xff, outcomes[0]->sqliteCode & 0xff);
+    EXPECT_FALSE(failures[0].description.empty());
+    EXPECT_EQ(recoveries, 1);
+    EXPECT_FALSE(provider->hasUnresolvedWriteFailure());
+    // Only the stored write is there; the store is sound.
+    auto stored = savedStorage->deletedIdentifiers();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(std::count(stored->begin(), stored->end(), next - 1), 1);
+    EXPECT_EQ(std::count(stored->begin(), stored->end(), next - 2), 0);
+    EXPECT_EQ(std::count(stored->begin(), stored->end(), next - 3), 0);
+    EXPECT_EQ(storage_test::sqlite3Cli(storeFile(), "PRAGMA integrity_check"), "ok\n");
+  }
+  EXPECT_EQ(provider->failedWriteCount(), 6u);
+  EXPECT_EQ(logger->count("Could not save / update: "), 6u);  // the log lines stay
+}
+
+TEST_F(FaultyStoreTest, AStoreThatCannotBeOpenedForWritingFailsToLoadAndIsLeftAsItWas) {
+  loadSynchronously();
+  savedStorage->addTombstones({1});
+  provider->close();
+  savedStorage.reset();
+  storage.reset();
+  provider.reset();
+  const std::string before = storage_test::readBytes(storeFile());
+  disk.setReadOnlyOpens(true);  // a read-only data folder
+  makeProvider();
+  loadSynchronously();
+  EXPECT_FALSE(provider->isLoaded());
+  ASSERT_TRUE(provider->loadError());
+  EXPECT_FALSE(provider->loadError()->description.empty());
+  savedStorage->addTombstones({2});
+  provider->close();
+  EXPECT_EQ(provider->failedWriteCount(), 1u);
+  EXPECT_EQ(storage_test::readBytes(storeFile()), before);
+}
+
+TEST_F(CoreDataProviderTest, AWriteQueuedFromAnotherThreadDuringAReloadIsStoredAfterIt) {
+  loadSynchronously();
+  constexpr std::uint64_t kWrites = 300;
+  std::atomic<bool> go{false};
+  std::thread writer([&] {
+    while (!go) std::this_thread::yield();
+    for (std::uint64_t i = 1; i <= kWrites; ++i) savedStorage->addTombstones({i});
+  });
+  go = true;
+  for (int reload = 0; reload < 3; ++reload) {
+    provider->reloadContainer(false, nullptr);
+    held.runAll();  // the reload's stores load here, on the test's thread
+  }
+  writer.join();
+  drain();
+  ASSERT_TRUE(provider->isLoaded());
+  EXPECT_EQ(savedStorage->deletedIdentifiers()->size(), kWrites);
+  EXPECT_EQ(provider->failedWriteCount(), 0u);
 }
 
 TEST_F(CoreDataProviderTest, FailedFetchIsLoggedWithItsClassAndReadsAsNone) {

@@ -56,6 +56,16 @@ TEST(LocaleTest, CurrentPrefersTheOverrideThenTheEnvironment) {
   }
 }
 
+TEST(LocaleTest, KnowsOnlyIdentifiersICUKnows) {
+  for (const char* known :
+       {"en_US", "de_DE", "de", "ja_JP", "es_419", "sr_RS@latin", "C", "en_US.UTF-8", "pt-BR"}) {
+    EXPECT_TRUE(platform::Locale(known).isKnown()) << known;
+  }
+  for (const char* unknown : {"xx_YY", "qq", "en_QQ", "klingon", "en US", "de/DE", "_US"}) {
+    EXPECT_FALSE(platform::Locale(unknown).isKnown()) << unknown;
+  }
+}
+
 TEST(TimeZoneTest, OffsetsFollowDaylightSaving) {
   const TimeZone berlin("Europe/Berlin");
   EXPECT_TRUE(berlin.isKnown());

@@ -100,6 +100,22 @@ TEST(RunLoopTest, CancelDropsAScheduledItem) {
   EXPECT_EQ(ran, 0);
 }
 
+TEST(RunLoopTest, NextDueDateIsTheEarliestScheduledItem) {
+  TaskEnvironment env;
+  auto& loop = RunLoop::main();
+  EXPECT_EQ(loop.nextDueDate(), std::nullopt);
+  const Date start = env.now();
+  loop.schedule(start.addingTimeInterval(3.0e7), [] {});  // about a year away
+  const auto soon = loop.schedule(start.addingTimeInterval(5), [] {});
+  EXPECT_EQ(loop.nextDueDate(), start.addingTimeInterval(5));
+  loop.cancel(soon);
+  ASSERT_EQ(loop.nextDueDate(), start.addingTimeInterval(3.0e7));
+  // A driver jumps straight there: one advance, nothing due is left behind.
+  loop.advance(loop.nextDueDate()->timeIntervalSince(env.now()));
+  EXPECT_EQ(loop.nextDueDate(), std::nullopt);
+  EXPECT_EQ(loop.pendingCount(), 0u);
+}
+
 TEST(RunLoopTest, PostsFromManyThreadsAllRunOnMainInEachThreadsOrder) {
   TaskEnvironment env;
   auto& loop = RunLoop::main();

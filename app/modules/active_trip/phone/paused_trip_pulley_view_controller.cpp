@@ -521,6 +521,11 @@ void PausedTripPulleyViewController::showEndActions() {
 
 void PausedTripPulleyViewController::saveChosen() {
   if (!holdsEndingTrip()) return;
+  if (services_.routeRecorder->isStoreFailing()) {
+    // Saving now would fail: say so instead of "saved", and keep the trip paused.
+    showUnableToSaveAlert();
+    return;
+  }
   if (services_.routeRecorder->route()->locationPointsArray().size() > 2) {
     showSavedAlert();
   } else {
@@ -534,6 +539,13 @@ void PausedTripPulleyViewController::showSavedAlert() {
                AlertControllerStyle::alert,
                {AlertAction::create(localizedText(LocalizationKey::actionOK),
                                     AlertActionStyle::defaultStyle, keep)});
+}
+
+void PausedTripPulleyViewController::showUnableToSaveAlert() {
+  presentAlert(*this, "", localizedText(LocalizationKey::alertUnableSaveRoute),
+               AlertControllerStyle::alert,
+               {AlertAction::create(localizedText(LocalizationKey::actionOK),
+                                    AlertActionStyle::defaultStyle)});
 }
 
 void PausedTripPulleyViewController::showNotEnoughDataAlert() {
@@ -573,7 +585,12 @@ void PausedTripPulleyViewController::stop(RemoveData discard) {
   // A name still being typed belongs to this trip: commit it while the recorder holds the trip.
   platform::requireOutlet(dataView, "dataView")->endEditing(true);
   const trellium::RoutePtr route = services_.routeRecorder->route();
-  services_.routeRecorder->stop(discard);
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  services_.routeRecorder->stop(discard, [weak](bool saved) {
+    // The trip's crash-recovery copy stays; the next launch brings it back.
+    auto self = std::dynamic_pointer_cast<PausedTripPulleyViewController>(weak.lock());
+    if (!saved && self) self->showUnableToSaveAlert();
+  });
   endingRouteID_.reset();
   setState(PulleyState::closed, true);
   services_.analytics->logRouteEnded(

@@ -150,6 +150,8 @@ class PausedTripPulleyViewController : public BaseController, public IPausedTrip
   void saveChosen();
   void showSavedAlert();
   void showNotEnoughDataAlert();
+  /// "The trip could not be saved." with OK.
+  void showUnableToSaveAlert();
   void showDeleteConfirmation();
   void stop(RemoveData discard);
   /// The trip the end flow acts on, once the end actions were shown.

@@ -134,6 +134,29 @@ TEST_F(EndTripFlowTest, NothingIsSavedBeforeTheSavedAlertIsConfirmed) {
   EXPECT_TRUE(events().empty());
 }
 
+TEST_F(EndTripFlowTest, ASaveTheStoreCannotTakeIsNeverReportedAsSaved) {
+  // The store fails already: the save says so at once and the trip stays paused.
+  pause(3);
+  recorder->storeFailing = true;
+  sheet->showEndActions();
+  answer(K::actionSave);
+  ASSERT_NE(alert(), nullptr);
+  EXPECT_EQ(alert()->message(), localized(K::alertUnableSaveRoute));
+  answer(K::actionOK);
+  EXPECT_TRUE(recorderCalls().empty());
+  EXPECT_EQ(recorder->state(), RouteManagerState::suspended);
+
+  // The store fails while the confirmed trip is written: that is said after the fact.
+  recorder->storeFailing = false;
+  recorder->savesSucceed = false;
+  sheet->showEndActions();
+  answer(K::actionSave);
+  answer(K::actionOK);
+  EXPECT_EQ(recorderCalls(), (std::vector<std::string>{"stop(keep)"}));
+  ASSERT_NE(alert(), nullptr);
+  EXPECT_EQ(alert()->message(), localized(K::alertUnableSaveRoute));
+}
+
 TEST_F(EndTripFlowTest, TheDeleteConfirmationListsCancelFirst) {
   pause(3);
   sheet->showEndActions();

@@ -40,11 +40,13 @@ class ScriptedRecorder : public IRouteRecorder {
     calls.push_back("resume");
     state_ = RouteManagerState::recording;
   }
-  void stop(RemoveData removeData) override {
+  void stop(RemoveData removeData, Saved saved) override {
     calls.push_back(removeData == RemoveData::yes ? "stop(remove)" : "stop(keep)");
     state_ = RouteManagerState::readyToRecord;
     route_.reset();
+    if (saved && removeData == RemoveData::no) saved(savesSucceed);
   }
+  bool isStoreFailing() const override { return storeFailing; }
   void rename(const std::string& name) override { calls.push_back("rename(" + name + ")"); }
   void recover() override {}
 
@@ -53,6 +55,8 @@ class ScriptedRecorder : public IRouteRecorder {
     state_ = state;
   }
   std::vector<std::string> calls;
+  bool savesSucceed = true;   // what a kept trip's outcome says
+  bool storeFailing = false;  // what isStoreFailing() answers
 
  private:
   RouteManagerState state_ = RouteManagerState::readyToRecord;

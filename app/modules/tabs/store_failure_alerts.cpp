@@ -1,0 +1,99 @@
+#include "app/modules/tabs/store_failure_alerts.hpp"
+
+#include "app/kit/alert_presenting.hpp"
+#include "app/kit/localization_key.hpp"
+
+namespace korvane {
+
+using platform::StoreError;
+
+namespace {
+
+/// `text` with its "%@" replaced by `value`.
+std::string filledIn(std::string text, const std::string& value) {
+  if (const auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, value);
+  return text;
+}
+
+std::shared_ptr<platform::AlertController> failureAlert(LocalizationKey title,
+                                                        LocalizationKey message,
+                                                        const StoreError& error) {
+  return makeAlert(localized(title), filledIn(localized(message), storeFailureReason(error)),
+                   platform::AlertControllerStyle::alert,
+                   {platform::AlertAction::create(localized(LocalizationKey::actionOK),
+                                                  platform::AlertActionStyle::defaultStyle)});
+}
+
+}  // namespace
+
+std::string storeFailureReason(const StoreError& error) {
+  switch (error.cause()) {
+    case StoreError::Cause::diskFull:
+      return localized(LocalizationKey::storeFailureDiskFull);
+    case StoreError::Cause::readOnly:
+      return localized(LocalizationKey::storeFailureReadOnly);
+    case StoreError::Cause::damaged:
+      return localized(LocalizationKey::storeFailureDamaged);
+    case StoreError::Cause::newerVersion:
+      return localized(LocalizationKey::storeFailureNewerVersion);
+    case StoreError::Cause::other:
+      break;
+  }
+  return filledIn(localized(LocalizationKey::storeFailureOther), error.description);
+}
+
+std::shared_ptr<platform::AlertController> makeStoreWriteFailedAlert(const StoreError& error) {
+  return failureAlert(LocalizationKey::alertStoreWriteFailedTitle,
+                      LocalizationKey::alertStoreWriteFailedMessage, error);
+}
+
+std::shared_ptr<platform::AlertController> makeStoreLoadFailedAlert(const StoreError& error) {
+  return failureAlert(LocalizationKey::alertStoreLoadFailedTitle,
+                      LocalizationKey::alertStoreLoadFailedMessage, error);
+}
+
+std::shared_ptr<StoreFailureAlerts> StoreFailureAlerts::create(DatabaseProvider& provider,
+                                                               platform::RunLoop& mainLoop,
+                                                               Presenter presenter) {
+  auto alerts = std::shared_ptr<StoreFailureAlerts>(new StoreFailureAlerts(std::move(presenter)));
+  std::weak_ptr<StoreFailureAlerts> weak = alerts;
+  alerts->failedObserver_ = provider.notifications().addObserver(
+      DatabaseProvider::kWriteFailedNotification,
+      [weak, &mainLoop](const platform::Notification& notification) {
+        const auto* error = std::any_cast<StoreError>(&notification.userInfo);
+        if (!error) return;
+        mainLoop.post([weak, error = *error] {
+          if (auto self = weak.lock()) self->writeDidFail(error);
+        });
+      });
+  alerts->recoveredObserver_ =
+      provider.notifications().addObserver(DatabaseProvider::kWritesRecoveredNotification,
+                                           [weak, &mainLoop](const platform::Notification&) {
+                                             mainLoop.post([weak] {
+                                               if (auto self = weak.lock())
+                                                 self->inEpisode_ = false;
+                                             });
+                                           });
+  return alerts;
+}
+
+StoreFailureAlerts::StoreFailureAlerts(Presenter presenter) : presenter_(std::move(presenter)) {}
+
+void StoreFailureAlerts::showLoadFailure(const StoreError& error) {
+  present(makeStoreLoadFailedAlert(error));
+}
+
+void StoreFailureAlerts::writeDidFail(const StoreError& error) {
+  if (inEpisode_) return;
+  if (!present(makeStoreWriteFailedAlert(error))) return;  // told at the next failure instead
+  inEpisode_ = true;
+  ++writeAlertsShown_;
+}
+
+bool StoreFailureAlerts::present(const std::shared_ptr<platform::AlertController>& alert) {
+  const auto presenter = presenter_ ? presenter_() : nullptr;
+  if (!presenter) return false;
+  return presenter->present(alert, true);
+}
+
+}  // namespace korvane
