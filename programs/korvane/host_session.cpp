@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <any>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -334,8 +335,8 @@ void HostSession::run() {
 bool HostSession::replayCannotStart(double elapsed) {
   // With --run-for the run ends anyway; otherwise it would wait for the replay for ever.
   if (options_.runFor || !options_.replay || source_->hasStarted()) return false;
-  const bool stepsLeft = std::any_of(lanes_.begin(), lanes_.end(),
-                                     [](const auto& entry) { return !entry.second.empty(); });
+  // Steps still to come; a due one that waits (an answer no alert asked for) counts no more.
+  const bool stepsLeft = std::isfinite(nextStepTime(elapsed));
   if (stepsLeft || elapsed < std::max(latestStep_, lastActivity_) + kReplayStartWait) return false;
   std::string why;
   if (authorization_ == platform::AuthorizationStatus::denied) {

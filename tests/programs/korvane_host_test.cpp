@@ -67,6 +67,43 @@ TEST_F(KorvaneHostTest, BadFlagsAndUnreadableFilesFailWithAClearMessage) {
   }
 }
 
+TEST_F(KorvaneHostTest, AReplayThatCannotStartEndsTheRunAndSaysWhy) {
+  struct Row {
+    std::vector<std::string> flags;
+    const char* says;
+  };
+  const Row rows[] = {
+      {{}, "did the user consent?"},  // the welcome page waits
+      {{"--consent", "--answer", "Action__Accept", "--deny-location"},
+       "location use was refused (--deny-location)"},
+  };
+  int run = 0;
+  for (const Row& row : rows) {
+    const auto runData = folder / ("run" + std::to_string(++run));
+    std::vector<std::string> arguments{"--data-dir", runData.string(), "--replay",
+                                       kSample,      "--speed",        "max"};
+    arguments.insert(arguments.end(), row.flags.begin(), row.flags.end());
+    Child child(arguments, errFile());
+    EXPECT_EQ(child.finish(), 7) << row.says << "\n" << child.output() << errText();
+    EXPECT_NE(errText().find("did not start within 30 s of app time: "), std::string::npos)
+        << errText();
+    EXPECT_NE(errText().find(row.says), std::string::npos) << errText();
+  }
+}
+
+TEST_F(KorvaneHostTest, AStoreThatFailsToLoadEndsTheRunWithItsOwnStatus) {
+  std::filesystem::create_directories(store().parent_path());
+  {
+    std::ofstream out(store(), std::ios::binary);
+    out << std::string(4096, 'j');
+  }
+  const std::string before = platform::files::read(store()).value_or("");
+  Child child({"--data-dir", data().string(), "--consent", "--run-for", "3"}, errFile());
+  EXPECT_EQ(child.finish(), 9) << child.output() << errText();
+  EXPECT_NE(errText().find("korvane: store failed to load: "), std::string::npos) << errText();
+  EXPECT_EQ(platform::files::read(store()).value_or(""), before);
+}
+
 TEST_F(KorvaneHostTest, ColdLaunchByDeepLinkRecordsPausesAndSavesTheTrip) {
   Child child(korvane::testing_support::recordSampleTrip(data(), kSample), errFile());
   ASSERT_EQ(child.finish(), 0) << child.output() << errText();
