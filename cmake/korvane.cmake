@@ -1,3 +1,56 @@
+# The CI build (KORVANE_UNITY, see build_options.cmake) compiles each library and test program in
+# unity batches of about KORVANE_UNITY_LINES lines of .cpp, so the headers a folder shares are read
+# once per batch rather than once per file, and it precompiles the standard and third-party headers
+# most files include, once for all libraries (korvane_pch) and once for all tests (korvane_test_pch).
+# Developers' builds stay one object per file, so an edit recompiles one file.
+set(KORVANE_UNITY_LINES 3000 CACHE STRING "Lines of .cpp per unity batch in the CI build")
+set(KORVANE_PCH_HEADERS
+  <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstring> <filesystem> <functional>
+  <map> <memory> <mutex> <optional> <set> <sstream> <string> <string_view> <unordered_map>
+  <utility> <variant> <vector>
+  <cairo.h> <nlohmann/json.hpp>)
+
+# korvane_precompiled_headers(): the targets whose precompiled headers the others reuse. Each links
+# the third-party targets every library sees, so its flags and definitions match theirs.
+function(korvane_precompiled_headers)
+  if(NOT KORVANE_UNITY)
+    return()
+  endif()
+  set(stub ${PROJECT_BINARY_DIR}/korvane_pch_stub.cpp)
+  file(CONFIGURE OUTPUT ${stub} CONTENT "// The precompiled headers' own translation unit.\n")
+  set(seen_by_all Threads::Threads ICU::uc ICU::i18n nlohmann_json::nlohmann_json spdlog::spdlog
+                  fmt::fmt PkgConfig::CAIRO)
+  add_library(korvane_pch OBJECT ${stub})
+  target_link_libraries(korvane_pch PRIVATE ${seen_by_all})
+  target_precompile_headers(korvane_pch PRIVATE ${KORVANE_PCH_HEADERS})
+  add_library(korvane_test_pch OBJECT ${stub})
+  target_link_libraries(korvane_test_pch PRIVATE ${seen_by_all} GTest::gtest GTest::gmock)
+  target_compile_definitions(korvane_test_pch PRIVATE KORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  target_precompile_headers(korvane_test_pch PRIVATE ${KORVANE_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+endfunction()
+
+# korvane_compile_in_batches(TARGET PCH_TARGET SOURCES): the CI build's batches and precompiled
+# headers for one target; the batch size follows the folder's lines per file.
+function(korvane_compile_in_batches target pch sources)
+  if(NOT KORVANE_UNITY)
+    return()
+  endif()
+  set(lines 0)
+  foreach(source IN LISTS sources)
+    file(STRINGS ${source} content)
+    list(LENGTH content count)
+    math(EXPR lines "${lines} + ${count}")
+  endforeach()
+  list(LENGTH sources files)
+  math(EXPR batches "(${lines} + ${KORVANE_UNITY_LINES} - 1) / ${KORVANE_UNITY_LINES}")
+  if(batches LESS 1)
+    set(batches 1)
+  endif()
+  math(EXPR batch_size "(${files} + ${batches} - 1) / ${batches}")
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch_size})
+  target_precompile_headers(${target} REUSE_FROM ${pch})
+endfunction()
+
 # korvane_library(NAME [DEPS lib...])
 #   A static library from every .cpp in the calling folder and its subfolders, except subfolders
 #   that are libraries of their own (have a CMakeLists.txt).
@@ -14,6 +67,7 @@ function(korvane_library name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    korvane_compile_in_batches(${name} korvane_pch "${sources}")
   else()  # headers only, so far
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -54,6 +108,7 @@ function(korvane_tests name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} tests_support GTest::gtest GTest::gmock
                                         GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE KORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  korvane_compile_in_batches(${name} korvane_test_pch "${sources}")
   set(properties "")
   if(ARG_POSTGRES)
     korvane_postgres_fixture(${name} properties)

@@ -6,10 +6,10 @@
 namespace korvane {
 
 namespace {
-constexpr double kMargin = 16;     // points from either edge
-constexpr double kIconSize = 24;   // points
-constexpr double kArrowSize = 14;  // points
-constexpr double kGap = 12;        // points between neighbours
+constexpr double kCellMargin = 16;  // points from either edge
+constexpr double kIconSize = 24;    // points
+constexpr double kArrowSize = 14;   // points
+constexpr double kGap = 12;         // points between neighbours
 constexpr double kSubtitleFontSize = 15;
 }  // namespace
 
@@ -51,8 +51,8 @@ void CommonCell::configure(const CommonCellData& data) {
 void CommonCell::layoutSubviews() {
   platform::TableViewCell::layoutSubviews();
   const platform::Rect b = contentView()->bounds();
-  double left = kMargin;
-  double right = b.width() - kMargin;
+  double left = kCellMargin;
+  double right = b.width() - kCellMargin;
   if (iconImageView && !iconImageView->isHidden()) {
     iconImageView->setFrame(
         platform::Rect::make(left, (b.height() - kIconSize) / 2, kIconSize, kIconSize));

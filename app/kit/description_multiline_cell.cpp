@@ -5,8 +5,8 @@
 namespace korvane {
 
 namespace {
-constexpr double kSideMargin = 16;      // points
-constexpr double kVerticalMargin = 11;  // points above and below the text
+constexpr double kDescriptionSideMargin = 16;  // points
+constexpr double kVerticalMargin = 11;         // points above and below the text
 }  // namespace
 
 std::shared_ptr<DescriptionMultilineCell> DescriptionMultilineCell::buildNib() {
@@ -28,7 +28,7 @@ void DescriptionMultilineCell::configure(const std::string& text) {
 
 platform::Size DescriptionMultilineCell::sizeThatFits(platform::Size size) const {
   if (!descriptionLabel) return platform::TableViewCell::sizeThatFits(size);
-  const double width = size.width - 2 * kSideMargin;
+  const double width = size.width - 2 * kDescriptionSideMargin;
   const double text =
       descriptionLabel->sizeThatFits({width, platform::kGreatestFiniteMagnitude}).height;
   return {size.width, text + 2 * kVerticalMargin};
@@ -38,7 +38,8 @@ void DescriptionMultilineCell::layoutSubviews() {
   platform::TableViewCell::layoutSubviews();
   if (!descriptionLabel) return;
   const platform::Rect b = contentView()->bounds();
-  descriptionLabel->setFrame(b.inset({kVerticalMargin, kSideMargin, kVerticalMargin, kSideMargin}));
+  descriptionLabel->setFrame(
+      b.inset({kVerticalMargin, kDescriptionSideMargin, kVerticalMargin, kDescriptionSideMargin}));
 }
 
 std::shared_ptr<DescriptionMultilineCell> DescriptionMultilineCell::loadFromNib() {

@@ -10,7 +10,7 @@ namespace {
 
 // Asset names in the order of the enumeration. The app icon drawn on shared trip pictures is
 // "appSharingIcon".
-constexpr auto kRawValues = std::to_array<std::string_view>({
+constexpr auto kImageKeyRawValues = std::to_array<std::string_view>({
     "tabBarBackground",
     "backgroundWithGradient",
     "backgroundWithGradientLandscape",
@@ -51,23 +51,23 @@ constexpr auto kRawValues = std::to_array<std::string_view>({
     "ic_settings_Alarm",
 });
 
-static_assert(static_cast<std::size_t>(ImageKeys::icSettingsAlarm) + 1 == kRawValues.size(),
+static_assert(static_cast<std::size_t>(ImageKeys::icSettingsAlarm) + 1 == kImageKeyRawValues.size(),
               "every ImageKeys case needs its asset name, in declaration order");
 
-constexpr RawValueTable<ImageKeys, kRawValues.size()> kTable(kRawValues);
+constexpr RawValueTable<ImageKeys, kImageKeyRawValues.size()> kImageKeyTable(kImageKeyRawValues);
 
 }  // namespace
 
 std::string_view rawValue(ImageKeys key) {
-  return kTable.rawValue(key);
+  return kImageKeyTable.rawValue(key);
 }
 
 std::optional<ImageKeys> imageKeyFromRawValue(std::string_view raw) {
-  return kTable.find(raw);
+  return kImageKeyTable.find(raw);
 }
 
 std::span<const ImageKeys> allImageKeys() {
-  return kTable.all();
+  return kImageKeyTable.all();
 }
 
 }  // namespace korvane

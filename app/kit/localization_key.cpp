@@ -10,7 +10,7 @@ namespace korvane {
 namespace {
 
 // The key texts, in the order of the enumeration.
-constexpr auto kRawValues = std::to_array<std::string_view>({
+constexpr auto kLocalizationKeyRawValues = std::to_array<std::string_view>({
     "Common__StartInfo",
     "Common__EndInfo",
     "Common__PauseInfo",
@@ -241,23 +241,24 @@ constexpr auto kRawValues = std::to_array<std::string_view>({
 });
 
 static_assert(static_cast<std::size_t>(LocalizationKey::shortcutStartRecording) + 1 ==
-                  kRawValues.size(),
+                  kLocalizationKeyRawValues.size(),
               "every LocalizationKey case needs its key text, in declaration order");
 
-constexpr RawValueTable<LocalizationKey, kRawValues.size()> kTable(kRawValues);
+constexpr RawValueTable<LocalizationKey, kLocalizationKeyRawValues.size()> kLocalizationKeyTable(
+    kLocalizationKeyRawValues);
 
 }  // namespace
 
 std::string_view rawValue(LocalizationKey key) {
-  return kTable.rawValue(key);
+  return kLocalizationKeyTable.rawValue(key);
 }
 
 std::optional<LocalizationKey> localizationKeyFromRawValue(std::string_view raw) {
-  return kTable.find(raw);
+  return kLocalizationKeyTable.find(raw);
 }
 
 std::span<const LocalizationKey> allLocalizationKeys() {
-  return kTable.all();
+  return kLocalizationKeyTable.all();
 }
 
 std::string localized(LocalizationKey key) {

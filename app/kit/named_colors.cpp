@@ -10,7 +10,7 @@ namespace korvane {
 namespace {
 
 // Asset names in the order of the enumeration.
-constexpr auto kRawValues = std::to_array<std::string_view>({
+constexpr auto kNamedColorRawValues = std::to_array<std::string_view>({
     "cellLightBgColor",
     "statisticsTextColor",
     "kv_darkGray",
@@ -31,10 +31,11 @@ constexpr auto kRawValues = std::to_array<std::string_view>({
     "plashBgColor",
 });
 
-static_assert(static_cast<std::size_t>(NamedColor::plashBgColor) + 1 == kRawValues.size(),
+static_assert(static_cast<std::size_t>(NamedColor::plashBgColor) + 1 == kNamedColorRawValues.size(),
               "every NamedColor case needs its asset name, in declaration order");
 
-constexpr RawValueTable<NamedColor, kRawValues.size()> kTable(kRawValues);
+constexpr RawValueTable<NamedColor, kNamedColorRawValues.size()> kNamedColorTable(
+    kNamedColorRawValues);
 
 std::array<platform::DynamicColor, 5> gradient(std::string_view prefix) {
   std::array<platform::DynamicColor, 5> colors;
@@ -48,15 +49,15 @@ std::array<platform::DynamicColor, 5> gradient(std::string_view prefix) {
 }  // namespace
 
 std::string_view rawValue(NamedColor color) {
-  return kTable.rawValue(color);
+  return kNamedColorTable.rawValue(color);
 }
 
 std::optional<NamedColor> namedColorFromRawValue(std::string_view raw) {
-  return kTable.find(raw);
+  return kNamedColorTable.find(raw);
 }
 
 std::span<const NamedColor> allNamedColors() {
-  return kTable.all();
+  return kNamedColorTable.all();
 }
 
 const platform::DynamicColor& color(NamedColor name) {

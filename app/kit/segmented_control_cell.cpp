@@ -6,9 +6,9 @@
 namespace korvane {
 
 namespace {
-constexpr double kMargin = 16;         // points
-constexpr double kControlWidth = 180;  // points
-constexpr double kControlHeight = 32;  // points
+constexpr double kSegmentedCellMargin = 16;  // points
+constexpr double kControlWidth = 180;        // points
+constexpr double kControlHeight = 32;        // points
 }  // namespace
 
 std::shared_ptr<SegmentedControlCell> SegmentedControlCell::buildNib() {
@@ -50,10 +50,11 @@ void SegmentedControlCell::layoutSubviews() {
   platform::TableViewCell::layoutSubviews();
   const platform::Rect b = contentView()->bounds();
   if (!segmentedControl || !titleLabel) return;
-  segmentedControl->setFrame(platform::Rect::make(b.width() - kMargin - kControlWidth,
+  segmentedControl->setFrame(platform::Rect::make(b.width() - kSegmentedCellMargin - kControlWidth,
                                                   (b.height() - kControlHeight) / 2, kControlWidth,
                                                   kControlHeight));
-  centreVertically(*titleLabel, b, kMargin, b.width() - 2 * kMargin - kControlWidth);
+  centreVertically(*titleLabel, b, kSegmentedCellMargin,
+                   b.width() - 2 * kSegmentedCellMargin - kControlWidth);
 }
 
 std::shared_ptr<SegmentedControlCell> SegmentedControlCell::loadFromNib() {

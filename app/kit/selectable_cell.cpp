@@ -5,8 +5,8 @@
 namespace korvane {
 
 namespace {
-constexpr double kMargin = 16;     // points
-constexpr double kCheckSize = 20;  // points
+constexpr double kSelectableCellMargin = 16;  // points
+constexpr double kCheckSize = 20;             // points
 }  // namespace
 
 std::shared_ptr<SelectableCell> SelectableCell::buildNib() {
@@ -29,9 +29,11 @@ void SelectableCell::layoutSubviews() {
   platform::TableViewCell::layoutSubviews();
   const platform::Rect b = contentView()->bounds();
   if (!checkImageView || !titleLabel) return;
-  checkImageView->setFrame(platform::Rect::make(
-      b.width() - kMargin - kCheckSize, (b.height() - kCheckSize) / 2, kCheckSize, kCheckSize));
-  centreVertically(*titleLabel, b, kMargin, b.width() - 2 * kMargin - kCheckSize);
+  checkImageView->setFrame(platform::Rect::make(b.width() - kSelectableCellMargin - kCheckSize,
+                                                (b.height() - kCheckSize) / 2, kCheckSize,
+                                                kCheckSize));
+  centreVertically(*titleLabel, b, kSelectableCellMargin,
+                   b.width() - 2 * kSelectableCellMargin - kCheckSize);
 }
 
 std::shared_ptr<SelectableCell> SelectableCell::loadFromNib() {

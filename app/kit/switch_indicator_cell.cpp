@@ -7,7 +7,7 @@
 namespace korvane {
 
 namespace {
-constexpr double kMargin = 16;  // points
+constexpr double kSwitchCellMargin = 16;  // points
 }  // namespace
 
 std::shared_ptr<SwitchIndicatorCell> SwitchIndicatorCell::buildNib() {
@@ -50,9 +50,9 @@ void SwitchIndicatorCell::layoutSubviews() {
   const platform::Rect b = contentView()->bounds();
   if (!switchButton || !titleLabel) return;
   const platform::Size s = platform::Switch::fixedSize;
-  switchButton->setFrame(platform::Rect::make(b.width() - kMargin - s.width,
+  switchButton->setFrame(platform::Rect::make(b.width() - kSwitchCellMargin - s.width,
                                               (b.height() - s.height) / 2, s.width, s.height));
-  centreVertically(*titleLabel, b, kMargin, b.width() - 2 * kMargin - s.width);
+  centreVertically(*titleLabel, b, kSwitchCellMargin, b.width() - 2 * kSwitchCellMargin - s.width);
 }
 
 std::shared_ptr<SwitchIndicatorCell> SwitchIndicatorCell::loadFromNib() {

@@ -6,8 +6,8 @@
 namespace korvane {
 
 namespace {
-constexpr double kSideMargin = 16;  // points
-constexpr double kFontSize = 20;    // points
+constexpr double kTitleHeaderSideMargin = 16;  // points
+constexpr double kFontSize = 20;               // points
 }  // namespace
 
 ReuseInfo TitleSectionHeader::reuseInfo() {
@@ -43,7 +43,8 @@ void TitleSectionHeader::configure(const std::string& text) {
 void TitleSectionHeader::layoutSubviews() {
   ensureLabel();
   if (auto label = titleLabel.lock()) {
-    centreVertically(*label, bounds(), kSideMargin, bounds().width() - kSideMargin);
+    centreVertically(*label, bounds(), kTitleHeaderSideMargin,
+                     bounds().width() - kTitleHeaderSideMargin);
   }
 }
 

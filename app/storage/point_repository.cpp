@@ -3,7 +3,7 @@
 namespace korvane {
 
 namespace {
-constexpr const char* kClassName = "PersistentRoutePoint";
+constexpr const char* kPointClassName = "PersistentRoutePoint";
 
 platform::Predicate routeIs(std::uint64_t identifier) {
   return platform::Predicate::equal("routeInfo", platform::Value::unsigned64(identifier));
@@ -29,7 +29,7 @@ std::optional<std::vector<PersistentRoutePoint>> PointRepository::points(
     context = view.get();
   }
   auto objects = dbProvider_->fetch(entityName_, routeIs(routeIdentifier), {{"timestamp", true}},
-                                    false, *context, kClassName);
+                                    false, *context, kPointClassName);
   if (!objects) return std::nullopt;
   return wrap(std::move(*objects));
 }
@@ -48,9 +48,9 @@ void PointRepository::add(const PointRecord& point, std::uint64_t routeIdentifie
 
 std::optional<PersistentRoutePoint> PointRepository::lastPoint(
     std::uint64_t routeIdentifier, platform::ManagedObjectContext& context) {
-  auto objects =
-      dbProvider_->fetch(entityName_, routeIs(routeIdentifier),
-                         {{platform::SortDescriptor::kObjectID, false}}, true, context, kClassName);
+  auto objects = dbProvider_->fetch(entityName_, routeIs(routeIdentifier),
+                                    {{platform::SortDescriptor::kObjectID, false}}, true, context,
+                                    kPointClassName);
   if (!objects || objects->empty()) return std::nullopt;
   return PersistentRoutePoint(objects->front());
 }

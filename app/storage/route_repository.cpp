@@ -3,7 +3,7 @@
 namespace korvane {
 
 namespace {
-constexpr const char* kClassName = "PersistentRoute";
+constexpr const char* kRouteClassName = "PersistentRoute";
 
 platform::Predicate identifierIs(std::uint64_t identifier) {
   return platform::Predicate::equal("identifier", platform::Value::unsigned64(identifier));
@@ -17,14 +17,14 @@ RouteRepository::RouteRepository(std::shared_ptr<DatabaseProvider> dbProvider,
 std::optional<PersistentRoute> RouteRepository::route(std::uint64_t identifier,
                                                       platform::ManagedObjectContext& context) {
   auto objects =
-      dbProvider_->fetch(entityName_, identifierIs(identifier), {}, true, context, kClassName);
+      dbProvider_->fetch(entityName_, identifierIs(identifier), {}, true, context, kRouteClassName);
   if (!objects || objects->empty()) return std::nullopt;
   return PersistentRoute(objects->front());
 }
 
 std::optional<std::vector<PersistentRoute>> RouteRepository::allRoutes(bool ascending) {
   auto objects = dbProvider_->fetch(entityName_, std::nullopt, {{"creationTime", ascending}}, false,
-                                    *dbProvider_->viewContext(), kClassName);
+                                    *dbProvider_->viewContext(), kRouteClassName);
   if (!objects) return std::nullopt;
   std::vector<PersistentRoute> routes;
   routes.reserve(objects->size());

@@ -5,6 +5,7 @@
 
 #include "platform/foundation/fatal_error.hpp"
 #include "platform/foundation/files.hpp"
+#include "platform/foundation/json.hpp"
 
 namespace platform {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/foundation/clock.hpp"
-#include "platform/foundation/json.hpp"
+#include "platform/foundation/json_fwd.hpp"
 #include "platform/foundation/sandbox.hpp"
 
 namespace platform {

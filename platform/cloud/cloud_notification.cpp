@@ -1,5 +1,7 @@
 #include "platform/cloud/cloud_notification.hpp"
 
+#include "platform/foundation/json.hpp"
+
 namespace platform {
 
 std::optional<CloudNotification> CloudNotification::fromRemoteNotification(

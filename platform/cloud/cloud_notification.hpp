@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/foundation/json.hpp"
+#include "platform/foundation/json_fwd.hpp"
 
 namespace platform {
 

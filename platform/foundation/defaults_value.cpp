@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/foundation/json.hpp"
+
 namespace platform {
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/foundation/date.hpp"
-#include "platform/foundation/json.hpp"
+#include "platform/foundation/json_fwd.hpp"
 
 namespace platform {
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/foundation/json_fwd.hpp"
+
 /// The one way the project reads and writes JSON: a strict layer over nlohmann-json.
 ///
 /// nlohmann-json converts silently where a payload is wrong (1.5 read as an integer gives 1, -1
@@ -23,8 +25,6 @@
 ///    out of stack on a hostile file;
 ///  - error messages quote at most a short prefix of a value (quotedPrefix), never the whole of it.
 namespace platform::json {
-
-using Json = nlohmann::json;
 
 /// The input is not the JSON the reader expects; the message says where and why.
 class DecodeError : public std::runtime_error {

@@ -14,6 +14,7 @@
 #include "platform/foundation/fatal_error.hpp"
 #include "platform/foundation/file_watcher.hpp"
 #include "platform/foundation/files.hpp"
+#include "platform/foundation/json.hpp"
 #include "platform/foundation/run_loop.hpp"
 
 namespace platform {

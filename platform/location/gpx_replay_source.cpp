@@ -54,7 +54,7 @@ std::string bounded(std::string_view message) {
   return std::string(message.substr(0, cut)) + "...";
 }
 
-std::optional<double> number(std::string_view text) {
+std::optional<double> textNumber(std::string_view text) {
   return finiteNumber(trimmedText(text));
 }
 
@@ -277,7 +277,7 @@ class GpxDocumentReader {
     if (xmlTextReaderMoveToAttribute(reader_, reinterpret_cast<const xmlChar*>(name)) != 1) {
       return std::nullopt;
     }
-    const auto value = number(text(xmlTextReaderConstValue(reader_)));
+    const auto value = textNumber(text(xmlTextReaderConstValue(reader_)));
     xmlTextReaderMoveToElement(reader_);
     return value;
   }
@@ -287,7 +287,7 @@ class GpxDocumentReader {
   std::optional<double> fieldNumber(Field which) const {
     const FieldState& state = field(which);
     if (!state.hasValue) return std::nullopt;
-    return number(state.value);
+    return textNumber(state.value);
   }
 
   void finishPoint() {

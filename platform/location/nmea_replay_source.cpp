@@ -20,7 +20,7 @@ constexpr double kSecondsPerDay = 86400.0;
 struct BadField {};
 
 /// Nothing for an empty field; a bad sentence for anything but a finite number.
-std::optional<double> number(std::string_view field) {
+std::optional<double> fieldNumber(std::string_view field) {
   if (field.empty()) return std::nullopt;
   const auto value = finiteNumber(field);
   if (!value) throw BadField{};
@@ -29,7 +29,7 @@ std::optional<double> number(std::string_view field) {
 
 /// "hhmmss[.sss]" as seconds of the day.
 std::optional<double> timeOfDay(std::string_view field) {
-  const auto value = number(field);
+  const auto value = fieldNumber(field);
   if (!value) return std::nullopt;
   const double hours = std::floor(*value / 10000);
   const double minutes = std::floor((*value - hours * 10000) / 100);
@@ -54,7 +54,7 @@ std::optional<Date> day(std::string_view field) {
 /// "(d)ddmm.mmmm" with its hemisphere letter as signed degrees.
 std::optional<double> angle(std::string_view field, std::string_view hemisphere, char positive,
                             char negative, double limit) {
-  const auto value = number(field);
+  const auto value = fieldNumber(field);
   if (!value) return std::nullopt;
   const double degrees = std::floor(*value / 100);
   const double minutes = *value - degrees * 100;
@@ -178,8 +178,8 @@ class NmeaReader {
     const std::string_view status = fields[2];
     if (status != "A" && status != "V") throw BadField{};
     const auto where = position(fields, 3);
-    const auto knots = number(fields[7]);
-    const auto course = number(fields[8]);
+    const auto knots = fieldNumber(fields[7]);
+    const auto course = fieldNumber(fields[8]);
     const auto date = day(fields[9]);
     beginTimed(time);
     if (status == "V") fix_.noFix = true;
@@ -193,9 +193,9 @@ class NmeaReader {
     require(fields, 10);
     const auto time = timeOfDay(fields[1]);
     const auto where = position(fields, 2);
-    const auto quality = number(fields[6]);
-    const auto hdop = number(fields[8]);
-    const auto altitude = number(fields[9]);
+    const auto quality = fieldNumber(fields[6]);
+    const auto hdop = fieldNumber(fields[8]);
+    const auto altitude = fieldNumber(fields[9]);
     beginTimed(time);
     if (!quality || *quality == 0) fix_.noFix = true;
     fix_.ggaPosition = where;
@@ -205,9 +205,9 @@ class NmeaReader {
 
   void readGsa(const std::vector<std::string_view>& fields) {
     require(fields, 18);
-    const auto mode = number(fields[2]);
-    const auto hdop = number(fields[16]);
-    const auto vdop = number(fields[17]);
+    const auto mode = fieldNumber(fields[2]);
+    const auto hdop = fieldNumber(fields[16]);
+    const auto vdop = fieldNumber(fields[17]);
     fix_.started = true;
     if (mode && *mode == 1) fix_.noFix = true;
     fix_.gsaHdop = hdop;
@@ -219,9 +219,9 @@ class NmeaReader {
     // course,course,knots,km/h.
     const bool labelled = fields.size() >= 9 && fields[2] == "T";
     require(fields, labelled ? 9 : 5);
-    const auto course = number(fields[1]);
-    const auto knots = number(fields[labelled ? 5 : 3]);
-    const auto kmh = number(fields[labelled ? 7 : 4]);
+    const auto course = fieldNumber(fields[1]);
+    const auto knots = fieldNumber(fields[labelled ? 5 : 3]);
+    const auto kmh = fieldNumber(fields[labelled ? 7 : 4]);
     fix_.started = true;
     fix_.vtgCourse = course;
     fix_.vtgKnots = knots;

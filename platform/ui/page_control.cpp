@@ -8,9 +8,9 @@
 namespace platform {
 
 namespace {
-constexpr double kDot = 7;      // points
-constexpr double kSpacing = 9;  // points between dots
-constexpr double kHeight = 26;  // points
+constexpr double kDot = 7;                 // points
+constexpr double kSpacing = 9;             // points between dots
+constexpr double kPageControlHeight = 26;  // points
 }  // namespace
 
 void PageControl::setNumberOfPages(int pages) {
@@ -36,8 +36,8 @@ void PageControl::updateVisibility() {
 }
 
 Size PageControl::sizeForNumberOfPages(int pages) {
-  if (pages <= 0) return Size{0, kHeight};
-  return Size{pages * kDot + (pages - 1) * kSpacing + 2 * kSpacing, kHeight};
+  if (pages <= 0) return Size{0, kPageControlHeight};
+  return Size{pages * kDot + (pages - 1) * kSpacing + 2 * kSpacing, kPageControlHeight};
 }
 
 void PageControl::endTracking(const Touch& touch) {

@@ -7,11 +7,11 @@ namespace platform {
 
 namespace {
 constexpr double kIndicatorInset = 2;   // points
-constexpr double kHeight = 32;          // points
+constexpr double kControlHeight = 32;   // points
 constexpr double kSegmentPadding = 24;  // points around each title
 }  // namespace
 
-SegmentedControl::SegmentedControl() : Control(Rect::make(0, 0, 0, kHeight)) {}
+SegmentedControl::SegmentedControl() : Control(Rect::make(0, 0, 0, kControlHeight)) {}
 
 SegmentedControl::SegmentedControl(const std::vector<std::string>& items) : SegmentedControl() {
   titles_ = items;
@@ -153,7 +153,8 @@ Size SegmentedControl::intrinsicContentSize() const {
     for (const auto& title : titles_)
       widest = std::max(widest, 8.0 * static_cast<double>(title.size()));
   }
-  return Size{std::ceil((widest + kSegmentPadding) * static_cast<double>(titles_.size())), kHeight};
+  return Size{std::ceil((widest + kSegmentPadding) * static_cast<double>(titles_.size())),
+              kControlHeight};
 }
 
 void SegmentedControl::layoutSubviews() {

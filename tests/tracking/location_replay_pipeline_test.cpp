@@ -15,9 +15,8 @@ namespace trellium {
 namespace {
 
 using tracker_tests::appConfiguration;
+using tracker_tests::kStart;
 using tracker_tests::RecordingTrackerDelegate;
-
-constexpr platform::Date kStart{700000000};
 
 std::string fixture(const char* name) {
   return std::string(KORVANE_SOURCE_DIR) + "/tests/fixtures/location/" + name;

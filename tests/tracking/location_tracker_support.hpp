@@ -15,6 +15,9 @@
 
 namespace trellium::tracker_tests {
 
+/// The clock time the tracker tests start at.
+inline constexpr platform::Date kStart{700000000};
+
 struct RecordingTrackerDelegate final : SmartLocationVozudorDelegate {
   std::vector<LocationPointPtr> points;
   std::vector<LocationAccess> accesses;

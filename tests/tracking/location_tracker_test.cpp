@@ -18,10 +18,9 @@ using korvane::testing_support::RecordingLogWriter;
 using platform::AuthorizationStatus;
 using tracker_tests::appConfiguration;
 using tracker_tests::fix;
+using tracker_tests::kStart;
 using tracker_tests::RecordingTrackerDelegate;
 using Level = GPSLocationAccuracyLevel;
-
-constexpr platform::Date kStart{700000000};
 
 class LocationTrackerTest : public ::testing::Test {
  protected:

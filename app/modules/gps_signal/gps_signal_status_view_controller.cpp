@@ -23,7 +23,7 @@ namespace {
 
 const platform::Color kExplanationGrey = platform::Color::rgb(157, 157, 157);
 const platform::Color kLinkColor = platform::Color::rgb(171, 203, 250);
-constexpr const char* kValueFont = "HelveticaNeueLTPro-Bd";
+constexpr const char* kStatusValueFont = "HelveticaNeueLTPro-Bd";
 constexpr const char* kExplanationFont = "SFProDisplay-Regular";
 
 // Layout of the scene (points).
@@ -113,7 +113,7 @@ std::string GPSSignalStatusViewController::linkPattern(std::string_view linkText
 platform::AttributedString GPSSignalStatusViewController::plainValueText(
     std::string_view text, platform::TextAlignment alignment) {
   platform::TextAttributes attributes;
-  attributes.font = appFont(kValueFont, kPlainValueFontSize);
+  attributes.font = appFont(kStatusValueFont, kPlainValueFontSize);
   platform::ParagraphStyle paragraph;
   paragraph.alignment = alignment;
   paragraph.minimumLineHeight = kPlainValueLineHeight;
@@ -124,7 +124,7 @@ platform::AttributedString GPSSignalStatusViewController::plainValueText(
 platform::AttributedString GPSSignalStatusViewController::measuredValueText(
     const std::string& text) const {
   platform::AttributedString value = AppFormatter::valueText(
-      text, kValueFont, kValueDigitSize, kValueUnitSize, AppFormatter::Scaling::toScreen);
+      text, kStatusValueFont, kValueDigitSize, kValueUnitSize, AppFormatter::Scaling::toScreen);
   platform::ParagraphStyle paragraph;
   paragraph.alignment = platform::TextAlignment::right;
   platform::TextAttributes attributes;

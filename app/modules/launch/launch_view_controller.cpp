@@ -20,10 +20,6 @@ using platform::Rect;
 
 namespace {
 
-std::string text(std::string_view key) {
-  return platform::localizedString(key);
-}
-
 constexpr const char* kPadTitles[] = {
     "DataCell__TimeSummaryTitle", "DataCell__DirectionTitle",   "DataCell__TravelTimeTitle",
     "DataCell__MaxSpeedTitle",    "DataCell__StoppedTimeTitle", "DataCell__AverageSpeedTitle",
@@ -106,9 +102,9 @@ void LaunchViewController::show(IPresentable& presentable, std::function<void()>
 // --- phone ---
 
 void PhoneLaunchViewController::localize() {
-  tripLogTabButton->setTitle(text("Action__TripLog"));
-  tripTabButton->setTitle(text("Action__Trip"));
-  settingsTabButton->setTitle(text("Action__Settings"));
+  tripLogTabButton->setTitle(platform::localizedString("Action__TripLog"));
+  tripTabButton->setTitle(platform::localizedString("Action__Trip"));
+  settingsTabButton->setTitle(platform::localizedString("Action__Settings"));
 }
 
 void PhoneLaunchViewController::viewDidAppear(bool animated) {
@@ -152,11 +148,12 @@ void PadLaunchViewController::viewDidLoad() {
 
 void PadLaunchViewController::localize() {
   for (std::size_t i = 0; i < titleLabels.size() && i < std::size(kPadTitles); ++i) {
-    if (auto label = titleLabels[i].lock()) label->setText(text(kPadTitles[i]));
+    if (auto label = titleLabels[i].lock())
+      label->setText(platform::localizedString(kPadTitles[i]));
   }
-  tripLogTab->setTitle(text("Action__TripLog"));
-  tripTab->setTitle(text("Action__Trip"));
-  settingsTab->setTitle(text("Action__Settings"));
+  tripLogTab->setTitle(platform::localizedString("Action__TripLog"));
+  tripTab->setTitle(platform::localizedString("Action__Trip"));
+  settingsTab->setTitle(platform::localizedString("Action__Settings"));
 }
 
 void PadLaunchViewController::viewWillAppear(bool animated) {

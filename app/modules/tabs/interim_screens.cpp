@@ -24,10 +24,6 @@ using platform::Rect;
 
 namespace {
 
-std::string text(std::string_view key) {
-  return platform::localizedString(key);
-}
-
 /// Where a contained screen presents from: the top of what its root controller presents (a child
 /// controller has no presentation context of its own).
 std::shared_ptr<platform::ViewController> presenterFor(
@@ -55,11 +51,14 @@ void presentEndActions(platform::ViewController& presenter) {
   };
   presentAlert(
       presenter, std::nullopt, std::nullopt, platform::AlertControllerStyle::actionSheet,
-      {platform::AlertAction::create(text("Action__Save"), platform::AlertActionStyle::defaultStyle,
+      {platform::AlertAction::create(platform::localizedString("Action__Save"),
+                                     platform::AlertActionStyle::defaultStyle,
                                      stop(RemoveData::no)),
-       platform::AlertAction::create(
-           text("Action__Delete"), platform::AlertActionStyle::destructive, stop(RemoveData::yes)),
-       platform::AlertAction::create(text("Action__Cancel"), platform::AlertActionStyle::cancel)});
+       platform::AlertAction::create(platform::localizedString("Action__Delete"),
+                                     platform::AlertActionStyle::destructive,
+                                     stop(RemoveData::yes)),
+       platform::AlertAction::create(platform::localizedString("Action__Cancel"),
+                                     platform::AlertActionStyle::cancel)});
 }
 
 }  // namespace
@@ -69,7 +68,7 @@ std::string recorderSummary() {
   std::string state;
   switch (recorder->state()) {
     case RouteManagerState::readyToRecord:
-      return text("Common__StartInfo");
+      return platform::localizedString("Common__StartInfo");
     case RouteManagerState::recording:
       state = "Recording";
       break;
@@ -98,7 +97,7 @@ std::shared_ptr<PlaceholderScreen> PlaceholderScreen::create(std::string titleKe
 void PlaceholderScreen::viewDidLoad() {
   BaseController::viewDidLoad();
   view()->setBackgroundColor(platform::Color::rgb(18, 18, 20));
-  titleLabel_->setText(text(titleKey_));
+  titleLabel_->setText(platform::localizedString(titleKey_));
   titleLabel_->setTextColor(platform::Color::white());
   titleLabel_->setFont(platform::Font::fallback(28));
   titleLabel_->setTextAlignment(platform::TextAlignment::center);
@@ -107,7 +106,7 @@ void PlaceholderScreen::viewDidLoad() {
   detailLabel_->setTextAlignment(platform::TextAlignment::center);
   view()->addSubview(titleLabel_);
   view()->addSubview(detailLabel_);
-  setTitle(text(titleKey_));
+  setTitle(platform::localizedString(titleKey_));
   if (detail_) {
     if (auto recorder = InjectedValues::routeRecorder.get()) {
       recorder->addObserver(std::dynamic_pointer_cast<RouteRecorderObserver>(shared_from_this()));
@@ -233,13 +232,14 @@ void InterimPadTripViewController::startButtonTapped() {
   const bool services = InjectedValues::locationService.get()->vozudor().servicesAvailable();
   auto presenter = presenterFor(shared_from_this());
   auto ok = [] {
-    return platform::AlertAction::create(text("Action__OK"),
+    return platform::AlertAction::create(platform::localizedString("Action__OK"),
                                          platform::AlertActionStyle::defaultStyle);
   };
   switch (recorder->state()) {
     case RouteManagerState::readyToRecord:
       if (!services) {
-        presentAlert(*presenter, text("Alert__SignalOffTitle"), text("Alert__SignalOffText"),
+        presentAlert(*presenter, platform::localizedString("Alert__SignalOffTitle"),
+                     platform::localizedString("Alert__SignalOffText"),
                      platform::AlertControllerStyle::alert, {ok()});
       } else if (InjectedValues::databaseProvider.get()->isLoaded()) {
         recorder->start();
@@ -247,7 +247,8 @@ void InterimPadTripViewController::startButtonTapped() {
       } else if (const auto error = InjectedValues::databaseProvider.get()->loadError()) {
         presenter->present(makeStoreLoadFailedAlert(*error), true);
       } else {
-        presentAlert(*presenter, std::string(), text("Alert__DatabaseMigration"),
+        presentAlert(*presenter, std::string(),
+                     platform::localizedString("Alert__DatabaseMigration"),
                      platform::AlertControllerStyle::alert, {ok()});
       }
       break;

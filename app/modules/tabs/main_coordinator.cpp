@@ -26,10 +26,6 @@ namespace korvane {
 
 namespace {
 
-std::string text(std::string_view key) {
-  return platform::localizedString(key);
-}
-
 std::shared_ptr<BaseNavigationController> makeNavigation() {
   auto navigation = std::make_shared<BaseNavigationController>();
   NavigationDecorator::decorate(*navigation->navigationBar(), sharedNavigationBarStyle());
@@ -117,11 +113,11 @@ void MainCoordinator::showHUDWarning() {
     };
   };
   presentAlert(
-      *tabBarWrapper_->rootController(), text("Alert__WarningTitle"), text("Alert__HUDWarning"),
-      platform::AlertControllerStyle::alert,
-      {platform::AlertAction::create(text("Action__Accept"),
+      *tabBarWrapper_->rootController(), platform::localizedString("Alert__WarningTitle"),
+      platform::localizedString("Alert__HUDWarning"), platform::AlertControllerStyle::alert,
+      {platform::AlertAction::create(platform::localizedString("Action__Accept"),
                                      platform::AlertActionStyle::defaultStyle, accept(false)),
-       platform::AlertAction::create(text("Action__DontShowAgain"),
+       platform::AlertAction::create(platform::localizedString("Action__DontShowAgain"),
                                      platform::AlertActionStyle::defaultStyle, accept(true))});
 }
 
@@ -182,7 +178,7 @@ void PadMainCoordinatorFactory::decorateTabs(ITabsController& tabsController) {
   const platform::EdgeInsets insets{0, -6, 0, 6};  // tabBarItemImageInsets
   for (std::size_t i = 0; i < tabBar->viewControllers().size() && i < 3; ++i) {
     const auto& item = tabBar->viewControllers()[i]->tabBarItem();
-    item->setTitle(text(items[i].title));
+    item->setTitle(platform::localizedString(items[i].title));
     item->setImage(imageNamed(items[i].image));
     item->setSelectedImage(imageNamed(items[i].selected));
     item->setImageInsets(insets);

@@ -31,10 +31,6 @@ namespace {
 
 constexpr double kAnimation = 0.3;  // seconds
 
-std::string text(std::string_view key) {
-  return platform::localizedString(key);
-}
-
 /// Builds the container's view tree and connects its outlets.
 void loadContainerView(platform::ViewController& controller) {
   auto& container = dynamic_cast<TabsViewContainer&>(controller);
@@ -239,14 +235,15 @@ void TabsViewContainer::bottomPanelDidSelectPage(int index) {
 void TabsViewContainer::showSignalOffAlert() {
   std::weak_ptr<TabsViewContainer> weak =
       std::static_pointer_cast<TabsViewContainer>(shared_from_this());
-  auto alert =
-      platform::AlertController::create(text("Alert__SignalOffTitle"), text("Alert__SignalOffText"),
-                                        platform::AlertControllerStyle::alert);
+  auto alert = platform::AlertController::create(platform::localizedString("Alert__SignalOffTitle"),
+                                                 platform::localizedString("Alert__SignalOffText"),
+                                                 platform::AlertControllerStyle::alert);
   alert->addAction(platform::AlertAction::create(
-      text("Alert__OpenSettings"), platform::AlertActionStyle::defaultStyle,
+      platform::localizedString("Alert__OpenSettings"), platform::AlertActionStyle::defaultStyle,
       [](platform::AlertAction&) { openAppSettings(platform::Application::shared()); }));
   alert->addAction(platform::AlertAction::create(
-      text("Action__OK"), platform::AlertActionStyle::defaultStyle, [weak](platform::AlertAction&) {
+      platform::localizedString("Action__OK"), platform::AlertActionStyle::defaultStyle,
+      [weak](platform::AlertAction&) {
         auto self = weak.lock();
         if (!self) return;
         auto recorder = InjectedValues::routeRecorder.get();
@@ -262,8 +259,9 @@ void TabsViewContainer::showStoreAlert() {
     return;
   }
   presentAlert(*topMostPresented(shared_from_this()), std::string(),
-               text("Alert__DatabaseMigration"), platform::AlertControllerStyle::alert,
-               {platform::AlertAction::create(text("Action__OK"),
+               platform::localizedString("Alert__DatabaseMigration"),
+               platform::AlertControllerStyle::alert,
+               {platform::AlertAction::create(platform::localizedString("Action__OK"),
                                               platform::AlertActionStyle::defaultStyle)});
 }
 

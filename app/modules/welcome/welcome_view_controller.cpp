@@ -16,10 +16,6 @@ using platform::Rect;
 
 namespace {
 
-std::string text(std::string_view key) {
-  return platform::localizedString(key);
-}
-
 void loadWelcomeView(platform::ViewController& controller) {
   auto& page = dynamic_cast<WelcomeViewController&>(controller);
   auto root = platform::View::create(mainScreen().bounds());
@@ -91,26 +87,26 @@ WelcomeViewController::WelcomeViewController(std::shared_ptr<IAppConsentService>
 void WelcomeViewController::viewDidLoad() {
   BaseController::viewDidLoad();
   auto title = titleLabel.lock();
-  title->setText(text("Welcome__Title"));
+  title->setText(platform::localizedString("Welcome__Title"));
   title->setTextColor(platform::Color::white());
   title->setFont(platform::Font::fallback(30));
   title->setTextAlignment(platform::TextAlignment::center);
   auto info = infoLabel.lock();
-  info->setText(
-      text(state == WelcomeViewState::newUser ? "Welcome__Info" : "Welcome__InfoExisting"));
+  info->setText(platform::localizedString(
+      state == WelcomeViewState::newUser ? "Welcome__Info" : "Welcome__InfoExisting"));
   info->setTextColor(platform::Color::gray(0.85));
   info->setNumberOfLines(0);
   info->setTextAlignment(platform::TextAlignment::center);
   auto consent = checkboxTextView.lock();
-  consent->setAttributedText(makeConsentText(text("Welcome__CheckboxText"),
-                                             text("Welcome__CheckboxLink"),
+  consent->setAttributedText(makeConsentText(platform::localizedString("Welcome__CheckboxText"),
+                                             platform::localizedString("Welcome__CheckboxLink"),
                                              CommonConstants::privacyPolicyURL()));
   platform::TextAttributes linkAttributes;
   linkAttributes.foregroundColor = color(NamedColor::kvLightBlue).light;
   linkAttributes.underlineStyle = platform::UnderlineStyle::single;
   consent->setLinkTextAttributes(linkAttributes);
   auto next = continueButton.lock();
-  next->setTitle(text("Action__Continue"));
+  next->setTitle(platform::localizedString("Action__Continue"));
   imageView.lock()->setImage(imageNamed("gray_welcome"));
   imageView.lock()->setContentMode(platform::ContentMode::scaleAspectFit);
   auto box = checkboxButton.lock();

@@ -11,7 +11,7 @@
 namespace korvane {
 namespace {
 
-constexpr std::string_view kSeparator = ", ";
+constexpr std::string_view kCsvSeparator = ", ";
 
 // A value that is not finite (a corrupt point) leaves its cell empty.
 void appendNumber(double value, TextOutput& output) {
@@ -70,21 +70,21 @@ void CSVExportStrategy::write(const trellium::Route& route,
     const platform::Date timestamp{point.timestamp()};
     output.append('\n');
     output.append(dates.text(timestamp));
-    output.append(kSeparator);
+    output.append(kCsvSeparator);
     output.append(times.text(timestamp));
-    output.append(kSeparator);
+    output.append(kCsvSeparator);
     appendWholeSeconds(point.timestamp() - route.creationTime(), output);
-    output.append(kSeparator);
+    output.append(kCsvSeparator);
     appendNumber(distance, output);
-    output.append(kSeparator);
+    output.append(kCsvSeparator);
     appendNumber(point.speed() * units.multSpeed, output);
-    output.append(kSeparator);
+    output.append(kCsvSeparator);
     appendNumber(point.coordinate().latitude, output);
-    output.append(kSeparator);
+    output.append(kCsvSeparator);
     appendNumber(point.coordinate().longitude, output);
-    output.append(kSeparator);
+    output.append(kCsvSeparator);
     appendNumber(point.horizontalAccuracy() * units.multElevation, output);
-    output.append(kSeparator);
+    output.append(kCsvSeparator);
     appendNumber(point.altitude() * units.multElevation, output);
     previous = &point;
   }

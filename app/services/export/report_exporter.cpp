@@ -15,7 +15,7 @@
 namespace korvane {
 namespace {
 
-constexpr std::string_view kSeparator = "; ";
+constexpr std::string_view kReportSeparator = "; ";
 
 // A statistic an empty trip never set (the starting minimum, 1.79e308) or a broken one.
 bool isMeasured(double value) {
@@ -95,7 +95,7 @@ std::string ReportExporter::line(const trellium::Route& route) const {
   };
   std::string text;
   for (std::size_t i = 0; i < std::size(cells); ++i) {
-    if (i > 0) text += kSeparator;
+    if (i > 0) text += kReportSeparator;
     text += cells[i];
   }
   return text;

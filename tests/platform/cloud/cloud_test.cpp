@@ -2,6 +2,7 @@
 
 #include "platform/cloud/cloud_notification.hpp"
 #include "platform/cloud/fake_cloud_container.hpp"
+#include "platform/foundation/json.hpp"
 
 namespace platform {
 namespace {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/foundation/files.hpp"
+#include "platform/foundation/json.hpp"
 #include "platform/foundation/run_loop.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
 #include "tests/platform/foundation/wait_on_loop.hpp"

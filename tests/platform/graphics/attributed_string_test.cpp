@@ -19,30 +19,30 @@ TextAttributes linked(std::string url) {
   return a;
 }
 
-const Color kRed = Color::rgb(255, 0, 0);
+const Color kTextRed = Color::rgb(255, 0, 0);
 const Color kGreen = Color::rgb(0, 255, 0);
 
 TEST(AttributedStringTest, EffectiveRangeIsTheLongestRunOfEqualAttributes) {
-  AttributedString s("hello world", colored(kRed));
+  AttributedString s("hello world", colored(kTextRed));
   s.addAttributes(linked("https://example.org"), TextRange{6, 5});
   TextRange effective;
   TextAttributes first = s.attributes(0, &effective);
   EXPECT_EQ(effective, (TextRange{0, 6}));
-  EXPECT_EQ(first, colored(kRed));
+  EXPECT_EQ(first, colored(kTextRed));
   TextAttributes last = s.attributes(10, &effective);
   EXPECT_EQ(effective, (TextRange{6, 5}));
   EXPECT_EQ(last.link, "https://example.org");
-  EXPECT_EQ(last.foregroundColor, Paint(kRed));  // adding keeps what was there
+  EXPECT_EQ(last.foregroundColor, Paint(kTextRed));  // adding keeps what was there
 
   // Setting the same attributes back joins the runs again.
-  s.setAttributes(colored(kRed), TextRange{6, 5});
+  s.setAttributes(colored(kTextRed), TextRange{6, 5});
   s.attributes(0, &effective);
   EXPECT_EQ(effective, (TextRange{0, 11}));
   EXPECT_EQ(s.runs().size(), 1u);
 }
 
 TEST(AttributedStringTest, SetReplacesAndRemoveClearsOneAttribute) {
-  AttributedString s("abcdef", colored(kRed));
+  AttributedString s("abcdef", colored(kTextRed));
   s.addAttributes(linked("x"), TextRange{0, 6});
   s.setAttributes(colored(kGreen), TextRange{2, 2});
   EXPECT_FALSE(s.attributes(2).link.has_value());  // set drops what it does not give
@@ -52,7 +52,7 @@ TEST(AttributedStringTest, SetReplacesAndRemoveClearsOneAttribute) {
   EXPECT_EQ(s.attributes(0).link, "x");
   EXPECT_FALSE(s.attributes(2).foregroundColor.has_value());
   EXPECT_EQ(s.attributes(3).foregroundColor, Paint(kGreen));
-  EXPECT_EQ(s.attributes(4).foregroundColor, Paint(kRed));
+  EXPECT_EQ(s.attributes(4).foregroundColor, Paint(kTextRed));
   std::size_t covered = 0;
   for (const auto& run : s.runs()) {
     EXPECT_EQ(run.range.location, covered);
@@ -65,7 +65,7 @@ TEST(AttributedStringTest, RangesCountUtf16UnitsAroundAnEmoji) {
   // "go 😀 now": the emoji takes two units, at 3 and 4.
   AttributedString s("go \xF0\x9F\x98\x80 now");
   EXPECT_EQ(s.length(), 9u);
-  s.addAttributes(colored(kRed), TextRange{3, 2});
+  s.addAttributes(colored(kTextRed), TextRange{3, 2});
   TextRange effective;
   s.attributes(3, &effective);
   EXPECT_EQ(effective, (TextRange{3, 2}));
@@ -106,7 +106,7 @@ TEST(AttributedStringTest, ReplacedTextInheritsTheAttributesAroundIt) {
 TEST(AttributedStringTest, ShortenedAddressKeepsLaterAttributesInPlace) {
   // A long address replaced by a shorter text moves the attributes after it.
   AttributedString s("see www.example.org/long today");
-  s.addAttributes(colored(kRed), TextRange{25, 5});  // "today"
+  s.addAttributes(colored(kTextRed), TextRange{25, 5});  // "today"
   s.replaceCharacters(TextRange{4, 20}, "www.exa...");
   EXPECT_EQ(s.string(), "see www.exa... today");
   TextRange effective;
@@ -115,9 +115,9 @@ TEST(AttributedStringTest, ShortenedAddressKeepsLaterAttributesInPlace) {
 }
 
 TEST(AttributedStringTest, AppendAndCompare) {
-  AttributedString a("ab", colored(kRed));
-  a.append(AttributedString("cd", colored(kRed)));
-  EXPECT_EQ(a, AttributedString("abcd", colored(kRed)));
+  AttributedString a("ab", colored(kTextRed));
+  a.append(AttributedString("cd", colored(kTextRed)));
+  EXPECT_EQ(a, AttributedString("abcd", colored(kTextRed)));
   a.append(AttributedString("e"));
   EXPECT_EQ(a.runs().size(), 2u);
 }
@@ -138,7 +138,7 @@ TEST(AttributedStringTest, FontsCompareByNameAndSize) {
 
 TEST(AttributedStringDeathTest, RangeOutsideTheTextStopsTheProgram) {
   AttributedString s("abc");
-  EXPECT_DEATH(s.addAttributes(colored(kRed), TextRange{2, 2}), "out of bounds");
+  EXPECT_DEATH(s.addAttributes(colored(kTextRed), TextRange{2, 2}), "out of bounds");
   EXPECT_DEATH(s.attributes(3), "out of bounds");
   EXPECT_DEATH(s.replaceCharacters(TextRange{4, 0}, "x"), "out of bounds");
 }

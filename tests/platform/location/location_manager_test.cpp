@@ -10,9 +10,8 @@ namespace platform {
 namespace {
 
 using location_tests::fixAt;
+using location_tests::kStart;
 using location_tests::RecordingDelegate;
-
-constexpr Date kStart{700000000};
 
 class LocationManagerTest : public ::testing::Test {
  protected:

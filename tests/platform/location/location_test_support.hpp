@@ -10,6 +10,9 @@
 
 namespace platform::location_tests {
 
+/// The clock time the location tests start at.
+inline constexpr Date kStart{700000000};
+
 struct RecordingDelegate final : ILocationManagerDelegate {
   std::vector<std::vector<Location>> deliveries;
   std::vector<LocationError> errors;

@@ -13,9 +13,9 @@ namespace {
 
 using location_tests::fixAt;
 using location_tests::fixturePath;
+using location_tests::kStart;
 using location_tests::RecordingDelegate;
 
-constexpr Date kStart{700000000};
 constexpr Date kRecorded{500000000};
 
 struct Replay {

@@ -12,8 +12,7 @@ namespace platform {
 namespace {
 
 using location_tests::fixAt;
-
-constexpr Date kStart{700000000};
+using location_tests::kStart;
 
 /// Writes down every event with the clock time it arrived at.
 struct LoggingClient final : ILocationSourceClient {

@@ -14,7 +14,7 @@ namespace platform {
 namespace {
 
 // Three rows of one wheel, 40 points apart; records what the picker reports.
-class Pages : public PickerViewDataSource, public PickerViewDelegate {
+class PickerPages : public PickerViewDataSource, public PickerViewDelegate {
  public:
   int numberOfComponents(PickerView&) override { return 1; }
   int numberOfRows(PickerView&, int) override { return 3; }
@@ -41,7 +41,7 @@ class PickerViewTest : public ::testing::Test {
     picker = PickerView::create(Rect::make(0, 0, 200, 200));
     window->addSubview(picker);
     window->makeKeyAndVisible();
-    pages = std::make_shared<Pages>();
+    pages = std::make_shared<PickerPages>();
     picker->setDataSource(pages);
     picker->setDelegate(pages);
     Animator::main().clearLog();
@@ -49,7 +49,7 @@ class PickerViewTest : public ::testing::Test {
   testing::TaskEnvironment env;
   std::shared_ptr<Window> window;
   std::shared_ptr<PickerView> picker;
-  std::shared_ptr<Pages> pages;
+  std::shared_ptr<PickerPages> pages;
 };
 
 TEST_F(PickerViewTest, ProgrammaticSelectionDoesNotReportItself) {

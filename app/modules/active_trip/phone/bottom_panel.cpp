@@ -27,8 +27,8 @@ using platform::Rect;
 
 namespace {
 
-constexpr double kQuarterTurn = std::numbers::pi / 2;
-constexpr std::string_view kValueFont = "HelveticaNeueLTPro-Bd";
+constexpr double kPanelQuarterTurn = std::numbers::pi / 2;
+constexpr std::string_view kPanelValueFont = "HelveticaNeueLTPro-Bd";
 constexpr double kTimeValueSize = 28;                      // points
 constexpr double kTimeUnitSize = 14;                       // points
 constexpr double kRowFontSize = 16;                        // points
@@ -139,7 +139,7 @@ void BottomPanel::setupPicker() {
   pickerTap_->setDelegate(std::weak_ptr<platform::GestureRecognizerDelegate>(self));
   container->addGestureRecognizer(pickerTap_);
   container->addSubview(picker_);
-  picker_->setTransform(AffineTransform::rotation(-kQuarterTurn));
+  picker_->setTransform(AffineTransform::rotation(-kPanelQuarterTurn));
   const Rect c = container->bounds();
   platform::setFrameThroughInverseTransform(*picker_,
                                             Rect::make(-200, -3, c.width() + 400, c.height()));
@@ -215,10 +215,10 @@ void BottomPanel::updateStartButton(RouteManagerState state) {
                                                                   : LocalizationKey::actionResume);
       break;
     case DeviceOrientation::landscapeLeft:
-      rotation = kQuarterTurn;
+      rotation = kPanelQuarterTurn;
       break;
     case DeviceOrientation::landscapeRight:
-      rotation = -kQuarterTurn;
+      rotation = -kPanelQuarterTurn;
       break;
     default:
       return;  // the button stays as it was
@@ -290,8 +290,8 @@ void BottomPanel::showRouteTime() {
     start = blank + 1;
   }
   platform::requireOutlet(allTimeLabel, "allTimeLabel")
-      ->setAttributedText(AppFormatter::valueText(joined, kValueFont, kTimeValueSize, kTimeUnitSize,
-                                                  AppFormatter::Scaling::fixed));
+      ->setAttributedText(AppFormatter::valueText(joined, kPanelValueFont, kTimeValueSize,
+                                                  kTimeUnitSize, AppFormatter::Scaling::fixed));
 }
 
 Rect BottomPanel::routeInfoFrame() const {
@@ -372,8 +372,8 @@ void BottomPanel::orientationDidChanged() {
   info->setFrame(routeInfoFrame());
   showRouteTime();
   if (auto route = state_.routeState()) updateStartButton(*route);
-  const double turn = o == DeviceOrientation::landscapeLeft    ? kQuarterTurn
-                      : o == DeviceOrientation::landscapeRight ? -kQuarterTurn
+  const double turn = o == DeviceOrientation::landscapeLeft    ? kPanelQuarterTurn
+                      : o == DeviceOrientation::landscapeRight ? -kPanelQuarterTurn
                                                                : 0;
   info->setTransform(AffineTransform::rotation(turn));
   platform::requireOutlet(allTimeLabel, "allTimeLabel")
@@ -405,7 +405,7 @@ std::shared_ptr<platform::View> BottomPanel::viewForRow(platform::PickerView& pi
   label->setText(pageTitles().at(static_cast<std::size_t>(row)));
   label->setTextAlignment(platform::TextAlignment::center);
   label->sizeToFit();
-  label->setTransform(AffineTransform::rotation(kQuarterTurn));
+  label->setTransform(AffineTransform::rotation(kPanelQuarterTurn));
   return label;
 }
 

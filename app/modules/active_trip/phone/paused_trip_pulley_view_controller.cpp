@@ -35,7 +35,7 @@ using platform::Rect;
 namespace {
 
 constexpr double kFallbackTopInset = 34;  // points, when the window reports no inset
-constexpr double kQuarterTurn = std::numbers::pi / 2;
+constexpr double kPulleyQuarterTurn = std::numbers::pi / 2;
 constexpr Color kSheetBackground{0.11, 0.11, 0.12, 1};
 
 const EdgeInsets kButtonTitleInsets{0, 10, 0, 0};
@@ -318,10 +318,11 @@ void PausedTripPulleyViewController::updateOrientationLayout() {
   platform::requireOutlet(rotationStackView, "rotationStackView")
       ->setAxis(landscape ? platform::LayoutAxis::horizontal : platform::LayoutAxis::vertical);
   auto content = platform::requireOutlet(contentView, "contentView");
-  content->setTransform(
-      o == DeviceOrientation::landscapeLeft    ? platform::AffineTransform::rotation(kQuarterTurn)
-      : o == DeviceOrientation::landscapeRight ? platform::AffineTransform::rotation(-kQuarterTurn)
-                                               : platform::AffineTransform::identity());
+  content->setTransform(o == DeviceOrientation::landscapeLeft
+                            ? platform::AffineTransform::rotation(kPulleyQuarterTurn)
+                        : o == DeviceOrientation::landscapeRight
+                            ? platform::AffineTransform::rotation(-kPulleyQuarterTurn)
+                            : platform::AffineTransform::identity());
   platform::requireOutlet(portraitConstraint, "portraitConstraint").setActive(!landscape);
   platform::requireOutlet(landscapeConstraint, "landscapeConstraint").setActive(landscape);
   auto root = view();

@@ -1,0 +1,44 @@
+# Compiler and linker options of the whole build: ccache, the linker, the sanitizers and the CI
+# build (unity batches and precompiled headers, applied by korvane_library and korvane_tests).
+
+option(KORVANE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(KORVANE_UNITY "The CI build: unity batches and precompiled third-party headers" OFF)
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM AND KORVANE_UNITY)
+  # ccache reuses what was compiled with a precompiled header only with this much slack.
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${CCACHE_PROGRAM})
+elseif(CCACHE_PROGRAM)
+  set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+endif()
+
+# mold, else lld: either links the sanitizer programs many times faster than GNU ld.
+include(CheckLinkerFlag)
+foreach(linker IN ITEMS mold lld)
+  check_linker_flag(CXX -fuse-ld=${linker} KORVANE_HAS_${linker})
+  if(KORVANE_HAS_${linker})
+    add_link_options(-fuse-ld=${linker})
+    break()
+  endif()
+endforeach()
+
+add_compile_options(-Wall -Wextra -Wpedantic -Wno-unused-parameter)
+# Every file compiles with -pthread, as glib's and GoogleTest's flags ask of those that use them,
+# so one precompiled header fits every target.
+add_compile_options(-pthread)
+if(KORVANE_SANITIZE)
+  # -O1 runs the tests several times faster than -O0 and keeps the reports exact: frame pointers
+  # and no sibling calls keep every frame in the stack traces, and line tables (-g1) are all the
+  # reports read, at a third less compile time than full debug information. The build type stays
+  # Debug, so assertions stay on.
+  add_compile_options(-O1 -g1 -fno-omit-frame-pointer -fno-optimize-sibling-calls
+                      -fsanitize=address,undefined -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(KORVANE_FUZZ)
+  # Every library a harness links is instrumented for coverage; the harnesses add libFuzzer.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
