@@ -9,6 +9,10 @@ set(KORVANE_PCH_HEADERS
   <map> <memory> <mutex> <optional> <set> <sstream> <string> <string_view> <unordered_map>
   <utility> <variant> <vector>
   <cairo.h> <nlohmann/json.hpp>)
+# The third-party targets the precompiled headers are built with; a target reusing them compiles
+# with their include folders and definitions even when it links none of them.
+set(KORVANE_PCH_SEEN_BY_ALL Threads::Threads ICU::uc ICU::i18n nlohmann_json::nlohmann_json
+                            spdlog::spdlog fmt::fmt PkgConfig::CAIRO)
 
 # korvane_precompiled_headers(): the targets whose precompiled headers the others reuse. Each links
 # the third-party targets every library sees, so its flags and definitions match theirs.
@@ -18,13 +22,11 @@ function(korvane_precompiled_headers)
   endif()
   set(stub ${PROJECT_BINARY_DIR}/korvane_pch_stub.cpp)
   file(CONFIGURE OUTPUT ${stub} CONTENT "// The precompiled headers' own translation unit.\n")
-  set(seen_by_all Threads::Threads ICU::uc ICU::i18n nlohmann_json::nlohmann_json spdlog::spdlog
-                  fmt::fmt PkgConfig::CAIRO)
   add_library(korvane_pch OBJECT ${stub})
-  target_link_libraries(korvane_pch PRIVATE ${seen_by_all})
+  target_link_libraries(korvane_pch PRIVATE ${KORVANE_PCH_SEEN_BY_ALL})
   target_precompile_headers(korvane_pch PRIVATE ${KORVANE_PCH_HEADERS})
   add_library(korvane_test_pch OBJECT ${stub})
-  target_link_libraries(korvane_test_pch PRIVATE ${seen_by_all} GTest::gtest GTest::gmock)
+  target_link_libraries(korvane_test_pch PRIVATE ${KORVANE_PCH_SEEN_BY_ALL} GTest::gtest GTest::gmock)
   target_compile_definitions(korvane_test_pch PRIVATE KORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   target_precompile_headers(korvane_test_pch PRIVATE ${KORVANE_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
 endfunction()
@@ -49,6 +51,12 @@ function(korvane_compile_in_batches target pch sources)
   math(EXPR batch_size "(${files} + ${batches} - 1) / ${batches}")
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch_size})
   target_precompile_headers(${target} REUSE_FROM ${pch})
+  foreach(dependency IN LISTS KORVANE_PCH_SEEN_BY_ALL)
+    target_include_directories(${target} SYSTEM PRIVATE
+                               $<TARGET_PROPERTY:${dependency},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE
+                               $<TARGET_PROPERTY:${dependency},INTERFACE_COMPILE_DEFINITIONS>)
+  endforeach()
 endfunction()
 
 # korvane_library(NAME [DEPS lib...])

@@ -16,7 +16,7 @@ constexpr double kTitleValueGap = 8;  // points between the title's end and the 
 
 // The nib: a content view holding the title (top left) and the value (bottom right), with the
 // two leading constraints the owner switches between.
-void addNib() {
+void addDataViewCellNib() {
   platform::NibRegistry::main().add(
       std::string(DataViewCell::kTypeName), [](const platform::NibOwner& owner) {
         auto& cell = owner.as<DataViewCell>();
@@ -145,7 +145,7 @@ void DataViewCell::layoutSubviews() {
 }
 
 void DataViewCell::registerNib() {
-  addNib();
+  addDataViewCellNib();
 }
 
 }  // namespace korvane

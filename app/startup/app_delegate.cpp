@@ -10,6 +10,7 @@
 #include "app/storage/defaults_storage.hpp"
 #include "app/storage/saved_routes_service.hpp"
 #include "platform/cloud/cloud_notification.hpp"
+#include "platform/foundation/json.hpp"
 #include "platform/ui/window.hpp"
 
 namespace korvane {

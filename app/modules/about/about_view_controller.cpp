@@ -16,7 +16,7 @@ namespace korvane {
 namespace {
 
 // The scene: the screen's view is its table, which fills it.
-void addScene() {
+void addAboutScene() {
   platform::StoryboardRegistry::main().add(
       "Settings", std::string(AboutViewController::typeName), [] {
         platform::Scene scene;
@@ -82,7 +82,7 @@ void AboutViewController::viewWillAppear(bool animated) {
 }
 
 void AboutViewController::registerScene() {
-  addScene();
+  addAboutScene();
 }
 
 }  // namespace korvane

@@ -29,7 +29,7 @@ std::string upperCased(std::string text) {
 
 // The nib: a capsule behind a satellite icon and five bars in frames (or a caption), a custom
 // background picture, and a clear control on top that takes the presses.
-void addNib() {
+void addSignalLevelNib() {
   platform::NibRegistry::main().add(
       std::string(GPSSignalLevelView::kTypeName), [](const platform::NibOwner& owner) {
         auto& view = owner.as<GPSSignalLevelView>();
@@ -226,7 +226,7 @@ void GPSSignalLevelView::layoutSubviews() {
 }
 
 void GPSSignalLevelView::registerNib() {
-  addNib();
+  addSignalLevelNib();
 }
 
 }  // namespace korvane

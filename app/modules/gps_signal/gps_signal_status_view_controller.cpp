@@ -43,7 +43,7 @@ platform::NotificationCenter& notificationCenter() {
 
 // The scene: a clear view with the sheet along its bottom; the sheet holds the title, a close
 // button, the status word, the explanation and the three value tiles side by side.
-void addScene() {
+void addSignalStatusScene() {
   platform::StoryboardRegistry::main().add(
       "Controls", std::string(GPSSignalStatusViewController::typeName), [] {
         platform::Scene scene;
@@ -314,7 +314,7 @@ void GPSSignalStatusViewController::updateLastPosition() {
 }
 
 void GPSSignalStatusViewController::registerScene() {
-  addScene();
+  addSignalStatusScene();
 }
 
 }  // namespace korvane

@@ -49,16 +49,15 @@ void presentEndActions(platform::ViewController& presenter) {
       if (recorder->state() == RouteManagerState::suspended) recorder->stop(removeData);
     };
   };
-  presentAlert(
-      presenter, std::nullopt, std::nullopt, platform::AlertControllerStyle::actionSheet,
-      {platform::AlertAction::create(platform::localizedString("Action__Save"),
-                                     platform::AlertActionStyle::defaultStyle,
-                                     stop(RemoveData::no)),
-       platform::AlertAction::create(platform::localizedString("Action__Delete"),
-                                     platform::AlertActionStyle::destructive,
-                                     stop(RemoveData::yes)),
-       platform::AlertAction::create(platform::localizedString("Action__Cancel"),
-                                     platform::AlertActionStyle::cancel)});
+  presentAlert(presenter, std::nullopt, std::nullopt, platform::AlertControllerStyle::actionSheet,
+               {platform::AlertAction::create(platform::localizedString("Action__Save"),
+                                              platform::AlertActionStyle::defaultStyle,
+                                              stop(RemoveData::no)),
+                platform::AlertAction::create(platform::localizedString("Action__Delete"),
+                                              platform::AlertActionStyle::destructive,
+                                              stop(RemoveData::yes)),
+                platform::AlertAction::create(platform::localizedString("Action__Cancel"),
+                                              platform::AlertActionStyle::cancel)});
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ class AnalyticsLoggerTest : public ::testing::Test {
   std::shared_ptr<AnalyticsLogger> logger_;
 };
 
-trellium::RoutePtr makeRoute(double creationTime, std::string name) {
+trellium::RoutePtr summarizedRoute(double creationTime, std::string name) {
   // distance, map extent (x, x, y, y), speeds (min, max, moving average), elevations (min, max),
   // ascent, descent
   trellium::RouteAdditionalInfo info(1234.5, 0, 0, 0, 0, 0, 27.8, 9, -3, 120.25, 0, 0);
@@ -91,7 +91,7 @@ TEST_F(AnalyticsLoggerTest, EventNamesAndParameters) {
 
 TEST_F(AnalyticsLoggerTest, RouteEventsCarryTheRouteInStoredUnits) {
   store_->setSpeedUnitType(Units::miles);  // display units change nothing
-  const auto route = makeRoute(787000000.5, "Commute");
+  const auto route = summarizedRoute(787000000.5, "Commute");
   const AnalyticsParameters routeParameters = {
       {"creation_time", "787000000.5"},
       {"distance", "1234.5"},
@@ -125,7 +125,8 @@ TEST_F(AnalyticsLoggerTest, HistoryIsSentOncePerInstallation) {
   EXPECT_TRUE(service_->events().empty());
   EXPECT_TRUE(store_->isAnalyticsMigrationPerformed());  // set even without trips
 
-  const std::vector<trellium::RoutePtr> routes = {makeRoute(200, "Newer"), makeRoute(100, "Older")};
+  const std::vector<trellium::RoutePtr> routes = {summarizedRoute(200, "Newer"),
+                                                  summarizedRoute(100, "Older")};
   logger_->logRecordedRoutesOnce(routes);
   EXPECT_TRUE(service_->events().empty());
 

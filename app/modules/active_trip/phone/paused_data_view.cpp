@@ -32,7 +32,7 @@ std::shared_ptr<platform::StackView> tileRow(const std::shared_ptr<DataViewCell>
 }
 
 // The nib: the name row (title, field, edit button) over three rows of two tiles.
-void addNib() {
+void addPausedDataViewNib() {
   platform::NibRegistry::main().add(
       std::string(PausedDataView::kTypeName), [](const platform::NibOwner& nibOwner) {
         auto& owner = nibOwner.as<PausedDataView>();
@@ -195,7 +195,7 @@ void PausedDataView::layoutSubviews() {
 }
 
 void PausedDataView::registerNib() {
-  addNib();
+  addPausedDataViewNib();
 }
 
 }  // namespace korvane
