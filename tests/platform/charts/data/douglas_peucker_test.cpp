@@ -12,7 +12,7 @@
 namespace platform::charts {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kNaNY = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 struct Case {
@@ -43,7 +43,7 @@ TEST(DouglasPeuckerTest, KeepsThePositionsTheRulesName) {
       // Kept in the order 3, 2 (the first split, then its left half), returned in input order.
       {"input order", {{0, 0}, {1, 2}, {2, 0}, {3, 9}, {4, 0}}, 4, {0, 2, 3, 4}},
       // A NaN position has no distance and is never chosen; a non-finite end gives none.
-      {"NaN interior", {{0, 0}, {1, kNaN}, {2, 0.5}, {3, 0}}, 3, {0, 2, 3}},
+      {"NaN interior", {{0, 0}, {1, kNaNY}, {2, 0.5}, {3, 0}}, 3, {0, 2, 3}},
       {"infinite end", {{0, 0}, {1, 1}, {2, 5}, {3, kInfinity}}, 3, {0, 3}},
   };
   for (const Case& c : cases) {
