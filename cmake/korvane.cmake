@@ -14,6 +14,12 @@ set(KORVANE_PCH_HEADERS
 set(KORVANE_PCH_SEEN_BY_ALL Threads::Threads ICU::uc ICU::i18n nlohmann_json::nlohmann_json
                             spdlog::spdlog fmt::fmt PkgConfig::CAIRO)
 
+# CTest starts the tests of the highest COST first. The end-to-end tests (the host run as a
+# program, the recording killed mid-track) take many times longer than a unit test; started first,
+# they run beside the short ones instead of alone at the end. A build that has run its tests
+# before orders them by the times it recorded.
+set(KORVANE_SLOW_TEST_COST 100)
+
 # korvane_precompiled_headers(): the targets whose precompiled headers the others reuse. Each links
 # the third-party targets every library sees, so its flags and definitions match theirs.
 function(korvane_precompiled_headers)
