@@ -8,7 +8,7 @@ namespace platform {
 namespace {
 
 // Dates travel as seconds since 2001-01-01, the server keeps them as timestamps.
-constexpr const char* kRecordColumns =
+constexpr const char* kServerRecordColumns =
     "record_type, record_name, zone, fields::text, "
     "extract(epoch FROM created_at)::float8 - 978307200, "
     "extract(epoch FROM modified_at)::float8 - 978307200, "
@@ -133,7 +133,7 @@ CloudResult<std::vector<RecordSaveResult>> CloudRecordStore::saveRecords(
     for (const auto& [name, index] : lastIndex) names.push_back(name);
     std::map<std::string, CloudRecord> server;
     if (!names.empty()) {
-      auto found = c.query(std::string("SELECT ") + kRecordColumns +
+      auto found = c.query(std::string("SELECT ") + kServerRecordColumns +
                                " FROM korvane_cloud.records WHERE owner = current_user AND "
                                "zone = $1 AND record_name = ANY($2::text[])",
                            {std::string(batch.front().record.zone), textArray(names)});
@@ -198,7 +198,7 @@ CloudResult<RecordChanges> CloudRecordStore::fetchChanges(const std::string& zon
   auto run = [&]() -> CloudResult<RecordChanges> {
     auto db = connection();
     if (!db) return db.error();
-    auto rows = db.value()->query(std::string("SELECT ") + kRecordColumns +
+    auto rows = db.value()->query(std::string("SELECT ") + kServerRecordColumns +
                                       " FROM korvane_cloud.records WHERE owner = current_user "
                                       "AND zone = $1 AND change_seq > $2::bigint "
                                       "ORDER BY change_seq LIMIT $3::integer",
@@ -221,7 +221,7 @@ CloudResult<std::optional<CloudRecord>> CloudRecordStore::fetchRecord(
   auto run = [&]() -> CloudResult<std::optional<CloudRecord>> {
     auto db = connection();
     if (!db) return db.error();
-    auto rows = db.value()->query(std::string("SELECT ") + kRecordColumns +
+    auto rows = db.value()->query(std::string("SELECT ") + kServerRecordColumns +
                                       " FROM korvane_cloud.records WHERE owner = current_user "
                                       "AND zone = $1 AND record_name = $2",
                                   {zone, recordName});

@@ -5,7 +5,7 @@
 namespace platform {
 namespace {
 
-constexpr const char* kRecordColumns =
+constexpr const char* kMirroredRecordColumns =
     "\"entity\", \"objectID\", \"recordName\", \"changeTag\", \"changeSequence\"";
 
 }  // namespace
@@ -67,7 +67,7 @@ std::vector<MirroredRecord> MirrorMetadata::readRecords(Statement& s) {
 
 Result<std::optional<MirroredRecord>, StoreError> MirrorMetadata::recordFor(
     const std::string& entity, std::int64_t objectID) {
-  Statement s = db_.cachedStatement(std::string("SELECT ") + kRecordColumns +
+  Statement s = db_.cachedStatement(std::string("SELECT ") + kMirroredRecordColumns +
                                     " FROM \"_MirrorRecord\" WHERE \"entity\" = ? AND "
                                     "\"objectID\" = ?");
   s.bindText(0, entity);
@@ -80,7 +80,7 @@ Result<std::optional<MirroredRecord>, StoreError> MirrorMetadata::recordFor(
 
 Result<std::optional<MirroredRecord>, StoreError> MirrorMetadata::recordNamed(
     const std::string& recordName) {
-  Statement s = db_.cachedStatement(std::string("SELECT ") + kRecordColumns +
+  Statement s = db_.cachedStatement(std::string("SELECT ") + kMirroredRecordColumns +
                                     " FROM \"_MirrorRecord\" WHERE \"recordName\" = ?");
   s.bindText(0, recordName);
   auto records = readRecords(s);
@@ -91,7 +91,7 @@ Result<std::optional<MirroredRecord>, StoreError> MirrorMetadata::recordNamed(
 
 Result<void, StoreError> MirrorMetadata::save(const MirroredRecord& record) {
   Statement s = db_.cachedStatement(std::string("INSERT OR REPLACE INTO \"_MirrorRecord\" (") +
-                                    kRecordColumns + ") VALUES (?, ?, ?, ?, ?)");
+                                    kMirroredRecordColumns + ") VALUES (?, ?, ?, ?, ?)");
   s.bindText(0, record.entity);
   s.bindInt64(1, record.objectID);
   s.bindText(2, record.recordName);
@@ -125,7 +125,7 @@ Result<std::vector<std::int64_t>, StoreError> MirrorMetadata::unmirroredObjects(
 Result<std::vector<MirroredRecord>, StoreError> MirrorMetadata::orphanedRecords(
     const std::string& entity) {
   Statement s =
-      db_.cachedStatement(std::string("SELECT ") + kRecordColumns +
+      db_.cachedStatement(std::string("SELECT ") + kMirroredRecordColumns +
                           " FROM \"_MirrorRecord\" m WHERE m.\"entity\" = ? AND NOT "
                           "EXISTS (SELECT 1 FROM " +
                           quoteIdentifier(entity) + " o WHERE o.\"objectID\" = m.\"objectID\")");
