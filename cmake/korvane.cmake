@@ -111,13 +111,18 @@ function(korvane_postgres_fixture name out_var)
 endfunction()
 
 # korvane_tests(NAME [POSTGRES] [DEPS lib...])
-#   One GoogleTest program from every .cpp in the calling tests/ folder, linked with the shared
-#   test support (tests/support).
+#   One GoogleTest program from every .cpp in the calling tests/ folder and the folders below it
+#   that have no program of their own, linked with the shared test support (tests/support).
 #   Tests find resources and fixtures through KORVANE_SOURCE_DIR.
 #   POSTGRES: the program's tests share one throwaway PostgreSQL server (korvane_postgres_fixture).
 function(korvane_tests name)
   cmake_parse_arguments(ARG "POSTGRES" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE nested CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(file IN LISTS nested)  # a nested folder with its own program
+    get_filename_component(folder ${file} DIRECTORY)
+    list(FILTER sources EXCLUDE REGEX "^${folder}/")
+  endforeach()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} tests_support GTest::gtest GTest::gmock
                                         GTest::gtest_main)
