@@ -14,6 +14,10 @@ constexpr double kReferenceScreenHeight = 812;  // points: sizes are designed fo
 
 }  // namespace
 
+double AppFormatter::screenScale() {
+  return mainScreen().scale();
+}
+
 platform::AttributedString AppFormatter::valueText(std::string_view text, std::string_view fontName,
                                                    double valueSize, double unitSize,
                                                    Scaling scaling) {

@@ -12,6 +12,8 @@ class AppFormatter : public trellium::Formatter {
  public:
   enum class Scaling : bool { fixed, toScreen };
 
+  /// The main screen's scale (pixels per point). Main thread only.
+  static double screenScale();
   /// The text in the named font at `unitSize`, its number runs (digits, plus, minus) at
   /// `valueSize`. With `Scaling::toScreen`, both sizes shrink on screens shorter than 812 points
   /// (by the longer side over 812; never grow). An unknown font gives the plain text.

@@ -13,6 +13,9 @@
 #include "app/modules/gps_signal/gps_signal_level_view.hpp"
 #include "app/modules/gps_signal/gps_signal_status_view_controller.hpp"
 #include "app/modules/launch/launch_view_controller.hpp"
+#include "app/modules/saved_trip/location_description_view.hpp"
+#include "app/modules/saved_trip/picker_graph_view.hpp"
+#include "app/modules/saved_trip/trip_graph_container.hpp"
 #include "app/modules/tabs/tabs_view_container.hpp"
 #include "app/modules/welcome/welcome_view_controller.hpp"
 
@@ -36,6 +39,9 @@ void registerModuleScenes() {
   PausedDataView::registerNib();
   GPSSignalLevelView::registerNib();
   registerSpeedometerNibs();
+  PickerGraphView::registerNib();
+  LocationDescriptionView::registerNib();
+  TripGraphContainer::registerNib();
 }
 
 }  // namespace korvane

@@ -50,17 +50,33 @@ std::string DateFormatter::string(Date date) const {
   return result;
 }
 
-std::string DateFormatter::shortDateTimePattern(const Locale& locale) {
-  std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
-      icu::DateFormat::kShort, icu::DateFormat::kShort,
-      icu::Locale::createCanonical(locale.identifier().c_str())));
+namespace {
+
+/// The pattern ICU made for a style; `fallback` when ICU made no pattern-based format.
+std::string patternOf(std::unique_ptr<icu::DateFormat> format, const char* fallback) {
   auto* simple = dynamic_cast<icu::SimpleDateFormat*>(format.get());
-  if (simple == nullptr) return "yyyy-MM-dd HH:mm";  // ICU always makes a simple format
+  if (simple == nullptr) return fallback;  // ICU always makes a simple format
   icu::UnicodeString pattern;
   simple->toPattern(pattern);
   std::string result;
   pattern.toUTF8String(result);
   return result;
+}
+
+}  // namespace
+
+std::string DateFormatter::shortDateTimePattern(const Locale& locale) {
+  return patternOf(std::unique_ptr<icu::DateFormat>(icu::DateFormat::createDateTimeInstance(
+                       icu::DateFormat::kShort, icu::DateFormat::kShort,
+                       icu::Locale::createCanonical(locale.identifier().c_str()))),
+                   "yyyy-MM-dd HH:mm");
+}
+
+std::string DateFormatter::mediumTimePattern(const Locale& locale) {
+  return patternOf(
+      std::unique_ptr<icu::DateFormat>(icu::DateFormat::createTimeInstance(
+          icu::DateFormat::kMedium, icu::Locale::createCanonical(locale.identifier().c_str()))),
+      "HH:mm:ss");
 }
 
 }  // namespace platform

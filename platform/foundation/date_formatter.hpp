@@ -27,6 +27,8 @@ class DateFormatter {
   /// The locale's short date style and short time style as one pattern ("M/d/yy, h:mm a" in
   /// English), for a formatter of the locale's own short date and time.
   static std::string shortDateTimePattern(const Locale& locale);
+  /// The locale's medium time style without a date ("h:mm:ss a" in en_US).
+  static std::string mediumTimePattern(const Locale& locale);
 
   std::string string(Date date) const;
 

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/location/location.hpp"
+
+namespace korvane {
+
+/// The street-address lines of a coordinate, as the map-and-graphs view model asks for them.
+/// The reverse geocoder of the maps layer stands behind it.
+class TripPointGeocoding {
+ public:
+  /// The lines (possibly none) on success, nothing on failure. Called exactly once, possibly
+  /// before geocode() returns (an answer the geocoder remembers).
+  using Completion = std::function<void(std::optional<std::vector<std::string>> lines)>;
+
+  virtual ~TripPointGeocoding() = default;
+  virtual void geocode(platform::Coordinate2D coordinate, Completion completion) = 0;
+};
+
+}  // namespace korvane
