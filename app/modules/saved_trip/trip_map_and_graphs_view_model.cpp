@@ -164,7 +164,8 @@ AttributedString TripMapAndGraphsViewModel::valueText(const LocationPoint& point
   const std::string text = selected_ == TripMapAndGraphsGraphOption::altitude
                                ? units().elevationText(point.altitude(), 0, "")
                                : units().speedText(point.speed(), 1, "");
-  AttributedString value = AppFormatter::valueText(text, kDescriptionFont, 24, 13, AppFormatter::Scaling::fixed);
+  AttributedString value =
+      AppFormatter::valueText(text, kDescriptionFont, 24, 13, AppFormatter::Scaling::fixed);
   platform::TextAttributes colour;
   colour.foregroundColor = color;
   value.addAttributes(colour, {0, value.length()});
