@@ -12,7 +12,7 @@ using platform::Rect;
 namespace {
 
 // The nib: the location across the top, the date and the time side by side below it.
-void addNib() {
+void addLocationDescriptionNib() {
   platform::NibRegistry::main().add(
       std::string(LocationDescriptionView::kTypeName), [](const platform::NibOwner& nibOwner) {
         auto& owner = nibOwner.as<LocationDescriptionView>();
@@ -37,7 +37,7 @@ std::shared_ptr<LocationDescriptionView> LocationDescriptionView::create(const R
 }
 
 void LocationDescriptionView::registerNib() {
-  addNib();
+  addLocationDescriptionNib();
 }
 
 void LocationDescriptionView::awakeFromNib() {

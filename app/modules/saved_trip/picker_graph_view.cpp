@@ -25,7 +25,7 @@ std::shared_ptr<platform::Button> stepButton(const char* imageName) {
 
 // The nib: the marker row over the chart, the minus and plus buttons below it; the drag area
 // starts kDragOffset right of the chart.
-void addNib() {
+void addPickerGraphNib() {
   platform::NibRegistry::main().add(
       std::string(PickerGraphView::kTypeName), [](const platform::NibOwner& nibOwner) {
         auto& owner = nibOwner.as<PickerGraphView>();
@@ -81,7 +81,7 @@ std::shared_ptr<PickerGraphView> PickerGraphView::create(const Rect& frame) {
 }
 
 void PickerGraphView::registerNib() {
-  addNib();
+  addPickerGraphNib();
 }
 
 void PickerGraphView::awakeFromNib() {

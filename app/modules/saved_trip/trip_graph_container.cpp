@@ -18,7 +18,7 @@ constexpr double kDescriptionHeight = 140;  // points
 
 // The nib: the segmented control at the top, the picker graph, the description at the bottom,
 // over a background whose height the owner sets.
-void addNib() {
+void addTripGraphContainerNib() {
   platform::NibRegistry::main().add(
       std::string(TripGraphContainer::kTypeName), [](const platform::NibOwner& nibOwner) {
         auto& owner = nibOwner.as<TripGraphContainer>();
@@ -61,7 +61,7 @@ std::shared_ptr<TripGraphContainer> TripGraphContainer::create(const Rect& frame
 }
 
 void TripGraphContainer::registerNib() {
-  addNib();
+  addTripGraphContainerNib();
 }
 
 void TripGraphContainer::awakeFromNib() {
