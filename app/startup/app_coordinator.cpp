@@ -20,8 +20,8 @@
 #include "app/storage/core_data_provider.hpp"
 #include "app/storage/core_data_storage.hpp"
 #include "app/storage/saved_routes_service.hpp"
-#include "platform/ui/application.hpp"
 #include "platform/foundation/run_loop.hpp"
+#include "platform/ui/application.hpp"
 #include "platform/ui/window.hpp"
 #include "tracking/statistics_calculator.hpp"
 

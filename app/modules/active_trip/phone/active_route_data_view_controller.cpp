@@ -34,18 +34,18 @@ constexpr Insets kLandscapeRight{16, 2};
 constexpr double kLayoutDuration = 0.1;  // seconds
 constexpr double kTop = 8;               // points below the safe area
 constexpr double kRowSpacing = 8;        // points
-constexpr double kSignalWidth = 80;      // points
+constexpr double kDataSignalWidth = 80;  // points
 constexpr double kSignalHeight = 32;     // points
 
 std::string text(std::string_view key) {
   return platform::localizedString(key);
 }
 
-void loadSceneView(platform::ViewController& controller) {
+void loadDataPageView(platform::ViewController& controller) {
   auto& page = dynamic_cast<ActiveRouteDataViewController&>(controller);
   auto root = platform::View::create(Rect::make(0, 0, 390, 691));
   root->setBackgroundColor(kTripPageColor);
-  auto signal = GPSSignalLevelView::create(Rect::make(0, 0, kSignalWidth, kSignalHeight),
+  auto signal = GPSSignalLevelView::create(Rect::make(0, 0, kDataSignalWidth, kSignalHeight),
                                            {.isClickable = true});
   signal->setAccessibilityIdentifier("tripData.gps");
   auto heading = std::make_shared<platform::Label>();
@@ -113,7 +113,7 @@ const ActiveRouteDataViewController::Sizes& ActiveRouteDataViewController::sizes
 
 void ActiveRouteDataViewController::registerScene() {
   platform::StoryboardRegistry::main().add("Trip", std::string(typeName), [] {
-    return platform::Scene{std::make_shared<ActiveRouteDataViewController>(), loadSceneView};
+    return platform::Scene{std::make_shared<ActiveRouteDataViewController>(), loadDataPageView};
   });
 }
 
@@ -332,7 +332,7 @@ void ActiveRouteDataViewController::viewDidLayoutSubviews() {
   const double width = trailing - leading;
   const double rowHeight = sizes().value * 1.9 + sizes().title;
   gpsSignalLevelView.lock()->setFrame(
-      Rect::make(trailing - kSignalWidth, top, kSignalWidth, kSignalHeight));
+      Rect::make(trailing - kDataSignalWidth, top, kDataSignalWidth, kSignalHeight));
   currentSpeedCell.lock()->setFrame(Rect::make(leading, top, width * 0.6, rowHeight));
   headingLabel.lock()->setFrame(Rect::make(leading + width * 0.6, top + kSignalHeight, width * 0.4,
                                            rowHeight - kSignalHeight));

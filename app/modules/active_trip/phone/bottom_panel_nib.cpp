@@ -29,7 +29,7 @@ std::shared_ptr<platform::Button> makeTabButton(BottomPanel& owner, double x, do
   return button;
 }
 
-std::vector<std::shared_ptr<platform::View>> build(const platform::NibOwner& nibOwner) {
+std::vector<std::shared_ptr<platform::View>> buildBottomPanel(const platform::NibOwner& nibOwner) {
   auto& owner = nibOwner.as<BottomPanel>();
   auto content = platform::View::create(Rect::make(0, 0, kNibWidth, kNibHeight));
   content->setBackgroundColor(kBackground);
@@ -126,7 +126,7 @@ std::vector<std::shared_ptr<platform::View>> build(const platform::NibOwner& nib
 }  // namespace
 
 void registerBottomPanelNib() {
-  platform::NibRegistry::main().add(std::string(BottomPanel::typeName), build);
+  platform::NibRegistry::main().add(std::string(BottomPanel::typeName), buildBottomPanel);
 }
 
 }  // namespace korvane

@@ -18,7 +18,7 @@ using platform::Rect;
 
 constexpr Color kBackdropColor{0, 0, 0, 0.55};
 
-void loadSceneView(platform::ViewController& controller) {
+void loadSignalPopupView(platform::ViewController& controller) {
   auto& popup = dynamic_cast<GPSSignalStatusPopupViewController&>(controller);
   auto root = platform::View::create(Rect::make(0, 0, 390, 844));
   auto blackout = platform::View::create(root->bounds());
@@ -50,7 +50,7 @@ void GPSSignalStatusPopupViewController::registerScene() {
   platform::StoryboardRegistry::main().add("Controls", std::string(typeName), [] {
     auto popup = std::make_shared<GPSSignalStatusPopupViewController>();
     popup->setModalPresentationStyle(platform::ModalPresentationStyle::overFullScreen);
-    return platform::Scene{popup, loadSceneView};
+    return platform::Scene{popup, loadSignalPopupView};
   });
 }
 

@@ -19,7 +19,7 @@ using platform::AffineTransform;
 using platform::Color;
 using platform::Rect;
 
-constexpr double kMargin = 24;        // points from the display's edges
+constexpr double kHUDMargin = 24;     // points from the display's edges
 constexpr double kButtonHeight = 40;  // points
 constexpr double kButtonWidth = 96;   // points
 constexpr AffineTransform kMirror = AffineTransform::scale(-1, 1);
@@ -36,14 +36,14 @@ std::shared_ptr<platform::Button> outlinedButton(const std::string& title, const
   return button;
 }
 
-void loadSceneView(platform::ViewController& controller) {
+void loadHUDView(platform::ViewController& controller) {
   auto& display = dynamic_cast<HUDViewController&>(controller);
   auto root = platform::View::create(Rect::make(0, 0, 844, 390));
   root->setBackgroundColor(Color::black());
   auto speed = std::make_shared<platform::Label>();
   speed->setTextColor(Color::white());
   speed->setTextAlignment(platform::TextAlignment::center);
-  auto signal = GPSSignalLevelView::create(Rect::make(kMargin, kMargin, 80, 32));
+  auto signal = GPSSignalLevelView::create(Rect::make(kHUDMargin, kHUDMargin, 80, 32));
   auto close = outlinedButton("✕", "hud.close");
   auto invert = outlinedButton("⇄", "hud.invert");
   close->addTarget(display, &HUDViewController::closeButtonAction,
@@ -65,7 +65,7 @@ void loadSceneView(platform::ViewController& controller) {
 
 void HUDViewController::registerScene() {
   platform::StoryboardRegistry::main().add("Trip", std::string(typeName), [] {
-    return platform::Scene{std::make_shared<HUDViewController>(), loadSceneView};
+    return platform::Scene{std::make_shared<HUDViewController>(), loadHUDView};
   });
 }
 
@@ -129,19 +129,19 @@ void HUDViewController::viewDidLayoutSubviews() {
   const Rect b = view()->bounds();
   if (auto speed = speedLabel.lock()) {
     // Bounds and centre: the label may carry its own mirror.
-    speed->setBounds(Rect::make(0, 0, b.width() - 2 * kMargin, kValueSize * 1.25));
+    speed->setBounds(Rect::make(0, 0, b.width() - 2 * kHUDMargin, kValueSize * 1.25));
     speed->setCenter({b.midX(), b.midY()});
   }
   if (auto signal = gpsSignalLevelView.lock()) {
-    signal->setFrame(Rect::make(kMargin, kMargin, 80, 32));
+    signal->setFrame(Rect::make(kHUDMargin, kHUDMargin, 80, 32));
   }
-  const double bottom = b.height() - kMargin - kButtonHeight;
+  const double bottom = b.height() - kHUDMargin - kButtonHeight;
   if (auto close = closeButton.lock()) {
     close->setFrame(
-        Rect::make(b.width() - kMargin - kButtonWidth, bottom, kButtonWidth, kButtonHeight));
+        Rect::make(b.width() - kHUDMargin - kButtonWidth, bottom, kButtonWidth, kButtonHeight));
   }
   if (auto invert = invertButton.lock()) {
-    invert->setFrame(Rect::make(kMargin, bottom, kButtonWidth, kButtonHeight));
+    invert->setFrame(Rect::make(kHUDMargin, bottom, kButtonWidth, kButtonHeight));
   }
 }
 

@@ -46,7 +46,7 @@ std::string localizedText(LocalizationKey key) {
 }
 
 // The scene: a title strip, the content (the summary and the two buttons) and the holder.
-void loadSceneView(platform::ViewController& controller) {
+void loadPulleyView(platform::ViewController& controller) {
   auto& sheet = dynamic_cast<PausedTripPulleyViewController&>(controller);
   auto root = platform::View::create(Rect::make(0, 0, 390, 810));
   // The sheet's colour lies on a view of its own: a pan clears the root's background.
@@ -127,7 +127,7 @@ std::string appTitleDate(double creationTime) {
 void registerPausedTripScene() {
   platform::StoryboardRegistry::main().add(
       "Trip", std::string(PausedTripPulleyViewController::typeName), [] {
-        return platform::Scene{std::make_shared<PausedTripPulleyViewController>(), loadSceneView};
+        return platform::Scene{std::make_shared<PausedTripPulleyViewController>(), loadPulleyView};
       });
 }
 

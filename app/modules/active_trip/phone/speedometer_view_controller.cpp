@@ -20,21 +20,21 @@ namespace {
 
 using platform::Rect;
 
-constexpr double kMargin = 16;         // points
-constexpr double kBarHeight = 32;      // points: the signal bars and the buttons
-constexpr double kSignalWidth = 80;    // points
-constexpr double kHUDWidth = 64;       // points
-constexpr double kButtonSpacing = 12;  // points
-constexpr double kBelowBar = 12;       // points between the bar row and the speedometer
+constexpr double kPageMargin = 16;       // points
+constexpr double kBarHeight = 32;        // points: the signal bars and the buttons
+constexpr double kPageSignalWidth = 80;  // points
+constexpr double kHUDWidth = 64;         // points
+constexpr double kButtonSpacing = 12;    // points
+constexpr double kBelowBar = 12;         // points between the bar row and the speedometer
 
-void loadSceneView(platform::ViewController& controller) {
+void loadSpeedometerPageView(platform::ViewController& controller) {
   auto& page = dynamic_cast<SpeedometerViewController&>(controller);
   auto root = platform::View::create(Rect::make(0, 0, 390, 691));
   root->setBackgroundColor(kTripPageColor);
   auto analog = AnalogSpeedometerView::create(Rect::make(0, 100, 390, 480));
   auto digital = DigitalSpeedometerView::create(Rect::make(0, 100, 390, 480));
-  auto signal = GPSSignalLevelView::create(Rect::make(kMargin, 56, kSignalWidth, kBarHeight),
-                                           {.isClickable = true});
+  auto signal = GPSSignalLevelView::create(
+      Rect::make(kPageMargin, 56, kPageSignalWidth, kBarHeight), {.isClickable = true});
   signal->setAccessibilityIdentifier("speedometer.gps");
   auto hud = std::make_shared<HUDButton>(Rect::make(0, 56, kHUDWidth, kBarHeight));
   hud->setAccessibilityIdentifier("speedometer.hud");
@@ -68,7 +68,7 @@ std::function<void()> required(F hook, std::string_view name) {
 
 void SpeedometerViewController::registerScene() {
   platform::StoryboardRegistry::main().add("Trip", std::string(typeName), [] {
-    return platform::Scene{std::make_shared<SpeedometerViewController>(), loadSceneView};
+    return platform::Scene{std::make_shared<SpeedometerViewController>(), loadSpeedometerPageView};
   });
 }
 
@@ -132,9 +132,9 @@ void SpeedometerViewController::viewDidLayoutSubviews() {
   const Rect b = view()->bounds();
   const double top = view()->safeAreaInsets().top + 8;
   if (auto signal = gpsSignalLevelView.lock()) {
-    signal->setFrame(Rect::make(kMargin, top, kSignalWidth, kBarHeight));
+    signal->setFrame(Rect::make(kPageMargin, top, kPageSignalWidth, kBarHeight));
   }
-  double right = b.width() - kMargin;
+  double right = b.width() - kPageMargin;
   if (auto hud = hudButton.lock()) {
     hud->setFrame(Rect::make(right - kHUDWidth, top, kHUDWidth, kBarHeight));
     right -= kHUDWidth + kButtonSpacing;

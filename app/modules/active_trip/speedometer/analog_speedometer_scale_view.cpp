@@ -42,7 +42,7 @@ std::shared_ptr<platform::View> overlay() {
 // The nib: the scale picture, the unit label, the two marker overlays (each carrying its marker
 // at the top of the rim) and the needle on top. Every overlay covers the whole dial, so turning
 // it about its centre turns it about the dial's centre.
-std::vector<std::shared_ptr<platform::View>> build(const platform::NibOwner& nibOwner) {
+std::vector<std::shared_ptr<platform::View>> buildScaleView(const platform::NibOwner& nibOwner) {
   auto& owner = nibOwner.as<AnalogSpeedometerScaleView>();
   auto content = platform::View::create(Rect::make(0, 0, 400, 400));
   auto scale = std::make_shared<platform::ImageView>(imageNamed("speedometerScale"));
@@ -83,7 +83,7 @@ float AnalogSpeedometerScaleView::angle(double speed, double speedFactor, int ma
 }
 
 void AnalogSpeedometerScaleView::registerNib() {
-  platform::NibRegistry::main().add(std::string(kTypeName), build);
+  platform::NibRegistry::main().add(std::string(kTypeName), buildScaleView);
 }
 
 double AnalogSpeedometerScaleView::speedFactor() const {

@@ -27,7 +27,7 @@ constexpr Color kTenthsTileColor{0.85, 0.86, 0.88, 1};
 constexpr Color kTenthsColor{0.09, 0.09, 0.1, 1};
 
 // The nib: six digit tiles in a row; the last, the tenths, light with a dark digit.
-std::vector<std::shared_ptr<platform::View>> build(const platform::NibOwner& nibOwner) {
+std::vector<std::shared_ptr<platform::View>> buildOdometerView(const platform::NibOwner& nibOwner) {
   auto& owner = nibOwner.as<OdometerView>();
   const double width = kDigitCount * kDigitWidth + (kDigitCount - 1) * kDigitSpacing;
   auto content = platform::View::create(Rect::make(0, 0, width, kDigitHeight));
@@ -51,7 +51,7 @@ std::vector<std::shared_ptr<platform::View>> build(const platform::NibOwner& nib
 }  // namespace
 
 void OdometerView::registerNib() {
-  platform::NibRegistry::main().add(std::string(kTypeName), build);
+  platform::NibRegistry::main().add(std::string(kTypeName), buildOdometerView);
 }
 
 std::shared_ptr<OdometerView> OdometerView::create(const Rect& frame) {

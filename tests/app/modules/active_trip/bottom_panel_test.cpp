@@ -154,7 +154,9 @@ TEST_F(BottomPanelTest, EachStateShowsItsParts) {
     EXPECT_EQ(panel->routeInfo.lock()->isHidden(), c.routeInfoHidden);
     EXPECT_EQ(panel->tabBarSeparatorView.lock()->isHidden(), c.separatorHidden);
     EXPECT_DOUBLE_EQ(panel->startPanelHeight.lock()->constant(), c.height);
-    if (c.info != nullptr) EXPECT_EQ(panel->startInfoLabel.lock()->text(), c.info);
+    if (c.info != nullptr) {
+      EXPECT_EQ(panel->startInfoLabel.lock()->text(), c.info);
+    }
     EXPECT_EQ(panel->startButton->title(platform::ControlState::normal).value_or(""), c.title);
   }
   apply(State::activeRoute(R::recording));

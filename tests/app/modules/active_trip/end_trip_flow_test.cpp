@@ -23,6 +23,14 @@ class EndTripFlowTest : public ::testing::Test, public testing::PausedSheetHarne
     for (K key : keys) out.push_back(localized(key));
     return out;
   }
+  // The recorder's calls other than renames, which follow the name field, not the store.
+  std::vector<std::string> recorderCalls() const {
+    std::vector<std::string> out;
+    for (const auto& call : recorder->calls) {
+      if (!call.starts_with("rename(")) out.push_back(call);
+    }
+    return out;
+  }
 };
 
 TEST_F(EndTripFlowTest, EachPathEndsAsItShould) {

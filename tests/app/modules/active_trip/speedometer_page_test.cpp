@@ -39,8 +39,8 @@ class SpeedometerPageTest : public ::testing::Test, public testing::TripPagesEnv
 };
 
 TEST_F(SpeedometerPageTest, BeforeAnyTripTheMarkersHideAndTheOdometersCountSavedTrips) {
-  routes->add(tripOf(12300));
-  routes->add(tripOf(4550));
+  routes->add(tripOf(12300), {});
+  routes->add(tripOf(4550), {});
   settings->setAnalogSpeedometerOdometerType(OdometerType::current);
   settings->setDigitalSpeedometerOdometerType(OdometerType::all);
   show();
@@ -88,7 +88,7 @@ TEST_F(SpeedometerPageTest, MarkersFollowTheTripAndWaitForTheNextFixAfterItEnds)
   recorder->hold(tripOf(5000, 0, 30, 12), RouteManagerState::suspended);
   EXPECT_FALSE(dial()->maxSpeedView.lock()->isHidden()) << "paused: the markers stay";
 
-  routes->add(tripOf(5000));
+  routes->add(tripOf(5000), {});
   recorder->hold(nullptr, RouteManagerState::readyToRecord);
   EXPECT_EQ(analogOdometer(), "000000") << "the trip's end recomputes the odometers at once";
   EXPECT_FALSE(dial()->maxSpeedView.lock()->isHidden()) << "the markers wait for the next fix";

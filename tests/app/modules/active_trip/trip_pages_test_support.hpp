@@ -46,7 +46,8 @@ class ObservedRecorder final : public IRouteRecorder {
   void start() override {}
   void pause() override {}
   void resume() override {}
-  void stop(RemoveData) override {}
+  void stop(RemoveData, Saved) override {}
+  bool isStoreFailing() const override { return false; }
   void rename(const std::string&) override {}
   void recover() override {}
 
@@ -78,7 +79,9 @@ class ListedRoutes final : public ISavedRoutesService {
   const std::vector<trellium::RoutePtr>& routes() const override { return routes_; }
   void updateRoutes() override {}
   void reloadRoutes() override {}
-  void add(const trellium::RoutePtr& route) override { routes_.push_back(route); }
+  void add(const trellium::RoutePtr& route, LocalStorage::Stored) override {
+    routes_.push_back(route);
+  }
   void update(const trellium::RoutePtr&) override {}
   void remove(const trellium::RoutePtr&) override {}
   void remove(const std::vector<trellium::RoutePtr>&) override {}

@@ -160,7 +160,9 @@ TEST_F(GraphViewTest, ValueLabelsKeepClearOfTheUnitCaptionAtTheTop) {
   EXPECT_FALSE(drew(texts, top));
   EXPECT_TRUE(drew(texts, bottom));
   for (const auto& draw : texts) {
-    if (draw.text == bottom) EXPECT_GT(draw.point.y, captionHeight);
+    if (draw.text == bottom) {
+      EXPECT_GT(draw.point.y, captionHeight);
+    }
   }
 }
 
