@@ -34,7 +34,10 @@ namespace shell_test {
 
 class ShellFixture : public ::testing::Test {
  protected:
-  ~ShellFixture() override {
+  ~ShellFixture() override { quit(); }
+
+  /// Ends the app as if it were killed once its writes are done; launch() starts it again.
+  void quit() {
     if (delegate && delegate->services().databaseProvider) {
       delegate->services().databaseProvider->waitUntilWritesFinished();
     }
