@@ -18,3 +18,7 @@ pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(PANGO REQUIRED IMPORTED_TARGET pangocairo)
 pkg_check_modules(RSVG REQUIRED IMPORTED_TARGET librsvg-2.0)
 pkg_check_modules(LIBPQ REQUIRED IMPORTED_TARGET libpq)
+# Map tiles: JPEG tiles decode through libjpeg; tile servers and geocoding servers are reached
+# through libcurl.
+pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)

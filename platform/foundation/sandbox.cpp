@@ -52,6 +52,10 @@ fs::path Sandbox::preferences() const {
   return folder(fs::path("Library") / "Preferences");
 }
 
+fs::path Sandbox::caches() const {
+  return folder(fs::path("Library") / "Caches");
+}
+
 fs::path Sandbox::groupContainer(const std::string& groupId) const {
   // The identifier becomes one folder name: a separator or a dot-only name would escape Group/.
   if (groupId.empty() || groupId == "." || groupId == ".." ||

@@ -10,6 +10,7 @@ namespace platform {
 ///
 ///   <data>/Documents/            the user's documents (trip stores, log file, previews)
 ///   <data>/Library/Preferences/  one JSON file per user-defaults domain
+///   <data>/Library/Caches/       data the program can fetch or make again (map tiles)
 ///   <data>/Group/<groupId>/      a container shared with the other programs of an app group
 ///   <data>/tmp/                  files made to be handed on (reports to share); the app
 ///                                removes what it leaves there
@@ -35,6 +36,7 @@ class Sandbox {
   const std::filesystem::path& dataDirectory() const { return dataDirectory_; }
   std::filesystem::path documents() const;
   std::filesystem::path preferences() const;
+  std::filesystem::path caches() const;
   std::filesystem::path groupContainer(const std::string& groupId) const;
   std::filesystem::path temporary() const;
 

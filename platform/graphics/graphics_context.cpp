@@ -162,16 +162,19 @@ void GraphicsContext::fillRect(const Rect& rect, const Paint& paint) {
   fill(Path::rect(rect), paint);
 }
 
+void GraphicsContext::setStroke(const Path& path, const StrokeStyle& style) {
+  cairo_new_path(cr_);
+  path.appendTo(cr_);
+  cairo_set_line_width(cr_, style.lineWidth);
+  cairo_set_line_cap(cr_, toCairo(style.lineCap));
+  cairo_set_line_join(cr_, toCairo(style.lineJoin));
+  cairo_set_miter_limit(cr_, style.miterLimit);
+  cairo_set_dash(cr_, style.dashes.data(), static_cast<int>(style.dashes.size()), style.dashPhase);
+}
+
 void GraphicsContext::stroke(const Path& path, const Paint& paint, const StrokeStyle& style) {
   auto draw = [&] {
-    cairo_new_path(cr_);
-    path.appendTo(cr_);
-    cairo_set_line_width(cr_, style.lineWidth);
-    cairo_set_line_cap(cr_, toCairo(style.lineCap));
-    cairo_set_line_join(cr_, toCairo(style.lineJoin));
-    cairo_set_miter_limit(cr_, style.miterLimit);
-    cairo_set_dash(cr_, style.dashes.data(), static_cast<int>(style.dashes.size()),
-                   style.dashPhase);
+    setStroke(path, style);
     setSource(paint);
     cairo_stroke(cr_);
   };
@@ -180,6 +183,17 @@ void GraphicsContext::stroke(const Path& path, const Paint& paint, const StrokeS
   } else {
     withAlpha(draw);
   }
+}
+
+void GraphicsContext::stroke(const Path& path, const RadialGradient& g, const StrokeStyle& style) {
+  if (g.stops.colors.empty() || alpha_ <= 0) return;
+  detail::PatternHandle pattern(cairo_pattern_create_radial(
+      g.startCenter.x, g.startCenter.y, g.startRadius, g.endCenter.x, g.endCenter.y, g.endRadius));
+  addStops(pattern.get(), g.stops, alpha_);
+  cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
+  setStroke(path, style);
+  cairo_set_source(cr_, pattern.get());
+  cairo_stroke(cr_);
 }
 
 void GraphicsContext::strokeRect(const Rect& rect, const Paint& paint, const StrokeStyle& style) {

@@ -55,6 +55,10 @@ class GraphicsContext {
   void fill(const Path& path, const Paint& paint, FillRule rule = FillRule::nonZero);
   void fillRect(const Rect& rect, const Paint& paint);
   void stroke(const Path& path, const Paint& paint, const StrokeStyle& style = {});
+  /// Strokes with a gradient as the paint: the same picture as filling the clip of the stroke's
+  /// outline with drawRadialGradient, in one step. The colours are continued past both circles
+  /// (the gradient's extent is not consulted).
+  void stroke(const Path& path, const RadialGradient& gradient, const StrokeStyle& style);
   void strokeRect(const Rect& rect, const Paint& paint, const StrokeStyle& style = {});
   /// Paints the soft shadow the filled shape casts (beneath whatever is drawn next).
   void drawShadow(const Path& shape, const Shadow& shadow);
@@ -82,6 +86,8 @@ class GraphicsContext {
 
  private:
   void setSource(const Paint& paint);
+  /// Makes `path` the current path with the stroke style's width, caps, joins and dashes.
+  void setStroke(const Path& path, const StrokeStyle& style);
   /// Runs `draw` with the current alpha applied to its result as a whole.
   template <typename Draw>
   void withAlpha(Draw draw);

@@ -37,6 +37,8 @@ class Image {
   static std::shared_ptr<const Image> readPNG(const std::filesystem::path& path, double scale = 1);
   /// Decodes PNG bytes; nullptr for anything that is not a complete PNG.
   static std::shared_ptr<const Image> decodePNG(std::string_view bytes, double scale = 1);
+  /// Decodes JPEG bytes (libjpeg); nullptr for anything that is not a complete, clean JPEG.
+  static std::shared_ptr<const Image> decodeJPEG(std::string_view bytes, double scale = 1);
 
   /// Writes the pixels as PNG (atomically: a temporary file, then a rename). False on failure.
   bool writePNG(const std::filesystem::path& path) const;

@@ -153,6 +153,14 @@ std::string Statement::columnText(int column) const {
   return text ? std::string(text, static_cast<std::size_t>(bytes)) : std::string();
 }
 
+std::string Statement::columnBlob(int column) const {
+  if (!hasRow()) return {};
+  const void* bytes = sqlite3_column_blob(stmt_, column);
+  const int size = sqlite3_column_bytes(stmt_, column);
+  return bytes ? std::string(static_cast<const char*>(bytes), static_cast<std::size_t>(size))
+               : std::string();
+}
+
 Value Statement::columnValue(int column) const {
   if (!hasRow()) return Value::null();
   switch (sqlite3_column_type(stmt_, column)) {

@@ -71,6 +71,8 @@ class Statement {
   std::int64_t columnInt64(int column) const;
   double columnDouble(int column) const;
   std::string columnText(int column) const;
+  /// The column's bytes as stored (a blob, or the bytes of a text); empty for NULL.
+  std::string columnBlob(int column) const;
   /// The column as stored: absent, integer, double or text (a blob reads as absent).
   Value columnValue(int column) const;
 

@@ -11,6 +11,8 @@
 namespace korvane {
 namespace {
 
+using platform::ColorAssetTable;
+
 const std::filesystem::path kColors =
     std::filesystem::path(KORVANE_SOURCE_DIR) / "resources" / "colors.json";
 

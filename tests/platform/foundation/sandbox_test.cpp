@@ -45,9 +45,10 @@ TEST(SandboxTest, CreatesItsFoldersOnFirstUse) {
 
   EXPECT_EQ(sandbox.documents(), root / "data" / "Documents");
   EXPECT_EQ(sandbox.preferences(), root / "data" / "Library" / "Preferences");
+  EXPECT_EQ(sandbox.caches(), root / "data" / "Library" / "Caches");
   EXPECT_EQ(sandbox.groupContainer("group.test"), root / "data" / "Group" / "group.test");
-  for (const auto& folder :
-       {sandbox.documents(), sandbox.preferences(), sandbox.groupContainer("group.test")}) {
+  for (const auto& folder : {sandbox.documents(), sandbox.preferences(), sandbox.caches(),
+                             sandbox.groupContainer("group.test")}) {
     EXPECT_TRUE(files::isDirectory(folder)) << folder;
   }
 }

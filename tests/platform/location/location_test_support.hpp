@@ -1,11 +1,17 @@
 #pragma once
 
-// Helpers shared by the location tests: a delegate that records what it hears, and fixes.
+// Helpers shared by the location tests: a delegate that records what it hears, fixes, and a
+// way to wait for a geocoder's answer.
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/foundation/run_loop.hpp"
+#include "platform/location/geocoder.hpp"
 #include "platform/location/location_manager.hpp"
 
 namespace platform::location_tests {
@@ -51,6 +57,30 @@ inline std::string sentence(const std::string& body, bool goodChecksum = true) {
 
 inline std::string fixturePath(const std::string& name) {
   return std::string(KORVANE_SOURCE_DIR) + "/tests/fixtures/location/" + name;
+}
+
+/// What a geocoder answered.
+struct GeocodeAnswer {
+  std::vector<Placemark> placemarks;
+  std::optional<GeocodeError> error;
+};
+
+/// Asks `geocoder` for the places at `where` and runs the main loop (waiting for the posts of
+/// the geocoder's workers) until the answer is in; checks it came on the main thread and not
+/// inside the call.
+inline GeocodeAnswer geocodeAndWait(Geocoder& geocoder, Coordinate2D where) {
+  std::optional<GeocodeAnswer> answer;
+  Location location;
+  location.coordinate = where;
+  geocoder.reverseGeocode(
+      location, [&](std::vector<Placemark> placemarks, std::optional<GeocodeError> error) {
+        EXPECT_TRUE(RunLoop::main().isMainThread());
+        answer = GeocodeAnswer{std::move(placemarks), std::move(error)};
+        RunLoop::main().stop();
+      });
+  EXPECT_FALSE(answer) << "never inside the call";
+  RunLoop::main().run();
+  return std::move(*answer);
 }
 
 }  // namespace platform::location_tests

@@ -1,0 +1,268 @@
+// What drawing maps costs, against the plainest way to draw the same lines.
+//
+//   GradientTile/<zoom>   one 256-point tile of a 10,000-point route at screen scale 3, drawn by
+//                         the route line's renderer, at whole-trip, city and street zoom; beside
+//                         each pass the same segments stroked as one solid-colour Cairo path
+//                         (the floor). Counters: us_per_tile, segments, x_solid_path.
+//   LiveMapFrame/<zoom>   a phone frame (390 x 844 points at scale 3): the route line replaced
+//                         as on a recorder tick (a polyline of all points), then the whole view
+//                         drawn: background, every visible tile of the line, the markers.
+//                         Counter: ms_per_frame (target well under 16 at city zoom).
+//   GazetteerBuild        the spatial index over 138,398 places (as many as the packaged file);
+//   GazetteerQuery        one nearest-place query within 20 km (target well under 1 ms).
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <memory>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "platform/foundation/testing/task_environment.hpp"
+#include "platform/graphics/graphics_context.hpp"
+#include "platform/graphics/image_context.hpp"
+#include "platform/location/gazetteer.hpp"
+#include "platform/maps/map_zoom.hpp"
+#include "platform/ui/renderer.hpp"
+#include "platform/ui/window.hpp"
+#include "tracking/location_point_calculator.hpp"
+#include "tracking/route.hpp"
+#include "tracking/route_map/gradident_polyline_renderer.hpp"
+#include "tracking/route_map/route_map_view.hpp"
+
+namespace {
+
+using trellium::LocationPoint;
+using trellium::LocationPointPtr;
+using trellium::PointType;
+
+constexpr std::size_t kRoutePoints = 10'000;
+constexpr double kScreenScale = 3;
+const std::vector<platform::Color> kSpeedColors{
+    platform::Color::rgb(0x2E, 0x7D, 0x32), platform::Color::rgb(0x9E, 0x9D, 0x24),
+    platform::Color::rgb(0xF9, 0xA8, 0x25), platform::Color::rgb(0xEF, 0x6C, 0x00),
+    platform::Color::rgb(0xC6, 0x28, 0x28)};
+
+// A seeded drive of fixes a second apart through a city: 0 to 20 m/s on a wandering heading,
+// a 30 s stop every 600 fixes and a pause every 2,500.
+std::shared_ptr<trellium::Route> makeRoute() {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> turn(-0.15, 0.15);
+  std::uniform_real_distribution<double> change(-1.5, 1.5);
+  std::vector<LocationPointPtr> points;
+  points.reserve(kRoutePoints);
+  double latitude = 47.37;
+  double longitude = 8.54;
+  double heading = 0.6;
+  double speed = 8;
+  for (std::size_t i = 0; i < kRoutePoints; ++i) {
+    PointType type = PointType::moving();
+    if (i % 600 >= 570) {
+      speed = 0;
+      type = PointType::stopping();
+    } else {
+      speed = std::clamp(speed + change(random), 2.0, 20.0);
+    }
+    if (i % 2500 == 2499) type = PointType::startPause();
+    if (i % 2500 == 0 && i > 0) type = PointType::endPause();
+    heading += turn(random);
+    latitude += speed * std::cos(heading) / 111'320.0;
+    longitude +=
+        speed * std::sin(heading) / (111'320.0 * std::cos(latitude * std::numbers::pi / 180));
+    points.push_back(std::make_shared<LocationPoint>(type, static_cast<double>(i), 4, 5, speed, 400,
+                                                     platform::Coordinate2D{latitude, longitude},
+                                                     heading * 180 / std::numbers::pi));
+  }
+  auto route = std::make_shared<trellium::Route>(
+      std::make_shared<trellium::LocationPointCalculator>(), trellium::RouteAdditionalInfo(),
+      std::make_shared<trellium::RouteTimeInfo>(), std::vector<LocationPointPtr>{}, 700'000'000);
+  route->setPoints(std::move(points));
+  return route;
+}
+
+const trellium::Route& route() {
+  static const std::shared_ptr<trellium::Route> made = makeRoute();
+  return *made;
+}
+
+std::shared_ptr<trellium::GradientPolyline> lineOf(const trellium::Route& r) {
+  auto line = std::make_shared<trellium::GradientPolyline>(r.locationPointsArray(), kSpeedColors,
+                                                           trellium::RouteDisplayType::speed);
+  line->minValue = r.additionalInfo().minSpeed;
+  line->maxValue = r.additionalInfo().maxSpeed;
+  line->lineWidthType = trellium::RouteLineWidthType::basedOnMapRoads();
+  return line;
+}
+
+// Zoom scales: the whole trip in a phone's width, a city (level 15), a street (level 17).
+double zoomScaleFor(int which) {
+  if (which == 1) return std::exp2(15 - 20);
+  if (which == 2) return std::exp2(17 - 20);
+  const platform::MapRect box = lineOf(route())->boundingMapRect();
+  return 390 / std::max(box.size.width, box.size.height * 390 / 844);
+}
+
+const char* zoomName(int which) {
+  static const char* names[] = {"whole_trip", "city", "street"};
+  return names[which];
+}
+
+// The 256-point tile at `zoomScale` holding the most points: the busiest one.
+platform::MapRect busiestTile(const trellium::GradientPolyline& line, double zoomScale) {
+  const double side = platform::kMapTileSize / zoomScale;
+  std::map<std::pair<long, long>, int> counts;
+  for (const platform::MapPoint& p : line.points()) {
+    ++counts[{static_cast<long>(std::floor(p.x / side)),
+              static_cast<long>(std::floor(p.y / side))}];
+  }
+  const auto best =
+      std::max_element(counts.begin(), counts.end(),
+                       [](const auto& a, const auto& b) { return a.second < b.second; });
+  return platform::MapRect::make(best->first.first * side, best->first.second * side, side, side);
+}
+
+// The floor: the tile's segments as one path in one colour, same width, same transform.
+void strokeSolid(const trellium::GradientPolyline& line, platform::PolylineRenderer& renderer,
+                 const platform::MapRect& tile, double zoomScale) {
+  platform::ImageContext canvas(platform::Size{256, 256}, kScreenScale);
+  platform::GraphicsContext& context = canvas.context();
+  const platform::Point corner = renderer.pointForMapPoint(tile.origin);
+  context.scale(zoomScale, zoomScale);
+  context.translate(-corner.x, -corner.y);
+  context.clip(renderer.rectForMapRect(tile));
+  platform::Path path;
+  for (const auto& run : trellium::visibleRuns(line.points(), tile)) {
+    path.moveTo(renderer.pointForMapPoint(line.points()[run.front()]));
+    for (std::size_t k = 1; k < run.size(); ++k) {
+      path.lineTo(renderer.pointForMapPoint(line.points()[run[k]]));
+    }
+  }
+  platform::StrokeStyle style;
+  style.lineWidth = line.lineWidthType->mapWidth(zoomScale);
+  style.lineCap = platform::LineCap::round;
+  style.lineJoin = platform::LineJoin::round;
+  context.stroke(path, kSpeedColors.front(), style);
+  benchmark::DoNotOptimize(canvas.makeImage());
+}
+
+template <typename F>
+double secondsOf(F&& run) {
+  const auto start = std::chrono::steady_clock::now();
+  run();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_GradientTile(benchmark::State& state) {
+  const int which = static_cast<int>(state.range(0));
+  const double zoomScale = zoomScaleFor(which);
+  const auto line = lineOf(route());
+  trellium::GradidentPolylineRenderer renderer(line);
+  const platform::MapRect tile = busiestTile(*line, zoomScale);
+  std::size_t segments = 0;
+  for (const auto& run : trellium::visibleRuns(line->points(), tile)) segments += run.size() - 1;
+  double best = std::numeric_limits<double>::infinity();
+  double bestSolid = std::numeric_limits<double>::infinity();
+  for (auto _ : state) {
+    best = std::min(best, secondsOf([&] {
+                      benchmark::DoNotOptimize(
+                          platform::renderOverlayTile(renderer, tile, zoomScale, kScreenScale));
+                    }));
+    state.PauseTiming();
+    bestSolid =
+        std::min(bestSolid, secondsOf([&] { strokeSolid(*line, renderer, tile, zoomScale); }));
+    state.ResumeTiming();
+  }
+  state.SetLabel(zoomName(which));
+  state.counters["us_per_tile"] = best * 1e6;
+  state.counters["segments"] = static_cast<double>(segments);
+  state.counters["x_solid_path"] = best / bestSolid;
+}
+
+void BM_LiveMapFrame(benchmark::State& state) {
+  const int which = static_cast<int>(state.range(0));
+  platform::testing::TaskEnvironment environment;
+  const platform::Size phone{390, 844};
+  auto window = platform::Window::create(platform::Rect{{0, 0}, phone});
+  auto view = trellium::RouteMapView::create(platform::Rect{{0, 0}, phone});
+  window->addSubview(view);
+  view->setRouteMapType(trellium::RouteMapType::renderingRoute);
+  view->setRouteLineWidth(trellium::RouteLineWidthType::basedOnMapRoads());
+  view->setGradientColors(kSpeedColors);
+  view->setStartImage(platform::Image::blank(48, 48, kScreenScale));
+  view->setLocationImage(platform::Image::blank(60, 60, kScreenScale));
+  view->mapView()->setTileSource(nullptr);
+  const trellium::Route& r = route();
+  view->updateUserLocation(*r.locationPointsArray().back());
+  const double zoomScale = zoomScaleFor(which);
+  const platform::Coordinate2D center =
+      which == 0 ? platform::regionForMapRect(lineOf(r)->boundingMapRect()).center
+                 : r.locationPointsArray().back()->coordinate();
+  const platform::MapRect shown =
+      platform::MapRect::make(0, 0, phone.width / zoomScale, phone.height / zoomScale);
+  platform::CoordinateRegion region = platform::regionForMapRect(shown);
+  region.center = center;
+  view->mapView()->setRegion(region);
+  double best = std::numeric_limits<double>::infinity();
+  for (auto _ : state) {
+    best = std::min(best, secondsOf([&] {
+                      view->updateRouteLine(r);
+                      benchmark::DoNotOptimize(platform::Renderer::render(*view, kScreenScale));
+                    }));
+  }
+  state.SetLabel(zoomName(which));
+  state.counters["ms_per_frame"] = best * 1e3;
+}
+
+std::vector<platform::GazetteerPlace> syntheticPlaces() {
+  std::mt19937 random(3);
+  // Places where people live: latitudes weighted towards the middle, every longitude.
+  std::normal_distribution<double> latitude(25, 22);
+  std::uniform_real_distribution<double> longitude(-180, 180);
+  std::vector<platform::GazetteerPlace> places;
+  places.reserve(138'398);
+  for (std::size_t i = 0; i < 138'398; ++i) {
+    places.push_back({"Place " + std::to_string(i),
+                      {std::clamp(latitude(random), -60.0, 75.0), longitude(random)}});
+  }
+  return places;
+}
+
+void BM_GazetteerBuild(benchmark::State& state) {
+  const std::vector<platform::GazetteerPlace> places = syntheticPlaces();
+  double best = std::numeric_limits<double>::infinity();
+  for (auto _ : state) {
+    std::vector<platform::GazetteerPlace> copy = places;
+    best = std::min(best, secondsOf([&] {
+                      platform::Gazetteer gazetteer(std::move(copy));
+                      benchmark::DoNotOptimize(gazetteer.size());
+                    }));
+  }
+  state.counters["ms_build"] = best * 1e3;
+}
+
+void BM_GazetteerQuery(benchmark::State& state) {
+  const platform::Gazetteer gazetteer(syntheticPlaces());
+  std::mt19937 random(5);
+  std::normal_distribution<double> latitude(25, 22);
+  std::uniform_real_distribution<double> longitude(-180, 180);
+  std::size_t found = 0;
+  for (auto _ : state) {
+    const platform::Coordinate2D where{std::clamp(latitude(random), -60.0, 75.0),
+                                       longitude(random)};
+    found += gazetteer.nearest(where, 20'000) != nullptr ? 1 : 0;
+  }
+  state.counters["found_share"] =
+      static_cast<double>(found) / static_cast<double>(state.iterations());
+}
+
+BENCHMARK(BM_GradientTile)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+BENCHMARK(BM_LiveMapFrame)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_GazetteerBuild)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_GazetteerQuery)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

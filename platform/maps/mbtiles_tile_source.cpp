@@ -1,0 +1,157 @@
+#include "platform/maps/mbtiles_tile_source.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+
+#include "platform/maps/map_zoom.hpp"
+#include "platform/store/database.hpp"
+
+namespace platform {
+namespace {
+
+constexpr const char* kTileQuery =
+    "SELECT tile_data FROM tiles WHERE zoom_level = ? AND tile_column = ? AND tile_row = ?";
+
+std::optional<int> parseLevel(const std::string& text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (value < 0 || value > kMaximumZoomLevel) return std::nullopt;
+  return value;
+}
+
+// The zoom range from the metadata, else from the tiles themselves.
+std::optional<std::pair<int, int>> zoomRange(Database& db) {
+  std::optional<int> minimum;
+  std::optional<int> maximum;
+  Statement metadata = db.prepare("SELECT name, value FROM metadata");
+  while (metadata.step() == StepResult::row) {
+    const std::string name = metadata.columnText(0);
+    if (name == "minzoom") minimum = parseLevel(metadata.columnText(1));
+    if (name == "maxzoom") maximum = parseLevel(metadata.columnText(1));
+  }
+  if (!minimum || !maximum) {
+    Statement levels = db.prepare("SELECT MIN(zoom_level), MAX(zoom_level) FROM tiles");
+    if (levels.step() != StepResult::row || levels.columnIsNull(0)) return std::nullopt;
+    minimum =
+        static_cast<int>(std::clamp<std::int64_t>(levels.columnInt64(0), 0, kMaximumZoomLevel));
+    maximum =
+        static_cast<int>(std::clamp<std::int64_t>(levels.columnInt64(1), 0, kMaximumZoomLevel));
+  }
+  if (*minimum > *maximum) return std::nullopt;
+  return std::pair{*minimum, *maximum};
+}
+
+}  // namespace
+
+std::shared_ptr<MBTilesTileSource> MBTilesTileSource::open(const std::filesystem::path& file,
+                                                           MapDiagnostics diagnostics) {
+  const std::string prefix = "Map tiles " + file.string() + ": ";
+  auto opened = Database::open(file, Database::OpenMode::readOnly);
+  if (!opened) {
+    report(diagnostics, prefix + opened.error().description + "; drawing the plain map");
+    return nullptr;
+  }
+  Database& db = *opened.value();
+  Statement probe = db.prepare(kTileQuery);
+  if (!probe.isValid()) {
+    report(diagnostics,
+           prefix + "not an MBTiles file (" + probe.errorMessage() + "); drawing the plain map");
+    return nullptr;
+  }
+  const auto range = zoomRange(db);
+  if (!range) {
+    report(diagnostics, prefix + "holds no tiles; drawing the plain map");
+    return nullptr;
+  }
+  return std::make_shared<MBTilesTileSource>(Passkey{}, file, std::move(diagnostics), range->first,
+                                             range->second);
+}
+
+MBTilesTileSource::MBTilesTileSource(Passkey, std::filesystem::path file,
+                                     MapDiagnostics diagnostics, int minimumZoom, int maximumZoom)
+    : file_(std::move(file)),
+      diagnostics_(std::move(diagnostics)),
+      minimumZoom_(minimumZoom),
+      maximumZoom_(maximumZoom) {}
+
+MBTilesTileSource::~MBTilesTileSource() = default;
+
+MapTileSource::Lookup MBTilesTileSource::tile(const MapTileKey& key) {
+  if (auto image = cache_.find(key)) return Lookup{std::move(image), false};
+  {
+    const std::lock_guard lock(mutex_);
+    if (absent_.contains(key)) return Lookup{};
+  }
+  const std::optional<std::string> blob = readBlob(key);
+  if (!blob) {
+    rememberAbsent(key);
+    return Lookup{};
+  }
+  std::shared_ptr<const Image> image = decodeTileImage(*blob);
+  if (!image) {
+    {
+      const std::lock_guard lock(mutex_);
+      reportOnce(reportedUndecodable_, "a tile does not decode (z " + std::to_string(key.zoom) +
+                                           ", x " + std::to_string(key.x) + ", y " +
+                                           std::to_string(key.y) + "); drawing the plain map");
+    }
+    rememberAbsent(key);
+    return Lookup{};
+  }
+  cache_.insert(key, image);
+  return Lookup{std::move(image), false};
+}
+
+Database* MBTilesTileSource::connectionForThisThread() {
+  const std::lock_guard lock(mutex_);
+  auto& connection = connections_[std::this_thread::get_id()];
+  if (!connection) {
+    auto opened = Database::open(file_, Database::OpenMode::readOnly);
+    if (!opened) {
+      reportOnce(reportedReadFailure_, opened.error().description + "; drawing the plain map");
+      return nullptr;
+    }
+    connection = std::move(opened.value());
+  }
+  return connection.get();
+}
+
+std::optional<std::string> MBTilesTileSource::readBlob(const MapTileKey& key) {
+  Database* db = connectionForThisThread();
+  if (db == nullptr) return std::nullopt;
+  // Only this thread uses its connection, so the read needs no lock.
+  Statement query = db->cachedStatement(kTileQuery);
+  const std::int64_t rowFromSouth = (std::int64_t{1} << key.zoom) - 1 - key.y;  // TMS rows
+  query.bindInt64(0, std::int64_t{key.zoom});
+  query.bindInt64(1, std::int64_t{key.x});
+  query.bindInt64(2, rowFromSouth);
+  switch (query.step()) {
+    case StepResult::row:
+      return query.columnBlob(0);
+    case StepResult::done:
+      return std::nullopt;
+    case StepResult::error: {
+      const std::lock_guard lock(mutex_);
+      reportOnce(reportedReadFailure_,
+                 "cannot read tiles (" + query.errorMessage() + "); drawing the plain map");
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+void MBTilesTileSource::reportOnce(bool& reported, std::string_view message) {
+  if (reported) return;
+  reported = true;
+  report(diagnostics_, "Map tiles " + file_.string() + ": " + std::string(message));
+}
+
+void MBTilesTileSource::rememberAbsent(const MapTileKey& key) {
+  const std::lock_guard lock(mutex_);
+  if (absent_.size() >= kRememberedAbsentTiles) absent_.clear();
+  absent_.insert(key);
+}
+
+}  // namespace platform

@@ -1,0 +1,73 @@
+#pragma once
+
+// MBTilesTileSource: raster tiles read from an MBTiles file (SQLite: a `tiles` table of
+// zoom_level, tile_column, tile_row, tile_data with rows counted from the south, and a
+// `metadata` table of name/value pairs giving format, minzoom and maxzoom).
+//
+// Invariants:
+//  1. The file is opened read-only and never changed.
+//  2. Each thread that asks for tiles reads through a connection of its own (SQLite connections
+//     serve one thread at a time): the map view draws on the main thread, the snapshotter on
+//     its queue.
+//  3. Every tile is answered at once (never pending). A tile missing from the file, a blob that
+//     does not decode and a read that fails are all absent; the first failure of a kind is
+//     reported once, and keys found absent are remembered so a redraw does not read them again.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "platform/maps/map_tile_cache.hpp"
+#include "platform/maps/map_tile_source.hpp"
+
+namespace platform {
+
+class Database;
+
+class MBTilesTileSource : public MapTileSource {
+  struct Passkey {};
+
+ public:
+  /// Opens the file and reads its metadata; nullptr, reported through `diagnostics`, when it is
+  /// missing, not an SQLite file, or has no tiles table.
+  static std::shared_ptr<MBTilesTileSource> open(const std::filesystem::path& file,
+                                                 MapDiagnostics diagnostics = {});
+
+  MBTilesTileSource(Passkey, std::filesystem::path file, MapDiagnostics diagnostics,
+                    int minimumZoom, int maximumZoom);
+  ~MBTilesTileSource() override;
+
+  int minimumZoomLevel() const override { return minimumZoom_; }
+  int maximumZoomLevel() const override { return maximumZoom_; }
+  Lookup tile(const MapTileKey& key) override;
+
+  /// Decoded tiles kept at hand.
+  static constexpr std::size_t kCachedTiles = 128;
+  /// Absent keys remembered before the memory starts afresh.
+  static constexpr std::size_t kRememberedAbsentTiles = 4096;
+
+ private:
+  /// The calling thread's connection, opened on first use; null when it cannot be opened.
+  Database* connectionForThisThread();
+  /// The tile's bytes, or nothing when the file has none or the read failed.
+  std::optional<std::string> readBlob(const MapTileKey& key);
+  void reportOnce(bool& reported, std::string_view message);
+  void rememberAbsent(const MapTileKey& key);
+
+  const std::filesystem::path file_;
+  const MapDiagnostics diagnostics_;
+  const int minimumZoom_;
+  const int maximumZoom_;
+  MapTileCache cache_{kCachedTiles};
+  std::mutex mutex_;  // guards every member below
+  std::map<std::thread::id, std::unique_ptr<Database>> connections_;
+  std::set<MapTileKey> absent_;
+  bool reportedReadFailure_ = false;
+  bool reportedUndecodable_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,142 @@
+#include "platform/maps/mbtiles_tile_source.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/foundation/files.hpp"
+#include "platform/graphics/image_context.hpp"
+#include "platform/maps/map_background.hpp"
+#include "platform/maps/map_zoom.hpp"
+#include "tests/platform/graphics/graphics_test_support.hpp"
+#include "tests/platform/maps/map_test_support.hpp"
+
+namespace platform {
+namespace {
+
+using map_tests::solidTileJPEG;
+using map_tests::solidTilePNG;
+using map_tests::writeMBTiles;
+
+constexpr Color kRed{1, 0, 0, 1};
+constexpr Color kGreen{0, 0.6, 0, 1};
+
+// A 768-point square view showing tile (2, 1, 1) in its middle at its own zoom level.
+MapViewport viewportOnTile(const MapTileKey& key) {
+  const MapRect tile = mapRectForTile(key);
+  return MapViewport{tile.center(), kMapTileSize / tile.size.width, 0, Size{768, 768}};
+}
+
+std::shared_ptr<const Image> drawBackground(const MapViewport& viewport, MapTileSource* tiles,
+                                            MapType type = MapType::mutedStandard,
+                                            bool dark = false) {
+  ImageContext canvas(viewport.size, 1);
+  drawMapBackground(canvas.context(), viewport, type, dark, MapPalette::fromAssets(), tiles);
+  return canvas.makeImage();
+}
+
+struct Reports {
+  std::vector<std::string> lines;
+  MapDiagnostics diagnostics() {
+    return [this](std::string_view line) { lines.emplace_back(line); };
+  }
+};
+
+TEST(MBTilesTileSourceTest, RowsAreCountedFromTheSouthSoATileLandsWhereItBelongs) {
+  const files::ScratchDirectory scratch("korvane-mbtiles");
+  const MapTileKey key{2, 1, 1};
+  writeMBTiles(scratch.path() / "one.mbtiles", "png", 0, 2, {{key, solidTilePNG(kRed)}});
+  Reports reports;
+  const auto source =
+      MBTilesTileSource::open(scratch.path() / "one.mbtiles", reports.diagnostics());
+  ASSERT_TRUE(source);
+  EXPECT_EQ(source->minimumZoomLevel(), 0);
+  EXPECT_EQ(source->maximumZoomLevel(), 2);
+  // The file stores the tile at row 2^2 - 1 - 1 = 2; read back it is at y = 1 again.
+  EXPECT_TRUE(source->tile(key).image);
+  EXPECT_FALSE(source->tile(MapTileKey{2, 1, 2}).image);
+
+  const auto picture = drawBackground(viewportOnTile(key), source.get());
+  EXPECT_TRUE(colorNear(picture->pixel(384, 384), kRed)) << "the tile fills the middle";
+  const Color fill = MapPalette::fromAssets().fill(MapType::mutedStandard).light;
+  EXPECT_TRUE(colorNear(picture->pixel(100, 100), fill, 0.1)) << "no tile: the plain fill";
+  EXPECT_TRUE(colorNear(picture->pixel(384, 700), fill, 0.1)) << "the tile south of it is absent";
+  EXPECT_TRUE(reports.lines.empty());
+}
+
+TEST(MBTilesTileSourceTest, JpegTilesDecodeAndHighLevelsScaleTheLastOneUp) {
+  const files::ScratchDirectory scratch("korvane-mbtiles");
+  const MapTileKey key{3, 4, 2};
+  writeMBTiles(scratch.path() / "jpeg.mbtiles", "jpg", 3, 3, {{key, solidTileJPEG(kGreen)}});
+  const auto source = MBTilesTileSource::open(scratch.path() / "jpeg.mbtiles");
+  ASSERT_TRUE(source);
+  // Four levels further in than the file goes: the level-3 tile is drawn scaled up.
+  const MapRect tile = mapRectForTile(key);
+  const MapViewport deep{tile.center(), kMapTileSize / tileMapSize(7), 0, Size{256, 256}};
+  EXPECT_EQ(backgroundZoomLevel(deep, *source), 3);
+  const auto picture = drawBackground(deep, source.get());
+  EXPECT_TRUE(colorNear(picture->pixel(128, 128), kGreen, 6.0 / 255));
+}
+
+TEST(MBTilesTileSourceTest, BadFilesAndBadTilesFallBackToThePlainFillReportedOnce) {
+  const files::ScratchDirectory scratch("korvane-mbtiles");
+  Reports reports;
+  // Missing, and not SQLite at all: no source, one report each.
+  EXPECT_FALSE(MBTilesTileSource::open(scratch.path() / "missing.mbtiles", reports.diagnostics()));
+  ASSERT_TRUE(files::writeAtomically(scratch.path() / "foreign.mbtiles", solidTilePNG(kRed)));
+  EXPECT_FALSE(MBTilesTileSource::open(scratch.path() / "foreign.mbtiles", reports.diagnostics()));
+  EXPECT_EQ(reports.lines.size(), 2u);
+
+  // A tile blob that does not decode is drawn as the fill, reported once however often asked.
+  reports.lines.clear();
+  const MapTileKey key{1, 0, 0};
+  writeMBTiles(scratch.path() / "damaged.mbtiles", "png", 1, 1,
+               {{key, "not an image"}, {MapTileKey{1, 1, 0}, solidTilePNG(kRed)}});
+  const std::string before = *files::read(scratch.path() / "damaged.mbtiles");
+  const auto source =
+      MBTilesTileSource::open(scratch.path() / "damaged.mbtiles", reports.diagnostics());
+  ASSERT_TRUE(source);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(source->tile(key).image);
+  EXPECT_FALSE(source->tile(key).pending);
+  EXPECT_TRUE(source->tile(MapTileKey{1, 1, 0}).image);
+  EXPECT_EQ(reports.lines.size(), 1u);
+  EXPECT_EQ(*files::read(scratch.path() / "damaged.mbtiles"), before) << "opened read-only";
+}
+
+TEST(MBTilesTileSourceTest, EachThreadReadsThroughItsOwnConnection) {
+  const files::ScratchDirectory scratch("korvane-mbtiles");
+  std::vector<std::pair<MapTileKey, std::string>> tiles;
+  for (int x = 0; x < 4; ++x) tiles.push_back({MapTileKey{2, x, 0}, solidTilePNG(kRed)});
+  writeMBTiles(scratch.path() / "shared.mbtiles", "png", 2, 2, tiles);
+  const auto source = MBTilesTileSource::open(scratch.path() / "shared.mbtiles");
+  ASSERT_TRUE(source);
+  int found[2] = {0, 0};
+  std::thread worker([&] {
+    for (int x = 0; x < 4; ++x) found[1] += source->tile(MapTileKey{2, x, 0}).image ? 1 : 0;
+  });
+  for (int x = 3; x >= 0; --x) found[0] += source->tile(MapTileKey{2, x, 0}).image ? 1 : 0;
+  worker.join();
+  EXPECT_EQ(found[0], 4);
+  EXPECT_EQ(found[1], 4);
+}
+
+TEST(MapPaletteTest, EveryMapTypeHasItsOwnFillInLightAndDark) {
+  const MapPalette& palette = MapPalette::fromAssets();
+  const MapType types[] = {MapType::standard, MapType::mutedStandard, MapType::satellite,
+                           MapType::hybrid};
+  for (const MapType a : types) {
+    EXPECT_NE(palette.fill(a).light, palette.fill(a).dark) << rawValue(a);
+    for (const MapType b : types) {
+      if (a == b) continue;
+      EXPECT_NE(palette.fill(a), palette.fill(b)) << rawValue(a) << " " << rawValue(b);
+    }
+  }
+  // A type this build does not know draws as standard.
+  EXPECT_EQ(palette.fill(mapTypeFromRawValue(42)), palette.fill(MapType::standard));
+  const MapViewport viewport{MapPoint{kMapWorldSize / 2, kMapWorldSize / 2}, 1, 0, Size{64, 64}};
+  EXPECT_TRUE(colorNear(drawBackground(viewport, nullptr, MapType::satellite, true)->pixel(3, 3),
+                        palette.satellite.dark, 0.1));
+}
+
+}  // namespace
+}  // namespace platform

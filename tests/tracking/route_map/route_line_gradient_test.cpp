@@ -1,0 +1,181 @@
+#include "tracking/route_map/route_line_gradient.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "platform/graphics/image_context.hpp"
+#include "platform/maps/map_zoom.hpp"
+#include "tests/platform/graphics/graphics_test_support.hpp"
+#include "tracking/route_map/gradident_polyline_renderer.hpp"
+#include "tracking/route_map/points_polyline_drawer.hpp"
+
+namespace trellium {
+namespace {
+
+using platform::Color;
+using platform::colorNear;
+using platform::MapPoint;
+using platform::MapRect;
+
+constexpr Color kRed{1, 0, 0, 1};
+constexpr Color kGreen{0, 1, 0, 1};
+constexpr Color kBlue{0, 0, 1, 1};
+const std::vector<Color> kRedGreen{kRed, kGreen};
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+TEST(GradientColorTest, Table) {
+  const std::vector<Color> three{kRed, kGreen, kBlue};
+  struct Row {
+    std::vector<Color> colors;
+    double fraction;
+    Color expected;
+    const char* why;
+  };
+  const Row rows[] = {
+      {three, kNaN, kRed, "not a number: the first colour"},
+      {{}, 0.5, Color::clear(), "no colours: clear"},
+      {{}, kNaN, Color::clear(), "no colours and NaN: clear"},
+      {three, 0, kRed, "0: the first"},
+      {three, 1, kBlue, "1: the last"},
+      {three, 0.5, kGreen, "0.5 of three: the middle one"},
+      {three, 0.25, Color{0.5, 0.5, 0, 1}, "half way between the first two"},
+      {{kBlue}, 0.7, kBlue, "one colour for every fraction"},
+      {three, 1.8, kBlue, "above the maximum: clamped to the last"},
+      {three, -3, kRed, "below the minimum: clamped to the first"},
+      {three, kInfinity, kBlue, "infinity: clamped"},
+      {three, -kInfinity, kRed, "minus infinity: clamped"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_TRUE(colorNear(gradientColor(row.colors, row.fraction), row.expected, 1e-12)) << row.why;
+  }
+  const auto stops = makeSegmentGradient(kRedGreen, 0.9, 0.1);
+  ASSERT_TRUE(stops);
+  EXPECT_TRUE(colorNear(stops->colors[0], gradientColor(kRedGreen, 0.1), 1e-12)) << "low first";
+  EXPECT_FALSE(makeSegmentGradient(std::vector<Color>{Color{kNaN, 0, 0, 1}}, 0, 1));
+}
+
+// Two points on one parallel, 200 map units apart, inside one tile.
+struct Fixture {
+  std::vector<LocationPointPtr> points;
+  std::shared_ptr<GradientPolyline> line;
+};
+
+LocationPointPtr pointAt(double longitude, double speed, PointType type = PointType::moving()) {
+  return std::make_shared<LocationPoint>(type, 0, 3, 3, speed, 400,
+                                         platform::Coordinate2D{47.37, longitude}, 0);
+}
+
+std::shared_ptr<GradientPolyline> lineOf(std::vector<LocationPointPtr> points, double min,
+                                         double max, std::vector<Color> colors = kRedGreen) {
+  auto line = std::make_shared<GradientPolyline>(std::move(points), std::move(colors),
+                                                 RouteDisplayType::speed);
+  line->minValue = min;
+  line->maxValue = max;
+  line->lineWidthType = RouteLineWidthType::fixed(10);
+  return line;
+}
+
+// The tile around the line's points, drawn at zoom scale 1 (one map unit one point).
+std::shared_ptr<const platform::Image> drawTile(const std::shared_ptr<GradientPolyline>& line,
+                                                double size = 512) {
+  GradidentPolylineRenderer renderer(line);
+  const MapRect box = line->boundingMapRect();
+  const MapRect tile = MapRect::make(box.midX() - size / 2, box.midY() - size / 2, size, size);
+  return platform::renderOverlayTile(renderer, tile, 1, 1);
+}
+
+// Longitude step of about `mapUnits` map points at this latitude.
+double stepFor(double mapUnits) {
+  return mapUnits / platform::kMapWorldSize * 360;
+}
+
+TEST(GradientLineTest, ASegmentShadesFromTheLowerValueToTheHigherAndReversedLooksTheSame) {
+  const double a = 8.54;
+  const double b = a + stepFor(200);
+  // 10 and 20 on a route from 0 to 20: from the half-way blend to pure green.
+  const auto forward = drawTile(lineOf({pointAt(a, 10), pointAt(b, 20)}, 0, 20));
+  const auto backward = drawTile(lineOf({pointAt(b, 20), pointAt(a, 10)}, 0, 20));
+  // Ends at x = 156 and 356 of the 512-point tile, on its middle row.
+  const Color nearA = forward->pixel(158, 256);
+  const Color nearB = forward->pixel(354, 256);
+  EXPECT_TRUE(colorNear(nearA, gradientColor(kRedGreen, 0.5), 0.05)) << "the blend at 10";
+  EXPECT_TRUE(colorNear(nearB, kGreen, 0.02)) << "pure green at 20";
+  EXPECT_GT(forward->pixel(300, 256).green, forward->pixel(200, 256).green) << "it shades";
+  for (const int x : {158, 200, 256, 300, 354}) {
+    EXPECT_TRUE(colorNear(backward->pixel(x, 256), forward->pixel(x, 256), 1.0 / 255)) << x;
+  }
+  // Ten points wide, in the tile's space at scale 1.
+  EXPECT_GT(forward->pixel(256, 252).alpha, 0.9);
+  EXPECT_EQ(forward->pixel(256, 240).alpha, 0);
+}
+
+TEST(GradientLineTest, NoLineAcrossAPauseAndEqualValuesDrawTheFirstColour) {
+  const double a = 8.54;
+  const double step = stepFor(100);
+  const auto paused =
+      drawTile(lineOf({pointAt(a, 5), pointAt(a + step, 6, PointType::startPause()),
+                       pointAt(a + 2 * step, 7, PointType::endPause()), pointAt(a + 3 * step, 8)},
+                      5, 8));
+  // Points at x = 106, 206, 306, 406: drawn, gap, drawn.
+  EXPECT_GT(paused->pixel(150, 256).alpha, 0.9);
+  EXPECT_EQ(paused->pixel(256, 256).alpha, 0) << "the pause leaves a gap";
+  EXPECT_GT(paused->pixel(360, 256).alpha, 0.9);
+
+  const auto flat = drawTile(lineOf({pointAt(a, 7), pointAt(a + step, 7)}, 7, 7));
+  EXPECT_TRUE(colorNear(flat->pixel(256, 256), kRed, 0.02)) << "max = min: the first colour";
+
+  const auto single = drawTile(lineOf({pointAt(a, 7)}, 7, 7));
+  EXPECT_EQ(single->pixel(256, 256).alpha, 0) << "one point draws nothing";
+}
+
+TEST(GradientLineTest, VisibleRunsTakeEachPointInsideWithBothNeighbours) {
+  const MapRect tile = MapRect::make(0, 0, 100, 100);
+  const auto at = [](double x) { return MapPoint{x, 50}; };
+  struct Row {
+    std::vector<MapPoint> points;
+    std::vector<std::vector<std::size_t>> runs;
+    const char* why;
+  };
+  const Row rows[] = {
+      {{at(10), at(20), at(30)}, {{0, 1, 2}}, "all inside: one run"},
+      {{at(-50), at(10), at(150)}, {{0, 1, 2}}, "an inside point brings both neighbours"},
+      {{at(-50), at(150), at(10)}, {{1, 2}}, "the crossing segment is nobody's"},
+      {{at(10), at(150), at(250), at(20)}, {{0, 1}, {2, 3}}, "out and back: two runs"},
+      {{at(-500), at(500)}, {}, "a long segment across the tile draws nothing of it"},
+      {{}, {}, "no points"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(visibleRuns(row.points, tile), row.runs) << row.why;
+
+  // The long crossing segment, drawn: the tile stays empty.
+  const double a = 8.54;
+  const auto crossing = drawTile(lineOf({pointAt(a, 1), pointAt(a + stepFor(2000), 2)}, 1, 2), 256);
+  for (const int x : {0, 64, 128, 255}) EXPECT_EQ(crossing->pixel(x, 128).alpha, 0) << x;
+}
+
+TEST(GradientLineTest, WidthsFollowTheRuleAtEachZoomScale) {
+  EXPECT_DOUBLE_EQ(RouteLineWidthType::fixed(10).mapWidth(0.5), 20) << "10 points at 0.5";
+  const double city = std::exp2(15 - 20);
+  EXPECT_DOUBLE_EQ(RouteLineWidthType::basedOnMapRoads().mapWidth(city),
+                   platform::roadWidthAtZoomScale(city) * 0.5);
+}
+
+TEST(GradientLineTest, TheDrawerDrawsEverySegmentLikeTheRenderer) {
+  const std::vector<LocationPoint> points{*pointAt(8.54, 10), *pointAt(8.55, 20)};
+  platform::ImageContext canvas(platform::Size{300, 60}, 1);
+  PointsPolylineDrawer::draw(
+      points, kRedGreen, canvas.context(),
+      [](platform::Coordinate2D c) {
+        return platform::Point{(c.longitude - 8.54) / 0.01 * 200 + 50, 30};
+      },
+      [](const LocationPoint& p) { return p.speed(); }, 0, 20, 7.5);
+  const auto picture = canvas.makeImage();
+  EXPECT_TRUE(colorNear(picture->pixel(52, 30), gradientColor(kRedGreen, 0.5), 0.06));
+  EXPECT_TRUE(colorNear(picture->pixel(248, 30), kGreen, 0.02));
+  EXPECT_EQ(picture->pixel(150, 20).alpha, 0) << "7.5 points wide";
+}
+
+}  // namespace
+}  // namespace trellium

@@ -1,0 +1,72 @@
+#include "tracking/route_map/route_line_gradient.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/graphics/graphics_context.hpp"
+#include "platform/graphics/path.hpp"
+#include "tracking/color_interpolation.hpp"
+
+namespace trellium {
+namespace {
+
+bool isNumber(const platform::Color& c) {
+  return !std::isnan(c.red) && !std::isnan(c.green) && !std::isnan(c.blue) && !std::isnan(c.alpha);
+}
+
+}  // namespace
+
+platform::Color gradientColor(std::span<const platform::Color> colors, double fraction) {
+  if (colors.empty()) return platform::Color::clear();
+  if (std::isnan(fraction)) return colors.front();
+  const double x = std::clamp(fraction, 0.0, 1.0);
+  const double position = static_cast<double>(colors.size() - 1) * x;
+  const auto index = static_cast<std::size_t>(std::floor(position));
+  const double t = position - static_cast<double>(index);
+  const std::size_t next = std::min(colors.size() - 1, index + 1);
+  return interpolated(colors[index], colors[next], t);
+}
+
+std::optional<platform::GradientStops> makeSegmentGradient(std::span<const platform::Color> colors,
+                                                           double from, double to) {
+  const platform::Color low = gradientColor(colors, std::min(from, to));
+  const platform::Color high = gradientColor(colors, std::max(from, to));
+  if (!isNumber(low) || !isNumber(high)) return std::nullopt;
+  return platform::GradientStops{{low, high}, {0, 1}};
+}
+
+void drawGradientSegment(platform::GraphicsContext& context, platform::Point a, platform::Point b,
+                         double valueA, double valueB, bool bEndsPause, const SegmentPaint& paint) {
+  if (bEndsPause) return;
+  const double span = paint.maxValue - paint.minValue;
+  const double fractionA = (valueA - paint.minValue) / span;
+  const double fractionB = (valueB - paint.minValue) / span;
+  const std::optional<platform::GradientStops> stops =
+      makeSegmentGradient(paint.colors, fractionA, fractionB);
+  if (!stops) return;
+  platform::Path segment;
+  segment.moveTo(a);
+  segment.lineTo(b);
+  platform::StrokeStyle style;
+  style.lineWidth = paint.width;
+  style.lineCap = platform::LineCap::round;
+  style.lineJoin = platform::LineJoin::round;
+  // A gradient between equal colours (a stop, a flat stretch) is that colour: a plain stroke
+  // draws the same picture for much less.
+  if (stops->colors.front() == stops->colors.back()) {
+    context.stroke(segment, stops->colors.front(), style);
+    return;
+  }
+  // The gradient runs from the lower value's end to the other end.
+  const bool fromA = fractionA < fractionB;
+  platform::RadialGradient gradient;
+  gradient.stops = *stops;
+  gradient.startCenter = fromA ? a : b;
+  gradient.endCenter = fromA ? b : a;
+  gradient.startRadius = paint.width;
+  gradient.endRadius = paint.width;
+  gradient.extent = {true, true};
+  context.stroke(segment, gradient, style);
+}
+
+}  // namespace trellium

@@ -1,0 +1,46 @@
+#pragma once
+
+// The colouring of a route line, shared by the map's renderer and the picture drawer: each
+// segment shades from the colour of its lower value to the colour of its higher value, picked
+// from a list of colours that spans the route's minimum to maximum. No line crosses a pause.
+
+#include <optional>
+#include <span>
+
+#include "platform/graphics/color.hpp"
+#include "platform/graphics/geometry.hpp"
+#include "platform/graphics/gradient.hpp"
+
+namespace platform {
+class GraphicsContext;
+}
+
+namespace trellium {
+
+/// The colour `fraction` of the way along `colors`: NaN gives the first colour (clear for no
+/// colours); otherwise the fraction is clamped to [0, 1] (a value outside the route's minimum
+/// and maximum, or an infinity, never reads outside the list) and the two colours around
+/// (n - 1) * fraction are blended.
+platform::Color gradientColor(std::span<const platform::Color> colors, double fraction);
+
+/// A two-stop gradient: the colour at min(from, to) at location 0 and the colour at
+/// max(from, to) at location 1. Nothing when a colour has a component that is not a number.
+std::optional<platform::GradientStops> makeSegmentGradient(std::span<const platform::Color> colors,
+                                                           double from, double to);
+
+/// What every segment of one line is drawn with.
+struct SegmentPaint {
+  std::span<const platform::Color> colors;  // low value to high value
+  double minValue = 0;                      // maps to the first colour
+  double maxValue = 0;                      // maps to the last colour
+  double width = 0;                         // in the context's units
+};
+
+/// Draws the segment from `a` (value `valueA`) to `b` (value `valueB`) with round caps and
+/// joins, shading from the lower value's colour at its end to the higher value's colour: a
+/// radial gradient between circles of the line's width around the two ends, continued past both,
+/// as the stroke's paint. Nothing when `b` ends a pause (the gap stays empty).
+void drawGradientSegment(platform::GraphicsContext& context, platform::Point a, platform::Point b,
+                         double valueA, double valueB, bool bEndsPause, const SegmentPaint& paint);
+
+}  // namespace trellium

@@ -1,0 +1,130 @@
+#include "tracking/route_map/route_map_annotation_views.hpp"
+
+#include "platform/ui/layout_constraint.hpp"
+
+namespace trellium {
+namespace {
+
+constexpr double kSideInset = 5;     // points between a label and the marker's sides
+constexpr double kTitleTop = 6;      // points above the maximum-value title
+constexpr double kTitleHeight = 14;  // points
+
+std::shared_ptr<platform::Label> makeLabel() {
+  auto label = std::make_shared<platform::Label>();
+  label->setTranslatesAutoresizingMaskIntoConstraints(false);
+  label->setTextAlignment(platform::TextAlignment::center);
+  return label;
+}
+
+}  // namespace
+
+RouteMapAnnotationView::RouteMapAnnotationView(std::shared_ptr<platform::Annotation> annotation,
+                                               std::string reuseIdentifier)
+    : AnnotationView(std::move(annotation), std::move(reuseIdentifier)) {
+  const auto* marker = dynamic_cast<const RouteMapAnnotation*>(this->annotation().get());
+  if (marker == nullptr) return;
+  switch (marker->type().kind) {
+    case RouteMapAnnotationType::Case::start:
+    case RouteMapAnnotationType::Case::finish:
+      layer()->setAnchorPoint(marker->type().anchorPoint);
+      break;
+    case RouteMapAnnotationType::Case::location:
+      layer()->setAnchorPoint(marker->type().shouldRotate ? platform::Point{0.5, 0.5}
+                                                          : platform::Point{0.5, 1.0});
+      break;
+    case RouteMapAnnotationType::Case::point:
+    case RouteMapAnnotationType::Case::maxPoint:
+      break;
+  }
+  setImage(marker->image());
+}
+
+KVOPointMapAnnotationView::KVOPointMapAnnotationView(
+    std::shared_ptr<platform::Annotation> annotation, std::string reuseIdentifier)
+    : AnnotationView(std::move(annotation), std::move(reuseIdentifier)) {}
+
+void KVOPointMapAnnotationView::setAnnotation(std::shared_ptr<platform::Annotation> annotation) {
+  AnnotationView::setAnnotation(std::move(annotation));
+  bindAnnotation();
+}
+
+void KVOPointMapAnnotationView::bindAnnotation() {
+  const auto marker = std::dynamic_pointer_cast<RouteMapAnnotation>(annotation());
+  if (!marker) return;
+  setImage(marker->image());
+  layer()->setAnchorPoint(platform::Point{0.5, 1.0});
+  configure(*marker);
+  kvoToken_.invalidate();
+  kvoToken_ = marker->observeCoordinate([weakView = std::weak_ptr<platform::View>(weak_from_this()),
+                                         weakMarker = std::weak_ptr<RouteMapAnnotation>(marker)] {
+    const auto view = std::static_pointer_cast<KVOPointMapAnnotationView>(weakView.lock());
+    const auto observed = weakMarker.lock();
+    if (view && observed) view->configure(*observed);
+  });
+}
+
+PointMapAnnotationView::PointMapAnnotationView(std::shared_ptr<platform::Annotation> annotation,
+                                               std::string reuseIdentifier)
+    : KVOPointMapAnnotationView(std::move(annotation), std::move(reuseIdentifier)),
+      descriptionLabel_(makeLabel()) {}
+
+void PointMapAnnotationView::setupSubviews() {
+  addSubview(descriptionLabel_);
+  platform::LayoutConstraint::activate({
+      descriptionLabel_->topAnchor().constraint(topAnchor()),
+      descriptionLabel_->leadingAnchor().constraint(leadingAnchor(), kSideInset),
+      descriptionLabel_->trailingAnchor().constraint(trailingAnchor(), -kSideInset),
+      descriptionLabel_->bottomAnchor().constraint(bottomAnchor()),
+  });
+}
+
+void PointMapAnnotationView::configure(const RouteMapAnnotation& annotation) {
+  if (annotation.type().kind != RouteMapAnnotationType::Case::point) return;
+  descriptionLabel_->setAttributedText(annotation.type().description);
+}
+
+void PointMapAnnotationView::layoutSubviews() {
+  const platform::Rect area = bounds();
+  descriptionLabel_->setFrame(platform::Rect::make(area.minX() + kSideInset, area.minY(),
+                                                   area.width() - 2 * kSideInset, area.height()));
+}
+
+MaxValueMapAnnotationView::MaxValueMapAnnotationView(
+    std::shared_ptr<platform::Annotation> annotation, std::string reuseIdentifier)
+    : KVOPointMapAnnotationView(std::move(annotation), std::move(reuseIdentifier)),
+      titleLabel_(makeLabel()),
+      descriptionLabel_(makeLabel()) {}
+
+void MaxValueMapAnnotationView::setupSubviews() {
+  addSubview(titleLabel_);
+  addSubview(descriptionLabel_);
+  platform::LayoutConstraint::activate({
+      titleLabel_->topAnchor().constraint(topAnchor(), kTitleTop),
+      titleLabel_->leadingAnchor().constraint(leadingAnchor(), kSideInset),
+      titleLabel_->trailingAnchor().constraint(trailingAnchor(), -kSideInset),
+      titleLabel_->heightAnchor().constraint(kTitleHeight),
+      descriptionLabel_->topAnchor().constraint(titleLabel_->bottomAnchor()),
+      descriptionLabel_->leadingAnchor().constraint(leadingAnchor(), kSideInset),
+      descriptionLabel_->trailingAnchor().constraint(trailingAnchor(), -kSideInset),
+      descriptionLabel_->bottomAnchor().constraint(bottomAnchor()),
+  });
+}
+
+void MaxValueMapAnnotationView::configure(const RouteMapAnnotation& annotation) {
+  if (annotation.type().kind != RouteMapAnnotationType::Case::maxPoint) return;
+  titleLabel_->setAttributedText(annotation.type().title);
+  descriptionLabel_->setAttributedText(annotation.type().description);
+}
+
+void MaxValueMapAnnotationView::layoutSubviews() {
+  // The constraints above, worked out: the title in a strip at the top, the description below.
+  const platform::Rect area = bounds();
+  const double width = area.width() - 2 * kSideInset;
+  const double descriptionTop = area.minY() + kTitleTop + kTitleHeight;
+  titleLabel_->setFrame(
+      platform::Rect::make(area.minX() + kSideInset, area.minY() + kTitleTop, width, kTitleHeight));
+  descriptionLabel_->setFrame(platform::Rect::make(area.minX() + kSideInset, descriptionTop, width,
+                                                   area.maxY() - descriptionTop));
+}
+
+}  // namespace trellium
