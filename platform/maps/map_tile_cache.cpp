@@ -25,11 +25,6 @@ void MapTileCache::insert(const MapTileKey& key, std::shared_ptr<const Image> im
   }
 }
 
-std::size_t MapTileCache::size() const {
-  const std::lock_guard lock(mutex_);
-  return order_.size();
-}
-
 std::shared_ptr<const Image> decodeTileImage(std::string_view bytes) {
   if (bytes.starts_with("\x89PNG\r\n\x1a\n")) return Image::decodePNG(bytes);
   if (bytes.starts_with("\xFF\xD8\xFF")) return Image::decodeJPEG(bytes);

@@ -26,13 +26,12 @@ class MapTileCache {
 
   std::shared_ptr<const Image> find(const MapTileKey& key);
   void insert(const MapTileKey& key, std::shared_ptr<const Image> image);
-  std::size_t size() const;
 
  private:
   using Entry = std::pair<MapTileKey, std::shared_ptr<const Image>>;
 
   const std::size_t capacity_;
-  mutable std::mutex mutex_;  // guards order_ and index_
+  std::mutex mutex_;  // guards order_ and index_
   std::list<Entry> order_;    // most recently used first
   std::map<MapTileKey, std::list<Entry>::iterator> index_;
 };
