@@ -13,6 +13,9 @@
 #include "app/modules/gps_signal/gps_signal_level_view.hpp"
 #include "app/modules/gps_signal/gps_signal_status_view_controller.hpp"
 #include "app/modules/launch/launch_view_controller.hpp"
+#include "app/modules/maps/map_settings_popup_view_controller.hpp"
+#include "app/modules/maps/map_settings_view_controller.hpp"
+#include "app/modules/maps/map_view_controller.hpp"
 #include "app/modules/saved_trip/location_description_view.hpp"
 #include "app/modules/saved_trip/picker_graph_view.hpp"
 #include "app/modules/saved_trip/trip_graph_container.hpp"
@@ -34,6 +37,9 @@ void registerModuleScenes() {
   GPSSignalStatusPopupViewController::registerScene();
   AboutViewController::registerScene();
   GPSSignalStatusViewController::registerScene();
+  MapViewController::registerScene();
+  MapSettingsViewController::registerScene();
+  MapSettingsPopupViewController::registerScene();
   // Nibs of the screens' views.
   registerBottomPanelNib();
   PausedDataView::registerNib();

@@ -27,6 +27,7 @@
 #include "platform/foundation/fatal_error.hpp"
 #include "platform/foundation/run_loop.hpp"
 #include "platform/graphics/image_context.hpp"
+#include "platform/maps/named_tile_source.hpp"
 #include "platform/storekit/store_review_controller.hpp"
 #include "platform/ui/application.hpp"
 #include "platform/ui/screen.hpp"
@@ -155,6 +156,16 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
   auto reviewController = std::make_shared<platform::StoreReviewController>();
   auto storeReview = std::make_shared<StoreReviewHelper>(defaults_, analytics, reviewController);
   auto adService = std::make_shared<AdvertisementService>();
+  // 16. The maps' background: the tile source the user named, if any (plain fills otherwise).
+  platform::TileServerSource::Options tileServer;
+  tileServer.cachesFolder = env.sandbox.caches();
+  tileServer.userAgent = "Korvane/" + env.bundleShortVersion.value_or("1.0");
+  tileServer.diagnostics = [logger](std::string_view message) {
+    logger->write(LogPriority::warning, message);
+  };
+  platform::installMapTileSource(platform::makeNamedTileSource(
+      standard->string(std::string(platform::kMapTilesSourceKey)).value_or(""),
+      std::move(tileServer)));
 
   // Registration, in the order of the key table (the keys without a service stay empty).
   InjectedValues::logger.set(logger);

@@ -26,6 +26,9 @@
 
 namespace platform {
 
+/// The standard user default that names a geocoding server (the host's --geocoder sets it).
+inline constexpr std::string_view kGeocoderURLKey = "GeocoderURL";
+
 class DispatchQueue;
 
 class NominatimGeocoder : public Geocoder, public std::enable_shared_from_this<NominatimGeocoder> {

@@ -7,6 +7,9 @@
 
 namespace platform {
 
+/// The standard user default that names the maps' tile source (the host's --map-tiles sets it).
+inline constexpr std::string_view kMapTilesSourceKey = "MapTilesSource";
+
 /// The tile source a user names (the host's --map-tiles, the MapTilesSource default): an http(s)
 /// URL template is a tile server, set up with `server`'s caches folder, User-Agent and
 /// diagnostics; anything else is the path of an MBTiles file. Nothing for an empty name, and

@@ -20,6 +20,12 @@ Runs the Korvane app headless on the main run loop, as the phone platform would.
   --speed N|max          app time runs N times real time (default 1); max lets the clock
                          jump from one due event to the next, so a long track replays in seconds
   --deny-location        the user refused location use (otherwise it is allowed)
+  --map-tiles FILE|URL   the maps' background: an MBTiles file, or a tile server's URL
+                         template such as https://tiles.example.org/{z}/{x}/{y}.png ({s}
+                         takes the subdomains a, b and c); sets the MapTilesSource default
+                         for the run. Without it the maps draw a plain fill
+  --geocoder URL         a geocoding server that speaks the Nominatim API, for street
+                         names; sets the GeocoderURL default for the run
   --open-url URL         deliver an URL to open (may repeat)
   --quick-action TYPE    deliver a home-screen quick action (may repeat)
   --user-activity TYPE   deliver a user activity (may repeat)
@@ -104,9 +110,12 @@ std::variant<HostOptions, ParseError> parseHostOptions(const std::vector<std::st
       }
       options.darkAppearance = *v == "dark";
     } else if (flag == "--data-dir" || flag == "--replay" || flag == "--screenshots" ||
-               flag == "--locale" || flag == "--time-zone" || flag == "--cloud-database") {
+               flag == "--locale" || flag == "--time-zone" || flag == "--cloud-database" ||
+               flag == "--map-tiles" || flag == "--geocoder") {
       auto v = value();
       if (!v || v->empty()) return missing();
+      if (flag == "--map-tiles") options.mapTiles = *v;
+      if (flag == "--geocoder") options.geocoder = *v;
       if (flag == "--data-dir") options.dataDir = *v;
       if (flag == "--replay") options.replay = *v;
       if (flag == "--screenshots") options.screenshots = *v;

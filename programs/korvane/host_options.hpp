@@ -32,6 +32,8 @@ struct HostOptions {
   std::optional<std::filesystem::path> replay;
   std::optional<double> speed = 1.0;  // none: "max", time jumps to the next due event
   bool denyLocation = false;
+  std::optional<std::string> mapTiles;  // an MBTiles file or a tile server's URL template
+  std::optional<std::string> geocoder;  // a Nominatim server's base URL
   std::vector<OutsideRequest> requests;
   bool listen = false;  // take open-URL and user-activity requests on the request socket
   bool consent = false;

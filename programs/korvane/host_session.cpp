@@ -35,8 +35,10 @@
 #include "platform/foundation/time_zone.hpp"
 #include "platform/foundation/user_defaults.hpp"
 #include "platform/location/location_manager.hpp"
+#include "platform/location/nominatim_geocoder.hpp"
 #include "platform/location/replay_file_source.hpp"
 #include "platform/location/replay_track.hpp"
+#include "platform/maps/named_tile_source.hpp"
 #include "platform/ui/alert_controller.hpp"
 #include "platform/ui/application.hpp"
 #include "platform/ui/bundle_info.hpp"
@@ -227,6 +229,18 @@ bool HostSession::prepareLocationSource() {
 }
 
 bool HostSession::runBeforeLaunchSteps() {
+  // The flags that name the maps' sources are defaults of the run, stored before any step.
+  const std::pair<const std::optional<std::string>&, std::string_view> sources[] = {
+      {options_.mapTiles, platform::kMapTilesSourceKey},
+      {options_.geocoder, platform::kGeocoderURLKey},
+  };
+  for (const auto& [value, key] : sources) {
+    if (value && !standardDefaults_->set(*value, std::string(key))) {
+      err_ << "korvane: could not store the default " << key << "\n";
+      status_ = kUnreadableFile;
+      return false;
+    }
+  }
   for (const auto& pending : lanes_[StepLane::beforeLaunch]) {
     const StepOutcome outcome = pending.kind->run(*this, pending.step.argument);
     if (outcome.kind != StepOutcome::Kind::done) {

@@ -1,6 +1,7 @@
 #include "app/modules/tabs/pad_trip_coordinator.hpp"
 
 #include "app/modules/gps_signal/gps_signal_status_view_controller.hpp"
+#include "app/modules/maps/map_settings_view_controller.hpp"
 
 namespace korvane {
 
@@ -9,19 +10,39 @@ std::shared_ptr<platform::ViewController> PadTripCoordinatorFactory::makeGPSSign
   return GPSSignalStatusViewController::create(std::move(onClose));
 }
 
+std::shared_ptr<platform::ViewController> PadTripCoordinatorFactory::makeMapSettings(
+    std::shared_ptr<MapTypeObservable> typeObserver, std::function<void()> onClose) {
+  return MapSettingsViewController::make(std::move(typeObserver), std::move(onClose));
+}
+
 void PadTripCoordinator::showGPSSignalStatus() {
   if (!gpsSignalStatusController_) {
-    std::weak_ptr<PadTripCoordinator> weak =
-        std::static_pointer_cast<PadTripCoordinator>(shared_from_this());
-    gpsSignalStatusController_ = factory_->makeGPSSignalStatus([weak] {
-      if (auto self = weak.lock()) self->dismissSheet();
-    });
-    gpsSignalStatusController_->setModalPresentationStyle(
-        platform::ModalPresentationStyle::formSheet);
-    gpsSignalStatusController_->setModalTransitionStyle(
-        platform::ModalTransitionStyle::coverVertical);
+    gpsSignalStatusController_ = factory_->makeGPSSignalStatus(dismissHook());
+    presentAsSheet(*gpsSignalStatusController_);
   }
   rootController_->asViewController()->present(gpsSignalStatusController_, true);
+}
+
+void PadTripCoordinator::showMapSettings(
+    const std::shared_ptr<MapTypeObservable>& mapTypeObserver) {
+  if (!mapSettingsController_) {
+    mapSettingsController_ = factory_->makeMapSettings(mapTypeObserver, dismissHook());
+    presentAsSheet(*mapSettingsController_);
+  }
+  rootController_->asViewController()->present(mapSettingsController_, true);
+}
+
+std::function<void()> PadTripCoordinator::dismissHook() {
+  std::weak_ptr<PadTripCoordinator> weak =
+      std::static_pointer_cast<PadTripCoordinator>(shared_from_this());
+  return [weak] {
+    if (auto self = weak.lock()) self->dismissSheet();
+  };
+}
+
+void PadTripCoordinator::presentAsSheet(platform::ViewController& sheet) {
+  sheet.setModalPresentationStyle(platform::ModalPresentationStyle::formSheet);
+  sheet.setModalTransitionStyle(platform::ModalTransitionStyle::coverVertical);
 }
 
 void PadTripCoordinator::dismissSheet() {

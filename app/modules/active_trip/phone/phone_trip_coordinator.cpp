@@ -3,6 +3,7 @@
 #include "app/modules/active_trip/phone/active_route_data_view_controller.hpp"
 #include "app/modules/active_trip/phone/gps_signal_status_popup_view_controller.hpp"
 #include "app/modules/active_trip/phone/speedometer_view_controller.hpp"
+#include "app/modules/maps/map_settings_popup_view_controller.hpp"
 #include "app/modules/tabs/interim_screens.hpp"
 #include "app/modules/tabs/switchable_view_container.hpp"
 #include "app/modules/tabs/tabs_view_container.hpp"
@@ -26,8 +27,10 @@ std::shared_ptr<platform::ViewController> PhoneTripCoordinatorFactory::makeSpeed
 }
 
 std::shared_ptr<platform::ViewController> PhoneTripCoordinatorFactory::makeLiveMap(
-    std::function<void()>) {
-  return PlaceholderScreen::create("BottomPanel__Map", [] { return recorderSummary(); });
+    std::shared_ptr<MapTypeObservable> typeObserver, std::function<void()> onGPSSignal,
+    std::function<void()> onMapSettings) {
+  return MapViewController::make(std::move(typeObserver), std::move(onGPSSignal),
+                                 std::move(onMapSettings));
 }
 
 std::shared_ptr<IPausedTripPulleyController> PhoneTripCoordinatorFactory::makePausedTripSheet(
@@ -46,6 +49,11 @@ std::shared_ptr<platform::ViewController> PhoneTripCoordinatorFactory::makeGPSSi
   return GPSSignalStatusPopupViewController::make(std::move(onClose));
 }
 
+std::shared_ptr<platform::ViewController> PhoneTripCoordinatorFactory::makeMapSettingsPopup(
+    std::shared_ptr<MapTypeObservable> typeObserver, std::function<void()> onClose) {
+  return MapSettingsPopupViewController::make(std::move(typeObserver), std::move(onClose));
+}
+
 std::shared_ptr<platform::ViewController> PhoneTripCoordinatorFactory::makeSpeedometerAppearance(
     std::shared_ptr<SignalObservable>, std::function<void()> onClose) {
   return ClosablePlaceholderScreen::create("SpeedometerAppearance__Title", std::move(onClose));
@@ -59,7 +67,8 @@ PhoneTripCoordinator::PhoneTripCoordinator(
     std::shared_ptr<IPhoneTripCoordinatorFactory> factory)
     : rootContainer_(rootContainer),
       switchableContainer_(switchableContainer),
-      factory_(std::move(factory)) {}
+      factory_(std::move(factory)),
+      settings_(InjectedValues::settings.get()) {}
 
 std::function<void()> PhoneTripCoordinator::hook(void (PhoneTripCoordinator::*member)()) {
   std::weak_ptr<BaseCoordinator> weak = weak_from_this();
@@ -82,7 +91,8 @@ void PhoneTripCoordinator::start() {
   auto speedometer = factory_->makeSpeedometer(
       appearanceObserver_, hook(&PhoneTripCoordinator::showSpeedometerAppearance),
       hook(&PhoneTripCoordinator::showHUD), gps);
-  auto map = factory_->makeLiveMap(gps);
+  auto map =
+      factory_->makeLiveMap(mapObserver(), gps, hook(&PhoneTripCoordinator::showMapSettings));
   if (auto root = rootContainer_.lock()) {
     root->setPausedRoutePulley(
         factory_->makePausedTripSheet(TabsViewContainer::kSheetRevealedHeight));
@@ -109,6 +119,25 @@ const std::shared_ptr<platform::ViewController>& PhoneTripCoordinator::signalSta
   return signalStatusPopup_;
 }
 
+const std::shared_ptr<MapTypeObservable>& PhoneTripCoordinator::mapObserver() {
+  if (!mapObserver_) {
+    mapObserver_ = MapTypeObservable::create();
+    mapObserver_->notify(platform::mapTypeFromRawValue(settings_->mapType()));
+  }
+  return mapObserver_;
+}
+
+const std::shared_ptr<platform::ViewController>& PhoneTripCoordinator::mapSettingsPopup() {
+  if (!mapSettingsPopup_) {
+    std::weak_ptr<ITabsViewContainer> root = rootContainer_;
+    // The popup slides in and out by itself: presented and dismissed without a transition.
+    mapSettingsPopup_ = factory_->makeMapSettingsPopup(mapObserver(), [root] {
+      if (auto container = root.lock()) container->asViewController()->dismiss(false);
+    });
+  }
+  return mapSettingsPopup_;
+}
+
 const std::shared_ptr<IHUDViewController>& PhoneTripCoordinator::hudController() {
   if (!hudController_) hudController_ = factory_->makeHUD(hook(&PhoneTripCoordinator::hideHUD));
   return hudController_;
@@ -116,6 +145,10 @@ const std::shared_ptr<IHUDViewController>& PhoneTripCoordinator::hudController()
 
 void PhoneTripCoordinator::showGPSSignalPopup() {
   if (auto root = rootViewController()) root->present(signalStatusPopup(), false);
+}
+
+void PhoneTripCoordinator::showMapSettings() {
+  if (auto root = rootViewController()) root->present(mapSettingsPopup(), false);
 }
 
 void PhoneTripCoordinator::showSpeedometerAppearance() {

@@ -14,6 +14,8 @@
 //  2. Every hook handed out holds the coordinator weakly and does nothing once it is gone.
 //  3. The containers are held weakly: the shell owns them, and the coordinator never outlives
 //     the shell's use of them.
+//  4. One map-type stream, made on first use with the stored map type, is shared by the live map
+//     page and the map-type popup, so a type picked in the popup reaches the page at once.
 
 #include <functional>
 #include <memory>
@@ -22,6 +24,7 @@
 #include "app/kit/coordinator.hpp"
 #include "app/modules/active_trip/phone/hud_view_controller.hpp"
 #include "app/modules/active_trip/phone/paused_trip_pulley_view_controller.hpp"
+#include "app/modules/maps/map_view_controller.hpp"
 #include "app/modules/tabs/main_tabs.hpp"
 
 namespace korvane {
@@ -36,12 +39,15 @@ class IPhoneTripCoordinatorFactory {
       std::shared_ptr<SignalObservable> updateObserver, std::function<void()> onAppearance,
       std::function<void()> onHUD, std::function<void()> onGPSSignal) = 0;
   virtual std::shared_ptr<platform::ViewController> makeLiveMap(
-      std::function<void()> onGPSSignal) = 0;
+      std::shared_ptr<MapTypeObservable> typeObserver, std::function<void()> onGPSSignal,
+      std::function<void()> onMapSettings) = 0;
   virtual std::shared_ptr<IPausedTripPulleyController> makePausedTripSheet(
       double partiallyRevealedHeight) = 0;
   virtual std::shared_ptr<IHUDViewController> makeHUD(std::function<void()> onClose) = 0;
   virtual std::shared_ptr<platform::ViewController> makeGPSSignalPopup(
       std::function<void()> onClose) = 0;
+  virtual std::shared_ptr<platform::ViewController> makeMapSettingsPopup(
+      std::shared_ptr<MapTypeObservable> typeObserver, std::function<void()> onClose) = 0;
   virtual std::shared_ptr<platform::ViewController> makeSpeedometerAppearance(
       std::shared_ptr<SignalObservable> updateObserver, std::function<void()> onClose) = 0;
 };
@@ -53,12 +59,16 @@ class PhoneTripCoordinatorFactory final : public IPhoneTripCoordinatorFactory {
   std::shared_ptr<platform::ViewController> makeSpeedometer(
       std::shared_ptr<SignalObservable> updateObserver, std::function<void()> onAppearance,
       std::function<void()> onHUD, std::function<void()> onGPSSignal) override;
-  std::shared_ptr<platform::ViewController> makeLiveMap(std::function<void()> onGPSSignal) override;
+  std::shared_ptr<platform::ViewController> makeLiveMap(
+      std::shared_ptr<MapTypeObservable> typeObserver, std::function<void()> onGPSSignal,
+      std::function<void()> onMapSettings) override;
   std::shared_ptr<IPausedTripPulleyController> makePausedTripSheet(
       double partiallyRevealedHeight) override;
   std::shared_ptr<IHUDViewController> makeHUD(std::function<void()> onClose) override;
   std::shared_ptr<platform::ViewController> makeGPSSignalPopup(
       std::function<void()> onClose) override;
+  std::shared_ptr<platform::ViewController> makeMapSettingsPopup(
+      std::shared_ptr<MapTypeObservable> typeObserver, std::function<void()> onClose) override;
   std::shared_ptr<platform::ViewController> makeSpeedometerAppearance(
       std::shared_ptr<SignalObservable> updateObserver, std::function<void()> onClose) override;
 };
@@ -78,12 +88,15 @@ class PhoneTripCoordinator final : public BaseExternalActionCoordinator,
 
   // The hooks.
   void showGPSSignalPopup();
+  void showMapSettings();
   void showSpeedometerAppearance();
   void showHUD();
   void hideHUD();
 
   /// Made on first use, then kept.
   const std::shared_ptr<platform::ViewController>& signalStatusPopup();
+  const std::shared_ptr<MapTypeObservable>& mapObserver();
+  const std::shared_ptr<platform::ViewController>& mapSettingsPopup();
   const std::shared_ptr<IHUDViewController>& hudController();
 
  private:
@@ -94,8 +107,11 @@ class PhoneTripCoordinator final : public BaseExternalActionCoordinator,
   std::weak_ptr<ITabsViewContainer> rootContainer_;
   std::weak_ptr<ISwitchableContainer> switchableContainer_;
   std::shared_ptr<IPhoneTripCoordinatorFactory> factory_;
+  std::shared_ptr<IUserSettings> settings_;
   std::shared_ptr<SignalObservable> appearanceObserver_;
   std::shared_ptr<platform::ViewController> signalStatusPopup_;
+  std::shared_ptr<MapTypeObservable> mapObserver_;
+  std::shared_ptr<platform::ViewController> mapSettingsPopup_;
   std::shared_ptr<IHUDViewController> hudController_;
 };
 

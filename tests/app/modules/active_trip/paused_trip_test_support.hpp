@@ -29,8 +29,12 @@ class ScriptedRecorder : public IRouteRecorder {
  public:
   RouteManagerState state() const override { return state_; }
   const trellium::RoutePtr& route() const override { return route_; }
-  void addObserver(const std::shared_ptr<RouteRecorderObserver>&) override {}
-  void removeObserver(const RouteRecorderObserver*) override {}
+  void addObserver(const std::shared_ptr<RouteRecorderObserver>& observer) override {
+    observers.push_back(observer);
+  }
+  void removeObserver(const RouteRecorderObserver* observer) override {
+    std::erase_if(observers, [&](const auto& o) { return o.lock().get() == observer; });
+  }
   void start() override { calls.push_back("start"); }
   void pause() override {
     calls.push_back("pause");
@@ -57,6 +61,7 @@ class ScriptedRecorder : public IRouteRecorder {
   std::vector<std::string> calls;
   bool savesSucceed = true;   // what a kept trip's outcome says
   bool storeFailing = false;  // what isStoreFailing() answers
+  std::vector<std::weak_ptr<RouteRecorderObserver>> observers;
 
  private:
   RouteManagerState state_ = RouteManagerState::readyToRecord;

@@ -1,0 +1,355 @@
+#include "app/modules/maps/map_view_controller.hpp"
+
+#include <algorithm>
+
+#include "app/kit/app_formatter.hpp"
+#include "app/kit/kit_assets.hpp"
+#include "app/kit/localization_key.hpp"
+#include "app/kit/named_colors.hpp"
+#include "app/kit/storyboards.hpp"
+#include "app/kit/view_extensions.hpp"
+#include "app/modules/tabs/main_tabs.hpp"
+#include "platform/ui/nib.hpp"
+#include "platform/ui/storyboard.hpp"
+#include "platform/ui/tap_gesture_recognizer.hpp"
+
+namespace korvane {
+
+namespace {
+
+using platform::Rect;
+
+// Layout of the scene over the map (points).
+constexpr double kMargin = 16;
+constexpr double kReadoutTop = 8;  // below the status-bar strip
+constexpr double kPanelPadding = 10;
+constexpr double kPanelCornerRadius = 12;
+constexpr double kTitleHeight = 18;
+constexpr double kSpeedHeight = 34;
+constexpr double kReadoutWidth = 140;
+constexpr double kSignalWidth = 80;
+constexpr double kSignalHeight = 32;
+constexpr double kButtonSize = 40;
+constexpr double kButtonGap = 10;
+constexpr double kButtonsTop = 96;  // below the status-bar strip
+
+constexpr std::string_view kSettingsButton = "map.settings";
+constexpr std::string_view kZoomInButton = "map.zoomIn";
+constexpr std::string_view kZoomOutButton = "map.zoomOut";
+constexpr std::string_view kFollowButton = "map.follow";
+
+const platform::Color kPanelColor = platform::Color::rgb(28, 28, 30).withAlpha(0.85);
+const platform::Color kReadoutTitleColor = platform::Color::rgb(174, 174, 178);
+
+MapViewController& page(platform::ViewController& controller) {
+  return static_cast<MapViewController&>(controller);
+}
+
+std::shared_ptr<platform::Button> roundButton(std::string_view identifier,
+                                              std::shared_ptr<const platform::Image> icon) {
+  auto button = std::make_shared<platform::Button>();
+  button->setImage(std::move(icon));
+  button->setAccessibilityIdentifier(std::string(identifier));
+  return button;
+}
+
+/// Connects a button's tap to a member action of the page, holding the page weakly.
+void connect(platform::Button& button, platform::ViewController& controller,
+             void (MapViewController::*action)(), std::string_view name) {
+  std::weak_ptr<platform::ViewController> weak = controller.weak_from_this();
+  button.addAction(
+      [weak, action](platform::Control&) {
+        if (auto self = weak.lock()) (page(*self).*action)();
+      },
+      platform::ControlEvent::touchUpInside, std::string(name));
+}
+
+// The scene: the map filling the page, the status-bar strip along the top, the speed readout
+// top left, the signal bars top right, and a column of round buttons down the right edge.
+platform::Scene makeScene() {
+  platform::Scene scene;
+  scene.controller = std::make_shared<MapViewController>();
+  scene.loadView = [](platform::ViewController& controller) {
+    auto& screen = page(controller);
+    auto root = platform::View::create(Rect::make(0, 0, 390, 844));
+    auto map = trellium::RouteMapView::create(root->bounds());
+    auto strip = std::make_shared<StatusBarPlaceholderView>();
+    auto panel = platform::View::create();
+    panel->setBackgroundColor(kPanelColor);
+    panel->layer()->setCornerRadius(kPanelCornerRadius);
+    auto title = std::make_shared<platform::Label>();
+    title->setFont(appFont("SFProDisplay-Bold", 13));
+    title->setTextColor(kReadoutTitleColor);
+    auto speed = std::make_shared<platform::Label>();
+    speed->setTextColor(platform::Color::white());
+    auto signal = GPSSignalLevelView::create(Rect::make(0, 0, kSignalWidth, kSignalHeight));
+    signal->isClickable = true;
+    auto follow = roundButton(kFollowButton, nullptr);
+    auto zoomIn = roundButton(kZoomInButton, image(ImageKeys::mapPlusChartControlIcon));
+    auto zoomOut = roundButton(kZoomOutButton, image(ImageKeys::mapMinusChartControlIcon));
+    auto settings = roundButton(kSettingsButton, imageNamed("mapSettingsIcon"));
+    connect(*follow, controller, &MapViewController::followUserLocationButtonAction,
+            "followUserLocationButtonAction:");
+    connect(*zoomIn, controller, &MapViewController::zoomInButtonAction, "zoomInButtonAction:");
+    connect(*zoomOut, controller, &MapViewController::zoomOutButtonAction, "zoomOutButtonAction:");
+    connect(*settings, controller, &MapViewController::mapSettingsButtonAction,
+            "mapSettingsButtonAction:");
+    for (const auto& view : std::vector<std::shared_ptr<platform::View>>{
+             map, strip, panel, title, speed, signal, follow, zoomIn, zoomOut, settings}) {
+      root->addSubview(view);
+    }
+    screen.tripMapView = map;
+    screen.statusBarPlaceholder = strip;
+    screen.speedPanel = panel;
+    screen.currentSpeedTitleLabel = title;
+    screen.currentSpeedLabel = speed;
+    screen.gpsSignalLevelView = signal;
+    screen.followUserLocationButton = follow;
+    screen.setView(root);
+  };
+  return scene;
+}
+
+}  // namespace
+
+void MapViewController::registerScene() {
+  auto& registry = platform::StoryboardRegistry::main();
+  registry.add("Trip", std::string(typeName), makeScene);
+  registry.add("Trip_pad", std::string(typeName), makeScene);
+}
+
+std::shared_ptr<MapViewController> MapViewController::make(
+    std::shared_ptr<MapTypeObservable> typeObserver, std::function<void()> onGPSSignal,
+    std::function<void()> onSettings) {
+  auto screen = instantiateByTypeName<MapViewController>(Storyboards::trip());
+  screen->typeObserver = std::move(typeObserver);
+  screen->onGPSSignal = std::move(onGPSSignal);
+  screen->onSettings = std::move(onSettings);
+  return screen;
+}
+
+void MapViewController::viewDidLoad() {
+  platform::ViewController::viewDidLoad();
+  if (!typeObserver || !onGPSSignal || !onSettings) {
+    platform::fatalError("MapViewController needs its map-type stream and both hooks");
+  }
+  platform::requireOutlet(currentSpeedTitleLabel, "currentSpeedTitleLabel")
+      ->setText(localized(LocalizationKey::dataCellCurrentSpeedTitle));
+  configureMap();
+  configureGPSSignal();
+  updateFollowButton();
+  updateSpeed(std::nullopt);
+  updateStatusBarPlaceholder();
+  startObserving();
+}
+
+void MapViewController::viewDidLayoutSubviews() {
+  platform::ViewController::viewDidLayoutSubviews();
+  const Rect b = view()->bounds();
+  const double top = view()->safeAreaInsets().top;
+  platform::requireOutlet(tripMapView, "tripMapView")->setFrame(b);
+  platform::requireOutlet(statusBarPlaceholder, "statusBarPlaceholder")
+      ->setFrame(Rect::make(0, 0, b.width(), top));
+  platform::requireOutlet(speedPanel, "speedPanel")
+      ->setFrame(Rect::make(kMargin, top + kReadoutTop, kReadoutWidth + 2 * kPanelPadding,
+                            kTitleHeight + kSpeedHeight + 2 * kPanelPadding));
+  const double textLeft = kMargin + kPanelPadding;
+  const double textTop = top + kReadoutTop + kPanelPadding;
+  platform::requireOutlet(currentSpeedTitleLabel, "currentSpeedTitleLabel")
+      ->setFrame(Rect::make(textLeft, textTop, kReadoutWidth, kTitleHeight));
+  platform::requireOutlet(currentSpeedLabel, "currentSpeedLabel")
+      ->setFrame(Rect::make(textLeft, textTop + kTitleHeight, kReadoutWidth, kSpeedHeight));
+  platform::requireOutlet(gpsSignalLevelView, "gpsSignalLevelView")
+      ->setFrame(Rect::make(b.width() - kMargin - kSignalWidth, top + kReadoutTop + 14,
+                            kSignalWidth, kSignalHeight));
+  // The round buttons, top to bottom in the order they were added.
+  double y = top + kButtonsTop;
+  for (const auto& subview : view()->subviews()) {
+    if (!std::dynamic_pointer_cast<platform::Button>(subview)) continue;
+    subview->setFrame(Rect::make(b.width() - kMargin - kButtonSize, y, kButtonSize, kButtonSize));
+    y += kButtonSize + kButtonGap;
+  }
+}
+
+// --- set-up
+
+void MapViewController::configureMap() {
+  auto map = platform::requireOutlet(tripMapView, "tripMapView");
+  map->setStartAndFinishAnnotationAnchorPoint({0, 1});
+  map->setRouteMapType(trellium::RouteMapType::renderingRoute);
+  map->setRouteLineWidth(trellium::RouteLineWidthType::basedOnMapRoads());
+  map->setMapType(storedMapType());
+  map->setStartImage(imageNamed("startRouteFlag"));
+  map->setFinishImage(imageNamed("endRouteFlag"));
+  const bool dark = view()->traitCollection().isDark();
+  std::vector<platform::Color> colors;
+  for (const auto& color : speedGradientColors()) colors.push_back(color.resolved(dark));
+  map->setGradientColors(std::move(colors));
+  map->setDelegate(std::dynamic_pointer_cast<trellium::RouteMapViewDelegate>(shared_from_this()));
+  updateLocationImage();
+}
+
+void MapViewController::configureGPSSignal() {
+  auto signal = platform::requireOutlet(gpsSignalLevelView, "gpsSignalLevelView");
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  signal->onTap = [weak] {
+    if (auto self = weak.lock()) page(*self).onGPSSignal();
+  };
+  _locationService->signalObserver()->subscribe(
+      shared_from_this(), ObservableSubscriptionType::default_, true,
+      [weak](const trellium::GPSSignalStatus& status) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (auto bars = page(*self).gpsSignalLevelView.lock()) bars->update(status);
+      });
+}
+
+void MapViewController::startObserving() {
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  _locationService->locationObserver()->subscribe(
+      shared_from_this(), ObservableSubscriptionType::default_, true,
+      [weak](const trellium::LocationPointObservingValue& value) {
+        if (auto self = weak.lock()) page(*self).locationDidChange(value);
+      });
+  typeObserver->subscribe(shared_from_this(), ObservableSubscriptionType::default_, true,
+                          [weak](const platform::MapType& type) {
+                            if (auto self = weak.lock()) page(*self).mapTypeDidChange(type);
+                          });
+  _routeRecorder->addObserver(std::dynamic_pointer_cast<RouteRecorderObserver>(shared_from_this()));
+}
+
+void MapViewController::stopObserving() {
+  _locationService->locationObserver()->unsubscribe(shared_from_this());
+  typeObserver->unsubscribe(shared_from_this());
+  _routeRecorder->removeObserver(this);
+}
+
+// --- what the page shows
+
+void MapViewController::updateLocationImage() {
+  const bool paused = _routeRecorder->state() == RouteManagerState::suspended;
+  platform::requireOutlet(tripMapView, "tripMapView")
+      ->setLocationImage(
+          image(paused ? ImageKeys::icPausedUserLocation : ImageKeys::icUserLocation));
+}
+
+void MapViewController::updateFollowButton() {
+  std::string_view icon = "mapFollowUserOffIcon";
+  switch (platform::requireOutlet(tripMapView, "tripMapView")->trackingMode()) {
+    case trellium::FollowUserTrackingMode::off:
+      break;
+    case trellium::FollowUserTrackingMode::on:
+      icon = "mapFollowUserOnIcon";
+      break;
+    case trellium::FollowUserTrackingMode::onWithHeading:
+      icon = "mapFollowUserHeadingIcon";
+      break;
+  }
+  platform::requireOutlet(followUserLocationButton, "followUserLocationButton")
+      ->setImage(imageNamed(icon), platform::ControlState::normal);
+}
+
+void MapViewController::toggleFollowMode() {
+  auto map = platform::requireOutlet(tripMapView, "tripMapView");
+  using Mode = trellium::FollowUserTrackingMode;
+  switch (map->trackingMode()) {
+    case Mode::off:
+      map->setTrackingMode(Mode::on);
+      break;
+    case Mode::on:
+      map->setTrackingMode(Mode::onWithHeading);
+      break;
+    case Mode::onWithHeading:
+      map->setTrackingMode(Mode::off);
+      break;
+  }
+  updateFollowButton();
+}
+
+void MapViewController::updateSpeed(std::optional<double> metresPerSecond) {
+  auto label = platform::requireOutlet(currentSpeedLabel, "currentSpeedLabel");
+  if (!metresPerSecond) {
+    platform::TextAttributes attributes;
+    attributes.font = appFont(kSpeedFont, kSpeedValueSize);
+    label->setAttributedText(platform::AttributedString(kNoSpeed, attributes));
+    return;
+  }
+  const std::string text = _unitsProvider->speedText(*metresPerSecond, 1, "");
+  label->setAttributedText(
+      AppFormatter::valueText(text, kSpeedFont, kSpeedValueSize, kSpeedUnitSize, false));
+}
+
+platform::MapType MapViewController::storedMapType() const {
+  return platform::mapTypeFromRawValue(_settings->mapType());
+}
+
+void MapViewController::updateStatusBarPlaceholder() {
+  const auto option = storedMapType() == platform::MapType::mutedStandard
+                          ? StatusBarPlaceholderOption::standard
+                          : StatusBarPlaceholderOption::other;
+  platform::requireOutlet(statusBarPlaceholder, "statusBarPlaceholder")->apply(option);
+  for (auto ancestor = parent(); ancestor; ancestor = ancestor->parent()) {
+    if (std::dynamic_pointer_cast<ITabsViewContainer>(ancestor)) {
+      ancestor->setNeedsStatusBarAppearanceUpdate();
+      return;
+    }
+  }
+}
+
+platform::StatusBarStyle MapViewController::preferredStatusBarStyle() const {
+  if (storedMapType() != platform::MapType::mutedStandard) {
+    return platform::StatusBarStyle::lightContent;
+  }
+  const auto loaded = viewIfLoaded();
+  const bool dark = loaded && loaded->traitCollection().isDark();
+  return dark ? platform::StatusBarStyle::lightContent : platform::StatusBarStyle::darkContent;
+}
+
+// --- streams and the recorder
+
+void MapViewController::locationDidChange(const trellium::LocationPointObservingValue& value) {
+  const auto& point = value.locationPoint();
+  if (!point) {
+    updateSpeed(std::nullopt);
+    return;
+  }
+  platform::requireOutlet(tripMapView, "tripMapView")->updateUserLocation(*point);
+  updateSpeed(point->speed());
+}
+
+void MapViewController::mapTypeDidChange(platform::MapType type) {
+  platform::requireOutlet(tripMapView, "tripMapView")->setMapType(type);
+  _settings->setMapType(platform::rawValue(type));
+  updateStatusBarPlaceholder();
+}
+
+void MapViewController::didUpdate(const trellium::RoutePtr& route) {
+  if (route) platform::requireOutlet(tripMapView, "tripMapView")->updateRouteLine(*route);
+}
+
+void MapViewController::didChangeState() {
+  if (_routeRecorder->state() == RouteManagerState::readyToRecord) {
+    platform::requireOutlet(tripMapView, "tripMapView")->clearRoute();
+  }
+  updateLocationImage();
+}
+
+// --- actions
+
+void MapViewController::mapSettingsButtonAction() {
+  onSettings();
+}
+
+void MapViewController::zoomInButtonAction() {
+  platform::requireOutlet(tripMapView, "tripMapView")->zoomIn();
+}
+
+void MapViewController::zoomOutButtonAction() {
+  platform::requireOutlet(tripMapView, "tripMapView")->zoomOut();
+}
+
+void MapViewController::followUserLocationButtonAction() {
+  toggleFollowMode();
+}
+
+}  // namespace korvane

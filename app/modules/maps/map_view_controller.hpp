@@ -1,0 +1,113 @@
+#pragma once
+
+// MapViewController: the phone's live map page. A route map view follows the user and draws the
+// trip being recorded as a speed-coloured line; above it the current speed, the GPS signal bars,
+// the follow button (off -> on -> on with heading), the zoom buttons and the map-type button,
+// and a strip behind the status bar coloured for the map type.
+//
+// States: created (make(), from the "Trip" storyboard) -> loaded (map set up, subscribed to the
+// location and GPS-signal streams, the map-type stream and the recorder) -> gone (the streams
+// and the recorder hold the page weakly, so nothing reaches it once it has been released).
+// Invariants:
+//   1. The map's type and the stored map type are the latest value of the map-type stream.
+//   2. The follow button's icon is the map's tracking mode's icon after every change of it
+//      (a button tap, or a drag that switched following off).
+//   3. The route line is the recorder's latest route while a trip exists; when the recorder is
+//      ready again the line and flags are gone and the user marker stays.
+// Main thread only.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "app/core/injected_values.hpp"
+#include "app/core/observable.hpp"
+#include "app/kit/status_bar_placeholder_view.hpp"
+#include "app/modules/gps_signal/gps_signal_level_view.hpp"
+#include "app/services/location_service.hpp"
+#include "app/services/route_recorder.hpp"
+#include "app/services/route_recorder_observer.hpp"
+#include "app/storage/app_user_settings.hpp"
+#include "platform/maps/map_type.hpp"
+#include "platform/ui/button.hpp"
+#include "platform/ui/label.hpp"
+#include "platform/ui/view_controller.hpp"
+#include "tracking/route_map/route_map_view.hpp"
+#include "tracking/units_provider.hpp"
+
+namespace korvane {
+
+/// The map types a user picks from, as one stream shared by the map screens and the popup.
+using MapTypeObservable = Observable<platform::MapType>;
+
+class MapViewController : public platform::ViewController,
+                          public RouteRecorderObserver,
+                          public trellium::RouteMapViewDelegate {
+ public:
+  static constexpr std::string_view typeName = "MapViewController";
+  static constexpr double kSpeedValueSize = 28;  // points
+  static constexpr double kSpeedUnitSize = 14;   // points
+  static constexpr const char* kSpeedFont = "HelveticaNeueLTPro-Bd";
+  static constexpr const char* kNoSpeed = "-";
+
+  /// Adds the scene to the "Trip" storyboard (and its tablet variant).
+  static void registerScene();
+  /// The page from the "Trip" storyboard; the stream and both hooks are required.
+  static std::shared_ptr<MapViewController> make(std::shared_ptr<MapTypeObservable> typeObserver,
+                                                 std::function<void()> onGPSSignal,
+                                                 std::function<void()> onSettings);
+
+  // Outlets.
+  std::weak_ptr<GPSSignalLevelView> gpsSignalLevelView;
+  std::weak_ptr<trellium::RouteMapView> tripMapView;
+  std::weak_ptr<platform::Label> currentSpeedTitleLabel;
+  std::weak_ptr<platform::Label> currentSpeedLabel;
+  std::weak_ptr<platform::Button> followUserLocationButton;
+  std::weak_ptr<StatusBarPlaceholderView> statusBarPlaceholder;
+  /// The plate under the speed readout, so it reads on every map type.
+  std::weak_ptr<platform::View> speedPanel;
+
+  std::shared_ptr<MapTypeObservable> typeObserver;
+  std::function<void()> onGPSSignal;
+  std::function<void()> onSettings;
+
+  // Button actions.
+  void mapSettingsButtonAction();
+  void zoomInButtonAction();
+  void zoomOutButtonAction();
+  void followUserLocationButtonAction();
+
+  void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
+  platform::StatusBarStyle preferredStatusBarStyle() const override;
+
+  // The recorder's observer.
+  void didUpdate(const trellium::RoutePtr& route) override;
+  void didChangeState() override;
+  // The map's delegate.
+  void didUserDragMap() override { updateFollowButton(); }
+
+  /// Ends the page's subscriptions (the GPS-signal stream's stays: it holds the page weakly).
+  void stopObserving();
+
+ private:
+  void configureMap();
+  void configureGPSSignal();
+  void updateLocationImage();
+  void updateFollowButton();
+  void toggleFollowMode();
+  void updateSpeed(std::optional<double> metresPerSecond);
+  void updateStatusBarPlaceholder();
+  void startObserving();
+  void locationDidChange(const trellium::LocationPointObservingValue& value);
+  void mapTypeDidChange(platform::MapType type);
+  platform::MapType storedMapType() const;
+
+  Injected<InjectedValues::settings> _settings;
+  Injected<InjectedValues::unitsProvider> _unitsProvider;
+  Injected<InjectedValues::routeRecorder> _routeRecorder;
+  Injected<InjectedValues::locationService> _locationService;
+};
+
+}  // namespace korvane

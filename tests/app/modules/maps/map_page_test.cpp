@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include "app/kit/kit_assets.hpp"
+#include "app/kit/named_colors.hpp"
+#include "app/modules/maps/map_view_controller.hpp"
+#include "app/modules/tabs/main_tabs.hpp"
+#include "tests/app/modules/active_trip/paused_trip_test_support.hpp"
+#include "tests/app/modules/maps/map_screen_harness.hpp"
+
+namespace korvane {
+namespace {
+
+using platform::MapType;
+using testing::pausedTrip;
+using trellium::FollowUserTrackingMode;
+using trellium::LocationPointObservingValue;
+
+// A tab container that counts the status-bar updates it is asked for; nothing else is used.
+class CountingTabsContainer : public platform::ViewController, public ITabsViewContainer {
+ public:
+  void setExportEnabled(bool) override {}
+  void setDeleteEnabled(bool) override {}
+  void showEditingPanel(std::weak_ptr<EditingPanelDelegate>) override {}
+  void hideEditingPanel() override {}
+  void handle(ExternalAction) override {}
+  bool isHUDShown() const override { return false; }
+  void setHUDShown(bool) override {}
+  std::shared_ptr<ISwitchableContainer> switchableContainer() const override { return nullptr; }
+  void setSwitchableContainer(std::weak_ptr<ISwitchableContainer>) override {}
+  const std::optional<std::vector<std::shared_ptr<platform::ViewController>>>& viewControllers()
+      const override {
+    return controllers_;
+  }
+  void setViewControllers(
+      std::optional<std::vector<std::shared_ptr<platform::ViewController>>>) override {}
+  std::shared_ptr<IPausedTripPulleyController> pausedRoutePulley() const override {
+    return nullptr;
+  }
+  void setPausedRoutePulley(std::shared_ptr<IPausedTripPulleyController>) override {}
+  void setOnTabSelected(std::function<void(int)>) override {}
+  void selectTab(MainTabs) override {}
+  void updateVisibleController() override {}
+  std::shared_ptr<platform::ViewController> asViewController() override {
+    return shared_from_this();
+  }
+
+ private:
+  std::optional<std::vector<std::shared_ptr<platform::ViewController>>> controllers_;
+};
+
+class MapPageTest : public testing::MapScreenHarness {
+ protected:
+  /// Opens the page inside a tab container, with `stored` as the stored and streamed map type.
+  void open(MapType stored = MapType::mutedStandard) {
+    settings->setMapType(platform::rawValue(stored));
+    typeObserver = MapTypeObservable::create(stored);
+    page = MapViewController::make(
+        typeObserver, [this] { ++signalTaps; }, [this] { ++settingsTaps; });
+    tabs = std::make_shared<CountingTabsContainer>();
+    window->setRootViewController(tabs);
+    tabs->embedChild(page, *tabs->view());
+    window->layoutIfNeeded();
+  }
+  trellium::RouteMapView& map() { return *page->tripMapView.lock(); }
+  std::shared_ptr<const platform::Image> followIcon() {
+    return page->followUserLocationButton.lock()->image(platform::ControlState::normal);
+  }
+  void publish(std::optional<LocationPointObservingValue> value) {
+    locationService->locationObserver()->notify(std::move(value));
+  }
+  void tellRecorderObservers(RouteManagerState state, trellium::RoutePtr route) {
+    recorder->hold(route, state);
+    for (const auto& weak : recorder->observers) {
+      if (auto observer = weak.lock()) {
+        observer->didChangeState();
+        if (route) observer->didUpdate(route);
+      }
+    }
+  }
+
+  std::shared_ptr<MapTypeObservable> typeObserver;
+  std::shared_ptr<CountingTabsContainer> tabs;
+  std::shared_ptr<MapViewController> page;
+  int signalTaps = 0;
+  int settingsTaps = 0;
+};
+
+TEST_F(MapPageTest, LoadingSetsTheMapUpFromTheSettings) {
+  open(MapType::hybrid);
+  EXPECT_EQ(page->currentSpeedTitleLabel.lock()->text(), "Speed");
+  EXPECT_EQ(page->currentSpeedLabel.lock()->text(), "-");
+  EXPECT_EQ(map().mapType(), MapType::hybrid);
+  EXPECT_EQ(map().routeMapType(), trellium::RouteMapType::renderingRoute);
+  EXPECT_EQ(map().routeLineWidth(), trellium::RouteLineWidthType::basedOnMapRoads());
+  EXPECT_EQ(map().startAndFinishAnnotationAnchorPoint(), (platform::Point{0, 1}));
+  EXPECT_EQ(map().startImage(), imageNamed("startRouteFlag"));
+  EXPECT_EQ(map().finishImage(), imageNamed("endRouteFlag"));
+  ASSERT_EQ(map().gradientColors().size(), 5u);
+  EXPECT_EQ(map().gradientColors()[0], speedGradientColors()[0].resolved(false));
+  EXPECT_EQ(map().gradientColors()[4], speedGradientColors()[4].resolved(false));
+  EXPECT_EQ(map().locationImage(), image(ImageKeys::icUserLocation));
+  EXPECT_EQ(map().trackingMode(), FollowUserTrackingMode::on);
+  EXPECT_EQ(followIcon(), imageNamed("mapFollowUserOnIcon"));
+  EXPECT_EQ(page->statusBarPlaceholder.lock()->currentOption(), StatusBarPlaceholderOption::other);
+  ASSERT_EQ(recorder->observers.size(), 1u);
+  EXPECT_EQ(recorder->observers[0].lock(), page);
+}
+
+TEST_F(MapPageTest, TheFollowButtonCyclesAndADragTurnsFollowingOff) {
+  open();
+  struct Step {
+    FollowUserTrackingMode mode;
+    const char* icon;
+  };
+  const Step cycle[] = {
+      {FollowUserTrackingMode::onWithHeading, "mapFollowUserHeadingIcon"},
+      {FollowUserTrackingMode::off, "mapFollowUserOffIcon"},
+      {FollowUserTrackingMode::on, "mapFollowUserOnIcon"},
+  };
+  for (const Step& step : cycle) {
+    SCOPED_TRACE(step.icon);
+    tapView(*page->followUserLocationButton.lock());
+    EXPECT_EQ(map().trackingMode(), step.mode);
+    EXPECT_EQ(followIcon(), imageNamed(step.icon));
+  }
+  window->pan({{100, 400}, {150, 420}, {200, 440}});
+  EXPECT_EQ(map().trackingMode(), FollowUserTrackingMode::off);
+  EXPECT_EQ(followIcon(), imageNamed("mapFollowUserOffIcon"));
+}
+
+TEST_F(MapPageTest, LocationValuesMoveTheMarkerAndShowTheSpeed) {
+  open();
+  publish(LocationPointObservingValue::point(fix(48.137, 11.575, 3.6)));
+  const auto& text = page->currentSpeedLabel.lock()->attributedText();
+  EXPECT_EQ(text.string(), "12.9km/h") << "12.96 rounded down, the unit right after the number";
+  EXPECT_EQ(text.attributes(0).font->pointSize(), MapViewController::kSpeedValueSize);
+  EXPECT_EQ(text.attributes(text.length() - 1).font->pointSize(),
+            MapViewController::kSpeedUnitSize);
+  auto marker = map().userLocationAnnotation();
+  ASSERT_TRUE(marker);
+  const platform::Coordinate2D where = marker->coordinate();
+  EXPECT_NEAR(where.latitude, 48.137, 1e-9);
+
+  publish(LocationPointObservingValue::disabledLocationUpdates());
+  EXPECT_EQ(page->currentSpeedLabel.lock()->text(), "-");
+  EXPECT_EQ(map().userLocationAnnotation(), marker);
+  EXPECT_EQ(map().userLocationAnnotation()->coordinate(), where) << "the marker stays";
+}
+
+TEST_F(MapPageTest, TheRecordersTripIsDrawnAndGoesWhenTheTripEnds) {
+  recorder->hold(pausedTrip(3), RouteManagerState::suspended);
+  open();
+  EXPECT_EQ(map().locationImage(), image(ImageKeys::icPausedUserLocation))
+      << "a paused trip shows the paused marker at once";
+  EXPECT_FALSE(map().routePolylineOverlay()) << "the line comes with the next route change";
+  publish(LocationPointObservingValue::point(fix(48.0, 11.0, 2)));
+
+  tellRecorderObservers(RouteManagerState::recording, pausedTrip(4));
+  ASSERT_TRUE(map().routePolylineOverlay());
+  EXPECT_EQ(map().mapView()->overlays().size(), 1u);
+  EXPECT_TRUE(map().startRouteAnnotation());
+  EXPECT_EQ(map().locationImage(), image(ImageKeys::icUserLocation));
+
+  const auto marker = map().userLocationAnnotation();
+  tellRecorderObservers(RouteManagerState::readyToRecord, nullptr);
+  EXPECT_TRUE(map().mapView()->overlays().empty());
+  EXPECT_FALSE(map().startRouteAnnotation());
+  EXPECT_FALSE(map().finishRouteAnnotation());
+  ASSERT_TRUE(marker);
+  EXPECT_EQ(map().userLocationAnnotation(), marker) << "the user marker stays";
+}
+
+TEST_F(MapPageTest, ChoosingSatelliteStoresItAndRepaintsTheStatusBar) {
+  open();
+  EXPECT_EQ(page->statusBarPlaceholder.lock()->currentOption(),
+            StatusBarPlaceholderOption::standard);
+  EXPECT_EQ(page->preferredStatusBarStyle(), platform::StatusBarStyle::darkContent);
+  const int updates = tabs->statusBarAppearanceUpdateCount();
+
+  typeObserver->notify(MapType::satellite);
+  EXPECT_EQ(map().mapType(), MapType::satellite);
+  EXPECT_EQ(settings->mapType(), platform::rawValue(MapType::satellite));
+  const auto strip = page->statusBarPlaceholder.lock();
+  EXPECT_EQ(strip->currentOption(), StatusBarPlaceholderOption::other);
+  EXPECT_EQ(strip->layer()->backgroundColor(),
+            statusBarPlaceholderColor(StatusBarPlaceholderOption::other).resolved(false));
+  EXPECT_EQ(page->preferredStatusBarStyle(), platform::StatusBarStyle::lightContent);
+  EXPECT_EQ(tabs->statusBarAppearanceUpdateCount(), updates + 1);
+
+  app->setUserInterfaceStyle(platform::UserInterfaceStyle::dark);
+  typeObserver->notify(MapType::mutedStandard);
+  EXPECT_EQ(page->preferredStatusBarStyle(), platform::StatusBarStyle::lightContent)
+      << "the muted standard map in the dark";
+}
+
+TEST_F(MapPageTest, ButtonsReachTheHooksAndTheMap) {
+  open();
+  const double span = map().mapView()->region().span.latitudeDelta;
+  tapView(*findButton("map.zoomIn"));
+  EXPECT_LT(map().mapView()->region().span.latitudeDelta, span);
+  tapView(*findButton("map.zoomOut"));
+  EXPECT_NEAR(map().mapView()->region().span.latitudeDelta, span, span * 1e-9);
+  tapView(*findButton("map.settings"));
+  EXPECT_EQ(settingsTaps, 1);
+  tapView(*page->gpsSignalLevelView.lock());
+  EXPECT_EQ(signalTaps, 1);
+}
+
+TEST_F(MapPageTest, AGonePageHearsNothing) {
+  open();
+  page->stopObserving();
+  EXPECT_TRUE(recorder->observers.empty());
+  publish(LocationPointObservingValue::point(fix(48.0, 11.0, 3.6)));
+  EXPECT_EQ(page->currentSpeedLabel.lock()->text(), "-");
+  typeObserver->notify(MapType::satellite);
+  EXPECT_EQ(map().mapType(), MapType::mutedStandard);
+}
+
+}  // namespace
+}  // namespace korvane
