@@ -275,8 +275,8 @@ void MapViewController::updateSpeed(std::optional<double> metresPerSecond) {
     return;
   }
   const std::string text = _unitsProvider->speedText(*metresPerSecond, 1, "");
-  label->setAttributedText(
-      AppFormatter::valueText(text, kSpeedFont, kSpeedValueSize, kSpeedUnitSize, false));
+  label->setAttributedText(AppFormatter::valueText(text, kSpeedFont, kSpeedValueSize,
+                                                   kSpeedUnitSize, AppFormatter::Scaling::fixed));
 }
 
 platform::MapType MapViewController::storedMapType() const {
