@@ -2,6 +2,8 @@
 
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/named_colors.hpp"
+#include "app/modules/active_trip/phone/phone_trip_coordinator.hpp"
+#include "app/modules/maps/map_settings_popup_view_controller.hpp"
 #include "app/modules/maps/map_view_controller.hpp"
 #include "app/modules/tabs/main_tabs.hpp"
 #include "tests/app/modules/active_trip/paused_trip_test_support.hpp"
@@ -46,6 +48,52 @@ class CountingTabsContainer : public platform::ViewController, public ITabsViewC
 
  private:
   std::optional<std::vector<std::shared_ptr<platform::ViewController>>> controllers_;
+};
+
+// The trip tab's screens, real only where the map lives: the live map page and its popup.
+class MapOnlyTripFactory final : public IPhoneTripCoordinatorFactory {
+ public:
+  std::shared_ptr<platform::ViewController> makeLiveData(std::function<void()>) override {
+    return std::make_shared<platform::ViewController>();
+  }
+  std::shared_ptr<platform::ViewController> makeSpeedometer(std::shared_ptr<SignalObservable>,
+                                                            std::function<void()>,
+                                                            std::function<void()>,
+                                                            std::function<void()>) override {
+    return std::make_shared<platform::ViewController>();
+  }
+  std::shared_ptr<platform::ViewController> makeLiveMap(
+      std::shared_ptr<MapTypeObservable> typeObserver, std::function<void()> onGPSSignal,
+      std::function<void()> onMapSettings) override {
+    livePage = std::dynamic_pointer_cast<MapViewController>(real_.makeLiveMap(
+        std::move(typeObserver), std::move(onGPSSignal), std::move(onMapSettings)));
+    return livePage;
+  }
+  std::shared_ptr<IPausedTripPulleyController> makePausedTripSheet(double) override {
+    return nullptr;
+  }
+  std::shared_ptr<IHUDViewController> makeHUD(std::function<void()>) override { return nullptr; }
+  std::shared_ptr<platform::ViewController> makeGPSSignalPopup(std::function<void()>) override {
+    return std::make_shared<platform::ViewController>();
+  }
+  std::shared_ptr<platform::ViewController> makeMapSettingsPopup(
+      std::shared_ptr<MapTypeObservable> typeObserver, std::function<void()> onClose) override {
+    ++popupsMade;
+    popup = std::dynamic_pointer_cast<MapSettingsPopupViewController>(
+        real_.makeMapSettingsPopup(std::move(typeObserver), std::move(onClose)));
+    return popup;
+  }
+  std::shared_ptr<platform::ViewController> makeSpeedometerAppearance(
+      std::shared_ptr<SignalObservable>, std::function<void()>) override {
+    return std::make_shared<platform::ViewController>();
+  }
+
+  std::shared_ptr<MapViewController> livePage;
+  std::shared_ptr<MapSettingsPopupViewController> popup;
+  int popupsMade = 0;
+
+ private:
+  PhoneTripCoordinatorFactory real_;
 };
 
 class MapPageTest : public testing::MapScreenHarness {
@@ -214,6 +262,41 @@ TEST_F(MapPageTest, AGonePageHearsNothing) {
   EXPECT_EQ(page->currentSpeedLabel.lock()->text(), "-");
   typeObserver->notify(MapType::satellite);
   EXPECT_EQ(map().mapType(), MapType::mutedStandard);
+}
+
+TEST_F(MapPageTest, TheTripTabSharesTheStoredMapTypeBetweenThePageAndItsPopup) {
+  settings->setMapType(platform::rawValue(MapType::hybrid));
+  tabs = std::make_shared<CountingTabsContainer>();
+  window->setRootViewController(tabs);
+  auto factory = std::make_shared<MapOnlyTripFactory>();
+  auto coordinator = std::make_shared<PhoneTripCoordinator>(tabs, nullptr, factory);
+  coordinator->start();
+  page = factory->livePage;
+  ASSERT_TRUE(page);
+  tabs->embedChild(page, *tabs->view());
+  window->layoutIfNeeded();
+  EXPECT_EQ(map().mapType(), MapType::hybrid) << "the stream starts with the stored type";
+
+  tapView(*findButton("map.settings"));
+  ASSERT_TRUE(factory->popup);
+  EXPECT_EQ(tabs->presentedViewController(), factory->popup);
+  auto segments = factory->popup->content()->segmentedControl.lock();
+  const platform::Rect satellite = segments->segmentFrame(1);
+  window->tap(segments->convert(platform::Point{satellite.midX(), satellite.midY()}, window.get()));
+  EXPECT_EQ(map().mapType(), MapType::satellite) << "the popup's choice reaches the page at once";
+
+  tapView(*findButton("mapSettings.close"));
+  env.advance(0.3);
+  EXPECT_FALSE(tabs->presentedViewController());
+  tapView(*findButton("map.settings"));
+  EXPECT_EQ(tabs->presentedViewController(), factory->popup);
+  EXPECT_EQ(factory->popupsMade, 1) << "made once and kept";
+  EXPECT_EQ(factory->popup->content()->segmentedControl.lock()->selectedSegmentIndex(), 1);
+
+  tabs->dismiss(false);
+  coordinator.reset();
+  tapView(*findButton("map.settings"));
+  EXPECT_FALSE(tabs->presentedViewController()) << "the hook does nothing once the tab is gone";
 }
 
 }  // namespace
