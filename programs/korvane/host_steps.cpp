@@ -12,6 +12,7 @@
 #include "platform/ui/application.hpp"
 #include "platform/ui/button.hpp"
 #include "platform/ui/label.hpp"
+#include "platform/ui/picker_view.hpp"
 #include "platform/ui/tab_bar_controller.hpp"
 #include "platform/ui/table_view.hpp"
 #include "platform/ui/window.hpp"
@@ -118,7 +119,16 @@ StepOutcome page(HostSession& session, const std::string& argument) {
   auto pages = findController<ISwitchableContainer>(session.window().rootViewController());
   if (!pages) return StepOutcome::notYet();
   if (!index) return StepOutcome::failed("no page " + argument);
-  pages->select(static_cast<int>(*index));
+  // The bottom panel's picker turns to the page as a user's scroll would, so its title follows.
+  auto picker = std::dynamic_pointer_cast<platform::PickerView>(
+      findShownView(session.window().shared_from_this(), [](const platform::View& v) {
+        return v.accessibilityIdentifier() == kTripPagePickerIdentifier;
+      }));
+  if (picker && static_cast<int>(*index) < picker->numberOfRows(0)) {
+    picker->settle(static_cast<int>(*index), 0);
+  } else {
+    pages->select(static_cast<int>(*index));
+  }
   return StepOutcome::done();
 }
 

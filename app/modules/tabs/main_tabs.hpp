@@ -26,6 +26,9 @@ inline constexpr int kTabCount = 3;
 /// The accessibility identifier of the trip log's table, by which the host's open-trip step
 /// finds it.
 inline constexpr std::string_view kTripLogTableIdentifier = "tripLog.table";
+/// The accessibility identifier of the trip tab's page picker, which the host's page step turns
+/// as a user's scroll would.
+inline constexpr std::string_view kTripPagePickerIdentifier = "trip.pages";
 
 /// A tab change: `newIndex` now selected, `oldIndex` before (equal: the same tab again).
 struct TabIndices {

@@ -7,6 +7,7 @@
 #include "app/kit/localization_key.hpp"
 #include "app/kit/named_colors.hpp"
 #include "app/kit/view_extensions.hpp"
+#include "app/modules/tabs/main_tabs.hpp"
 #include "platform/foundation/fatal_error.hpp"
 #include "platform/foundation/run_loop.hpp"
 #include "platform/graphics/graphics_context.hpp"
@@ -128,6 +129,7 @@ void BottomPanel::setupPicker() {
   picker_->setDelegate(std::weak_ptr<platform::PickerViewDelegate>(self));
   picker_->setDataSource(std::weak_ptr<platform::PickerViewDataSource>(self));
   picker_->setAutoresizingMask(platform::AutoresizingMask::flexibleWidth);
+  picker_->setAccessibilityIdentifier(std::string(kTripPagePickerIdentifier));
   auto container = platform::requireOutlet(selectorContainer, "selectorContainer");
   std::weak_ptr<View> weak = self;
   pickerTap_ = std::make_shared<platform::TapGestureRecognizer>(
