@@ -5,11 +5,11 @@
 namespace trellium {
 namespace {
 
-constexpr double kSideInset = 5;     // points between a label and the marker's sides
-constexpr double kTitleTop = 6;      // points above the maximum-value title
-constexpr double kTitleHeight = 14;  // points
+constexpr double kAnnotationSideInset = 5;     // points between a label and the marker's sides
+constexpr double kAnnotationTitleTop = 6;      // points above the maximum-value title
+constexpr double kAnnotationTitleHeight = 14;  // points
 
-std::shared_ptr<platform::Label> makeLabel() {
+std::shared_ptr<platform::Label> makeAnnotationLabel() {
   auto label = std::make_shared<platform::Label>();
   label->setTranslatesAutoresizingMaskIntoConstraints(false);
   label->setTextAlignment(platform::TextAlignment::center);
@@ -66,14 +66,14 @@ void KVOPointMapAnnotationView::bindAnnotation() {
 PointMapAnnotationView::PointMapAnnotationView(std::shared_ptr<platform::Annotation> annotation,
                                                std::string reuseIdentifier)
     : KVOPointMapAnnotationView(std::move(annotation), std::move(reuseIdentifier)),
-      descriptionLabel_(makeLabel()) {}
+      descriptionLabel_(makeAnnotationLabel()) {}
 
 void PointMapAnnotationView::setupSubviews() {
   addSubview(descriptionLabel_);
   platform::LayoutConstraint::activate({
       descriptionLabel_->topAnchor().constraint(topAnchor()),
-      descriptionLabel_->leadingAnchor().constraint(leadingAnchor(), kSideInset),
-      descriptionLabel_->trailingAnchor().constraint(trailingAnchor(), -kSideInset),
+      descriptionLabel_->leadingAnchor().constraint(leadingAnchor(), kAnnotationSideInset),
+      descriptionLabel_->trailingAnchor().constraint(trailingAnchor(), -kAnnotationSideInset),
       descriptionLabel_->bottomAnchor().constraint(bottomAnchor()),
   });
 }
@@ -85,27 +85,28 @@ void PointMapAnnotationView::configure(const RouteMapAnnotation& annotation) {
 
 void PointMapAnnotationView::layoutSubviews() {
   const platform::Rect area = bounds();
-  descriptionLabel_->setFrame(platform::Rect::make(area.minX() + kSideInset, area.minY(),
-                                                   area.width() - 2 * kSideInset, area.height()));
+  descriptionLabel_->setFrame(platform::Rect::make(area.minX() + kAnnotationSideInset, area.minY(),
+                                                   area.width() - 2 * kAnnotationSideInset,
+                                                   area.height()));
 }
 
 MaxValueMapAnnotationView::MaxValueMapAnnotationView(
     std::shared_ptr<platform::Annotation> annotation, std::string reuseIdentifier)
     : KVOPointMapAnnotationView(std::move(annotation), std::move(reuseIdentifier)),
-      titleLabel_(makeLabel()),
-      descriptionLabel_(makeLabel()) {}
+      titleLabel_(makeAnnotationLabel()),
+      descriptionLabel_(makeAnnotationLabel()) {}
 
 void MaxValueMapAnnotationView::setupSubviews() {
   addSubview(titleLabel_);
   addSubview(descriptionLabel_);
   platform::LayoutConstraint::activate({
-      titleLabel_->topAnchor().constraint(topAnchor(), kTitleTop),
-      titleLabel_->leadingAnchor().constraint(leadingAnchor(), kSideInset),
-      titleLabel_->trailingAnchor().constraint(trailingAnchor(), -kSideInset),
-      titleLabel_->heightAnchor().constraint(kTitleHeight),
+      titleLabel_->topAnchor().constraint(topAnchor(), kAnnotationTitleTop),
+      titleLabel_->leadingAnchor().constraint(leadingAnchor(), kAnnotationSideInset),
+      titleLabel_->trailingAnchor().constraint(trailingAnchor(), -kAnnotationSideInset),
+      titleLabel_->heightAnchor().constraint(kAnnotationTitleHeight),
       descriptionLabel_->topAnchor().constraint(titleLabel_->bottomAnchor()),
-      descriptionLabel_->leadingAnchor().constraint(leadingAnchor(), kSideInset),
-      descriptionLabel_->trailingAnchor().constraint(trailingAnchor(), -kSideInset),
+      descriptionLabel_->leadingAnchor().constraint(leadingAnchor(), kAnnotationSideInset),
+      descriptionLabel_->trailingAnchor().constraint(trailingAnchor(), -kAnnotationSideInset),
       descriptionLabel_->bottomAnchor().constraint(bottomAnchor()),
   });
 }
@@ -119,12 +120,13 @@ void MaxValueMapAnnotationView::configure(const RouteMapAnnotation& annotation) 
 void MaxValueMapAnnotationView::layoutSubviews() {
   // The constraints above, worked out: the title in a strip at the top, the description below.
   const platform::Rect area = bounds();
-  const double width = area.width() - 2 * kSideInset;
-  const double descriptionTop = area.minY() + kTitleTop + kTitleHeight;
-  titleLabel_->setFrame(
-      platform::Rect::make(area.minX() + kSideInset, area.minY() + kTitleTop, width, kTitleHeight));
-  descriptionLabel_->setFrame(platform::Rect::make(area.minX() + kSideInset, descriptionTop, width,
-                                                   area.maxY() - descriptionTop));
+  const double width = area.width() - 2 * kAnnotationSideInset;
+  const double descriptionTop = area.minY() + kAnnotationTitleTop + kAnnotationTitleHeight;
+  titleLabel_->setFrame(platform::Rect::make(area.minX() + kAnnotationSideInset,
+                                             area.minY() + kAnnotationTitleTop, width,
+                                             kAnnotationTitleHeight));
+  descriptionLabel_->setFrame(platform::Rect::make(
+      area.minX() + kAnnotationSideInset, descriptionTop, width, area.maxY() - descriptionTop));
 }
 
 }  // namespace trellium

@@ -16,24 +16,24 @@ namespace {
 
 using platform::Rect;
 
-const platform::Color kBackdropColor = platform::Color::rgb(0, 0, 0).withAlpha(0.45);
+const platform::Color kMapPopupBackdropColor = platform::Color::rgb(0, 0, 0).withAlpha(0.45);
 
-MapSettingsPopupViewController& popup(platform::ViewController& controller) {
+MapSettingsPopupViewController& mapSettingsPopup(platform::ViewController& controller) {
   return static_cast<MapSettingsPopupViewController&>(controller);
 }
 
 // The scene: a backdrop over the whole screen and the sheet's container along the bottom, its
 // height and its bottom edge given by two constraints.
-platform::Scene makeScene() {
+platform::Scene makeMapSettingsPopupScene() {
   platform::Scene scene;
   scene.controller = std::make_shared<MapSettingsPopupViewController>();
   // Over the whole screen: the page below stays in place behind the backdrop.
   scene.controller->setModalPresentationStyle(platform::ModalPresentationStyle::overFullScreen);
   scene.loadView = [](platform::ViewController& controller) {
-    auto& screen = popup(controller);
+    auto& screen = mapSettingsPopup(controller);
     auto root = platform::View::create(Rect::make(0, 0, 390, 844));
     auto backdrop = platform::View::create(root->bounds());
-    backdrop->setBackgroundColor(kBackdropColor);
+    backdrop->setBackgroundColor(kMapPopupBackdropColor);
     backdrop->setAccessibilityIdentifier("mapSettings.backdrop");
     auto container = platform::View::create();
     root->addSubview(backdrop);
@@ -45,7 +45,7 @@ platform::Scene makeScene() {
     std::weak_ptr<platform::ViewController> weak = screen.weak_from_this();
     backdrop->addGestureRecognizer(
         std::make_shared<platform::TapGestureRecognizer>([weak](platform::GestureRecognizer&) {
-          if (auto self = weak.lock()) popup(*self).hidePopupAnimated();
+          if (auto self = weak.lock()) mapSettingsPopup(*self).hidePopupAnimated();
         }));
     screen.popupBlackoutView = backdrop;
     screen.popupView = container;
@@ -59,7 +59,8 @@ platform::Scene makeScene() {
 }  // namespace
 
 void MapSettingsPopupViewController::registerScene() {
-  platform::StoryboardRegistry::main().add("Controls", std::string(typeName), makeScene);
+  platform::StoryboardRegistry::main().add("Controls", std::string(typeName),
+                                           makeMapSettingsPopupScene);
 }
 
 std::shared_ptr<MapSettingsPopupViewController> MapSettingsPopupViewController::make(
@@ -78,7 +79,7 @@ void MapSettingsPopupViewController::viewDidLoad() {
   platform::requireOutlet(popupBlackoutView, "popupBlackoutView")->setAlpha(0);
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
   content_ = MapSettingsViewController::make(typeObserver, [weak] {
-    if (auto self = weak.lock()) popup(*self).hidePopupAnimated();
+    if (auto self = weak.lock()) mapSettingsPopup(*self).hidePopupAnimated();
   });
   embedChild(content_, *platform::requireOutlet(popupView, "popupView"));
   auto height =
@@ -108,7 +109,7 @@ void MapSettingsPopupViewController::hidePopup(bool animated) {
   platform::Animator::main().animate(
       kAnimationDuration, [this] { setShown(false); },
       [weak](bool) {
-        if (auto self = weak.lock()) popup(*self).onClose();
+        if (auto self = weak.lock()) mapSettingsPopup(*self).onClose();
       });
 }
 

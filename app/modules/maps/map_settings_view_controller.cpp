@@ -17,34 +17,34 @@ namespace {
 using platform::Rect;
 
 // Layout of the sheet (points).
-constexpr double kMargin = 20;
-constexpr double kTitleTop = 20;
-constexpr double kTitleHeight = 24;
-constexpr double kControlTop = 64;
-constexpr double kControlHeight = 36;
-constexpr double kCloseSize = 30;
+constexpr double kMapSettingsMargin = 20;
+constexpr double kMapSettingsTitleTop = 20;
+constexpr double kMapSettingsTitleHeight = 24;
+constexpr double kMapSettingsControlTop = 64;
+constexpr double kMapSettingsControlHeight = 36;
+constexpr double kMapSettingsCloseSize = 30;
 
-const platform::Color kSheetColor = platform::Color::rgb(28, 28, 30);
+const platform::Color kMapSettingsSheetColor = platform::Color::rgb(28, 28, 30);
 
-constexpr std::string_view kCloseButton = "mapSettings.close";
+constexpr std::string_view kMapSettingsCloseButton = "mapSettings.close";
 
 // The mapping of the three segments, left to right.
-constexpr platform::MapType kSegmentTypes[] = {
+constexpr platform::MapType kMapSettingsSegmentTypes[] = {
     platform::MapType::mutedStandard, platform::MapType::satellite, platform::MapType::hybrid};
 
-MapSettingsViewController& sheet(platform::ViewController& controller) {
+MapSettingsViewController& mapSettingsSheet(platform::ViewController& controller) {
   return static_cast<MapSettingsViewController&>(controller);
 }
 
 // The scene: the sheet filling the view, with the title, a close button and the three segments.
-platform::Scene makeScene() {
+platform::Scene makeMapSettingsScene() {
   platform::Scene scene;
   scene.controller = std::make_shared<MapSettingsViewController>();
   scene.loadView = [](platform::ViewController& controller) {
-    auto& screen = sheet(controller);
+    auto& screen = mapSettingsSheet(controller);
     auto root = platform::View::create(Rect::make(0, 0, 390, 170));
     auto content = platform::View::create(root->bounds());
-    content->setBackgroundColor(kSheetColor);
+    content->setBackgroundColor(kMapSettingsSheetColor);
     auto title = std::make_shared<platform::Label>();
     title->setFont(appFont("SFProDisplay-Bold", 17));
     title->setTextColor(platform::Color::white());
@@ -62,13 +62,10 @@ platform::Scene makeScene() {
     auto close = std::make_shared<platform::Button>();
     close->setTitle("\u2715");
     close->setTitleColor(platform::Color::white());
-    close->setAccessibilityIdentifier(std::string(kCloseButton));
-    std::weak_ptr<platform::ViewController> weak = screen.weak_from_this();
-    close->addAction(
-        [weak](platform::Control&) {
-          if (auto self = weak.lock()) sheet(*self).closeMapSettingsButtonAction();
-        },
-        platform::ControlEvent::touchUpInside, "closeMapSettingsButtonAction:");
+    close->setAccessibilityIdentifier(std::string(kMapSettingsCloseButton));
+    close->addTarget(mapSettingsSheet(screen),
+                     &MapSettingsViewController::closeMapSettingsButtonAction,
+                     platform::ControlEvent::touchUpInside, "closeMapSettingsButtonAction:");
     content->addSubview(title);
     content->addSubview(segments);
     content->addSubview(close);
@@ -84,7 +81,7 @@ platform::Scene makeScene() {
 }  // namespace
 
 void MapSettingsViewController::registerScene() {
-  platform::StoryboardRegistry::main().add("Controls", std::string(typeName), makeScene);
+  platform::StoryboardRegistry::main().add("Controls", std::string(typeName), makeMapSettingsScene);
 }
 
 std::shared_ptr<MapSettingsViewController> MapSettingsViewController::make(
@@ -96,13 +93,13 @@ std::shared_ptr<MapSettingsViewController> MapSettingsViewController::make(
 }
 
 platform::MapType MapSettingsViewController::mapType(int segment) {
-  if (segment == 1 || segment == 2) return kSegmentTypes[segment];
+  if (segment == 1 || segment == 2) return kMapSettingsSegmentTypes[segment];
   return platform::MapType::mutedStandard;
 }
 
 std::optional<int> MapSettingsViewController::segment(platform::MapType type) {
   for (int i = 0; i < 3; ++i) {
-    if (kSegmentTypes[i] == type) return i;
+    if (kMapSettingsSegmentTypes[i] == type) return i;
   }
   return std::nullopt;
 }
@@ -127,7 +124,8 @@ void MapSettingsViewController::viewDidLoad() {
   control->addAction(
       [weak](platform::Control& sender) {
         if (auto self = weak.lock()) {
-          sheet(*self).segmentedControlAction(static_cast<platform::SegmentedControl&>(sender));
+          mapSettingsSheet(*self).segmentedControlAction(
+              static_cast<platform::SegmentedControl&>(sender));
         }
       },
       platform::ControlEvent::valueChanged, "segmentedControlAction:");
@@ -143,14 +141,17 @@ void MapSettingsViewController::viewDidLayoutSubviews() {
   auto content = platform::requireOutlet(contentView, "contentView");
   content->setFrame(b);
   platform::requireOutlet(titleLabel, "titleLabel")
-      ->setFrame(Rect::make(kMargin, kTitleTop, b.width() - 2 * kMargin, kTitleHeight));
+      ->setFrame(Rect::make(kMapSettingsMargin, kMapSettingsTitleTop,
+                            b.width() - 2 * kMapSettingsMargin, kMapSettingsTitleHeight));
   platform::requireOutlet(segmentedControl, "segmentedControl")
-      ->setFrame(Rect::make(kMargin, kControlTop, b.width() - 2 * kMargin, kControlHeight));
+      ->setFrame(Rect::make(kMapSettingsMargin, kMapSettingsControlTop,
+                            b.width() - 2 * kMapSettingsMargin, kMapSettingsControlHeight));
   for (const auto& subview : content->subviews()) {
     if (std::dynamic_pointer_cast<platform::Button>(subview)) {
-      subview->setFrame(Rect::make(b.width() - kMargin - kCloseSize,
-                                   kTitleTop + (kTitleHeight - kCloseSize) / 2, kCloseSize,
-                                   kCloseSize));
+      subview->setFrame(
+          Rect::make(b.width() - kMapSettingsMargin - kMapSettingsCloseSize,
+                     kMapSettingsTitleTop + (kMapSettingsTitleHeight - kMapSettingsCloseSize) / 2,
+                     kMapSettingsCloseSize, kMapSettingsCloseSize));
     }
   }
   ActionViewController::viewDidLayoutSubviews();  // lays the top border out after the sheet

@@ -20,80 +20,74 @@ namespace {
 using platform::Rect;
 
 // Layout of the scene over the map (points).
-constexpr double kMargin = 16;
-constexpr double kReadoutTop = 8;  // below the status-bar strip
-constexpr double kPanelPadding = 10;
-constexpr double kPanelCornerRadius = 12;
-constexpr double kTitleHeight = 18;
-constexpr double kSpeedHeight = 34;
-constexpr double kReadoutWidth = 140;
-constexpr double kSignalWidth = 80;
-constexpr double kSignalHeight = 32;
-constexpr double kButtonSize = 40;
-constexpr double kButtonGap = 10;
-constexpr double kButtonsTop = 96;  // below the status-bar strip
+constexpr double kMapPageMargin = 16;
+constexpr double kMapPageReadoutTop = 8;  // below the status-bar strip
+constexpr double kMapPagePanelPadding = 10;
+constexpr double kMapPagePanelCornerRadius = 12;
+constexpr double kMapPageTitleHeight = 18;
+constexpr double kMapPageSpeedHeight = 34;
+constexpr double kMapPageReadoutWidth = 140;
+constexpr double kMapPageSignalWidth = 80;
+constexpr double kMapPageSignalHeight = 32;
+constexpr double kMapPageButtonSize = 40;
+constexpr double kMapPageButtonGap = 10;
+constexpr double kMapPageButtonsTop = 96;  // below the status-bar strip
 
-constexpr std::string_view kSettingsButton = "map.settings";
-constexpr std::string_view kZoomInButton = "map.zoomIn";
-constexpr std::string_view kZoomOutButton = "map.zoomOut";
-constexpr std::string_view kFollowButton = "map.follow";
+constexpr std::string_view kMapPageSettingsButton = "map.settings";
+constexpr std::string_view kMapPageZoomInButton = "map.zoomIn";
+constexpr std::string_view kMapPageZoomOutButton = "map.zoomOut";
+constexpr std::string_view kMapPageFollowButton = "map.follow";
 
-const platform::Color kPanelColor = platform::Color::rgb(28, 28, 30).withAlpha(0.85);
-const platform::Color kReadoutTitleColor = platform::Color::rgb(174, 174, 178);
+const platform::Color kMapPagePanelColor = platform::Color::rgb(28, 28, 30).withAlpha(0.85);
+const platform::Color kMapPageReadoutTitleColor = platform::Color::rgb(174, 174, 178);
 
-MapViewController& page(platform::ViewController& controller) {
+MapViewController& mapPage(platform::ViewController& controller) {
   return static_cast<MapViewController&>(controller);
 }
 
-std::shared_ptr<platform::Button> roundButton(std::string_view identifier,
-                                              std::shared_ptr<const platform::Image> icon) {
+std::shared_ptr<platform::Button> mapPageRoundButton(std::string_view identifier,
+                                                     std::shared_ptr<const platform::Image> icon) {
   auto button = std::make_shared<platform::Button>();
   button->setImage(std::move(icon));
   button->setAccessibilityIdentifier(std::string(identifier));
   return button;
 }
 
-/// Connects a button's tap to a member action of the page, holding the page weakly.
-void connect(platform::Button& button, platform::ViewController& controller,
-             void (MapViewController::*action)(), std::string_view name) {
-  std::weak_ptr<platform::ViewController> weak = controller.weak_from_this();
-  button.addAction(
-      [weak, action](platform::Control&) {
-        if (auto self = weak.lock()) (page(*self).*action)();
-      },
-      platform::ControlEvent::touchUpInside, std::string(name));
-}
-
 // The scene: the map filling the page, the status-bar strip along the top, the speed readout
 // top left, the signal bars top right, and a column of round buttons down the right edge.
-platform::Scene makeScene() {
+platform::Scene makeMapPageScene() {
   platform::Scene scene;
   scene.controller = std::make_shared<MapViewController>();
   scene.loadView = [](platform::ViewController& controller) {
-    auto& screen = page(controller);
+    auto& screen = mapPage(controller);
     auto root = platform::View::create(Rect::make(0, 0, 390, 844));
     auto map = trellium::RouteMapView::create(root->bounds());
     auto strip = std::make_shared<StatusBarPlaceholderView>();
     auto panel = platform::View::create();
-    panel->setBackgroundColor(kPanelColor);
-    panel->layer()->setCornerRadius(kPanelCornerRadius);
+    panel->setBackgroundColor(kMapPagePanelColor);
+    panel->layer()->setCornerRadius(kMapPagePanelCornerRadius);
     auto title = std::make_shared<platform::Label>();
     title->setFont(appFont("SFProDisplay-Bold", 13));
-    title->setTextColor(kReadoutTitleColor);
+    title->setTextColor(kMapPageReadoutTitleColor);
     auto speed = std::make_shared<platform::Label>();
     speed->setTextColor(platform::Color::white());
-    auto signal = GPSSignalLevelView::create(Rect::make(0, 0, kSignalWidth, kSignalHeight));
+    auto signal =
+        GPSSignalLevelView::create(Rect::make(0, 0, kMapPageSignalWidth, kMapPageSignalHeight));
     signal->isClickable = true;
-    auto follow = roundButton(kFollowButton, nullptr);
-    auto zoomIn = roundButton(kZoomInButton, image(ImageKeys::mapPlusChartControlIcon));
-    auto zoomOut = roundButton(kZoomOutButton, image(ImageKeys::mapMinusChartControlIcon));
-    auto settings = roundButton(kSettingsButton, imageNamed("mapSettingsIcon"));
-    connect(*follow, controller, &MapViewController::followUserLocationButtonAction,
-            "followUserLocationButtonAction:");
-    connect(*zoomIn, controller, &MapViewController::zoomInButtonAction, "zoomInButtonAction:");
-    connect(*zoomOut, controller, &MapViewController::zoomOutButtonAction, "zoomOutButtonAction:");
-    connect(*settings, controller, &MapViewController::mapSettingsButtonAction,
-            "mapSettingsButtonAction:");
+    auto follow = mapPageRoundButton(kMapPageFollowButton, nullptr);
+    auto zoomIn =
+        mapPageRoundButton(kMapPageZoomInButton, image(ImageKeys::mapPlusChartControlIcon));
+    auto zoomOut =
+        mapPageRoundButton(kMapPageZoomOutButton, image(ImageKeys::mapMinusChartControlIcon));
+    auto settings = mapPageRoundButton(kMapPageSettingsButton, imageNamed("mapSettingsIcon"));
+    follow->addTarget(mapPage(controller), &MapViewController::followUserLocationButtonAction,
+                      platform::ControlEvent::touchUpInside, "followUserLocationButtonAction:");
+    zoomIn->addTarget(mapPage(controller), &MapViewController::zoomInButtonAction,
+                      platform::ControlEvent::touchUpInside, "zoomInButtonAction:");
+    zoomOut->addTarget(mapPage(controller), &MapViewController::zoomOutButtonAction,
+                       platform::ControlEvent::touchUpInside, "zoomOutButtonAction:");
+    settings->addTarget(mapPage(controller), &MapViewController::mapSettingsButtonAction,
+                        platform::ControlEvent::touchUpInside, "mapSettingsButtonAction:");
     for (const auto& view : std::vector<std::shared_ptr<platform::View>>{
              map, strip, panel, title, speed, signal, follow, zoomIn, zoomOut, settings}) {
       root->addSubview(view);
@@ -114,8 +108,8 @@ platform::Scene makeScene() {
 
 void MapViewController::registerScene() {
   auto& registry = platform::StoryboardRegistry::main();
-  registry.add("Trip", std::string(typeName), makeScene);
-  registry.add("Trip_pad", std::string(typeName), makeScene);
+  registry.add("Trip", std::string(typeName), makeMapPageScene);
+  registry.add("Trip_pad", std::string(typeName), makeMapPageScene);
 }
 
 std::shared_ptr<MapViewController> MapViewController::make(
@@ -151,23 +145,27 @@ void MapViewController::viewDidLayoutSubviews() {
   platform::requireOutlet(statusBarPlaceholder, "statusBarPlaceholder")
       ->setFrame(Rect::make(0, 0, b.width(), top));
   platform::requireOutlet(speedPanel, "speedPanel")
-      ->setFrame(Rect::make(kMargin, top + kReadoutTop, kReadoutWidth + 2 * kPanelPadding,
-                            kTitleHeight + kSpeedHeight + 2 * kPanelPadding));
-  const double textLeft = kMargin + kPanelPadding;
-  const double textTop = top + kReadoutTop + kPanelPadding;
+      ->setFrame(Rect::make(kMapPageMargin, top + kMapPageReadoutTop,
+                            kMapPageReadoutWidth + 2 * kMapPagePanelPadding,
+                            kMapPageTitleHeight + kMapPageSpeedHeight + 2 * kMapPagePanelPadding));
+  const double textLeft = kMapPageMargin + kMapPagePanelPadding;
+  const double textTop = top + kMapPageReadoutTop + kMapPagePanelPadding;
   platform::requireOutlet(currentSpeedTitleLabel, "currentSpeedTitleLabel")
-      ->setFrame(Rect::make(textLeft, textTop, kReadoutWidth, kTitleHeight));
+      ->setFrame(Rect::make(textLeft, textTop, kMapPageReadoutWidth, kMapPageTitleHeight));
   platform::requireOutlet(currentSpeedLabel, "currentSpeedLabel")
-      ->setFrame(Rect::make(textLeft, textTop + kTitleHeight, kReadoutWidth, kSpeedHeight));
+      ->setFrame(Rect::make(textLeft, textTop + kMapPageTitleHeight, kMapPageReadoutWidth,
+                            kMapPageSpeedHeight));
   platform::requireOutlet(gpsSignalLevelView, "gpsSignalLevelView")
-      ->setFrame(Rect::make(b.width() - kMargin - kSignalWidth, top + kReadoutTop + 14,
-                            kSignalWidth, kSignalHeight));
+      ->setFrame(Rect::make(b.width() - kMapPageMargin - kMapPageSignalWidth,
+                            top + kMapPageReadoutTop + 14, kMapPageSignalWidth,
+                            kMapPageSignalHeight));
   // The round buttons, top to bottom in the order they were added.
-  double y = top + kButtonsTop;
+  double y = top + kMapPageButtonsTop;
   for (const auto& subview : view()->subviews()) {
     if (!std::dynamic_pointer_cast<platform::Button>(subview)) continue;
-    subview->setFrame(Rect::make(b.width() - kMargin - kButtonSize, y, kButtonSize, kButtonSize));
-    y += kButtonSize + kButtonGap;
+    subview->setFrame(Rect::make(b.width() - kMapPageMargin - kMapPageButtonSize, y,
+                                 kMapPageButtonSize, kMapPageButtonSize));
+    y += kMapPageButtonSize + kMapPageButtonGap;
   }
 }
 
@@ -193,14 +191,14 @@ void MapViewController::configureGPSSignal() {
   auto signal = platform::requireOutlet(gpsSignalLevelView, "gpsSignalLevelView");
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
   signal->onTap = [weak] {
-    if (auto self = weak.lock()) page(*self).onGPSSignal();
+    if (auto self = weak.lock()) mapPage(*self).onGPSSignal();
   };
   _locationService->signalObserver()->subscribe(
       shared_from_this(), ObservableSubscriptionType::default_, true,
       [weak](const trellium::GPSSignalStatus& status) {
         auto self = weak.lock();
         if (!self) return;
-        if (auto bars = page(*self).gpsSignalLevelView.lock()) bars->update(status);
+        if (auto bars = mapPage(*self).gpsSignalLevelView.lock()) bars->update(status);
       });
 }
 
@@ -209,11 +207,11 @@ void MapViewController::startObserving() {
   _locationService->locationObserver()->subscribe(
       shared_from_this(), ObservableSubscriptionType::default_, true,
       [weak](const trellium::LocationPointObservingValue& value) {
-        if (auto self = weak.lock()) page(*self).locationDidChange(value);
+        if (auto self = weak.lock()) mapPage(*self).locationDidChange(value);
       });
   typeObserver->subscribe(shared_from_this(), ObservableSubscriptionType::default_, true,
                           [weak](const platform::MapType& type) {
-                            if (auto self = weak.lock()) page(*self).mapTypeDidChange(type);
+                            if (auto self = weak.lock()) mapPage(*self).mapTypeDidChange(type);
                           });
   _routeRecorder->addObserver(std::dynamic_pointer_cast<RouteRecorderObserver>(shared_from_this()));
 }

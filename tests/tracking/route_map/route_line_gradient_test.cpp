@@ -23,7 +23,7 @@ constexpr Color kRed{1, 0, 0, 1};
 constexpr Color kGreen{0, 1, 0, 1};
 constexpr Color kBlue{0, 0, 1, 1};
 const std::vector<Color> kRedGreen{kRed, kGreen};
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kGradientNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 TEST(GradientColorTest, Table) {
@@ -35,9 +35,9 @@ TEST(GradientColorTest, Table) {
     const char* why;
   };
   const Row rows[] = {
-      {three, kNaN, kRed, "not a number: the first colour"},
+      {three, kGradientNaN, kRed, "not a number: the first colour"},
       {{}, 0.5, Color::clear(), "no colours: clear"},
-      {{}, kNaN, Color::clear(), "no colours and NaN: clear"},
+      {{}, kGradientNaN, Color::clear(), "no colours and NaN: clear"},
       {three, 0, kRed, "0: the first"},
       {three, 1, kBlue, "1: the last"},
       {three, 0.5, kGreen, "0.5 of three: the middle one"},
@@ -54,7 +54,7 @@ TEST(GradientColorTest, Table) {
   const auto stops = makeSegmentGradient(kRedGreen, 0.9, 0.1);
   ASSERT_TRUE(stops);
   EXPECT_TRUE(colorNear(stops->colors[0], gradientColor(kRedGreen, 0.1), 1e-12)) << "low first";
-  EXPECT_FALSE(makeSegmentGradient(std::vector<Color>{Color{kNaN, 0, 0, 1}}, 0, 1));
+  EXPECT_FALSE(makeSegmentGradient(std::vector<Color>{Color{kGradientNaN, 0, 0, 1}}, 0, 1));
 }
 
 // Two points on one parallel, 200 map units apart, inside one tile.
@@ -63,7 +63,8 @@ struct Fixture {
   std::shared_ptr<GradientPolyline> line;
 };
 
-LocationPointPtr pointAt(double longitude, double speed, PointType type = PointType::moving()) {
+LocationPointPtr gradientPointAt(double longitude, double speed,
+                                 PointType type = PointType::moving()) {
   return std::make_shared<LocationPoint>(type, 0, 3, 3, speed, 400,
                                          platform::Coordinate2D{47.37, longitude}, 0);
 }
@@ -96,8 +97,8 @@ TEST(GradientLineTest, ASegmentShadesFromTheLowerValueToTheHigherAndReversedLook
   const double a = 8.54;
   const double b = a + stepFor(200);
   // 10 and 20 on a route from 0 to 20: from the half-way blend to pure green.
-  const auto forward = drawTile(lineOf({pointAt(a, 10), pointAt(b, 20)}, 0, 20));
-  const auto backward = drawTile(lineOf({pointAt(b, 20), pointAt(a, 10)}, 0, 20));
+  const auto forward = drawTile(lineOf({gradientPointAt(a, 10), gradientPointAt(b, 20)}, 0, 20));
+  const auto backward = drawTile(lineOf({gradientPointAt(b, 20), gradientPointAt(a, 10)}, 0, 20));
   // Ends at x = 156 and 356 of the 512-point tile, on its middle row.
   const Color nearA = forward->pixel(158, 256);
   const Color nearB = forward->pixel(354, 256);
@@ -115,19 +116,19 @@ TEST(GradientLineTest, ASegmentShadesFromTheLowerValueToTheHigherAndReversedLook
 TEST(GradientLineTest, NoLineAcrossAPauseAndEqualValuesDrawTheFirstColour) {
   const double a = 8.54;
   const double step = stepFor(100);
-  const auto paused =
-      drawTile(lineOf({pointAt(a, 5), pointAt(a + step, 6, PointType::startPause()),
-                       pointAt(a + 2 * step, 7, PointType::endPause()), pointAt(a + 3 * step, 8)},
-                      5, 8));
+  const auto paused = drawTile(lineOf(
+      {gradientPointAt(a, 5), gradientPointAt(a + step, 6, PointType::startPause()),
+       gradientPointAt(a + 2 * step, 7, PointType::endPause()), gradientPointAt(a + 3 * step, 8)},
+      5, 8));
   // Points at x = 106, 206, 306, 406: drawn, gap, drawn.
   EXPECT_GT(paused->pixel(150, 256).alpha, 0.9);
   EXPECT_EQ(paused->pixel(256, 256).alpha, 0) << "the pause leaves a gap";
   EXPECT_GT(paused->pixel(360, 256).alpha, 0.9);
 
-  const auto flat = drawTile(lineOf({pointAt(a, 7), pointAt(a + step, 7)}, 7, 7));
+  const auto flat = drawTile(lineOf({gradientPointAt(a, 7), gradientPointAt(a + step, 7)}, 7, 7));
   EXPECT_TRUE(colorNear(flat->pixel(256, 256), kRed, 0.02)) << "max = min: the first colour";
 
-  const auto single = drawTile(lineOf({pointAt(a, 7)}, 7, 7));
+  const auto single = drawTile(lineOf({gradientPointAt(a, 7)}, 7, 7));
   EXPECT_EQ(single->pixel(256, 256).alpha, 0) << "one point draws nothing";
 }
 
@@ -151,7 +152,8 @@ TEST(GradientLineTest, VisibleRunsTakeEachPointInsideWithBothNeighbours) {
 
   // The long crossing segment, drawn: the tile stays empty.
   const double a = 8.54;
-  const auto crossing = drawTile(lineOf({pointAt(a, 1), pointAt(a + stepFor(2000), 2)}, 1, 2), 256);
+  const auto crossing =
+      drawTile(lineOf({gradientPointAt(a, 1), gradientPointAt(a + stepFor(2000), 2)}, 1, 2), 256);
   for (const int x : {0, 64, 128, 255}) EXPECT_EQ(crossing->pixel(x, 128).alpha, 0) << x;
 }
 
@@ -163,7 +165,7 @@ TEST(GradientLineTest, WidthsFollowTheRuleAtEachZoomScale) {
 }
 
 TEST(GradientLineTest, TheDrawerDrawsEverySegmentLikeTheRenderer) {
-  const std::vector<LocationPoint> points{*pointAt(8.54, 10), *pointAt(8.55, 20)};
+  const std::vector<LocationPoint> points{*gradientPointAt(8.54, 10), *gradientPointAt(8.55, 20)};
   platform::ImageContext canvas(platform::Size{300, 60}, 1);
   PointsPolylineDrawer::draw(
       points, kRedGreen, canvas.context(),

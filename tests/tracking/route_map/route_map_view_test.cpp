@@ -17,8 +17,8 @@ namespace {
 
 using platform::Coordinate2D;
 
-LocationPointPtr fix(double latitude, double longitude, double heading = 90,
-                     PointType type = PointType::moving(), double speed = 10) {
+LocationPointPtr routeMapFix(double latitude, double longitude, double heading = 90,
+                             PointType type = PointType::moving(), double speed = 10) {
   return std::make_shared<LocationPoint>(type, 0, 3, 3, speed, 400,
                                          Coordinate2D{latitude, longitude}, heading);
 }
@@ -60,7 +60,8 @@ class RouteMapViewTest : public ::testing::Test {
   std::shared_ptr<RouteMapView> view = RouteMapView::create(platform::Rect::make(0, 0, 390, 844));
   std::shared_ptr<Owner> owner = std::make_shared<Owner>();
   const std::shared_ptr<Route> drive =
-      routeOf({fix(47.370, 8.540), fix(47.372, 8.543), fix(47.375, 8.546), fix(47.377, 8.550)});
+      routeOf({routeMapFix(47.370, 8.540), routeMapFix(47.372, 8.543), routeMapFix(47.375, 8.546),
+               routeMapFix(47.377, 8.550)});
 };
 
 TEST_F(RouteMapViewTest, ModesSetTheSwitchesAndDecideWhatHappens) {
@@ -93,7 +94,7 @@ TEST_F(RouteMapViewTest, ModesSetTheSwitchesAndDecideWhatHappens) {
         << mode;
     EXPECT_TRUE(m.showsBuildings() && m.showsPointsOfInterest()) << mode;
 
-    fresh->updateUserLocation(*fix(47.37, 8.54));
+    fresh->updateUserLocation(*routeMapFix(47.37, 8.54));
     EXPECT_EQ(fresh->userLocationAnnotation() != nullptr, row.fixesMoveMarker) << mode;
     fresh->updateRouteLine(*drive);
     EXPECT_EQ(fresh->routePolylineOverlay() != nullptr, row.drawsLine) << mode;
@@ -107,7 +108,7 @@ TEST_F(RouteMapViewTest, ModesSetTheSwitchesAndDecideWhatHappens) {
 
 TEST_F(RouteMapViewTest, OnlyADragsEndSwitchesFollowingOffTurnsNorthUpAndTells) {
   view->setTrackingMode(FollowUserTrackingMode::onWithHeading);
-  view->updateUserLocation(*fix(47.37, 8.54, 120));
+  view->updateUserLocation(*routeMapFix(47.37, 8.54, 120));
   EXPECT_EQ(map().camera().heading, 120) << "the map turns with the heading";
   const auto touch = window->beginTouch({100, 400});
   window->moveTouch(touch, {150, 400});
@@ -121,8 +122,8 @@ TEST_F(RouteMapViewTest, OnlyADragsEndSwitchesFollowingOffTurnsNorthUpAndTells) 
 }
 
 TEST_F(RouteMapViewTest, TheFirstFixOpensTheRegionAndFollowingCentresAndTurns) {
-  EXPECT_FALSE(view->isInitialUserRegion()) << "no fix, no region";
-  view->updateUserLocation(*fix(47.37, 8.54, 45));
+  EXPECT_FALSE(view->isInitialUserRegion()) << "no routeMapFix, no region";
+  view->updateUserLocation(*routeMapFix(47.37, 8.54, 45));
   EXPECT_TRUE(view->isInitialUserRegion());
   EXPECT_EQ(map().region().center, (Coordinate2D{47.37, 8.54}));
   const platform::CoordinateSpan opened = map().region().span;
@@ -133,7 +134,7 @@ TEST_F(RouteMapViewTest, TheFirstFixOpensTheRegionAndFollowingCentresAndTurns) {
 
   // A second fix moves the marker in 0.8 s, centres the map, keeps the span.
   platform::Animator::main().clearLog();
-  view->updateUserLocation(*fix(47.371, 8.541, 90));
+  view->updateUserLocation(*routeMapFix(47.371, 8.541, 90));
   EXPECT_EQ(view->userLocationAnnotation()->coordinate(), (Coordinate2D{47.371, 8.541}));
   EXPECT_EQ(map().region().center, (Coordinate2D{47.371, 8.541}));
   EXPECT_EQ(map().region().span, opened);
@@ -143,7 +144,7 @@ TEST_F(RouteMapViewTest, TheFirstFixOpensTheRegionAndFollowingCentresAndTurns) {
   EXPECT_EQ(log.back().options, platform::AnimationOptions::curveLinear) << "the turn is linear";
 
   // A stopping point moves the marker but leaves its turn.
-  view->updateUserLocation(*fix(47.372, 8.542, 270, PointType::stopping()));
+  view->updateUserLocation(*routeMapFix(47.372, 8.542, 270, PointType::stopping()));
   EXPECT_EQ(view->userLocationAnnotation()->coordinate(), (Coordinate2D{47.372, 8.542}));
   EXPECT_NEAR(markerView->transform().b, 1, 1e-12) << "still turned to 90 degrees";
 
@@ -157,7 +158,7 @@ TEST_F(RouteMapViewTest, TheFirstFixOpensTheRegionAndFollowingCentresAndTurns) {
 TEST_F(RouteMapViewTest, WithFollowingOffTheFirstFixOpensNoRegion) {
   view->setTrackingMode(FollowUserTrackingMode::off);
   const platform::CoordinateRegion before = map().region();
-  view->updateUserLocation(*fix(47.37, 8.54));
+  view->updateUserLocation(*routeMapFix(47.37, 8.54));
   EXPECT_FALSE(view->isInitialUserRegion());
   EXPECT_EQ(map().region(), before);
 }
@@ -214,7 +215,7 @@ TEST_F(RouteMapViewTest, RoutesWithoutPointsOrWithOnePointNeverSetABrokenRegion)
   EXPECT_TRUE(map().overlays().empty());
   EXPECT_FALSE(view->startRouteAnnotation());
 
-  view->showRoute(*routeOf({fix(47.37, 8.54)}));
+  view->showRoute(*routeOf({routeMapFix(47.37, 8.54)}));
   EXPECT_TRUE(map().region().isFinite());
   EXPECT_EQ(map().region().span.latitudeDelta, RouteMapView::kMinimumSpan);
   EXPECT_EQ(map().region().span.longitudeDelta, RouteMapView::kMinimumSpan);

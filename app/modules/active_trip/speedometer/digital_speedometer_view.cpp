@@ -21,14 +21,14 @@ constexpr double kValueGlowBlur = 2;
 constexpr double kUnitGlowBlur = 1.5;
 constexpr Color kLabelShadow{0, 0, 0, 0.25};
 
-struct NibMetrics {
+struct DigitalNibMetrics {
   double width;
   double height;
   double valueSize;
   double unitSize;
 };
-constexpr NibMetrics kPhone{390, 420, 150, 30};
-constexpr NibMetrics kPad{560, 560, 230, 44};
+constexpr DigitalNibMetrics kDigitalPhone{390, 420, 150, 30};
+constexpr DigitalNibMetrics kDigitalPad{560, 560, 230, 44};
 
 Color colorOf(const platform::Paint& paint) {
   const Color* color = std::get_if<Color>(&paint);
@@ -39,7 +39,7 @@ platform::Shadow glow(Color color, double blur) {
   return platform::Shadow{color, platform::Size{0, 0}, blur};
 }
 
-platform::NibRegistry::Builder builder(NibMetrics metrics) {
+platform::NibRegistry::Builder digitalNibBuilder(DigitalNibMetrics metrics) {
   return [metrics](const platform::NibOwner& nibOwner) {
     auto& owner = nibOwner.as<DigitalSpeedometerView>();
     auto content = platform::View::create(Rect::make(0, 0, metrics.width, metrics.height));
@@ -66,8 +66,8 @@ platform::NibRegistry::Builder builder(NibMetrics metrics) {
 
 void DigitalSpeedometerView::registerNibs() {
   auto& nibs = platform::NibRegistry::main();
-  nibs.add(speedometerNibName(kTypeName, false), builder(kPhone));
-  nibs.add(speedometerNibName(kTypeName, true), builder(kPad));
+  nibs.add(speedometerNibName(kTypeName, false), digitalNibBuilder(kDigitalPhone));
+  nibs.add(speedometerNibName(kTypeName, true), digitalNibBuilder(kDigitalPad));
 }
 
 std::shared_ptr<DigitalSpeedometerView> DigitalSpeedometerView::create(const Rect& frame) {
