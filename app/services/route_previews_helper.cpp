@@ -110,8 +110,9 @@ void RoutePreviewsHelper::store(const std::shared_ptr<ILogWriter>& logger, const
 
 std::optional<RoutePreviewError> RoutePreviewsHelper::writeImage(
     const platform::Image& image, const std::filesystem::path& path) {
+  // An image without PNG data is a failed save, never a silent success with no file.
   const std::string png = image.encodePNG();
-  if (png.empty()) return std::nullopt;
+  if (png.empty()) return RoutePreviewError{"the image has no PNG data"};
   if (files::writeAtomically(path, png)) return std::nullopt;
   return RoutePreviewError{"could not write " + path.string()};
 }

@@ -86,7 +86,7 @@ class RoutePreviewsHelper final : public IRoutePreviewsHelper {
   void deletePreview(std::uint64_t routeID) override;
 
  private:
-  // Writes the image's PNG atomically; an image without PNG data writes nothing and succeeds.
+  // Writes the image's PNG atomically; an image without PNG data writes nothing and fails.
   static std::optional<RoutePreviewError> writeImage(const platform::Image& image,
                                                      const std::filesystem::path& path);
   static void store(const std::shared_ptr<ILogWriter>& logger, const Folders& folders,

@@ -29,7 +29,9 @@ class FlatRenderer final : public IRoutePreviewRenderer {
   void render(const trellium::RoutePtr&, Size size, Completion completion) override {
     sizes.push_back(size);
     RoutePreviewResult result = RoutePreviewError{"no map for this trip"};
-    if (!failure) {
+    if (emptyImage) {
+      result = platform::Image::blank(0, 0, 2);  // an image, but no PNG data
+    } else if (!failure) {
       platform::ImageContext canvas(size, 2);
       canvas.context().fillRect(platform::Rect::make(0, 0, size.width, size.height), color);
       result = canvas.makeImage();
@@ -39,6 +41,7 @@ class FlatRenderer final : public IRoutePreviewRenderer {
   }
   Color color = kRed;
   bool failure = false;
+  bool emptyImage = false;
   std::vector<Size> sizes;
 };
 
@@ -164,6 +167,16 @@ TEST_F(RoutePreviewsHelperTest, ARenderingFailureWritesNothing) {
   auto result = renderAndSave(*helper, 86400);
   ASSERT_TRUE(std::holds_alternative<RoutePreviewError>(result));
   EXPECT_EQ(log->count("Failed to render map preview no map for this trip"), 1u);
+  EXPECT_FALSE(files::exists(privateFile(86400)));
+  EXPECT_FALSE(files::exists(sharedFile(86400)));
+}
+
+TEST_F(RoutePreviewsHelperTest, AnImageWithoutPNGDataIsASaveErrorAndWritesNothing) {
+  helper->createFoldersIfNeeded();
+  renderer->emptyImage = true;
+  auto result = renderAndSave(*helper, 86400);
+  ASSERT_TRUE(std::holds_alternative<RoutePreviewError>(result));
+  EXPECT_EQ(log->count("Failed to save map preview the image has no PNG data"), 1u);
   EXPECT_FALSE(files::exists(privateFile(86400)));
   EXPECT_FALSE(files::exists(sharedFile(86400)));
 }
