@@ -24,37 +24,6 @@ constexpr int kClockCheckMilliseconds = 100;
 // Bytes read from one connection per turn, so that one busy peer cannot starve the others.
 constexpr std::size_t kReadChunkBytes = 4096;
 
-std::string systemError(const std::string& what) {
-  return what + ": " + std::strerror(errno);
-}
-
-/// Fills `address` for `path`; false when the path does not fit.
-bool makeAddress(const std::filesystem::path& path, sockaddr_un& address) {
-  std::memset(&address, 0, sizeof address);
-  address.sun_family = AF_UNIX;
-  const std::string& text = path.native();
-  if (text.empty() || text.size() >= sizeof address.sun_path) return false;
-  std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
-  return true;
-}
-
-std::optional<uid_t> peerUid(int fd) {
-  ucred credentials{};
-  socklen_t length = sizeof credentials;
-  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return std::nullopt;
-  return credentials.uid;
-}
-
-/// Writes what the socket takes at once of `text`: the byte count, or -1 when the peer is gone.
-ssize_t sendSome(int fd, std::string_view text) {
-  while (true) {
-    const ssize_t n = ::send(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
-    return n;
-  }
-}
-
 /// Milliseconds until `when` on `clock`, within [0, kClockCheckMilliseconds].
 int millisecondsUntil(Date when, const Clock& clock) {
   const double seconds = when.timeIntervalSince(clock.now());
@@ -78,101 +47,32 @@ std::filesystem::path defaultLocalRequestSocketPath() {
   return folder / "requests.sock";
 }
 
-std::optional<std::string> preparePrivateFolder(const std::filesystem::path& folder, uid_t uid) {
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    return systemError("cannot make the folder " + folder.string());
-  }
-  struct stat status {};
-  if (::lstat(folder.c_str(), &status) != 0) {
-    return systemError("cannot read the folder " + folder.string());
-  }
-  if (!S_ISDIR(status.st_mode)) return folder.string() + " is not a folder";
-  if (status.st_uid != uid) {
-    return folder.string() + " belongs to uid " + std::to_string(status.st_uid) + ", not to us";
-  }
-  if ((status.st_mode & 07777) != 0700) {
-    return folder.string() + " is open to others (mode must be 0700)";
-  }
-  return std::nullopt;
-}
-
-bool isPeerAllowed(std::optional<uid_t> peerUid, uid_t ourUid) {
-  return peerUid && *peerUid == ourUid;
-}
-
 Result<std::unique_ptr<LocalRequestServer>, std::string> LocalRequestServer::start(
     const std::filesystem::path& socketPath, Handler handler, RunLoop& loop,
     std::shared_ptr<const Clock> clock) {
-  sockaddr_un address{};
-  if (!makeAddress(socketPath, address)) {
-    return "the socket path " + socketPath.string() + " is empty or too long";
-  }
-  if (auto error = preparePrivateFolder(socketPath.parent_path(), ::geteuid())) return *error;
-
-  // Something at the path already: a live server keeps it; a dead one's socket is replaced;
-  // anything else is not ours to remove.
-  struct stat existing {};
-  if (::lstat(socketPath.c_str(), &existing) == 0) {
-    if (!S_ISSOCK(existing.st_mode)) {
-      return socketPath.string() + " exists and is not a socket";
-    }
-    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (probe < 0) return systemError("cannot make a socket");
-    const bool live =
-        ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(probe);
-    if (live) return "another korvane is already listening on " + socketPath.string();
-    if (::unlink(socketPath.c_str()) != 0 && errno != ENOENT) {
-      return systemError("cannot remove the stale socket " + socketPath.string());
-    }
-  }
-
-  const int listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (listenFd < 0) return systemError("cannot make a socket");
-  auto fail = [&](const std::string& what) {
-    std::string message = systemError(what);
-    ::close(listenFd);
-    return message;
-  };
-  if (::bind(listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    return fail("cannot bind " + socketPath.string());
-  }
-  // The folder is 0700 already, so nobody else reaches the file between bind and chmod.
-  struct stat bound {};
-  if (::chmod(socketPath.c_str(), 0600) != 0 || ::lstat(socketPath.c_str(), &bound) != 0) {
-    std::string message = fail("cannot restrict " + socketPath.string());
-    ::unlink(socketPath.c_str());
-    return message;
-  }
-  if (::listen(listenFd, kListenBacklog) != 0) {
-    std::string message = fail("cannot listen on " + socketPath.string());
-    ::unlink(socketPath.c_str());
-    return message;
-  }
+  auto listening = listenOnPrivateSocket(socketPath, kListenBacklog);
+  if (!listening) return listening.error();
   int wake[2];
   if (::pipe2(wake, O_CLOEXEC) != 0) {
-    std::string message = fail("cannot make a pipe");
-    ::unlink(socketPath.c_str());
+    std::string message = systemErrorText("cannot make a pipe");
+    closePrivateSocket(*listening, socketPath);
     return message;
   }
-  return std::unique_ptr<LocalRequestServer>(
-      new LocalRequestServer(socketPath, std::move(handler), loop, std::move(clock), listenFd,
-                             wake[0], wake[1], bound.st_dev, bound.st_ino));
+  return std::unique_ptr<LocalRequestServer>(new LocalRequestServer(
+      socketPath, std::move(handler), loop, std::move(clock), *listening, wake[0], wake[1]));
 }
 
 LocalRequestServer::LocalRequestServer(std::filesystem::path socketPath, Handler handler,
                                        RunLoop& loop, std::shared_ptr<const Clock> clock,
-                                       int listenFd, int wakeRead, int wakeWrite, dev_t device,
-                                       ino_t inode)
+                                       PrivateListeningSocket listening, int wakeRead,
+                                       int wakeWrite)
     : socketPath_(std::move(socketPath)),
       handler_(std::move(handler)),
       loop_(loop),
       clock_(std::move(clock)),
-      listenFd_(listenFd),
+      listening_(listening),
       wakeRead_(wakeRead),
-      wakeWrite_(wakeWrite),
-      device_(device),
-      inode_(inode) {
+      wakeWrite_(wakeWrite) {
   worker_ = std::thread([this] { serve(); });
 }
 
@@ -181,12 +81,7 @@ LocalRequestServer::~LocalRequestServer() {
   ::close(wakeWrite_);
   worker_.join();
   ::close(wakeRead_);
-  ::close(listenFd_);
-  struct stat current {};
-  if (::lstat(socketPath_.c_str(), &current) == 0 && current.st_dev == device_ &&
-      current.st_ino == inode_) {
-    ::unlink(socketPath_.c_str());
-  }
+  closePrivateSocket(listening_, socketPath_);
 }
 
 void LocalRequestServer::serve() {
@@ -195,7 +90,7 @@ void LocalRequestServer::serve() {
   while (true) {
     watched.clear();
     watched.push_back({wakeRead_, POLLIN, 0});
-    watched.push_back({listenFd_, POLLIN, 0});
+    watched.push_back({listening_.fd, POLLIN, 0});
     int timeout = -1;
     for (const Connection& connection : connections) {
       const short events = static_cast<short>((connection.protocol.wantsInput() ? POLLIN : 0) |
@@ -246,7 +141,7 @@ void LocalRequestServer::serveConnection(Connection& connection, short events) c
     }
     const std::string_view unsent = protocol.unsent();
     if (unsent.empty()) break;
-    const ssize_t written = sendSome(connection.fd, unsent);
+    const ssize_t written = sendWithoutBlocking(connection.fd, unsent);
     if (written < 0) {  // the peer is gone; nobody is left to answer
       close();
       return;
@@ -258,10 +153,11 @@ void LocalRequestServer::serveConnection(Connection& connection, short events) c
     close();
   } else if (protocol.isOverdue(now)) {
     // Best effort: say why, if the socket takes it at once.
-    sendSome(connection.fd, localRequestAnswerLine("no complete request within " +
-                                                   std::to_string(static_cast<int>(
-                                                       LocalRequestConnection::kProgressDeadline)) +
-                                                   " seconds"));
+    sendWithoutBlocking(connection.fd,
+                        localRequestAnswerLine("no complete request within " +
+                                               std::to_string(static_cast<int>(
+                                                   LocalRequestConnection::kProgressDeadline)) +
+                                               " seconds"));
     close();
   }
 }
@@ -282,20 +178,21 @@ void LocalRequestServer::reapHungUp(std::vector<Connection>& connections) const 
 void LocalRequestServer::acceptAll(std::vector<Connection>& connections) const {
   const uid_t ourUid = ::geteuid();
   while (true) {
-    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    const int fd = ::accept4(listening_.fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       return;  // none left (EAGAIN), or out of descriptors: the rest wait for the next turn
     }
     std::optional<std::string> refusal;
-    if (!isPeerAllowed(peerUid(fd), ourUid)) {
+    if (!isPeerAllowed(socketPeerUid(fd), ourUid)) {
       refusal = "this user may not send requests";
     } else {
       if (connections.size() >= kMaxConnections) reapHungUp(connections);
       if (connections.size() >= kMaxConnections) refusal = "too many open connections; try again";
     }
     if (refusal) {
-      sendSome(fd, localRequestAnswerLine(refusal));  // a short line into an empty buffer
+      sendWithoutBlocking(fd,
+                          localRequestAnswerLine(refusal));  // a short line into an empty buffer
       ::close(fd);
     } else {
       connections.push_back({fd, LocalRequestConnection(clock_->now())});

@@ -43,6 +43,7 @@
 #include "platform/foundation/clock.hpp"
 #include "platform/foundation/local_request.hpp"
 #include "platform/foundation/local_request_connection.hpp"
+#include "platform/foundation/private_socket.hpp"
 #include "platform/foundation/run_loop.hpp"
 
 namespace platform {
@@ -50,14 +51,6 @@ namespace platform {
 /// Where the app listens: $XDG_RUNTIME_DIR/korvane/requests.sock, or without XDG_RUNTIME_DIR
 /// /tmp/korvane-<uid>/requests.sock.
 std::filesystem::path defaultLocalRequestSocketPath();
-
-/// Makes `folder` (mode 0700) if it does not exist, then checks that it is a real folder (no
-/// symbolic link) owned by `uid` with mode 0700. Returns the reason it cannot be used, if any.
-std::optional<std::string> preparePrivateFolder(const std::filesystem::path& folder, uid_t uid);
-
-/// Whether a peer may send requests: its uid is known and is ours (root included: root is not
-/// let in to a user's app).
-bool isPeerAllowed(std::optional<uid_t> peerUid, uid_t ourUid);
 
 class LocalRequestServer {
  public:
@@ -85,8 +78,8 @@ class LocalRequestServer {
   struct Connection;
 
   LocalRequestServer(std::filesystem::path socketPath, Handler handler, RunLoop& loop,
-                     std::shared_ptr<const Clock> clock, int listenFd, int wakeRead, int wakeWrite,
-                     dev_t device, ino_t inode);
+                     std::shared_ptr<const Clock> clock, PrivateListeningSocket listening,
+                     int wakeRead, int wakeWrite);
   void serve();
   void acceptAll(std::vector<Connection>& connections) const;
   void reapHungUp(std::vector<Connection>& connections) const;
@@ -96,11 +89,9 @@ class LocalRequestServer {
   Handler handler_;
   RunLoop& loop_;
   std::shared_ptr<const Clock> clock_;
-  int listenFd_;
-  int wakeRead_;  // the worker polls it; a byte (or its closing) means "stop"
+  PrivateListeningSocket listening_;  // the file we bound, so we remove only our own
+  int wakeRead_;                      // the worker polls it; a byte (or its closing) means "stop"
   int wakeWrite_;
-  dev_t device_;  // the socket file we bound, so we remove only our own
-  ino_t inode_;
   std::thread worker_;
 };
 
