@@ -336,6 +336,10 @@ void View::addSubview(const std::shared_ptr<View>& view) {
   attachSubview(view, subviews_.size() + 1);
 }
 
+void View::addSubviews(std::initializer_list<std::shared_ptr<View>> views) {
+  for (const auto& view : views) addSubview(view);
+}
+
 void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index) {
   attachSubview(view, index);
 }

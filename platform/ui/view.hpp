@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -150,6 +151,8 @@ class View : public std::enable_shared_from_this<View> {
   /// The window at the root of this view's tree, if any.
   Window* window() const;
   void addSubview(const std::shared_ptr<View>& view);
+  /// Adds each view in turn, the last one on top (how a scene puts its views in place).
+  void addSubviews(std::initializer_list<std::shared_ptr<View>> views);
   void insertSubview(const std::shared_ptr<View>& view, std::size_t index);
   void insertSubview(const std::shared_ptr<View>& view, const std::shared_ptr<View>& below);
   void insertSubviewAbove(const std::shared_ptr<View>& view, const std::shared_ptr<View>& above);

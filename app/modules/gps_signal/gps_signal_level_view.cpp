@@ -54,10 +54,7 @@ void addSignalLevelNib() {
           view.gpsSignalLevelsViewArray.push_back(bar);
         }
         auto control = std::make_shared<platform::Control>();
-        for (const auto& sub : std::vector<std::shared_ptr<platform::View>>{
-                 custom, standard, satellite, title, stack, control}) {
-          content->addSubview(sub);
-        }
+        content->addSubviews({custom, standard, satellite, title, stack, control});
         control->addTarget(view, &GPSSignalLevelView::tap, platform::ControlEvent::touchDown,
                            "tap");
         control->addTarget(view, &GPSSignalLevelView::tapOnControlButtonAction,

@@ -65,10 +65,7 @@ void addSignalStatusScene() {
           auto description = std::make_shared<ActiveLabel>();
           std::vector<std::shared_ptr<DataViewCell>> cells;
           for (int i = 0; i < 3; ++i) cells.push_back(DataViewCell::create());
-          for (const auto& view : std::vector<std::shared_ptr<platform::View>>{
-                   title, close, status, description, cells[0], cells[1], cells[2]}) {
-            sheet->addSubview(view);
-          }
+          sheet->addSubviews({title, close, status, description, cells[0], cells[1], cells[2]});
           root->addSubview(sheet);
           close->addTarget(screen, &GPSSignalStatusViewController::closeAction,
                            platform::ControlEvent::touchUpInside, "closeAction:");

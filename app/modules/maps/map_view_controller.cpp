@@ -88,10 +88,7 @@ platform::Scene makeMapPageScene() {
                        platform::ControlEvent::touchUpInside, "zoomOutButtonAction:");
     settings->addTarget(mapPage(controller), &MapViewController::mapSettingsButtonAction,
                         platform::ControlEvent::touchUpInside, "mapSettingsButtonAction:");
-    for (const auto& view : std::vector<std::shared_ptr<platform::View>>{
-             map, strip, panel, title, speed, signal, follow, zoomIn, zoomOut, settings}) {
-      root->addSubview(view);
-    }
+    root->addSubviews({map, strip, panel, title, speed, signal, follow, zoomIn, zoomOut, settings});
     screen.tripMapView = map;
     screen.statusBarPlaceholder = strip;
     screen.speedPanel = panel;

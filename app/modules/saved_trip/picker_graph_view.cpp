@@ -54,10 +54,7 @@ void addPickerGraphNib() {
                          platform::ControlEvent::touchUpInside, "minusTapped:");
         plus->addAction(action(&PickerGraphView::plusTapped), platform::ControlEvent::touchUpInside,
                         "plusTapped:");
-        for (const auto& view : std::vector<std::shared_ptr<platform::View>>{
-                 graph, container, indicator, marker, minus, plus}) {
-          content->addSubview(view);
-        }
+        content->addSubviews({graph, container, indicator, marker, minus, plus});
         auto leading = marker->leadingAnchor().constraint(graph->leadingAnchor());
         leading->setActive(true);
 

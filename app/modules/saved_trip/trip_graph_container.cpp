@@ -29,10 +29,7 @@ void addTripGraphContainerNib() {
         control->setAccessibilityIdentifier("tripGraph.segments");
         auto graph = PickerGraphView::create();
         auto description = LocationDescriptionView::create();
-        for (const auto& view : std::vector<std::shared_ptr<platform::View>>{background, control,
-                                                                             graph, description}) {
-          content->addSubview(view);
-        }
+        content->addSubviews({background, control, graph, description});
         auto height = background->heightAnchor().constraint(560.0);
         height->setActive(true);
         std::weak_ptr<platform::View> weak = owner.weak_from_this();

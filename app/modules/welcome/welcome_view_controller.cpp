@@ -26,10 +26,7 @@ void loadWelcomeView(platform::ViewController& controller) {
   auto checkboxButton = std::make_shared<platform::Button>();
   auto checkboxText = std::make_shared<platform::TextView>();
   auto continueButton = std::make_shared<platform::Button>(platform::ButtonType::system);
-  for (const auto& v :
-       std::vector<std::shared_ptr<platform::View>>{title, image, info, checkbox, continueButton}) {
-    root->addSubview(v);
-  }
+  root->addSubviews({title, image, info, checkbox, continueButton});
   checkbox->addSubview(checkboxButton);
   checkbox->addSubview(checkboxText);
   checkboxButton->setAccessibilityIdentifier(

@@ -60,10 +60,7 @@ void loadDataPageView(platform::ViewController& controller) {
   std::vector<std::shared_ptr<DataViewCell>> cells;
   for (int i = 0; i < 7; ++i) cells.push_back(DataViewCell::create(Rect::make(0, 0, 180, 72)));
   for (const auto& cell : cells) root->addSubview(cell);
-  for (const auto& view :
-       std::vector<std::shared_ptr<platform::View>>{heading, signal, locationTitle, location}) {
-    root->addSubview(view);
-  }
+  root->addSubviews({heading, signal, locationTitle, location});
   page.gpsSignalLevelView = signal;
   page.currentSpeedCell = cells[0];
   page.headingLabel = heading;

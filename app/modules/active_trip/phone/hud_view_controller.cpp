@@ -50,10 +50,7 @@ void loadHUDView(platform::ViewController& controller) {
                    platform::ControlEvent::touchUpInside, "closeButtonAction:");
   invert->addTarget(display, &HUDViewController::invertSpeedLabel,
                     platform::ControlEvent::touchUpInside, "invertSpeedLabel:");
-  for (const auto& view :
-       std::vector<std::shared_ptr<platform::View>>{speed, signal, close, invert}) {
-    root->addSubview(view);
-  }
+  root->addSubviews({speed, signal, close, invert});
   display.speedLabel = speed;
   display.gpsSignalLevelView = signal;
   display.closeButton = close;

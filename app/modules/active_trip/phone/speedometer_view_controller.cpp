@@ -46,10 +46,7 @@ void loadSpeedometerPageView(platform::ViewController& controller) {
                  "hudTapped:");
   appearance->addTarget(page, &SpeedometerViewController::openSpeedometerAppearanceAction,
                         platform::ControlEvent::touchUpInside, "openSpeedometerAppearanceAction:");
-  for (const auto& view :
-       std::vector<std::shared_ptr<platform::View>>{analog, digital, signal, hud, appearance}) {
-    root->addSubview(view);
-  }
+  root->addSubviews({analog, digital, signal, hud, appearance});
   page.analogSpeedometerView = analog;
   page.digitalSpeedometerView = digital;
   page.gpsSignalLevelView = signal;

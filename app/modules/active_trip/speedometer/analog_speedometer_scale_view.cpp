@@ -59,10 +59,7 @@ std::vector<std::shared_ptr<platform::View>> buildScaleView(const platform::NibO
       std::make_shared<platform::ImageView>(imageNamed("speedometerMaxSpeedMarker"));
   maximum->addSubview(maximumImage);
   auto needle = std::make_shared<platform::ImageView>(imageNamed("speedometerArrow"));
-  for (const auto& view :
-       std::vector<std::shared_ptr<platform::View>>{scale, unit, average, maximum, needle}) {
-    content->addSubview(view);
-  }
+  content->addSubviews({scale, unit, average, maximum, needle});
   owner.averageSpeedView = average;
   owner.averageSpeedImageView = averageImage;
   owner.maxSpeedView = maximum;

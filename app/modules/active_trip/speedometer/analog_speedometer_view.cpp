@@ -47,9 +47,7 @@ platform::NibRegistry::Builder builder(NibMetrics metrics) {
                                platform::AutoresizingMask::flexibleHeight);
     speed->addSubview(label);
     auto odometer = XibView::make<OdometerView>(Rect::make(0, 0, metrics.width, kOdometerHeight));
-    for (const auto& view : std::vector<std::shared_ptr<platform::View>>{scale, speed, odometer}) {
-      content->addSubview(view);
-    }
+    content->addSubviews({scale, speed, odometer});
     owner.scaleView = scale;
     owner.odometerView = odometer;
     owner.speedView = speed;

@@ -52,9 +52,7 @@ platform::NibRegistry::Builder digitalNibBuilder(DigitalNibMetrics metrics) {
     unit->setTextColor(resolvedColor(NamedColor::kvGray));
     unit->setTextAlignment(platform::TextAlignment::center);
     auto odometer = XibView::make<OdometerView>(Rect::make(0, 0, metrics.width, 44));
-    for (const auto& view : std::vector<std::shared_ptr<platform::View>>{value, unit, odometer}) {
-      content->addSubview(view);
-    }
+    content->addSubviews({value, unit, odometer});
     owner.speedValueLabel = value;
     owner.speedUnitLabel = unit;
     owner.odometerView = odometer;
