@@ -42,17 +42,9 @@ void addPickerGraphNib() {
         auto plus = stepButton("mapPlusChartControlIcon");
         minus->setAccessibilityIdentifier("pickerGraph.minus");
         plus->setAccessibilityIdentifier("pickerGraph.plus");
-        std::weak_ptr<platform::View> weak = owner.weak_from_this();
-        const auto action = [weak](void (PickerGraphView::*tapped)()) {
-          return [weak, tapped](platform::Control&) {
-            if (auto view = std::static_pointer_cast<PickerGraphView>(weak.lock())) {
-              ((*view).*tapped)();
-            }
-          };
-        };
-        minus->addAction(action(&PickerGraphView::minusTapped),
+        minus->addTarget(owner, &PickerGraphView::minusTapped,
                          platform::ControlEvent::touchUpInside, "minusTapped:");
-        plus->addAction(action(&PickerGraphView::plusTapped), platform::ControlEvent::touchUpInside,
+        plus->addTarget(owner, &PickerGraphView::plusTapped, platform::ControlEvent::touchUpInside,
                         "plusTapped:");
         content->addSubviews({graph, container, indicator, marker, minus, plus});
         auto leading = marker->leadingAnchor().constraint(graph->leadingAnchor());

@@ -32,14 +32,8 @@ void addTripGraphContainerNib() {
         content->addSubviews({background, control, graph, description});
         auto height = background->heightAnchor().constraint(560.0);
         height->setActive(true);
-        std::weak_ptr<platform::View> weak = owner.weak_from_this();
-        control->addAction(
-            [weak](platform::Control&) {
-              if (auto view = std::static_pointer_cast<TripGraphContainer>(weak.lock())) {
-                view->segmetedControlValueChanged();
-              }
-            },
-            platform::ControlEvent::valueChanged, "segmetedControlValueChanged:");
+        control->addTarget(owner, &TripGraphContainer::segmetedControlValueChanged,
+                           platform::ControlEvent::valueChanged, "segmetedControlValueChanged:");
         owner.segmentedControl = control;
         owner.graphView = graph;
         owner.locationDescriptionView = description;

@@ -45,16 +45,8 @@ std::vector<std::shared_ptr<platform::View>> buildBottomPanel(const platform::Ni
   startButton->setBackColor(Color::gray(0.3));
   startButton->setTitleColor(Color::white(), platform::ControlState::normal);
   startButton->titleLabel()->setFont(appFont("SFProDisplay-Medium", 17));
-  {
-    std::weak_ptr<platform::View> weak = owner.weak_from_this();
-    startButton->addAction(
-        [weak](platform::Control&) {
-          if (auto panel = std::static_pointer_cast<BottomPanel>(weak.lock())) {
-            panel->suspendResumeButtonAction();
-          }
-        },
-        platform::ControlEvent::touchUpInside, "suspendResumeButtonAction:");
-  }
+  startButton->addTarget(owner, &BottomPanel::suspendResumeButtonAction,
+                         platform::ControlEvent::touchUpInside, "suspendResumeButtonAction:");
   start->addSubview(startButton);
   auto timeHolder = platform::View::create(Rect::make(182, 0, kNibWidth - 198, 68));
   start->addSubview(timeHolder);
