@@ -76,13 +76,13 @@ TEST_F(LiveDataPageTest, RouteTicksFollowTheValueRules) {
   auto trip = tripOf(12345, 3723, 25, 11);
   trip->setTimeInfo(std::make_shared<trellium::RouteTimeInfo>(0, 3723 + 60, 60));
   settings->setAverageSpeedType(SettingsAverageSpeedType::moving);
-  recorder->hold(trip, RouteManagerState::recording);
-  recorder->tick();
+  recorder->announce(trip, RouteManagerState::recording);
+  recorder->tellUpdate();
   EXPECT_EQ(routeValues(),
             (std::vector<std::string>{"1h2m3s", "90.0km/h", "1m", "39.6km/h", "12.3km"}));
   settings->setAverageSpeedType(SettingsAverageSpeedType::overall);
   trip->setTimeInfo(std::make_shared<trellium::RouteTimeInfo>(0, 0, 0));
-  recorder->tick();
+  recorder->tellUpdate();
   EXPECT_EQ(value(page->avgSpeedCell), "0.0km/h") << "all time 0: no division";
   const auto text = page->travelTimeCell.lock()->value();
   EXPECT_EQ(text.string(), "0s");
@@ -91,16 +91,16 @@ TEST_F(LiveDataPageTest, RouteTicksFollowTheValueRules) {
 TEST_F(LiveDataPageTest, PausingDisablesTheRouteCellsAndTheEndResetsThem) {
   show();
   auto trip = tripOf(1000);
-  recorder->hold(trip, RouteManagerState::recording);
-  recorder->tick();
-  recorder->hold(trip, RouteManagerState::suspended);
+  recorder->announce(trip, RouteManagerState::recording);
+  recorder->tellUpdate();
+  recorder->announce(trip, RouteManagerState::suspended);
   EXPECT_EQ(routeDisabled(), std::vector<bool>(5, true));
   EXPECT_FALSE(page->currentSpeedCell.lock()->isDisabled());
   EXPECT_FALSE(page->altitudeCell.lock()->isDisabled());
-  recorder->hold(trip, RouteManagerState::recording);
+  recorder->announce(trip, RouteManagerState::recording);
   EXPECT_EQ(routeDisabled(), std::vector<bool>(5, false));
   EXPECT_EQ(value(page->distanceCell), "1.0km");
-  recorder->hold(nullptr, RouteManagerState::readyToRecord);
+  recorder->announce(nullptr, RouteManagerState::readyToRecord);
   EXPECT_EQ(routeDisabled(), std::vector<bool>(5, false));
   EXPECT_EQ(routeValues(), kPlaceholders);
 }

@@ -24,16 +24,23 @@
 
 namespace korvane::testing {
 
-/// A recorder whose state and trip the test sets; it records what it is asked to do.
-class ScriptedRecorder : public IRouteRecorder {
+/// A recorder whose state and trip the test sets; it records what it is asked to do, and tells
+/// its observers only when the test says so (announce, tellUpdate).
+class ScriptedRecorder final : public IRouteRecorder {
  public:
   RouteManagerState state() const override { return state_; }
   const trellium::RoutePtr& route() const override { return route_; }
   void addObserver(const std::shared_ptr<RouteRecorderObserver>& observer) override {
+    for (const auto& known : observers) {
+      if (known.lock() == observer) return;
+    }
     observers.push_back(observer);
   }
   void removeObserver(const RouteRecorderObserver* observer) override {
-    std::erase_if(observers, [&](const auto& o) { return o.lock().get() == observer; });
+    std::erase_if(observers, [observer](const auto& weak) {
+      auto known = weak.lock();
+      return !known || known.get() == observer;
+    });
   }
   void start() override { calls.push_back("start"); }
   void pause() override {
@@ -54,9 +61,23 @@ class ScriptedRecorder : public IRouteRecorder {
   void rename(const std::string& name) override { calls.push_back("rename(" + name + ")"); }
   void recover() override {}
 
+  /// Takes `route` in `state`, silently.
   void hold(trellium::RoutePtr route, RouteManagerState state) {
     route_ = std::move(route);
     state_ = state;
+  }
+  /// Takes `route` in `state` and tells the observers of the state.
+  void announce(trellium::RoutePtr route, RouteManagerState state) {
+    hold(std::move(route), state);
+    for (const auto& weak : std::vector(observers)) {
+      if (auto observer = weak.lock()) observer->didChangeState();
+    }
+  }
+  /// Tells the observers of an update of the held route.
+  void tellUpdate() {
+    for (const auto& weak : std::vector(observers)) {
+      if (auto observer = weak.lock()) observer->didUpdate(route_);
+    }
   }
   std::vector<std::string> calls;
   bool savesSucceed = true;   // what a kept trip's outcome says

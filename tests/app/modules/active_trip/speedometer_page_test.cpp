@@ -72,7 +72,7 @@ TEST_F(SpeedometerPageTest, MarkersFollowTheTripAndWaitForTheNextFixAfterItEnds)
   settings->setAverageSpeedType(SettingsAverageSpeedType::overall);
   settings->setAnalogSpeedometerOdometerType(OdometerType::current);
   show();
-  recorder->hold(tripOf(5000, 0, 30, 12), RouteManagerState::recording);
+  recorder->announce(tripOf(5000, 0, 30, 12), RouteManagerState::recording);
   EXPECT_EQ(analogOdometer(), "000050") << "a state change recomputes the odometers";
   publishFix(10);
   EXPECT_FALSE(dial()->maxSpeedView.lock()->isHidden());
@@ -85,11 +85,11 @@ TEST_F(SpeedometerPageTest, MarkersFollowTheTripAndWaitForTheNextFixAfterItEnds)
   publishFix(10);
   EXPECT_NEAR(degreesOf(dial()->averageSpeedView.lock()->transform()), 12 * 3.6 * 0.9 - 108, 1e-3);
 
-  recorder->hold(tripOf(5000, 0, 30, 12), RouteManagerState::suspended);
+  recorder->announce(tripOf(5000, 0, 30, 12), RouteManagerState::suspended);
   EXPECT_FALSE(dial()->maxSpeedView.lock()->isHidden()) << "paused: the markers stay";
 
   routes->add(tripOf(5000), {});
-  recorder->hold(nullptr, RouteManagerState::readyToRecord);
+  recorder->announce(nullptr, RouteManagerState::readyToRecord);
   EXPECT_EQ(analogOdometer(), "000000") << "the trip's end recomputes the odometers at once";
   EXPECT_FALSE(dial()->maxSpeedView.lock()->isHidden()) << "the markers wait for the next fix";
   publishFix(0);
@@ -123,10 +123,10 @@ TEST_F(SpeedometerPageTest, TheButtonsAndTheSignalBarsCallTheirHooks) {
   EXPECT_EQ(hudOpened, 1);
   EXPECT_EQ(appearanceOpened, 1);
   EXPECT_EQ(gpsOpened, 1);
-  EXPECT_EQ(recorder->observerCount(), 1u);
+  EXPECT_EQ(recorder->observers.size(), 1u);
   page.reset();
   window->setRootViewController(nullptr);
-  EXPECT_EQ(recorder->observerCount(), 0u) << "the page leaves the recorder when it goes";
+  EXPECT_EQ(recorder->observers.size(), 0u) << "the page leaves the recorder when it goes";
 }
 
 }  // namespace

@@ -26,53 +26,6 @@
 
 namespace korvane::testing {
 
-/// A recorder whose state and trip the test sets; it tells its observers of each state change.
-class ObservedRecorder final : public IRouteRecorder {
- public:
-  RouteManagerState state() const override { return state_; }
-  const trellium::RoutePtr& route() const override { return route_; }
-  void addObserver(const std::shared_ptr<RouteRecorderObserver>& observer) override {
-    for (const auto& known : observers_) {
-      if (known.lock() == observer) return;
-    }
-    observers_.push_back(observer);
-  }
-  void removeObserver(const RouteRecorderObserver* observer) override {
-    std::erase_if(observers_, [observer](const auto& weak) {
-      auto known = weak.lock();
-      return !known || known.get() == observer;
-    });
-  }
-  void start() override {}
-  void pause() override {}
-  void resume() override {}
-  void stop(RemoveData, Saved) override {}
-  bool isStoreFailing() const override { return false; }
-  void rename(const std::string&) override {}
-  void recover() override {}
-
-  /// Takes `route` in `state` and tells the observers of the state.
-  void hold(trellium::RoutePtr route, RouteManagerState state) {
-    route_ = std::move(route);
-    state_ = state;
-    for (const auto& weak : std::vector(observers_)) {
-      if (auto observer = weak.lock()) observer->didChangeState();
-    }
-  }
-  /// Tells the observers of a route update.
-  void tick() {
-    for (const auto& weak : std::vector(observers_)) {
-      if (auto observer = weak.lock()) observer->didUpdate(route_);
-    }
-  }
-  std::size_t observerCount() const { return observers_.size(); }
-
- private:
-  RouteManagerState state_ = RouteManagerState::readyToRecord;
-  trellium::RoutePtr route_;
-  std::vector<std::weak_ptr<RouteRecorderObserver>> observers_;
-};
-
 /// The saved trips the test sets; nothing else.
 class ListedRoutes final : public ISavedRoutesService {
  public:
@@ -151,7 +104,7 @@ class TripPagesEnvironment : public SpeedometerEnvironment {
   std::shared_ptr<testing_support::RecordingLogWriter> log =
       std::make_shared<testing_support::RecordingLogWriter>(false);
   std::shared_ptr<AppUserSettings> settings;
-  std::shared_ptr<ObservedRecorder> recorder = std::make_shared<ObservedRecorder>();
+  std::shared_ptr<ScriptedRecorder> recorder = std::make_shared<ScriptedRecorder>();
   std::shared_ptr<ListedRoutes> routes = std::make_shared<ListedRoutes>();
   platform::NotificationCenter center;
   std::shared_ptr<platform::ScriptedLocationSource> source;

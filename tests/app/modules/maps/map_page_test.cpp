@@ -117,13 +117,8 @@ class MapPageTest : public testing::MapScreenHarness {
     locationService->locationObserver()->notify(std::move(value));
   }
   void tellRecorderObservers(RouteManagerState state, trellium::RoutePtr route) {
-    recorder->hold(route, state);
-    for (const auto& weak : recorder->observers) {
-      if (auto observer = weak.lock()) {
-        observer->didChangeState();
-        if (route) observer->didUpdate(route);
-      }
-    }
+    recorder->announce(route, state);
+    if (route) recorder->tellUpdate();
   }
 
   std::shared_ptr<MapTypeObservable> typeObserver;
