@@ -18,13 +18,13 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "bench/wall_clock.hpp"
 #include "platform/charts/data/douglas_peucker.hpp"
 #include "platform/charts/view/line_chart_view.hpp"
 #include "platform/ui/renderer.hpp"
@@ -34,12 +34,7 @@ namespace {
 using platform::charts::ChartDataEntry;
 using platform::charts::ChartPosition;
 
-template <typename F>
-double secondsOf(F&& run) {
-  const auto start = std::chrono::steady_clock::now();
-  run();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using korvane::bench::secondsOf;
 
 // A speed series one value a second: smooth (slow waves) or a noisy sawtooth, seeded.
 std::vector<ChartPosition> series(std::size_t n, int shape) {

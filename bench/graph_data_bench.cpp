@@ -12,7 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "app/services/graph_data/route_graph_data_generator.hpp"
+#include "bench/wall_clock.hpp"
 #include "tracking/location_point_calculator.hpp"
 #include "tracking/route_additional_info.hpp"
 #include "tracking/route_time_info.hpp"
@@ -30,12 +30,7 @@ using trellium::LocationPoint;
 using trellium::LocationPointPtr;
 using trellium::PointType;
 
-template <typename F>
-double secondsOf(F&& run) {
-  const auto start = std::chrono::steady_clock::now();
-  run();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using korvane::bench::secondsOf;
 
 class KilometresSettings final : public trellium::IUnitsSettings {
  public:

@@ -12,7 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -20,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/wall_clock.hpp"
 #include "platform/foundation/fatal_error.hpp"
 #include "platform/foundation/main_thread.hpp"
 #include "platform/foundation/run_loop.hpp"
@@ -97,12 +97,7 @@ struct Stack {
   }
 };
 
-template <typename F>
-double secondsOf(F&& run) {
-  const auto start = std::chrono::steady_clock::now();
-  run();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using korvane::bench::secondsOf;
 
 double pointAlonePass() {
   return secondsOf([] {

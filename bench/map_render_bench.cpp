@@ -14,7 +14,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -23,6 +22,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/wall_clock.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
 #include "platform/graphics/graphics_context.hpp"
 #include "platform/graphics/image_context.hpp"
@@ -150,12 +150,7 @@ void strokeSolid(const trellium::GradientPolyline& line, platform::PolylineRende
   benchmark::DoNotOptimize(canvas.makeImage());
 }
 
-template <typename F>
-double secondsOf(F&& run) {
-  const auto start = std::chrono::steady_clock::now();
-  run();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using korvane::bench::secondsOf;
 
 void BM_GradientTile(benchmark::State& state) {
   const int which = static_cast<int>(state.range(0));

@@ -14,7 +14,6 @@
 
 #include <GeographicLib/Geodesic.hpp>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -22,6 +21,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/wall_clock.hpp"
 #include "platform/maps/map_point.hpp"
 #include "tracking/location_point_calculator.hpp"
 #include "tracking/route.hpp"
@@ -90,12 +90,7 @@ double geodesicLoop(const std::vector<LocationPointPtr>& points) {
   return meters;
 }
 
-template <typename F>
-double secondsOf(F&& run) {
-  const auto start = std::chrono::steady_clock::now();
-  run();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using korvane::bench::secondsOf;
 
 // The geodesic loop takes most of a second a pass: measured once per program run.
 double geodesicLoopSeconds() {

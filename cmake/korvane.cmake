@@ -139,6 +139,6 @@ endfunction()
 # korvane_benchmark(NAME SOURCE [DEPS lib...]): a Google Benchmark program, not run by CI.
 function(korvane_benchmark name source)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  add_executable(${name} ${source})
+  add_executable(${name} ${source} ${PROJECT_SOURCE_DIR}/bench/wall_clock.hpp)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
