@@ -43,6 +43,8 @@ class IAnalyticsLogger;
 class IRealtimeDatabase;
 class IStoreReview;
 class IDefaultsStorage;
+class CloudKitHelper;
+class LocalStorage;
 
 /// A key names one slot: `Value` is what the slot holds, `currentValue()` the slot itself
 /// (read, assign or change it in place).
@@ -124,6 +126,11 @@ struct InjectedValues {
       realtimeDatabase{};
   static constexpr RequiredProperty<ServiceKey<"storeReview", IStoreReview>> storeReview{};
   static constexpr RequiredProperty<ServiceKey<"defaults", IDefaultsStorage>> defaults{};
+  // The cloud helper of the trip store; a run without a cloud container has none.
+  static constexpr OptionalProperty<ServiceKey<"cloudHelper", CloudKitHelper>> cloudHelper{};
+  // The saved-routes service's storage, for the writes the settings make behind the list.
+  static constexpr RequiredProperty<ServiceKey<"savedRoutesStorage", LocalStorage>>
+      savedRoutesStorage{};
 };
 
 /// A field that reaches one property of InjectedValues on every use (nothing is cached), e.g.

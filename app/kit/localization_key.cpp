@@ -86,6 +86,7 @@ constexpr auto kLocalizationKeyRawValues = std::to_array<std::string_view>({
     "Alert__TurnOffICloudSyncMessage",
     "Alert__TurnLaterICloudSyncTitle",
     "Alert__TurnLaterICloudSyncMessage",
+    "Alert__StoreReloadFailed",
 
     "DataCell__RouteNameTitle",
     "DataCell__TimeSummaryTitle",

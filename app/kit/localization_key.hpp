@@ -86,6 +86,7 @@ enum class LocalizationKey {
   alertTurnOffICloudSyncMessage,
   alertTurnLaterICloudSyncTitle,
   alertTurnLaterICloudSyncMessage,
+  alertStoreReloadFailed,
 
   dataCellRouteNameTitle,
   dataCellTimeSummaryTitle,

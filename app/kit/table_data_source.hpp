@@ -24,7 +24,8 @@ namespace korvane {
 template <typename Item>
 class TableDataSource : public platform::TableViewDataSource,
                         public platform::TableViewDelegate,
-                        public IDataSource {
+                        public IDataSource,
+                        public std::enable_shared_from_this<TableDataSource<Item>> {
  protected:
   struct Passkey {};  // construction goes through create(), which installs the source
 
@@ -105,6 +106,11 @@ class TableDataSource : public platform::TableViewDataSource,
     if (onOptionSelected_) onOptionSelected_(rowAt(path).item);
     // The visible cell loses its highlight; the table's own record of the row stays.
     if (auto cell = table.cellForRow(path)) cell->setSelected(false, false);
+  }
+
+  /// Hands `item` to the selection handler, when one is set (subclasses' cell callbacks).
+  void passOption(const Item& item) const {
+    if (onOptionSelected_) onOptionSelected_(item);
   }
 
  protected:

@@ -19,6 +19,10 @@
 #include "app/modules/saved_trip/location_description_view.hpp"
 #include "app/modules/saved_trip/picker_graph_view.hpp"
 #include "app/modules/saved_trip/trip_graph_container.hpp"
+#include "app/modules/settings/main_settings_view_controller.hpp"
+#include "app/modules/settings/orientation_settings_view_controller.hpp"
+#include "app/modules/settings/speedometer_appearance_view_controller.hpp"
+#include "app/modules/settings/switch_speedometer_cell.hpp"
 #include "app/modules/tabs/tabs_view_container.hpp"
 #include "app/modules/welcome/welcome_view_controller.hpp"
 
@@ -36,6 +40,9 @@ void registerModuleScenes() {
   HUDViewController::registerScene();
   GPSSignalStatusPopupViewController::registerScene();
   AboutViewController::registerScene();
+  MainSettingsViewController::registerScene();
+  OrientationSettingsViewController::registerScene();
+  SpeedometerAppearanceViewController::registerScene();
   GPSSignalStatusViewController::registerScene();
   MapViewController::registerScene();
   MapSettingsViewController::registerScene();
@@ -48,6 +55,7 @@ void registerModuleScenes() {
   PickerGraphView::registerNib();
   LocationDescriptionView::registerNib();
   TripGraphContainer::registerNib();
+  registerNib<SwitchSpeedometerCell>();
 }
 
 }  // namespace korvane

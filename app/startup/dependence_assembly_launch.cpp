@@ -182,6 +182,8 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
   InjectedValues::realtimeDatabase.set(nullptr);
   InjectedValues::storeReview.set(storeReview);
   InjectedValues::defaults.set(defaults_);
+  InjectedValues::cloudHelper.set(cloudHelper);
+  InjectedValues::savedRoutesStorage.set(savedStorage);
 
   services_ = AssembledServices{
       logger,          provider,    savedStorage, interruptedStorage, routesService, recorder,

@@ -41,16 +41,30 @@ void CloudKitHelper::addSubscription(
 
 void CloudKitHelper::checkAccountStatus(std::function<void(bool)> completion) {
   auto self = shared_from_this();
-  container_->accountStatus([self, completion](platform::CloudAccountStatus status, auto) {
+  // Read and written on the main queue only: the first of the answer and the timeout wins.
+  auto answered = std::make_shared<bool>(false);
+  auto answer = [self, completion, answered](bool unavailable) {
+    if (*answered) return;
+    *answered = true;
+    {
+      std::lock_guard lock(self->mutex_);
+      self->isAccountUnavailable_ = unavailable;
+    }
+    if (completion) completion(unavailable);
+  };
+  container_->accountStatus([answer](platform::CloudAccountStatus status, auto) {
     // Any answer but "available" counts as unavailable; the error is not looked at.
     bool unavailable = status != platform::CloudAccountStatus::available;
-    platform::DispatchQueue::main().async([self, completion, unavailable] {
-      {
-        std::lock_guard lock(self->mutex_);
-        self->isAccountUnavailable_ = unavailable;
-      }
-      if (completion) completion(unavailable);
-    });
+    platform::DispatchQueue::main().async([answer, unavailable] { answer(unavailable); });
+  });
+  platform::DispatchQueue::main().asyncAfter(kAccountStatusTimeout, [self, answer, answered] {
+    if (*answered) return;
+    if (self->logger_) {
+      self->logger_->write(trellium::LogPriority::warning,
+                           "The cloud account status did not come; the account counts as "
+                           "unavailable");
+    }
+    answer(true);
   });
 }
 

@@ -5,6 +5,8 @@
 // State: isAccountUnavailable() is none until the first account-status answer, then whether the
 // account is anything but available. It is written on the main queue; `mutex_` guards it so
 // that a read from another thread is safe too.
+// An account check answers once: with the container's answer, or "unavailable" (logged) when
+// the container has not answered within kAccountStatusTimeout; whichever comes second is dropped.
 // The subscription has a fixed identifier per record type, so saving it again after every
 // store load replaces the saved one instead of piling up subscriptions.
 
@@ -33,6 +35,9 @@ class CloudKitHelper : public std::enable_shared_from_this<CloudKitHelper> {
   /// silent delivery). The completion runs on the platform's queue with the error, if any.
   void addSubscription(const std::string& recordName,
                        std::function<void(std::optional<platform::CloudError>)> completion = {});
+  /// How long an account check waits for the container (seconds).
+  static constexpr double kAccountStatusTimeout = 10;
+
   /// Asks for the account status; the flag and the completion are handled on the main queue.
   void checkAccountStatus(std::function<void(bool isUnavailable)> completion = {});
   std::optional<bool> isAccountUnavailable() const;

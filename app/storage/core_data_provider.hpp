@@ -74,7 +74,7 @@ class CoreDataProvider : public DatabaseProvider,
   std::filesystem::path storeURL() const { return documents_ / kStoreFileName; }
   /// The cloud helper the provider subscribes through (may be null).
   const std::shared_ptr<CloudKitHelper>& cloudHelper() const { return cloudHelper_; }
-  std::filesystem::path localStoreURL() const { return documents_ / kLocalStoreFileName; }
+  std::filesystem::path localStoreURL() const override { return documents_ / kLocalStoreFileName; }
 
   platform::PersistentStoreDescription defaultStoreDescription(bool isAddedAsync) const;
   platform::PersistentStoreDescription localStoreDescription(bool isAddedAsync) const;

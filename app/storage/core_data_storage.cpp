@@ -131,24 +131,61 @@ void CoreDataStorage::addTombstones(const std::vector<std::uint64_t>& identifier
                        });
 }
 
-void CoreDataStorage::deleteRoute(std::uint64_t identifier, std::function<void()> completion) {
-  std::weak_ptr<DatabaseProvider> weakProvider = dbProvider_;
-  auto pointEntity = pointRepository_->entityName();
-  routeRepository_->deleteRoute(identifier, [weakProvider, pointEntity, identifier,
-                                             completion](platform::ManagedObjectContext& c) {
-    auto provider = weakProvider.lock();
-    if (!provider) return;
-    provider->deleteObjects(
-        pointEntity,
-        platform::Predicate::equal("routeInfo", platform::Value::unsigned64(identifier)), c,
-        [provider, identifier, completion, &c] {
-          provider->deleteObjects(
-              TrackingDataModel::kRouteInfoDeleted,
-              platform::Predicate::equal("identifier", platform::Value::unsigned64(identifier)), c,
-              nullptr);
-          if (completion) completion();
-        });
+namespace {
+
+void deletePointsOf(DatabaseProvider& provider, const std::string& pointEntity,
+                    std::uint64_t routeIdentifier, platform::ManagedObjectContext& context,
+                    std::function<void()> completion) {
+  provider.deleteObjects(
+      pointEntity,
+      platform::Predicate::equal("routeInfo", platform::Value::unsigned64(routeIdentifier)),
+      context, std::move(completion));
+}
+
+/// Queues the header's delete; `next` runs in the same write, while the provider lives.
+void deleteHeaderThen(
+    IRouteRepository& routes, std::weak_ptr<DatabaseProvider> weakProvider,
+    std::uint64_t identifier,
+    std::function<void(const std::shared_ptr<DatabaseProvider>&, platform::ManagedObjectContext&)>
+        next) {
+  routes.deleteRoute(identifier, [weakProvider, next](platform::ManagedObjectContext& c) {
+    if (auto provider = weakProvider.lock()) next(provider, c);
   });
+}
+
+}  // namespace
+
+void CoreDataStorage::deleteRoute(std::uint64_t identifier, std::function<void()> completion) {
+  auto pointEntity = pointRepository_->entityName();
+  deleteHeaderThen(
+      *routeRepository_, dbProvider_, identifier,
+      [pointEntity, identifier, completion](const std::shared_ptr<DatabaseProvider>& provider,
+                                            platform::ManagedObjectContext& c) {
+        deletePointsOf(
+            *provider, pointEntity, identifier, c, [provider, identifier, completion, &c] {
+              provider->deleteObjects(
+                  TrackingDataModel::kRouteInfoDeleted,
+                  platform::Predicate::equal("identifier", platform::Value::unsigned64(identifier)),
+                  c, nullptr);
+              if (completion) completion();
+            });
+      });
+}
+
+void CoreDataStorage::deleteRouteLeavingTombstone(std::uint64_t identifier,
+                                                  std::function<void()> completion) {
+  addTombstones({identifier});
+  auto pointEntity = pointRepository_->entityName();
+  deleteHeaderThen(
+      *routeRepository_, dbProvider_, identifier,
+      [pointEntity, identifier, completion](const std::shared_ptr<DatabaseProvider>& provider,
+                                            platform::ManagedObjectContext& c) {
+        deletePointsOf(*provider, pointEntity, identifier, c, nullptr);
+        if (!completion) return;
+        // The write queue is serial: this empty write runs once the deletes above are saved.
+        provider->enqueue(QueuePriority::veryLow,
+                          [completion](platform::ManagedObjectContext&) { completion(); });
+      });
 }
 
 void CoreDataStorage::performMigration() {

@@ -42,6 +42,8 @@ class CoreDataStorage : public LocalStorage {
                        std::uint64_t routeIdentifier) override;
   void addTombstones(const std::vector<std::uint64_t>& identifiers) override;
   void deleteRoute(std::uint64_t identifier, std::function<void()> completion) override;
+  void deleteRouteLeavingTombstone(std::uint64_t identifier,
+                                   std::function<void()> completion) override;
 
   /// Whether the store cannot take writes now: it failed to load, or its last write failed.
   bool isFailing() const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,6 +46,8 @@ class DatabaseProvider {
   virtual ~DatabaseProvider() = default;
 
   virtual bool isLoaded() const = 0;
+  /// The file of the local (never mirrored) store, which exists once a load without cloud made it.
+  virtual std::filesystem::path localStoreURL() const = 0;
   virtual bool isInMigration() const = 0;
   /// Why the store could not load; none while it loads, once loaded, or before any load. A store
   /// that failed to load is its own state: nothing is written and its files stay untouched.

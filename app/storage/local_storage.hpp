@@ -37,6 +37,11 @@ class LocalStorage {
   /// Header, points and tombstones of the route in one write (very low priority); the
   /// completion runs inside that write.
   virtual void deleteRoute(std::uint64_t identifier, std::function<void()> completion) = 0;
+  /// Forgets a route while keeping its tombstone: the tombstone insert (normal priority), the
+  /// header delete (very low priority) and, in that write, the points delete. The completion
+  /// runs on the write queue once all three are stored.
+  virtual void deleteRouteLeavingTombstone(std::uint64_t identifier,
+                                           std::function<void()> completion) = 0;
 };
 
 }  // namespace korvane

@@ -1,7 +1,9 @@
 #include "platform/foundation/locale.hpp"
 
+#include <unicode/locid.h>
 #include <unicode/uloc.h>
 #include <unicode/ulocdata.h>
+#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <cctype>
@@ -82,6 +84,15 @@ bool Locale::usesMetricSystem() const {
   const UMeasurementSystem system = ulocdata_getMeasurementSystem(identifier_.c_str(), &status);
   // An unknown locale falls back to the root data (metric), which is also the right guess.
   return U_FAILURE(status) || system != UMS_US;
+}
+
+std::string Locale::uppercased(std::string_view text) const {
+  icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+  unicode.toUpper(icu::Locale(identifier_.c_str()));
+  std::string out;
+  unicode.toUTF8String(out);
+  return out;
 }
 
 }  // namespace platform

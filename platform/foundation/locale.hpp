@@ -3,6 +3,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -43,6 +44,9 @@ class Locale {
   /// False only where the locale's measurement system is the US one (miles, feet); the UK's mixed
   /// system counts as metric.
   bool usesMetricSystem() const;
+
+  /// `text` (UTF-8) in upper case by this locale's rules ("i" is "İ" in Turkish).
+  std::string uppercased(std::string_view text) const;
 
   bool operator==(const Locale&) const = default;
 

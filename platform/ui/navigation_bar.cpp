@@ -47,7 +47,10 @@ void NavigationBar::setAtScrollEdge(bool atEdge) {
 }
 
 const NavigationBarAppearance& NavigationBar::currentAppearance() const {
-  return atScrollEdge_ && scrollEdge_ ? *scrollEdge_ : standard_;
+  if (!atScrollEdge_) return standard_;
+  // The top item's own scroll-edge look comes first, as on the phone platform.
+  if (auto top = topItem(); top && top->scrollEdgeAppearance()) return *top->scrollEdgeAppearance();
+  return scrollEdge_ ? *scrollEdge_ : standard_;
 }
 
 void NavigationBar::setPrefersLargeTitles(bool prefers) {

@@ -19,20 +19,12 @@
 
 #include "platform/graphics/attributed_string.hpp"
 #include "platform/graphics/image.hpp"
-#include "platform/ui/bar_appearance.hpp"
 #include "platform/ui/button.hpp"
+#include "platform/ui/navigation_bar_appearance.hpp"
 #include "platform/ui/navigation_item.hpp"
 #include "platform/ui/view.hpp"
 
 namespace platform {
-
-/// How a navigation bar looks: the bar's background and bottom line, and its title attributes.
-struct NavigationBarAppearance : BarAppearance {
-  TextAttributes titleTextAttributes;
-  TextAttributes largeTitleTextAttributes;
-
-  bool operator==(const NavigationBarAppearance&) const = default;
-};
 
 class NavigationBar : public View {
  public:

@@ -14,6 +14,7 @@
 
 #include "platform/graphics/color.hpp"
 #include "platform/graphics/image.hpp"
+#include "platform/ui/navigation_bar_appearance.hpp"
 
 namespace platform {
 
@@ -75,6 +76,11 @@ class NavigationItem {
   void setHidesBackButton(bool hides) { hidesBackButton_ = hides; }
   LargeTitleDisplayMode largeTitleDisplayMode() const { return largeTitleMode_; }
   void setLargeTitleDisplayMode(LargeTitleDisplayMode mode) { largeTitleMode_ = mode; }
+  /// The bar's look at the scroll edge while this item is on top; none: the bar's own.
+  const std::optional<NavigationBarAppearance>& scrollEdgeAppearance() const { return scrollEdge_; }
+  void setScrollEdgeAppearance(std::optional<NavigationBarAppearance> appearance) {
+    scrollEdge_ = std::move(appearance);
+  }
 
   const std::vector<std::shared_ptr<BarButtonItem>>& leftBarButtonItems() const { return left_; }
   void setLeftBarButtonItems(std::vector<std::shared_ptr<BarButtonItem>> items) {
@@ -95,6 +101,7 @@ class NavigationItem {
   std::optional<std::string> backButtonTitle_;
   bool hidesBackButton_ = false;
   LargeTitleDisplayMode largeTitleMode_ = LargeTitleDisplayMode::automatic;
+  std::optional<NavigationBarAppearance> scrollEdge_;
   std::vector<std::shared_ptr<BarButtonItem>> left_;
   std::vector<std::shared_ptr<BarButtonItem>> right_;
 };

@@ -300,6 +300,16 @@ std::optional<IndexPath> TableView::indexPath(const TableViewCell& cell) const {
 
 // --- selection ---
 
+void TableView::scrollToRow(const IndexPath& indexPath, ScrollPosition position, bool animated) {
+  switch (position) {
+    case ScrollPosition::top: {
+      const Point target{contentOffset().x, rectForRow(indexPath).y() - contentInset().top};
+      setContentOffset(clampedOffset(target), animated);
+      return;
+    }
+  }
+}
+
 void TableView::selectRow(std::optional<IndexPath> indexPath, bool animated) {
   if (selected_) {
     if (auto cell = cellForRow(*selected_)) cell->setSelected(false, animated);

@@ -130,6 +130,10 @@ class TableView : public ScrollView {
   std::vector<std::shared_ptr<TableViewCell>> visibleCells() const;
   std::optional<IndexPath> indexPathForRow(Point point) const;
   std::optional<IndexPath> indexPath(const TableViewCell& cell) const;
+  /// Where scrollToRow puts the row.
+  enum class ScrollPosition { top };
+  /// Scrolls so that the row sits at `position` (as far as the content allows).
+  void scrollToRow(const IndexPath& indexPath, ScrollPosition position, bool animated);
 
   // --- selection (invariant 5) ---
   bool allowsSelection() const { return allowsSelection_; }

@@ -375,6 +375,10 @@ void HostSession::turn(double elapsed) {
     screenshot(shownAlert() ? "AlertController" : screenWord(window()));
   }
   runDueSteps(elapsed);
+  const auto& opened = application().openedURLs();
+  for (; reportedURLs_ < opened.size(); ++reportedURLs_) {
+    out_ << "opened URL " << opened[reportedURLs_] << std::endl;
+  }
   if (source_->playedCount() != lastPlayed_) {
     lastPlayed_ = source_->playedCount();
     lastActivity_ = elapsed;

@@ -145,6 +145,7 @@ class HostSession {
   double latestStep_ = 0;    // app seconds of the latest step
   double lastActivity_ = 0;  // app seconds when the replay last played a fix
   std::size_t lastPlayed_ = 0;
+  std::size_t reportedURLs_ = 0;  // the app's opened URLs printed so far
   std::string lastScreen_;
   int screenshotIndex_ = 0;
 };

@@ -13,8 +13,11 @@
 #include "platform/ui/button.hpp"
 #include "platform/ui/label.hpp"
 #include "platform/ui/picker_view.hpp"
+#include "platform/ui/segmented_control.hpp"
+#include "platform/ui/switch_control.hpp"
 #include "platform/ui/tab_bar_controller.hpp"
 #include "platform/ui/table_view.hpp"
+#include "platform/ui/table_view_cell.hpp"
 #include "platform/ui/window.hpp"
 #include "programs/korvane/host_session.hpp"
 
@@ -76,6 +79,26 @@ void tapCentre(platform::Window& window, const platform::View& view, platform::R
 
 // --- the kinds ---
 
+/// The segment of `control` whose title reads `target`.
+std::optional<std::size_t> segmentReading(const platform::SegmentedControl& control,
+                                          const std::string& target) {
+  for (std::size_t i = 0; i < control.numberOfSegments(); ++i) {
+    if (reads(control.titleForSegment(i), target)) return i;
+  }
+  return std::nullopt;
+}
+
+/// The switch in the same table row as `view`, if there is one.
+std::shared_ptr<platform::Switch> switchInRowOf(std::shared_ptr<platform::View> view) {
+  while (view && !dynamic_cast<const platform::TableViewCell*>(view.get()))
+    view = view->superview();
+  if (!view) return nullptr;
+  return std::dynamic_pointer_cast<platform::Switch>(
+      findShownView(view, [](const platform::View& v) {
+        return dynamic_cast<const platform::Switch*>(&v) != nullptr;
+      }));
+}
+
 StepOutcome tap(HostSession& session, const std::string& target) {
   platform::Window& window = session.window();
   window.layoutIfNeeded();
@@ -87,9 +110,23 @@ StepOutcome tap(HostSession& session, const std::string& target) {
     if (const auto* label = dynamic_cast<const platform::Label*>(&v)) {
       return reads(label->text(), target);
     }
+    if (const auto* segmented = dynamic_cast<const platform::SegmentedControl*>(&v)) {
+      return segmentReading(*segmented, target).has_value();
+    }
     return false;
   });
   if (!view) return StepOutcome::notYet();
+  if (auto segmented = std::dynamic_pointer_cast<platform::SegmentedControl>(view)) {
+    if (const auto index = segmentReading(*segmented, target)) {
+      segmented->setSelectedSegmentIndex(static_cast<int>(*index));
+      segmented->sendActions(platform::ControlEvent::valueChanged);
+      return StepOutcome::done();
+    }
+  }
+  // The title of a switch row: a user flips the switch beside it.
+  if (dynamic_cast<const platform::Label*>(view.get())) {
+    if (auto toggle = switchInRowOf(view)) view = toggle;
+  }
   tapCentre(window, *view, view->bounds());
   return StepOutcome::done();
 }
@@ -229,8 +266,9 @@ const std::vector<StepKind>& stepKinds() {
        "else text); T is 0",
        setDefault},
       {"tap", StepLane::screen, Arg::required, "ID|TITLE",
-       "tap the front-most shown view with that accessibility identifier,\nor a button or "
-       "label reading that text or localisation key",
+       "tap the front-most shown view with that accessibility identifier,\nor a button, "
+       "label or segment reading that text or localisation\nkey (a switch row's title flips "
+       "its switch)",
        tap},
       {"tab", StepLane::screen, Arg::required, "N", "select tab N (0: the first)", tab},
       {"page", StepLane::screen, Arg::required, "N", "show trip page N (0: the first)", page},

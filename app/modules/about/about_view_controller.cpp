@@ -6,38 +6,12 @@
 #include "app/kit/storyboards.hpp"
 #include "app/kit/table_data_source.hpp"
 #include "app/kit/view_extensions.hpp"
+#include "app/modules/settings/settings_table_scene.hpp"
 #include "platform/ui/navigation_controller.hpp"
 #include "platform/ui/navigation_item.hpp"
 #include "platform/ui/nib.hpp"
-#include "platform/ui/storyboard.hpp"
 
 namespace korvane {
-
-namespace {
-
-// The scene: the screen's view is its table, which fills it.
-void addAboutScene() {
-  platform::StoryboardRegistry::main().add(
-      "Settings", std::string(AboutViewController::typeName), [] {
-        platform::Scene scene;
-        scene.controller = std::make_shared<AboutViewController>();
-        scene.loadView = [](platform::ViewController& controller) {
-          auto& screen = static_cast<AboutViewController&>(controller);
-          auto root = platform::View::create(platform::Rect::make(0, 0, 390, 844));
-          auto table = std::make_shared<platform::TableView>(root->bounds(),
-                                                             platform::TableView::Style::grouped);
-          table->setAutoresizingMask(platform::AutoresizingMask::flexibleWidth |
-                                     platform::AutoresizingMask::flexibleHeight);
-          table->setBackgroundColor(platform::Color::black());
-          root->addSubview(table);
-          screen.tableView = table;
-          screen.setView(root);
-        };
-        return scene;
-      });
-}
-
-}  // namespace
 
 std::shared_ptr<AboutViewController> AboutViewController::make(
     std::function<void(AboutOption)> onHandle) {
@@ -82,7 +56,7 @@ void AboutViewController::viewWillAppear(bool animated) {
 }
 
 void AboutViewController::registerScene() {
-  addAboutScene();
+  addSettingsTableScene<AboutViewController>("Settings");
 }
 
 }  // namespace korvane

@@ -165,40 +165,6 @@ void InterimTripLogCoordinator::reset(bool animated) {
   if (auto navigation = navigationController()) navigation->popToRootViewController(animated);
 }
 
-// --- ClosablePlaceholderScreen ---
-
-ClosablePlaceholderScreen::ClosablePlaceholderScreen(std::string titleKey,
-                                                     std::function<void()> onClose)
-    : PlaceholderScreen(std::move(titleKey), {}),
-      onClose_(std::move(onClose)),
-      closeButton_(std::make_shared<platform::Button>()) {}
-
-std::shared_ptr<ClosablePlaceholderScreen> ClosablePlaceholderScreen::create(
-    std::string titleKey, std::function<void()> onClose) {
-  return std::make_shared<ClosablePlaceholderScreen>(std::move(titleKey), std::move(onClose));
-}
-
-void ClosablePlaceholderScreen::viewDidLoad() {
-  PlaceholderScreen::viewDidLoad();
-  closeButton_->setTitle("✕");
-  closeButton_->setTitleColor(platform::Color::white());
-  closeButton_->setAccessibilityIdentifier("placeholder.close");
-  std::weak_ptr<platform::ViewController> weak = weak_from_this();
-  closeButton_->addAction(
-      [weak](platform::Control&) {
-        auto self = std::static_pointer_cast<ClosablePlaceholderScreen>(weak.lock());
-        if (self && self->onClose_) self->onClose_();
-      },
-      platform::ControlEvent::touchUpInside, "close:");
-  view()->addSubview(closeButton_);
-}
-
-void ClosablePlaceholderScreen::viewDidLayoutSubviews() {
-  PlaceholderScreen::viewDidLayoutSubviews();
-  const Rect b = view()->bounds();
-  closeButton_->setFrame(Rect::make(b.width() - 60, view()->safeAreaInsets().top + 8, 44, 44));
-}
-
 // --- InterimPadTripViewController ---
 
 InterimPadTripViewController::InterimPadTripViewController()
@@ -264,11 +230,5 @@ void InterimPadTripViewController::startButtonTapped() {
 void InterimPadTripViewController::showEndActions() {
   presentEndActions(*presenterFor(shared_from_this()));
 }
-
-// --- InterimMainSettingsViewController ---
-
-InterimMainSettingsViewController::InterimMainSettingsViewController(
-    std::function<void(SettingsOption)> onHandle)
-    : PlaceholderScreen("Action__Settings", {}), onHandle_(std::move(onHandle)) {}
 
 }  // namespace korvane

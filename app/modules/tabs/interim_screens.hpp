@@ -1,9 +1,9 @@
 #pragma once
 
 // Plain stand-ins for screens whose own subsystems come later: the trip log (and its coordinator),
-// the tablet's trip screen, the speedometer-appearance screen and the main settings
-// screen. Each shows its title and what the shell knows (the recorder's state and trip time),
-// and does the one thing the shell needs of it; nothing else. Main thread only.
+// the tablet's trip screen and the phone's map page. Each shows its title and what the shell knows
+// (the recorder's state and trip time), and does the one thing the shell needs of it; nothing
+// else. Main thread only.
 
 #include <functional>
 #include <memory>
@@ -15,8 +15,6 @@
 #include "app/modules/active_trip/phone/paused_trip_pulley_view_controller.hpp"
 #include "app/modules/tabs/main_tabs.hpp"
 #include "app/services/route_recorder_observer.hpp"
-#include "app/storage/settings_option.hpp"
-#include "platform/ui/button.hpp"
 #include "platform/ui/label.hpp"
 
 namespace korvane {
@@ -64,21 +62,6 @@ class InterimTripLogCoordinator final : public BaseNavigationCoordinator,
   std::shared_ptr<EditingPanelOperable> panelOperator_;
 };
 
-/// A titled stand-in with a close button (the speedometer-appearance screen, for now).
-class ClosablePlaceholderScreen final : public PlaceholderScreen {
- public:
-  static std::shared_ptr<ClosablePlaceholderScreen> create(std::string titleKey,
-                                                           std::function<void()> onClose);
-  ClosablePlaceholderScreen(std::string titleKey, std::function<void()> onClose);
-  void viewDidLoad() override;
-  void viewDidLayoutSubviews() override;
-  const std::shared_ptr<platform::Button>& closeButton() const { return closeButton_; }
-
- private:
-  std::function<void()> onClose_;
-  std::shared_ptr<platform::Button> closeButton_;
-};
-
 /// What the tablet trip coordinator needs of the tablet trip screen.
 class ITripViewController : public IExternalActionHandler, public IResettable {
  public:
@@ -98,18 +81,6 @@ class InterimPadTripViewController final : public PlaceholderScreen, public ITri
   void startButtonTapped();
   /// The end flow: save, delete or cancel.
   void showEndActions();
-};
-
-/// The main settings screen's stand-in: the three plain rows as buttons.
-class InterimMainSettingsViewController final : public PlaceholderScreen {
- public:
-  explicit InterimMainSettingsViewController(std::function<void(SettingsOption)> onHandle);
-  void choose(const SettingsOption& option) {
-    if (onHandle_) onHandle_(option);
-  }
-
- private:
-  std::function<void(SettingsOption)> onHandle_;
 };
 
 }  // namespace korvane

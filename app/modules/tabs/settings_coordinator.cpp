@@ -5,7 +5,8 @@
 #include "app/kit/alert_presenting.hpp"
 #include "app/kit/common_constants.hpp"
 #include "app/modules/about/about_view_controller.hpp"
-#include "app/modules/tabs/interim_screens.hpp"
+#include "app/modules/settings/main_settings_view_controller.hpp"
+#include "app/modules/settings/orientation_settings_view_controller.hpp"
 #include "platform/foundation/fatal_error.hpp"
 #include "platform/foundation/localization.hpp"
 #include "platform/ui/alert_controller.hpp"
@@ -22,11 +23,11 @@ void openURL(const std::string& url) {
 
 std::shared_ptr<platform::ViewController> SettingsCoordinatorFactory::makeMainSettings(
     std::function<void(SettingsOption)> onHandle) {
-  return std::make_shared<InterimMainSettingsViewController>(std::move(onHandle));
+  return MainSettingsViewController::make(std::move(onHandle));
 }
 
 std::shared_ptr<platform::ViewController> SettingsCoordinatorFactory::makeOrientationSettings() {
-  return PlaceholderScreen::create("Settings__OrientationLock");
+  return OrientationSettingsViewController::make();
 }
 
 std::shared_ptr<platform::ViewController> SettingsCoordinatorFactory::makeAbout(

@@ -31,7 +31,6 @@ class ISettingsCoordinatorFactory {
       std::function<void(AboutOption)> onHandle) = 0;
 };
 
-/// The main and orientation settings screens are stand-ins until the settings screens exist.
 class SettingsCoordinatorFactory final : public ISettingsCoordinatorFactory {
  public:
   std::shared_ptr<platform::ViewController> makeMainSettings(

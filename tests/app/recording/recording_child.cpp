@@ -54,6 +54,7 @@
 #include "platform/location/gpx_replay_source.hpp"
 #include "platform/location/location_manager.hpp"
 #include "platform/location/scripted_location_source.hpp"
+#include "tests/app/storage/forwarding_database_provider.hpp"
 #include "tracking/formatter.hpp"
 
 namespace {
@@ -97,48 +98,19 @@ class StderrLog final : public trellium::ILogWriter {
 };
 
 /// The provider as the storages see it, keeping every write queued since the last take().
-class WriteTap final : public DatabaseProvider {
+class WriteTap final : public testing_support::ForwardingDatabaseProvider {
  public:
-  explicit WriteTap(std::shared_ptr<CoreDataProvider> inner) : inner_(std::move(inner)) {}
+  using ForwardingDatabaseProvider::ForwardingDatabaseProvider;
 
-  bool isLoaded() const override { return inner_->isLoaded(); }
-  bool isInMigration() const override { return inner_->isInMigration(); }
-  void performContainerLoading(ContatinerLoadingConfig config) override {
-    inner_->performContainerLoading(std::move(config));
-  }
-  void reloadContainer(
-      bool isCloudEnabled,
-      std::function<void(platform::Result<void, platform::StoreError>)> done) override {
-    inner_->reloadContainer(isCloudEnabled, std::move(done));
-  }
-  std::optional<platform::StoreError> loadError() const override { return inner_->loadError(); }
-  bool hasUnresolvedWriteFailure() const override { return inner_->hasUnresolvedWriteFailure(); }
-  platform::NotificationCenter& notifications() override { return inner_->notifications(); }
   std::shared_ptr<platform::Operation> enqueue(
       platform::QueuePriority priority, WriteBlock block,
       std::vector<std::shared_ptr<platform::Operation>> dependencies,
       WriteCompletion completion) override {
-    auto operation =
-        inner_->enqueue(priority, std::move(block), std::move(dependencies), std::move(completion));
+    auto operation = inner()->enqueue(priority, std::move(block), std::move(dependencies),
+                                      std::move(completion));
     std::lock_guard lock(mutex_);  // guards pending_
     pending_.push_back(operation);
     return operation;
-  }
-  std::optional<Objects> fetch(const std::string& entityName,
-                               std::optional<platform::Predicate> predicate,
-                               std::vector<platform::SortDescriptor> sortDescriptors,
-                               bool singleObjectSelection, platform::ManagedObjectContext& context,
-                               std::string_view className) override {
-    return inner_->fetch(entityName, std::move(predicate), std::move(sortDescriptors),
-                         singleObjectSelection, context, className);
-  }
-  void deleteObjects(const std::string& entityName, platform::Predicate predicate,
-                     platform::ManagedObjectContext& context,
-                     std::function<void()> completion) override {
-    inner_->deleteObjects(entityName, std::move(predicate), context, std::move(completion));
-  }
-  std::shared_ptr<platform::ManagedObjectContext> viewContext() override {
-    return inner_->viewContext();
   }
 
   /// Queues a write that prints `line` once every write queued since the last marker has run.
@@ -148,14 +120,13 @@ class WriteTap final : public DatabaseProvider {
       std::lock_guard lock(mutex_);  // guards pending_
       dependencies.swap(pending_);
     }
-    inner_->enqueue(
+    inner()->enqueue(
         platform::QueuePriority::normal,
         [line = std::move(line)](platform::ManagedObjectContext&) { emit(line); },
         std::move(dependencies));
   }
 
  private:
-  std::shared_ptr<CoreDataProvider> inner_;
   std::mutex mutex_;
   std::vector<std::shared_ptr<platform::Operation>> pending_;
 };

@@ -4,6 +4,7 @@
 #include "app/modules/active_trip/phone/gps_signal_status_popup_view_controller.hpp"
 #include "app/modules/active_trip/phone/speedometer_view_controller.hpp"
 #include "app/modules/maps/map_settings_popup_view_controller.hpp"
+#include "app/modules/settings/speedometer_appearance_view_controller.hpp"
 #include "app/modules/tabs/interim_screens.hpp"
 #include "app/modules/tabs/switchable_view_container.hpp"
 #include "app/modules/tabs/tabs_view_container.hpp"
@@ -55,8 +56,8 @@ std::shared_ptr<platform::ViewController> PhoneTripCoordinatorFactory::makeMapSe
 }
 
 std::shared_ptr<platform::ViewController> PhoneTripCoordinatorFactory::makeSpeedometerAppearance(
-    std::shared_ptr<SignalObservable>, std::function<void()> onClose) {
-  return ClosablePlaceholderScreen::create("SpeedometerAppearance__Title", std::move(onClose));
+    std::shared_ptr<SignalObservable> updateObserver, std::function<void()> onClose) {
+  return SpeedometerAppearanceViewController::make(std::move(updateObserver), std::move(onClose));
 }
 
 // --- PhoneTripCoordinator ---

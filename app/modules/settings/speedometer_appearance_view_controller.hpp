@@ -1,0 +1,76 @@
+#pragma once
+
+// SpeedometerAppearanceViewController: the sheet on which the user picks the analog or digital
+// speedometer and, for that kind, its markers, digital speed, decimal point, odometer and dial
+// scale. Every choice is stored at once, the rows are rebuilt from the settings, and an empty
+// value is published on the opening screen's observer so the speedometer behind redraws.
+//
+// Invariants:
+//   1. The rows always show what the settings hold: they are rebuilt on every appearance and
+//      after every stored choice.
+//   2. Each stored choice publishes exactly one update; a choice that stores nothing (an
+//      unselected odometer mode) publishes none.
+
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "app/core/injected_values.hpp"
+#include "app/core/observable.hpp"
+#include "app/kit/action_view_controller.hpp"
+#include "app/kit/operator_data.hpp"
+#include "app/storage/speedometer_appearance_option.hpp"
+#include "platform/ui/button.hpp"
+#include "platform/ui/label.hpp"
+#include "platform/ui/table_view.hpp"
+
+namespace korvane {
+
+class SpeedometerAppearanceViewController : public ActionViewController {
+ public:
+  static constexpr std::string_view typeName = "SpeedometerAppearanceViewController";
+  static constexpr double kDefaultSectionsOffset = 18;  // points
+  static constexpr double kTopSectionOffset = 0;        // points
+  static constexpr double kHeaderHeight = 56;           // points
+
+  /// Adds the scene to the app bundle's "Controls" storyboard.
+  static void registerScene();
+
+  /// The sheet from the "Controls" storyboard; `updateObserver` is the opening screen's.
+  static std::shared_ptr<SpeedometerAppearanceViewController> make(
+      std::shared_ptr<SignalObservable> updateObserver, std::function<void()> onClose);
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
+  platform::StatusBarStyle preferredStatusBarStyle() const override {
+    return platform::StatusBarStyle::lightContent;
+  }
+
+  /// The close button's action.
+  void closeButtonAction();
+  /// Where the data source's selection and the cells' controls end.
+  void handle(const SpeedometerAppearanceOption& option);
+
+  const std::shared_ptr<IDataSource>& dataSource() const { return dataSource_; }
+
+  // Outlets.
+  std::shared_ptr<platform::Label> titleLabel;
+  std::shared_ptr<platform::View> headerView;
+  std::shared_ptr<platform::TableView> tableView;
+  std::shared_ptr<platform::Button> closeButton;
+
+  std::shared_ptr<SignalObservable> updateObserver;
+  std::function<void()> onClose;
+
+ private:
+  /// Rebuilds the rows from the settings (invariant 1).
+  void refresh();
+  /// Stores the odometer mode of the speedometer kind on show.
+  void setOdometerType(OdometerType type);
+
+  Injected<InjectedValues::settings> settings_;
+  std::shared_ptr<IDataSource> dataSource_;
+};
+
+}  // namespace korvane

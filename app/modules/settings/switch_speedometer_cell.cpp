@@ -1,0 +1,133 @@
+#include "app/modules/settings/switch_speedometer_cell.hpp"
+
+#include "app/kit/image_keys.hpp"
+#include "app/kit/kit_assets.hpp"
+#include "app/kit/localization_key.hpp"
+#include "app/kit/option_cell_style.hpp"
+#include "app/modules/active_trip/speedometer/analog_speedometer_scale_view.hpp"
+#include "app/modules/active_trip/speedometer/analog_speedometer_view.hpp"
+#include "app/modules/active_trip/speedometer/digital_speedometer_view.hpp"
+
+namespace korvane {
+
+namespace {
+
+using platform::Rect;
+
+constexpr double kSwitchCellPictureSide = 120;  // points
+constexpr double kSwitchCellTop = 12;           // points above the pictures
+constexpr double kSwitchCellCheckSide = 20;     // points
+constexpr double kSwitchCellGap = 8;            // points between picture, title and check box
+constexpr double kSwitchCellTitleHeight = 20;   // points
+constexpr double kSwitchCellTitleSize = 15;     // points
+
+std::shared_ptr<platform::Label> addChoiceTitle(platform::TableViewCell& cell) {
+  auto label = std::make_shared<platform::Label>();
+  label->setFont(appFont("SFProDisplay-Regular", kSwitchCellTitleSize));
+  label->setTextColor(platform::Color::white());
+  label->setTextAlignment(platform::TextAlignment::center);
+  cell.contentView()->addSubview(label);
+  return label;
+}
+
+/// A clear button over a whole half: the half is the control.
+std::shared_ptr<platform::Button> addHalfButton(SwitchSpeedometerCell& cell,
+                                                void (SwitchSpeedometerCell::*action)(),
+                                                const char* name) {
+  auto button = std::make_shared<platform::Button>(Rect{});
+  button->setBackgroundColor(platform::Color::clear());
+  cell.contentView()->addSubview(button);
+  button->addTarget(cell, action, platform::ControlEvent::touchUpInside, name);
+  return button;
+}
+
+/// Picture, title and check box of one half, from `x` over `width`.
+void layOutHalf(double x, double width, platform::View& picture, platform::View* title,
+                platform::View& check, platform::View& button, double cellHeight) {
+  picture.setFrame(Rect::make(x + (width - kSwitchCellPictureSide) / 2, kSwitchCellTop,
+                              kSwitchCellPictureSide, kSwitchCellPictureSide));
+  const double titleY = kSwitchCellTop + kSwitchCellPictureSide + kSwitchCellGap;
+  if (title != nullptr) title->setFrame(Rect::make(x, titleY, width, kSwitchCellTitleHeight));
+  check.setFrame(Rect::make(x + (width - kSwitchCellCheckSide) / 2,
+                            titleY + kSwitchCellTitleHeight + kSwitchCellGap / 2,
+                            kSwitchCellCheckSide, kSwitchCellCheckSide));
+  button.setFrame(Rect::make(x, 0, width, cellHeight));
+}
+
+}  // namespace
+
+std::shared_ptr<SwitchSpeedometerCell> SwitchSpeedometerCell::buildNib() {
+  auto cell = std::make_shared<SwitchSpeedometerCell>();
+  const Rect picture = Rect::make(0, 0, kSwitchCellPictureSide, kSwitchCellPictureSide);
+  cell->analogPreview = AnalogSpeedometerView::create(picture);
+  cell->digitalPreview = DigitalSpeedometerView::create(picture);
+  for (const std::shared_ptr<platform::View>& preview :
+       {std::static_pointer_cast<platform::View>(cell->analogPreview),
+        std::static_pointer_cast<platform::View>(cell->digitalPreview)}) {
+    preview->setUserInteractionEnabled(false);  // a still picture
+    cell->contentView()->addSubview(preview);
+  }
+  cell->analogTitleLabel = addChoiceTitle(*cell);
+  cell->digitalTitleLabel = addChoiceTitle(*cell);
+  cell->analogCheckboxImageView = addImageView(*cell);
+  cell->digitalCheckboxImageView = addImageView(*cell);
+  cell->analogButton = addHalfButton(*cell, &SwitchSpeedometerCell::analogAction, "analogAction:");
+  cell->digitalButton =
+      addHalfButton(*cell, &SwitchSpeedometerCell::digitalAction, "digitalAction:");
+  return cell;
+}
+
+std::shared_ptr<SwitchSpeedometerCell> SwitchSpeedometerCell::loadFromNib() {
+  return loadNibView<SwitchSpeedometerCell>();
+}
+
+void SwitchSpeedometerCell::awakeFromNib() {
+  styleOptionCell(*this, platform::TableViewCellSelectionStyle::none);
+  if (auto label = analogTitleLabel.lock()) {
+    label->setText(localized(LocalizationKey::speedometerAppearanceSpeedometerAnalog));
+  }
+  if (auto label = digitalTitleLabel.lock()) {
+    label->setText(localized(LocalizationKey::speedometerAppearanceSpeedometerDigital));
+  }
+}
+
+void SwitchSpeedometerCell::configure(const Model& model) {
+  const bool analog = model.type == SpeedometerType::analog;
+  outlet(analogCheckboxImageView, "analogCheckboxImageView")
+      .setImage(image(analog ? ImageKeys::icCheckBoxOn : ImageKeys::icCheckBoxOff));
+  outlet(digitalCheckboxImageView, "digitalCheckboxImageView")
+      .setImage(image(analog ? ImageKeys::icCheckBoxOff : ImageKeys::icCheckBoxOn));
+  auto& dial = outlet(analogPreview, "analogPreview");
+  dial.configure(model.maxScaleValue, model.unitText, false, false);
+  if (auto scale = dial.scaleView.lock()) scale->setSpeed(model.sampleSpeed);
+  auto& readout = outlet(digitalPreview, "digitalPreview");
+  readout.configure(model.unitText, model.showsDecimalPoint, false);
+  readout.lastSpeedValue = model.sampleSpeed;
+  if (auto value = readout.speedValueLabel.lock()) {
+    value->setAttributedText(readout.speedText(model.sampleSpeed));
+  }
+}
+
+void SwitchSpeedometerCell::layoutSubviews() {
+  platform::TableViewCell::layoutSubviews();
+  const Rect b = contentView()->bounds();
+  const double half = b.width() / 2;
+  if (!analogPreview || !digitalPreview || !analogCheckboxImageView || !digitalCheckboxImageView ||
+      !analogButton || !digitalButton) {
+    return;
+  }
+  layOutHalf(0, half, *analogPreview, analogTitleLabel.lock().get(), *analogCheckboxImageView,
+             *analogButton, b.height());
+  layOutHalf(half, half, *digitalPreview, digitalTitleLabel.lock().get(), *digitalCheckboxImageView,
+             *digitalButton, b.height());
+}
+
+void SwitchSpeedometerCell::analogAction() {
+  if (onSelectionChanged) onSelectionChanged(SpeedometerType::analog);
+}
+
+void SwitchSpeedometerCell::digitalAction() {
+  if (onSelectionChanged) onSelectionChanged(SpeedometerType::digital);
+}
+
+}  // namespace korvane

@@ -1,0 +1,115 @@
+#pragma once
+
+// The settings screens in a test: a phone or tablet application with a window, real settings over
+// a scratch defaults file and a trip store in a scratch documents folder (the store fixture), a
+// saved-routes service over it, a recorder the test sets and a scripted cloud account, all in the
+// container for the test's life.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/injected_values.hpp"
+#include "app/kit/localization_key.hpp"
+#include "app/services/analytics_logger.hpp"
+#include "app/storage/app_user_settings.hpp"
+#include "app/storage/defaults_storage.hpp"
+#include "app/storage/saved_routes_service.hpp"
+#include "platform/analytics/recording_analytics_service.hpp"
+#include "platform/foundation/notification_center.hpp"
+#include "platform/ui/alert_controller.hpp"
+#include "platform/ui/application.hpp"
+#include "platform/ui/navigation_controller.hpp"
+#include "platform/ui/window.hpp"
+#include "tests/app/modules/active_trip/trip_pages_test_support.hpp"
+#include "tests/app/storage/saved_routes_fakes.hpp"
+#include "tests/app/storage/storage_test_support.hpp"
+
+namespace korvane::testing {
+
+class SettingsScreenFixture : public storage_test::StoreFixture {
+ protected:
+  SettingsScreenFixture() {
+    auto defaultsStorage = std::make_shared<DefaultsStorage>(
+        std::make_shared<platform::UserDefaults>(documents / "settings.json"));
+    settings = std::make_shared<AppUserSettings>(
+        defaultsStorage, std::make_shared<AnalyticsLogger>(defaultsStorage, analyticsService),
+        logger, platform::Locale("en_US"));
+    InjectedValues::settings.set(settings);
+    InjectedValues::routeRecorder.set(recorder);
+    InjectedValues::cloudHelper.set(cloudHelper);
+    InjectedValues::unitsProvider.set(
+        std::make_shared<trellium::UnitsProvider>(settings, platform::Locale("en_US")));
+  }
+  ~SettingsScreenFixture() override {
+    window.reset();
+    InjectedValues::unitsProvider.set(nullptr);
+    InjectedValues::savedRoutesStorage.set(nullptr);
+    InjectedValues::routesService.set(nullptr);
+    InjectedValues::databaseProvider.set(nullptr);
+    InjectedValues::cloudHelper.set(nullptr);
+    InjectedValues::routeRecorder.set(nullptr);
+    InjectedValues::settings.set(nullptr);
+  }
+
+  /// Loads the store (with or without cloud, which decides whether the local store file
+  /// exists) and puts the provider, the saved storage and a saved-routes service over them in
+  /// the container.
+  void openStore(bool cloud) {
+    loadSynchronously(cloud);
+    useProvider(provider);
+    routes = SavedRoutesService::create(
+        savedStorage, provider, std::make_shared<PointRepository>(provider, "RoutePoint"),
+        std::make_shared<FakePreviews>(), std::make_shared<FakeAnalytics>(), logger, env.runLoop());
+    InjectedValues::routesService.set(routes);
+    InjectedValues::savedRoutesStorage.set(savedStorage);
+  }
+  void useProvider(std::shared_ptr<DatabaseProvider> inContainer) {
+    InjectedValues::databaseProvider.set(std::move(inContainer));
+  }
+
+  /// A new application of `profile` (the last one goes first: one at a time).
+  void install(const platform::DeviceProfile& profile) {
+    window.reset();
+    navigation.reset();
+    app.reset();
+    app = platform::Application::create(profile, notifications);
+    profile_ = profile;
+  }
+  /// A window of the installed device showing `screen` in a navigation controller.
+  void present(const std::shared_ptr<platform::ViewController>& screen) {
+    window = platform::Window::create(
+        platform::Rect::make(0, 0, profile_.screenWidth, profile_.screenHeight), app->mainScreen());
+    navigation = std::make_shared<platform::NavigationController>(screen);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+  }
+
+  std::shared_ptr<platform::AlertController> alert() const {
+    return std::dynamic_pointer_cast<platform::AlertController>(
+        navigation->presentedViewController());
+  }
+  /// Answers the alert on show with the text of `key` and lets the dismissal finish.
+  void answer(LocalizationKey key) {
+    auto shown = alert();
+    ASSERT_NE(shown, nullptr) << "no alert to answer " << rawValue(key);
+    ASSERT_TRUE(shown->answer(localized(key))) << rawValue(key);
+    env.advance(1);
+  }
+
+  std::shared_ptr<platform::RecordingAnalyticsService> analyticsService =
+      std::make_shared<platform::RecordingAnalyticsService>();
+  std::shared_ptr<AppUserSettings> settings;
+  std::shared_ptr<ObservedRecorder> recorder = std::make_shared<ObservedRecorder>();
+  std::shared_ptr<SavedRoutesService> routes;
+  platform::NotificationCenter notifications;
+  std::shared_ptr<platform::Application> app;
+  std::shared_ptr<platform::Window> window;
+  std::shared_ptr<platform::NavigationController> navigation;
+
+ private:
+  platform::DeviceProfile profile_ = platform::DeviceProfile::phone();
+};
+
+}  // namespace korvane::testing

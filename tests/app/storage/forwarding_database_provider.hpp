@@ -1,0 +1,67 @@
+#pragma once
+
+// A provider that hands every call to a real one; tests derive from it to watch or alter a call.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/storage/core_data_provider.hpp"
+
+namespace korvane::testing_support {
+
+class ForwardingDatabaseProvider : public DatabaseProvider {
+ public:
+  explicit ForwardingDatabaseProvider(std::shared_ptr<CoreDataProvider> inner)
+      : inner_(std::move(inner)) {}
+
+  bool isLoaded() const override { return inner_->isLoaded(); }
+  bool isInMigration() const override { return inner_->isInMigration(); }
+  std::filesystem::path localStoreURL() const override { return inner_->localStoreURL(); }
+  std::optional<platform::StoreError> loadError() const override { return inner_->loadError(); }
+  bool hasUnresolvedWriteFailure() const override { return inner_->hasUnresolvedWriteFailure(); }
+  platform::NotificationCenter& notifications() override { return inner_->notifications(); }
+  void performContainerLoading(ContatinerLoadingConfig config) override {
+    inner_->performContainerLoading(std::move(config));
+  }
+  void reloadContainer(
+      bool isCloudEnabled,
+      std::function<void(platform::Result<void, platform::StoreError>)> done) override {
+    inner_->reloadContainer(isCloudEnabled, std::move(done));
+  }
+  std::shared_ptr<platform::Operation> enqueue(
+      platform::QueuePriority priority, WriteBlock block,
+      std::vector<std::shared_ptr<platform::Operation>> dependencies,
+      WriteCompletion completion) override {
+    return inner_->enqueue(priority, std::move(block), std::move(dependencies),
+                           std::move(completion));
+  }
+  std::optional<Objects> fetch(const std::string& entityName,
+                               std::optional<platform::Predicate> predicate,
+                               std::vector<platform::SortDescriptor> sortDescriptors,
+                               bool singleObjectSelection, platform::ManagedObjectContext& context,
+                               std::string_view className) override {
+    return inner_->fetch(entityName, std::move(predicate), std::move(sortDescriptors),
+                         singleObjectSelection, context, className);
+  }
+  void deleteObjects(const std::string& entityName, platform::Predicate predicate,
+                     platform::ManagedObjectContext& context,
+                     std::function<void()> completion) override {
+    inner_->deleteObjects(entityName, std::move(predicate), context, std::move(completion));
+  }
+  std::shared_ptr<platform::ManagedObjectContext> viewContext() override {
+    return inner_->viewContext();
+  }
+
+ protected:
+  const std::shared_ptr<CoreDataProvider>& inner() const { return inner_; }
+
+ private:
+  std::shared_ptr<CoreDataProvider> inner_;
+};
+
+}  // namespace korvane::testing_support
