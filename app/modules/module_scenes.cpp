@@ -24,6 +24,12 @@
 #include "app/modules/settings/speedometer_appearance_view_controller.hpp"
 #include "app/modules/settings/switch_speedometer_cell.hpp"
 #include "app/modules/tabs/tabs_view_container.hpp"
+#include "app/modules/trip_log/editing_panel_view.hpp"
+#include "app/modules/trip_log/info_collection_cell.hpp"
+#include "app/modules/trip_log/statistics_collection_cell.hpp"
+#include "app/modules/trip_log/statistics_info_view_controller.hpp"
+#include "app/modules/trip_log/trip_log_collection_cell.hpp"
+#include "app/modules/trip_log/trip_log_view_controller.hpp"
 #include "app/modules/welcome/welcome_view_controller.hpp"
 
 namespace korvane {
@@ -47,6 +53,8 @@ void registerModuleScenes() {
   MapViewController::registerScene();
   MapSettingsViewController::registerScene();
   MapSettingsPopupViewController::registerScene();
+  TripLogViewController::registerScene();
+  StatisticsInfoViewController::registerScene();
   // Nibs of the screens' views.
   registerBottomPanelNib();
   PausedDataView::registerNib();
@@ -56,6 +64,10 @@ void registerModuleScenes() {
   LocationDescriptionView::registerNib();
   TripGraphContainer::registerNib();
   registerNib<SwitchSpeedometerCell>();
+  EditingPanelView::registerNib();
+  StatisticsCollectionCell::registerNib();
+  TripLogCollectionCell::registerNib();
+  InfoCollectionCell::registerNib();
 }
 
 }  // namespace korvane

@@ -160,9 +160,9 @@ void AppCoordinator::showMainInterface() {
   tabsController_ = wrapper;
   std::shared_ptr<IMainCoordinatorFactory> factory;
   if (isPad) {
-    factory = std::make_shared<PadMainCoordinatorFactory>();
+    factory = std::make_shared<PadMainCoordinatorFactory>(dependencies_.cloudHelper);
   } else {
-    factory = std::make_shared<PhoneMainCoordinatorFactory>();
+    factory = std::make_shared<PhoneMainCoordinatorFactory>(dependencies_.cloudHelper);
   }
   auto main = std::make_shared<MainCoordinator>(wrapper, InjectedValues::analytics.get(), factory,
                                                 InjectedValues::defaults.get());

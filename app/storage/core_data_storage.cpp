@@ -17,10 +17,11 @@ CoreDataStorage::CoreDataStorage(std::shared_ptr<DatabaseProvider> dbProvider,
       deletedRouteRepository_(std::move(deletedRouteRepository)),
       logger_(std::move(logger)) {}
 
-std::vector<trellium::RoutePtr> CoreDataStorage::allRoutes() {
-  std::vector<trellium::RoutePtr> routes;
+std::optional<std::vector<trellium::RoutePtr>> CoreDataStorage::fetchAllRoutes() {
   auto headers = routeRepository_->allRoutes(false);
-  if (!headers) return routes;
+  if (!headers) return std::nullopt;
+  std::vector<trellium::RoutePtr> routes;
+  routes.reserve(headers->size());
   for (const auto& h : *headers) routes.push_back(h.route());
   return routes;
 }

@@ -33,7 +33,7 @@ class CoreDataStorage : public LocalStorage {
                   std::shared_ptr<IDeletedRouteRepository> deletedRouteRepository,
                   std::shared_ptr<trellium::ILogWriter> logger);
 
-  std::vector<trellium::RoutePtr> allRoutes() override;
+  std::optional<std::vector<trellium::RoutePtr>> fetchAllRoutes() override;
   std::optional<std::vector<std::uint64_t>> deletedIdentifiers() override;
   void saveRoute(const trellium::Route& route, Stored stored = {}) override;
   void savePoints(const std::vector<trellium::LocationPointPtr>& points,

@@ -19,8 +19,12 @@ class LocalStorage {
 
   /// Whether a write was stored; called on the writer thread.
   using Stored = std::function<void(bool stored)>;
-  /// Every route without points, newest creation time first.
-  virtual std::vector<trellium::RoutePtr> allRoutes() = 0;
+  /// Every route without points, newest creation time first; none when the read failed.
+  virtual std::optional<std::vector<trellium::RoutePtr>> fetchAllRoutes() = 0;
+  /// fetchAllRoutes(), a failed read giving an empty list.
+  std::vector<trellium::RoutePtr> allRoutes() {
+    return fetchAllRoutes().value_or(std::vector<trellium::RoutePtr>{});
+  }
   virtual std::optional<std::vector<std::uint64_t>> deletedIdentifiers() = 0;
   /// Header and statistics (very high priority); the point count when the route has points.
   /// `stored`, if any, hears whether they were.

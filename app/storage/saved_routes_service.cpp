@@ -70,7 +70,15 @@ SavedRoutesService::SavedRoutesService(Passkey, std::shared_ptr<LocalStorage> st
 
 void SavedRoutesService::updateRoutes() {
   platform::assertMainThread();
-  routes_ = storage_->allRoutes();
+  auto fetched = storage_->fetchAllRoutes();
+  if (!fetched) {
+    // The list on screen stays: an unreadable store is not an empty trip log.
+    if (!fetchFailureLogged_) log(trellium::LogPriority::error, "could not read the saved trips");
+    fetchFailureLogged_ = true;
+  } else {
+    routes_ = std::move(*fetched);
+    fetchFailureLogged_ = false;
+  }
   removeDeletedRoutes();
 }
 

@@ -45,7 +45,8 @@ class ISavedRoutesService {
 
   /// Saved trips without points, newest first.
   virtual const std::vector<trellium::RoutePtr>& routes() const = 0;
-  /// Re-reads the list from the store and drops tombstoned trips.
+  /// Re-reads the list from the store and drops tombstoned trips; a failed read keeps the
+  /// current list (and is logged once until a read succeeds).
   virtual void updateRoutes() = 0;
   /// updateRoutes(), then reloads every preview image.
   virtual void reloadRoutes() = 0;
@@ -134,6 +135,7 @@ class SavedRoutesService final : public ISavedRoutesService,
   RoutePreviews images_;                    // by route identifier text
   std::vector<trellium::RoutePtr> routes_;  // header-only, newest first
   WeakObserverList<SavedRoutesServiceObserver> observers_;
+  bool fetchFailureLogged_ = false;  // until the next read that succeeds
 };
 
 }  // namespace korvane

@@ -91,31 +91,13 @@ void CollectionView::recycle(const std::shared_ptr<CollectionReusableView>& view
 }
 
 void CollectionView::reloadData() {
-  for (auto& section : cells_) {
-    for (auto& cell : section) recycle(cell, cell ? cell->reuseIdentifier() : std::string{});
-  }
+  for (auto& [path, cell] : cells_) recycle(cell, cell->reuseIdentifier());
   for (auto& header : headers_) recycle(header, header ? header->reuseIdentifier() : "");
   cells_.clear();
   headers_.clear();
-  layout_->prepare(*this);
-  auto source = dataSource_.lock();
-  const auto& items = layout_->items();
-  cells_.resize(items.size());
-  headers_.resize(items.size());
-  for (std::size_t s = 0; s < items.size(); ++s) {
-    if (layout_->headerFrame(s) && source) {
-      headers_[s] = source->viewForSupplementaryElement(*this, elementKindSectionHeader, {s, 0});
-    }
-    for (const auto& attributes : items[s]) {
-      auto cell = source->cellForItem(*this, attributes.indexPath);
-      if (!cell) fatalError("The collection's data source gave no cell for an item");
-      cells_[s].push_back(std::move(cell));
-    }
-  }
-  std::erase_if(selected_, [this](const IndexPath& p) {
-    return p.section >= cells_.size() || p.row >= cells_[p.section].size();
-  });
-  setContentSize(layout_->contentSize());
+  selected_.clear();
+  preparedSize_.reset();
+  prepareIfNeeded();
   place();
 }
 
@@ -123,51 +105,111 @@ void CollectionView::reloadItems(const std::vector<IndexPath>& indexPaths) {
   auto source = dataSource_.lock();
   if (!source) return;
   for (const auto& path : indexPaths) {
-    if (path.section >= cells_.size() || path.row >= cells_[path.section].size()) {
+    if (!layout_->frameForItem(path))
       fatalError("reloadItems: an index path outside the collection");
-    }
-    auto& slot = cells_[path.section][path.row];
-    recycle(slot, slot ? slot->reuseIdentifier() : std::string{});
-    slot = source->cellForItem(*this, path);
-    if (!slot) fatalError("The collection's data source gave no cell for an item");
+    const auto it = cells_.find(path);
+    if (it == cells_.end()) continue;  // made when the item comes into view
+    recycle(it->second, it->second->reuseIdentifier());
+    auto cell = source->cellForItem(*this, path);
+    if (!cell) fatalError("The collection's data source gave no cell for an item");
+    it->second = std::move(cell);
   }
   place();
 }
 
-void CollectionView::place() {
+void CollectionView::invalidateLayout() {
+  preparedSize_.reset();
+  setNeedsLayout();
+}
+
+void CollectionView::setBackgroundView(std::shared_ptr<View> view) {
+  if (backgroundView_) backgroundView_->removeFromSuperview();
+  backgroundView_ = std::move(view);
+  if (!backgroundView_) return;
+  backgroundView_->setUserInteractionEnabled(false);
+  insertSubview(backgroundView_, 0);
+  backgroundView_->setFrame(bounds());
+}
+
+void CollectionView::prepareIfNeeded() {
+  if (preparedSize_ == bounds().size) return;
+  const std::size_t oldSections = layout_->items().size();
+  layout_->prepare(*this);
+  preparedSize_ = bounds().size;
+  setContentSize(layout_->contentSize());
+  // Content that shrank under the offset brings the offset back within it.
+  setContentOffset(clampedOffset(contentOffset()));
+  if (layout_->items().size() != oldSections) {
+    for (auto& header : headers_) recycle(header, header ? header->reuseIdentifier() : "");
+    headers_.clear();
+  }
+}
+
+Rect CollectionView::liveRect() const {
   const Rect visible = bounds();
-  for (std::size_t s = 0; s < cells_.size(); ++s) {
-    if (headers_[s]) {
-      headers_[s]->setFrame(*layout_->headerFrame(s));
-      if (headers_[s]->superview().get() != this) addSubview(headers_[s]);
+  return Rect::make(visible.minX(), visible.minY(), visible.width(), visible.height() * 2);
+}
+
+void CollectionView::place() {
+  if (backgroundView_) {
+    backgroundView_->setFrame(bounds());
+    if (backgroundView_->superview().get() != this) insertSubview(backgroundView_, 0);
+  }
+  auto source = dataSource_.lock();
+  const auto& items = layout_->items();
+  const Rect live = liveRect();
+  const bool showing = !bounds().isEmpty();
+  headers_.resize(items.size());
+  for (std::size_t s = 0; s < items.size(); ++s) {
+    const auto headerFrame = layout_->headerFrame(s);
+    if (!headerFrame || !source) continue;
+    if (!headers_[s]) {
+      headers_[s] = source->viewForSupplementaryElement(*this, elementKindSectionHeader, {s, 0});
     }
-    for (std::size_t i = 0; i < cells_[s].size(); ++i) {
-      const auto& cell = cells_[s][i];
-      const Rect frame = *layout_->frameForItem({s, i});
-      cell->setFrame(frame);
-      cell->setSelected(selected_.count({s, i}) > 0);
-      const bool onScreen = !visible.isEmpty() && frame.intersects(visible);
-      if (onScreen && cell->superview().get() != this) addSubview(cell);
-      if (!onScreen && cell->superview().get() == this) cell->removeFromSuperview();
+    if (!headers_[s]) continue;
+    headers_[s]->setFrame(*headerFrame);
+    if (headers_[s]->superview().get() != this) addSubview(headers_[s]);
+  }
+  // Cells that left the live rect go back to the queue.
+  for (auto it = cells_.begin(); it != cells_.end();) {
+    const auto frame = layout_->frameForItem(it->first);
+    if (frame && showing && frame->intersects(live)) {
+      ++it;
+      continue;
+    }
+    recycle(it->second, it->second->reuseIdentifier());
+    it = cells_.erase(it);
+  }
+  if (!showing) return;
+  for (const auto& section : items) {
+    for (const auto& attributes : section) {
+      if (!attributes.frame.intersects(live)) continue;
+      auto& cell = cells_[attributes.indexPath];
+      if (!cell) {
+        if (!source) fatalError("The collection has items but no data source");
+        cell = source->cellForItem(*this, attributes.indexPath);
+        if (!cell) fatalError("The collection's data source gave no cell for an item");
+      }
+      cell->setFrame(attributes.frame);
+      cell->setSelected(selected_.count(attributes.indexPath) > 0);
+      if (cell->superview().get() != this) addSubview(cell);
     }
   }
 }
 
 void CollectionView::layoutSubviews() {
   ScrollView::layoutSubviews();
+  prepareIfNeeded();
   place();
 }
 
 std::size_t CollectionView::numberOfItems(std::size_t section) const {
-  return section < cells_.size() ? cells_[section].size() : 0;
+  return section < layout_->items().size() ? layout_->items()[section].size() : 0;
 }
 
 std::shared_ptr<CollectionViewCell> CollectionView::cellForItem(const IndexPath& indexPath) const {
-  if (indexPath.section >= cells_.size() || indexPath.row >= cells_[indexPath.section].size()) {
-    return nullptr;
-  }
-  const auto& cell = cells_[indexPath.section][indexPath.row];
-  return cell->superview().get() == this ? cell : nullptr;
+  const auto it = cells_.find(indexPath);
+  return it == cells_.end() ? nullptr : it->second;
 }
 
 std::shared_ptr<CollectionReusableView> CollectionView::headerView(std::size_t section) const {
@@ -176,10 +218,9 @@ std::shared_ptr<CollectionReusableView> CollectionView::headerView(std::size_t s
 
 std::vector<std::shared_ptr<CollectionViewCell>> CollectionView::visibleCells() const {
   std::vector<std::shared_ptr<CollectionViewCell>> out;
-  for (const auto& section : cells_) {
-    for (const auto& cell : section) {
-      if (cell->superview().get() == this) out.push_back(cell);
-    }
+  const Rect visible = bounds();
+  for (const auto& [path, cell] : cells_) {
+    if (cell->frame().intersects(visible)) out.push_back(cell);
   }
   return out;
 }
@@ -209,6 +250,10 @@ void CollectionView::deselectItem(const IndexPath& indexPath, bool) {
 void CollectionView::touchesBegan(const TouchSet& touches, const TouchEvent&) {
   if (touches.empty()) return;
   touchDown_ = indexPathForItem(touches.front()->location(this));
+  auto delegate = delegate_.lock();
+  if (touchDown_ && delegate && !delegate->shouldHighlightItem(*this, *touchDown_)) {
+    touchDown_.reset();
+  }
   if (touchDown_) {
     if (auto cell = cellForItem(*touchDown_)) cell->setHighlighted(true);
   }
@@ -221,6 +266,11 @@ void CollectionView::touchesEnded(const TouchSet& touches, const TouchEvent&) {
   if (auto cell = cellForItem(tapped)) cell->setHighlighted(false);
   if (indexPathForItem(touches.front()->location(this)) != tapped) return;
   auto delegate = delegate_.lock();
+  if (multipleSelection_ && selected_.count(tapped) > 0) {
+    deselectItem(tapped, false);
+    if (delegate) delegate->didDeselectItem(*this, tapped);
+    return;
+  }
   if (!multipleSelection_) {
     for (const auto& old : std::set(selected_)) {
       if (old == tapped) continue;

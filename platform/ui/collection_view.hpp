@@ -7,10 +7,20 @@
 //   1. dequeueReusableCell / dequeueReusableSupplementaryView need a registration for the
 //      identifier (a nib builder or a class factory); dequeuing an unregistered identifier is a
 //      programming error and stops the program, as on the phone platform.
-//   2. reloadData() recycles every view and asks the data source again for all of them;
-//      reloadItems() asks again only for the items named, the others keep their cells.
-//   3. Selected items are a set of index paths; a tap selects the item (or, with single
-//      selection, replaces the selection) and tells the delegate once.
+//   2. The layout knows every item's frame; only items meeting the live rect (the bounds and one
+//      screen below them) have a cell. A cell leaving that rect goes back to the reuse queue; an
+//      item entering it is asked for at the next layout pass. So the number of cells follows
+//      the screen, not the number of items.
+//   3. reloadData() recycles every view, clears the selection (as the phone platform does) and
+//      lays out again; reloadItems() asks again only for
+//      the named items that have a cell (an item without one gets it when it comes into view).
+//   4. Selected items are a set of index paths. A tap on an item the delegate lets highlight
+//      selects it (with single selection, replacing the selection) and tells the delegate once;
+//      with multiple selection a tap on a selected item deselects it and tells the delegate.
+//      Selection made in code tells no delegate.
+//   5. The layout is computed again at the next layout pass after invalidateLayout() or a
+//      change of the bounds' size; the width it fills is the bounds' width less the left and
+//      right content insets. A new layout brings the offset back within the content.
 
 #include <map>
 #include <memory>
@@ -53,6 +63,14 @@ class CollectionViewDelegate : public ScrollViewDelegate {
   virtual std::optional<EdgeInsets> insetForSection(CollectionView&, std::size_t) {
     return std::nullopt;
   }
+  virtual std::optional<double> minimumLineSpacingForSection(CollectionView&, std::size_t) {
+    return std::nullopt;
+  }
+  virtual std::optional<double> minimumInteritemSpacingForSection(CollectionView&, std::size_t) {
+    return std::nullopt;
+  }
+  /// False: a touch neither highlights nor selects the item.
+  virtual bool shouldHighlightItem(CollectionView&, const IndexPath&) { return true; }
 };
 
 class CollectionView : public ScrollView {
@@ -83,17 +101,28 @@ class CollectionView : public ScrollView {
   std::shared_ptr<CollectionReusableView> dequeueReusableSupplementaryView(
       const std::string& kind, const std::string& identifier, const IndexPath& indexPath);
 
-  // --- data (invariant 2) ---
+  // --- data (invariants 2 and 3) ---
   void reloadData();
   void reloadItems(const std::vector<IndexPath>& indexPaths);
-  std::size_t numberOfSections() const { return cells_.size(); }
+  std::size_t numberOfSections() const { return layout_->items().size(); }
   std::size_t numberOfItems(std::size_t section) const;
+  /// The item's cell, when it has one (it meets the live rect).
   std::shared_ptr<CollectionViewCell> cellForItem(const IndexPath& indexPath) const;
   std::shared_ptr<CollectionReusableView> headerView(std::size_t section) const;
+  /// The cells whose frames meet the bounds.
   std::vector<std::shared_ptr<CollectionViewCell>> visibleCells() const;
+  /// Every cell that exists now, visible or one screen ahead.
+  std::size_t cellCount() const { return cells_.size(); }
   std::optional<IndexPath> indexPathForItem(Point point) const;
 
-  // --- selection (invariant 3) ---
+  // --- layout (invariant 5) ---
+  /// Computes the frames again at the next layout pass.
+  void invalidateLayout();
+  /// Drawn behind the items, filling the bounds; none by default.
+  const std::shared_ptr<View>& backgroundView() const { return backgroundView_; }
+  void setBackgroundView(std::shared_ptr<View> view);
+
+  // --- selection (invariant 4) ---
   bool allowsMultipleSelection() const { return multipleSelection_; }
   void setAllowsMultipleSelection(bool allows) { multipleSelection_ = allows; }
   const std::set<IndexPath>& indexPathsForSelectedItems() const { return selected_; }
@@ -114,7 +143,11 @@ class CollectionView : public ScrollView {
                                                const std::map<std::string, Registration>& regs,
                                                const std::string& what);
   void recycle(const std::shared_ptr<CollectionReusableView>& view, const std::string& key);
+  // Lays the items out again when the layout is stale (invariant 5).
+  void prepareIfNeeded();
+  // Recycles the cells that left the live rect, asks for those that entered it, places all.
   void place();
+  Rect liveRect() const;
 
   std::shared_ptr<CollectionViewFlowLayout> layout_;
   std::weak_ptr<CollectionViewDataSource> dataSource_;
@@ -122,10 +155,12 @@ class CollectionView : public ScrollView {
   std::map<std::string, Registration> cellRegistrations_;
   std::map<std::string, Registration> supplementaryRegistrations_;  // key: kind + "/" + id
   std::map<std::string, std::vector<std::shared_ptr<CollectionReusableView>>> queue_;
-  std::vector<std::vector<std::shared_ptr<CollectionViewCell>>> cells_;
+  std::map<IndexPath, std::shared_ptr<CollectionViewCell>> cells_;  // items with a cell
   std::vector<std::shared_ptr<CollectionReusableView>> headers_;
+  std::shared_ptr<View> backgroundView_;
   std::set<IndexPath> selected_;
   std::optional<IndexPath> touchDown_;
+  std::optional<Size> preparedSize_;  // the bounds' size of the last layout; none: stale
   bool multipleSelection_ = false;
 };
 

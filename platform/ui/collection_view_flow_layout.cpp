@@ -11,7 +11,8 @@ void CollectionViewFlowLayout::prepare(CollectionView& collection) {
   headers_.clear();
   auto source = collection.dataSource();
   auto delegate = collection.collectionDelegate();
-  const double width = collection.bounds().width();
+  const EdgeInsets& content = collection.contentInset();
+  const double width = std::max(0.0, collection.bounds().width() - content.left - content.right);
   double y = 0;
   const std::size_t sections = source ? source->numberOfSections(collection) : 0;
   items_.resize(sections);
@@ -25,6 +26,14 @@ void CollectionViewFlowLayout::prepare(CollectionView& collection) {
     const EdgeInsets inset =
         delegate ? delegate->insetForSection(collection, s).value_or(sectionInset) : sectionInset;
     y += inset.top;
+    const double lineSpacing =
+        delegate
+            ? delegate->minimumLineSpacingForSection(collection, s).value_or(minimumLineSpacing)
+            : minimumLineSpacing;
+    const double interitemSpacing = delegate
+                                        ? delegate->minimumInteritemSpacingForSection(collection, s)
+                                              .value_or(minimumInteritemSpacing)
+                                        : minimumInteritemSpacing;
     const double left = inset.left;
     const double right = width - inset.right;
     double x = left;
@@ -36,12 +45,12 @@ void CollectionViewFlowLayout::prepare(CollectionView& collection) {
       if (delegate) size = delegate->sizeForItem(collection, path).value_or(size);
       if (x > left && x + size.width > right) {
         // The item does not fit the row: start the next one.
-        y += rowHeight + minimumLineSpacing;
+        y += rowHeight + lineSpacing;
         x = left;
         rowHeight = 0;
       }
       items_[s].push_back(Attributes{path, Rect::make(x, y, size.width, size.height)});
-      x += size.width + minimumInteritemSpacing;
+      x += size.width + interitemSpacing;
       rowHeight = std::max(rowHeight, size.height);
     }
     y += rowHeight + inset.bottom;

@@ -4,8 +4,10 @@
 // bottom, section after section, with an optional header above each section.
 //
 // Per section: header (its reference size's height, full width), the section inset's top,
-// rows of items separated by minimumInteritemSpacing (at least) and minimumLineSpacing, the
-// inset's bottom. Items too wide for the row start a new one; a row's items share its top.
+// rows of items separated by minimumInteritemSpacing (at least) and minimumLineSpacing (the
+// delegate may answer both per section), the inset's bottom. Items too wide for the row start a
+// new one; a row's items share its top. The width filled is the collection's bounds less its
+// left and right content insets; frames start at x = 0 (the content insets move the offset).
 
 #include <map>
 #include <optional>

@@ -56,7 +56,8 @@ enum class ModalPresentationStyle {
   pageSheet,
   formSheet,
   overFullScreen,
-  popover
+  popover,
+  currentContext  // over the presenter's context, which stays on screen beneath it
 };
 enum class ModalTransitionStyle { coverVertical, flipHorizontal, crossDissolve };
 

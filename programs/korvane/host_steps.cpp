@@ -11,6 +11,7 @@
 #include "platform/ui/alert_controller.hpp"
 #include "platform/ui/application.hpp"
 #include "platform/ui/button.hpp"
+#include "platform/ui/collection_view.hpp"
 #include "platform/ui/label.hpp"
 #include "platform/ui/picker_view.hpp"
 #include "platform/ui/segmented_control.hpp"
@@ -177,13 +178,18 @@ StepOutcome openTrip(HostSession& session, const std::string& argument) {
   auto view = findShownView(window.shared_from_this(), [](const platform::View& v) {
     return v.accessibilityIdentifier() == kTripLogTableIdentifier;
   });
-  auto table = std::dynamic_pointer_cast<platform::TableView>(view);
-  if (!table) return StepOutcome::notYet();  // no trip log on screen (yet)
-  const platform::IndexPath row{0, *index};
-  if (table->numberOfSections() == 0 || *index >= table->numberOfRows(0)) {
-    return StepOutcome::failed("the trip log has no trip " + argument);
+  auto log = std::dynamic_pointer_cast<platform::CollectionView>(view);
+  if (!log) return StepOutcome::notYet();  // no trip log on screen (yet)
+  // The cards are the log's second section.
+  const platform::IndexPath card{1, *index};
+  const auto frame = log->layout()->frameForItem(card);
+  if (!frame) return StepOutcome::failed("the trip log has no trip " + argument);
+  if (!frame->intersects(log->bounds())) {
+    log->setContentOffset(
+        log->clampedOffset(platform::Point{log->contentOffset().x, frame->minY()}));
+    window.layoutIfNeeded();
   }
-  tapCentre(window, *table, table->rectForRow(row));
+  tapCentre(window, *log, *frame);
   return StepOutcome::done();
 }
 
@@ -273,7 +279,9 @@ const std::vector<StepKind>& stepKinds() {
       {"tab", StepLane::screen, Arg::required, "N", "select tab N (0: the first)", tab},
       {"page", StepLane::screen, Arg::required, "N", "show trip page N (0: the first)", page},
       {"open-trip", StepLane::screen, Arg::required, "N",
-       "open trip N of the trip log on screen (0: the top row)", openTrip},
+       "tap trip card N of the trip log on screen (0: the newest); in edit\nmode this "
+       "selects or deselects it",
+       openTrip},
       {"rotate", StepLane::screen, Arg::required, "ORIENTATION",
        "turn the device: portrait, portrait-upside-down, landscape-left\nor landscape-right",
        rotate},

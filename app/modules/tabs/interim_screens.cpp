@@ -12,7 +12,6 @@
 #include "app/services/location_service.hpp"
 #include "app/services/route_recorder.hpp"
 #include "app/storage/database_provider.hpp"
-#include "app/storage/saved_routes_service.hpp"
 #include "platform/foundation/localization.hpp"
 #include "platform/ui/alert_controller.hpp"
 #include "platform/ui/navigation_controller.hpp"
@@ -130,39 +129,94 @@ void PlaceholderScreen::viewDidLayoutSubviews() {
   detailLabel_->setFrame(Rect::make(16, b.height() * 0.35 + 48, b.width() - 32, 28));
 }
 
-// --- InterimTripLogCoordinator ---
+// --- ClosablePlaceholderScreen ---
 
-InterimTripLogCoordinator::InterimTripLogCoordinator(
-    const std::shared_ptr<platform::NavigationController>& navigation,
-    std::shared_ptr<EditingPanelOperable> panelOperator)
-    : panelOperator_(std::move(panelOperator)) {
-  setNavigation(navigation);
+ClosablePlaceholderScreen::ClosablePlaceholderScreen(std::string titleKey,
+                                                     std::function<void()> onClose,
+                                                     std::function<std::string()> detail)
+    : PlaceholderScreen(std::move(titleKey), std::move(detail)),
+      onClose_(std::move(onClose)),
+      closeButton_(std::make_shared<platform::Button>()) {}
+
+std::shared_ptr<ClosablePlaceholderScreen> ClosablePlaceholderScreen::create(
+    std::string titleKey, std::function<void()> onClose) {
+  return std::make_shared<ClosablePlaceholderScreen>(std::move(titleKey), std::move(onClose));
 }
 
-void InterimTripLogCoordinator::start() {
-  auto navigation = navigationController();
-  if (!navigation) return;
-  std::function<std::string()> count = [] {
-    return std::to_string(InjectedValues::routesService.get()->routes().size()) + " trips";
-  };
-  navigation->setViewControllers({PlaceholderScreen::create("Action__TripLog", count)}, false);
+void ClosablePlaceholderScreen::viewDidLoad() {
+  PlaceholderScreen::viewDidLoad();
+  closeButton_->setTitle("✕");
+  closeButton_->setTitleColor(platform::Color::white());
+  closeButton_->setAccessibilityIdentifier("placeholder.close");
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  closeButton_->addAction(
+      [weak](platform::Control&) {
+        auto self = std::static_pointer_cast<ClosablePlaceholderScreen>(weak.lock());
+        if (self && self->onClose_) self->onClose_();
+      },
+      platform::ControlEvent::touchUpInside, "close:");
+  view()->addSubview(closeButton_);
 }
 
-void InterimTripLogCoordinator::handle(ExternalAction action) {
-  if (action != ExternalAction::showLastTripInfo && action != ExternalAction::showLastTripMap &&
-      action != ExternalAction::showLastTripSpeedGraph) {
-    return;
+void ClosablePlaceholderScreen::viewDidLayoutSubviews() {
+  PlaceholderScreen::viewDidLayoutSubviews();
+  const Rect b = view()->bounds();
+  closeButton_->setFrame(Rect::make(b.width() - 60, view()->safeAreaInsets().top + 8, 44, 44));
+}
+
+// --- InterimActionsScreen ---
+
+InterimActionsScreen::InterimActionsScreen(std::string titleKey, std::string detail,
+                                           std::function<void()> onClose,
+                                           std::vector<Action> actions)
+    : ClosablePlaceholderScreen(std::move(titleKey), std::move(onClose),
+                                [detail = std::move(detail)] { return detail; }),
+      actions_(std::move(actions)) {}
+
+std::shared_ptr<InterimActionsScreen> InterimActionsScreen::create(std::string titleKey,
+                                                                   std::string detail,
+                                                                   std::function<void()> onClose,
+                                                                   std::vector<Action> actions) {
+  return std::make_shared<InterimActionsScreen>(std::move(titleKey), std::move(detail),
+                                                std::move(onClose), std::move(actions));
+}
+
+void InterimActionsScreen::viewDidLoad() {
+  ClosablePlaceholderScreen::viewDidLoad();
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  for (const auto& action : actions_) {
+    auto button = std::make_shared<platform::Button>();
+    button->setTitle(text(action.titleKey));
+    button->setTitleColor(platform::Color::white());
+    button->addAction(
+        [weak, key = action.titleKey](platform::Control&) {
+          if (auto self = std::static_pointer_cast<InterimActionsScreen>(weak.lock())) {
+            self->perform(key);
+          }
+        },
+        platform::ControlEvent::touchUpInside, action.titleKey);
+    view()->addSubview(button);
+    buttons_.push_back(button);
   }
-  const auto routes = InjectedValues::routesService.get()->routes();
-  auto navigation = navigationController();
-  if (routes.empty() || !navigation) return;
-  const std::string name = routes.front()->name();
-  navigation->pushViewController(
-      PlaceholderScreen::create("Action__TripLog", [name] { return name; }), true);
 }
 
-void InterimTripLogCoordinator::reset(bool animated) {
-  if (auto navigation = navigationController()) navigation->popToRootViewController(animated);
+void InterimActionsScreen::viewDidLayoutSubviews() {
+  ClosablePlaceholderScreen::viewDidLayoutSubviews();
+  const Rect b = view()->bounds();
+  double y = b.height() * 0.35 + 96;
+  for (const auto& button : buttons_) {
+    button->setFrame(Rect::make(16, y, b.width() - 32, 44));
+    y += 52;
+  }
+}
+
+bool InterimActionsScreen::perform(std::string_view titleKey) const {
+  for (const auto& action : actions_) {
+    if (action.titleKey != titleKey) continue;
+    if (action.hook) action.hook();
+    return true;
+  }
+  return false;
 }
 
 // --- InterimPadTripViewController ---

@@ -1,13 +1,15 @@
 #pragma once
 
-// Plain stand-ins for screens whose own subsystems come later: the trip log (and its coordinator),
-// the tablet's trip screen and the phone's map page. Each shows its title and what the shell knows
-// (the recorder's state and trip time), and does the one thing the shell needs of it; nothing
-// else. Main thread only.
+// Plain stand-ins for screens whose own subsystems come later: the tablet's trip screen and the
+// trip log's saved-trip, map-and-graphs, export, report and share screens. Each shows its title
+// and what the shell knows (the recorder's state and trip time), and does the one thing the shell
+// needs of it; nothing else. Main thread only.
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/core/injected_values.hpp"
 #include "app/kit/base_controller.hpp"
@@ -47,19 +49,44 @@ class PlaceholderScreen : public BaseController, public RouteRecorderObserver {
 /// "Recording 00:12" style text of the recorder's state and trip time.
 std::string recorderSummary();
 
-/// The trip log tab's stand-in coordinator: a list title, and the last trip's name for the show
-/// actions (nothing without a saved trip).
-class InterimTripLogCoordinator final : public BaseNavigationCoordinator,
-                                        public ICoordinatorResettable {
+/// A titled stand-in with a close button (the trip log's map, export, report and share screens).
+class ClosablePlaceholderScreen : public PlaceholderScreen {
  public:
-  InterimTripLogCoordinator(const std::shared_ptr<platform::NavigationController>& navigation,
-                            std::shared_ptr<EditingPanelOperable> panelOperator);
-  void start() override;
-  void handle(ExternalAction action) override;
-  void reset(bool animated) override;
+  static std::shared_ptr<ClosablePlaceholderScreen> create(std::string titleKey,
+                                                           std::function<void()> onClose);
+  ClosablePlaceholderScreen(std::string titleKey, std::function<void()> onClose,
+                            std::function<std::string()> detail = {});
+  void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
+  const std::shared_ptr<platform::Button>& closeButton() const { return closeButton_; }
 
  private:
-  std::shared_ptr<EditingPanelOperable> panelOperator_;
+  std::function<void()> onClose_;
+  std::shared_ptr<platform::Button> closeButton_;
+};
+
+/// A titled stand-in with a close button and a column of buttons, each running its hook (the
+/// trip log's saved-trip and map-and-graphs screens, for now).
+class InterimActionsScreen final : public ClosablePlaceholderScreen {
+ public:
+  struct Action {
+    std::string titleKey;
+    std::function<void()> hook;
+  };
+  /// `detail` is the second line (the trip's name).
+  static std::shared_ptr<InterimActionsScreen> create(std::string titleKey, std::string detail,
+                                                      std::function<void()> onClose,
+                                                      std::vector<Action> actions);
+  InterimActionsScreen(std::string titleKey, std::string detail, std::function<void()> onClose,
+                       std::vector<Action> actions);
+  void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
+  /// Runs the hook of the action with that title key; false when there is none.
+  bool perform(std::string_view titleKey) const;
+
+ private:
+  std::vector<Action> actions_;
+  std::vector<std::shared_ptr<platform::Button>> buttons_;
 };
 
 /// What the tablet trip coordinator needs of the tablet trip screen.

@@ -12,6 +12,7 @@
 #include "app/modules/tabs/settings_coordinator.hpp"
 #include "app/modules/tabs/switchable_view_container.hpp"
 #include "app/modules/tabs/tabs_view_container.hpp"
+#include "app/modules/trip_log/trip_log_coordinator.hpp"
 #include "app/services/location_service.hpp"
 #include "app/services/route_recorder.hpp"
 #include "app/storage/app_user_settings.hpp"
@@ -123,10 +124,16 @@ void MainCoordinator::showHUDWarning() {
 
 // --- phone ---
 
+PhoneMainCoordinatorFactory::PhoneMainCoordinatorFactory(
+    std::shared_ptr<CloudKitHelper> cloudHelper)
+    : cloudHelper_(std::move(cloudHelper)) {}
+
 MainTab PhoneMainCoordinatorFactory::makeTripLogTab(
     std::shared_ptr<EditingPanelOperable> panelOperator) {
   auto navigation = makeNavigation();
-  return {navigation, std::make_shared<InterimTripLogCoordinator>(navigation, panelOperator)};
+  return {navigation, std::make_shared<TripLogCoordinator>(
+                          navigation, std::make_shared<TripLogCoordinatorFactory>(cloudHelper_),
+                          std::move(panelOperator))};
 }
 
 MainTab PhoneMainCoordinatorFactory::makeTripTab(ITabsController& tabsController) {
@@ -148,9 +155,12 @@ MainTab PhoneMainCoordinatorFactory::makeSettingsTab() {
 
 // --- tablet ---
 
+PadMainCoordinatorFactory::PadMainCoordinatorFactory(std::shared_ptr<CloudKitHelper> cloudHelper)
+    : cloudHelper_(std::move(cloudHelper)) {}
+
 MainTab PadMainCoordinatorFactory::makeTripLogTab(
     std::shared_ptr<EditingPanelOperable> panelOperator) {
-  return PhoneMainCoordinatorFactory().makeTripLogTab(std::move(panelOperator));
+  return PhoneMainCoordinatorFactory(cloudHelper_).makeTripLogTab(std::move(panelOperator));
 }
 
 MainTab PadMainCoordinatorFactory::makeTripTab(ITabsController&) {

@@ -19,6 +19,7 @@ class ViewController;
 
 namespace korvane {
 
+class CloudKitHelper;
 class IAnalyticsLogger;
 class IDefaultsStorage;
 
@@ -75,18 +76,27 @@ class MainCoordinator final : public BaseExternalActionCoordinator {
 /// switchable page container, which the phone tab container learns as its switchableContainer.
 class PhoneMainCoordinatorFactory final : public IMainCoordinatorFactory {
  public:
+  /// `cloudHelper` (may be null) answers the trip log's account question.
+  explicit PhoneMainCoordinatorFactory(std::shared_ptr<CloudKitHelper> cloudHelper = nullptr);
   MainTab makeTripLogTab(std::shared_ptr<EditingPanelOperable> panelOperator) override;
   MainTab makeTripTab(ITabsController& tabsController) override;
   MainTab makeSettingsTab() override;
+
+ private:
+  std::shared_ptr<CloudKitHelper> cloudHelper_;
 };
 
 /// The tablet's tabs: the same, with the tablet trip screen and tab-bar items.
 class PadMainCoordinatorFactory final : public IMainCoordinatorFactory {
  public:
+  explicit PadMainCoordinatorFactory(std::shared_ptr<CloudKitHelper> cloudHelper = nullptr);
   MainTab makeTripLogTab(std::shared_ptr<EditingPanelOperable> panelOperator) override;
   MainTab makeTripTab(ITabsController& tabsController) override;
   MainTab makeSettingsTab() override;
   void decorateTabs(ITabsController& tabsController) override;
+
+ private:
+  std::shared_ptr<CloudKitHelper> cloudHelper_;
 };
 
 }  // namespace korvane

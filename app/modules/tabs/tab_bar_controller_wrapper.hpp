@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/kit/styles.hpp"
-#include "app/modules/tabs/editing_panel_view.hpp"
 #include "app/modules/tabs/main_tabs.hpp"
+#include "app/modules/trip_log/editing_panel_view.hpp"
 #include "platform/ui/tab_bar_controller.hpp"
 
 namespace korvane {

@@ -121,6 +121,58 @@ TEST_F(SavedRoutesServiceTest, NewTripsAreListedFirstAndStored) {
   EXPECT_EQ(savedStorage->extendedRoute(1000, WithPoints::no)->pointsCount(), 3);
 }
 
+/// The saved-trip storage with reads that can be made to fail; everything else is the real one.
+class UnreadableStorage final : public LocalStorage {
+ public:
+  explicit UnreadableStorage(std::shared_ptr<LocalStorage> real) : real_(std::move(real)) {}
+  bool failReads = false;
+  std::optional<std::vector<RoutePtr>> fetchAllRoutes() override {
+    if (failReads) return std::nullopt;
+    return real_->fetchAllRoutes();
+  }
+  std::optional<std::vector<std::uint64_t>> deletedIdentifiers() override {
+    return real_->deletedIdentifiers();
+  }
+  void saveRoute(const trellium::Route& route, Stored stored) override {
+    real_->saveRoute(route, std::move(stored));
+  }
+  void savePoints(const std::vector<trellium::LocationPointPtr>& points, std::uint64_t id,
+                  Stored stored) override {
+    real_->savePoints(points, id, std::move(stored));
+  }
+  void updateLastPoint(const trellium::LocationPoint& point, std::uint64_t id) override {
+    real_->updateLastPoint(point, id);
+  }
+  void addTombstones(const std::vector<std::uint64_t>& ids) override { real_->addTombstones(ids); }
+  void deleteRoute(std::uint64_t id, std::function<void()> completion) override {
+    real_->deleteRoute(id, std::move(completion));
+  }
+
+ private:
+  std::shared_ptr<LocalStorage> real_;
+};
+
+TEST_F(SavedRoutesServiceTest, AFailedReadKeepsTheListAndIsLoggedOnce) {
+  auto storage = std::make_shared<UnreadableStorage>(savedStorage);
+  auto unreadable = SavedRoutesService::create(
+      storage, provider, std::make_shared<PointRepository>(provider, "RoutePoint"), previews,
+      analytics, logger, env.runLoop(), background.executor());
+  unreadable->add(trip(1000, 3));
+  unreadable->add(trip(2000, 2));
+  drain();
+  storage->failReads = true;
+  unreadable->updateRoutes();
+  unreadable->updateRoutes();
+  EXPECT_EQ(ids(unreadable->routes()), (std::vector<std::uint64_t>{2000, 1000}));
+  EXPECT_EQ(logger->count("could not read the saved trips"), 1u);
+  // A read that works again replaces the list with what the store holds.
+  storage->failReads = false;
+  savedStorage->saveRoute(*trip(3000, 1));
+  drain();
+  unreadable->updateRoutes();
+  EXPECT_EQ(ids(unreadable->routes()), (std::vector<std::uint64_t>{3000, 2000, 1000}));
+}
+
 TEST_F(SavedRoutesServiceTest, AddingAListedTripReplacesItInPlace) {
   service->add(trip(1000, 3));
   service->add(trip(2000, 2));

@@ -12,6 +12,10 @@ class Items : public CollectionViewDataSource, public CollectionViewDelegate {
  public:
   std::vector<std::size_t> itemsPerSection{5};
   std::vector<IndexPath> selections;
+  std::vector<IndexPath> deselections;
+  std::set<IndexPath> noHighlight;
+  std::map<std::size_t, double> lineSpacing;       // by section
+  std::map<std::size_t, double> interitemSpacing;  // by section
   int cellRequests = 0;
 
   std::size_t numberOfSections(CollectionView&) override { return itemsPerSection.size(); }
@@ -32,6 +36,20 @@ class Items : public CollectionViewDataSource, public CollectionViewDelegate {
   }
   void didSelectItem(CollectionView&, const IndexPath& path) override {
     selections.push_back(path);
+  }
+  void didDeselectItem(CollectionView&, const IndexPath& path) override {
+    deselections.push_back(path);
+  }
+  bool shouldHighlightItem(CollectionView&, const IndexPath& path) override {
+    return noHighlight.count(path) == 0;
+  }
+  std::optional<double> minimumLineSpacingForSection(CollectionView&, std::size_t s) override {
+    const auto it = lineSpacing.find(s);
+    return it == lineSpacing.end() ? std::nullopt : std::optional(it->second);
+  }
+  std::optional<double> minimumInteritemSpacingForSection(CollectionView&, std::size_t s) override {
+    const auto it = interitemSpacing.find(s);
+    return it == interitemSpacing.end() ? std::nullopt : std::optional(it->second);
   }
 };
 
@@ -92,6 +110,103 @@ TEST_F(CollectionViewTest, ATapSelectsOneItemAtATime) {
   EXPECT_EQ(collection->indexPathsForSelectedItems(), (std::set<IndexPath>{{0, 4}}));
   EXPECT_FALSE(collection->cellForItem({0, 0})->isSelected());
   EXPECT_TRUE(collection->cellForItem({0, 4})->isSelected());
+}
+
+TEST_F(CollectionViewTest, OnlyItemsNearTheScreenHaveCells) {
+  items->itemsPerSection = {1000};
+  collection->reloadData();
+  // 480 points high plus one screen ahead: rows of 110 starting at 30 -> 9 rows of 3 items.
+  const std::size_t cellsAtTop = collection->cellCount();
+  EXPECT_EQ(cellsAtTop, 27u);
+  EXPECT_EQ(items->cellRequests, 27);
+  EXPECT_NE(collection->cellForItem({0, 0}), nullptr);
+  EXPECT_EQ(collection->cellForItem({0, 500}), nullptr);
+  // Visible cells are those meeting the bounds (rows starting below 480 are only ahead).
+  EXPECT_EQ(collection->visibleCells().size(), 15u);
+
+  const auto first = collection->cellForItem({0, 0});
+  collection->setContentOffset(Point{0, 110 * 100});
+  collection->layoutIfNeeded();
+  EXPECT_EQ(collection->cellForItem({0, 0}), nullptr);
+  ASSERT_NE(collection->cellForItem({0, 300}), nullptr);
+  EXPECT_LE(collection->cellCount(), cellsAtTop + 3);
+  // The first cells went back to the queue and serve the new rows.
+  bool reused = false;
+  for (std::size_t row = 250; row < 330; ++row)
+    reused |= collection->cellForItem({0, row}) == first;
+  EXPECT_TRUE(reused);
+}
+
+TEST_F(CollectionViewTest, ReloadingItemsTouchesOnlyItemsWithCells) {
+  items->itemsPerSection = {100};
+  collection->reloadData();
+  const int before = items->cellRequests;
+  collection->reloadItems({{0, 90}});  // far below: no cell, nothing asked
+  EXPECT_EQ(items->cellRequests, before);
+  EXPECT_EQ(collection->cellForItem({0, 90}), nullptr);
+  collection->reloadItems({{0, 20}});  // one screen ahead: has a cell, asked again
+  EXPECT_EQ(items->cellRequests, before + 1);
+}
+
+TEST_F(CollectionViewTest, MultipleSelectionTogglesByTouchButNotInCode) {
+  collection->setAllowsMultipleSelection(true);
+  collection->reloadData();
+  window->tap(Point{50, 80});   // item 0
+  window->tap(Point{160, 80});  // item 1
+  window->tap(Point{50, 80});   // item 0 again: deselected
+  EXPECT_EQ(items->selections, (std::vector<IndexPath>{{0, 0}, {0, 1}}));
+  EXPECT_EQ(items->deselections, (std::vector<IndexPath>{{0, 0}}));
+  EXPECT_EQ(collection->indexPathsForSelectedItems(), (std::set<IndexPath>{{0, 1}}));
+  EXPECT_FALSE(collection->cellForItem({0, 0})->isSelected());
+
+  collection->selectItem({0, 2}, true);
+  collection->deselectItem({0, 1}, false);
+  EXPECT_EQ(items->selections.size(), 2u);
+  EXPECT_EQ(items->deselections.size(), 1u);
+  EXPECT_EQ(collection->indexPathsForSelectedItems(), (std::set<IndexPath>{{0, 2}}));
+}
+
+TEST_F(CollectionViewTest, AnItemThatMayNotHighlightIgnoresTouches) {
+  items->noHighlight = {{0, 0}};
+  collection->reloadData();
+  const auto touch = window->beginTouch(Point{50, 80});
+  EXPECT_FALSE(collection->cellForItem({0, 0})->isHighlighted());
+  window->endTouch(touch);
+  EXPECT_TRUE(items->selections.empty());
+  EXPECT_TRUE(collection->indexPathsForSelectedItems().empty());
+}
+
+TEST_F(CollectionViewTest, SpacingPerSectionAndInsetsShapeTheLayout) {
+  items->itemsPerSection = {4, 4};
+  items->lineSpacing = {{1, 30}};
+  items->interitemSpacing = {{1, 0}};
+  collection->setContentInset(EdgeInsets{0, 10, 0, 10});  // 300 points wide to fill
+  collection->reloadData();
+  const auto& layout = *collection->layout();
+  // Section 0 keeps the layout's 10/10: two items per row in 300 points.
+  EXPECT_EQ(layout.frameForItem({0, 1}), Rect::make(110, 30, 100, 100));
+  EXPECT_EQ(layout.frameForItem({0, 2}), Rect::make(0, 140, 100, 100));
+  // Section 1: no gap between items (three per row), 30 between rows.
+  // Section 0 ends at 240 (header 30 and two rows); its header puts section 1 at 270.
+  EXPECT_EQ(layout.frameForItem({1, 2}), Rect::make(200, 270, 100, 100));
+  EXPECT_EQ(layout.frameForItem({1, 3}), Rect::make(0, 400, 100, 100));
+
+  // A new width takes effect at the next layout pass once the layout is invalidated.
+  collection->setContentInset(EdgeInsets{0, 10, 0, 110});
+  collection->invalidateLayout();
+  collection->layoutIfNeeded();
+  EXPECT_EQ(layout.frameForItem({0, 1}), Rect::make(0, 140, 100, 100));
+}
+
+TEST_F(CollectionViewTest, TheBackgroundViewFillsTheBoundsBehindTheItems) {
+  auto background = View::create();
+  collection->setBackgroundView(background);
+  collection->reloadData();
+  collection->setContentOffset(Point{0, 40});
+  collection->layoutIfNeeded();
+  EXPECT_EQ(background->frame(), collection->bounds());
+  EXPECT_EQ(collection->subviews().front(), background);
+  EXPECT_FALSE(background->isUserInteractionEnabled());
 }
 
 TEST_F(CollectionViewTest, DequeuingAnUnregisteredIdentifierStops) {

@@ -1,0 +1,82 @@
+#include "app/modules/trip_log/info_collection_cell.hpp"
+
+#include "app/kit/kit_assets.hpp"
+#include "app/kit/kit_device.hpp"
+#include "app/kit/named_colors.hpp"
+#include "platform/foundation/localization.hpp"
+#include "platform/ui/nib.hpp"
+
+namespace korvane {
+
+namespace {
+constexpr double kInfoPhoneHeight = 90;    // points
+constexpr double kInfoTabletHeight = 121;  // points
+constexpr double kInfoTextInset = 16;      // points
+}  // namespace
+
+void InfoCollectionCell::registerNib() {
+  korvane::registerNib<InfoCollectionCell>();
+}
+
+std::shared_ptr<InfoCollectionCell> InfoCollectionCell::buildNib() {
+  auto cell = std::make_shared<InfoCollectionCell>();
+  auto stack = std::make_shared<platform::StackView>();
+  stack->setAxis(platform::LayoutAxis::vertical);
+  auto title = std::make_shared<platform::Label>();
+  title->setFont(appFont("SFProDisplay-Bold", 20));
+  title->setTextAlignment(platform::TextAlignment::center);
+  auto info = std::make_shared<platform::Label>();
+  info->setFont(appFont("SFProDisplay-Regular", 15));
+  info->setTextAlignment(platform::TextAlignment::center);
+  info->setNumberOfLines(0);
+  stack->addArrangedSubview(title);
+  stack->addArrangedSubview(info);
+  cell->contentView()->addSubview(stack);
+  cell->titleLabel = title;
+  cell->infoLabel = info;
+  cell->stackView = stack;
+  cell->applyColors();
+  return cell;
+}
+
+platform::Size InfoCollectionCell::size(const State&, platform::Size container) {
+  return {container.width, isPhoneFamily() ? kInfoPhoneHeight : kInfoTabletHeight};
+}
+
+void InfoCollectionCell::configure(const State& state) {
+  switch (state) {
+    case State::empty:
+      platform::requireOutlet(titleLabel, "titleLabel")
+          ->setText(platform::localizedString("TripLog__EmptyTitle"));
+      platform::requireOutlet(infoLabel, "infoLabel")
+          ->setText(platform::localizedString("TripLog__EmptyInfo"));
+      // Two arranged views: the stack's spacing is the space after the title.
+      platform::requireOutlet(stackView, "stackView")->setSpacing(kTitleSpacing);
+      break;
+  }
+}
+
+void InfoCollectionCell::layoutSubviews() {
+  CollectionViewCell::layoutSubviews();
+  if (auto stack = stackView.lock()) {
+    const auto b = contentView()->bounds();
+    const double width = b.width() - 2 * kInfoTextInset;
+    const double height = stack->intrinsicContentSize().height;
+    stack->setFrame(platform::Rect::make(kInfoTextInset, (b.height() - height) / 2, width, height));
+  }
+}
+
+void InfoCollectionCell::traitCollectionDidChange(const platform::TraitCollection& previous) {
+  CollectionViewCell::traitCollectionDidChange(previous);
+  applyColors();
+}
+
+void InfoCollectionCell::applyColors() {
+  const bool dark = traitCollection().isDark();
+  if (auto title = titleLabel.lock()) {
+    title->setTextColor(color(NamedColor::kvDarkDarkGray).resolved(dark));
+  }
+  if (auto info = infoLabel.lock()) info->setTextColor(color(NamedColor::kvGray).resolved(dark));
+}
+
+}  // namespace korvane

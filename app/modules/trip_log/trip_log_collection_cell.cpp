@@ -1,0 +1,217 @@
+#include "app/modules/trip_log/trip_log_collection_cell.hpp"
+
+#include "app/core/injected_values.hpp"
+#include "app/kit/app_formatter.hpp"
+#include "app/kit/kit_assets.hpp"
+#include "app/kit/kit_device.hpp"
+#include "app/kit/named_colors.hpp"
+#include "app/kit/view_extensions.hpp"
+#include "platform/foundation/localization.hpp"
+#include "platform/ui/nib.hpp"
+#include "tracking/route_additional_info.hpp"
+#include "tracking/route_time_info.hpp"
+#include "tracking/units_provider.hpp"
+
+namespace korvane {
+
+using platform::Rect;
+
+namespace {
+
+constexpr double kCardCornerRadius = 9;               // points
+constexpr double kCardInfoHeight = 80;                // points under the preview
+constexpr double kCardPhoneHeight = 180;              // points
+constexpr double kCardPreviewAspect = 314.0 / 600.0;  // preview height over width (tablet)
+constexpr double kCardTabletSpacing = 20;             // points left between two cards of a line
+constexpr double kCardCheckboxSide = 24;              // points
+constexpr double kCardTextInset = 12;                 // points from the card's edges to its texts
+constexpr double kCardValueSize = 18;                 // points, the number of a value
+constexpr double kCardUnitSize = 13;                  // points, the unit after it
+constexpr std::string_view kCardValueFont = "SFProDisplay-Bold";
+
+std::shared_ptr<platform::Label> makeCardLabel(std::string_view font, double size) {
+  auto label = std::make_shared<platform::Label>();
+  label->setFont(appFont(font, size));
+  return label;
+}
+
+platform::AttributedString cardValue(const std::string& text) {
+  return AppFormatter::valueText(text, kCardValueFont, kCardValueSize, kCardUnitSize,
+                                 AppFormatter::Scaling::fixed);
+}
+
+}  // namespace
+
+const std::shared_ptr<const platform::Image>& TripLogCollectionCell::checkboxOnImage() {
+  static const auto image = imageNamed("checkBoxIconOn");
+  return image;
+}
+
+const std::shared_ptr<const platform::Image>& TripLogCollectionCell::checkboxOffImage() {
+  static const auto image = imageNamed("checkBoxIconOff");
+  return image;
+}
+
+void TripLogCollectionCell::registerNib() {
+  korvane::registerNib<TripLogCollectionCell>();
+}
+
+std::shared_ptr<TripLogCollectionCell> TripLogCollectionCell::buildNib() {
+  auto cell = std::make_shared<TripLogCollectionCell>();
+  const auto& content = cell->contentView();
+  auto checkboxContainer = platform::View::create();
+  checkboxContainer->setAlpha(0);
+  auto checkbox = std::make_shared<platform::ImageView>(checkboxOffImage());
+  checkboxContainer->addSubview(checkbox);
+  content->addSubview(checkboxContainer);
+
+  cell->bgView = platform::View::create();
+  cell->bgView->layer()->setCornerRadius(kCardCornerRadius);
+  cell->bgView->setClipsToBounds(true);
+  auto preview = std::make_shared<platform::ImageView>();
+  preview->setContentMode(platform::ContentMode::scaleAspectFill);
+  preview->setClipsToBounds(true);
+  cell->bgView->addSubview(preview);
+  cell->tripDateLabel = makeCardLabel("SFProDisplay-Medium", 16);
+  cell->distanceTitleLabel = makeCardLabel("SFProDisplay-Regular", 12);
+  cell->tripTimeTitleLabel = makeCardLabel("SFProDisplay-Regular", 12);
+  cell->distanceLabel = makeCardLabel(kCardValueFont, kCardValueSize);
+  cell->tripTimeLabel = makeCardLabel(kCardValueFont, kCardValueSize);
+  for (const auto& label : {cell->tripDateLabel, cell->distanceTitleLabel, cell->distanceLabel,
+                            cell->tripTimeTitleLabel, cell->tripTimeLabel}) {
+    cell->bgView->addSubview(label);
+  }
+  content->addSubview(cell->bgView);
+
+  auto leading = cell->bgView->leadingAnchor().constraint(0.0);
+  leading->setActive(true);
+  cell->checkboxImage = checkbox;
+  cell->mapImageView = preview;
+  cell->bgViewLeftConstriant = leading;
+  // Awake from the nib: the highlight layer over the card, the fixed titles.
+  cell->bgView->layer()->addSublayer(cell->highlightedLayer());
+  cell->distanceTitleLabel->setText(platform::localizedString("TripLog__TripDistanceTitle"));
+  cell->tripTimeTitleLabel->setText(platform::localizedString("TripLog__TripElapsedTimeTitle"));
+  cell->applyColors();
+  return cell;
+}
+
+platform::Size TripLogCollectionCell::size(const TripLogCellData&, platform::Size container) {
+  if (isPhoneFamily()) return {container.width, kCardPhoneHeight};
+  const double width = (container.width - kCardTabletSpacing) * 0.5;
+  return {width, width * kCardPreviewAspect + kCardInfoHeight};
+}
+
+const std::shared_ptr<platform::Layer>& TripLogCollectionCell::highlightedLayer() const {
+  if (!highlightedLayer_) {
+    highlightedLayer_ = platform::Layer::create();
+    highlightedLayer_->setHidden(true);
+    highlightedLayer_->setBackgroundColor(platform::Color::black().withAlpha(0.4));
+  }
+  return highlightedLayer_;
+}
+
+void TripLogCollectionCell::showHighlight(bool shown) {
+  if (isHighlightShown() == shown) return;
+  highlightedLayer()->setHidden(!shown);
+  if (editing_) {
+    platform::requireOutlet(checkboxImage, "checkboxImage")
+        ->setImage(shown ? checkboxOnImage() : checkboxOffImage());
+  }
+}
+
+void TripLogCollectionCell::setHighlighted(bool highlighted) {
+  CollectionViewCell::setHighlighted(highlighted);
+  if (isSelected()) return;
+  showHighlight(highlighted);
+}
+
+void TripLogCollectionCell::setSelected(bool selected) {
+  CollectionViewCell::setSelected(selected);
+  showHighlight(selected);
+}
+
+void TripLogCollectionCell::setEditing(bool editing, bool animated) {
+  if (editing == editing_) return;
+  editing_ = editing;
+  auto checkbox = platform::requireOutlet(checkboxImage, "checkboxImage");
+  checkbox->setImage(isSelected() ? checkboxOnImage() : checkboxOffImage());
+  platform::requireOutlet(bgViewLeftConstriant, "bgViewLeftConstriant")
+      ->setConstant(editing ? kEditingInset : 0);
+  const auto container = checkbox->superview();
+  if (!editing && container) container->setAlpha(0);
+  std::weak_ptr<platform::View> weakContainer = container;
+  auto weakSelf = std::weak_ptr<platform::View>(shared_from_this());
+  platform::View::animate(
+      animated ? kEditingAnimationTime : 0,
+      [weakSelf] {
+        if (auto self = weakSelf.lock()) {
+          self->setNeedsLayout();
+          self->layoutIfNeeded();
+        }
+      },
+      [weakSelf, weakContainer](bool) {
+        auto self = std::static_pointer_cast<TripLogCollectionCell>(weakSelf.lock());
+        auto box = weakContainer.lock();
+        if (self && box && self->editing_) box->setAlpha(1);
+      });
+}
+
+void TripLogCollectionCell::configure(const TripLogCellData& data) {
+  setEditing(data.isEditing, false);
+  const auto& route = *data.route;
+  tripDateLabel->setText(route.name());
+  const double distance = route.additionalInfo().distance;
+  const double allTime = route.timeInfo() ? route.timeInfo()->allTime : 0;
+  auto units = InjectedValues::unitsProvider.get();
+  distanceLabel->setAttributedText(cardValue(units->distanceText(distance, 1, "")));
+  tripTimeLabel->setAttributedText(cardValue(AppFormatter::timeSummary(false, "", allTime)));
+  platform::requireOutlet(mapImageView, "mapImageView")->setImage(data.routeImage);
+  applyColors();
+}
+
+void TripLogCollectionCell::layoutSubviews() {
+  CollectionViewCell::layoutSubviews();
+  const Rect b = contentView()->bounds();
+  const double leading = bgViewLeftConstriant.lock() ? bgViewLeftConstriant.lock()->constant() : 0;
+  bgView->setFrame(Rect::make(leading, 0, b.width() - leading, b.height()));
+  if (auto checkbox = checkboxImage.lock()) {
+    if (auto container = checkbox->superview()) {
+      container->setFrame(Rect::make(0, 0, kEditingInset, b.height()));
+      checkbox->setFrame(Rect::make((kEditingInset - kCardCheckboxSide) / 2,
+                                    (b.height() - kCardCheckboxSide) / 2, kCardCheckboxSide,
+                                    kCardCheckboxSide));
+    }
+  }
+  const Rect card = bgView->bounds();
+  const double infoTop = card.height() - kCardInfoHeight;
+  if (auto preview = mapImageView.lock())
+    preview->setFrame(Rect::make(0, 0, card.width(), infoTop));
+  const double textWidth = card.width() - 2 * kCardTextInset;
+  const double column = textWidth / 2;
+  tripDateLabel->setFrame(Rect::make(kCardTextInset, infoTop + 8, textWidth, 22));
+  distanceTitleLabel->setFrame(Rect::make(kCardTextInset, infoTop + 34, column, 16));
+  tripTimeTitleLabel->setFrame(Rect::make(kCardTextInset + column, infoTop + 34, column, 16));
+  distanceLabel->setFrame(Rect::make(kCardTextInset, infoTop + 50, column, 24));
+  tripTimeLabel->setFrame(Rect::make(kCardTextInset + column, infoTop + 50, column, 24));
+  highlightedLayer()->setFrame(card);
+}
+
+void TripLogCollectionCell::traitCollectionDidChange(const platform::TraitCollection& previous) {
+  CollectionViewCell::traitCollectionDidChange(previous);
+  applyColors();
+}
+
+void TripLogCollectionCell::applyColors() {
+  const bool dark = traitCollection().isDark();
+  bgView->setBackgroundColor(color(NamedColor::cellLightBgColor));
+  tripDateLabel->setTextColor(color(NamedColor::kvDarkDarkGray).resolved(dark));
+  for (const auto& label : {distanceTitleLabel, tripTimeTitleLabel}) {
+    label->setTextColor(color(NamedColor::kvGray).resolved(dark));
+  }
+  for (const auto& label : {distanceLabel, tripTimeLabel}) {
+    label->setTextColor(color(NamedColor::statisticsTextColor).resolved(dark));
+  }
+}
+
+}  // namespace korvane

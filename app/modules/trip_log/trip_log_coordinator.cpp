@@ -1,0 +1,225 @@
+#include "app/modules/trip_log/trip_log_coordinator.hpp"
+
+#include "app/core/injected_values.hpp"
+#include "app/kit/action_view_controller.hpp"
+#include "app/kit/base_navigation_controller.hpp"
+#include "app/kit/decorators.hpp"
+#include "app/kit/kit_device.hpp"
+#include "app/kit/styles.hpp"
+#include "app/modules/tabs/interim_screens.hpp"
+#include "app/modules/trip_log/statistics_info_view_controller.hpp"
+#include "app/storage/cloud_kit_helper.hpp"
+#include "app/storage/saved_routes_service.hpp"
+#include "platform/ui/navigation_controller.hpp"
+
+namespace korvane {
+
+namespace {
+constexpr platform::Size kShareSheetSize{540, 620};  // points, both orientations
+}  // namespace
+
+// --- factory ---
+
+TripLogCoordinatorFactory::TripLogCoordinatorFactory(std::shared_ptr<CloudKitHelper> cloudHelper)
+    : cloudHelper_(std::move(cloudHelper)) {}
+
+std::shared_ptr<TripLogViewController> TripLogCoordinatorFactory::makeTripLogViewController(
+    std::weak_ptr<EditingPanelOperable> panelOperator, RouteHook onDetails, RouteHook onExport,
+    RoutesHook onStatistics) {
+  auto screen = TripLogViewController::make(std::move(panelOperator), std::move(onDetails),
+                                            std::move(onExport), std::move(onStatistics));
+  if (cloudHelper_) {
+    screen->accountStatusCheck = [helper = cloudHelper_](std::function<void(bool)> reply) {
+      helper->checkAccountStatus(std::move(reply));
+    };
+  }
+  return screen;
+}
+
+// --- coordinator ---
+
+TripLogCoordinator::TripLogCoordinator(
+    const std::shared_ptr<platform::NavigationController>& navigation,
+    std::shared_ptr<ITripLogCoordinatorFactory> factory,
+    std::shared_ptr<EditingPanelOperable> panelOperator)
+    : factory_(std::move(factory)), panelOperator_(std::move(panelOperator)) {
+  setNavigation(navigation);
+}
+
+std::weak_ptr<TripLogCoordinator> TripLogCoordinator::weakSelf() {
+  return std::static_pointer_cast<TripLogCoordinator>(shared_from_this());
+}
+
+template <typename Arg>
+std::function<void(const Arg&)> TripLogCoordinator::hook(
+    void (TripLogCoordinator::*member)(const Arg&)) {
+  return [weak = weakSelf(), member](const Arg& argument) {
+    if (auto self = weak.lock()) ((*self).*member)(argument);
+  };
+}
+
+std::function<void()> TripLogCoordinator::dismissHook() {
+  return [weak = weakSelf()] {
+    auto self = weak.lock();
+    auto navigation = self ? self->navigationController() : nullptr;
+    if (navigation) navigation->dismiss(true);
+  };
+}
+
+void TripLogCoordinator::start() {
+  auto navigation = navigationController();
+  if (!navigation) return;
+  auto screen = factory_->makeTripLogViewController(
+      panelOperator_, hook(&TripLogCoordinator::showDetails), hook(&TripLogCoordinator::showExport),
+      hook(&TripLogCoordinator::showStatistics));
+  navigation->setViewControllers({screen}, false);
+}
+
+void TripLogCoordinator::handle(ExternalAction action) {
+  const auto& routes = InjectedValues::routesService.get()->routes();
+  if (routes.empty()) return;
+  const trellium::RoutePtr last = routes.front();
+  switch (action) {
+    case ExternalAction::showLastTripInfo:
+      showDetails(last);
+      return;
+    case ExternalAction::showLastTripMap:
+    case ExternalAction::showLastTripSpeedGraph:
+      // The tablet's saved-trip screen shows the map and the graphs itself.
+      if (isPhoneFamily()) {
+        showMapAndGraphs(last);
+      } else {
+        showDetails(last);
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+void TripLogCoordinator::reset(bool animated) {
+  auto navigation = navigationController();
+  if (!navigation) return;
+  if (navigation->presentedViewController()) navigation->dismiss(animated);
+  if (auto top = std::dynamic_pointer_cast<IResettable>(navigation->topViewController())) {
+    top->reset();
+  }
+  navigation->popToRootViewController(animated);
+}
+
+void TripLogCoordinator::showDetails(const trellium::RoutePtr& route) {
+  auto navigation = navigationController();
+  if (!navigation) return;
+  std::function<void()> onClose = [weak = weakSelf()] {
+    auto self = weak.lock();
+    auto navigation = self ? self->navigationController() : nullptr;
+    if (navigation) navigation->popViewController(true);
+  };
+  auto screen = makeSavedTripScreen(
+      route, std::move(onClose), hook(&TripLogCoordinator::showMapAndGraphs),
+      hook(&TripLogCoordinator::showShare), hook(&TripLogCoordinator::showExport));
+  navigation->pushViewController(screen, true);
+}
+
+void TripLogCoordinator::showMapAndGraphs(const trellium::RoutePtr& route) {
+  auto navigation = navigationController();
+  if (!navigation) return;
+  // A stream of its own on every opening, not the stored map type.
+  auto typeObserver = MapTypeObservable::create(kSavedTripMapType);
+  std::function<void()> onMapSettings = [weak = weakSelf(), typeObserver] {
+    if (auto self = weak.lock()) self->showMapSettings(typeObserver);
+  };
+  auto screen =
+      makeMapAndGraphsScreen(route, typeObserver, dismissHook(), std::move(onMapSettings));
+  screen->setModalPresentationStyle(platform::ModalPresentationStyle::fullScreen);
+  navigation->present(screen, true);
+}
+
+void TripLogCoordinator::showMapSettings(const std::shared_ptr<MapTypeObservable>& typeObserver) {
+  auto navigation = navigationController();
+  if (!navigation) return;
+  auto presenter = topMostPresented(navigation);
+  std::weak_ptr<platform::ViewController> weakPresenter = presenter;
+  // The map-type popup lands with the maps work; until then a titled stand-in closes itself.
+  auto popup = ClosablePlaceholderScreen::create("SavedTrip__Map", [weakPresenter] {
+    if (auto presenter = weakPresenter.lock()) presenter->dismiss(false);
+  });
+  (void)typeObserver;
+  presenter->present(popup, false);
+}
+
+void TripLogCoordinator::showStatistics(const std::vector<trellium::RoutePtr>& routes) {
+  auto navigation = navigationController();
+  if (!navigation) return;
+  auto screen = StatisticsInfoViewController::make(routes, hook(&TripLogCoordinator::showReport));
+  navigation->pushViewController(screen, true);
+}
+
+void TripLogCoordinator::showExport(const trellium::RoutePtr& route) {
+  presentSheet(makeExportScreen(route, dismissHook()));
+}
+
+void TripLogCoordinator::showReport(const std::vector<trellium::RoutePtr>& routes) {
+  presentSheet(makeReportScreen(routes, dismissHook()));
+}
+
+void TripLogCoordinator::showShare(const trellium::RoutePtr& route) {
+  auto screen = makeShareScreen(route, dismissHook());
+  if (auto action = std::dynamic_pointer_cast<ActionViewController>(screen)) {
+    action->setShoudUpdatePreferredContentSize(false);
+  }
+  screen->setPreferredContentSize(kShareSheetSize);
+  presentSheet(screen);
+}
+
+void TripLogCoordinator::presentSheet(const std::shared_ptr<platform::ViewController>& screen) {
+  auto navigation = navigationController();
+  if (!navigation) return;
+  if (isPhoneFamily()) {
+    auto sheet = std::make_shared<BaseNavigationController>();
+    sheet->setViewControllers({screen}, false);
+    NavigationDecorator::decorate(*sheet->navigationBar(), sharedNavigationBarStyle());
+    sheet->setModalPresentationStyle(platform::ModalPresentationStyle::currentContext);
+    navigation->present(sheet, true);
+  } else {
+    screen->setModalPresentationStyle(platform::ModalPresentationStyle::formSheet);
+    screen->setModalTransitionStyle(platform::ModalTransitionStyle::coverVertical);
+    navigation->present(screen, true);
+  }
+}
+
+// --- the screens (interim stand-ins until their own screens land) ---
+
+std::shared_ptr<platform::ViewController> TripLogCoordinator::makeSavedTripScreen(
+    const trellium::RoutePtr& route, std::function<void()> onClose, RouteHook onMapAndGraphs,
+    RouteHook onShare, RouteHook onExport) {
+  auto bind = [route](RouteHook hook) { return [route, hook = std::move(hook)] { hook(route); }; };
+  return InterimActionsScreen::create("SavedTrip__Title", route->name(), std::move(onClose),
+                                      {{"SavedTrip__MapAndGraphs", bind(std::move(onMapAndGraphs))},
+                                       {"Action__Share", bind(std::move(onShare))},
+                                       {"Action__Export", bind(std::move(onExport))}});
+}
+
+std::shared_ptr<platform::ViewController> TripLogCoordinator::makeMapAndGraphsScreen(
+    const trellium::RoutePtr& route, const std::shared_ptr<MapTypeObservable>&,
+    std::function<void()> onClose, std::function<void()> onMapSettings) {
+  return InterimActionsScreen::create("SavedTrip__MapAndGraphs", route->name(), std::move(onClose),
+                                      {{"SavedTrip__Map", std::move(onMapSettings)}});
+}
+
+std::shared_ptr<platform::ViewController> TripLogCoordinator::makeExportScreen(
+    const trellium::RoutePtr&, std::function<void()> onClose) {
+  return ClosablePlaceholderScreen::create("Action__Export", std::move(onClose));
+}
+
+std::shared_ptr<platform::ViewController> TripLogCoordinator::makeReportScreen(
+    const std::vector<trellium::RoutePtr>&, std::function<void()> onClose) {
+  return ClosablePlaceholderScreen::create("Statistics__ExportReport", std::move(onClose));
+}
+
+std::shared_ptr<platform::ViewController> TripLogCoordinator::makeShareScreen(
+    const trellium::RoutePtr&, std::function<void()> onClose) {
+  return ClosablePlaceholderScreen::create("Action__Share", std::move(onClose));
+}
+
+}  // namespace korvane

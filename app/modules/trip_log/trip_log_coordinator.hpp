@@ -1,0 +1,118 @@
+#pragma once
+
+// TripLogCoordinator: the navigation of the trip-log tab. It puts the trip log at the root of
+// the tab's stack and answers the hooks of the screens it makes: it pushes the saved-trip and
+// statistics screens, presents the map-and-graphs screen, the map-type popup and the export,
+// report and share sheets, answers the last-trip actions and resets the tab.
+//
+// Invariants:
+//   1. Every hook it hands out holds it weakly: a hook called after the coordinator is gone
+//      does nothing (close hooks and the statistics report hook included).
+//   2. It keeps no child coordinators; the tab's navigation controller is held weakly and the
+//      panel host strongly (the screen holds the host weakly).
+//   3. A presentation asked for while the navigation controller already presents something is
+//      refused by the view layer (and logged there); nothing here works around it.
+// The make...Screen members build each screen with its hooks wired; the saved-trip, map-and-
+// graphs, export, report and share screens are interim stand-ins until their own screens land.
+// Main thread only.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/core/observable.hpp"
+#include "app/core/settings_types.hpp"
+#include "app/kit/coordinator.hpp"
+#include "app/modules/tabs/main_tabs.hpp"
+#include "app/modules/trip_log/trip_log_view_controller.hpp"
+#include "tracking/route.hpp"
+
+namespace platform {
+class ViewController;
+}  // namespace platform
+
+namespace korvane {
+
+class CloudKitHelper;
+
+using RouteHook = std::function<void(const trellium::RoutePtr&)>;
+using RoutesHook = std::function<void(const std::vector<trellium::RoutePtr>&)>;
+using MapTypeObservable = Observable<MapTypeRawValue>;
+
+class ITripLogCoordinatorFactory {
+ public:
+  virtual ~ITripLogCoordinatorFactory() = default;
+  virtual std::shared_ptr<TripLogViewController> makeTripLogViewController(
+      std::weak_ptr<EditingPanelOperable> panelOperator, RouteHook onDetails, RouteHook onExport,
+      RoutesHook onStatistics) = 0;
+};
+
+/// Makes the trip log with the delete alert's account check through the cloud helper.
+class TripLogCoordinatorFactory final : public ITripLogCoordinatorFactory {
+ public:
+  /// `cloudHelper` may be null: the account then counts as unavailable.
+  explicit TripLogCoordinatorFactory(std::shared_ptr<CloudKitHelper> cloudHelper = nullptr);
+  std::shared_ptr<TripLogViewController> makeTripLogViewController(
+      std::weak_ptr<EditingPanelOperable> panelOperator, RouteHook onDetails, RouteHook onExport,
+      RoutesHook onStatistics) override;
+
+ private:
+  std::shared_ptr<CloudKitHelper> cloudHelper_;
+};
+
+class TripLogCoordinator final : public BaseNavigationCoordinator, public ICoordinatorResettable {
+ public:
+  /// The initial map type of every map-and-graphs screen: the muted standard map.
+  static constexpr MapTypeRawValue kSavedTripMapType = kMutedStandardMapType;
+
+  TripLogCoordinator(const std::shared_ptr<platform::NavigationController>& navigation,
+                     std::shared_ptr<ITripLogCoordinatorFactory> factory,
+                     std::shared_ptr<EditingPanelOperable> panelOperator);
+
+  /// Makes the trip log and makes it the stack's root.
+  void start() override;
+  /// The last-trip actions open the newest saved trip; other actions are ignored.
+  void handle(ExternalAction action) override;
+  /// Dismisses what is presented, resets a resettable top screen, pops to the root.
+  void reset(bool animated) override;
+
+  // --- what the hooks open ---
+  void showDetails(const trellium::RoutePtr& route);
+  void showMapAndGraphs(const trellium::RoutePtr& route);
+  void showExport(const trellium::RoutePtr& route);
+  void showShare(const trellium::RoutePtr& route);
+  void showStatistics(const std::vector<trellium::RoutePtr>& routes);
+  void showReport(const std::vector<trellium::RoutePtr>& routes);
+  void showMapSettings(const std::shared_ptr<MapTypeObservable>& typeObserver);
+  /// Phone: in a decorated navigation controller over the current context; tablet: a form sheet.
+  void presentSheet(const std::shared_ptr<platform::ViewController>& screen);
+
+  // --- the screens, hooks wired ---
+  std::shared_ptr<platform::ViewController> makeSavedTripScreen(const trellium::RoutePtr& route,
+                                                                std::function<void()> onClose,
+                                                                RouteHook onMapAndGraphs,
+                                                                RouteHook onShare,
+                                                                RouteHook onExport);
+  std::shared_ptr<platform::ViewController> makeMapAndGraphsScreen(
+      const trellium::RoutePtr& route, const std::shared_ptr<MapTypeObservable>& typeObserver,
+      std::function<void()> onClose, std::function<void()> onMapSettings);
+  std::shared_ptr<platform::ViewController> makeExportScreen(const trellium::RoutePtr& route,
+                                                             std::function<void()> onClose);
+  std::shared_ptr<platform::ViewController> makeReportScreen(
+      const std::vector<trellium::RoutePtr>& routes, std::function<void()> onClose);
+  std::shared_ptr<platform::ViewController> makeShareScreen(const trellium::RoutePtr& route,
+                                                            std::function<void()> onClose);
+
+ private:
+  std::weak_ptr<TripLogCoordinator> weakSelf();
+  /// A hook that runs `member` with its argument while the coordinator lives.
+  template <typename Arg>
+  std::function<void(const Arg&)> hook(void (TripLogCoordinator::*member)(const Arg&));
+  /// A close hook: dismisses what the navigation controller presents, animated.
+  std::function<void()> dismissHook();
+
+  std::shared_ptr<ITripLogCoordinatorFactory> factory_;
+  std::shared_ptr<EditingPanelOperable> panelOperator_;
+};
+
+}  // namespace korvane

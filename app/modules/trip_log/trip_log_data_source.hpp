@@ -1,0 +1,114 @@
+#pragma once
+
+// TripLogDataSource: fills and lays out the trip log's collection: section 0 the statistics row
+// (the number of trips), section 1 one card per saved trip under its title, section 2 the
+// information row while there are no trips. It turns taps into calls on its delegate (the
+// screen) and applies the edit state to the cards.
+//
+// State (main thread only): `routesArray_`, the service's list as of the last reload(), newest
+// first; the row configurators built from it; `isEditing`, set by the screen's edit mode.
+// Invariants:
+//   1. After reload(), cells_ has one card configurator per entry of routesArray_, in order,
+//      each carrying the preview cached then and the edit flag of that moment; the statistics
+//      row counts routesArray_; the information row shows exactly when routesArray_ is empty.
+//   2. selectedRoutes() names only trips: selected rows of section 1 below the list's size, in
+//      the collection's selection order; anything else selected is left out.
+//   3. In edit mode only trip cards may highlight and be selected.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "app/kit/view_configurator.hpp"
+#include "app/modules/trip_log/info_collection_cell.hpp"
+#include "app/modules/trip_log/statistics_collection_cell.hpp"
+#include "app/modules/trip_log/trip_log_collection_cell.hpp"
+#include "app/storage/saved_routes_service.hpp"
+#include "platform/ui/collection_view.hpp"
+
+namespace korvane {
+
+class TripLogDataSourceDelegate {
+ public:
+  virtual ~TripLogDataSourceDelegate() = default;
+  /// A card was tapped outside edit mode.
+  virtual void didSelectRoute(const trellium::RoutePtr& route) = 0;
+  /// The statistics row was tapped outside edit mode; `routes` are the trips shown.
+  virtual void didSelectStatistics(const std::vector<trellium::RoutePtr>& routes) = 0;
+  /// Whether there is anything to edit.
+  virtual void setEditButtonEnabled(bool enabled) = 0;
+  // Selection changes in edit mode.
+  virtual void didSelectAllRoutes() = 0;
+  virtual void didChangeSelection() = 0;
+  virtual void didDeselectRoute() = 0;
+  virtual void didDeselectAllRoutes() = 0;
+};
+
+class TripLogDataSource final : public platform::CollectionViewDataSource,
+                                public platform::CollectionViewDelegate {
+ public:
+  enum Section : std::size_t { statistics = 0, trips = 1, info = 2 };
+  static constexpr std::size_t kSectionCount = 3;
+  static constexpr double kHeaderHeight = 44;  // points, the trips section's title
+
+  /// Registers the header and the three cells with the collection.
+  TripLogDataSource(const std::shared_ptr<platform::CollectionView>& collectionView,
+                    std::shared_ptr<ISavedRoutesService> routesService);
+
+  void setDelegate(std::weak_ptr<TripLogDataSourceDelegate> delegate) {
+    delegate_ = std::move(delegate);
+  }
+
+  /// Rebuilds the rows from the service's current list and reloads the collection.
+  void reload();
+  /// The trips of the selected cards (invariant 2).
+  std::vector<trellium::RoutePtr> selectedRoutes() const;
+  /// Applies isEditing to the cards: clears the selection, animates the visible cards, reloads
+  /// the cards that exist off screen.
+  void updateEditingState();
+  /// Removes the selected trips through the service and reloads; nothing when none is selected.
+  void removeSelected();
+
+  bool isEditing = false;
+  const std::vector<trellium::RoutePtr>& routesArray() const { return routesArray_; }
+
+  // --- the collection's data source ---
+  std::size_t numberOfSections(platform::CollectionView&) override { return kSectionCount; }
+  std::size_t numberOfItems(platform::CollectionView&, std::size_t section) override;
+  std::shared_ptr<platform::CollectionViewCell> cellForItem(
+      platform::CollectionView& collection, const platform::IndexPath& indexPath) override;
+  std::shared_ptr<platform::CollectionReusableView> viewForSupplementaryElement(
+      platform::CollectionView& collection, const std::string& kind,
+      const platform::IndexPath& indexPath) override;
+
+  // --- its flow-layout delegate ---
+  std::optional<platform::Size> sizeForItem(platform::CollectionView& collection,
+                                            const platform::IndexPath& indexPath) override;
+  std::optional<platform::Size> referenceSizeForHeader(platform::CollectionView& collection,
+                                                       std::size_t section) override;
+  std::optional<double> minimumLineSpacingForSection(platform::CollectionView&,
+                                                     std::size_t) override;
+  std::optional<double> minimumInteritemSpacingForSection(platform::CollectionView&,
+                                                          std::size_t) override;
+  bool shouldHighlightItem(platform::CollectionView&, const platform::IndexPath& path) override;
+  void didSelectItem(platform::CollectionView& collection,
+                     const platform::IndexPath& indexPath) override;
+  void didDeselectItem(platform::CollectionView& collection,
+                       const platform::IndexPath& indexPath) override;
+
+ private:
+  const IViewConfigurator& configurator(const platform::IndexPath& indexPath) const;
+  /// The collection's width and height less its content insets.
+  static platform::Size availableSize(const platform::CollectionView& collection);
+
+  std::shared_ptr<ISavedRoutesService> routesService_;
+  std::weak_ptr<platform::CollectionView> collectionView_;
+  std::weak_ptr<TripLogDataSourceDelegate> delegate_;
+  std::vector<trellium::RoutePtr> routesArray_;
+  std::shared_ptr<ViewConfigurator<StatisticsCollectionCell>> statRow_;
+  std::vector<std::shared_ptr<ViewConfigurator<TripLogCollectionCell>>> cells_;
+  std::shared_ptr<ViewConfigurator<InfoCollectionCell>> infoRow_;
+  bool isInfoShown_ = false;
+};
+
+}  // namespace korvane

@@ -1,0 +1,324 @@
+#include "app/modules/trip_log/trip_log_view_controller.hpp"
+
+#include "app/core/injected_values.hpp"
+#include "app/kit/alert_presenting.hpp"
+#include "app/kit/kit_assets.hpp"
+#include "app/kit/kit_device.hpp"
+#include "app/kit/storyboards.hpp"
+#include "app/kit/view_extensions.hpp"
+#include "app/storage/database_provider.hpp"
+#include "platform/foundation/localization.hpp"
+#include "platform/ui/alert_controller.hpp"
+#include "platform/ui/image_view.hpp"
+#include "platform/ui/navigation_controller.hpp"
+#include "platform/ui/storyboard.hpp"
+
+namespace korvane {
+
+using platform::Rect;
+
+namespace {
+
+// Content insets of the collection (points).
+constexpr double kTripLogTopInset = 18;
+constexpr double kTripLogPhoneSideInset = 16;
+constexpr double kTripLogTabletSideInset = 20;
+constexpr double kTripLogBottomInset = 10;
+
+std::string tripLogText(std::string_view key) {
+  return platform::localizedString(key);
+}
+
+// The scene: the screen's view is its collection, which fills it.
+void addTripLogScene() {
+  platform::StoryboardRegistry::main().add(
+      "TripLog", std::string(TripLogViewController::typeName), [] {
+        platform::Scene scene;
+        scene.controller = std::make_shared<TripLogViewController>();
+        scene.loadView = [](platform::ViewController& controller) {
+          auto& screen = static_cast<TripLogViewController&>(controller);
+          auto root = platform::View::create(Rect::make(0, 0, 390, 844));
+          auto collection = std::make_shared<platform::CollectionView>(root->bounds());
+          collection->setAutoresizingMask(platform::AutoresizingMask::flexibleWidth |
+                                          platform::AutoresizingMask::flexibleHeight);
+          collection->setAccessibilityIdentifier(std::string(kTripLogTableIdentifier));
+          root->addSubview(collection);
+          screen.collectionView = collection;
+          screen.setView(root);
+        };
+        return scene;
+      });
+}
+
+}  // namespace
+
+void TripLogViewController::registerScene() {
+  addTripLogScene();
+}
+
+std::shared_ptr<TripLogViewController> TripLogViewController::make(
+    std::weak_ptr<EditingPanelOperable> panelOperator,
+    std::function<void(const trellium::RoutePtr&)> onDetails,
+    std::function<void(const trellium::RoutePtr&)> onExport,
+    std::function<void(const std::vector<trellium::RoutePtr>&)> onStatistics) {
+  auto screen = instantiateByTypeName<TripLogViewController>(Storyboards::tripLog());
+  screen->panelOperator_ = std::move(panelOperator);
+  screen->onDetails_ = std::move(onDetails);
+  screen->onExport_ = std::move(onExport);
+  screen->onStatistics_ = std::move(onStatistics);
+  return screen;
+}
+
+void TripLogViewController::localize() {
+  setTitle(tripLogText("TripLog__Title"));
+  navigationItem()->setBackButtonTitle(tripLogText("TripLog__BackTitle"));
+}
+
+const std::shared_ptr<platform::BarButtonItem>& TripLogViewController::editButtonItem() {
+  if (!editButtonItem_) editButtonItem_ = platform::BarButtonItem::withTitle("");
+  editButtonItem_->setTitle(tripLogText("Action__Edit"));
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  editButtonItem_->setAction([weak](platform::BarButtonItem&) {
+    if (auto self = std::static_pointer_cast<TripLogViewController>(weak.lock())) {
+      self->toggleEditingState();
+    }
+  });
+  return editButtonItem_;
+}
+
+void TripLogViewController::viewDidLoad() {
+  BaseController::viewDidLoad();
+  const bool phone = isPhoneFamily();
+  auto& item = *navigationItem();
+  item.setLargeTitleDisplayMode(phone ? platform::NavigationItem::LargeTitleDisplayMode::always
+                                      : platform::NavigationItem::LargeTitleDisplayMode::never);
+  item.setRightBarButtonItem(editButtonItem());
+
+  auto& collection = platform::requireOutlet(collectionView, "collectionView");
+  collection.setClipsToBounds(true);
+  collection.setAllowsMultipleSelection(true);
+  const double side = phone ? kTripLogPhoneSideInset : kTripLogTabletSideInset;
+  collection.setContentInset(
+      platform::EdgeInsets{kTripLogTopInset, side, kTripLogBottomInset, side});
+  // At rest the content starts inside the insets.
+  collection.setContentOffset(platform::Point{-side, -kTripLogTopInset});
+  collection.setAlwaysBounceVertical(true);
+  if (phone) {
+    auto background = std::make_shared<platform::ImageView>(imageNamed("backgroundWithGradient"));
+    background->setContentMode(platform::ContentMode::scaleAspectFill);
+    collection.setBackgroundView(background);
+  }
+  if (!phone) {
+    // A negative bottom inset of the navigation stack's parent would pull the cards under the
+    // tab bar.
+    auto navigation = navigationController();
+    auto parent = navigation ? navigation->parent() : nullptr;
+    if (parent && parent->additionalSafeAreaInsets().bottom < 0) {
+      platform::EdgeInsets insets = parent->additionalSafeAreaInsets();
+      insets.bottom = 0;
+      parent->setAdditionalSafeAreaInsets(insets);
+    }
+  }
+  platform::NotificationCenter& center =
+      notificationCenter ? *notificationCenter : platform::NotificationCenter::defaultCenter();
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  resignActiveObserver_ = center.addObserver(
+      platform::ApplicationNotifications::willResignActive, [weak](const platform::Notification&) {
+        if (auto self = std::static_pointer_cast<TripLogViewController>(weak.lock())) {
+          self->turnOffEditingStateIfNeeded();
+        }
+      });
+}
+
+TripLogDataSource& TripLogViewController::dataSource() {
+  if (!dataSource_) {
+    auto collection = collectionView;
+    if (!collection) platform::fatalError("Outlet 'collectionView' is not connected");
+    dataSource_ =
+        std::make_shared<TripLogDataSource>(collection, InjectedValues::routesService.get());
+    collection->setDataSource(dataSource_);
+    collection->setCollectionDelegate(dataSource_);
+    dataSource_->setDelegate(std::static_pointer_cast<TripLogViewController>(shared_from_this()));
+  }
+  return *dataSource_;
+}
+
+void TripLogViewController::viewWillAppear(bool animated) {
+  BaseController::viewWillAppear(animated);
+  if (InjectedValues::databaseProvider.get()->isLoaded()) {
+    InjectedValues::routesService.get()->updateRoutes();
+  }
+  dataSource().reload();
+}
+
+void TripLogViewController::viewDidAppear(bool animated) {
+  BaseController::viewDidAppear(animated);
+  if (InjectedValues::databaseProvider.get()->isLoaded()) return;
+  presentAlert(*this, std::string(), tripLogText("Alert__DatabaseMigration"),
+               platform::AlertControllerStyle::alert,
+               {platform::AlertAction::create(tripLogText("Action__OK"),
+                                              platform::AlertActionStyle::defaultStyle)});
+}
+
+void TripLogViewController::viewWillDisappear(bool animated) {
+  BaseController::viewWillDisappear(animated);
+  if (isViewLoaded()) turnOffEditingStateIfNeeded();
+}
+
+void TripLogViewController::viewWillTransition(platform::Size size,
+                                               platform::TransitionCoordinator& coordinator) {
+  BaseController::viewWillTransition(size, coordinator);
+  if (collectionView) collectionView->invalidateLayout();
+}
+
+// --- edit mode ---
+
+std::shared_ptr<platform::BarButtonItem> TripLogViewController::makeBarButton(
+    std::string_view titleKey, void (TripLogViewController::*action)()) {
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  return platform::BarButtonItem::withTitle(
+      tripLogText(titleKey), platform::BarButtonItemStyle::plain,
+      [weak, action](platform::BarButtonItem&) {
+        if (auto self = std::static_pointer_cast<TripLogViewController>(weak.lock())) {
+          ((*self).*action)();
+        }
+      });
+}
+
+void TripLogViewController::toggleEditingState() {
+  auto& source = dataSource();
+  source.isEditing = !source.isEditing;
+  source.updateEditingState();
+  auto& item = *navigationItem();
+  auto right = item.rightBarButtonItem();
+  auto panel = panelOperator_.lock();
+  if (source.isEditing) {
+    if (right) {
+      right->setStyle(platform::BarButtonItemStyle::done);
+      right->setTitle(tripLogText("Action__Cancel"));
+    }
+    item.setLeftBarButtonItem(
+        makeBarButton("Action__SelectAll", &TripLogViewController::selectButtonAction));
+    if (panel) {
+      panel->setExportEnabled(false);
+      panel->setDeleteEnabled(false);
+      panel->showEditingPanel(std::static_pointer_cast<TripLogViewController>(shared_from_this()));
+    }
+  } else {
+    if (right) {
+      right->setStyle(platform::BarButtonItemStyle::plain);
+      right->setTitle(tripLogText("Action__Edit"));
+    }
+    item.setLeftBarButtonItem(nullptr);
+    if (panel) panel->hideEditingPanel();
+  }
+}
+
+void TripLogViewController::turnOffEditingStateIfNeeded() {
+  if (isEditing()) toggleEditingState();
+}
+
+void TripLogViewController::selectButtonAction() {
+  auto& collection = *collectionView;
+  const std::size_t count = dataSource().routesArray().size();
+  for (std::size_t row = 0; row < count; ++row) {
+    collection.selectItem({TripLogDataSource::trips, row}, true);
+  }
+  didSelectAllRoutes();
+}
+
+void TripLogViewController::deselectButtonAction() {
+  auto& collection = *collectionView;
+  const std::size_t count = dataSource().routesArray().size();
+  for (std::size_t row = 0; row < count; ++row) {
+    collection.deselectItem({TripLogDataSource::trips, row}, false);
+  }
+  didDeselectAllRoutes();
+}
+
+void TripLogViewController::setExportEnabledBySelection() {
+  if (auto panel = panelOperator_.lock()) {
+    panel->setExportEnabled(dataSource().selectedRoutes().size() == 1);
+  }
+}
+
+void TripLogViewController::didChangeSelection() {
+  setExportEnabledBySelection();
+  if (auto panel = panelOperator_.lock()) panel->setDeleteEnabled(true);
+}
+
+void TripLogViewController::didSelectAllRoutes() {
+  navigationItem()->setLeftBarButtonItem(
+      makeBarButton("Action__DeselectAll", &TripLogViewController::deselectButtonAction));
+  didChangeSelection();
+}
+
+void TripLogViewController::didDeselectRoute() {
+  navigationItem()->setLeftBarButtonItem(
+      makeBarButton("Action__SelectAll", &TripLogViewController::selectButtonAction));
+  setExportEnabledBySelection();
+}
+
+void TripLogViewController::didDeselectAllRoutes() {
+  navigationItem()->setLeftBarButtonItem(
+      makeBarButton("Action__SelectAll", &TripLogViewController::selectButtonAction));
+  if (auto panel = panelOperator_.lock()) {
+    panel->setExportEnabled(false);
+    panel->setDeleteEnabled(false);
+  }
+}
+
+void TripLogViewController::exportSelected() {
+  const auto selected = dataSource().selectedRoutes();
+  if (selected.size() == 1 && onExport_) onExport_(selected.front());
+}
+
+void TripLogViewController::removeSelected() {
+  // The pending request keeps the screen alive until it answers.
+  auto self = std::static_pointer_cast<TripLogViewController>(shared_from_this());
+  auto reply = [self](bool isUnavailable) { self->showDeleteAlert(isUnavailable); };
+  if (accountStatusCheck) {
+    accountStatusCheck(std::move(reply));
+  } else {
+    reply(true);
+  }
+}
+
+void TripLogViewController::showDeleteAlert(bool accountUnavailable) {
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  auto remove = [weak](platform::AlertAction&) {
+    auto self = std::static_pointer_cast<TripLogViewController>(weak.lock());
+    if (!self) return;
+    self->dataSource().removeSelected();
+    self->turnOffEditingStateIfNeeded();
+  };
+  std::vector<std::shared_ptr<platform::AlertAction>> actions = {
+      platform::AlertAction::create(tripLogText("Action__Cancel"),
+                                    platform::AlertActionStyle::cancel),
+      platform::AlertAction::create(tripLogText("Action__Yes"),
+                                    platform::AlertActionStyle::defaultStyle, remove)};
+  if (accountUnavailable) {
+    presentAlert(*this, std::string(), tripLogText("Alert__DeleteRoutesTitle"),
+                 platform::AlertControllerStyle::alert, actions);
+  } else {
+    presentAlert(*this, tripLogText("Alert__DeleteRoutes"),
+                 tripLogText("Alert__DeleteRoutesInICloud"), platform::AlertControllerStyle::alert,
+                 actions);
+  }
+}
+
+// --- data source delegate ---
+
+void TripLogViewController::didSelectRoute(const trellium::RoutePtr& route) {
+  if (onDetails_) onDetails_(route);
+}
+
+void TripLogViewController::didSelectStatistics(const std::vector<trellium::RoutePtr>& routes) {
+  if (onStatistics_) onStatistics_(routes);
+}
+
+void TripLogViewController::setEditButtonEnabled(bool enabled) {
+  if (auto right = navigationItem()->rightBarButtonItem()) right->setEnabled(enabled);
+}
+
+}  // namespace korvane

@@ -1,0 +1,108 @@
+#pragma once
+
+// TripLogViewController: the first tab: the saved trips in one scrolling collection (statistics
+// row, trip cards with previews, the empty-log row), re-read from the store each time it comes
+// into view, with an edit mode to export one trip or delete several.
+//
+// States: browsing <-> editing, moved by toggleEditingState(); editing also ends on a confirmed
+// deletion, when the screen is about to disappear and when the app resigns active
+// (turnOffEditingStateIfNeeded()). The edit flag itself is the data source's isEditing.
+// Invariants:
+//   1. Editing: the right button reads "Action__Cancel" (done style), the left button is select
+//      all or deselect all, the panel is shown; browsing: "Action__Edit" (plain), no left
+//      button, the panel hidden. Every end of editing clears the selection.
+//   2. The panel host and the data source's delegate are held weakly; the hooks strongly (the
+//      coordinator's hooks hold it weakly, so there is no cycle).
+//   3. A deletion confirmed after editing ended deletes nothing: the selection it would delete
+//      was cleared when editing ended.
+
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "app/kit/base_controller.hpp"
+#include "app/modules/tabs/main_tabs.hpp"
+#include "app/modules/trip_log/editing_panel_view.hpp"
+#include "app/modules/trip_log/trip_log_data_source.hpp"
+#include "platform/foundation/notification_center.hpp"
+#include "platform/ui/collection_view.hpp"
+#include "platform/ui/navigation_item.hpp"
+
+namespace korvane {
+
+class TripLogViewController : public BaseController,
+                              public TripLogDataSourceDelegate,
+                              public EditingPanelDelegate {
+ public:
+  static constexpr std::string_view typeName = "TripLogViewController";
+  /// Asks whether the cloud account is unavailable; the reply comes on the main queue.
+  using AccountStatusCheck = std::function<void(std::function<void(bool isUnavailable)>)>;
+
+  /// Adds the scene to the "TripLog" storyboard.
+  static void registerScene();
+  /// The screen from the "TripLog" storyboard with its panel host and hooks (view not loaded).
+  static std::shared_ptr<TripLogViewController> make(
+      std::weak_ptr<EditingPanelOperable> panelOperator,
+      std::function<void(const trellium::RoutePtr&)> onDetails,
+      std::function<void(const trellium::RoutePtr&)> onExport,
+      std::function<void(const std::vector<trellium::RoutePtr>&)> onStatistics);
+
+  /// How the delete alert learns the account status; none: the account counts as unavailable.
+  AccountStatusCheck accountStatusCheck;
+  /// Where the resign-active notification comes from; none: the default center.
+  platform::NotificationCenter* notificationCenter = nullptr;
+
+  void localize() override;
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+  void viewWillTransition(platform::Size size,
+                          platform::TransitionCoordinator& coordinator) override;
+  bool shouldAutorotate() const override { return false; }
+  platform::InterfaceOrientationMask supportedInterfaceOrientations() const override {
+    return platform::InterfaceOrientationMask::portrait();
+  }
+
+  /// The edit button: titled "Action__Edit", toggling edit mode (set again on every read).
+  const std::shared_ptr<platform::BarButtonItem>& editButtonItem();
+  /// Made on first use (the view must be loaded).
+  TripLogDataSource& dataSource();
+  bool isEditing() const { return dataSource_ && dataSource_->isEditing; }
+
+  // --- edit mode ---
+  void toggleEditingState();
+  void turnOffEditingStateIfNeeded();
+  void selectButtonAction();
+  void deselectButtonAction();
+  void exportSelected() override;
+  void removeSelected() override;
+
+  // --- TripLogDataSourceDelegate ---
+  void didSelectRoute(const trellium::RoutePtr& route) override;
+  void didSelectStatistics(const std::vector<trellium::RoutePtr>& routes) override;
+  void setEditButtonEnabled(bool enabled) override;
+  void didSelectAllRoutes() override;
+  void didChangeSelection() override;
+  void didDeselectRoute() override;
+  void didDeselectAllRoutes() override;
+
+  std::shared_ptr<platform::CollectionView> collectionView;  // strong outlet
+
+ private:
+  std::shared_ptr<platform::BarButtonItem> makeBarButton(std::string_view titleKey,
+                                                         void (TripLogViewController::*action)());
+  void setExportEnabledBySelection();
+  void showDeleteAlert(bool accountUnavailable);
+
+  std::weak_ptr<EditingPanelOperable> panelOperator_;
+  std::function<void(const trellium::RoutePtr&)> onDetails_;
+  std::function<void(const trellium::RoutePtr&)> onExport_;
+  std::function<void(const std::vector<trellium::RoutePtr>&)> onStatistics_;
+  std::shared_ptr<TripLogDataSource> dataSource_;
+  std::shared_ptr<platform::BarButtonItem> editButtonItem_;
+  platform::ObserverToken resignActiveObserver_;
+};
+
+}  // namespace korvane
