@@ -216,11 +216,8 @@ bool ViewController::present(const std::shared_ptr<ViewController>& controller, 
                      controller->presentationStyle_ == ModalPresentationStyle::pageSheet ||
                      controller->presentationStyle_ == ModalPresentationStyle::popover;
   const bool tablet = Application::isInstalled() && Application::shared().device().isPad();
-  // Over full screen and over the current context the presenter stays where it is.
-  const bool coversPresenter =
-      !(sheet && tablet) &&
-      controller->presentationStyle_ != ModalPresentationStyle::overFullScreen &&
-      controller->presentationStyle_ != ModalPresentationStyle::currentContext;
+  const bool coversPresenter = !(sheet && tablet) && controller->presentationStyle_ !=
+                                                         ModalPresentationStyle::overFullScreen;
   auto shown = controller->view();
   if (window != nullptr) {
     const Rect area = window->bounds();

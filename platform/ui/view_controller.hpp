@@ -56,8 +56,7 @@ enum class ModalPresentationStyle {
   pageSheet,
   formSheet,
   overFullScreen,
-  popover,
-  currentContext  // over the presenter's context, which stays on screen beneath it
+  popover
 };
 enum class ModalTransitionStyle { coverVertical, flipHorizontal, crossDissolve };
 

@@ -179,7 +179,8 @@ void TripLogCoordinator::presentSheet(const std::shared_ptr<platform::ViewContro
     auto sheet = std::make_shared<BaseNavigationController>();
     sheet->setViewControllers({screen}, false);
     NavigationDecorator::decorate(*sheet->navigationBar(), sharedNavigationBarStyle());
-    sheet->setModalPresentationStyle(platform::ModalPresentationStyle::currentContext);
+    // Over the tab, which stays beneath it: the trip log keeps its edit mode and selection.
+    sheet->setModalPresentationStyle(platform::ModalPresentationStyle::overFullScreen);
     navigation->present(sheet, true);
   } else {
     screen->setModalPresentationStyle(platform::ModalPresentationStyle::formSheet);

@@ -84,7 +84,7 @@ class TripLogCoordinator final : public BaseNavigationCoordinator, public ICoord
   void showStatistics(const std::vector<trellium::RoutePtr>& routes);
   void showReport(const std::vector<trellium::RoutePtr>& routes);
   void showMapSettings(const std::shared_ptr<MapTypeObservable>& typeObserver);
-  /// Phone: in a decorated navigation controller over the current context; tablet: a form sheet.
+  /// Phone: in a decorated navigation controller over the tab; tablet: a form sheet.
   void presentSheet(const std::shared_ptr<platform::ViewController>& screen);
 
   // --- the screens, hooks wired ---
