@@ -21,6 +21,14 @@ UnitFactors UnitsProvider::factors() const {
   return unitFactors(units());
 }
 
+std::string UnitsProvider::speedUnitTitle() const {
+  return speedTitle(units(), table_);
+}
+
+std::string UnitsProvider::distanceUnitTitle() const {
+  return distanceTitle(units(), table_);
+}
+
 std::string UnitsProvider::speedText(double metresPerSecond, int fractionDigits,
                                      std::string_view separator) const {
   const Units current = units();

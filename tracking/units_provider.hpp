@@ -32,6 +32,10 @@ class IUnitsProvider {
   /// The factors of the unit system in force now.
   virtual UnitFactors factors() const = 0;
 
+  /// The localised unit titles of the unit system in force now ("km/h", "km").
+  virtual std::string speedUnitTitle() const = 0;
+  virtual std::string distanceUnitTitle() const = 0;
+
   /// The converted value, `separator`, then the unit title: speedText(10, 1, " ") with km is
   /// "36.0 km/h".
   virtual std::string speedText(double metresPerSecond, int fractionDigits,
@@ -62,6 +66,8 @@ class UnitsProvider final : public IUnitsProvider {
 
   Units units() const override;
   UnitFactors factors() const override;
+  std::string speedUnitTitle() const override;
+  std::string distanceUnitTitle() const override;
   std::string speedText(double metresPerSecond, int fractionDigits,
                         std::string_view separator) const override;
   std::string distanceText(double metres, int fractionDigits,

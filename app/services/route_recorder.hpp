@@ -48,7 +48,7 @@
 #include "app/core/weak_observer_list.hpp"
 #include "app/services/location_service.hpp"
 #include "app/services/route_recorder_observer.hpp"
-#include "app/services/route_recorder_state.hpp"
+#include "app/core/route_manager_state.hpp"
 #include "app/storage/core_data_storage.hpp"
 #include "app/storage/saved_routes_service.hpp"
 #include "platform/foundation/notification_center.hpp"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/bridge/shared/app_group.hpp"
 #include "app/core/app_log_writer.hpp"
 #include "app/core/injected_values.hpp"
 #include "app/kit/device_family.hpp"
@@ -144,7 +145,7 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
   const platform::Rect screen = application.screen().bounds();
   auto previews = std::make_shared<RoutePreviewsHelper>(
       logger, env.previewRenderer ? env.previewRenderer : std::make_shared<TrackSketchRenderer>(),
-      RoutePreviewsHelper::folders(env.sandbox, env.appGroupIdentifier),
+      RoutePreviewsHelper::folders(env.sandbox, std::string(kAppGroupIdentifier)),
       RoutePreviewsHelper::previewSize(application.device().isPhone(), screen.size),
       application.screen().scale());
   auto routesService = SavedRoutesService::create(savedStorage, provider, savedPoints, previews,

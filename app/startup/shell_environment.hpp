@@ -44,7 +44,6 @@ struct ShellEnvironment {
   std::function<void(std::function<void()>)> storeLoadingExecutor;
   /// Draws trip previews; none: a plain picture of the track (the map previews come later).
   std::shared_ptr<IRoutePreviewRenderer> previewRenderer;
-  std::string appGroupIdentifier = "group.org.korvane.Korvane";
   std::function<void()> registerForAdNetworkAttribution;
   /// The bundle's short version ("CFBundleShortVersionString"); none: nothing is stored.
   std::optional<std::string> bundleShortVersion;

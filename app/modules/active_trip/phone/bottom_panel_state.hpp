@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/services/route_recorder_state.hpp"
+#include "app/core/route_manager_state.hpp"
 
 namespace korvane {
 

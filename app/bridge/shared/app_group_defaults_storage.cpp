@@ -1,0 +1,104 @@
+#include "app/bridge/shared/app_group_defaults_storage.hpp"
+
+#include <string>
+
+#include "app/bridge/shared/app_group.hpp"
+#include "app/bridge/shared/payload_coding.hpp"
+
+namespace korvane {
+
+std::string_view keyText(AppGroupStorageKey key) {
+  switch (key) {
+    case AppGroupStorageKey::kUIKitWidgetData:
+      return "kUIKitWidgetData";
+    case AppGroupStorageKey::kQuickStartState:
+      return "kQuickStartState";
+    case AppGroupStorageKey::kLastTrip:
+      return "kLastTrip";
+    case AppGroupStorageKey::kWidgetStatisticsData:
+      return "kWidgetStatisticsData";
+  }
+  return {};
+}
+
+std::shared_ptr<platform::UserDefaults> AppGroupDefaultsStorage::openSuite(
+    const platform::Sandbox& sandbox) {
+  return platform::UserDefaults::suite(sandbox, std::string(kAppGroupSuiteName));
+}
+
+AppGroupDefaultsStorage::AppGroupDefaultsStorage(std::shared_ptr<platform::UserDefaults> suite)
+    : suite_(std::move(suite)) {
+  removeStaleKeys();
+}
+
+void AppGroupDefaultsStorage::removeStaleKeys() {
+  for (const auto& [key, value] : suite_->dictionaryRepresentation()) {
+    bool known = false;
+    for (const AppGroupStorageKey candidate : kAllAppGroupStorageKeys) {
+      known = known || key == keyText(candidate);
+    }
+    if (!known) suite_->removeObject(key);
+  }
+}
+
+std::optional<platform::Data> AppGroupDefaultsStorage::data(AppGroupStorageKey key) const {
+  return suite_->data(std::string(keyText(key)));
+}
+
+void AppGroupDefaultsStorage::setData(const platform::Data& bytes, AppGroupStorageKey key) {
+  suite_->set(platform::DefaultsValue(bytes), std::string(keyText(key)));
+}
+
+template <class Payload>
+std::optional<Payload> AppGroupDefaultsStorage::read(AppGroupStorageKey key) const {
+  const std::optional<platform::Data> bytes = data(key);
+  if (!bytes) return std::nullopt;
+  return decodePayload<Payload>(
+      std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+}
+
+template <class Payload>
+void AppGroupDefaultsStorage::write(const Payload& payload, AppGroupStorageKey key) {
+  const std::optional<std::string> text = encodePayload(payload);
+  if (!text) return;  // design note 3
+  setData(platform::Data(text->begin(), text->end()), key);
+}
+
+std::optional<WidgetData> AppGroupDefaultsStorage::widgetData() const {
+  return read<WidgetData>(AppGroupStorageKey::kUIKitWidgetData);
+}
+std::optional<QuickStartState> AppGroupDefaultsStorage::quickStartState() const {
+  return read<QuickStartState>(AppGroupStorageKey::kQuickStartState);
+}
+std::optional<Trip> AppGroupDefaultsStorage::lastTrip() const {
+  const std::optional<LastTripPayload> payload =
+      read<LastTripPayload>(AppGroupStorageKey::kLastTrip);
+  return payload ? payload->trip : std::nullopt;
+}
+std::optional<WidgetStatisticsData> AppGroupDefaultsStorage::statistics() const {
+  return read<WidgetStatisticsData>(AppGroupStorageKey::kWidgetStatisticsData);
+}
+
+void AppGroupDefaultsStorage::store(const WidgetData& data) {
+  write(data, AppGroupStorageKey::kUIKitWidgetData);
+}
+void AppGroupDefaultsStorage::store(const QuickStartState& state) {
+  write(state, AppGroupStorageKey::kQuickStartState);
+}
+void AppGroupDefaultsStorage::store(const std::optional<Trip>& trip) {
+  write(LastTripPayload{trip}, AppGroupStorageKey::kLastTrip);
+}
+void AppGroupDefaultsStorage::store(const WidgetStatisticsData& data) {
+  write(data, AppGroupStorageKey::kWidgetStatisticsData);
+}
+
+platform::UserDefaults::Observation AppGroupDefaultsStorage::addObserver(
+    AppGroupStorageKey key, std::function<void()> observer) {
+  platform::UserDefaults::Observation observation =
+      suite_->observe(std::string(keyText(key)),
+                      [observer](const std::optional<platform::DefaultsValue>&) { observer(); });
+  observer();
+  return observation;
+}
+
+}  // namespace korvane

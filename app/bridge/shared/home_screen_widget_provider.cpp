@@ -1,0 +1,69 @@
+#include "app/bridge/shared/home_screen_widget_provider.hpp"
+
+#include "app/bridge/shared/widget_kinds.hpp"
+
+namespace korvane {
+
+HomeScreenWidgetProvider::HomeScreenWidgetProvider(
+    std::shared_ptr<IAppGroupDefaultsStorage> storage,
+    std::shared_ptr<platform::widgets::IWidgetCenter> widgetCenter)
+    : storage_(std::move(storage)), widgetCenter_(std::move(widgetCenter)) {}
+
+std::optional<QuickStartState> HomeScreenWidgetProvider::storedQuickStartState() const {
+  return storage_->quickStartState();
+}
+std::optional<WidgetStatisticsData> HomeScreenWidgetProvider::storedStatistics() const {
+  return storage_->statistics();
+}
+std::optional<Trip> HomeScreenWidgetProvider::storedLastTrip() const {
+  return storage_->lastTrip();
+}
+
+void HomeScreenWidgetProvider::updateQuickStartState(const QuickStartState& state) {
+  if (state == storedQuickStartState().value_or(QuickStartState::defaultValue())) return;
+  storage_->store(state);
+  widgetCenter_->reloadTimelines(widgetKind(kQuickStartWidgetSuffix));
+}
+
+void HomeScreenWidgetProvider::updateStatistics(const WidgetStatisticsData& data) {
+  if (data == storedStatistics().value_or(WidgetStatisticsData::defaultValue())) return;
+  storage_->store(data);
+  widgetCenter_->reloadTimelines(widgetKind(kStatisticsWidgetSuffix));  // design note 3
+}
+
+void HomeScreenWidgetProvider::updateLastTrip(const std::optional<Trip>& trip) {
+  if (trip == storedLastTrip()) return;
+  storage_->store(trip);
+  widgetCenter_->reloadTimelines(widgetKind(kLastTripWidgetSuffix));
+}
+
+void HomeScreenWidgetProvider::statistics(std::int64_t rides, const trellium::IUnitsProvider& units,
+                                          double distance, double time) {
+  const WidgetStatisticsData data = WidgetStatisticsData::make(rides, units, distance, time);
+  updateQuickStartState(QuickStartState::statistics(data));
+  updateStatistics(data);
+}
+
+void HomeScreenWidgetProvider::tracking(const trellium::IUnitsProvider& units, double distance,
+                                        double time, double speed) {
+  updateQuickStartState(
+      QuickStartState::tracking(WidgetTrackingData::make(units, distance, time, speed)));
+}
+
+void HomeScreenWidgetProvider::paused() {
+  const std::optional<QuickStartState> stored = storedQuickStartState();
+  if (!stored || !stored->trackingData()) return;
+  WidgetTrackingData data = *stored->trackingData();
+  data.isOn = false;
+  updateQuickStartState(QuickStartState::tracking(std::move(data)));
+}
+
+void HomeScreenWidgetProvider::reload() {
+  widgetCenter_->reloadTimelines(widgetKind(kLastTripWidgetSuffix));
+}
+
+void HomeScreenWidgetProvider::lastTrip(const std::optional<Trip>& trip) {
+  updateLastTrip(trip);
+}
+
+}  // namespace korvane

@@ -1,0 +1,43 @@
+#pragma once
+
+// The widget payloads as bytes in the shared suite: compact UTF-8 JSON through the strict JSON
+// layer. A payload type P offers `platform::json::Json toJson() const` and
+// `static P fromJson(const platform::json::Json&)`, which throws json::DecodeError for anything
+// that is not its shape.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/json.hpp"
+#include "platform/foundation/text_equivalence.hpp"
+
+namespace korvane {
+
+/// The payload in `bytes`; nothing for text that is not JSON or not the payload's shape.
+template <class Payload>
+std::optional<Payload> decodePayload(std::string_view bytes) {
+  try {
+    return Payload::fromJson(platform::json::parse(bytes));
+  } catch (const platform::json::DecodeError&) {
+    return std::nullopt;
+  }
+}
+
+/// The payload's compact JSON text; nothing when it cannot be written (a NaN or infinite
+/// number, a text that is not UTF-8).
+template <class Payload>
+std::optional<std::string> encodePayload(const Payload& payload) {
+  try {
+    return platform::json::dump(payload.toJson());
+  } catch (const platform::json::EncodeError&) {
+    return std::nullopt;
+  }
+}
+
+/// The payloads compare their texts by canonical equivalence.
+inline bool sameText(std::string_view a, std::string_view b) {
+  return platform::canonicallyEquivalent(a, b);
+}
+
+}  // namespace korvane

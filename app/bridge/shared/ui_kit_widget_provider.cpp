@@ -1,0 +1,49 @@
+#include "app/bridge/shared/ui_kit_widget_provider.hpp"
+
+#include "app/core/duration_text.hpp"
+
+namespace korvane {
+
+UIKitWidgetProvider::UIKitWidgetProvider(std::shared_ptr<IAppGroupDefaultsStorage> storage,
+                                         std::shared_ptr<IStorageObservable> observable)
+    : storage_(std::move(storage)), observable_(std::move(observable)) {}
+
+void UIKitWidgetProvider::setUpdateNotificationBlock(std::function<void()> block) {
+  observation_.reset();
+  block_ = std::move(block);
+  if (!block_) return;
+  // The registration holds its own copy of the block, so it never reaches into this object.
+  observation_ = observable_->addObserver(AppGroupStorageKey::kUIKitWidgetData, block_);
+}
+
+std::optional<WidgetData> UIKitWidgetProvider::storedWidgetData() const {
+  return storage_->widgetData();
+}
+
+void UIKitWidgetProvider::update(const WidgetData& data) {
+  if (data == storedWidgetData().value_or(WidgetData::defaultValue())) return;
+  storage_->store(data);
+}
+
+void UIKitWidgetProvider::updateTexts(RouteManagerState state,
+                                      const trellium::IUnitsProvider& units, double distance,
+                                      double time) {
+  update(WidgetData{state, units.distanceText(distance, 1, ""), hoursMinutesSeconds(time)});
+}
+
+void UIKitWidgetProvider::statistics(std::int64_t, const trellium::IUnitsProvider& units,
+                                     double distance, double time) {
+  updateTexts(RouteManagerState::readyToRecord, units, distance, time);
+}
+
+void UIKitWidgetProvider::tracking(const trellium::IUnitsProvider& units, double distance,
+                                   double time, double) {
+  updateTexts(RouteManagerState::recording, units, distance, time);
+}
+
+void UIKitWidgetProvider::paused() {
+  const WidgetData stored = storedWidgetData().value_or(WidgetData::defaultValue());
+  update(WidgetData{RouteManagerState::suspended, stored.distance, stored.timeSummary});
+}
+
+}  // namespace korvane

@@ -1,0 +1,21 @@
+#include "app/bridge/shared/value_with_units.hpp"
+
+#include "app/bridge/shared/payload_coding.hpp"
+
+namespace korvane {
+
+namespace json = platform::json;
+
+json::Json ValueWithUnits::toJson() const {
+  return json::Json{{"formatted", formatted}, {"units", units}};
+}
+
+ValueWithUnits ValueWithUnits::fromJson(const json::Json& value) {
+  return ValueWithUnits{json::getString(value, "formatted"), json::getString(value, "units")};
+}
+
+bool ValueWithUnits::operator==(const ValueWithUnits& other) const {
+  return sameText(formatted, other.formatted) && sameText(units, other.units);
+}
+
+}  // namespace korvane

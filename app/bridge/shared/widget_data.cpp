@@ -1,0 +1,28 @@
+#include "app/bridge/shared/widget_data.hpp"
+
+#include "app/bridge/shared/payload_coding.hpp"
+
+namespace korvane {
+
+namespace json = platform::json;
+
+json::Json WidgetData::toJson() const {
+  return json::Json{{"routeManagerState", rawValue(routeManagerState)},
+                    {"distance", distance},
+                    {"timeSummary", timeSummary}};
+}
+
+WidgetData WidgetData::fromJson(const json::Json& json) {
+  const std::int64_t raw = json::getInt64(json, "routeManagerState");
+  const std::optional<RouteManagerState> state = korvane::routeManagerState(raw);
+  if (!state) throw json::DecodeError("routeManagerState " + std::to_string(raw) + " is unknown");
+  return WidgetData{*state, json::getString(json, "distance"),
+                    json::getString(json, "timeSummary")};
+}
+
+bool WidgetData::operator==(const WidgetData& other) const {
+  return routeManagerState == other.routeManagerState && sameText(distance, other.distance) &&
+         sameText(timeSummary, other.timeSummary);
+}
+
+}  // namespace korvane

@@ -1,0 +1,184 @@
+#include "app/bridge/shared/payload_coding.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "app/bridge/shared/quick_start_state.hpp"
+#include "app/bridge/shared/trip.hpp"
+#include "app/bridge/shared/widget_data.hpp"
+#include "app/bridge/shared/widget_statistics_data.hpp"
+
+namespace korvane {
+namespace {
+
+namespace json = platform::json;
+
+// Decodes `text` as P and writes it again; nothing when it does not decode.
+template <class P>
+std::optional<std::string> roundTrip(const std::string& text) {
+  const std::optional<P> decoded = decodePayload<P>(text);
+  if (!decoded) return std::nullopt;
+  return encodePayload(*decoded);
+}
+
+struct CodingCase {
+  const char* name;
+  std::function<std::optional<std::string>(const std::string&)> roundTrip;
+  std::string text;
+};
+
+const std::string kStatistics =
+    R"({"rides":12,"timeSummary":45296.5,"distance":{"formatted":"123.4","units":"km"}})";
+const std::string kTracking =
+    R"({"isOn":true,"timeSummary":307,"distance":{"formatted":"2.3","units":"km"},)"
+    R"("speed":{"formatted":"27","units":"km/h"}})";
+const std::string kTripWithoutImage =
+    R"({"name":"Morning ride","timeSummary":"00:05:07","distance":{"formatted":"2.3","units":"km"},)"
+    R"("graphData":{"speedUnits":"km/h","points":[{"x":0.0,"y":0.0},{"x":1.5,"y":27.3}]}})";
+const std::string kTripWithImage =
+    R"({"name":"Morning ride","timeSummary":"00:05:07","distance":{"formatted":"2.3","units":"km"},)"
+    R"("imageURL":"file:///data/Group/g/Route_Map_Previews/694224000.png",)"
+    R"("graphData":{"speedUnits":"km/h","points":[]}})";
+
+TEST(WidgetPayloadCodingTest, EachSuiteFormatComesBackWithExactlyItsMembersAndKinds) {
+  const CodingCase cases[] = {
+      {"statistics", roundTrip<WidgetStatisticsData>, kStatistics},
+      {"quick start, statistics", roundTrip<QuickStartState>,
+       R"({"rawValue":0,"associatedValue":)" + kStatistics + "}"},
+      {"quick start, tracking", roundTrip<QuickStartState>,
+       R"({"rawValue":1,"associatedValue":)" + kTracking + "}"},
+      {"widget data, ready", roundTrip<WidgetData>,
+       R"({"routeManagerState":0,"distance":"12.3km","timeSummary":"01:02:03"})"},
+      {"widget data, recording", roundTrip<WidgetData>,
+       R"({"routeManagerState":1,"distance":"2.3km","timeSummary":"05:07"})"},
+      {"widget data, suspended", roundTrip<WidgetData>,
+       R"({"routeManagerState":2,"distance":"","timeSummary":""})"},
+      {"trip without image", roundTrip<LastTripPayload>, kTripWithoutImage},
+      {"trip with image", roundTrip<LastTripPayload>, kTripWithImage},
+      {"no trip", roundTrip<LastTripPayload>, "null"},
+  };
+  for (const CodingCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    const std::optional<std::string> written = row.roundTrip(row.text);
+    ASSERT_TRUE(written);
+    // Equal as parsed JSON compares members, their kinds (integer, float, Boolean) and values.
+    const json::Json expected = json::parse(row.text);
+    const json::Json actual = json::parse(*written);
+    EXPECT_EQ(actual, expected) << *written;
+    EXPECT_EQ(written->find('\n'), std::string::npos);   // compact
+    EXPECT_EQ(written->find("\\/"), std::string::npos);  // slashes as they are
+    EXPECT_EQ(written->find("null"), row.text == "null" ? 0 : std::string::npos);
+  }
+  // Integers stay integers: the decoded rides and state are written without a fraction.
+  EXPECT_NE(roundTrip<WidgetStatisticsData>(kStatistics)->find("\"rides\":12,"), std::string::npos);
+}
+
+TEST(WidgetPayloadCodingTest, WrongShapesDoNotDecodeAndHarmlessVariantsDo) {
+  struct Row {
+    const char* name;
+    std::function<bool(const std::string&)> decodes;
+    std::string text;
+    bool expected;
+  };
+  const auto statistics = [](const std::string& t) {
+    return decodePayload<WidgetStatisticsData>(t).has_value();
+  };
+  const auto quickStart = [](const std::string& t) {
+    return decodePayload<QuickStartState>(t).has_value();
+  };
+  const auto widgetData = [](const std::string& t) {
+    return decodePayload<WidgetData>(t).has_value();
+  };
+  const auto trip = [](const std::string& t) {
+    return decodePayload<LastTripPayload>(t).has_value();
+  };
+  const std::string distance = R"("distance":{"formatted":"1.0","units":"km"})";
+  const Row rows[] = {
+      {"rides 1.5", statistics, R"({"rides":1.5,"timeSummary":1,)" + distance + "}", false},
+      {"rides 1.0", statistics, R"({"rides":1.0,"timeSummary":1,)" + distance + "}", false},
+      {"rides above int64", statistics,
+       R"({"rides":9223372036854775808,"timeSummary":1,)" + distance + "}", false},
+      {"true for a float", statistics, R"({"rides":1,"timeSummary":true,)" + distance + "}", false},
+      {"missing member", statistics, R"({"rides":1,)" + distance + "}", false},
+      {"null for a text", widgetData, R"({"routeManagerState":0,"distance":null,"timeSummary":""})",
+       false},
+      {"state 3", widgetData, R"({"routeManagerState":3,"distance":"","timeSummary":""})", false},
+      {"rawValue 2", quickStart, R"({"rawValue":2,"associatedValue":)" + kStatistics + "}", false},
+      {"tracking record as statistics", quickStart,
+       R"({"rawValue":0,"associatedValue":)" + kTracking + "}", false},
+      {"image that is not a URL", trip,
+       R"({"name":"a","timeSummary":"00:00:01",)" + distance +
+           R"(,"imageURL":"not a url","graphData":{"speedUnits":"km/h","points":[]}})",
+       false},
+      {"not JSON", statistics, "{rides: 1", false},
+      {"empty", trip, "", false},
+      {"extra member", statistics, R"({"rides":1,"timeSummary":1,"colour":"red",)" + distance + "}",
+       true},
+      {"307 for a float", statistics, R"({"rides":1,"timeSummary":307,)" + distance + "}", true},
+      {"307.0 for a float", statistics, R"({"rides":1,"timeSummary":307.0,)" + distance + "}",
+       true},
+      {"escaped slashes", trip,
+       R"({"name":"a","timeSummary":"00:00:01",)" + distance +
+           R"(,"imageURL":"file:\/\/\/p\/1.png","graphData":{"speedUnits":"km/h","points":[]}})",
+       true},
+      {"members in another order", widgetData,
+       R"({"timeSummary":"","distance":"","routeManagerState":1})", true},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(row.decodes(row.text), row.expected) << row.name;
+  }
+  const std::optional<Trip> escaped = decodePayload<Trip>(
+      R"({"name":"a","timeSummary":"0",)" + distance +
+      R"(,"imageURL":"file:\/\/\/p\/1.png","graphData":{"speedUnits":"","points":[]}})");
+  ASSERT_TRUE(escaped);
+  EXPECT_EQ(escaped->imageURL, "file:///p/1.png");
+}
+
+TEST(WidgetPayloadCodingTest, NonFiniteNumbersCannotBeWritten) {
+  WidgetStatisticsData statistics;
+  statistics.timeSummary = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_FALSE(encodePayload(statistics));
+  Trip trip;
+  trip.graphData.points.push_back({1, std::numeric_limits<double>::infinity()});
+  EXPECT_FALSE(encodePayload(LastTripPayload{trip}));
+}
+
+TEST(WidgetPayloadEqualityTest, ComparesWhatTheWidgetsShow) {
+  const WidgetStatisticsData statistics{3, 60, {"1.0", "km"}};
+  const WidgetTrackingData running{true, 60, {"1.0", "km"}, {"0", "km/h"}};
+  WidgetTrackingData paused = running;
+  paused.isOn = false;
+  WidgetStatisticsData inMiles = statistics;
+  inMiles.distance.units = "mile";
+
+  EXPECT_NE(QuickStartState::statistics(statistics), QuickStartState::tracking(running));
+  EXPECT_NE(QuickStartState::tracking(running), QuickStartState::tracking(paused));
+  EXPECT_NE(statistics, inMiles);
+  EXPECT_EQ(QuickStartState::defaultValue(),
+            QuickStartState::statistics(WidgetStatisticsData{0, 0, {"0.0", "mile"}}));
+  // 0 equals -0; canonically equivalent texts are equal.
+  EXPECT_EQ((WidgetStatisticsData{0, -0.0, {"0.0", "mile"}}), WidgetStatisticsData::defaultValue());
+  EXPECT_EQ((WidgetData{RouteManagerState::recording, "Caf\u00e9", ""}),
+            (WidgetData{RouteManagerState::recording, "Cafe\u0301", ""}));
+  EXPECT_NE((WidgetData{RouteManagerState::recording, "a", ""}),
+            (WidgetData{RouteManagerState::suspended, "a", ""}));
+
+  Trip trip{"Ride", "00:01:00", {"1.0", "km"}, std::nullopt, {"km/h", {{0, 0}, {1, 20}}}};
+  Trip withImage = trip;
+  withImage.imageURL = "file:///p/1.png";
+  Trip renamed = trip;
+  renamed.name = "Evening";
+  Trip otherCurve = trip;
+  otherCurve.graphData.points.back().y = 21;
+  EXPECT_NE(trip, withImage);
+  EXPECT_NE(trip, renamed);
+  EXPECT_NE(trip, otherCurve);
+  EXPECT_EQ(trip, Trip(trip));
+}
+
+}  // namespace
+}  // namespace korvane

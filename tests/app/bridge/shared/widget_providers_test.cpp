@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/bridge/shared/home_screen_widget_provider.hpp"
+#include "app/bridge/shared/ui_kit_widget_provider.hpp"
+#include "app/bridge/shared/widget_kinds.hpp"
+#include "app/bridge/shared/widget_texts.hpp"
+#include "platform/foundation/run_loop.hpp"
+#include "platform/foundation/testing/task_environment.hpp"
+#include "tests/app/bridge/shared/bridge_test_support.hpp"
+#include "tests/platform/foundation/wait_on_loop.hpp"
+
+namespace korvane {
+namespace {
+
+using bridge_test::makeUnits;
+using bridge_test::RecordingWidgetCenter;
+using bridge_test::ScratchSuite;
+using trellium::Units;
+using Key = AppGroupStorageKey;
+
+const std::string kQuickStartKind = widgetKind(kQuickStartWidgetSuffix);
+const std::string kStatisticsKind = widgetKind(kStatisticsWidgetSuffix);
+const std::string kLastTripKind = widgetKind(kLastTripWidgetSuffix);
+
+TEST(WidgetTextsTest, NumbersAreCutTowardZeroInTheLocalesForm) {
+  const auto km = makeUnits(Units::km);
+  EXPECT_EQ(distanceWithUnits(*km.provider, 2390), (ValueWithUnits{"2.3", "km"}));
+  EXPECT_EQ(speedWithUnits(*km.provider, 7.6), (ValueWithUnits{"27", "km/h"}));  // 27.36
+  const auto german = makeUnits(Units::km, "de_DE");
+  EXPECT_EQ(distanceWithUnits(*german.provider, 1234567).formatted, "1.234,5");
+  EXPECT_EQ(distanceWithUnits(*makeUnits(Units::miles).provider, 0),
+            (ValueWithUnits{"0.0", "mile"}));
+}
+
+class HomeScreenWidgetProviderTest : public ::testing::Test {
+ protected:
+  ScratchSuite scratch_;
+  std::shared_ptr<AppGroupDefaultsStorage> storage_ = scratch_.storage();
+  std::shared_ptr<RecordingWidgetCenter> center_ = std::make_shared<RecordingWidgetCenter>();
+  HomeScreenWidgetProvider provider_{storage_, center_};
+  bridge_test::TestUnits km_ = makeUnits(Units::km);
+};
+
+TEST_F(HomeScreenWidgetProviderTest, TotalsAreWrittenOnlyWhenTheyDifferFromWhatIsStored) {
+  // A fresh install in miles: no trips read "0.0" "mile", which is what nothing stored means.
+  provider_.statistics(0, *makeUnits(Units::miles).provider, 0, 0);
+  EXPECT_EQ(scratch_.suite->dictionaryRepresentation().size(), 0u);
+  EXPECT_TRUE(center_->kinds.empty());
+
+  provider_.statistics(0, *km_.provider, 0, 0);
+  EXPECT_EQ(center_->kinds, (std::vector<std::string>{kQuickStartKind, kStatisticsKind}));
+  EXPECT_EQ(storage_->statistics(), (WidgetStatisticsData{0, 0, {"0.0", "km"}}));
+  EXPECT_EQ(storage_->quickStartState(),
+            QuickStartState::statistics(WidgetStatisticsData{0, 0, {"0.0", "km"}}));
+
+  provider_.statistics(0, *km_.provider, 0, 0);  // unchanged
+  EXPECT_EQ(center_->kinds.size(), 2u);
+  EXPECT_FALSE(storage_->lastTrip());  // the totals leave the last trip alone
+}
+
+TEST_F(HomeScreenWidgetProviderTest, PausingMarksTheRunningTripOnce) {
+  provider_.paused();  // nothing stored: nothing to pause
+  EXPECT_TRUE(center_->kinds.empty());
+
+  provider_.tracking(*km_.provider, 2390, 307, 7.6);
+  const WidgetTrackingData running{true, 307, {"2.3", "km"}, {"27", "km/h"}};
+  EXPECT_EQ(storage_->quickStartState(), QuickStartState::tracking(running));
+  EXPECT_FALSE(storage_->statistics());
+
+  provider_.paused();
+  provider_.paused();
+  WidgetTrackingData paused = running;
+  paused.isOn = false;
+  EXPECT_EQ(storage_->quickStartState(), QuickStartState::tracking(paused));
+  EXPECT_EQ(center_->kinds, (std::vector<std::string>{kQuickStartKind, kQuickStartKind}));
+}
+
+TEST_F(HomeScreenWidgetProviderTest, NoLastTripIsWrittenAsNullOnlyOverATrip) {
+  provider_.lastTrip(std::nullopt);  // absent
+  scratch_.setText(Key::kLastTrip, "null");
+  provider_.lastTrip(std::nullopt);  // null
+  EXPECT_TRUE(center_->kinds.empty());
+
+  const Trip trip{"Ride", "00:05:07", {"2.3", "km"}, std::nullopt, {"km/h", {{0, 0}}}};
+  provider_.lastTrip(trip);
+  provider_.lastTrip(trip);  // equal
+  EXPECT_EQ(storage_->lastTrip(), trip);
+  provider_.lastTrip(std::nullopt);
+  EXPECT_EQ(scratch_.text(Key::kLastTrip), "null");
+  EXPECT_EQ(center_->kinds, (std::vector<std::string>{kLastTripKind, kLastTripKind}));
+
+  provider_.reload();
+  EXPECT_EQ(center_->kinds.back(), kLastTripKind);
+  EXPECT_EQ(scratch_.text(Key::kLastTrip), "null");
+}
+
+TEST_F(HomeScreenWidgetProviderTest, AStoredPayloadThatDoesNotDecodeIsReplaced) {
+  scratch_.setText(Key::kQuickStartState, R"({"rawValue":2,"associatedValue":{}})");
+  provider_.statistics(0, *makeUnits(Units::miles).provider, 0, 0);
+  // Compared with the default, the default is not written; the broken bytes stay.
+  EXPECT_EQ(scratch_.text(Key::kQuickStartState), R"({"rawValue":2,"associatedValue":{}})");
+  provider_.statistics(1, *km_.provider, 1000, 60);
+  EXPECT_EQ(storage_->quickStartState(),
+            QuickStartState::statistics(WidgetStatisticsData{1, 60, {"1.0", "km"}}));
+}
+
+class UIKitWidgetProviderTest : public ::testing::Test {
+ protected:
+  ScratchSuite scratch_;
+  std::shared_ptr<AppGroupDefaultsStorage> storage_ = scratch_.storage();
+  UIKitWidgetProvider provider_{storage_, storage_};
+  bridge_test::TestUnits km_ = makeUnits(Units::km);
+};
+
+TEST_F(UIKitWidgetProviderTest, WritesFinishedTextsAndKeepsThemWhenPaused) {
+  provider_.paused();  // nothing stored
+  EXPECT_EQ(storage_->widgetData(), (WidgetData{RouteManagerState::suspended, "", ""}));
+
+  provider_.statistics(4, *km_.provider, 12345, 3725);
+  EXPECT_EQ(storage_->widgetData(),
+            (WidgetData{RouteManagerState::readyToRecord, "12.3km", "01:02:05"}));
+  provider_.tracking(*km_.provider, 2390, 125, 9);
+  EXPECT_EQ(storage_->widgetData(), (WidgetData{RouteManagerState::recording, "2.3km", "02:05"}));
+  provider_.tracking(*km_.provider, 2390, 3599, 9);
+  EXPECT_EQ(storage_->widgetData()->timeSummary, "59:59");
+  provider_.tracking(*km_.provider, 2390, 3600, 9);
+  EXPECT_EQ(storage_->widgetData()->timeSummary, "01:00:00");
+  provider_.paused();
+  EXPECT_EQ(storage_->widgetData(),
+            (WidgetData{RouteManagerState::suspended, "2.3km", "01:00:00"}));
+  provider_.reload();
+  provider_.lastTrip(std::nullopt);
+  EXPECT_EQ(scratch_.text(Key::kLastTrip), "");
+}
+
+TEST_F(UIKitWidgetProviderTest, TheBlockRunsAtOnceAndOncePerChangeHoweverOftenItIsSet) {
+  platform::testing::TaskEnvironment environment;
+  int first = 0;
+  int second = 0;
+  provider_.setUpdateNotificationBlock([&] { ++first; });
+  provider_.setUpdateNotificationBlock([&] {
+    ++second;
+    platform::RunLoop::main().stop();
+  });
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 1);
+
+  provider_.tracking(*km_.provider, 100, 1, 1);
+  ASSERT_TRUE(
+      platform::test_support::runLoopUntil(environment.runLoop(), [&] { return second == 2; }));
+  provider_.tracking(*km_.provider, 100, 1, 1);  // unchanged: no write, no call
+  provider_.tracking(*km_.provider, 100, 2, 1);
+  ASSERT_TRUE(
+      platform::test_support::runLoopUntil(environment.runLoop(), [&] { return second == 3; }));
+  environment.runUntilIdle();
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 3);
+
+  provider_.setUpdateNotificationBlock(nullptr);
+  provider_.tracking(*km_.provider, 100, 3, 1);
+  environment.runUntilIdle();
+  EXPECT_EQ(second, 3);
+  EXPECT_FALSE(provider_.updateNotificationBlock());
+}
+
+}  // namespace
+}  // namespace korvane
