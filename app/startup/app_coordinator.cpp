@@ -2,7 +2,9 @@
 
 #include <source_location>
 
+#include "app/bridge/widget_service.hpp"
 #include "app/core/analytics_logging.hpp"
+#include "app/core/app_log_writer.hpp"
 #include "app/core/injected_values.hpp"
 #include "app/kit/alert_presenting.hpp"
 #include "app/kit/base_controller.hpp"
@@ -21,6 +23,7 @@
 #include "app/storage/core_data_storage.hpp"
 #include "app/storage/saved_routes_service.hpp"
 #include "platform/foundation/run_loop.hpp"
+#include "platform/foundation/system_version.hpp"
 #include "platform/ui/application.hpp"
 #include "platform/ui/window.hpp"
 #include "tracking/statistics_calculator.hpp"
@@ -182,8 +185,22 @@ void AppCoordinator::storeDidLoad() {
   const trellium::RoutesStatistics statistics = trellium::StatisticsCalculator::calculate(routes);
   analytics->logRecordedRoutesOnce(routes);
   analytics->setAppearanceProperties(statistics);
-  // The widget refresh and the watch link come with the bridge's later work.
+  // The watch link comes with the bridge's later work.
   storeLoaded_ = true;
+  widgetService()->update();
+}
+
+const std::shared_ptr<WidgetService>& AppCoordinator::widgetService() {
+  if (widgetService_) return widgetService_;
+  const AssembledServices& services = dependencies_.services;
+  widgetService_ = WidgetService::create(WidgetService::Dependencies{
+      services.routesService, services.routeRecorder, services.unitsProvider,
+      services.appGroupStorage, services.widgetCenter,
+      [storage = services.savedStorage](std::uint64_t routeID) {
+        return storage->route(routeID, WithPoints::yes);
+      },
+      services.previews, platform::SystemVersion::current(), services.logger});
+  return widgetService_;
 }
 
 void AppCoordinator::handle(ExternalAction action) {

@@ -34,6 +34,7 @@ namespace korvane {
 
 class MainCoordinator;
 class StoreFailureAlerts;
+class WidgetService;
 
 /// A member of the app coordinator's option set: a held action, or the launch-finished marker.
 struct AppCoordinatorOption {
@@ -78,6 +79,8 @@ class AppCoordinator final : public BaseExternalActionCoordinator {
   const std::shared_ptr<ITabsController>& tabsController() const { return tabsController_; }
   /// True once storeDidLoad() ran.
   bool isStoreLoaded() const { return storeLoaded_; }
+  /// The widgets' data keeper: made on first use, once the store has loaded.
+  const std::shared_ptr<WidgetService>& widgetService();
   /// The alerts that tell the user about a store that fails.
   const std::shared_ptr<StoreFailureAlerts>& storeAlerts() const { return storeAlerts_; }
 
@@ -98,6 +101,7 @@ class AppCoordinator final : public BaseExternalActionCoordinator {
   std::shared_ptr<ITabsController> tabsController_;
   std::shared_ptr<StoreFailureAlerts> storeAlerts_;  // from start() on
   bool storeLoaded_ = false;
+  std::shared_ptr<WidgetService> widgetService_;
 };
 
 }  // namespace korvane

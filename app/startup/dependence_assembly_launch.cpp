@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/bridge/shared/app_group.hpp"
+#include "app/bridge/shared/app_group_defaults_storage.hpp"
 #include "app/core/app_log_writer.hpp"
 #include "app/core/injected_values.hpp"
 #include "app/kit/device_family.hpp"
@@ -32,6 +33,7 @@
 #include "platform/storekit/store_review_controller.hpp"
 #include "platform/ui/application.hpp"
 #include "platform/ui/screen.hpp"
+#include "platform/widgets/widget_center.hpp"
 #include "tracking/formatter.hpp"
 #include "tracking/units_provider.hpp"
 
@@ -186,9 +188,19 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
   InjectedValues::cloudHelper.set(cloudHelper);
   InjectedValues::savedRoutesStorage.set(savedStorage);
 
+  // 16. The widgets' side: the app group's suite (opened once) and the timeline reloads.
+  auto appGroupStorage =
+      std::make_shared<AppGroupDefaultsStorage>(AppGroupDefaultsStorage::openSuite(env.sandbox));
+  auto widgetCenter =
+      env.widgetCenter
+          ? env.widgetCenter
+          : std::make_shared<platform::widgets::WidgetCenter>(
+                env.sandbox.groupContainer(std::string(kAppGroupIdentifier)), mainLoop.clock());
+
   services_ = AssembledServices{
-      logger,          provider,    savedStorage, interruptedStorage, routesService, recorder,
-      locationService, storeReview, adService,    reviewController,   cloudHelper};
+      logger,      provider,        savedStorage,  interruptedStorage, routesService,
+      recorder,    locationService, storeReview,   adService,          reviewController,
+      cloudHelper, previews,        unitsProvider, appGroupStorage,    widgetCenter};
 }
 
 }  // namespace korvane

@@ -14,7 +14,14 @@
 namespace platform {
 class Window;
 class StoreReviewController;
+namespace widgets {
+class IWidgetCenter;
+}  // namespace widgets
 }  // namespace platform
+
+namespace trellium {
+class UnitsProvider;
+}  // namespace trellium
 
 namespace korvane {
 
@@ -28,6 +35,8 @@ class LocationService;
 class StoreReviewHelper;
 class AdvertisementService;
 class CloudKitHelper;
+class RoutePreviewsHelper;
+class AppGroupDefaultsStorage;
 
 /// The objects the assembly made, for the host (drain, flush) and for tests.
 struct AssembledServices {
@@ -45,6 +54,11 @@ struct AssembledServices {
   /// The one cloud helper of the process (none without a cloud container): the store's
   /// subscription and the foreground account check share its account flag.
   std::shared_ptr<CloudKitHelper> cloudHelper;
+  std::shared_ptr<RoutePreviewsHelper> previews;
+  std::shared_ptr<trellium::UnitsProvider> unitsProvider;
+  /// The widgets' side: the app group's suite and the timeline reloads.
+  std::shared_ptr<AppGroupDefaultsStorage> appGroupStorage;
+  std::shared_ptr<platform::widgets::IWidgetCenter> widgetCenter;
 };
 
 class DependenceAssemblyLaunch final : public ILaunchConfigurable {

@@ -15,6 +15,9 @@
 #include "tracking/log_writer.hpp"
 
 namespace platform {
+namespace widgets {
+class IWidgetCenter;
+}  // namespace widgets
 class IAnalyticsService;
 class ILocationManager;
 class CloudContainer;
@@ -44,6 +47,8 @@ struct ShellEnvironment {
   std::function<void(std::function<void()>)> storeLoadingExecutor;
   /// Draws trip previews; none: a plain picture of the track (the map previews come later).
   std::shared_ptr<IRoutePreviewRenderer> previewRenderer;
+  /// Reloads the widgets' timelines; none: reload files in the app group's container.
+  std::shared_ptr<platform::widgets::IWidgetCenter> widgetCenter;
   std::function<void()> registerForAdNetworkAttribution;
   /// The bundle's short version ("CFBundleShortVersionString"); none: nothing is stored.
   std::optional<std::string> bundleShortVersion;

@@ -29,8 +29,8 @@ std::optional<ReloadRecord> readReloadRecord(const std::filesystem::path& file) 
   }
 }
 
-WidgetCenter::WidgetCenter(std::filesystem::path groupContainer, const Clock& clock)
-    : groupContainer_(std::move(groupContainer)), clock_(clock) {}
+WidgetCenter::WidgetCenter(std::filesystem::path groupContainer, std::shared_ptr<const Clock> clock)
+    : groupContainer_(std::move(groupContainer)), clock_(std::move(clock)) {}
 
 void WidgetCenter::reloadTimelines(const std::string& kind) {
   requests_.push_back(kind);
@@ -42,7 +42,7 @@ void WidgetCenter::reloadTimelines(const std::string& kind) {
   const std::optional<ReloadRecord> previous = readReloadRecord(*file);
   const json::Json record{{"kind", kind},
                           {"sequence", previous ? previous->sequence + 1 : 1},
-                          {"time", clock_.now().unixTime()}};
+                          {"time", clock_->now().unixTime()}};
   if (!files::createDirectories(file->parent_path()) ||
       !files::writeAtomically(*file, json::dump(record))) {
     std::cerr << "widget center: cannot write " << file->string() << "\n";

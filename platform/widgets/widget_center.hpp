@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,7 +50,8 @@ std::optional<ReloadRecord> readReloadRecord(const std::filesystem::path& file);
 /// The real widget center. Main thread only.
 class WidgetCenter final : public IWidgetCenter {
  public:
-  WidgetCenter(std::filesystem::path groupContainer, const Clock& clock);
+  /// `clock` (not null) dates the reload files.
+  WidgetCenter(std::filesystem::path groupContainer, std::shared_ptr<const Clock> clock);
 
   void reloadTimelines(const std::string& kind) override;
 
@@ -60,7 +62,7 @@ class WidgetCenter final : public IWidgetCenter {
 
  private:
   std::filesystem::path groupContainer_;
-  const Clock& clock_;
+  std::shared_ptr<const Clock> clock_;
   std::vector<std::string> requests_;
 };
 

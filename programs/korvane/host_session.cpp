@@ -17,6 +17,7 @@
 #include <thread>
 #include <typeinfo>
 
+#include "app/bridge/shared/app_group.hpp"
 #include "app/core/app_log_writer.hpp"
 #include "app/kit/alert_presenting.hpp"
 #include "app/modules/welcome/welcome_view_controller.hpp"
@@ -45,12 +46,29 @@
 #include "platform/ui/device_profile.hpp"
 #include "platform/ui/renderer.hpp"
 #include "platform/ui/window.hpp"
+#include "platform/widgets/widget_center.hpp"
 #include "programs/korvane/host_cloud.hpp"
 #include "programs/korvane/host_run.hpp"
 
 namespace korvane::host {
 
 namespace {
+
+/// The widget center that also says each reload on the host's output (--verbose; once a second
+/// while recording, hence not by default).
+class AnnouncedWidgetCenter final : public platform::widgets::IWidgetCenter {
+ public:
+  AnnouncedWidgetCenter(std::shared_ptr<platform::widgets::IWidgetCenter> center, std::ostream& out)
+      : center_(std::move(center)), out_(out) {}
+  void reloadTimelines(const std::string& kind) override {
+    center_->reloadTimelines(kind);
+    out_ << "widget-reload " << kind << std::endl;
+  }
+
+ private:
+  std::shared_ptr<platform::widgets::IWidgetCenter> center_;
+  std::ostream& out_;
+};
 
 /// Set by SIGTERM or SIGINT: the run leaves the orderly way (store drained) at its next turn.
 volatile std::sig_atomic_t stopRequested = 0;
@@ -269,6 +287,12 @@ void HostSession::launch() {
   environment->locationManager = platform::LocationManager::create(source_, {authorization_, true});
   environment->bundleShortVersion = platform::BundleInfo::main().shortVersion();
   environment->logToConsole = options_.verbose;
+  if (options_.verbose) {
+    environment->widgetCenter = std::make_shared<AnnouncedWidgetCenter>(
+        std::make_shared<platform::widgets::WidgetCenter>(
+            sandbox_->groupContainer(std::string(kAppGroupIdentifier)), clock_),
+        out_);
+  }
   environment->registerForAdNetworkAttribution = [this] { ++adRegistrations_; };
   connectCloud(*environment, application_, options_.cloudDatabase, out_);
   AppDelegate::registerWith(environment);

@@ -12,13 +12,14 @@ namespace {
 class WidgetCenterTest : public ::testing::Test {
  protected:
   files::ScratchDirectory group_{"korvane-widget-center"};
-  VirtualClock clock_{Date::fromUnixTime(1700000000)};
+  std::shared_ptr<VirtualClock> clock_ =
+      std::make_shared<VirtualClock>(Date::fromUnixTime(1700000000));
   WidgetCenter center_{group_.path(), clock_};
 };
 
 TEST_F(WidgetCenterTest, EachReloadReplacesTheKindsFileWithTheNextSequence) {
   center_.reloadTimelines("org.example.quickStartWidget");
-  clock_.advance(1);
+  clock_->advance(1);
   center_.reloadTimelines("org.example.quickStartWidget");
   center_.reloadTimelines("org.example.lastTripWidget");
   EXPECT_EQ(center_.requests(), (std::vector<std::string>{"org.example.quickStartWidget",

@@ -1,0 +1,59 @@
+#pragma once
+
+// WidgetRepository: the widget providers with the units they format in, and the one place a
+// last-trip payload is built from a saved trip.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/bridge/shared/trip.hpp"
+#include "app/bridge/shared/widget_provider.hpp"
+#include "app/services/graph_data/route_graph_data_generator.hpp"
+#include "tracking/route.hpp"
+#include "tracking/units_provider.hpp"
+
+namespace korvane {
+
+/// The newest saved trip, with its points, and the file URL of its preview in the group's
+/// container (whether or not the file is there yet).
+struct LastTripModel {
+  trellium::RoutePtr route;
+  std::optional<std::string> image;
+};
+
+class IWidgetRepository {
+ public:
+  virtual ~IWidgetRepository() = default;
+  /// Told in order: the Today widget's provider first.
+  virtual const std::vector<std::shared_ptr<WidgetProvider>>& widgetProviders() const = 0;
+  virtual const trellium::IUnitsProvider& unitsProvider() const = 0;
+  virtual Trip trip(const LastTripModel& model) const = 0;
+};
+
+class WidgetRepository final : public IWidgetRepository {
+ public:
+  /// The largest number of points of the speed graph.
+  static constexpr std::size_t kGraphEntries = RouteGraphDataGenerator::kWidgetEntries;
+
+  /// `unitsProvider` must not be null.
+  WidgetRepository(std::shared_ptr<const trellium::IUnitsProvider> unitsProvider,
+                   std::vector<std::shared_ptr<WidgetProvider>> widgetProviders);
+
+  const std::vector<std::shared_ptr<WidgetProvider>>& widgetProviders() const override {
+    return widgetProviders_;
+  }
+  const trellium::IUnitsProvider& unitsProvider() const override { return *unitsProvider_; }
+
+  /// The trip's name, all time ("00:05:07", hours always), distance in the selected unit, the
+  /// image, and its speed curve: at most kGraphEntries points in ascending x (minutes without
+  /// pauses), y in the selected speed unit.
+  Trip trip(const LastTripModel& model) const override;
+
+ private:
+  std::shared_ptr<const trellium::IUnitsProvider> unitsProvider_;
+  std::vector<std::shared_ptr<WidgetProvider>> widgetProviders_;
+};
+
+}  // namespace korvane

@@ -1,0 +1,150 @@
+#include "app/bridge/widget_service.hpp"
+
+#include <source_location>
+
+#include "app/bridge/shared/app_group.hpp"
+#include "app/bridge/shared/home_screen_widget_provider.hpp"
+#include "app/bridge/shared/ui_kit_widget_provider.hpp"
+#include "platform/foundation/files.hpp"
+#include "platform/foundation/url_text.hpp"
+#include "tracking/statistics_calculator.hpp"
+
+namespace korvane {
+
+// The previews the widget service names are the ones the previews helper writes.
+static_assert(RoutePreviewsHelper::kFolderName == kRoutePreviewsFolderName);
+
+namespace {
+
+std::vector<std::shared_ptr<WidgetProvider>> makeWidgetProviders(
+    const WidgetService::Dependencies& dependencies) {
+  std::vector<std::shared_ptr<WidgetProvider>> providers{
+      std::make_shared<UIKitWidgetProvider>(dependencies.storage, dependencies.storage)};
+  if (dependencies.systemVersion.atLeast(14)) {
+    providers.push_back(std::make_shared<HomeScreenWidgetProvider>(dependencies.storage,
+                                                                   dependencies.widgetCenter));
+  }
+  return providers;
+}
+
+}  // namespace
+
+std::shared_ptr<WidgetService> WidgetService::create(Dependencies dependencies) {
+  auto service = std::make_shared<WidgetService>(Passkey{}, std::move(dependencies));
+  service->dependencies_.routeRecorder->addObserver(service);
+  service->dependencies_.routesService->addObserver(service);
+  return service;
+}
+
+WidgetService::WidgetService(Passkey, Dependencies dependencies)
+    : dependencies_(std::move(dependencies)),
+      repository_(dependencies_.unitsProvider, makeWidgetProviders(dependencies_)) {}
+
+WidgetService::~WidgetService() {
+  dependencies_.routeRecorder->removeObserver(this);
+  dependencies_.routesService->removeObserver(this);
+}
+
+void WidgetService::update() {
+  updateRecordingState();
+  const trellium::RoutePtr newest = newestRoute();
+  updateLastTrip(newest ? withStoredPoints(newest) : nullptr);
+}
+
+void WidgetService::updateRecordingState() {
+  const trellium::IUnitsProvider& units = repository_.unitsProvider();
+  switch (dependencies_.routeRecorder->state()) {
+    case RouteManagerState::readyToRecord: {
+      const std::vector<trellium::RoutePtr>& routes = dependencies_.routesService->routes();
+      const trellium::RoutesTotals totals = trellium::StatisticsCalculator::totals(routes);
+      for (const auto& provider : repository_.widgetProviders()) {
+        provider->statistics(static_cast<std::int64_t>(routes.size()), units, totals.distance,
+                             totals.totalTime);
+      }
+      return;
+    }
+    case RouteManagerState::recording: {
+      const trellium::RoutePtr& route = dependencies_.routeRecorder->route();
+      if (!route) {
+        if (dependencies_.logger) {
+          dependencies_.logger->write(LogPriority::debug,
+                                      "Recording without a route: no widget update",
+                                      std::source_location::current());
+        }
+        return;
+      }
+      const auto& points = route->locationPointsArray();
+      const double speed = points.empty() ? 0 : points.back()->speed();
+      for (const auto& provider : repository_.widgetProviders()) {
+        provider->tracking(units, route->additionalInfo().distance, route->timeInfo()->allTime,
+                           speed);
+      }
+      return;
+    }
+    case RouteManagerState::suspended:
+      for (const auto& provider : repository_.widgetProviders()) provider->paused();
+      return;
+  }
+}
+
+void WidgetService::updateLastTrip(const trellium::RoutePtr& route) {
+  std::optional<Trip> trip;
+  if (route) {
+    const std::filesystem::path image = dependencies_.previews->previewFolders().sharedFolder /
+                                        RoutePreviewsHelper::fileName(route->routeID());
+    if (!platform::files::exists(image)) {
+      dependencies_.previews->copyPreviewToGroupIfNeeded(route->routeID());
+    }
+    trip = repository_.trip(LastTripModel{route, platform::fileURL(image)});
+  }
+  for (const auto& provider : repository_.widgetProviders()) provider->lastTrip(trip);
+}
+
+trellium::RoutePtr WidgetService::newestRoute() const {
+  const std::vector<trellium::RoutePtr>& routes = dependencies_.routesService->routes();
+  return routes.empty() ? nullptr : routes.front();
+}
+
+trellium::RoutePtr WidgetService::withStoredPoints(const trellium::RoutePtr& route) const {
+  trellium::RoutePtr stored = dependencies_.storedRoute(route->routeID());
+  return stored ? stored : route;
+}
+
+bool WidgetService::isNewest(const trellium::RoutePtr& route) const {
+  const trellium::RoutePtr newest = newestRoute();
+  return newest && route && newest->routeID() == route->routeID();
+}
+
+void WidgetService::didUpdate(const trellium::RoutePtr&) {
+  updateRecordingState();
+}
+
+void WidgetService::didChangeState() {
+  updateRecordingState();
+}
+
+void WidgetService::savedRoutesDidAdd(const trellium::RoutePtr& route) {
+  updateRecordingState();
+  updateLastTrip(route);
+}
+
+void WidgetService::savedRoutesDidUpdate(const trellium::RoutePtr& route) {
+  if (!isNewest(route)) return;
+  // The list's entry has no points: read the trip again so its speed curve stays, with the
+  // list's name, which the store may not hold yet.
+  const trellium::RoutePtr newest = newestRoute();
+  trellium::RoutePtr stored = dependencies_.storedRoute(newest->routeID());
+  if (stored) stored->setName(newest->name());
+  updateLastTrip(stored ? stored : newest);
+}
+
+void WidgetService::savedRoutesDidRemove() {
+  update();
+}
+
+void WidgetService::savedRoutesDidRenderPreview(const trellium::RoutePtr& route) {
+  if (!isNewest(route)) return;
+  for (const auto& provider : repository_.widgetProviders()) provider->reload();
+}
+
+}  // namespace korvane

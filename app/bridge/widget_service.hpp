@@ -1,0 +1,99 @@
+#pragma once
+
+// WidgetService: keeps the widget payloads in step with the recorder and the saved trips.
+//
+// Design note.
+//  1. Created once launch has finished and the store has loaded, so no payload is written
+//     before then; it registers with the recorder and the saved-routes service (both hold it
+//     weakly) and leaves both lists when destroyed.
+//  2. The providers are always told in list order: the Today widget's provider first, then the
+//     home-screen provider, which exists only on system 14.0 and later.
+//  3. What is sent depends on the recorder's state when the event arrives: the totals while
+//     ready, the running trip while recording (nothing, logged at debug, if the recorder has no
+//     route), "paused" while suspended.
+//  4. The last trip is the first of the saved list, read again from the store with its points
+//     (after removals, at launch, and after a rename of that trip), so its speed curve is
+//     never lost; a trip not yet in the store is sent as its list entry.
+//  5. Its preview URL names the group's copy; a missing copy is made from the private one
+//     first, and the URL is sent whether or not the file exists yet.
+// Everything runs on the main thread; there is no lock.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "app/bridge/shared/app_group_defaults_storage.hpp"
+#include "app/bridge/widget_repository.hpp"
+#include "app/core/log_writer.hpp"
+#include "app/services/route_previews_helper.hpp"
+#include "app/services/route_recorder.hpp"
+#include "app/services/route_recorder_observer.hpp"
+#include "app/storage/saved_routes_service.hpp"
+#include "app/storage/saved_routes_service_observer.hpp"
+#include "platform/foundation/system_version.hpp"
+#include "platform/widgets/widget_center.hpp"
+
+namespace korvane {
+
+class IWidgetService {
+ public:
+  virtual ~IWidgetService() = default;
+  /// Refreshes the state payloads and the last trip.
+  virtual void update() = 0;
+};
+
+class WidgetService final : public IWidgetService,
+                            public RouteRecorderObserver,
+                            public SavedRoutesServiceObserver,
+                            public std::enable_shared_from_this<WidgetService> {
+  struct Passkey {};
+
+ public:
+  /// The stored trip with that identifier, with its points; null when it is not stored.
+  using StoredRouteReader = std::function<trellium::RoutePtr(std::uint64_t routeID)>;
+
+  struct Dependencies {
+    std::shared_ptr<ISavedRoutesService> routesService;
+    std::shared_ptr<IRouteRecorder> routeRecorder;
+    std::shared_ptr<const trellium::IUnitsProvider> unitsProvider;
+    std::shared_ptr<AppGroupDefaultsStorage> storage;
+    std::shared_ptr<platform::widgets::IWidgetCenter> widgetCenter;
+    StoredRouteReader storedRoute;
+    std::shared_ptr<const RoutePreviewsHelper> previews;
+    platform::SystemVersion systemVersion;
+    std::shared_ptr<ILogWriter> logger;  // may be null
+  };
+
+  /// Builds the providers (design note 2) and registers with both services (design note 1).
+  /// Every pointer but the logger must be set.
+  static std::shared_ptr<WidgetService> create(Dependencies dependencies);
+  WidgetService(Passkey, Dependencies dependencies);
+  ~WidgetService() override;
+
+  void update() override;
+  /// Sends the recorder's state to every provider (design note 3).
+  void updateRecordingState();
+  /// Sends the trip (or no trip) to every provider as the last trip.
+  void updateLastTrip(const trellium::RoutePtr& route);
+
+  const IWidgetRepository& repository() const { return repository_; }
+
+  void didUpdate(const trellium::RoutePtr& route) override;
+  void didChangeState() override;
+  void savedRoutesDidAdd(const trellium::RoutePtr& route) override;
+  void savedRoutesDidUpdate(const trellium::RoutePtr& route) override;
+  void savedRoutesDidRemove() override;
+  void savedRoutesDidRenderPreview(const trellium::RoutePtr& route) override;
+
+ private:
+  /// The newest saved trip; null when there is none.
+  trellium::RoutePtr newestRoute() const;
+  /// `route` read again from the store with its points, or `route` when it is not stored.
+  trellium::RoutePtr withStoredPoints(const trellium::RoutePtr& route) const;
+  bool isNewest(const trellium::RoutePtr& route) const;
+
+  Dependencies dependencies_;
+  WidgetRepository repository_;
+};
+
+}  // namespace korvane

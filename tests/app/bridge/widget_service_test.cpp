@@ -1,0 +1,226 @@
+#include "app/bridge/widget_service.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "app/bridge/shared/app_group.hpp"
+#include "app/bridge/shared/widget_kinds.hpp"
+#include "platform/foundation/files.hpp"
+#include "platform/foundation/testing/task_environment.hpp"
+#include "platform/foundation/url_text.hpp"
+#include "tests/app/bridge/shared/bridge_test_support.hpp"
+#include "tests/app/bridge/widget_service_fakes.hpp"
+
+namespace korvane {
+namespace {
+
+using bridge_test::HeldRecorder;
+using bridge_test::ListedTrips;
+using bridge_test::listEntry;
+using bridge_test::tripWithPoints;
+using Key = AppGroupStorageKey;
+
+class WidgetServiceTest : public ::testing::Test {
+ protected:
+  // The service over a suite, a recording widget center and the trips in `stored_`.
+  std::shared_ptr<WidgetService> makeService(platform::SystemVersion version = {17, 0}) {
+    return WidgetService::create(WidgetService::Dependencies{
+        routes_, recorder_, km_.provider, storage_, center_,
+        [this](std::uint64_t id) -> trellium::RoutePtr {
+          const auto found = stored_.find(id);
+          // The store hands out a fresh object on every read.
+          return found == stored_.end() ? nullptr
+                                        : std::make_shared<trellium::Route>(*found->second);
+        },
+        previews_, version, nullptr});
+  }
+  // Saves a trip of `count` points: stored with its points, listed first without them.
+  trellium::RoutePtr save(double creationTime, int count = 20, double allTime = 307) {
+    trellium::RoutePtr trip = tripWithPoints(creationTime, count, 10, allTime);
+    stored_[trip->routeID()] = trip;
+    routes_->list.insert(routes_->list.begin(), listEntry(*trip));
+    return trip;
+  }
+  std::vector<std::string> reloadsOf(std::string_view suffix) const {
+    std::vector<std::string> found;
+    for (const auto& kind : center_->kinds) {
+      if (kind == widgetKind(suffix)) found.push_back(kind);
+    }
+    return found;
+  }
+
+  platform::testing::TaskEnvironment environment_;
+  bridge_test::ScratchSuite scratch_;
+  std::shared_ptr<AppGroupDefaultsStorage> storage_ = scratch_.storage();
+  std::shared_ptr<bridge_test::RecordingWidgetCenter> center_ =
+      std::make_shared<bridge_test::RecordingWidgetCenter>();
+  std::shared_ptr<ListedTrips> routes_ = std::make_shared<ListedTrips>();
+  std::shared_ptr<HeldRecorder> recorder_ = std::make_shared<HeldRecorder>();
+  bridge_test::TestUnits km_ = bridge_test::makeUnits(trellium::Units::km);
+  std::shared_ptr<RoutePreviewsHelper> previews_ = std::make_shared<RoutePreviewsHelper>(
+      nullptr, nullptr,
+      RoutePreviewsHelper::folders(scratch_.sandbox, std::string(kAppGroupIdentifier)),
+      platform::Size{8, 4}, 1);
+  std::map<std::uint64_t, trellium::RoutePtr> stored_;
+};
+
+TEST_F(WidgetServiceTest, WithNoTripsTheWidgetsShowZeroAndNoLastTrip) {
+  const auto service = makeService();
+  service->update();
+  EXPECT_EQ(storage_->statistics(), (WidgetStatisticsData{0, 0, {"0.0", "km"}}));
+  EXPECT_EQ(storage_->widgetData(),
+            (WidgetData{RouteManagerState::readyToRecord, "0.0km", "00:00"}));
+  EXPECT_EQ(scratch_.text(Key::kLastTrip), "");  // nothing was stored, so nothing to clear
+  EXPECT_TRUE(reloadsOf(kLastTripWidgetSuffix).empty());
+}
+
+TEST_F(WidgetServiceTest, TheNewestTripIsSentWithItsCurveAndItsPreview) {
+  const trellium::RoutePtr older = save(800000000);
+  const trellium::RoutePtr newest = save(800100000, 10000, 9999);
+  // The preview exists privately only; the service copies it into the group's folder.
+  previews_->createFoldersIfNeeded();
+  const auto& folders = previews_->previewFolders();
+  const std::string name = RoutePreviewsHelper::fileName(newest->routeID());
+  ASSERT_TRUE(platform::files::writeAtomically(folders.privateFolder / name, "png"));
+
+  makeService()->update();
+
+  const std::optional<Trip> trip = storage_->lastTrip();
+  ASSERT_TRUE(trip);
+  EXPECT_EQ(trip->name, newest->name());
+  EXPECT_EQ(trip->timeSummary, "02:46:39");
+  EXPECT_EQ(trip->imageURL, platform::fileURL(folders.sharedFolder / name));
+  EXPECT_TRUE(platform::files::exists(folders.sharedFolder / name));
+  EXPECT_EQ(trip->graphData.speedUnits, "km/h");
+  ASSERT_FALSE(trip->graphData.points.empty());
+  EXPECT_LE(trip->graphData.points.size(), WidgetRepository::kGraphEntries);
+  EXPECT_TRUE(std::is_sorted(trip->graphData.points.begin(), trip->graphData.points.end(),
+                             [](const auto& a, const auto& b) { return a.x < b.x; }));
+  EXPECT_NEAR(trip->graphData.points.back().x, 9999.0 / 60, 0.1);  // minutes
+  EXPECT_DOUBLE_EQ(trip->graphData.points.back().y, 36);           // 10 m/s in km/h
+  EXPECT_EQ(storage_->statistics()->rides, 2);
+}
+
+TEST_F(WidgetServiceTest, RemovingTripsMovesTheLastTripOnAndFinallyClearsIt) {
+  const trellium::RoutePtr older = save(800000000);
+  save(800100000);
+  const auto service = makeService();
+  service->update();
+
+  routes_->list.erase(routes_->list.begin());
+  routes_->observers.forEach([](SavedRoutesServiceObserver& o) { o.savedRoutesDidRemove(); });
+  EXPECT_EQ(storage_->lastTrip()->name, older->name());
+  EXPECT_EQ(storage_->statistics()->rides, 1);
+
+  routes_->list.clear();
+  routes_->observers.forEach([](SavedRoutesServiceObserver& o) { o.savedRoutesDidRemove(); });
+  EXPECT_EQ(scratch_.text(Key::kLastTrip), "null");
+  EXPECT_EQ(reloadsOf(kLastTripWidgetSuffix).size(), 3u);
+}
+
+TEST_F(WidgetServiceTest, OnlyTheNewestTripsRenameAndPreviewReachTheWidgets) {
+  const trellium::RoutePtr older = save(800000000);
+  save(800100000);
+  const auto service = makeService();
+  service->update();
+  const Trip before = *storage_->lastTrip();
+  const std::size_t reloads = center_->kinds.size();
+
+  routes_->list.back()->setName("Renamed older");
+  routes_->observers.forEach([&](SavedRoutesServiceObserver& o) {
+    o.savedRoutesDidUpdate(routes_->list.back());
+    o.savedRoutesDidRenderPreview(routes_->list.back());
+  });
+  EXPECT_EQ(storage_->lastTrip(), before);
+  EXPECT_EQ(center_->kinds.size(), reloads);
+
+  routes_->list.front()->setName("Renamed newest");  // the store still has the old name
+  routes_->observers.forEach(
+      [&](SavedRoutesServiceObserver& o) { o.savedRoutesDidUpdate(routes_->list.front()); });
+  Trip expected = before;
+  expected.name = "Renamed newest";
+  EXPECT_EQ(storage_->lastTrip(), expected);  // the curve is the stored one, not the entry's
+
+  routes_->observers.forEach(
+      [&](SavedRoutesServiceObserver& o) { o.savedRoutesDidRenderPreview(routes_->list.front()); });
+  EXPECT_EQ(center_->kinds.back(), widgetKind(kLastTripWidgetSuffix));
+}
+
+TEST_F(WidgetServiceTest, ATripNotYetStoredIsSentAsItsListEntry) {
+  const trellium::RoutePtr trip = tripWithPoints(800000000, 5);
+  routes_->list.push_back(listEntry(*trip));
+  makeService()->update();
+  EXPECT_EQ(storage_->lastTrip()->name, trip->name());
+  EXPECT_TRUE(storage_->lastTrip()->graphData.points.empty());
+}
+
+TEST_F(WidgetServiceTest, SavingSendsTheStateThenTheNewTrip) {
+  const auto service = makeService();
+  service->update();
+  const trellium::RoutePtr trip = save(800000000);
+  routes_->observers.forEach([&](SavedRoutesServiceObserver& o) { o.savedRoutesDidAdd(trip); });
+  EXPECT_EQ(storage_->statistics()->rides, 1);
+  EXPECT_EQ(storage_->lastTrip()->name, trip->name());
+  EXPECT_EQ(center_->kinds.back(), widgetKind(kLastTripWidgetSuffix));
+}
+
+TEST_F(WidgetServiceTest, ARecordingIsSentEveryTickAndPausingKeepsItsFigures) {
+  const auto service = makeService();
+  recorder_->hold(nullptr, RouteManagerState::recording);  // no route: nothing is sent
+  EXPECT_FALSE(storage_->quickStartState());
+
+  recorder_->hold(tripWithPoints(800000000, 0, 0, 5), RouteManagerState::recording);
+  const WidgetTrackingData started{true, 5, {"0.0", "km"}, {"0", "km/h"}};
+  EXPECT_EQ(storage_->quickStartState(), QuickStartState::tracking(started));
+
+  recorder_->hold(tripWithPoints(800000000, 3, 7.6, 6), RouteManagerState::recording);
+  recorder_->tick();
+  EXPECT_EQ(storage_->quickStartState()->trackingData()->speed.formatted, "27");
+  EXPECT_EQ(storage_->widgetData()->routeManagerState, RouteManagerState::recording);
+
+  recorder_->hold(recorder_->route(), RouteManagerState::suspended);
+  EXPECT_FALSE(storage_->quickStartState()->trackingData()->isOn);
+  EXPECT_EQ(storage_->widgetData()->routeManagerState, RouteManagerState::suspended);
+  EXPECT_EQ(reloadsOf(kQuickStartWidgetSuffix).size(), 3u);
+}
+
+TEST_F(WidgetServiceTest, BeforeSystem14OnlyTheTodayWidgetsPayloadIsWritten) {
+  save(800000000);
+  const auto service = makeService({13, 0});
+  service->update();
+  recorder_->hold(tripWithPoints(800000000, 3), RouteManagerState::recording);
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : scratch_.suite->dictionaryRepresentation()) keys.push_back(key);
+  EXPECT_EQ(keys, std::vector<std::string>{"kUIKitWidgetData"});
+  EXPECT_TRUE(center_->kinds.empty());
+}
+
+TEST_F(WidgetServiceTest, TheServiceListensToBothServicesUntilItIsGone) {
+  auto service = makeService();
+  EXPECT_EQ(recorder_->observers.size(), 1u);
+  EXPECT_EQ(routes_->observers.size(), 1u);
+  service.reset();
+  EXPECT_EQ(recorder_->observers.size(), 0u);
+  EXPECT_EQ(routes_->observers.size(), 0u);
+  recorder_->hold(tripWithPoints(800000000, 3), RouteManagerState::recording);
+  EXPECT_FALSE(storage_->quickStartState());
+}
+
+TEST(WidgetRepositoryTest, ATripWithoutImageOrPointsHasNoURLAndAnEmptyCurve) {
+  const auto km = bridge_test::makeUnits(trellium::Units::km);
+  const WidgetRepository repository(km.provider, {});
+  const Trip trip =
+      repository.trip(LastTripModel{tripWithPoints(800000000, 0, 0, 3725), std::nullopt});
+  EXPECT_EQ(trip.timeSummary, "01:02:05");
+  EXPECT_EQ(trip.distance, (ValueWithUnits{"0.0", "km"}));
+  EXPECT_TRUE(trip.graphData.points.empty());
+  EXPECT_EQ(platform::json::dump(trip.toJson()).find("imageURL"), std::string::npos);
+  km.settings->choose(trellium::Units::miles);
+  EXPECT_EQ(repository.trip(LastTripModel{tripWithPoints(800000000, 0), std::nullopt})
+                .graphData.speedUnits,
+            "mph");
+}
+
+}  // namespace
+}  // namespace korvane
