@@ -340,12 +340,28 @@ std::optional<DatabaseProvider::Objects> CoreDataProvider::fetch(
   if (singleObjectSelection) request.fetchLimit = 1;
   auto result = context.fetch(request);
   if (!result) {
-    log(trellium::LogPriority::error, "Could not fetch " + std::string(className) + ": " +
-                                          result.error().description + ", " +
-                                          result.error().userInfoDescription());
+    logReadError(className, result.error());
     return std::nullopt;
   }
   return std::move(result.value());
+}
+
+std::optional<std::size_t> CoreDataProvider::readRows(
+    const platform::FetchRequest& request, const std::vector<std::string>& attributes,
+    const std::function<void(const platform::RowValues&)>& row,
+    platform::ManagedObjectContext& context, std::string_view className) {
+  if (!isLoaded() && !isInMigration()) return std::nullopt;
+  auto result = context.readRows(request, attributes, row);
+  if (!result) {
+    logReadError(className, result.error());
+    return std::nullopt;
+  }
+  return result.value();
+}
+
+void CoreDataProvider::logReadError(std::string_view className, const StoreError& error) const {
+  log(trellium::LogPriority::error, "Could not fetch " + std::string(className) + ": " +
+                                        error.description + ", " + error.userInfoDescription());
 }
 
 void CoreDataProvider::deleteObjects(const std::string& entityName, platform::Predicate predicate,

@@ -107,6 +107,11 @@ class CoreDataProvider : public DatabaseProvider,
                                std::vector<platform::SortDescriptor> sortDescriptors,
                                bool singleObjectSelection, platform::ManagedObjectContext& context,
                                std::string_view className) override;
+  std::optional<std::size_t> readRows(const platform::FetchRequest& request,
+                                      const std::vector<std::string>& attributes,
+                                      const std::function<void(const platform::RowValues&)>& row,
+                                      platform::ManagedObjectContext& context,
+                                      std::string_view className) override;
   void deleteObjects(const std::string& entityName, platform::Predicate predicate,
                      platform::ManagedObjectContext& context,
                      std::function<void()> completion) override;
@@ -133,6 +138,7 @@ class CoreDataProvider : public DatabaseProvider,
   void storeDidLoad(const std::shared_ptr<LoadState>& state,
                     platform::Result<void, platform::StoreError> loaded);
   void log(trellium::LogPriority priority, const std::string& message) const;
+  void logReadError(std::string_view className, const platform::StoreError& error) const;
   /// Runs one queued write against the container of the moment and tells its completion.
   void runWrite(platform::QueuePriority priority, const WriteBlock& block,
                 const WriteCompletion& completion);
@@ -146,7 +152,7 @@ class CoreDataProvider : public DatabaseProvider,
   const std::shared_ptr<CloudKitHelper> cloudHelper_;
   const platform::AsyncExecutor loadingExecutor_;
   MirroringFactory mirroringFactory_;  // set before the first load, then only read
-  mutable std::mutex mutex_;  // guards persistentContainer_, loadError_, lastWriteError_
+  mutable std::mutex mutex_;           // guards persistentContainer_, loadError_, lastWriteError_
   std::shared_ptr<platform::PersistentContainer> persistentContainer_;
   std::optional<platform::StoreError> loadError_;
   std::optional<platform::StoreError> lastWriteError_;

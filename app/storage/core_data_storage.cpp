@@ -50,17 +50,9 @@ std::optional<trellium::ExtendedRoute> CoreDataStorage::extendedRoute(std::uint6
 
 trellium::RoutePtr CoreDataStorage::routeWithPoints(const PersistentRoute& header) {
   auto route = header.route();
-  auto points = pointRepository_->points(route->routeID(), nullptr);
-  route->setPoints(points ? locationPoints(*points) : std::vector<trellium::LocationPointPtr>{});
+  auto points = pointRepository_->locationPoints(route->routeID(), nullptr);
+  route->setPoints(points ? std::move(*points) : std::vector<trellium::LocationPointPtr>{});
   return route;
-}
-
-std::vector<trellium::LocationPointPtr> CoreDataStorage::locationPoints(
-    const std::vector<PersistentRoutePoint>& points) {
-  std::vector<trellium::LocationPointPtr> result;
-  result.reserve(points.size());
-  for (const auto& p : points) result.push_back(p.point());
-  return result;
 }
 
 namespace {
@@ -213,8 +205,8 @@ void CoreDataStorage::performMigration() {
       if (!header || identifier == 0 || identifier == 1) return;
       auto stored = header->route();
       auto fresh = header->route();
-      auto storedPoints = points->points(identifier, &c);
-      fresh->setPoints(storedPoints ? locationPoints(*storedPoints)
+      auto storedPoints = points->locationPoints(identifier, &c);
+      fresh->setPoints(storedPoints ? std::move(*storedPoints)
                                     : std::vector<trellium::LocationPointPtr>{});
       if (fresh->locationPointsArray().empty()) return;
       if (header->pointsCount() != 0 && stored->additionalInfo() == fresh->additionalInfo()) return;

@@ -53,8 +53,6 @@ class CoreDataStorage : public LocalStorage {
   std::optional<trellium::ExtendedRoute> extendedRoute(std::uint64_t identifier,
                                                        WithPoints withPoints);
   trellium::RoutePtr routeWithPoints(const PersistentRoute& header);
-  static std::vector<trellium::LocationPointPtr> locationPoints(
-      const std::vector<PersistentRoutePoint>& points);
 
   /// Rewrites the statistics of every stored route that disagrees with its points; deletes
   /// the header with identifier 1. Queues its writes (run as a migration block).

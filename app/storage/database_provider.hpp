@@ -81,6 +81,12 @@ class DatabaseProvider {
                                        bool singleObjectSelection,
                                        platform::ManagedObjectContext& context,
                                        std::string_view className) = 0;
+  /// A bulk read of `attributes` (see ManagedObjectContext::readRows()), under fetch()'s rules:
+  /// none when the store is not loaded or the read failed (logged with `className`).
+  virtual std::optional<std::size_t> readRows(
+      const platform::FetchRequest& request, const std::vector<std::string>& attributes,
+      const std::function<void(const platform::RowValues&)>& row,
+      platform::ManagedObjectContext& context, std::string_view className) = 0;
   /// Deletes every matching object from the context (saved with the write that called it),
   /// then calls the completion. Not loaded, or a failed fetch: logged, completion not called.
   virtual void deleteObjects(const std::string& entityName, platform::Predicate predicate,

@@ -52,32 +52,53 @@ void PersistentRoutePoint::setRouteInfo(std::uint64_t routeIdentifier) {
   object_->setUnsigned64("routeInfo", routeIdentifier);
 }
 
-trellium::LocationPointPtr PersistentRoutePoint::point() const {
-  const auto& o = *object_;
-  double speed = o.doubleValue("speed").value_or(0.0);
-  trellium::PointType kind = trellium::PointType::moving();
-  switch (o.integer("pointType").value_or(kPositionCode)) {
-    case kPositionCode:
-      kind = speed > kMovingSpeedThreshold ? trellium::PointType::moving()
-                                           : trellium::PointType::stopping();
+const std::vector<std::string>& StoredPointValues::attributeNames() {
+  static const std::vector<std::string> kNames = {
+      "timestamp", "pointType",          "speed",           "latitude", "longitude",
+      "altitude",  "horizontalAccuracy", "verticalAccuracy"};
+  return kNames;
+}
+
+StoredPointValues StoredPointValues::read(const platform::RowValues& row) {
+  return {row.doubleValue(0), row.integer(1),     row.doubleValue(2), row.doubleValue(3),
+          row.doubleValue(4), row.doubleValue(5), row.doubleValue(6), row.doubleValue(7)};
+}
+
+trellium::LocationPointPtr StoredPointValues::point() const {
+  using Kind = trellium::PointType;
+  const double movingSpeed = speed.value_or(0.0);
+  Kind kind = Kind::moving();
+  switch (pointType.value_or(PersistentRoutePoint::kPositionCode)) {
+    case PersistentRoutePoint::kPositionCode:
+      kind = movingSpeed > PersistentRoutePoint::kMovingSpeedThreshold ? Kind::moving()
+                                                                       : Kind::stopping();
       break;
-    case kStartPauseCode:
-      kind = trellium::PointType::startPause();
+    case PersistentRoutePoint::kStartPauseCode:
+      kind = Kind::startPause();
       break;
-    case kEndPauseCode:
-      kind = trellium::PointType::endPause();
+    case PersistentRoutePoint::kEndPauseCode:
+      kind = Kind::endPause();
       break;
     default:
       break;  // an unknown code reads as moving
   }
   return std::make_shared<trellium::LocationPoint>(
-      kind, o.date("timestamp").value_or(platform::Date{}).sinceReferenceDate,
-      o.doubleValue("verticalAccuracy").value_or(0.0),
-      o.doubleValue("horizontalAccuracy").value_or(0.0), speed,
-      o.doubleValue("altitude").value_or(0.0),
-      platform::Coordinate2D{o.doubleValue("latitude").value_or(0.0),
-                             o.doubleValue("longitude").value_or(0.0)},
-      0.0);
+      kind, timestamp.value_or(0.0), verticalAccuracy.value_or(0.0),
+      horizontalAccuracy.value_or(0.0), movingSpeed, altitude.value_or(0.0),
+      platform::Coordinate2D{latitude.value_or(0.0), longitude.value_or(0.0)}, 0.0);
+}
+
+trellium::LocationPointPtr PersistentRoutePoint::point() const {
+  const auto& o = *object_;
+  return StoredPointValues{timestamp(),
+                           o.integer("pointType"),
+                           o.doubleValue("speed"),
+                           o.doubleValue("latitude"),
+                           o.doubleValue("longitude"),
+                           o.doubleValue("altitude"),
+                           o.doubleValue("horizontalAccuracy"),
+                           o.doubleValue("verticalAccuracy")}
+      .point();
 }
 
 std::optional<double> PersistentRoutePoint::timestamp() const {

@@ -8,8 +8,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/store/managed_object.hpp"
+#include "platform/store/row_values.hpp"
 #include "tracking/location_point.hpp"
 
 namespace korvane {
@@ -30,6 +34,25 @@ struct PointRecord {
   double verticalAccuracy = 0;    // metres
 
   static PointRecord from(const trellium::LocationPoint& point);
+};
+
+/// The values of a stored point as read, absent where the row holds none.
+struct StoredPointValues {
+  std::optional<double> timestamp;  // seconds since 2001-01-01
+  std::optional<std::int64_t> pointType;
+  std::optional<double> speed;
+  std::optional<double> latitude;
+  std::optional<double> longitude;
+  std::optional<double> altitude;
+  std::optional<double> horizontalAccuracy;
+  std::optional<double> verticalAccuracy;
+
+  /// The attributes in the order a bulk read asks for them (see read()).
+  static const std::vector<std::string>& attributeNames();
+  /// The values of a row read with attributeNames().
+  static StoredPointValues read(const platform::RowValues& row);
+  /// A new point (absent numbers read as 0, heading 0; see the kind codes above).
+  trellium::LocationPointPtr point() const;
 };
 
 class PersistentRoutePoint {

@@ -34,6 +34,27 @@ std::optional<std::vector<PersistentRoutePoint>> PointRepository::points(
   return wrap(std::move(*objects));
 }
 
+std::optional<std::vector<trellium::LocationPointPtr>> PointRepository::locationPoints(
+    std::uint64_t routeIdentifier, platform::ManagedObjectContext* context) {
+  std::shared_ptr<platform::ManagedObjectContext> view;
+  if (!context) {
+    view = dbProvider_->viewContext();
+    context = view.get();
+  }
+  platform::FetchRequest request(entityName_);
+  request.predicate = routeIs(routeIdentifier);
+  request.sortDescriptors = {{"timestamp", true}};
+  std::vector<trellium::LocationPointPtr> points;
+  const auto read = dbProvider_->readRows(
+      request, StoredPointValues::attributeNames(),
+      [&](const platform::RowValues& row) {
+        points.push_back(StoredPointValues::read(row).point());
+      },
+      *context, kPointClassName);
+  if (!read) return std::nullopt;
+  return points;
+}
+
 void PointRepository::insert(const std::vector<PointRecord>& points, std::uint64_t routeIdentifier,
                              platform::ManagedObjectContext& context) {
   for (const auto& p : points) add(p, routeIdentifier, context);

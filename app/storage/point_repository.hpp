@@ -17,6 +17,10 @@ class IPointRepository {
   /// The route's points, oldest first; without a context the view context is read.
   virtual std::optional<std::vector<PersistentRoutePoint>> points(
       std::uint64_t routeIdentifier, platform::ManagedObjectContext* context = nullptr) = 0;
+  /// The route's points as values, oldest first, read straight from their rows (whole trips:
+  /// export, the saved-trip screens, statistics); without a context the view context is read.
+  virtual std::optional<std::vector<trellium::LocationPointPtr>> locationPoints(
+      std::uint64_t routeIdentifier, platform::ManagedObjectContext* context = nullptr) = 0;
   virtual void insert(const std::vector<PointRecord>& points, std::uint64_t routeIdentifier,
                       platform::ManagedObjectContext& context) = 0;
   virtual void add(const PointRecord& point, std::uint64_t routeIdentifier,
@@ -37,6 +41,8 @@ class PointRepository : public IPointRepository {
   PointRepository(std::shared_ptr<DatabaseProvider> dbProvider, std::string entityName);
 
   std::optional<std::vector<PersistentRoutePoint>> points(
+      std::uint64_t routeIdentifier, platform::ManagedObjectContext* context = nullptr) override;
+  std::optional<std::vector<trellium::LocationPointPtr>> locationPoints(
       std::uint64_t routeIdentifier, platform::ManagedObjectContext* context = nullptr) override;
   void insert(const std::vector<PointRecord>& points, std::uint64_t routeIdentifier,
               platform::ManagedObjectContext& context) override;

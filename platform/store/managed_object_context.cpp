@@ -104,15 +104,9 @@ Result<ManagedObjectContext::Query, StoreError> ManagedObjectContext::beginQuery
   return query;
 }
 
-Result<std::vector<std::shared_ptr<ManagedObject>>, StoreError> ManagedObjectContext::fetch(
-    const FetchRequest& request) {
-  std::lock_guard lock(mutex_);
-  auto query = beginQuery(request);
-  if (!query) return query.error();
-  const EntityDescription& entity = *query->entity;
-  std::string sql = "SELECT \"objectID\"";
-  for (const auto& a : entity.attributes()) sql += ", " + quoteIdentifier(a.name);
-  sql += query->from;
+Result<std::string, StoreError> ManagedObjectContext::orderAndLimit(const EntityDescription& entity,
+                                                                    const FetchRequest& request) {
+  std::string sql;
   for (std::size_t i = 0; i < request.sortDescriptors.size(); ++i) {
     const auto& sort = request.sortDescriptors[i];
     if (sort.key != SortDescriptor::kObjectID && !entity.attribute(sort.key)) {
@@ -122,12 +116,31 @@ Result<std::vector<std::shared_ptr<ManagedObject>>, StoreError> ManagedObjectCon
         (i ? ", " : " ORDER BY ") + quoteIdentifier(sort.key) + (sort.ascending ? " ASC" : " DESC");
   }
   if (request.fetchLimit) sql += " LIMIT ?";
+  return sql;
+}
+
+void ManagedObjectContext::bindQuery(Statement& s, const Query& query,
+                                     const FetchRequest& request) {
+  int index = 0;
+  for (const auto& v : query.values) s.bindValue(index++, v);
+  if (request.fetchLimit) s.bindInt64(index, static_cast<std::int64_t>(*request.fetchLimit));
+}
+
+Result<std::vector<std::shared_ptr<ManagedObject>>, StoreError> ManagedObjectContext::fetch(
+    const FetchRequest& request) {
+  std::lock_guard lock(mutex_);
+  auto query = beginQuery(request);
+  if (!query) return query.error();
+  const EntityDescription& entity = *query->entity;
+  auto tail = orderAndLimit(entity, request);
+  if (!tail) return tail.error();
+  std::string sql = "SELECT \"objectID\"";
+  for (const auto& a : entity.attributes()) sql += ", " + quoteIdentifier(a.name);
+  sql += query->from + tail.value();
 
   Database& db = *query->db;
   Statement s = db.cachedStatement(sql);
-  int index = 0;
-  for (const auto& v : query->values) s.bindValue(index++, v);
-  if (request.fetchLimit) s.bindInt64(index, static_cast<std::int64_t>(*request.fetchLimit));
+  bindQuery(s, *query, request);
 
   std::vector<std::shared_ptr<ManagedObject>> objects;
   auto entityPtr = entityPointer(&entity);
@@ -143,6 +156,41 @@ Result<std::vector<std::shared_ptr<ManagedObject>>, StoreError> ManagedObjectCon
   }
   if (!s.succeeded()) return statementError(s, db);
   return objects;
+}
+
+Result<std::size_t, StoreError> ManagedObjectContext::readRows(
+    const FetchRequest& request, const std::vector<std::string>& attributes,
+    const std::function<void(const RowValues&)>& row) {
+  std::lock_guard lock(mutex_);
+  auto query = beginQuery(request);
+  if (!query) return query.error();
+  const EntityDescription& entity = *query->entity;
+  auto tail = orderAndLimit(entity, request);
+  if (!tail) return tail.error();
+  std::vector<AttributeKind> kinds;
+  std::string sql = "SELECT ";
+  for (const auto& name : attributes) {
+    const AttributeDescription* attribute = entity.attribute(name);
+    if (!attribute) {
+      return unknownEntityError("Entity " + entity.name() + " has no attribute " + name);
+    }
+    sql += (kinds.empty() ? "" : ", ") + quoteIdentifier(name);
+    kinds.push_back(attribute->kind);
+  }
+  if (kinds.empty()) return unknownEntityError("A read of " + entity.name() + " asks for nothing");
+  sql += query->from + tail.value();
+
+  Database& db = *query->db;
+  Statement s = db.cachedStatement(sql);
+  bindQuery(s, *query, request);
+  const RowValues values(s, std::move(kinds));
+  std::size_t rows = 0;
+  while (s.step() == StepResult::row) {
+    row(values);
+    ++rows;
+  }
+  if (!s.succeeded()) return statementError(s, db);
+  return rows;
 }
 
 Result<std::size_t, StoreError> ManagedObjectContext::count(const FetchRequest& request) {

@@ -33,6 +33,7 @@
 #include "platform/store/connection_lease.hpp"
 #include "platform/store/managed_object.hpp"
 #include "platform/store/predicate.hpp"
+#include "platform/store/row_values.hpp"
 #include "platform/store/store_error.hpp"
 #include "platform/store/transaction.hpp"
 
@@ -74,6 +75,12 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
   Result<std::vector<std::shared_ptr<ManagedObject>>, StoreError> fetch(
       const FetchRequest& request);
   Result<std::size_t, StoreError> count(const FetchRequest& request);
+  /// A bulk read: the named attributes of the matching objects, straight from their rows in the
+  /// request's order, without making objects. `row` runs once per row, inside the read (it
+  /// must not use the context); answers the number of rows. Sees the context's own changes.
+  Result<std::size_t, StoreError> readRows(const FetchRequest& request,
+                                           const std::vector<std::string>& attributes,
+                                           const std::function<void(const RowValues&)>& row);
 
   /// A new object of the entity; an entity the model lacks stops the program.
   std::shared_ptr<ManagedObject> insertNewObject(std::string_view entityName);
@@ -106,6 +113,10 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
     std::vector<Value> values;  // bound in order
   };
   Result<Query, StoreError> beginQuery(const FetchRequest& request);
+  /// " ORDER BY ... LIMIT ?" of a request, checked against the entity.
+  static Result<std::string, StoreError> orderAndLimit(const EntityDescription& entity,
+                                                       const FetchRequest& request);
+  static void bindQuery(Statement& s, const Query& query, const FetchRequest& request);
   void objectDidChange(const std::shared_ptr<ManagedObject>& object);
   bool hasPendingChanges() const;
   /// Writes pending changes into the open (or a new) transaction.

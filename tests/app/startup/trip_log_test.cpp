@@ -22,6 +22,7 @@
 #include "platform/ui/image_view.hpp"
 #include "platform/ui/navigation_controller.hpp"
 #include "tests/app/startup/shell_fixture.hpp"
+#include "tests/app/storage/forwarding_database_provider.hpp"
 
 namespace shell_test {
 namespace {
@@ -203,43 +204,12 @@ TEST_P(TripLogRowsTest, RowsAndSizes) {
 }
 
 /// The store as it looks while it migrates: not loaded; everything else goes to the real one.
-class MigratingProvider final : public korvane::DatabaseProvider {
+class MigratingProvider final : public korvane::testing_support::ForwardingDatabaseProvider {
  public:
-  explicit MigratingProvider(std::shared_ptr<korvane::DatabaseProvider> real)
-      : real_(std::move(real)) {}
+  using ForwardingDatabaseProvider::ForwardingDatabaseProvider;
   bool loaded = false;
   bool isLoaded() const override { return loaded; }
   bool isInMigration() const override { return !loaded; }
-  void performContainerLoading(korvane::ContatinerLoadingConfig config) override {
-    real_->performContainerLoading(std::move(config));
-  }
-  void reloadContainer(
-      bool cloud, std::function<void(platform::Result<void, platform::StoreError>)> done) override {
-    real_->reloadContainer(cloud, std::move(done));
-  }
-  std::shared_ptr<platform::Operation> enqueue(
-      platform::QueuePriority priority, WriteBlock block,
-      std::vector<std::shared_ptr<platform::Operation>> dependencies) override {
-    return real_->enqueue(priority, std::move(block), std::move(dependencies));
-  }
-  std::optional<Objects> fetch(const std::string& entity,
-                               std::optional<platform::Predicate> predicate,
-                               std::vector<platform::SortDescriptor> sort, bool single,
-                               platform::ManagedObjectContext& context,
-                               std::string_view className) override {
-    return real_->fetch(entity, std::move(predicate), std::move(sort), single, context, className);
-  }
-  void deleteObjects(const std::string& entity, platform::Predicate predicate,
-                     platform::ManagedObjectContext& context,
-                     std::function<void()> completion) override {
-    real_->deleteObjects(entity, std::move(predicate), context, std::move(completion));
-  }
-  std::shared_ptr<platform::ManagedObjectContext> viewContext() override {
-    return real_->viewContext();
-  }
-
- private:
-  std::shared_ptr<korvane::DatabaseProvider> real_;
 };
 
 TEST_F(TripLogTest, WhileTheStoreMigratesEveryAppearanceWarnsAndNothingIsReread) {

@@ -2,7 +2,9 @@
 
 // A provider that hands every call to a real one; tests derive from it to watch or alter a call.
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +49,13 @@ class ForwardingDatabaseProvider : public DatabaseProvider {
                                std::string_view className) override {
     return inner_->fetch(entityName, std::move(predicate), std::move(sortDescriptors),
                          singleObjectSelection, context, className);
+  }
+  std::optional<std::size_t> readRows(const platform::FetchRequest& request,
+                                      const std::vector<std::string>& attributes,
+                                      const std::function<void(const platform::RowValues&)>& row,
+                                      platform::ManagedObjectContext& context,
+                                      std::string_view className) override {
+    return inner_->readRows(request, attributes, row, context, className);
   }
   void deleteObjects(const std::string& entityName, platform::Predicate predicate,
                      platform::ManagedObjectContext& context,

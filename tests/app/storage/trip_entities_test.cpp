@@ -12,13 +12,29 @@ class TripEntitiesTest : public storage_test::StoreFixture {
  protected:
   void SetUp() override { loadSynchronously(); }
 
-  /// Stores one point through a write and reads it back through the view context.
+  void expectSameAsTheRowRead(const trellium::LocationPoint& object, std::uint64_t route) {
+    auto direct = PointRepository(provider, "RoutePoint").locationPoints(route);
+    ASSERT_TRUE(direct && direct->size() == 1);
+    const trellium::LocationPoint& row = *direct->front();
+    EXPECT_EQ(row.pointType(), object.pointType());
+    EXPECT_EQ(row.timestamp(), object.timestamp());
+    EXPECT_EQ(row.speed(), object.speed());
+    EXPECT_EQ(row.altitude(), object.altitude());
+    EXPECT_EQ(row.coordinate(), object.coordinate());
+    EXPECT_EQ(row.verticalAccuracy(), object.verticalAccuracy());
+    EXPECT_EQ(row.horizontalAccuracy(), object.horizontalAccuracy());
+    EXPECT_EQ(row.heading(), object.heading());
+  }
+
+  /// Stores one point through a write and reads it back through the view context, as an
+  /// object and straight from its row: both reads give the same point.
   trellium::LocationPointPtr roundTrip(const trellium::LocationPoint& p) {
     savedStorage->savePoints({std::make_shared<trellium::LocationPoint>(p)}, 42);
     drain();
     auto stored = PointRepository(provider, "RoutePoint").points(42);
     EXPECT_TRUE(stored && stored->size() == 1);
     auto back = stored->front().point();
+    expectSameAsTheRowRead(*back, 42);
     provider->enqueue(platform::QueuePriority::normal, [&](platform::ManagedObjectContext& c) {
       provider->deleteObjects("RoutePoint", platform::Predicate::truePredicate(), c, nullptr);
     });
@@ -58,15 +74,21 @@ TEST_F(TripEntitiesTest, PointKindsRoundTrip) {
   }
 }
 
-TEST_F(TripEntitiesTest, UnknownStoredKindReadsAsMoving) {
+TEST_F(TripEntitiesTest, UnknownStoredKindReadsAsMovingAndAbsentValuesAsZero) {
   provider->enqueue(platform::QueuePriority::normal, [](platform::ManagedObjectContext& c) {
     auto o = c.insertNewObject("RoutePoint");
     o->setInteger("routeInfo", std::int64_t{1});
     o->setInteger("pointType", std::int64_t{9});
+    o->setDouble("latitude", 48.5);
   });
   drain();
   auto stored = PointRepository(provider, "RoutePoint").points(1);
-  EXPECT_EQ(stored->front().point()->pointType(), PointType::moving());
+  const auto point = stored->front().point();
+  EXPECT_EQ(point->pointType(), PointType::moving());
+  EXPECT_EQ(point->speed(), 0.0);  // stored absent
+  EXPECT_EQ(point->horizontalAccuracy(), 0.0);
+  EXPECT_EQ(point->coordinate().latitude, 48.5);
+  expectSameAsTheRowRead(*point, 1);
 }
 
 TEST_F(TripEntitiesTest, RouteWrittenWithPointsReadsBackItsStatistics) {
