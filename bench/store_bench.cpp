@@ -1,11 +1,16 @@
-// The trip store against the plainest SQLite program doing the same rows.
+// The trip store against the plainest SQLite program doing the same rows, in the same run.
 //
-// Writes: 100,000 points, one queued write per point as the recorder makes them (each its own
-// transaction), against a bare program inserting the same rows with one prepared statement,
-// each row its own transaction; both on a WAL file with synchronous=FULL. Reads: a
-// 100,000-point trip read back as a Route (points translated, statistics recomputed) against a
-// bare SELECT of the same rows into structs. Bare benchmarks run first; ours report their rate
-// and "x_bare", how many times slower than the bare program they are.
+// Recording: 20,000 fixes written as the recorder writes them -- per fix a point insert and a
+// rewrite of the trip's header, queued together -- against a bare program that writes each fix
+// as one transaction (INSERT the point, UPDATE the header, COMMIT) with prepared statements.
+// Both on a WAL file with synchronous=FULL. Ours runs twice: one fix at a time, each waited for
+// (a 1 Hz recording: every fix pays its own commit), and all fixes queued at once (a replay at
+// full speed: the queue commits what waits together). Each reports fixes per second,
+// "syncs_per_fix" (file syncs SQLite asked for, counted by a VFS that passes every call on) and
+// "x_bare", how many times slower than the bare program it is (below 1: faster).
+//
+// Reads: a 100,000-point trip read back, as its points alone and as a Route (points and the
+// statistics recomputed from them), against a bare SELECT of the same rows into structs.
 //
 // Files go to $KORVANE_BENCH_DIR when set (e.g. /dev/shm to leave the disk's fsync out), else
 // the system's temporary folder.
@@ -13,6 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -26,9 +32,89 @@
 
 namespace {
 
+constexpr int kFixes = 20000;
 constexpr int kPoints = 100000;
-double bareWriteRate = 0;  // points per second, set by the bare benchmark that runs first
-double bareReadRate = 0;
+constexpr std::uint64_t kRouteID = 1000;
+
+// --- a VFS that counts syncs and passes everything on to the default one ---
+
+std::atomic<long> fileSyncs{0};
+sqlite3_vfs* realVfs = nullptr;
+
+struct CountingFile {
+  sqlite3_file base;
+  sqlite3_file* real;  // the default VFS's file, allocated right after this one
+};
+
+sqlite3_file* real(sqlite3_file* file) {
+  return reinterpret_cast<CountingFile*>(file)->real;
+}
+
+const sqlite3_io_methods countingMethods = {
+    3,
+    [](sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); },
+    [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
+      return real(f)->pMethods->xRead(real(f), b, n, o);
+    },
+    [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+      return real(f)->pMethods->xWrite(real(f), b, n, o);
+    },
+    [](sqlite3_file* f, sqlite3_int64 size) { return real(f)->pMethods->xTruncate(real(f), size); },
+    [](sqlite3_file* f, int flags) {
+      fileSyncs.fetch_add(1, std::memory_order_relaxed);
+      return real(f)->pMethods->xSync(real(f), flags);
+    },
+    [](sqlite3_file* f, sqlite3_int64* size) {
+      return real(f)->pMethods->xFileSize(real(f), size);
+    },
+    [](sqlite3_file* f, int lock) { return real(f)->pMethods->xLock(real(f), lock); },
+    [](sqlite3_file* f, int lock) { return real(f)->pMethods->xUnlock(real(f), lock); },
+    [](sqlite3_file* f, int* out) { return real(f)->pMethods->xCheckReservedLock(real(f), out); },
+    [](sqlite3_file* f, int op, void* arg) {
+      return real(f)->pMethods->xFileControl(real(f), op, arg);
+    },
+    [](sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); },
+    [](sqlite3_file* f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); },
+    [](sqlite3_file* f, int page, int size, int extend, void volatile** out) {
+      return real(f)->pMethods->xShmMap(real(f), page, size, extend, out);
+    },
+    [](sqlite3_file* f, int offset, int n, int flags) {
+      return real(f)->pMethods->xShmLock(real(f), offset, n, flags);
+    },
+    [](sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); },
+    [](sqlite3_file* f, int remove) { return real(f)->pMethods->xShmUnmap(real(f), remove); },
+    [](sqlite3_file* f, sqlite3_int64 o, int n, void** out) {
+      return real(f)->pMethods->xFetch(real(f), o, n, out);
+    },
+    [](sqlite3_file* f, sqlite3_int64 o, void* p) {
+      return real(f)->pMethods->xUnfetch(real(f), o, p);
+    },
+};
+
+int countingOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags,
+                 int* outFlags) {
+  auto* counting = reinterpret_cast<CountingFile*>(file);
+  counting->real = reinterpret_cast<sqlite3_file*>(counting + 1);
+  const int rc = realVfs->xOpen(realVfs, name, counting->real, flags, outFlags);
+  counting->base.pMethods = counting->real->pMethods ? &countingMethods : nullptr;
+  return rc;
+}
+
+// Made the default before any connection opens (the first benchmark's setup).
+void countSyncs() {
+  static sqlite3_vfs counting = [] {
+    realVfs = sqlite3_vfs_find(nullptr);
+    sqlite3_vfs vfs = *realVfs;
+    vfs.zName = "korvane-bench-counting";
+    vfs.szOsFile = static_cast<int>(sizeof(CountingFile)) + realVfs->szOsFile;
+    vfs.xOpen = countingOpen;
+    return vfs;
+  }();
+  static const bool registered = sqlite3_vfs_register(&counting, 1) == SQLITE_OK;
+  if (!registered) std::abort();
+}
+
+// --- the two programs ---
 
 std::filesystem::path freshFolder() {
   const char* base = std::getenv("KORVANE_BENCH_DIR");
@@ -45,9 +131,16 @@ trellium::LocationPointPtr pointAt(int i) {
       platform::Coordinate2D{48.0 + i * 1e-5, 11.0 + i * 1e-5}, 0.0);
 }
 
+std::shared_ptr<trellium::Route> routeWith(std::vector<trellium::LocationPointPtr> points) {
+  return std::make_shared<trellium::Route>(
+      std::make_shared<trellium::LocationPointCalculator>(), trellium::RouteAdditionalInfo(),
+      std::make_shared<trellium::RouteTimeInfo>(), std::move(points), 1000.0);
+}
+
 struct Store {
   std::filesystem::path folder = freshFolder();
   std::shared_ptr<korvane::CoreDataProvider> provider;
+  std::shared_ptr<korvane::PointRepository> points;
   std::shared_ptr<korvane::CoreDataStorage> storage;
 
   Store() {
@@ -55,21 +148,29 @@ struct Store {
         {std::make_shared<korvane::InterupetedSessionMigration>(nullptr, nullptr, nullptr),
          std::make_shared<korvane::PointsCountMigration>()});
     provider = korvane::CoreDataProvider::create(nullptr, folder, model, nullptr);
+    points = std::make_shared<korvane::PointRepository>(provider, "RoutePointInterrupted");
     storage = std::make_shared<korvane::CoreDataStorage>(
         provider, std::make_shared<korvane::RouteRepository>(provider, "RouteInfoInterrupted"),
-        std::make_shared<korvane::PointRepository>(provider, "RoutePointInterrupted"),
-        std::make_shared<korvane::DeletedRouteRepository>(provider), nullptr);
+        points, std::make_shared<korvane::DeletedRouteRepository>(provider), nullptr);
     provider->performContainerLoading(korvane::ContatinerLoadingConfig{});
   }
   ~Store() {
     provider->waitUntilWritesFinished();
     storage.reset();
+    points.reset();
     provider.reset();
     std::filesystem::remove_all(folder);
   }
+  /// One fix as the recorder writes it: the point and the header, committed together.
+  void writeFix(const trellium::LocationPointPtr& point, const trellium::Route& route) {
+    storage->saveTogether([&] {
+      storage->savePoints({point}, route.routeID());
+      storage->saveRoute(route);
+    });
+  }
 };
 
-/// The bare program: the same table layout, one prepared statement.
+/// The bare program: the same two tables, prepared statements, nothing else.
 struct BareStore {
   std::filesystem::path folder = freshFolder();
   sqlite3* db = nullptr;
@@ -81,81 +182,154 @@ struct BareStore {
         "CREATE TABLE RoutePoint (objectID INTEGER PRIMARY KEY, routeInfo INTEGER, timestamp REAL,"
         " pointType INTEGER, speed REAL, latitude REAL, longitude REAL, altitude REAL,"
         " horizontalAccuracy REAL, verticalAccuracy REAL);"
-        "CREATE INDEX RoutePoint_routeInfo ON RoutePoint (routeInfo);",
+        "CREATE INDEX RoutePoint_routeInfo ON RoutePoint (routeInfo);"
+        "CREATE TABLE RouteInfo (objectID INTEGER PRIMARY KEY, identifier INTEGER,"
+        " creationTime REAL, name TEXT, distance REAL, stoppedTime REAL, travelledTime REAL,"
+        " maxX REAL, minX REAL, maxY REAL, minY REAL, averageSpeedMoving REAL, maxSpeed REAL,"
+        " minSpeed REAL, maxElevation REAL, minElevation REAL, pointsCount INTEGER);"
+        "CREATE INDEX RouteInfo_identifier ON RouteInfo (identifier);"
+        "INSERT INTO RouteInfo (identifier, name) VALUES (1000, 'trip');",
         nullptr, nullptr, nullptr);
   }
   ~BareStore() {
     sqlite3_close(db);
     std::filesystem::remove_all(folder);
   }
-  void insertAll() {
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO RoutePoint VALUES (NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?)", -1,
-                       &insert, nullptr);
-    for (int i = 0; i < kPoints; ++i) {
-      auto p = pointAt(i);
-      sqlite3_bind_int64(insert, 1, 1000);
-      sqlite3_bind_double(insert, 2, p->timestamp());
-      sqlite3_bind_int64(insert, 3, 0);
-      sqlite3_bind_double(insert, 4, p->speed());
-      sqlite3_bind_double(insert, 5, p->coordinate().latitude);
-      sqlite3_bind_double(insert, 6, p->coordinate().longitude);
-      sqlite3_bind_double(insert, 7, p->altitude());
-      sqlite3_bind_double(insert, 8, p->horizontalAccuracy());
-      sqlite3_bind_double(insert, 9, p->verticalAccuracy());
-      sqlite3_step(insert);  // its own transaction, as each of the recorder's writes
-      sqlite3_reset(insert);
+  sqlite3_stmt* prepare(const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    return statement;
+  }
+  void insert(sqlite3_stmt* insert, const trellium::LocationPoint& p) {
+    sqlite3_bind_int64(insert, 1, kRouteID);
+    sqlite3_bind_double(insert, 2, p.timestamp());
+    sqlite3_bind_int64(insert, 3, 0);
+    sqlite3_bind_double(insert, 4, p.speed());
+    sqlite3_bind_double(insert, 5, p.coordinate().latitude);
+    sqlite3_bind_double(insert, 6, p.coordinate().longitude);
+    sqlite3_bind_double(insert, 7, p.altitude());
+    sqlite3_bind_double(insert, 8, p.horizontalAccuracy());
+    sqlite3_bind_double(insert, 9, p.verticalAccuracy());
+    sqlite3_step(insert);
+    sqlite3_reset(insert);
+  }
+  /// Each fix one transaction: the point and the header's fifteen values.
+  void recordFixes(const std::vector<trellium::LocationPointPtr>& points) {
+    sqlite3_stmt* begin = prepare("BEGIN IMMEDIATE");
+    sqlite3_stmt* commit = prepare("COMMIT");
+    sqlite3_stmt* insertPoint =
+        prepare("INSERT INTO RoutePoint VALUES (NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    sqlite3_stmt* updateHeader = prepare(
+        "UPDATE RouteInfo SET creationTime = ?, name = ?, distance = ?, stoppedTime = ?,"
+        " travelledTime = ?, maxX = ?, minX = ?, maxY = ?, minY = ?, averageSpeedMoving = ?,"
+        " maxSpeed = ?, minSpeed = ?, maxElevation = ?, minElevation = ?, pointsCount = ?"
+        " WHERE identifier = ?");
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      sqlite3_step(begin);
+      sqlite3_reset(begin);
+      insert(insertPoint, *points[i]);
+      sqlite3_bind_double(updateHeader, 1, 1000.0);
+      sqlite3_bind_text(updateHeader, 2, "trip", -1, SQLITE_STATIC);
+      for (int column = 3; column <= 14; ++column) {
+        sqlite3_bind_double(updateHeader, column, static_cast<double>(i) + column);
+      }
+      sqlite3_bind_int64(updateHeader, 15, static_cast<sqlite3_int64>(i + 1));
+      sqlite3_bind_int64(updateHeader, 16, kRouteID);
+      sqlite3_step(updateHeader);
+      sqlite3_reset(updateHeader);
+      sqlite3_step(commit);
+      sqlite3_reset(commit);
     }
-    sqlite3_finalize(insert);
+    for (sqlite3_stmt* s : {begin, commit, insertPoint, updateHeader}) sqlite3_finalize(s);
+  }
+  /// Every point in one transaction: setup for the reads.
+  void insertAll(const std::vector<trellium::LocationPointPtr>& points) {
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insertPoint =
+        prepare("INSERT INTO RoutePoint VALUES (NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    for (const auto& p : points) insert(insertPoint, *p);
+    sqlite3_finalize(insertPoint);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   }
 };
 
-void report(benchmark::State& state, double seconds, double bareRate, double* keep) {
-  double rate = kPoints / seconds;
-  state.counters["points_per_second"] = rate;
+std::vector<trellium::LocationPointPtr> makePoints(int count) {
+  std::vector<trellium::LocationPointPtr> result;
+  result.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) result.push_back(pointAt(i));
+  return result;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Rates of the bare program, set by the bare benchmarks, which run first.
+double bareRecordRate = 0;  // fixes per second
+double bareReadRate = 0;    // points per second
+
+void report(benchmark::State& state, const char* unit, double count, double seconds,
+            double bareRate, double* keep) {
+  const double rate = count / seconds;
+  state.counters[unit] = rate;
   if (keep) *keep = rate;
   if (bareRate > 0) state.counters["x_bare"] = bareRate / rate;
 }
 
-void BM_BareSqliteWrites(benchmark::State& state) {
+void BM_BareSqliteRecording(benchmark::State& state) {
+  countSyncs();
+  const auto fixes = makePoints(kFixes);
   for (auto _ : state) {
     BareStore bare;
-    auto start = std::chrono::steady_clock::now();
-    bare.insertAll();
-    report(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-           0, &bareWriteRate);
+    const long syncsBefore = fileSyncs.load();
+    const auto start = std::chrono::steady_clock::now();
+    bare.recordFixes(fixes);
+    report(state, "fixes_per_second", kFixes, secondsSince(start), 0, &bareRecordRate);
+    state.counters["syncs_per_fix"] = double(fileSyncs.load() - syncsBefore) / kFixes;
   }
 }
 
-void BM_StoreWritesOnePointPerWrite(benchmark::State& state) {
+void storeRecording(benchmark::State& state, bool waitForEachFix) {
+  countSyncs();
+  const auto fixes = makePoints(kFixes);
+  const auto route = routeWith({});
   for (auto _ : state) {
     Store store;
-    std::vector<trellium::LocationPointPtr> points;
-    for (int i = 0; i < kPoints; ++i) points.push_back(pointAt(i));
-    auto start = std::chrono::steady_clock::now();
-    for (const auto& p : points) store.storage->savePoints({p}, 1000);
+    store.writeFix(fixes.front(), *route);  // the trip's first fix makes its header
     store.provider->waitUntilWritesFinished();
-    report(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-           bareWriteRate, nullptr);
+    const long syncsBefore = fileSyncs.load();
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t i = 1; i < fixes.size(); ++i) {
+      store.writeFix(fixes[i], *route);
+      if (waitForEachFix) store.provider->waitUntilWritesFinished();
+    }
+    store.provider->waitUntilWritesFinished();
+    report(state, "fixes_per_second", kFixes - 1, secondsSince(start), bareRecordRate, nullptr);
+    state.counters["syncs_per_fix"] = double(fileSyncs.load() - syncsBefore) / (kFixes - 1);
   }
+}
+
+void BM_StoreRecordingOneFixAtATime(benchmark::State& state) {
+  storeRecording(state, true);
+}
+
+void BM_StoreRecordingAllQueued(benchmark::State& state) {
+  storeRecording(state, false);
 }
 
 void BM_BareSqliteReadTrip(benchmark::State& state) {
   BareStore bare;
-  bare.insertAll();
+  bare.insertAll(makePoints(kPoints));
   struct Row {
     double t, speed, lat, lon, alt, h, v;
     std::int64_t kind;
   };
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(
-        bare.db,
+    const auto start = std::chrono::steady_clock::now();
+    sqlite3_stmt* select = bare.prepare(
         "SELECT timestamp, pointType, speed, latitude, longitude, altitude, horizontalAccuracy,"
-        " verticalAccuracy FROM RoutePoint WHERE routeInfo = ? ORDER BY timestamp",
-        -1, &select, nullptr);
-    sqlite3_bind_int64(select, 1, 1000);
+        " verticalAccuracy FROM RoutePoint WHERE routeInfo = ? ORDER BY timestamp");
+    sqlite3_bind_int64(select, 1, kRouteID);
     std::vector<Row> rows;
     while (sqlite3_step(select) == SQLITE_ROW) {
       rows.push_back({sqlite3_column_double(select, 0), sqlite3_column_double(select, 2),
@@ -165,39 +339,58 @@ void BM_BareSqliteReadTrip(benchmark::State& state) {
     }
     sqlite3_finalize(select);
     benchmark::DoNotOptimize(rows.data());
-    report(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-           0, &bareReadRate);
+    if (rows.size() != static_cast<std::size_t>(kPoints)) state.SkipWithError("rows missing");
+    report(state, "points_per_second", kPoints, secondsSince(start), 0, &bareReadRate);
   }
 }
 
-void BM_StoreReadTrip(benchmark::State& state) {
-  Store store;
-  std::vector<trellium::LocationPointPtr> points;
-  for (int i = 0; i < kPoints; ++i) points.push_back(pointAt(i));
-  auto route = std::make_shared<trellium::Route>(
-      std::make_shared<trellium::LocationPointCalculator>(), trellium::RouteAdditionalInfo(),
-      std::make_shared<trellium::RouteTimeInfo>(), points, 1000.0);
-  store.storage->saveRoute(*route);
-  store.storage->savePoints(points, route->routeID());  // one write for the setup
-  store.provider->waitUntilWritesFinished();
+/// A store holding one trip of kPoints points.
+struct StoredTrip : Store {
+  std::shared_ptr<trellium::Route> route = routeWith(makePoints(kPoints));
+  StoredTrip() {
+    storage->saveRoute(*route);
+    storage->savePoints(route->locationPointsArray(), route->routeID());  // one write
+    provider->waitUntilWritesFinished();
+  }
+};
+
+void BM_StoreReadTripPoints(benchmark::State& state) {
+  StoredTrip trip;
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    auto read = store.storage->route(route->routeID(), korvane::WithPoints::yes);
+    const auto start = std::chrono::steady_clock::now();
+    auto read = trip.points->locationPoints(trip.route->routeID());
+    benchmark::DoNotOptimize(read);
+    if (!read || read->size() != static_cast<std::size_t>(kPoints)) {
+      state.SkipWithError("the trip did not read back whole");
+    }
+    report(state, "points_per_second", kPoints, secondsSince(start), bareReadRate, nullptr);
+  }
+}
+
+void BM_StoreReadTripWithStatistics(benchmark::State& state) {
+  StoredTrip trip;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    auto read = trip.storage->route(trip.route->routeID(), korvane::WithPoints::yes);
     benchmark::DoNotOptimize(read.get());
     if (!read || read->locationPointsArray().size() != static_cast<std::size_t>(kPoints)) {
       state.SkipWithError("the trip did not read back whole");
     }
-    report(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-           bareReadRate, nullptr);
+    report(state, "points_per_second", kPoints, secondsSince(start), bareReadRate, nullptr);
   }
 }
 
 }  // namespace
 
-BENCHMARK(BM_BareSqliteWrites)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StoreWritesOnePointPerWrite)
+BENCHMARK(BM_BareSqliteRecording)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StoreRecordingOneFixAtATime)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_StoreRecordingAllQueued)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareSqliteReadTrip)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StoreReadTrip)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StoreReadTripPoints)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StoreReadTripWithStatistics)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

@@ -139,8 +139,11 @@ void RouteRecorder::add(const LocationPointPtr& point) {
   } else {
     route_->append(point);
   }
-  writePoints({point});
-  saveRoute();
+  // The point and the header that counts it reach the disk in one commit.
+  storage_->saveTogether([&] {
+    writePoints({point});
+    saveRoute();
+  });
 }
 
 void RouteRecorder::writePoints(std::vector<LocationPointPtr> points) {

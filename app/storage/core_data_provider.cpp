@@ -113,8 +113,12 @@ std::shared_ptr<platform::PersistentContainer> CoreDataProvider::makeContainer(b
       std::weak_ptr<CoreDataProvider> weak = weak_from_this();
       mirrored->setMirroring(mirroringFactory_([weak](std::function<void()> write) {
         if (auto self = weak.lock()) {
-          self->enqueue(platform::QueuePriority::normal,
-                        [write](platform::ManagedObjectContext&) { write(); });
+          // It stores through the mirror's own connection, so it runs as a group of its own.
+          self->enqueueWrite(
+              std::make_shared<PendingWrites::Write>(
+                  platform::QueuePriority::normal,
+                  [write](platform::ManagedObjectContext&) { write(); }, WriteCompletion{}, true),
+              {});
         }
       }));
     }
@@ -259,45 +263,106 @@ void CoreDataProvider::reloadContainer(
 std::shared_ptr<platform::Operation> CoreDataProvider::enqueue(
     platform::QueuePriority priority, WriteBlock block,
     std::vector<std::shared_ptr<platform::Operation>> dependencies, WriteCompletion completion) {
+  return enqueueWrite(
+      std::make_shared<PendingWrites::Write>(priority, std::move(block), std::move(completion)),
+      std::move(dependencies));
+}
+
+std::shared_ptr<platform::Operation> CoreDataProvider::enqueueWrite(
+    std::shared_ptr<PendingWrites::Write> write,
+    std::vector<std::shared_ptr<platform::Operation>> dependencies) {
+  const platform::QueuePriority priority = write->priority;
   // `this` outlives every write: the destructor drains the queue, which is a member.
-  auto operation = platform::BlockOperation::create(
-      [self = this, priority, block, completion] { self->runWrite(priority, block, completion); },
-      priority);
+  auto operation =
+      platform::BlockOperation::create([self = this, write] { self->runGroup(write); }, priority);
+  write->operation = operation;
   // A write cancelled unrun (close() without a store) never stored its values.
-  operation->setCompletionBlock([self = this, raw = operation.get(), completion] {
-    if (!raw->isCancelled() || raw->isExecuting()) return;
+  operation->setCompletionBlock([self = this, raw = operation.get(), write] {
+    if (!raw->isCancelled() || raw->isExecuting() || write->ended) return;
     StoreError dropped{StoreError::Code::noStores, 0, "no store is loaded", {}};
     self->droppedWrites_ = true;
-    self->writeDidEnd(dropped);
-    if (completion) completion(dropped);
+    self->writeEnded(*write, dropped);
   });
   for (auto& dependency : dependencies) {
     if (dependency) operation->addDependency(std::move(dependency));
   }
+  {
+    std::lock_guard lock(togetherMutex_);  // guards collecting_
+    for (Together* together : collecting_) {
+      if (together->thread != std::this_thread::get_id()) continue;
+      together->writes.emplace_back(std::move(write), operation);
+      return operation;
+    }
+  }
+  pendingWrites_.add({write});
   persistentContainerQueue_.addOperation(operation);
   return operation;
 }
 
-void CoreDataProvider::runWrite(platform::QueuePriority priority, const WriteBlock& block,
-                                const WriteCompletion& completion) {
+void CoreDataProvider::enqueueTogether(const std::function<void()>& queueWrites) {
+  Together together{std::this_thread::get_id(), {}};
+  {
+    std::lock_guard lock(togetherMutex_);  // guards collecting_
+    for (const Together* outer : collecting_) {
+      // Already inside one on this thread: the outer call adds these writes with its own.
+      if (outer->thread == together.thread) {
+        queueWrites();
+        return;
+      }
+    }
+    collecting_.push_back(&together);
+  }
+  queueWrites();
+  {
+    std::lock_guard lock(togetherMutex_);  // guards collecting_
+    std::erase(collecting_, &together);
+  }
+  std::vector<std::shared_ptr<PendingWrites::Write>> writes;
+  for (const auto& [write, operation] : together.writes) writes.push_back(write);
+  pendingWrites_.add(writes);
+  for (const auto& [write, operation] : together.writes) {
+    persistentContainerQueue_.addOperation(operation);
+  }
+}
+
+void CoreDataProvider::runGroup(const std::shared_ptr<PendingWrites::Write>& first) {
   std::unique_lock running(writing_);
+  const auto group = pendingWrites_.takeGroup(first);
+  if (group.empty()) return;  // an earlier group stored this write
   auto container = persistentContainer();
   if (!container) {
-    // A reload dropped the container after this write started: it waits for the new one.
+    // A reload dropped the container after this write started: they wait for the new one.
     running.unlock();
-    enqueue(priority, block, {}, completion);
+    for (const auto& write : group) {
+      enqueueWrite(std::make_shared<PendingWrites::Write>(write->priority, write->block,
+                                                          write->completion, write->alone),
+                   {});
+    }
     return;
   }
-  std::optional<StoreError> failure;
+  std::vector<std::optional<StoreError>> failures(group.size());
   auto context = container->newBackgroundContext();
   context->performAndWait([&] {
-    block(*context);
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      auto written = context->performInSavepoint([&] { group[i]->block(*context); });
+      if (!written.ok()) failures[i] = written.error();
+    }
     if (!context->hasChanges()) return;
-    if (auto saved = context->save(); !saved.ok()) failure = saved.error();
+    if (auto saved = context->save(); !saved.ok()) {
+      for (auto& failure : failures) {
+        if (!failure) failure = saved.error();  // none of the group is stored
+      }
+    }
   });
   running.unlock();
+  for (std::size_t i = 0; i < group.size(); ++i) writeEnded(*group[i], failures[i]);
+}
+
+void CoreDataProvider::writeEnded(PendingWrites::Write& write,
+                                  const std::optional<StoreError>& failure) {
+  write.ended = true;
   writeDidEnd(failure);
-  if (completion) completion(failure);
+  if (write.completion) write.completion(failure);
 }
 
 void CoreDataProvider::writeDidEnd(const std::optional<StoreError>& failure) {

@@ -20,12 +20,15 @@
 //   2. The write queue runs one write at a time, highest priority first, FIFO within one
 //      priority, each after its dependencies. It is suspended whenever no container is usable,
 //      so a write is never lost and never runs against a container being dropped.
-//   3. A write makes its background context when it runs (the container of that moment), saves
-//      it only when it has changes, and on a failed save logs and drops its changes. Every
-//      write that is not stored is reported: its completion gets the error, the failure is
-//      counted and kWriteFailedNotification posted; the first stored write after failures
-//      posts kWritesRecoveredNotification. A write dropped unrun (close() without a store)
-//      counts as failed too.
+//   3. A write runs in a background context made when its group starts (the container of that
+//      moment). The writes waiting when a write starts are committed with it as one group (see
+//      PendingWrites), in the queue's order, each in a savepoint of its own: a write whose
+//      changes cannot be stored is rolled back alone; a failed commit fails every write of the
+//      group. A group without changes saves nothing. Every write that is not stored is
+//      reported: its completion gets the error, the failure is counted and
+//      kWriteFailedNotification posted; the first stored write after failures posts
+//      kWritesRecoveredNotification. A write dropped unrun (close() without a store) counts
+//      as failed too.
 //   4. In migration mode every write queued by the migration block has finished before
 //      isLoaded is set and before the completion runs.
 //   5. A reload suspends the queue first, then waits for the write that runs (it holds
@@ -33,14 +36,20 @@
 //      against the new stores. A write that still finds no container is queued again.
 //   6. Without cloud sync a local store file that cannot be read is left alone and the main
 //      store loads by itself, so a damaged local file blocks nothing.
+//   7. A write's completion runs, and its queue operation finishes, only after the group that
+//      holds it committed: what depends on it, or waits for the queue, finds it on disk.
 
 #include <atomic>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/storage/cloud_kit_helper.hpp"
 #include "app/storage/database_provider.hpp"
+#include "app/storage/pending_writes.hpp"
 #include "platform/store/persistent_container.hpp"
 #include "tracking/log_writer.hpp"
 
@@ -102,6 +111,7 @@ class CoreDataProvider : public DatabaseProvider,
       platform::QueuePriority priority, WriteBlock block,
       std::vector<std::shared_ptr<platform::Operation>> dependencies = {},
       WriteCompletion completion = {}) override;
+  void enqueueTogether(const std::function<void()>& queueWrites) override;
   std::optional<Objects> fetch(const std::string& entityName,
                                std::optional<platform::Predicate> predicate,
                                std::vector<platform::SortDescriptor> sortDescriptors,
@@ -139,9 +149,15 @@ class CoreDataProvider : public DatabaseProvider,
                     platform::Result<void, platform::StoreError> loaded);
   void log(trellium::LogPriority priority, const std::string& message) const;
   void logReadError(std::string_view className, const platform::StoreError& error) const;
-  /// Runs one queued write against the container of the moment and tells its completion.
-  void runWrite(platform::QueuePriority priority, const WriteBlock& block,
-                const WriteCompletion& completion);
+  /// Queues a write made by enqueue() or by the mirror's scheduler.
+  std::shared_ptr<platform::Operation> enqueueWrite(
+      std::shared_ptr<PendingWrites::Write> write,
+      std::vector<std::shared_ptr<platform::Operation>> dependencies);
+  /// The body of every queued write: commits the group `first` starts, if any, against the
+  /// container of the moment, then tells each write's completion.
+  void runGroup(const std::shared_ptr<PendingWrites::Write>& first);
+  /// Marks the write ended, counts and reports it, and tells its completion.
+  void writeEnded(PendingWrites::Write& write, const std::optional<platform::StoreError>& failure);
   /// Counts, logs and announces the end of a write (see invariant 3).
   void writeDidEnd(const std::optional<platform::StoreError>& failure);
   bool isLocalStoreReadable() const;
@@ -157,6 +173,16 @@ class CoreDataProvider : public DatabaseProvider,
   std::optional<platform::StoreError> loadError_;
   std::optional<platform::StoreError> lastWriteError_;
   std::mutex writing_;  // held by the write that runs, so a reload can wait for it alone
+  /// The writes one enqueueTogether() collects on its thread.
+  struct Together {
+    std::thread::id thread;
+    std::vector<
+        std::pair<std::shared_ptr<PendingWrites::Write>, std::shared_ptr<platform::Operation>>>
+        writes;
+  };
+  std::mutex togetherMutex_;           // guards collecting_
+  std::vector<Together*> collecting_;  // one per enqueueTogether() running, on its thread
+  PendingWrites pendingWrites_;
   platform::NotificationCenter notifications_;
   std::atomic<bool> isInMigration_{false};
   std::atomic<bool> isLoaded_{false};

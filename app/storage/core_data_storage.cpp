@@ -116,6 +116,10 @@ void CoreDataStorage::updateLastPoint(const trellium::LocationPoint& point,
       std::move(dependencies));
 }
 
+void CoreDataStorage::saveTogether(const std::function<void()>& writes) {
+  dbProvider_->enqueueTogether(writes);
+}
+
 void CoreDataStorage::addTombstones(const std::vector<std::uint64_t>& identifiers) {
   std::weak_ptr<IDeletedRouteRepository> repository = deletedRouteRepository_;
   dbProvider_->enqueue(QueuePriority::normal,

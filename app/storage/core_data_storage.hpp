@@ -40,6 +40,7 @@ class CoreDataStorage : public LocalStorage {
                   std::uint64_t routeIdentifier, Stored stored = {}) override;
   void updateLastPoint(const trellium::LocationPoint& point,
                        std::uint64_t routeIdentifier) override;
+  void saveTogether(const std::function<void()>& writes) override;
   void addTombstones(const std::vector<std::uint64_t>& identifiers) override;
   void deleteRoute(std::uint64_t identifier, std::function<void()> completion) override;
   void deleteRouteLeavingTombstone(std::uint64_t identifier,

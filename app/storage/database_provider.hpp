@@ -65,14 +65,21 @@ class DatabaseProvider {
       bool isCloudEnabled,
       std::function<void(platform::Result<void, platform::StoreError>)> completion) = 0;
 
-  /// Queues a write; it runs in its own background context, saved when it has changes. The
-  /// write starts only after every operation in `dependencies` finished. `completion`, if any,
-  /// runs on the writer thread once the write ended: none when it was stored (or had nothing
-  /// to store), else the error that lost it (also when the write was dropped unrun). Any thread.
+  /// Queues a write; it runs in a background context with the writes waiting when it starts,
+  /// each in a savepoint of its own, and they are committed together. The write starts only
+  /// after every operation in `dependencies` finished. `completion`, if any, runs on the
+  /// writer thread once the write's group ended: none when the write was stored (or had
+  /// nothing to store), else the error that lost it (its own, its group's commit's, or that it
+  /// was dropped unrun). Any thread.
   virtual std::shared_ptr<platform::Operation> enqueue(
       platform::QueuePriority priority, WriteBlock block,
       std::vector<std::shared_ptr<platform::Operation>> dependencies = {},
       WriteCompletion completion = {}) = 0;
+  /// Runs `queueWrites` and makes the writes it queues on this thread waiting all at once, so
+  /// the write that starts first takes the others with it into one commit (each keeps its
+  /// priority, its savepoint and its completion; one with an unfinished dependency still
+  /// waits for it).
+  virtual void enqueueTogether(const std::function<void()>& queueWrites) = 0;
 
   /// None when the store is not loaded or the fetch failed (logged with `className`).
   virtual std::optional<Objects> fetch(const std::string& entityName,

@@ -36,6 +36,9 @@ class LocalStorage {
   /// this storage queued before it.
   virtual void updateLastPoint(const trellium::LocationPoint& point,
                                std::uint64_t routeIdentifier) = 0;
+  /// Runs `writes`, whose saves on this thread are then committed together (one disk sync);
+  /// each still hears its own outcome.
+  virtual void saveTogether(const std::function<void()>& writes) = 0;
   /// One tombstone per identifier (normal priority).
   virtual void addTombstones(const std::vector<std::uint64_t>& identifiers) = 0;
   /// Header, points and tombstones of the route in one write (very low priority); the

@@ -1,6 +1,7 @@
 #include "platform/store/managed_object_context.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/foundation/fatal_error.hpp"
 #include "platform/store/persistent_history.hpp"
@@ -284,43 +285,66 @@ Result<void, StoreError> ManagedObjectContext::writeObject(Database& db,
 }
 
 Result<void, StoreError> ManagedObjectContext::flush() {
+  if (savepointFailure_) return *savepointFailure_;  // the write failed: nothing more of it
   if (!hasPendingChanges()) return {};
-  if (!lease_) {
-    auto lease = leases_();
-    if (!lease) return lease.error();  // the changes stay pending
-    lease_ = std::move(lease.value());
+  if (auto leased = leaseConnection(); !leased.ok()) return leased;  // the changes stay pending
+  if (auto begun = beginTransaction(); !begun.ok()) {
+    abandonTransaction();  // nothing was begun, so nothing written before is lost
+    if (inSavepoint_) savepointFailure_ = begun.error();
+    return begun;
   }
-  Database& db = lease_.database();
-  if (ownsTransactions_ && !transaction_) {
-    transaction_ = std::make_unique<Transaction>(db);
-    if (auto begun = transaction_->begin(Transaction::Mode::immediate); !begun.ok()) {
-      abandonTransaction();
-      return begun;
-    }
+  if (auto opened = openSavepoint(); !opened.ok()) return failed(opened.error());
+  if (auto written = writePending(lease_.database()); !written.ok()) {
+    return failed(written.error());
   }
-  auto fail = [&](StoreError error) {
+  return {};
+}
+
+Result<void, StoreError> ManagedObjectContext::leaseConnection() {
+  if (lease_) return {};
+  auto lease = leases_();
+  if (!lease) return lease.error();
+  lease_ = std::move(lease.value());
+  return {};
+}
+
+Result<void, StoreError> ManagedObjectContext::failed(StoreError error) {
+  // Inside a savepoint only the write that runs is lost (performInSavepoint() rolls it back);
+  // otherwise the whole transaction is.
+  if (inSavepoint_) {
+    savepointFailure_ = error;
+  } else {
     abandonTransaction();
-    return Result<void, StoreError>(std::move(error));
-  };
+  }
+  return error;
+}
+
+Result<void, StoreError> ManagedObjectContext::beginTransaction() {
+  if (!ownsTransactions_ || transaction_) return {};
+  transaction_ = std::make_unique<Transaction>(lease_.database());
+  return transaction_->begin(Transaction::Mode::immediate);
+}
+
+Result<void, StoreError> ManagedObjectContext::writePending(Database& db) {
   for (const auto& object : deleted_) {
     auto tableName = table(lease_.binding(), object->entityName());
-    if (!tableName) return fail(tableName.error());
+    if (!tableName) return tableName.error();
     Statement s =
         db.cachedStatement("DELETE FROM " + tableName.value() + " WHERE \"objectID\" = ?");
     s.bindInt64(0, *object->objectID_);
-    if (!s.run()) return fail(statementError(s, db));
+    if (!s.run()) return statementError(s, db);
     written_.deleted.push_back({object->entityName(), *object->objectID_});
   }
   for (const auto& object : inserted_) {
     if (auto written = writeObject(db, lease_.binding(), *object, true); !written.ok()) {
-      return fail(written.error());
+      return written.error();
     }
     object->isInserted_ = false;
     written_.inserted.push_back({object->entityName(), *object->objectID_});
   }
   for (const auto& object : updated_) {
     if (auto written = writeObject(db, lease_.binding(), *object, false); !written.ok()) {
-      return fail(written.error());
+      return written.error();
     }
     object->isPendingUpdate_ = false;
     written_.updated.push_back({object->entityName(), *object->objectID_});
@@ -330,6 +354,58 @@ Result<void, StoreError> ManagedObjectContext::flush() {
   updated_.clear();
   wroteChanges_ = true;
   return {};
+}
+
+Result<void, StoreError> ManagedObjectContext::openSavepoint() {
+  if (!inSavepoint_ || savepointOpen_) return {};
+  Database& db = lease_.database();
+  if (!db.cachedStatement("SAVEPOINT write").run()) return db.lastError();
+  savepointOpen_ = true;
+  return {};
+}
+
+Result<void, StoreError> ManagedObjectContext::performInSavepoint(
+    const std::function<void()>& write) {
+  std::lock_guard lock(mutex_);
+  if (inSavepoint_) fatalError("Writes in savepoints do not nest");
+  if (transactionLost_) return *transactionLost_;             // invariant 6
+  if (auto flushed = flush(); !flushed.ok()) return flushed;  // changes made before are no write's
+  const std::size_t inserted = written_.inserted.size();
+  const std::size_t updated = written_.updated.size();
+  const std::size_t deleted = written_.deleted.size();
+  const bool wroteBefore = wroteChanges_;
+
+  inSavepoint_ = true;
+  write();
+  Result<void, StoreError> flushed = flush();
+  inSavepoint_ = false;
+  savepointFailure_.reset();
+  // A write that changed nothing opened no savepoint (nor a transaction).
+  const bool opened = std::exchange(savepointOpen_, false);
+  if (flushed.ok()) {
+    if (!opened || lease_.database().cachedStatement("RELEASE write").run()) return {};
+    flushed = lease_.database().lastError();
+  }
+  // This write alone goes: its pending objects, what it wrote and what it reported, so the
+  // history recorded at the commit names only what is committed.
+  for (const auto& o : updated_) o->isPendingUpdate_ = false;
+  for (const auto& o : inserted_) o->isInserted_ = false;
+  inserted_.clear();
+  updated_.clear();
+  deleted_.clear();
+  if (!opened) return flushed;  // it failed before writing anything
+  written_.inserted.resize(inserted);
+  written_.updated.resize(updated);
+  written_.deleted.resize(deleted);
+  wroteChanges_ = wroteBefore;
+  Database& db = lease_.database();
+  const bool rolledBackAlone = db.inTransaction() &&
+                               db.cachedStatement("ROLLBACK TO write").run() &&
+                               db.cachedStatement("RELEASE write").run();
+  // Otherwise SQLite ended (or cannot undo) more than this write, as on a full disk or an I/O
+  // error: the writes before it are gone too, and no later one may start a transaction alone.
+  if (!rolledBackAlone) transactionLost_ = flushed.error();
+  return flushed;
 }
 
 void ManagedObjectContext::abandonTransaction() {
@@ -343,6 +419,7 @@ void ManagedObjectContext::abandonTransaction() {
   deleted_.clear();
   wroteChanges_ = false;
   written_ = {};
+  transactionLost_.reset();
 }
 
 Result<void, StoreError> ManagedObjectContext::save() {
@@ -354,7 +431,15 @@ Result<void, StoreError> ManagedObjectContext::save() {
       abandonTransaction();
       return flushed;
     }
-    if (!wroteChanges_) return {};
+    if (transactionLost_) {
+      StoreError lost = *transactionLost_;
+      abandonTransaction();
+      return lost;
+    }
+    if (!wroteChanges_) {
+      abandonTransaction();  // a transaction opened for writes that changed nothing
+      return {};
+    }
     if (auto recorded = recordHistory(); !recorded.ok()) {
       abandonTransaction();
       return recorded;

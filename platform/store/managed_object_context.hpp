@@ -21,6 +21,11 @@
 //      that track them, inside the same transaction (see persistent_history.hpp).
 //   5. Every member takes the context's mutex, so performAndWait() from any thread is
 //      serialised with the context's other users.
+//   6. Writes run with performInSavepoint() share the open transaction, each in a savepoint of
+//      its own: a write that cannot be written is rolled back alone, and what it wrote leaves
+//      the record the history is made from. When SQLite ends the whole transaction instead (a
+//      full disk, an I/O error), every later write and the save answer that error: nothing is
+//      committed, and no write runs outside the transaction.
 
 #include <functional>
 #include <memory>
@@ -91,6 +96,13 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
   Result<void, StoreError> save();
   /// Drops every change not yet saved.
   void rollback();
+  /// One of several writes committed together by one save(): runs `write`, then writes what
+  /// it changed inside a savepoint of the context's transaction (begun if none is open; a
+  /// write that changes nothing begins neither, so it may write through a connection of its
+  /// own). A
+  /// write whose changes cannot be written is rolled back alone and its error answered; the
+  /// writes before it stay for save(). See invariant 6 for a transaction SQLite ended.
+  Result<void, StoreError> performInSavepoint(const std::function<void()>& write);
 
   void setMergePolicy(MergePolicy policy);
   MergePolicy mergePolicy() const;
@@ -121,6 +133,13 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
   bool hasPendingChanges() const;
   /// Writes pending changes into the open (or a new) transaction.
   Result<void, StoreError> flush();
+  Result<void, StoreError> leaseConnection();
+  /// A flush that failed: drops the write in a savepoint, else the whole transaction.
+  Result<void, StoreError> failed(StoreError error);
+  Result<void, StoreError> beginTransaction();
+  /// Inside performInSavepoint(), the write's savepoint, opened by its first flush.
+  Result<void, StoreError> openSavepoint();
+  Result<void, StoreError> writePending(Database& db);
   Result<void, StoreError> writeObject(Database& db, const StoreBinding& binding,
                                        ManagedObject& object, bool insert);
   Result<std::string, StoreError> table(const StoreBinding& binding,
@@ -142,10 +161,14 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
   std::vector<std::shared_ptr<ManagedObject>> inserted_;
   std::vector<std::shared_ptr<ManagedObject>> updated_;
   std::vector<std::shared_ptr<ManagedObject>> deleted_;
-  ConnectionLease lease_;                     // held while transaction_ is open
-  std::unique_ptr<Transaction> transaction_;  // open while written changes await save()
-  bool wroteChanges_ = false;                 // the open transaction holds changes
-  StoreChanges written_;                      // what the open transaction holds
+  ConnectionLease lease_;                       // held while transaction_ is open
+  std::unique_ptr<Transaction> transaction_;    // open while written changes await save()
+  bool wroteChanges_ = false;                   // the open transaction holds changes
+  StoreChanges written_;                        // what the open transaction holds
+  bool inSavepoint_ = false;                    // performInSavepoint() runs its write
+  bool savepointOpen_ = false;                  // the running write's savepoint is open
+  std::optional<StoreError> savepointFailure_;  // the running write's, once it failed
+  std::optional<StoreError> transactionLost_;   // why SQLite ended the open transaction
 };
 
 }  // namespace platform

@@ -183,6 +183,25 @@ TEST_F(RecorderOnAFaultyDiskTest, PointsOfFailedWritesWaitAndReachTheStoreOnceIt
             (std::vector<std::string>{"M", "M", "M", "M", "M", "M", "P", "E"}));
 }
 
+TEST_F(RecorderOnAFaultyDiskTest, AFixReachesTheDiskInOneSync) {
+  makeRecorder();
+  recorder->start();
+  drain();
+  const std::size_t before = disk.syncs();
+  constexpr int kFixes = 6;
+  for (int i = 0; i < kFixes; ++i) {
+    deliver(at(100 + i, PointType::moving(), 5));
+    drain();  // the queue is idle when each fix comes, as while driving
+  }
+  // The point and the header that counts it are one commit (a sync of the log), not two.
+  const std::size_t syncs = disk.syncs() - before;
+  EXPECT_GE(syncs, 1u);
+  EXPECT_LE(syncs, static_cast<std::size_t>(kFixes));
+  EXPECT_EQ(
+      storage->route(recorder->route()->routeID(), WithPoints::yes)->locationPointsArray().size(),
+      static_cast<std::size_t>(kFixes));
+}
+
 TEST_F(RecorderOnAFaultyDiskTest, TheLastTryAtTerminationStoresWhatWaits) {
   makeRecorder();
   recorder->start();

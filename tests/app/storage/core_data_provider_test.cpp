@@ -2,6 +2,7 @@
 
 #include <any>
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "platform/foundation/files.hpp"
@@ -292,6 +293,112 @@ TEST_F(CoreDataProviderTest, FailedSaveIsLoggedAndLaterWritesGoOn) {
   EXPECT_EQ(savedStorage->deletedIdentifiers(), (std::vector<std::uint64_t>{14}));
 }
 
+// Tombstones as another connection sees them: committed ones only.
+class CommittedTombstones {
+ public:
+  explicit CommittedTombstones(const std::filesystem::path& store)
+      : db_(std::move(
+            platform::Database::open(store, platform::Database::OpenMode::readOnly).value())) {}
+  std::int64_t operator()() const {
+    return *db_->queryValue("SELECT count(*) FROM RouteInfoDeleted")->integerValue();
+  }
+
+ private:
+  std::unique_ptr<platform::Database> db_;
+};
+
+/// A write that holds the queue until released, so the writes queued meanwhile wait and start
+/// as one group.
+class QueueHold {
+ public:
+  explicit QueueHold(DatabaseProvider& provider) {
+    provider.enqueue(QueuePriority::normal, [this](platform::ManagedObjectContext&) {
+      started_.set_value();
+      release_.get_future().wait();
+    });
+    started_.get_future().wait();
+  }
+  void release() { release_.set_value(); }
+
+ private:
+  std::promise<void> started_;
+  std::promise<void> release_;
+};
+
+/// The outcome of each write, by name, in the order the writes ended.
+struct Outcomes {
+  DatabaseProvider::WriteCompletion of(std::string name) {
+    return [this, name](const std::optional<platform::StoreError>& error) {
+      std::lock_guard lock(mutex);
+      ended.push_back(name + (error ? ": " + error->description : ": stored"));
+    };
+  }
+  std::mutex mutex;
+  std::vector<std::string> ended;  // guarded by mutex
+};
+
+TEST_F(CoreDataProviderTest, WritesWaitingTogetherCommitAsOneAndFailAlone) {
+  loadSynchronously();
+  {
+    auto db = platform::Database::open(storeFile(), platform::Database::OpenMode::readWrite);
+    ASSERT_TRUE(
+        db->get()->execute("CREATE TRIGGER refuse BEFORE INSERT ON RouteInfoDeleted "
+                           "WHEN NEW.identifier = 13 BEGIN SELECT RAISE(ABORT, 'no room'); END"));
+  }
+  const CommittedTombstones committed(storeFile());
+  QueueHold hold(*provider);
+  Outcomes outcomes;
+  std::vector<std::string> seen;  // the queue runs one write at a time
+  auto tombstone = [&](std::uint64_t id, std::function<void()> also = {}) {
+    return provider->enqueue(
+        QueuePriority::normal,
+        [&, id, also](platform::ManagedObjectContext& c) {
+          DeletedRouteRepository(provider).insert({id}, c);
+          if (also) also();
+        },
+        {}, outcomes.of(std::to_string(id)));
+  };
+  tombstone(12);
+  tombstone(13);
+  auto fourteen = tombstone(
+      14, [&] { seen.push_back("14 with " + std::to_string(committed()) + " committed"); });
+  provider->enqueue(QueuePriority::veryHigh, [&](platform::ManagedObjectContext&) {
+    seen.push_back("very high, queued last");
+  });
+  // What depends on a waiting write runs after that write's group committed.
+  provider->enqueue(QueuePriority::normal,
+                    [&](platform::ManagedObjectContext&) {
+                      seen.push_back("after 14 with " + std::to_string(committed()) + " committed");
+                    },
+                    {fourteen});
+  hold.release();
+  drain();
+
+  EXPECT_EQ(seen, (std::vector<std::string>{"very high, queued last", "14 with 0 committed",
+                                            "after 14 with 2 committed"}));
+  // Each write hears its own outcome once the group committed; the refused one alone failed.
+  EXPECT_EQ(outcomes.ended, (std::vector<std::string>{"12: stored", "13: no room", "14: stored"}));
+  EXPECT_EQ(provider->failedWriteCount(), 1u);
+  EXPECT_TRUE(logger->contains(LogPriority::error, "Could not save / update: no room, {"));
+  EXPECT_EQ(savedStorage->deletedIdentifiers(), (std::vector<std::uint64_t>{12, 14}));
+}
+
+TEST_F(CoreDataProviderTest, WritesQueuedTogetherAreCommittedTogether) {
+  loadSynchronously();
+  drain();
+  const CommittedTombstones committed(storeFile());
+  std::int64_t seenByTheSecond = -1;
+  // The queue is idle: without enqueueTogether the first write could start and commit alone.
+  provider->enqueueTogether([&] {
+    savedStorage->addTombstones({21});
+    provider->enqueue(QueuePriority::normal,
+                      [&](platform::ManagedObjectContext&) { seenByTheSecond = committed(); });
+  });
+  drain();
+  EXPECT_EQ(seenByTheSecond, 0);
+  EXPECT_EQ(committed(), 1);
+}
+
 /// A store whose file layer fails on demand (the layer is in place before any file opens).
 struct FaultyDisk {
   testing_support::FaultySqliteVfs disk;
@@ -371,6 +478,35 @@ TEST_F(FaultyStoreTest, EveryFailedWriteIsReportedAndTheFirstStoredOneEndsTheEpi
   }
   EXPECT_EQ(provider->failedWriteCount(), 6u);
   EXPECT_EQ(logger->count("Could not save / update: "), 6u);  // the log lines stay
+}
+
+TEST_F(FaultyStoreTest, AGroupWhoseCommitFailsFailsEachOfItsWritesAndStoresNone) {
+  loadSynchronously();
+  observe();
+  const CommittedTombstones committed(storeFile());
+  QueueHold hold(*provider);
+  Outcomes outcomes;
+  for (const std::uint64_t id : {31, 32, 33}) {
+    provider->enqueue(
+        QueuePriority::normal,
+        [&, id](platform::ManagedObjectContext& c) {
+          DeletedRouteRepository(provider).insert({id}, c);
+        },
+        {}, outcomes.of(std::to_string(id)));
+  }
+  disk.failSyncsFrom(disk.syncs() + 1);  // the commit cannot reach the disk
+  hold.release();
+  drain();
+  ASSERT_EQ(outcomes.ended.size(), 3u);
+  for (const auto& outcome : outcomes.ended) EXPECT_EQ(outcome.find(": stored"), std::string::npos);
+  EXPECT_EQ(failures.size(), 3u);
+  EXPECT_EQ(committed(), 0);
+  disk.heal();
+  savedStorage->addTombstones({34});
+  drain();
+  EXPECT_EQ(recoveries, 1);
+  EXPECT_EQ(savedStorage->deletedIdentifiers(), (std::vector<std::uint64_t>{34}));
+  EXPECT_EQ(storage_test::sqlite3Cli(storeFile(), "PRAGMA integrity_check"), "ok\n");
 }
 
 TEST_F(FaultyStoreTest, AStoreThatCannotBeOpenedForWritingFailsToLoadAndIsLeftAsItWas) {

@@ -42,6 +42,9 @@ class ForwardingDatabaseProvider : public DatabaseProvider {
     return inner_->enqueue(priority, std::move(block), std::move(dependencies),
                            std::move(completion));
   }
+  void enqueueTogether(const std::function<void()>& queueWrites) override {
+    inner_->enqueueTogether(queueWrites);
+  }
   std::optional<Objects> fetch(const std::string& entityName,
                                std::optional<platform::Predicate> predicate,
                                std::vector<platform::SortDescriptor> sortDescriptors,

@@ -124,6 +124,48 @@ TEST_F(ContextTest, FailedSaveRollsBackTheWholeWrite) {
   EXPECT_EQ(container->viewContext()->count(fixesOf(1)).value(), 1u);
 }
 
+TEST_F(ContextTest, WritesInSavepointsCommitTogetherAndFailAlone) {
+  {
+    auto db = Database::open(file, Database::OpenMode::readWrite);
+    ASSERT_TRUE(
+        db->get()->execute("CREATE TRIGGER refuse BEFORE INSERT ON Fix WHEN NEW.latitude = 666 "
+                           "BEGIN SELECT RAISE(ABORT, 'disk says no'); END"));
+  }
+  auto c = container->newBackgroundContext();
+  std::vector<std::string> outcomes;
+  for (const double latitude : {1.0, 666.0, 3.0}) {
+    auto written = c->performInSavepoint([&] {
+      addFix(*c, 1, latitude);
+      addFix(*c, 2, latitude);
+    });
+    outcomes.push_back(written.ok() ? "ok" : written.error().description);
+  }
+  EXPECT_EQ(outcomes[0], "ok");
+  EXPECT_NE(outcomes[1].find("disk says no"), std::string::npos);
+  EXPECT_EQ(outcomes[2], "ok");
+  // Nothing is visible before the one commit, then both good writes whole.
+  EXPECT_EQ(container->viewContext()->count(FetchRequest("Fix")).value(), 0u);
+  EXPECT_TRUE(c->hasChanges());
+  EXPECT_TRUE(c->save().ok());
+  FetchRequest all("Fix");
+  all.sortDescriptors = {{"latitude", true}, {"track", true}};
+  auto fixes = container->viewContext()->fetch(all);
+  ASSERT_TRUE(fixes);
+  std::vector<std::pair<std::int64_t, double>> stored;
+  for (const auto& fix : *fixes) {
+    stored.emplace_back(*fix->integer("track"), *fix->doubleValue("latitude"));
+  }
+  EXPECT_EQ(stored,
+            (std::vector<std::pair<std::int64_t, double>>{{1, 1.0}, {2, 1.0}, {1, 3.0}, {2, 3.0}}));
+
+  // Writes that change nothing leave nothing open: the next context writes at once.
+  EXPECT_TRUE(c->performInSavepoint([] {}).ok());
+  EXPECT_TRUE(c->save().ok());
+  auto d = container->newBackgroundContext();
+  addFix(*d, 3, 4.0);
+  EXPECT_TRUE(d->save().ok());
+}
+
 TEST_F(ContextTest, FailedFetchIsAnErrorNotAnEmptyList) {
   {
     auto db = Database::open(file, Database::OpenMode::readWrite);

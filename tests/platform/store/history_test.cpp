@@ -110,5 +110,45 @@ TEST(PersistentHistoryTest, ChangesAndTheirHistoryCommitTogetherOrNotAtAll) {
   EXPECT_EQ(count("SELECT count(*) FROM \"_HistoryChange\""), 1);
 }
 
+TEST(PersistentHistoryTest, AWriteRolledBackInAGroupLeavesNoHistory) {
+  store_test::TemporaryFolder folder;
+  auto container = open(folder, std::make_shared<CountingMirror>());
+  {
+    auto db = Database::open(folder.file("cloud.sqlite"), Database::OpenMode::readWrite);
+    ASSERT_TRUE(db.value()->execute(
+        "CREATE TRIGGER refuse BEFORE INSERT ON \"Track\" WHEN NEW.\"name\" = 'refused' "
+        "BEGIN SELECT RAISE(ABORT, 'no room'); END"));
+  }
+  auto context = container->newBackgroundContext();
+  std::vector<bool> written;
+  for (const char* name : {"first", "refused", "last"}) {
+    written.push_back(context
+                          ->performInSavepoint([&] {
+                            context->insertNewObject("Track")->setValue("name", Value::text(name));
+                          })
+                          .ok());
+  }
+  EXPECT_EQ(written, (std::vector<bool>{true, false, true}));
+  ASSERT_TRUE(context->save().ok());
+  // One transaction naming the two rows that are there, not the one rolled back.
+  auto all = history(folder);
+  ASSERT_EQ(all.size(), 1u);
+  auto db = Database::open(folder.file("cloud.sqlite"), Database::OpenMode::readOnly);
+  std::vector<std::int64_t> stored;
+  for (const auto& change : all[0].changes) {
+    EXPECT_EQ(change.kind, HistoryChange::Kind::insert);
+    stored.push_back(change.objectID);
+  }
+  EXPECT_EQ(*db.value()->queryValue("SELECT count(*) FROM \"Track\"")->integerValue(), 2);
+  EXPECT_EQ(stored.size(), 2u);
+  for (const auto id : stored) {
+    EXPECT_EQ(*db.value()
+                   ->queryValue("SELECT count(*) FROM \"Track\" WHERE \"objectID\" = " +
+                                std::to_string(id))
+                   ->integerValue(),
+              1);
+  }
+}
+
 }  // namespace
 }  // namespace platform
