@@ -73,6 +73,10 @@ struct DurationFormatter::Impl {
   mutable std::unique_ptr<icu::MeasureFormat> numeric;  // positional
   mutable std::unique_ptr<icu::ListFormatter> list;     // abbreviated, short_
   mutable std::optional<icu::number::LocalizedNumberFormatter> plainNumber;
+  // abbreviated, short_: one formatter per unit, and the same with two digits (pad). ICU
+  // compiles a formatter after a few uses, so reusing them is what makes a call cheap.
+  mutable std::vector<icu::number::LocalizedNumberFormatter> unitNumbers;  // by Unit
+  mutable std::vector<icu::number::LocalizedNumberFormatter> paddedUnitNumbers;
 
   void prepare(const std::string& localeId, UnitsStyle forStyle) const {
     if (cachedStyle == forStyle && cachedLocale == localeId) return;
@@ -80,12 +84,23 @@ struct DurationFormatter::Impl {
     UErrorCode status = U_ZERO_ERROR;
     numeric.reset();
     list.reset();
+    unitNumbers.clear();
+    paddedUnitNumbers.clear();
     if (forStyle == UnitsStyle::positional) {
       numeric = std::make_unique<icu::MeasureFormat>(locale, UMEASFMT_WIDTH_NUMERIC, status);
     } else {
       list.reset(icu::ListFormatter::createInstance(
           locale, ULISTFMT_TYPE_UNITS,
           forStyle == UnitsStyle::short_ ? ULISTFMT_WIDTH_SHORT : ULISTFMT_WIDTH_NARROW, status));
+      const auto base = icu::number::NumberFormatter::withLocale(locale)
+                            .unitWidth(forStyle == UnitsStyle::short_ ? UNUM_UNIT_WIDTH_SHORT
+                                                                      : UNUM_UNIT_WIDTH_NARROW)
+                            .grouping(UNUM_GROUPING_OFF);
+      for (const Unit unit : {Unit::hour, Unit::minute, Unit::second}) {
+        unitNumbers.push_back(base.unit(icuUnit(unit)));
+        paddedUnitNumbers.push_back(
+            unitNumbers.back().integerWidth(icu::number::IntegerWidth::zeroFillTo(2)));
+      }
     }
     if (U_FAILURE(status)) {
       numeric.reset();
@@ -121,8 +136,7 @@ struct DurationFormatter::Impl {
     return (negative ? "-" : "") + utf8(text);
   }
 
-  std::optional<std::string> worded(std::vector<Field> fields, bool negative,
-                                    const std::string& localeId) const {
+  std::optional<std::string> worded(std::vector<Field> fields, bool negative) const {
     if (zeros == ZeroFormattingBehavior::default_) {
       std::vector<Field> nonZero;
       for (const Field& field : fields) {
@@ -133,18 +147,12 @@ struct DurationFormatter::Impl {
       fields = std::move(nonZero);
     }
     if (!list) return std::nullopt;
-    const auto width = style == UnitsStyle::short_ ? UNUM_UNIT_WIDTH_SHORT : UNUM_UNIT_WIDTH_NARROW;
-    const auto base =
-        icu::number::NumberFormatter::withLocale(icu::Locale::createCanonical(localeId.c_str()))
-            .unitWidth(width)
-            .grouping(UNUM_GROUPING_OFF);
     UErrorCode status = U_ZERO_ERROR;
     std::vector<icu::UnicodeString> parts;
     for (std::size_t i = 0; i < fields.size(); ++i) {
-      auto format = base.unit(icuUnit(fields[i].unit));
-      if (zeros == ZeroFormattingBehavior::pad && i > 0) {
-        format = format.integerWidth(icu::number::IntegerWidth::zeroFillTo(2));
-      }
+      const bool padded = zeros == ZeroFormattingBehavior::pad && i > 0;
+      const auto& format =
+          (padded ? paddedUnitNumbers : unitNumbers)[static_cast<std::size_t>(fields[i].unit)];
       const std::int64_t value = (negative && i == 0) ? -fields[i].value : fields[i].value;
       parts.push_back(format.formatInt(value, status).toString(status));
     }
@@ -223,7 +231,7 @@ std::optional<std::string> DurationFormatter::string(TimeInterval seconds) const
   const bool negative = seconds < 0 && std::any_of(fields.begin(), fields.end(),
                                                    [](const Field& f) { return f.value; });
   if (impl_->style == UnitsStyle::positional) return impl_->positional(fields, negative);
-  return impl_->worded(fields, negative, localeId);
+  return impl_->worded(fields, negative);
 }
 
 }  // namespace platform

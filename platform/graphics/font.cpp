@@ -1,5 +1,9 @@
 #include "platform/graphics/font.hpp"
 
+#include <map>
+#include <mutex>
+#include <tuple>
+
 #include "platform/graphics/cairo_handles.hpp"
 #include "platform/graphics/pango_support.hpp"
 
@@ -18,18 +22,15 @@ PangoStretch pangoStretch(FontStretch stretch) {
   return static_cast<PangoStretch>(static_cast<int>(stretch));  // same order as PangoStretch
 }
 
-}  // namespace
-
-Font::Font(std::string name, FontFace face, double pointSize)
-    : name_(std::move(name)), face_(std::move(face)), pointSize_(pointSize) {
-  auto shared = std::make_shared<Shared>();
+std::shared_ptr<const Font::Shared> makeShared(const FontFace& face, double pointSize) {
+  auto shared = std::make_shared<Font::Shared>();
   shared->description.reset(pango_font_description_new());
   PangoFontDescription* d = shared->description.get();
-  pango_font_description_set_family(d, face_.family.c_str());
-  pango_font_description_set_weight(d, static_cast<PangoWeight>(face_.weight));
-  pango_font_description_set_stretch(d, pangoStretch(face_.stretch));
-  pango_font_description_set_style(d, face_.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-  pango_font_description_set_absolute_size(d, pointSize_ * PANGO_SCALE);
+  pango_font_description_set_family(d, face.family.c_str());
+  pango_font_description_set_weight(d, static_cast<PangoWeight>(face.weight));
+  pango_font_description_set_stretch(d, pangoStretch(face.stretch));
+  pango_font_description_set_style(d, face.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  pango_font_description_set_absolute_size(d, pointSize * PANGO_SCALE);
 
   PangoFontMetrics* metrics =
       pango_context_get_metrics(detail::threadPangoContext(), d, pango_language_from_string("en"));
@@ -38,8 +39,46 @@ Font::Font(std::string name, FontFace face, double pointSize)
   shared->lineHeight = detail::fromPango(pango_font_metrics_get_height(metrics));
   if (shared->lineHeight <= 0) shared->lineHeight = shared->ascender - shared->descender;
   pango_font_metrics_unref(metrics);
-  shared_ = std::move(shared);
+  return shared;
 }
+
+// Fonts by face and size, made once: asking Pango (and fontconfig behind it) for metrics costs
+// far more than any text update that asks for a font. Immutable once made, so shared freely.
+class SharedFontCache {
+ public:
+  std::shared_ptr<const Font::Shared> get(const FontFace& face, double pointSize) {
+    Key key{face.family, face.weight, face.stretch, face.italic, pointSize};
+    {
+      std::lock_guard lock(mutex_);  // guards fonts_
+      if (auto found = fonts_.find(key); found != fonts_.end()) return found->second;
+    }
+    auto made = makeShared(face, pointSize);  // outside the lock: another thread may make it too
+    std::lock_guard lock(mutex_);             // guards fonts_
+    // Sizes come from the app's styles, a few dozen; a caller that sweeps sizes only restarts
+    // the cache instead of growing it without bound.
+    if (fonts_.size() >= kCapacity) fonts_.clear();
+    return fonts_.try_emplace(std::move(key), std::move(made)).first->second;
+  }
+
+ private:
+  using Key = std::tuple<std::string, int, FontStretch, bool, double>;
+  static constexpr std::size_t kCapacity = 1024;
+  std::mutex mutex_;
+  std::map<Key, std::shared_ptr<const Font::Shared>> fonts_;  // guarded by mutex_
+};
+
+SharedFontCache& sharedFonts() {
+  static SharedFontCache cache;
+  return cache;
+}
+
+}  // namespace
+
+Font::Font(std::string name, FontFace face, double pointSize)
+    : name_(std::move(name)),
+      face_(std::move(face)),
+      pointSize_(pointSize),
+      shared_(sharedFonts().get(face_, pointSize_)) {}
 
 Font Font::fallback(double pointSize) {
   return Font("Helvetica", FontFace{"Liberation Sans", 400}, pointSize);

@@ -30,8 +30,8 @@ struct FontFace {
 };
 
 /// A font: a name as the app knows it (a PostScript-style name such as "SFProDisplay-Bold"),
-/// the face it is drawn with, and a size. A value; copies share the Pango description and the
-/// metrics, which are computed once when the font is made.
+/// the face it is drawn with, and a size. A value; fonts of one face and size share the Pango
+/// description and the metrics, which are computed once per process for each face and size.
 class Font {
  public:
   Font(std::string name, FontFace face, double pointSize);
@@ -52,8 +52,10 @@ class Font {
 
   bool operator==(const Font& other) const;
 
- private:
+  /// The Pango description and metrics, shared by every font of the same face and size.
   struct Shared;
+
+ private:
   std::string name_;
   FontFace face_;
   double pointSize_;  // points

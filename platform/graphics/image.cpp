@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/graphics/cairo_handles.hpp"
+#include "platform/graphics/png_encoder.hpp"
 
 namespace platform {
 
@@ -24,11 +25,6 @@ cairo_status_t readFromCursor(void* closure, unsigned char* data, unsigned int l
   if (cursor->bytes.size() - cursor->offset < length) return CAIRO_STATUS_READ_ERROR;
   std::memcpy(data, cursor->bytes.data() + cursor->offset, length);
   cursor->offset += length;
-  return CAIRO_STATUS_SUCCESS;
-}
-
-cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
   return CAIRO_STATUS_SUCCESS;
 }
 
@@ -85,12 +81,7 @@ std::shared_ptr<const Image> Image::decodePNG(std::string_view bytes, double sca
 }
 
 std::string Image::encodePNG() const {
-  std::string out;
-  if (cairo_surface_write_to_png_stream(pixels_.get(), appendToString, &out) !=
-      CAIRO_STATUS_SUCCESS) {
-    return {};
-  }
-  return out;
+  return platform::encodePNG(pixels_.get());
 }
 
 bool Image::writePNG(const std::filesystem::path& path) const {

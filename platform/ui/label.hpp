@@ -53,7 +53,10 @@ class Label : public View {
     setNeedsDisplay();
   }
   const std::optional<Paint>& highlightedTextColor() const { return highlightedColor_; }
-  void setHighlightedTextColor(std::optional<Paint> color) { highlightedColor_ = std::move(color); }
+  void setHighlightedTextColor(std::optional<Paint> color) {
+    highlightedColor_ = std::move(color);
+    setNeedsDisplay();
+  }
   /// The width at which intrinsicContentSize wraps multi-line text (0: unlimited).
   double preferredMaxLayoutWidth() const { return preferredMaxWidth_; }
   void setPreferredMaxLayoutWidth(double width) { preferredMaxWidth_ = width; }

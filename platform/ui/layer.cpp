@@ -1,6 +1,7 @@
 #include "platform/ui/layer.hpp"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/graphics/gradient.hpp"
 #include "platform/graphics/graphics_context.hpp"
@@ -9,6 +10,17 @@
 #include "platform/ui/view.hpp"
 
 namespace platform {
+
+namespace {
+
+std::uint64_t newContentVersion() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+Layer::Layer() : contentVersion_(newContentVersion()) {}
 
 Layer::~Layer() {
   for (auto& sublayer : sublayers_) sublayer->superlayer_.reset();
@@ -24,8 +36,14 @@ AffineTransform Layer::transformToSuperlayer() const {
 }
 
 Rect Layer::frame() const {
-  const Rect local = Rect{bounds_.origin, bounds_.size};
-  return transformToSuperlayer().apply(local);
+  if (!transform_.isIdentity()) return transformToSuperlayer().apply(bounds_);
+  // Untransformed, the frame is the bounds moved: the general path's own sums, without the
+  // matrices, since every layout pass reads every frame.
+  const double tx = position_.x - (bounds_.origin.x + anchorPoint_.x * bounds_.size.width);
+  const double ty = position_.y - (bounds_.origin.y + anchorPoint_.y * bounds_.size.height);
+  const double x0 = bounds_.minX() + tx;
+  const double y0 = bounds_.minY() + ty;
+  return Rect::make(x0, y0, (bounds_.maxX() + tx) - x0, (bounds_.maxY() + ty) - y0);
 }
 
 void Layer::setFrame(const Rect& frame) {
@@ -51,6 +69,11 @@ void Layer::setBounds(const Rect& bounds) {
     needsDisplay_ = true;
     if (view_ != nullptr) view_->layerBoundsSizeChanged(oldSize);
   }
+}
+
+void Layer::setNeedsDisplay() {
+  needsDisplay_ = true;
+  contentVersion_ = newContentVersion();
 }
 
 void Layer::setOpacity(double opacity) {

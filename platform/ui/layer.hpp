@@ -120,8 +120,12 @@ class Layer : public std::enable_shared_from_this<Layer> {
   /// Draws the layer and its sublayers into the context, in this layer's bounds space.
   void render(GraphicsContext& context);
   bool needsDisplay() const { return needsDisplay_; }
-  void setNeedsDisplay() { needsDisplay_ = true; }
+  /// Says the drawn content changed: marks the layer and stamps a new content version.
+  void setNeedsDisplay();
   void clearNeedsDisplay() { needsDisplay_ = false; }
+  /// A stamp no other layer, and no earlier content of this one, has had: a renderer that kept
+  /// this layer's pixels compares it to know whether they are stale.
+  std::uint64_t contentVersion() const { return contentVersion_; }
 
   /// Animations are applied at once, so there is nothing in flight to remove.
   void removeAllAnimations() {}
@@ -129,7 +133,7 @@ class Layer : public std::enable_shared_from_this<Layer> {
   void addTransition(std::string type, double duration);
 
  protected:
-  Layer() = default;
+  Layer();
 
  private:
   friend class View;
@@ -158,6 +162,7 @@ class Layer : public std::enable_shared_from_this<Layer> {
   std::vector<std::shared_ptr<Layer>> sublayers_;
   View* view_ = nullptr;  // the owning view; it outlives its layer's use as a view layer
   bool needsDisplay_ = true;
+  std::uint64_t contentVersion_;
 };
 
 /// A layer that fills its bounds with a linear gradient.
@@ -168,15 +173,27 @@ class GradientLayer : public Layer {
   }
 
   const std::vector<Color>& colors() const { return colors_; }
-  void setColors(std::vector<Color> colors) { colors_ = std::move(colors); }
+  void setColors(std::vector<Color> colors) {
+    colors_ = std::move(colors);
+    setNeedsDisplay();
+  }
   /// Stops from 0 to 1, one per colour; empty spreads the colours evenly.
   const std::vector<double>& locations() const { return locations_; }
-  void setLocations(std::vector<double> locations) { locations_ = std::move(locations); }
+  void setLocations(std::vector<double> locations) {
+    locations_ = std::move(locations);
+    setNeedsDisplay();
+  }
   /// Unit coordinates in the bounds; the default runs top to bottom.
   const Point& startPoint() const { return startPoint_; }
-  void setStartPoint(Point point) { startPoint_ = point; }
+  void setStartPoint(Point point) {
+    startPoint_ = point;
+    setNeedsDisplay();
+  }
   const Point& endPoint() const { return endPoint_; }
-  void setEndPoint(Point point) { endPoint_ = point; }
+  void setEndPoint(Point point) {
+    endPoint_ = point;
+    setNeedsDisplay();
+  }
 
   void drawContent(GraphicsContext& context) override;
 

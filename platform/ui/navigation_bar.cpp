@@ -165,6 +165,17 @@ void NavigationBar::layoutSubviews() {
   }
 }
 
+void NavigationBar::willDisplay() {
+  // Items are the navigation controller's: a title set after the push is seen here.
+  const auto top = topItem();
+  std::string title = top ? top->title() : std::string();
+  const bool large = showsLargeTitle();
+  if (title == drawnTitle_ && large == drawnLargeTitle_) return;
+  drawnTitle_ = std::move(title);
+  drawnLargeTitle_ = large;
+  setNeedsDisplay();
+}
+
 void NavigationBar::draw(GraphicsContext& context, const Rect& rect) {
   const NavigationBarAppearance& look = currentAppearance();
   const Rect b = bounds();

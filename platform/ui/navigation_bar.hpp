@@ -69,6 +69,8 @@ class NavigationBar : public View {
   void layoutSubviews() override;
   void draw(GraphicsContext& context, const Rect& rect) override;
 
+  void willDisplay() override;
+
  private:
   void rebuildButtons();
   std::shared_ptr<Button> makeButton(const std::shared_ptr<BarButtonItem>& item);
@@ -82,6 +84,8 @@ class NavigationBar : public View {
   std::vector<std::shared_ptr<Button>> leftButtons_;
   std::vector<std::shared_ptr<Button>> rightButtons_;
   std::function<void()> backAction_;
+  std::string drawnTitle_;  // the top item's title as last checked, and whether it was large
+  bool drawnLargeTitle_ = false;
 };
 
 }  // namespace platform

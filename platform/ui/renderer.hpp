@@ -8,6 +8,9 @@
 //   contents image, the view's own draw(), sublayers (subviews among them) in order,
 //   [end clip], border (inside the bounds), then the mask's alpha, if any, cuts the whole.
 // Hidden layers and layers at opacity 0 paint nothing. Layout runs before painting.
+//
+// A window keeps its last frame: rendering it again repaints only what changed since (see
+// FrameRenderer), with the same pixels a full paint gives.
 
 #include <filesystem>
 #include <memory>
@@ -16,7 +19,6 @@
 
 namespace platform {
 
-class GraphicsContext;
 class Layer;
 class View;
 class Window;
@@ -27,16 +29,13 @@ class Renderer {
   /// position and transform are not applied; its opacity is.
   static std::shared_ptr<const Image> render(View& view, double scale);
   /// The window at its screen's scale (1 without a screen), over black: a screen has no
-  /// transparency.
+  /// transparency. Only what changed since the window's last frame is painted again.
   static std::shared_ptr<const Image> render(Window& window);
   /// A layer's bounds (the layer alone, without the view it may back being laid out).
   static std::shared_ptr<const Image> render(Layer& layer, double scale);
 
   static bool writePNG(View& view, double scale, const std::filesystem::path& path);
   static bool writePNG(Window& window, const std::filesystem::path& path);
-
-  /// Paints a layer into a context, in the superlayer's space (position and transform applied).
-  static void paintInSuperlayerSpace(Layer& layer, GraphicsContext& context);
 };
 
 }  // namespace platform

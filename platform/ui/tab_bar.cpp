@@ -61,6 +61,18 @@ void TabBar::touchesEnded(const TouchSet& touches, const TouchEvent& event) {
   }
 }
 
+void TabBar::willDisplay() {
+  // Items belong to the controllers, which may change them after handing them over.
+  std::vector<DrawnItem> now;
+  now.reserve(items_.size());
+  for (const auto& item : items_) {
+    now.push_back({item->title(), item->image(), item->selectedImage(), item->imageInsets()});
+  }
+  if (now == drawnItems_) return;
+  drawnItems_ = std::move(now);
+  setNeedsDisplay();
+}
+
 void TabBar::draw(GraphicsContext& context, const Rect& rect) {
   const TabBarAppearance& look = standard_;
   const Rect b = bounds();

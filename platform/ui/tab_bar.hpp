@@ -104,13 +104,25 @@ class TabBar : public View {
   void touchesEnded(const TouchSet& touches, const TouchEvent& event) override;
   void draw(GraphicsContext& context, const Rect& rect) override;
 
+  void willDisplay() override;
+
  private:
+  /// What the bar draws of an item.
+  struct DrawnItem {
+    std::string title;
+    std::shared_ptr<const Image> image;
+    std::shared_ptr<const Image> selectedImage;
+    EdgeInsets imageInsets;
+    bool operator==(const DrawnItem&) const = default;
+  };
+
   std::vector<std::shared_ptr<TabBarItem>> items_;
   std::shared_ptr<TabBarItem> selected_;
   std::optional<Color> unselectedTint_;
   TabBarAppearance standard_;
   std::optional<TabBarAppearance> scrollEdge_;
   std::function<void(std::size_t)> selectionHandler_;
+  std::vector<DrawnItem> drawnItems_;  // the items as last checked
 };
 
 }  // namespace platform

@@ -42,9 +42,15 @@ class TextView : public View {
   /// Plain text in the view's font and colour.
   void setText(const std::string& text);
   const Font& font() const { return font_; }
-  void setFont(Font font) { font_ = std::move(font); }
+  void setFont(Font font) {
+    font_ = std::move(font);
+    setNeedsDisplay();
+  }
   const Color& textColor() const { return textColor_; }
-  void setTextColor(Color color) { textColor_ = color; }
+  void setTextColor(Color color) {
+    textColor_ = color;
+    setNeedsDisplay();
+  }
   /// Laid over every link run when drawn (colour, underline, ...).
   const TextAttributes& linkTextAttributes() const { return linkAttributes_; }
   void setLinkTextAttributes(TextAttributes attributes);

@@ -232,7 +232,12 @@ Color View::tintColor() const {
 
 void View::setTintColor(std::optional<Color> color) {
   tint_ = color;
+  setNeedsDisplayInSubtree();  // subviews without a tint of their own draw with this one
+}
+
+void View::setNeedsDisplayInSubtree() {
   setNeedsDisplay();
+  for (const auto& sub : subviews_) sub->setNeedsDisplayInSubtree();
 }
 
 // --- hierarchy ---
@@ -441,8 +446,7 @@ void View::setNeedsLayout() {
   if (Window* w = window()) w->scheduleLayoutPass();
 }
 
-void View::updateSafeArea() {
-  const EdgeInsets insets = safeAreaInsets();
+void View::updateSafeArea(const EdgeInsets& insets) {
   if (lastSafeArea_ && *lastSafeArea_ == insets) return;
   const bool first = !lastSafeArea_;
   lastSafeArea_ = insets;
@@ -455,7 +459,15 @@ void View::updateSafeArea() {
 void View::layoutIfNeeded() {
   assertMainThread();
   auto keep = shared_from_this();
-  if (window() != nullptr || superview() == nullptr) updateSafeArea();
+  auto sup = superview();
+  const bool inWindow = window() != nullptr;
+  layoutSubtree(sup.get(), sup && inWindow ? sup->safeAreaInsets() : EdgeInsets{}, inWindow);
+}
+
+void View::layoutSubtree(const View* sup, const EdgeInsets& superInsets, bool inWindow) {
+  // Only views in a window, and a root of its own, follow a safe area.
+  const bool tracksSafeArea = inWindow || sup == nullptr;
+  if (tracksSafeArea) updateSafeArea(safeAreaInsetsWithin(sup, superInsets));
   if (needsLayout_) {
     needsLayout_ = false;
     auto controller = controller_.lock();
@@ -463,7 +475,16 @@ void View::layoutIfNeeded() {
     layoutSubviews();
     if (controller) controller->viewDidLayoutSubviews();
   }
-  for (const auto& sub : std::vector(subviews_)) sub->layoutIfNeeded();
+  // Taken again after the layout, which may have changed the additional insets; each subview
+  // derives its own from these in one step instead of walking up to the window.
+  const EdgeInsets insets = inWindow ? safeAreaInsetsWithin(sup, superInsets) : EdgeInsets{};
+  for (const auto& sub : std::vector(subviews_)) {
+    if (sub->superview_.lock().get() == this) {
+      sub->layoutSubtree(this, insets, inWindow);
+    } else {
+      sub->layoutIfNeeded();  // moved elsewhere by an earlier layout: its new place decides
+    }
+  }
 }
 
 Size View::sizeThatFits(Size) const {
@@ -484,11 +505,16 @@ void View::sizeToFit() {
 // --- safe area ---
 
 EdgeInsets View::safeAreaInsets() const {
+  auto sup = superview();
+  if (asWindow() != nullptr || !sup) return safeAreaInsetsWithin(nullptr, EdgeInsets{});
+  return safeAreaInsetsWithin(sup.get(), sup->safeAreaInsets());
+}
+
+EdgeInsets View::safeAreaInsetsWithin(const View* sup, const EdgeInsets& outer) const {
   EdgeInsets base;
   if (const Window* w = asWindow()) {
     base = w->windowSafeAreaInsets();
-  } else if (auto sup = superview()) {
-    const EdgeInsets outer = sup->safeAreaInsets();
+  } else if (sup != nullptr) {
     const Rect safe = sup->bounds().inset(outer);
     const Rect f = frame();
     auto clampTo = [](double v, double limit) { return std::clamp(v, 0.0, std::max(0.0, limit)); };

@@ -194,6 +194,10 @@ class View : public std::enable_shared_from_this<View> {
   /// Draws the view's own content into its bounds space, after the background and before the
   /// subviews. `rect` is the area to draw (the bounds).
   virtual void draw(GraphicsContext& context, const Rect& rect) {}
+  /// Called before a window frame that may paint the view. A view that draws from objects it
+  /// does not own (a bar drawing its items) compares them with what it last drew and calls
+  /// setNeedsDisplay() when they differ; the base has nothing to compare.
+  virtual void willDisplay() {}
 
   // --- safe area ---
   /// The part of the bounds not covered by bars and the screen's cut-outs, as insets.
@@ -302,7 +306,14 @@ class View : public std::enable_shared_from_this<View> {
   /// Appearance of the controllers in this subtree, parents before children.
   void beginAppearanceInSubtree(bool appearing);
   void endAppearanceInSubtree();
-  void updateSafeArea();
+  void updateSafeArea(const EdgeInsets& insets);
+  void setNeedsDisplayInSubtree();
+  /// The safe area given the superview's (null for a root) and its insets: one step of the walk
+  /// safeAreaInsets() makes up to the window.
+  EdgeInsets safeAreaInsetsWithin(const View* sup, const EdgeInsets& outer) const;
+  /// One layout pass over this subtree, top down; `superInsets` are the superview's safe area
+  /// (known to the caller, so no view walks up the tree).
+  void layoutSubtree(const View* sup, const EdgeInsets& superInsets, bool inWindow);
   void resolveDynamicColors(const TraitCollection& traits);
 
   std::shared_ptr<Layer> layer_;

@@ -5,6 +5,7 @@
 #include "platform/foundation/main_thread.hpp"
 #include "platform/foundation/run_loop.hpp"
 #include "platform/ui/application.hpp"
+#include "platform/ui/frame_renderer.hpp"
 #include "platform/ui/view_controller.hpp"
 
 namespace platform {
@@ -75,6 +76,11 @@ void Window::setWindowTraits(const TraitCollection& traits) {
   if (traits == traits_) return;
   traits_ = traits;
   updateTraitsInSubtree();
+}
+
+FrameRenderer& Window::frameRenderer() {
+  if (!frames_) frames_ = std::make_unique<FrameRenderer>();
+  return *frames_;
 }
 
 void Window::scheduleLayoutPass() {

@@ -22,6 +22,7 @@
 
 namespace platform {
 
+class FrameRenderer;
 class ViewController;
 
 class Window : public View {
@@ -62,6 +63,10 @@ class Window : public View {
   /// New traits for the whole tree; views report the change (see View invariant 6).
   void setWindowTraits(const TraitCollection& traits);
 
+  // --- drawing ---
+  /// The window's frames, each painting only what changed since the last (the renderer's).
+  FrameRenderer& frameRenderer();
+
   // --- layout ---
   void scheduleLayoutPass();
   bool isLayoutPassScheduled() const { return layoutScheduled_; }
@@ -95,6 +100,7 @@ class Window : public View {
   TraitCollection traits_;
   bool layoutScheduled_ = false;
   TouchDispatcher dispatcher_;
+  std::unique_ptr<FrameRenderer> frames_;  // made at the first frame
 };
 
 }  // namespace platform

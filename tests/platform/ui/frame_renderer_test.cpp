@@ -1,0 +1,181 @@
+#include "platform/ui/frame_renderer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <numbers>
+
+#include "platform/foundation/testing/task_environment.hpp"
+#include "platform/graphics/graphics_context.hpp"
+#include "platform/graphics/image_context.hpp"
+#include "platform/ui/label.hpp"
+#include "platform/ui/renderer.hpp"
+#include "platform/ui/shape_layer.hpp"
+#include "platform/ui/window.hpp"
+
+namespace platform {
+namespace {
+
+// The frame a full paint gives: the window's tree painted whole over black.
+std::shared_ptr<const Image> fullPaint(Window& window, double scale) {
+  const Rect b = window.bounds();
+  ImageContext canvas(b.size, scale);
+  canvas.context().fillRect(Rect{Point{}, b.size}, Color::black());
+  canvas.context().translate(-b.x(), -b.y());
+  window.layer()->render(canvas.context());
+  return canvas.makeImage();
+}
+
+// The first pixel where two frames differ, or nothing when they are the same bit for bit.
+std::optional<Point> firstDifference(const Image& a, const Image& b) {
+  if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight()) return Point{};
+  const int strideA = cairo_image_surface_get_stride(a.surface());
+  const int strideB = cairo_image_surface_get_stride(b.surface());
+  const unsigned char* rowA = cairo_image_surface_get_data(a.surface());
+  const unsigned char* rowB = cairo_image_surface_get_data(b.surface());
+  for (int y = 0; y < a.pixelHeight(); ++y, rowA += strideA, rowB += strideB) {
+    for (int x = 0; x < a.pixelWidth(); ++x) {
+      if (std::memcmp(rowA + x * 4, rowB + x * 4, 4) != 0) return Point{double(x), double(y)};
+    }
+  }
+  return std::nullopt;
+}
+
+int damagedPixels(const FrameRenderer& frames) {
+  int total = 0;
+  for (const auto& rect : frames.lastDamage()) total += rect.width * rect.height;
+  return total;
+}
+
+// The steps below change the fixture's views through a reference to it, so its members are public.
+class FrameRendererTest : public ::testing::Test {
+ public:
+  FrameRendererTest() {
+    window->setBackgroundColor(Color::rgb(240, 240, 245));
+    card->setBackgroundColor(Color::white());
+    card->layer()->setCornerRadius(12);
+    card->layer()->setShadowOpacity(0.4);
+    card->layer()->setShadowRadius(6);
+    card->layer()->setShadowOffset(Size{0, 4});
+    window->addSubview(card);
+    title->setText("Trip time");
+    title->setTextColor(Color::rgb(20, 20, 20));
+    card->addSubview(title);
+    clip->setBackgroundColor(Color::rgb(30, 120, 220));
+    clip->setClipsToBounds(true);
+    clip->layer()->setCornerRadius(8);
+    window->addSubview(clip);
+    inner->setBackgroundColor(Color::rgb(250, 200, 0, 0.8));
+    inner->layer()->setBorderWidth(2);
+    inner->layer()->setBorderColor(Color::rgb(200, 0, 0));
+    clip->addSubview(inner);
+    badge->setBackgroundColor(Color::rgb(0, 160, 80));
+    window->addSubview(badge);
+  }
+
+  testing::TaskEnvironment env;
+  std::shared_ptr<Window> window = Window::create(
+      Rect::make(0, 0, 160, 120), std::make_shared<Screen>(DeviceProfile::phoneClassic()));
+  std::shared_ptr<View> card = View::create(Rect::make(10, 10, 100, 50));
+  std::shared_ptr<Label> title = std::make_shared<Label>(Rect::make(8, 8, 84, 20));
+  std::shared_ptr<View> clip = View::create(Rect::make(20, 70, 60, 40));
+  std::shared_ptr<View> inner = View::create(Rect::make(30, 10, 50, 50));
+  std::shared_ptr<View> badge = View::create(Rect::make(120, 20, 30, 30));
+};
+
+TEST_F(FrameRendererTest, EveryFrameIsTheFullPaintPixelForPixel) {
+  struct Step {
+    const char* what;
+    std::function<void(FrameRendererTest&)> change;
+  };
+  const Step steps[] = {
+      {"nothing changes", [](FrameRendererTest&) {}},
+      {"a label's text", [](FrameRendererTest& t) { t.title->setText("Trip time 0:42"); }},
+      {"a label's colour",
+       [](FrameRendererTest& t) { t.title->setTextColor(Color::rgb(200, 0, 0)); }},
+      {"a view moves",
+       [](FrameRendererTest& t) { t.badge->setFrame(Rect::make(110, 60, 30, 30)); }},
+      {"a background",
+       [](FrameRendererTest& t) { t.badge->setBackgroundColor(Color::rgb(90, 0, 90)); }},
+      {"a moving parent carries its subviews",
+       [](FrameRendererTest& t) { t.card->setFrame(Rect::make(14, 6, 100, 50)); }},
+      {"a shadow grows", [](FrameRendererTest& t) { t.card->layer()->setShadowRadius(10); }},
+      {"a clipped subview moves inside its clip",
+       [](FrameRendererTest& t) { t.inner->setFrame(Rect::make(-10, 5, 50, 50)); }},
+      {"the clip's corners", [](FrameRendererTest& t) { t.clip->layer()->setCornerRadius(20); }},
+      {"a parent's opacity", [](FrameRendererTest& t) { t.clip->setAlpha(0.5); }},
+      {"a view hidden", [](FrameRendererTest& t) { t.badge->setHidden(true); }},
+      {"a view shown again", [](FrameRendererTest& t) { t.badge->setHidden(false); }},
+      {"subviews change order",
+       [](FrameRendererTest& t) { t.window->bringSubviewToFront(t.card); }},
+      {"a subview removed", [](FrameRendererTest& t) { t.title->removeFromSuperview(); }},
+      {"a subview added below the others",
+       [](FrameRendererTest& t) {
+         auto under = View::create(Rect::make(0, 40, 160, 40));
+         under->setBackgroundColor(Color::rgb(255, 120, 0));
+         t.window->insertSubview(under, 0);
+       }},
+      {"a rotation",
+       [](FrameRendererTest& t) {
+         t.badge->setTransform(AffineTransform::rotation(std::numbers::pi / 5));
+       }},
+      {"a mask",
+       [](FrameRendererTest& t) {
+         auto mask = ShapeLayer::create();
+         mask->setFrame(t.card->bounds());
+         mask->setPath(Path::ellipse(Rect::make(0, 0, 100, 50)));
+         t.card->layer()->setMask(mask);
+       }},
+      {"the mask's shape",
+       [](FrameRendererTest& t) {
+         std::static_pointer_cast<ShapeLayer>(t.card->layer()->mask())
+             ->setPath(Path::rect(Rect::make(0, 0, 60, 50)));
+       }},
+      {"a subtree's tint", [](FrameRendererTest& t) { t.clip->setTintColor(Color::rgb(0, 0, 0)); }},
+      {"the window's own background",
+       [](FrameRendererTest& t) { t.window->setBackgroundColor(Color::rgb(10, 10, 10)); }},
+  };
+  for (const auto& step : steps) {
+    step.change(*this);
+    const auto frame = Renderer::render(*window);
+    const auto expected = fullPaint(*window, 2);
+    ASSERT_TRUE(frame && expected) << step.what;
+    const auto difference = firstDifference(*frame, *expected);
+    EXPECT_FALSE(difference) << step.what << ": first differs at pixel (" << difference->x << ", "
+                             << difference->y << ")";
+  }
+}
+
+TEST_F(FrameRendererTest, OnlyWhatChangedIsPainted) {
+  FrameRenderer& frames = window->frameRenderer();
+  Renderer::render(*window);
+  EXPECT_EQ(damagedPixels(frames), 320 * 240) << "the first frame paints everything";
+
+  Renderer::render(*window);
+  EXPECT_TRUE(frames.lastDamage().empty()) << "an unchanged frame paints nothing";
+
+  title->setText("Trip time 1:05");
+  Renderer::render(*window);
+  // The label's pixels (84 x 20 points at scale 2) and a pixel of slack around its text.
+  EXPECT_GT(damagedPixels(frames), 0);
+  EXPECT_LE(damagedPixels(frames), 172 * 44);
+}
+
+TEST_F(FrameRendererTest, AFrameHandedOutNeverChanges) {
+  const auto kept = Renderer::render(*window);
+  const auto before = fullPaint(*window, 2);
+  badge->setBackgroundColor(Color::rgb(255, 0, 255));
+  auto next = Renderer::render(*window);
+  EXPECT_FALSE(firstDifference(*kept, *before)) << "the held frame was painted over";
+  EXPECT_NE(kept->surface(), next->surface());
+
+  // Once nobody holds a frame, the next one is painted on the same pixels.
+  const cairo_surface_t* pixels = next->surface();
+  next.reset();
+  badge->setBackgroundColor(Color::rgb(0, 255, 255));
+  EXPECT_EQ(Renderer::render(*window)->surface(), pixels);
+}
+
+}  // namespace
+}  // namespace platform
