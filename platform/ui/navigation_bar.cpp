@@ -91,6 +91,7 @@ std::shared_ptr<NavigationItem> NavigationBar::backItem() const {
 }
 
 void NavigationBar::itemsDidChange() {
+  shown_ = currentlyAsked();
   rebuildButtons();
   setNeedsLayout();
   setNeedsDisplay();
@@ -165,15 +166,31 @@ void NavigationBar::layoutSubviews() {
   }
 }
 
-void NavigationBar::willDisplay() {
-  // Items are the navigation controller's: a title set after the push is seen here.
+NavigationBar::Shown NavigationBar::currentlyAsked() const {
+  Shown asked;
   const auto top = topItem();
-  std::string title = top ? top->title() : std::string();
-  const bool large = showsLargeTitle();
-  if (title == drawnTitle_ && large == drawnLargeTitle_) return;
-  drawnTitle_ = std::move(title);
-  drawnLargeTitle_ = large;
-  setNeedsDisplay();
+  if (!top) return asked;
+  asked.title = top->title();
+  asked.largeTitle = showsLargeTitle();
+  asked.item = top.get();
+  for (const auto* side : {&top->leftBarButtonItems(), &top->rightBarButtonItems()}) {
+    for (const auto& item : *side) {
+      asked.buttons.push_back({item.get(), item->title(), item->image().get(), item->isEnabled()});
+    }
+  }
+  return asked;
+}
+
+void NavigationBar::willDisplay() {
+  Shown asked = currentlyAsked();
+  const bool buttonsChanged = asked.item != shown_.item || asked.buttons != shown_.buttons;
+  const bool titleChanged = asked.title != shown_.title || asked.largeTitle != shown_.largeTitle;
+  shown_ = std::move(asked);
+  if (buttonsChanged) {
+    rebuildButtons();
+    setNeedsLayout();
+  }
+  if (titleChanged) setNeedsDisplay();
 }
 
 void NavigationBar::draw(GraphicsContext& context, const Rect& rect) {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/graphics/attributed_string.hpp"
@@ -84,8 +85,23 @@ class NavigationBar : public View {
   std::vector<std::shared_ptr<Button>> leftButtons_;
   std::vector<std::shared_ptr<Button>> rightButtons_;
   std::function<void()> backAction_;
-  std::string drawnTitle_;  // the top item's title as last checked, and whether it was large
-  bool drawnLargeTitle_ = false;
+  // What the top item asked of the bar when it was last checked: screens set their items'
+  // titles and buttons after the push, so the bar compares before each display.
+  struct Shown {
+    struct ButtonLook {
+      const BarButtonItem* item = nullptr;
+      std::optional<std::string> title;
+      const Image* image = nullptr;
+      bool enabled = true;
+      bool operator==(const ButtonLook&) const = default;
+    };
+    std::string title;
+    bool largeTitle = false;
+    const NavigationItem* item = nullptr;
+    std::vector<ButtonLook> buttons;
+  };
+  Shown currentlyAsked() const;
+  Shown shown_;
 };
 
 }  // namespace platform

@@ -114,6 +114,11 @@ void ViewController::unembedFromParent() {
   removeFromParent();
 }
 
+void ViewController::setTitle(std::string title) {
+  if (navigationItem_) navigationItem_->setTitle(title);
+  title_ = std::move(title);
+}
+
 const std::shared_ptr<NavigationItem>& ViewController::navigationItem() {
   if (!navigationItem_) navigationItem_ = std::make_shared<NavigationItem>(title_);
   return navigationItem_;

@@ -124,7 +124,8 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
 
   // --- identity and text ---
   const std::string& title() const { return title_; }
-  virtual void setTitle(std::string title) { title_ = std::move(title); }
+  /// Also the navigation item's title, as a bar shows the item's.
+  void setTitle(std::string title);
   /// What a navigation bar shows for this controller; made from the title on first use.
   const std::shared_ptr<NavigationItem>& navigationItem();
   /// What a tab bar shows for this controller; made from the title on first use.

@@ -179,5 +179,29 @@ TEST_F(NavigationControllerTest, TheBarDrawsItsBackgroundLineAndCentredTitle) {
   EXPECT_EQ(image->pixel(5, static_cast<int>(bar.maxY()) + 2), (Color{0, 0, 1, 1}));
 }
 
+// Screens name themselves and set their buttons once loaded, after the push; the bar shows what
+// the top item asks at its next display, and follows later changes of a button's title.
+TEST_F(NavigationControllerTest, TheBarFollowsTitleAndButtonsSetAfterThePush) {
+  auto next = std::make_shared<Page>("", log);
+  nav->pushViewController(next, false);
+  next->setTitle("Trips");
+  auto edit = BarButtonItem::withTitle("Edit");
+  next->navigationItem()->setRightBarButtonItem(edit);
+  Renderer::render(*window);
+  EXPECT_EQ(nav->navigationBar()->topItem()->title(), "Trips");
+  auto button = std::dynamic_pointer_cast<Button>(edit->view());
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->superview().get(), nav->navigationBar().get());
+  EXPECT_EQ(button->title(ControlState::normal), "Edit");
+
+  edit->setTitle("Cancel");
+  edit->setEnabled(false);
+  Renderer::render(*window);
+  button = std::dynamic_pointer_cast<Button>(edit->view());
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->title(ControlState::normal), "Cancel");
+  EXPECT_FALSE(button->isEnabled());
+}
+
 }  // namespace
 }  // namespace platform
