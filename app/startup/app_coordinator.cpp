@@ -163,9 +163,9 @@ void AppCoordinator::showMainInterface() {
   tabsController_ = wrapper;
   std::shared_ptr<IMainCoordinatorFactory> factory;
   if (isPad) {
-    factory = std::make_shared<PadMainCoordinatorFactory>(dependencies_.cloudHelper);
+    factory = std::make_shared<PadMainCoordinatorFactory>(dependencies_.services.cloudHelper);
   } else {
-    factory = std::make_shared<PhoneMainCoordinatorFactory>(dependencies_.cloudHelper);
+    factory = std::make_shared<PhoneMainCoordinatorFactory>(dependencies_.services.cloudHelper);
   }
   auto main = std::make_shared<MainCoordinator>(wrapper, InjectedValues::analytics.get(), factory,
                                                 InjectedValues::defaults.get());

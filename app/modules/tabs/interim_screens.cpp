@@ -186,7 +186,7 @@ void InterimActionsScreen::viewDidLoad() {
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
   for (const auto& action : actions_) {
     auto button = std::make_shared<platform::Button>();
-    button->setTitle(text(action.titleKey));
+    button->setTitle(platform::localizedString(action.titleKey));
     button->setTitleColor(platform::Color::white());
     button->addAction(
         [weak, key = action.titleKey](platform::Control&) {

@@ -74,7 +74,7 @@ void InfoCollectionCell::traitCollectionDidChange(const platform::TraitCollectio
 void InfoCollectionCell::applyColors() {
   const bool dark = traitCollection().isDark();
   if (auto title = titleLabel.lock()) {
-    title->setTextColor(color(NamedColor::kvDarkDarkGray).resolved(dark));
+    title->setTextColor(color(NamedColor::statisticsTextColor).resolved(dark));
   }
   if (auto info = infoLabel.lock()) info->setTextColor(color(NamedColor::kvGray).resolved(dark));
 }

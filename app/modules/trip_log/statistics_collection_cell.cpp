@@ -83,7 +83,7 @@ void StatisticsCollectionCell::traitCollectionDidChange(const platform::TraitCol
 void StatisticsCollectionCell::applyColors() {
   const bool dark = traitCollection().isDark();
   bgView->setBackgroundColor(color(NamedColor::cellLightBgColor));
-  titleLabel->setTextColor(color(NamedColor::kvDarkDarkGray).resolved(dark));
+  titleLabel->setTextColor(color(NamedColor::statisticsTextColor).resolved(dark));
   countLabel->setTextColor(color(NamedColor::statisticsTextColor).resolved(dark));
 }
 

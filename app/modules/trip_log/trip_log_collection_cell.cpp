@@ -205,7 +205,7 @@ void TripLogCollectionCell::traitCollectionDidChange(const platform::TraitCollec
 void TripLogCollectionCell::applyColors() {
   const bool dark = traitCollection().isDark();
   bgView->setBackgroundColor(color(NamedColor::cellLightBgColor));
-  tripDateLabel->setTextColor(color(NamedColor::kvDarkDarkGray).resolved(dark));
+  tripDateLabel->setTextColor(color(NamedColor::statisticsTextColor).resolved(dark));
   for (const auto& label : {distanceTitleLabel, tripTimeTitleLabel}) {
     label->setTextColor(color(NamedColor::kvGray).resolved(dark));
   }

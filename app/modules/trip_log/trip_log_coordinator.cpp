@@ -6,6 +6,7 @@
 #include "app/kit/decorators.hpp"
 #include "app/kit/kit_device.hpp"
 #include "app/kit/styles.hpp"
+#include "app/modules/maps/map_settings_popup_view_controller.hpp"
 #include "app/modules/tabs/interim_screens.hpp"
 #include "app/modules/trip_log/statistics_info_view_controller.hpp"
 #include "app/storage/cloud_kit_helper.hpp"
@@ -140,11 +141,9 @@ void TripLogCoordinator::showMapSettings(const std::shared_ptr<MapTypeObservable
   if (!navigation) return;
   auto presenter = topMostPresented(navigation);
   std::weak_ptr<platform::ViewController> weakPresenter = presenter;
-  // The map-type popup lands with the maps work; until then a titled stand-in closes itself.
-  auto popup = ClosablePlaceholderScreen::create("SavedTrip__Map", [weakPresenter] {
+  auto popup = MapSettingsPopupViewController::make(typeObserver, [weakPresenter] {
     if (auto presenter = weakPresenter.lock()) presenter->dismiss(false);
   });
-  (void)typeObserver;
   presenter->present(popup, false);
 }
 

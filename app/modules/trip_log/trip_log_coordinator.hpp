@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "app/core/observable.hpp"
-#include "app/core/settings_types.hpp"
 #include "app/kit/coordinator.hpp"
+#include "app/modules/maps/map_view_controller.hpp"
 #include "app/modules/tabs/main_tabs.hpp"
 #include "app/modules/trip_log/trip_log_view_controller.hpp"
 #include "tracking/route.hpp"
@@ -37,7 +37,6 @@ class CloudKitHelper;
 
 using RouteHook = std::function<void(const trellium::RoutePtr&)>;
 using RoutesHook = std::function<void(const std::vector<trellium::RoutePtr>&)>;
-using MapTypeObservable = Observable<MapTypeRawValue>;
 
 class ITripLogCoordinatorFactory {
  public:
@@ -63,7 +62,7 @@ class TripLogCoordinatorFactory final : public ITripLogCoordinatorFactory {
 class TripLogCoordinator final : public BaseNavigationCoordinator, public ICoordinatorResettable {
  public:
   /// The initial map type of every map-and-graphs screen: the muted standard map.
-  static constexpr MapTypeRawValue kSavedTripMapType = kMutedStandardMapType;
+  static constexpr platform::MapType kSavedTripMapType = platform::MapType::mutedStandard;
 
   TripLogCoordinator(const std::shared_ptr<platform::NavigationController>& navigation,
                      std::shared_ptr<ITripLogCoordinatorFactory> factory,

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "app/modules/module_scenes.hpp"
 #include "app/modules/tabs/main_coordinator.hpp"
 #include "app/modules/tabs/settings_coordinator.hpp"
 #include "app/modules/tabs/switchable_view_container.hpp"
@@ -53,6 +54,26 @@ TEST_F(TabsTest, PhoneWrapperReportsTwiceAndIgnoresAnIndexOutOfRange) {
   EXPECT_EQ(reports, (std::vector<TabIndices>{{2, 2}}));
 }
 
+// The panel takes only the rows it shows: its tab bar on the trip log and settings tabs, the
+// page strip and start panel above it on the trip tab; the tab's content reaches down to it.
+TEST_F(TabsTest, ThePanelIsAsTallAsTheRowsItShows) {
+  launchToTabs();
+  auto shell = container();
+  const auto layout = [&] {
+    shell->view()->layoutIfNeeded();
+    const double safeBottom = shell->view()->safeAreaInsets().bottom;
+    const platform::Rect panel = shell->bottomPanel->frame();
+    EXPECT_EQ(shell->containerView->frame().maxY(), panel.minY());
+    EXPECT_EQ(panel.maxY(), shell->view()->bounds().height());
+    return panel.height() - safeBottom;
+  };
+  EXPECT_EQ(layout(), 36 + 68 + 49);
+  shell->selectTab(MainTabs::tripLog);
+  EXPECT_EQ(layout(), 49);
+  shell->selectTab(MainTabs::settings);
+  EXPECT_EQ(layout(), 49);
+}
+
 TEST_F(TabsTest, ContainerSelectsNothingBeforeItsControllersAreSet) {
   launchToTabs();
   auto fresh = std::make_shared<korvane::TabsViewContainer>();
@@ -64,6 +85,7 @@ TEST_F(TabsTest, ContainerSelectsNothingBeforeItsControllersAreSet) {
 }
 
 TEST_F(TabsTest, TabletWrapperReportsOnce) {
+  korvane::registerModuleScenes();  // the tab bar loads its editing panel; no launch did it here
   auto tabBar = std::make_shared<korvane::MainTabBarController>();
   auto wrapper = korvane::TabBarControllerWrapper::create(tabBar);
   wrapper->setOnTabChanged([this](TabIndices indices) { reports.push_back(indices); });

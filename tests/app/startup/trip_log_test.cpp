@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <thread>
 
 #include "app/kit/kit_assets.hpp"
@@ -132,6 +133,9 @@ struct DeviceCase {
   bool phone;
   platform::NavigationItem::LargeTitleDisplayMode largeTitle;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const DeviceCase& c, std::ostream* out) { *out << (c.phone ? "phone" : "tablet"); }
 
 class TripLogRowsTest : public TripLogTest, public ::testing::WithParamInterface<DeviceCase> {};
 

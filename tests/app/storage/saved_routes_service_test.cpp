@@ -143,9 +143,13 @@ class UnreadableStorage final : public LocalStorage {
   void updateLastPoint(const trellium::LocationPoint& point, std::uint64_t id) override {
     real_->updateLastPoint(point, id);
   }
+  void saveTogether(const std::function<void()>& writes) override { real_->saveTogether(writes); }
   void addTombstones(const std::vector<std::uint64_t>& ids) override { real_->addTombstones(ids); }
   void deleteRoute(std::uint64_t id, std::function<void()> completion) override {
     real_->deleteRoute(id, std::move(completion));
+  }
+  void deleteRouteLeavingTombstone(std::uint64_t id, std::function<void()> completion) override {
+    real_->deleteRouteLeavingTombstone(id, std::move(completion));
   }
 
  private:

@@ -266,6 +266,7 @@ void BottomPanel::updateLayout() {
   platform::requireOutlet(startInfoLabel, "startInfoLabel")->setHidden(recording);
   platform::requireOutlet(routeInfo, "routeInfo")->setHidden(!recording);
   setNeedsLayout();
+  if (auto parent = superview()) parent->setNeedsLayout();  // the rows shown set its height
 }
 
 void BottomPanel::setRouteTime(platform::TimeInterval seconds) {
@@ -426,13 +427,23 @@ void BottomPanel::didSelectPage(int index) {
   if (auto d = delegate()) d->bottomPanelDidSelectPage(index);
 }
 
+double BottomPanel::shownRowsHeight() const {
+  double height = 0;
+  if (!platform::requireOutlet(tabbarView, "tabbarView")->isHidden()) height += kTabBarHeight;
+  if (!platform::requireOutlet(startPanel, "startPanel")->isHidden()) {
+    height += platform::requireOutlet(startPanelHeight, "startPanelHeight")->constant();
+  }
+  if (!platform::requireOutlet(selectorContainer, "selectorContainer")->isHidden()) {
+    height += kSelectorHeight;
+  }
+  return height;
+}
+
 void BottomPanel::layoutSubviews() {
   if (!contentView_) return;
   contentView_->setFrame(bounds());
   // The nib's constraints, applied by hand: from the bottom inset up, the tab bar, the start
   // panel and the picker strip, each only while shown.
-  constexpr double kTabBarHeight = 49;    // points
-  constexpr double kSelectorHeight = 36;  // points
   const double width = bounds().width();
   double bottom =
       bounds().height() - platform::requireOutlet(bottomConstraint, "bottomConstraint")->constant();

@@ -158,6 +158,9 @@ class BottomPanel : public platform::View,
   }
 
   void layoutSubviews() override;
+  /// The height of the rows shown in the current state (picker strip, start panel, tab bar),
+  /// without the bottom inset: what the panel takes of the screen.
+  double shownRowsHeight() const;
 
  protected:
   void boundsSizeDidChange(platform::Size oldSize) override;
@@ -170,6 +173,8 @@ class BottomPanel : public platform::View,
   void updateStartButton(RouteManagerState state);
   void updateLayout();
   double startPanelHeightFor(const State& state) const;
+  static constexpr double kTabBarHeight = 49;    // points
+  static constexpr double kSelectorHeight = 36;  // points
   void didSelectPage(int index);
   void showRouteTime();
   platform::Rect routeInfoFrame() const;

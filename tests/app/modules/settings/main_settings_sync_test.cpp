@@ -106,7 +106,7 @@ TEST_F(MainSettingsSyncTest, TurningSyncOnEndsAsTheAccountTheTripAndTheLocalStor
                  << ", local file " << c.localStoreFile);
     open(c.localStoreFile,
          c.available ? CloudAccountStatus::available : CloudAccountStatus::noAccount);
-    recorder->hold(c.trip ? testing::pausedTrip(2) : nullptr,
+    recorder->announce(c.trip ? testing::pausedTrip(2) : nullptr,
                    c.trip.value_or(RouteManagerState::readyToRecord));
     toggleSync();
     answerAccount();
@@ -294,7 +294,7 @@ TEST_F(MainSettingsSyncTest, ARecordingAcrossTheReloadKeepsEveryPoint) {
   auto during = std::vector<trellium::LocationPointPtr>{storage_test::point(3)};
   auto after =
       std::vector<trellium::LocationPointPtr>{storage_test::point(4), storage_test::point(5)};
-  recorder->hold(testing::pausedTrip(2), RouteManagerState::recording);
+  recorder->announce(testing::pausedTrip(2), RouteManagerState::recording);
   storage->savePoints(before, id);
   toggleSync();
   answerAccount();

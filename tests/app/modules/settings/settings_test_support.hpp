@@ -101,7 +101,7 @@ class SettingsScreenFixture : public storage_test::StoreFixture {
   std::shared_ptr<platform::RecordingAnalyticsService> analyticsService =
       std::make_shared<platform::RecordingAnalyticsService>();
   std::shared_ptr<AppUserSettings> settings;
-  std::shared_ptr<ObservedRecorder> recorder = std::make_shared<ObservedRecorder>();
+  std::shared_ptr<ScriptedRecorder> recorder = std::make_shared<ScriptedRecorder>();
   std::shared_ptr<SavedRoutesService> routes;
   platform::NotificationCenter notifications;
   std::shared_ptr<platform::Application> app;
