@@ -189,6 +189,7 @@ void NavigationBar::willDisplay() {
   if (buttonsChanged) {
     rebuildButtons();
     setNeedsLayout();
+    layoutIfNeeded();  // the new buttons show in this frame, not the next
   }
   if (titleChanged) setNeedsDisplay();
 }

@@ -389,13 +389,13 @@ void TabsViewContainer::viewDidLayoutSubviews() {
   const double lift =
       bottomPanelBottomConstraint.lock() ? bottomPanelBottomConstraint.lock()->constant() : 0;
   // The panel is as tall as the rows it shows: on the trip log and settings tabs only its tab bar.
-  const double panelHeight = bottomPanel->shownRowsHeight();
+  const double panelHeight = bottomPanel->contentHeight();
   const double panelTop = b.height() - safeBottom - lift - panelHeight;
   bottomPanel->setFrame(Rect::make(0, panelTop, b.width(), panelHeight + safeBottom));
   containerView->setFrame(Rect::make(0, 0, b.width(), std::max(0.0, panelTop)));
   if (auto transparent = transparentView.lock()) transparent->setFrame(b);
   if (auto panel = editingPanel.lock()) {
-    panel->setFrame(Rect::make(0, panelHeight - 49, b.width(), 49));
+    panel->setFrame(bottomPanel->tabBarFrame());
   }
   if (auto sheet = std::dynamic_pointer_cast<platform::ViewController>(pausedRoutePulley_)) {
     root->bringSubviewToFront(sheet->view());

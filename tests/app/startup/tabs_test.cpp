@@ -65,6 +65,9 @@ TEST_F(TabsTest, ThePanelIsAsTallAsTheRowsItShows) {
     const platform::Rect panel = shell->bottomPanel->frame();
     EXPECT_EQ(shell->containerView->frame().maxY(), panel.minY());
     EXPECT_EQ(panel.maxY(), shell->view()->bounds().height());
+    // The tab bar row sits on the safe area, the edit bar over it.
+    EXPECT_EQ(shell->bottomPanel->tabBarFrame().maxY(), panel.height() - safeBottom);
+    EXPECT_EQ(shell->editingPanel.lock()->frame(), shell->bottomPanel->tabBarFrame());
     return panel.height() - safeBottom;
   };
   EXPECT_EQ(layout(), 36 + 68 + 49);

@@ -193,6 +193,7 @@ TEST_F(NavigationControllerTest, TheBarFollowsTitleAndButtonsSetAfterThePush) {
   ASSERT_NE(button, nullptr);
   EXPECT_EQ(button->superview().get(), nav->navigationBar().get());
   EXPECT_EQ(button->title(ControlState::normal), "Edit");
+  EXPECT_GT(button->frame().width(), 0);  // placed in the frame that made it
 
   edit->setTitle("Cancel");
   edit->setEnabled(false);

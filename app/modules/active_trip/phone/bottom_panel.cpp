@@ -427,8 +427,8 @@ void BottomPanel::didSelectPage(int index) {
   if (auto d = delegate()) d->bottomPanelDidSelectPage(index);
 }
 
-double BottomPanel::shownRowsHeight() const {
-  double height = 0;
+double BottomPanel::contentHeight() const {
+  double height = platform::requireOutlet(bottomConstraint, "bottomConstraint")->constant();
   if (!platform::requireOutlet(tabbarView, "tabbarView")->isHidden()) height += kTabBarHeight;
   if (!platform::requireOutlet(startPanel, "startPanel")->isHidden()) {
     height += platform::requireOutlet(startPanelHeight, "startPanelHeight")->constant();
@@ -439,17 +439,23 @@ double BottomPanel::shownRowsHeight() const {
   return height;
 }
 
+Rect BottomPanel::tabBarFrame() const {
+  const double bottom = bounds().height() - safeAreaInsets().bottom -
+                        platform::requireOutlet(bottomConstraint, "bottomConstraint")->constant();
+  return Rect::make(0, bottom - kTabBarHeight, bounds().width(), kTabBarHeight);
+}
+
 void BottomPanel::layoutSubviews() {
   if (!contentView_) return;
   contentView_->setFrame(bounds());
-  // The nib's constraints, applied by hand: from the bottom inset up, the tab bar, the start
-  // panel and the picker strip, each only while shown.
+  // The nib's constraints, applied by hand: from the bottom inset above the safe area up, the
+  // tab bar, the start panel and the picker strip, each only while shown.
   const double width = bounds().width();
-  double bottom =
-      bounds().height() - platform::requireOutlet(bottomConstraint, "bottomConstraint")->constant();
+  const Rect tabBar = tabBarFrame();
+  double bottom = tabBar.maxY();
   auto tabbar = platform::requireOutlet(tabbarView, "tabbarView");
   if (!tabbar->isHidden()) {
-    tabbar->setFrame(Rect::make(0, bottom - kTabBarHeight, width, kTabBarHeight));
+    tabbar->setFrame(tabBar);
     bottom -= kTabBarHeight;
   }
   auto panel = platform::requireOutlet(startPanel, "startPanel");

@@ -158,9 +158,11 @@ class BottomPanel : public platform::View,
   }
 
   void layoutSubviews() override;
-  /// The height of the rows shown in the current state (picker strip, start panel, tab bar),
-  /// without the bottom inset: what the panel takes of the screen.
-  double shownRowsHeight() const;
+  /// What the panel needs above the safe area: the rows shown in the current state (picker strip,
+  /// start panel, tab bar) and the bottom inset under them.
+  double contentHeight() const;
+  /// Where the tab bar row sits in the panel's bounds (also while it is hidden).
+  platform::Rect tabBarFrame() const;
 
  protected:
   void boundsSizeDidChange(platform::Size oldSize) override;
