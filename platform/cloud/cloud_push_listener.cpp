@@ -83,6 +83,7 @@ void CloudPushListener::run() {
       }
     }
     if (!connection) {
+      reconnecting = true;  // what changes before this install listens, it must still take in
       if (!wait(-1, pause)) break;
       pause = std::min(pause * 2, 30);
       continue;
@@ -91,7 +92,9 @@ void CloudPushListener::run() {
     listening_ = true;
     if (reconnecting) onChanges_({});  // what changed while nobody listened is unknown
     reconnecting = true;
-    while (wait(connection->socket(), 60)) {
+    // Notices can come in with the answer to LISTEN, already read off the socket: take them
+    // before waiting on it.
+    do {
       auto received = connection->takeNotifications();
       if (!received) break;  // the connection broke: connect again
       std::set<RecordChangeNotice> changes;
@@ -99,7 +102,7 @@ void CloudPushListener::run() {
         if (auto notice = parseNotice(n.payload)) changes.insert(*notice);
       }
       if (!changes.empty()) onChanges_(changes);
-    }
+    } while (wait(connection->socket(), 60));
     listening_ = false;
   }
   listening_ = false;
