@@ -15,4 +15,10 @@ void CollectionViewCell::layoutSubviews() {
   contentView_->setFrame(bounds());
 }
 
+std::vector<std::shared_ptr<View>> CollectionViewCell::nibChildren() const {
+  auto children = subviews();
+  if (contentView_->superview().get() != this) children.push_back(contentView_);
+  return children;
+}
+
 }  // namespace platform

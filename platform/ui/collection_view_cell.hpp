@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/view.hpp"
 
@@ -27,6 +28,7 @@ class CollectionViewCell : public CollectionReusableView {
   CollectionViewCell();
 
   const std::shared_ptr<View>& contentView() const { return contentView_; }
+  std::vector<std::shared_ptr<View>> nibChildren() const override;
   bool isSelected() const { return selected_; }
   virtual void setSelected(bool selected) { selected_ = selected; }
   bool isHighlighted() const { return highlighted_; }

@@ -8,7 +8,7 @@ namespace {
 
 void awakeTree(View& view) {
   view.awakeFromNib();
-  for (const auto& child : std::vector(view.subviews())) awakeTree(*child);
+  for (const auto& child : view.nibChildren()) awakeTree(*child);
 }
 
 }  // namespace

@@ -87,4 +87,10 @@ void TableViewCell::layoutSubviews() {
   }
 }
 
+std::vector<std::shared_ptr<View>> TableViewCell::nibChildren() const {
+  auto children = subviews();
+  if (contentView_->superview().get() != this) children.push_back(contentView_);
+  return children;
+}
+
 }  // namespace platform

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/view.hpp"
 
@@ -27,6 +28,7 @@ class TableViewCell : public View {
   void setReuseIdentifier(std::string identifier) { reuseIdentifier_ = std::move(identifier); }
 
   const std::shared_ptr<View>& contentView() const { return contentView_; }
+  std::vector<std::shared_ptr<View>> nibChildren() const override;
 
   TableViewCellSelectionStyle selectionStyle() const { return selectionStyle_; }
   void setSelectionStyle(TableViewCellSelectionStyle style);

@@ -148,6 +148,9 @@ class View : public std::enable_shared_from_this<View> {
   // --- hierarchy ---
   std::shared_ptr<View> superview() const { return superview_.lock(); }
   const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
+  /// The views a nib wakes after this one: its subviews, and for a cell its content view, which
+  /// joins the cell only at its first layout.
+  virtual std::vector<std::shared_ptr<View>> nibChildren() const { return subviews_; }
   /// The window at the root of this view's tree, if any.
   Window* window() const;
   void addSubview(const std::shared_ptr<View>& view);

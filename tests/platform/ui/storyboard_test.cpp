@@ -4,8 +4,10 @@
 
 #include "platform/foundation/testing/task_environment.hpp"
 #include "platform/ui/bundle_info.hpp"
+#include "platform/ui/collection_view_cell.hpp"
 #include "platform/ui/label.hpp"
 #include "platform/ui/nib.hpp"
+#include "platform/ui/table_view_cell.hpp"
 
 namespace platform {
 namespace {
@@ -100,6 +102,28 @@ TEST(NibTest, BuildsTopLevelViewsConnectsOutletsAndWakesThem) {
   EXPECT_DEATH(Nib("Panel_Pad", registry), "nib named 'Panel_Pad'");
   ViewController notAPanel;
   EXPECT_DEATH(Nib("Panel", registry).instantiate(notAPanel), "owner is missing or of the wrong");
+}
+
+// A cell's content view joins the cell only at its first layout; what a nib put in it wakes too.
+TEST(NibTest, WakesWhatACellsContentViewHolds) {
+  NibRegistry registry;
+  registry.add("Cells", [](const NibOwner&) {
+    auto row = std::make_shared<TableViewCell>();
+    row->contentView()->addSubview(std::make_shared<Panel>());
+    auto item = std::make_shared<CollectionViewCell>();
+    item->contentView()->addSubview(std::make_shared<Panel>());
+    return std::vector<std::shared_ptr<View>>{row, item};
+  });
+  ViewController owner;
+  for (const auto& cell : Nib("Cells", registry).instantiate(owner)) {
+    std::shared_ptr<View> content;
+    if (auto row = std::dynamic_pointer_cast<TableViewCell>(cell)) content = row->contentView();
+    if (auto item = std::dynamic_pointer_cast<CollectionViewCell>(cell)) {
+      content = item->contentView();
+    }
+    ASSERT_NE(content, nullptr);
+    EXPECT_TRUE(std::static_pointer_cast<Panel>(content->subviews().front())->awoken);
+  }
 }
 
 TEST(BundleInfoTest, ReadsTextEntriesAndRejectsOtherKinds) {
