@@ -42,8 +42,23 @@ void Label::setFont(Font font) {
 }
 
 void Label::setTextColor(Paint color) {
+  dynamicTextColor_.reset();
   textColor_ = std::move(color);
   setNeedsDisplay();
+}
+
+void Label::setTextColor(const DynamicColor& color) {
+  dynamicTextColor_ = color;
+  textColor_ = Paint{traitCollection().resolve(color)};
+  setNeedsDisplay();
+}
+
+void Label::traitCollectionDidChange(const TraitCollection& previous) {
+  View::traitCollectionDidChange(previous);
+  if (dynamicTextColor_) {
+    textColor_ = Paint{traitCollection().resolve(*dynamicTextColor_)};
+    setNeedsDisplay();
+  }
 }
 
 void Label::setTextAlignment(TextAlignment alignment) {

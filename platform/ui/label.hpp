@@ -36,6 +36,9 @@ class Label : public View {
   /// A plain colour or a pattern colour.
   const Paint& textColor() const { return textColor_; }
   void setTextColor(Paint color);
+  /// A colour per appearance, resolved now and whenever the label's appearance changes.
+  void setTextColor(const DynamicColor& color);
+  void traitCollectionDidChange(const TraitCollection& previous) override;
   TextAlignment textAlignment() const { return alignment_; }
   void setTextAlignment(TextAlignment alignment);
   int numberOfLines() const { return lines_; }
@@ -81,6 +84,7 @@ class Label : public View {
   bool attributedByCaller_ = false;  // set through setAttributedText: keep its attributes
   Font font_;
   Paint textColor_ = Color::black();
+  std::optional<DynamicColor> dynamicTextColor_;
   std::optional<Paint> highlightedColor_;
   TextAlignment alignment_ = TextAlignment::natural;
   int lines_ = 1;

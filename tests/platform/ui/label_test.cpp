@@ -6,6 +6,7 @@
 #include "platform/graphics/image.hpp"
 #include "platform/graphics/image_context.hpp"
 #include "platform/ui/renderer.hpp"
+#include "platform/ui/window.hpp"
 
 namespace platform {
 namespace {
@@ -67,6 +68,23 @@ TEST_F(LabelTest, AlignmentMovesTheText) {
   auto image = Renderer::render(*label, 1);
   EXPECT_EQ(redPixels(*image, 0, 0, 150, 40), 0);
   EXPECT_GT(redPixels(*image, 150, 0, 300, 40), 0);
+}
+
+TEST_F(LabelTest, AColourPerAppearanceFollowsTheLabelsAppearance) {
+  auto window = Window::create(Rect::make(0, 0, 200, 100));
+  auto label = std::make_shared<Label>();
+  window->addSubview(label);
+  label->setTextColor(DynamicColor{Color::black(), Color::white()});
+  EXPECT_EQ(label->textColor(), Paint{Color::black()});
+  TraitCollection dark = window->windowTraits();
+  dark.userInterfaceStyle = UserInterfaceStyle::dark;
+  window->setWindowTraits(dark);
+  EXPECT_EQ(label->textColor(), Paint{Color::white()});
+  label->setTextColor(Paint{Color::gray(0.5)});  // a plain colour ends the following
+  TraitCollection light = dark;
+  light.userInterfaceStyle = UserInterfaceStyle::light;
+  window->setWindowTraits(light);
+  EXPECT_EQ(label->textColor(), Paint{Color::gray(0.5)});
 }
 
 TEST_F(LabelTest, TextAndAttributedTextStayInStep) {
