@@ -9,7 +9,9 @@ namespace korvane {
 
 namespace {
 constexpr double kTitleFontSize = 17;  // points
-}
+// Dark on the light cells of the light appearance, white on the dark ones.
+const platform::DynamicColor kTitleColor{platform::Color::rgb(28, 28, 30), platform::Color::white()};
+}  // namespace
 
 void styleOptionCell(platform::TableViewCell& cell, platform::TableViewCellSelectionStyle style) {
   cell.setSelectionStyle(style);
@@ -19,7 +21,7 @@ void styleOptionCell(platform::TableViewCell& cell, platform::TableViewCellSelec
 std::shared_ptr<platform::Label> addTitleLabel(platform::TableViewCell& cell) {
   auto label = std::make_shared<platform::Label>();
   label->setFont(appFont("SFProDisplay-Regular", kTitleFontSize));
-  label->setTextColor(platform::Color::white());
+  label->setTextColor(kTitleColor);
   cell.contentView()->addSubview(label);
   return label;
 }

@@ -9,6 +9,8 @@ void RoundedUISegmentedControl::awakeFromNib() {
   SegmentedControl::awakeFromNib();
   layer()->setMaskedCorners(platform::CornerMask::all);
   setTintColor(platform::Color::clear());
+  // A slate capsule carries the white titles on light and dark cells alike.
+  setBackgroundColor(platform::Color::rgb(99, 99, 102));
   setClipsToBounds(true);
   layer()->removeAllAnimations();
   platform::TextAttributes attributes;

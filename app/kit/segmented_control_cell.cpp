@@ -7,7 +7,7 @@ namespace korvane {
 
 namespace {
 constexpr double kSegmentedCellMargin = 16;  // points
-constexpr double kControlWidth = 180;        // points
+constexpr double kControlWidth = 210;        // points: "While Moving" fits its half
 constexpr double kControlHeight = 32;        // points
 }  // namespace
 
