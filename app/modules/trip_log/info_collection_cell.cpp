@@ -66,17 +66,12 @@ void InfoCollectionCell::layoutSubviews() {
   }
 }
 
-void InfoCollectionCell::traitCollectionDidChange(const platform::TraitCollection& previous) {
-  CollectionViewCell::traitCollectionDidChange(previous);
-  applyColors();
-}
-
+// Colours per appearance: the labels and the card follow the appearance by themselves.
 void InfoCollectionCell::applyColors() {
-  const bool dark = traitCollection().isDark();
   if (auto title = titleLabel.lock()) {
-    title->setTextColor(color(NamedColor::statisticsTextColor).resolved(dark));
+    title->setTextColor(color(NamedColor::statisticsTextColor));
   }
-  if (auto info = infoLabel.lock()) info->setTextColor(color(NamedColor::kvGray).resolved(dark));
+  if (auto info = infoLabel.lock()) info->setTextColor(color(NamedColor::kvGray));
 }
 
 }  // namespace korvane

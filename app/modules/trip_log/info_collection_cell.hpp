@@ -30,7 +30,6 @@ class InfoCollectionCell : public platform::CollectionViewCell,
 
   void configure(const State& state);
   void layoutSubviews() override;
-  void traitCollectionDidChange(const platform::TraitCollection& previous) override;
 
   std::weak_ptr<platform::Label> titleLabel;
   std::weak_ptr<platform::Label> infoLabel;

@@ -75,16 +75,11 @@ void StatisticsCollectionCell::layoutSubviews() {
   highlightedLayer_->setFrame(contentView()->bounds());
 }
 
-void StatisticsCollectionCell::traitCollectionDidChange(const platform::TraitCollection& previous) {
-  CollectionViewCell::traitCollectionDidChange(previous);
-  applyColors();
-}
-
+// Colours per appearance: the labels and the card follow the appearance by themselves.
 void StatisticsCollectionCell::applyColors() {
-  const bool dark = traitCollection().isDark();
   bgView->setBackgroundColor(color(NamedColor::cellLightBgColor));
-  titleLabel->setTextColor(color(NamedColor::statisticsTextColor).resolved(dark));
-  countLabel->setTextColor(color(NamedColor::statisticsTextColor).resolved(dark));
+  titleLabel->setTextColor(color(NamedColor::statisticsTextColor));
+  countLabel->setTextColor(color(NamedColor::statisticsTextColor));
 }
 
 }  // namespace korvane

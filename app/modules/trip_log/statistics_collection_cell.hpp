@@ -35,7 +35,6 @@ class StatisticsCollectionCell : public platform::CollectionViewCell,
   void setHighlighted(bool highlighted) override;
   void setSelected(bool selected) override;
   void layoutSubviews() override;
-  void traitCollectionDidChange(const platform::TraitCollection& previous) override;
 
   std::shared_ptr<platform::View> bgView;
   std::shared_ptr<platform::Label> titleLabel;

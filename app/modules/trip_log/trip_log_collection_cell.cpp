@@ -167,7 +167,6 @@ void TripLogCollectionCell::configure(const TripLogCellData& data) {
   distanceLabel->setAttributedText(cardValue(units->distanceText(distance, 1, "")));
   tripTimeLabel->setAttributedText(cardValue(AppFormatter::timeSummary(false, "", allTime)));
   platform::requireOutlet(mapImageView, "mapImageView")->setImage(data.routeImage);
-  applyColors();
 }
 
 void TripLogCollectionCell::layoutSubviews() {
@@ -197,20 +196,15 @@ void TripLogCollectionCell::layoutSubviews() {
   highlightedLayer()->setFrame(card);
 }
 
-void TripLogCollectionCell::traitCollectionDidChange(const platform::TraitCollection& previous) {
-  CollectionViewCell::traitCollectionDidChange(previous);
-  applyColors();
-}
-
+// Colours per appearance: the labels and the card follow the appearance by themselves.
 void TripLogCollectionCell::applyColors() {
-  const bool dark = traitCollection().isDark();
   bgView->setBackgroundColor(color(NamedColor::cellLightBgColor));
-  tripDateLabel->setTextColor(color(NamedColor::statisticsTextColor).resolved(dark));
+  tripDateLabel->setTextColor(color(NamedColor::statisticsTextColor));
   for (const auto& label : {distanceTitleLabel, tripTimeTitleLabel}) {
-    label->setTextColor(color(NamedColor::kvGray).resolved(dark));
+    label->setTextColor(color(NamedColor::kvGray));
   }
   for (const auto& label : {distanceLabel, tripTimeLabel}) {
-    label->setTextColor(color(NamedColor::statisticsTextColor).resolved(dark));
+    label->setTextColor(color(NamedColor::statisticsTextColor));
   }
 }
 

@@ -60,7 +60,6 @@ class TripLogCollectionCell : public platform::CollectionViewCell,
   void setHighlighted(bool highlighted) override;
   void setSelected(bool selected) override;
   void layoutSubviews() override;
-  void traitCollectionDidChange(const platform::TraitCollection& previous) override;
 
   // Outlets.
   std::weak_ptr<platform::ImageView> checkboxImage;
