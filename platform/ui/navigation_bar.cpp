@@ -108,7 +108,9 @@ std::shared_ptr<Button> NavigationBar::makeButton(const std::shared_ptr<BarButto
   auto button = std::make_shared<Button>(ButtonType::system);
   if (item->title()) button->setTitle(*item->title());
   if (item->image()) button->setImage(item->image());
-  button->setTitleColor(item->tintColor().value_or(tintColor()));
+  const Color tint = item->tintColor().value_or(tintColor());
+  button->setTitleColor(tint);
+  button->setTitleColor(tint.withAlpha(tint.alpha * 0.35), ControlState::disabled);  // dimmed
   button->setEnabled(item->isEnabled());
   std::weak_ptr<BarButtonItem> weakItem = item;
   button->addAction(

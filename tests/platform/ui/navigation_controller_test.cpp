@@ -202,6 +202,8 @@ TEST_F(NavigationControllerTest, TheBarFollowsTitleAndButtonsSetAfterThePush) {
   ASSERT_NE(button, nullptr);
   EXPECT_EQ(button->title(ControlState::normal), "Cancel");
   EXPECT_FALSE(button->isEnabled());
+  EXPECT_LT(button->titleColor(ControlState::disabled).alpha,
+            button->titleColor(ControlState::normal).alpha);  // a disabled button looks it
 }
 
 }  // namespace
