@@ -27,7 +27,7 @@ class Install {
     defaults_ = std::make_shared<platform::UserDefaults>(documents_ / "standard.json");
     cloud_ = platform::PostgresCloudContainer::create(
         CoreDataProvider::kCloudContainerIdentifier, connection,
-        [this](std::function<void()> answer) { answers_.push(std::move(answer)); });
+        [answers = answers_](std::function<void()> answer) { answers->push(std::move(answer)); });
     cloud_->setRemoteNotificationHandler([this](const platform::json::Json& payload) {
       // The application delegate: only a cloud-database push re-reads the trips.
       if (service && platform::CloudNotification::fromRemoteNotification(payload)) {
@@ -88,14 +88,14 @@ class Install {
       EXPECT_TRUE(done.pop());
       provider->waitUntilWritesFinished();
     }
-    while (auto answer = answers_.pop(std::chrono::seconds(0))) (*answer)();
+    while (auto answer = answers_->pop(std::chrono::seconds(0))) (*answer)();
     env_.runUntilIdle();
   }
 
   /// Runs answers (pushes among them) as the main queue would, until `done` or 30 s pass.
   bool waitFor(const std::function<bool()>& done) {
     for (int turns = 0; !done(); ++turns) {
-      auto answer = answers_.pop(std::chrono::seconds(1));
+      auto answer = answers_->pop(std::chrono::seconds(1));
       if (answer) (*answer)();
       provider->waitUntilWritesFinished();
       env_.runUntilIdle();
@@ -128,7 +128,10 @@ class Install {
   std::shared_ptr<platform::UserDefaults> defaults_;
   std::shared_ptr<platform::PostgresCloudContainer> cloud_;
   std::weak_ptr<platform::CloudStoreMirroring> mirror_;
-  Inbox<std::function<void()>> answers_;
+  // Shared with the container: a push still on its way when this install is gone lands in an
+  // inbox nobody reads.
+  std::shared_ptr<Inbox<std::function<void()>>> answers_ =
+      std::make_shared<Inbox<std::function<void()>>>();
 };
 
 class CloudMirrorTest : public ::testing::Test {
