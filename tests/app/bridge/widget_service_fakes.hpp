@@ -1,9 +1,10 @@
 #pragma once
 
-// A recorder and a saved-trips list the widget service's tests drive by hand, and trips made of
-// points one second apart.
+// A recorder and a saved-trips list the bridge's tests drive by hand, and trips made of points
+// one second apart.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/core/weak_observer_list.hpp"
@@ -13,6 +14,25 @@
 #include "tracking/route.hpp"
 
 namespace korvane::bridge_test {
+
+/// A trip created at `creationTime` with `count` moving points one second apart at `speed` m/s,
+/// `allTime` seconds long; its statistics come from the points.
+inline trellium::RoutePtr tripWithPoints(double creationTime, int count, double speed = 10,
+                                         double allTime = 307) {
+  auto calculator = std::make_shared<trellium::LocationPointCalculator>();
+  std::vector<trellium::LocationPointPtr> points;
+  for (int i = 0; i < count; ++i) {
+    points.push_back(std::make_shared<trellium::LocationPoint>(
+        trellium::PointType::moving(), creationTime + i, 3, 5, speed, 100,
+        platform::Coordinate2D{48.0 + 0.00009 * i, 11.0}, 0));
+  }
+  const trellium::RouteAdditionalInfo info(points, *calculator);
+  auto route = std::make_shared<trellium::Route>(
+      calculator, info, std::make_shared<trellium::RouteTimeInfo>(0, allTime, 0), points,
+      creationTime);
+  route->setName("Ride " + std::to_string(static_cast<long long>(creationTime)));
+  return route;
+}
 
 class HeldRecorder final : public IRouteRecorder {
  public:
@@ -24,10 +44,24 @@ class HeldRecorder final : public IRouteRecorder {
   void removeObserver(const RouteRecorderObserver* observer) override {
     observers.remove(observer);
   }
-  void start() override {}
-  void pause() override {}
-  void resume() override {}
-  void stop(RemoveData, Saved) override {}
+  // The operations move between the states as the real recorder's do and are listed in `calls`;
+  // each start() makes a new trip with an identifier of its own.
+  void start() override {
+    calls.push_back("start");
+    hold(tripWithPoints(700000000 + 1000.0 * ++starts_, 0), RouteManagerState::recording);
+  }
+  void pause() override {
+    calls.push_back("pause");
+    hold(route_, RouteManagerState::suspended);
+  }
+  void resume() override {
+    calls.push_back("resume");
+    hold(route_, RouteManagerState::recording);
+  }
+  void stop(RemoveData removeData, Saved) override {
+    calls.push_back(removeData == RemoveData::yes ? "stop discard" : "stop");
+    hold(nullptr, RouteManagerState::readyToRecord);
+  }
   bool isStoreFailing() const override { return false; }
   void rename(const std::string&) override {}
   void recover() override {}
@@ -43,10 +77,12 @@ class HeldRecorder final : public IRouteRecorder {
   }
 
   WeakObserverList<RouteRecorderObserver> observers;
+  std::vector<std::string> calls;
 
  private:
   RouteManagerState state_ = RouteManagerState::readyToRecord;
   trellium::RoutePtr route_;
+  int starts_ = 0;
 };
 
 /// The saved list (newest first) as the test sets it; the events are told by hand.
@@ -71,25 +107,6 @@ class ListedTrips final : public ISavedRoutesService {
   std::vector<trellium::RoutePtr> list;
   WeakObserverList<SavedRoutesServiceObserver> observers;
 };
-
-/// A trip created at `creationTime` with `count` moving points one second apart at `speed` m/s,
-/// `allTime` seconds long; its statistics come from the points.
-inline trellium::RoutePtr tripWithPoints(double creationTime, int count, double speed = 10,
-                                         double allTime = 307) {
-  auto calculator = std::make_shared<trellium::LocationPointCalculator>();
-  std::vector<trellium::LocationPointPtr> points;
-  for (int i = 0; i < count; ++i) {
-    points.push_back(std::make_shared<trellium::LocationPoint>(
-        trellium::PointType::moving(), creationTime + i, 3, 5, speed, 100,
-        platform::Coordinate2D{48.0 + 0.00009 * i, 11.0}, 0));
-  }
-  const trellium::RouteAdditionalInfo info(points, *calculator);
-  auto route = std::make_shared<trellium::Route>(
-      calculator, info, std::make_shared<trellium::RouteTimeInfo>(0, allTime, 0), points,
-      creationTime);
-  route->setName("Ride " + std::to_string(static_cast<long long>(creationTime)));
-  return route;
-}
 
 /// The trip's list entry: the same header without points, as the saved list holds it.
 inline trellium::RoutePtr listEntry(const trellium::Route& stored) {

@@ -1,0 +1,264 @@
+// The watch session service over a scripted link and a recorder that follows the state rules:
+// what the messages say, the commands held back until launch has finished, the commands checked
+// against the recorder's state, and the fallback of a live message that fails.
+
+#include "app/bridge/watch_session.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/services/analytics_logger.hpp"
+#include "app/storage/defaults_storage.hpp"
+#include "platform/analytics/recording_analytics_service.hpp"
+#include "platform/foundation/files.hpp"
+#include "platform/foundation/testing/task_environment.hpp"
+#include "tests/app/bridge/scripted_watch_session.hpp"
+#include "tests/app/bridge/widget_service_fakes.hpp"
+#include "tests/support/recording_log_writer.hpp"
+#include "tests/support/scripted_location.hpp"
+
+namespace korvane {
+namespace {
+
+namespace json = platform::json;
+namespace pw = platform::watch;
+using bridge_test::ScriptedWatchSession;
+
+class WatchSessionTest : public ::testing::Test {
+ protected:
+  WatchSessionTest() {
+    settings->setSpeedUnitType(trellium::Units::km);
+    service = WatchSession::create(
+        {settings, std::make_shared<trellium::UnitsProvider>(settings, platform::Locale("en_US")),
+         routes, recorder, location, analytics, log},
+        link, environment.runLoop());
+    service->setCommandObserver(
+        [this](const WatchCommunicatonMessage& command, bool carriedOut, RouteManagerState state) {
+          commands.push_back(std::string(command.name()) + (carriedOut ? " done " : " ignored ") +
+                             std::to_string(rawValue(state)));
+        });
+    service->activate();
+    link->calls.clear();
+  }
+
+  /// The sends since the last call, as "kind routeState" lines.
+  std::vector<std::string> takeSends() {
+    std::vector<std::string> sends;
+    for (const std::string& call : link->calls) {
+      const std::size_t space = call.find(' ');
+      const json::Json body = json::parse(call.substr(space + 1));
+      sends.push_back(call.substr(0, space) + " " +
+                      std::to_string(body["context"]["routeState"].get<int>()));
+    }
+    link->calls.clear();
+    return sends;
+  }
+  /// The last message sent, as JSON.
+  json::Json lastSent() const {
+    const std::string& call = link->calls.back();
+    return json::parse(call.substr(call.find(' ') + 1));
+  }
+  std::vector<std::string> analyticsEvents() const {
+    std::vector<std::string> names;
+    for (const auto& event : analyticsService->events()) names.push_back(event.name);
+    return names;
+  }
+  void publishFix(double latitude) {
+    location->locationObserver()->notify(
+        trellium::LocationPointObservingValue::point(std::make_shared<trellium::LocationPoint>(
+            trellium::PointType::moving(), 700000000, 3, 5, 10, 100,
+            platform::Coordinate2D{latitude, 11.0}, 90)));
+  }
+
+  platform::testing::TaskEnvironment environment;
+  platform::files::ScratchDirectory folder{"watch-session"};
+  std::shared_ptr<DefaultsStorage> defaults = std::make_shared<DefaultsStorage>(
+      std::make_shared<platform::UserDefaults>(folder.path() / "standard.json"));
+  std::shared_ptr<platform::RecordingAnalyticsService> analyticsService =
+      std::make_shared<platform::RecordingAnalyticsService>();
+  std::shared_ptr<AnalyticsLogger> analytics =
+      std::make_shared<AnalyticsLogger>(defaults, analyticsService);
+  std::shared_ptr<testing_support::RecordingLogWriter> log =
+      std::make_shared<testing_support::RecordingLogWriter>();
+  std::shared_ptr<AppUserSettings> settings =
+      std::make_shared<AppUserSettings>(defaults, analytics, log, platform::Locale("en_US"));
+  std::shared_ptr<bridge_test::ListedTrips> routes = std::make_shared<bridge_test::ListedTrips>();
+  std::shared_ptr<bridge_test::HeldRecorder> recorder =
+      std::make_shared<bridge_test::HeldRecorder>();
+  platform::NotificationCenter notifications;
+  std::shared_ptr<LocationService> location = LocationService::create(
+      log, nullptr, testing_support::scriptedLocation(environment.runLoop()).second, notifications,
+      environment.runLoop());
+  std::shared_ptr<ScriptedWatchSession> link = std::make_shared<ScriptedWatchSession>();
+  std::shared_ptr<WatchSession> service;
+  std::vector<std::string> commands;
+};
+
+TEST_F(WatchSessionTest, TheMessageReadsTheRecorderTheFixAndTheSavedTrips) {
+  PhoneCommunicationMessage message = service->makeMessage();
+  EXPECT_EQ(message.context, (PhoneCommunicationContext{RouteManagerState::readyToRecord, false,
+                                                        true, true, false}));
+  EXPECT_FALSE(message.route);
+  EXPECT_FALSE(message.location);
+  EXPECT_EQ(message.widgetStatistics, (WidgetStatisticsData{0, 0, {"0.0", "km"}}));
+
+  settings->setIsPrivacyPolicyConsent(true);
+  routes->list = {bridge_test::tripWithPoints(600000000, 5), bridge_test::tripWithPoints(0, 3)};
+  const std::pair<int, bool> enough[] = {{0, false}, {2, false}, {3, true}};
+  for (const auto& [points, isEnough] : enough) {
+    recorder->hold(bridge_test::tripWithPoints(700000000, points), RouteManagerState::suspended);
+    message = service->makeMessage();
+    EXPECT_EQ(message.context.isEnoughData, isEnough) << points;
+    EXPECT_EQ(message.context.routeState, RouteManagerState::suspended);
+    EXPECT_TRUE(message.context.isPrivacyPolicyConsent);
+    EXPECT_TRUE(message.route);
+  }
+  EXPECT_EQ(message.widgetStatistics.rides, 2);
+  EXPECT_EQ(message.widgetStatistics.timeSummary, 614);
+
+  // A fix is remembered until updates are disabled; each one is sent.
+  link->calls.clear();
+  publishFix(-33.5);
+  EXPECT_NE(lastSent()["location"]["coordinate"].get<std::string>().find("S\n"), std::string::npos);
+  location->locationObserver()->notify(
+      trellium::LocationPointObservingValue::disabledLocationUpdates());
+  EXPECT_EQ(link->calls.size(), 2u);
+  EXPECT_FALSE(lastSent().contains("location"));
+  EXPECT_FALSE(service->makeMessage().location);
+}
+
+TEST_F(WatchSessionTest, SendsOnEachOccasionAndQueuesWhileTheWatchIsAway) {
+  service->activationDidCompleted();
+  recorder->hold(bridge_test::tripWithPoints(700000000, 3), RouteManagerState::recording);  // sends
+  service->didUpdate(recorder->route());
+  service->sendCurrentState();
+  link->reachable = false;
+  service->sendCurrentState();
+  EXPECT_EQ(takeSends(), (std::vector<std::string>{"message 0", "message 1", "message 1",
+                                                   "message 1", "userInfo 1"}));
+}
+
+TEST_F(WatchSessionTest, TheFirstCommandBeforeLaunchIsCarriedOutAfterItAndLaterOnesAreLost) {
+  service->didReciveWithMessage({{"startRoute", "_"}});
+  service->didReciveWithMessage({{"pauseRoute", "_"}});
+  EXPECT_TRUE(link->calls.empty());
+  service->didReciveWithData(platform::Data{'{', '"', 'n', 'e', 'e', 'd', 'e', 'd', 'U', 'p',
+                                            'd', 'a', 't', 'e', '"', ':', '"', '_', '"', '}'});
+  EXPECT_EQ(takeSends(), std::vector<std::string>{"message 0"});  // answered while not ready
+  EXPECT_TRUE(recorder->calls.empty());
+
+  service->startHandlingMessages();
+  service->sendCurrentState();
+  EXPECT_EQ(recorder->calls, std::vector<std::string>{"start"});
+  EXPECT_EQ(takeSends(), (std::vector<std::string>{"message 1", "message 1"}));
+  EXPECT_EQ(commands, std::vector<std::string>{"startRoute done 1"});
+  EXPECT_EQ(analyticsEvents(), std::vector<std::string>{"route_start"});
+}
+
+TEST_F(WatchSessionTest, ACachedCommandTheStateNoLongerAllowsIsIgnored) {
+  service->didReciveWithApplicationContext({{"startRoute", "_"}});
+  recorder->hold(bridge_test::tripWithPoints(700000000, 4), RouteManagerState::recording);
+  const trellium::RoutePtr recovered = recorder->route();
+  service->startHandlingMessages();
+  EXPECT_EQ(recorder->route(), recovered);
+  EXPECT_TRUE(recorder->calls.empty());
+  EXPECT_EQ(commands, std::vector<std::string>{"startRoute ignored 1"});
+}
+
+TEST_F(WatchSessionTest, CommandsAreCheckedAgainstTheRecordersState) {
+  service->startHandlingMessages();
+  using Command = WatchCommunicatonMessage;
+  struct Row {
+    RouteManagerState state;
+    Command command;
+    const char* recorderCall;  // "" when the command changes nothing
+    const char* event;         // the analytics event, "" for none
+  };
+  const Row rows[] = {
+      {RouteManagerState::readyToRecord, Command::startRoute(), "start", "route_start"},
+      {RouteManagerState::recording, Command::startRoute(), "", ""},
+      {RouteManagerState::suspended, Command::startRoute(), "", ""},
+      {RouteManagerState::recording, Command::pauseRoute(), "pause", ""},
+      {RouteManagerState::readyToRecord, Command::pauseRoute(), "", ""},
+      {RouteManagerState::suspended, Command::pauseRoute(), "", ""},
+      {RouteManagerState::suspended, Command::resumeRoute(), "resume", ""},
+      {RouteManagerState::recording, Command::resumeRoute(), "", ""},
+      {RouteManagerState::readyToRecord, Command::resumeRoute(), "", ""},
+      {RouteManagerState::recording, Command::stopRoute(false), "stop", "route_recorded"},
+      {RouteManagerState::suspended, Command::stopRoute(true), "stop discard", "route_discarded"},
+      {RouteManagerState::readyToRecord, Command::stopRoute(false), "", ""},
+  };
+  for (const Row& row : rows) {
+    trellium::RoutePtr held;
+    if (row.state != RouteManagerState::readyToRecord) {
+      held = bridge_test::tripWithPoints(700000000, 4);
+    }
+    recorder->hold(held, row.state);
+    recorder->calls.clear();
+    link->calls.clear();
+    log->clear();
+    analyticsService->clearCalls();
+    const std::string what =
+        std::string(row.command.name()) + " in state " + std::to_string(rawValue(row.state));
+
+    service->handle(row.command);
+    if (*row.recorderCall) {
+      EXPECT_EQ(recorder->calls, std::vector<std::string>{row.recorderCall}) << what;
+      EXPECT_FALSE(log->contains(LogPriority::info, "Ignored the watch command")) << what;
+    } else {
+      // The trip, its identifier and its points stay as they were; the watch hears the state.
+      EXPECT_TRUE(recorder->calls.empty()) << what;
+      EXPECT_EQ(recorder->route(), held) << what;
+      EXPECT_EQ(recorder->state(), row.state) << what;
+      if (held) {
+        EXPECT_EQ(recorder->route()->locationPointsArray().size(), 4u) << what;
+      }
+      EXPECT_EQ(takeSends(),
+                std::vector<std::string>{"message " + std::to_string(rawValue(row.state))})
+          << what;
+      EXPECT_TRUE(log->contains(LogPriority::info,
+                                "Ignored the watch command " + std::string(row.command.name())))
+          << what;
+    }
+    EXPECT_EQ(analyticsEvents(),
+              *row.event ? std::vector<std::string>{row.event} : std::vector<std::string>{})
+        << what;
+  }
+}
+
+TEST_F(WatchSessionTest, UndecodableCommandsAreDroppedSilently) {
+  service->startHandlingMessages();
+  link->calls.clear();
+  log->clear();
+  service->didReciveWithMessage({{"stopRoute", 1}});
+  service->didReciveWithMessage({{"unknown", "_"}});
+  service->didReciveWithApplicationContext({{"startRoute", platform::Data{1}}});
+  service->didReciveWithData(platform::Data{'n', 'o'});
+  EXPECT_TRUE(link->calls.empty());
+  EXPECT_TRUE(recorder->calls.empty());
+  EXPECT_TRUE(commands.empty());
+  EXPECT_TRUE(log->lines().empty());
+}
+
+TEST_F(WatchSessionTest, AFailedLiveMessageLeavesTheSameDictionaryInTheContext) {
+  link->failMessages = true;
+  service->sendCurrentState();
+  ASSERT_EQ(link->calls.size(), 1u);
+  const std::string sent = link->calls.front().substr(std::string("message ").size());
+  environment.runUntilIdle();
+  EXPECT_EQ(link->calls, (std::vector<std::string>{"message " + sent, "context " + sent}));
+  EXPECT_TRUE(log->contains(LogPriority::error,
+                            "Failed to send phone communication message due to not reachable"));
+
+  link->failContext = true;
+  service->sendCurrentState();
+  environment.runUntilIdle();
+  EXPECT_TRUE(log->contains(LogPriority::error,
+                            "Failed to update applicationContext due to "
+                            "not paired"));
+}
+
+}  // namespace
+}  // namespace korvane
