@@ -2,6 +2,7 @@
 
 #include <source_location>
 
+#include "app/bridge/watch_session.hpp"
 #include "app/bridge/widget_service.hpp"
 #include "app/core/analytics_logging.hpp"
 #include "app/core/app_log_writer.hpp"
@@ -47,6 +48,7 @@ AppCoordinator::AppCoordinator(std::shared_ptr<platform::Window> window, Depende
     : window_(std::move(window)), dependencies_(std::move(dependencies)) {}
 
 void AppCoordinator::start() {
+  InjectedValues::watchSession.get()->activate();
   std::weak_ptr<platform::Window> window = window_;
   storeAlerts_ = StoreFailureAlerts::create(
       *dependencies_.services.databaseProvider, platform::RunLoop::main(),
@@ -185,9 +187,11 @@ void AppCoordinator::storeDidLoad() {
   const trellium::RoutesStatistics statistics = trellium::StatisticsCalculator::calculate(routes);
   analytics->logRecordedRoutesOnce(routes);
   analytics->setAppearanceProperties(statistics);
-  // The watch link comes with the bridge's later work.
   storeLoaded_ = true;
   widgetService()->update();
+  const auto watch = InjectedValues::watchSession.get();
+  watch->startHandlingMessages();
+  watch->sendCurrentState();
 }
 
 const std::shared_ptr<WidgetService>& AppCoordinator::widgetService() {
@@ -244,6 +248,7 @@ void AppCoordinator::didBecomeActive() {
   if (const auto& cloud = dependencies_.services.cloudHelper) cloud->checkAccountStatus();
   if (!isLaunchFinished()) return;
   InjectedValues::locationService.get()->vozudor().start();
+  InjectedValues::watchSession.get()->sendCurrentState();
 }
 
 void AppCoordinator::didEnterBackground() {

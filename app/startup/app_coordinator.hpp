@@ -66,7 +66,7 @@ class AppCoordinator final : public BaseExternalActionCoordinator {
   static std::shared_ptr<AppCoordinator> create(std::shared_ptr<platform::Window> window,
                                                 Dependencies dependencies);
 
-  /// Starts the launch flow (the watch link comes with later work).
+  /// Activates the watch link, then starts the launch flow.
   void start() override;
   void handle(ExternalAction action) override;
   bool isLaunchFinished() const;

@@ -4,6 +4,7 @@
 
 #include "app/bridge/shared/app_group.hpp"
 #include "app/bridge/shared/app_group_defaults_storage.hpp"
+#include "app/bridge/watch_session.hpp"
 #include "app/core/app_log_writer.hpp"
 #include "app/core/injected_values.hpp"
 #include "app/kit/device_family.hpp"
@@ -33,6 +34,7 @@
 #include "platform/storekit/store_review_controller.hpp"
 #include "platform/ui/application.hpp"
 #include "platform/ui/screen.hpp"
+#include "platform/watch/null_watch_session.hpp"
 #include "platform/widgets/widget_center.hpp"
 #include "tracking/formatter.hpp"
 #include "tracking/units_provider.hpp"
@@ -170,6 +172,12 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
       standard->string(std::string(platform::kMapTilesSourceKey)).value_or(""),
       std::move(tileServer)));
 
+  // 17. The watch link, over the platform's session (none: the null one, which has no watch).
+  auto watchSession = WatchSession::create(
+      {settings, unitsProvider, routesService, recorder, locationService, analytics, logger},
+      env.watchSession ? env.watchSession : std::make_shared<platform::watch::NullWatchSession>(),
+      mainLoop);
+
   // Registration, in the order of the key table (the keys without a service stay empty).
   InjectedValues::logger.set(logger);
   InjectedValues::databaseProvider.set(provider);
@@ -178,6 +186,7 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
   InjectedValues::routesService.set(routesService);
   InjectedValues::routeRecorder.set(recorder);
   InjectedValues::locationService.set(locationService);
+  InjectedValues::watchSession.set(watchSession);
   InjectedValues::userConsentService.set(nullptr);
   InjectedValues::notificationsService.set(nullptr);
   InjectedValues::adService.set(adService);
@@ -198,9 +207,9 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
                 env.sandbox.groupContainer(std::string(kAppGroupIdentifier)), mainLoop.clock());
 
   services_ = AssembledServices{
-      logger,      provider,        savedStorage,  interruptedStorage, routesService,
-      recorder,    locationService, storeReview,   adService,          reviewController,
-      cloudHelper, previews,        unitsProvider, appGroupStorage,    widgetCenter};
+      logger,          provider,        savedStorage, interruptedStorage, routesService, recorder,
+      locationService, storeReview,     adService,    reviewController,   cloudHelper,   previews,
+      unitsProvider,   appGroupStorage, widgetCenter, watchSession};
 }
 
 }  // namespace korvane

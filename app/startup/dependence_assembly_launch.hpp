@@ -1,8 +1,7 @@
 #pragma once
 
 // DependenceAssemblyLaunch: the launch step that builds every service once, in a fixed order, and
-// registers each under its key of the dependency container. The watch session comes with later
-// work; until then its key stays empty and nothing in the shell reads it.
+// registers each under its key of the dependency container.
 
 #include <filesystem>
 #include <memory>
@@ -37,6 +36,7 @@ class AdvertisementService;
 class CloudKitHelper;
 class RoutePreviewsHelper;
 class AppGroupDefaultsStorage;
+class WatchSession;
 
 /// The objects the assembly made, for the host (drain, flush) and for tests.
 struct AssembledServices {
@@ -59,6 +59,7 @@ struct AssembledServices {
   /// The widgets' side: the app group's suite and the timeline reloads.
   std::shared_ptr<AppGroupDefaultsStorage> appGroupStorage;
   std::shared_ptr<platform::widgets::IWidgetCenter> widgetCenter;
+  std::shared_ptr<WatchSession> watchSession;
 };
 
 class DependenceAssemblyLaunch final : public ILaunchConfigurable {

@@ -18,6 +18,9 @@ namespace platform {
 namespace widgets {
 class IWidgetCenter;
 }  // namespace widgets
+namespace watch {
+class WatchConnectivitySession;
+}  // namespace watch
 class IAnalyticsService;
 class ILocationManager;
 class CloudContainer;
@@ -49,6 +52,8 @@ struct ShellEnvironment {
   std::shared_ptr<IRoutePreviewRenderer> previewRenderer;
   /// Reloads the widgets' timelines; none: reload files in the app group's container.
   std::shared_ptr<platform::widgets::IWidgetCenter> widgetCenter;
+  /// The link to a companion watch; none: a device without watch support.
+  std::shared_ptr<platform::watch::WatchConnectivitySession> watchSession;
   std::function<void()> registerForAdNetworkAttribution;
   /// The bundle's short version ("CFBundleShortVersionString"); none: nothing is stored.
   std::optional<std::string> bundleShortVersion;

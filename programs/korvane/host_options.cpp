@@ -36,6 +36,13 @@ Runs the Korvane app headless on the main run loop, as the phone platform would.
                          (without XDG_RUNTIME_DIR: /tmp/korvane-UID/requests.sock); prints
                          "listening PATH" once ready; each request is delivered and printed
                          as --open-url and --user-activity are
+  --watch                link a watch: take korvane-watch on the socket
+                         $XDG_RUNTIME_DIR/korvane/watch.sock (without XDG_RUNTIME_DIR:
+                         /tmp/korvane-UID/watch.sock); prints "watch socket PATH" once ready,
+                         "watch peer connected" and "watch peer left" as the watch comes and
+                         goes, and for each command it sends a line such as
+                         watch command startRoute carried out (state 1), or ignored
+  --watch-socket PATH    the watch socket at PATH instead (implies --watch)
   --consent              the user agrees on the welcome page (taps its checkbox and continue
                          button, as two tap steps at 0)
   --answer TITLE         answer the next alert or action sheet with the action of that title
@@ -66,8 +73,8 @@ Runs the Korvane app headless on the main run loop, as the phone platform would.
   --help                 print this text
 
 Exit status: 0 on success; 2 for a bad flag or value; 3 for an unreadable file; 4 when an
-alert could not be answered as asked; 5 when --listen cannot open its socket (another
-korvane listens there, or its folder is not private); 6 when a step failed (a tab, page or
+alert could not be answered as asked; 5 when --listen or --watch cannot open its socket
+(another korvane listens there, or its folder is not private); 6 when a step failed (a tab, page or
 trip that does not exist, an unknown orientation, a default that could not be stored); 7 when
 the replay could not start; 8 when something the app meant to store was not stored at the end
 (each failure is printed as "store write failed: REASON" when it begins); 9 when the trip store
@@ -92,6 +99,13 @@ std::variant<HostOptions, ParseError> parseHostOptions(const std::vector<std::st
       options.denyLocation = true;
     } else if (flag == "--listen") {
       options.listen = true;
+    } else if (flag == "--watch") {
+      options.watch = true;
+    } else if (flag == "--watch-socket") {
+      auto v = value();
+      if (!v || v->empty()) return missing();
+      options.watch = true;
+      options.watchSocket = *v;
     } else if (flag == "--verbose") {
       options.verbose = true;
     } else if (flag == "--device") {

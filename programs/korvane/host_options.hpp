@@ -36,6 +36,8 @@ struct HostOptions {
   std::optional<std::string> geocoder;  // a Nominatim server's base URL
   std::vector<OutsideRequest> requests;
   bool listen = false;  // take open-URL and user-activity requests on the request socket
+  bool watch = false;   // link a watch (korvane-watch) over the watch socket
+  std::optional<std::filesystem::path> watchSocket;  // none: the default watch socket
   bool consent = false;
   std::vector<std::string> answers;
   std::vector<HostStep> steps;   // --step, in command-line order

@@ -18,6 +18,7 @@
 #include <typeinfo>
 
 #include "app/bridge/shared/app_group.hpp"
+#include "app/bridge/watch_session.hpp"
 #include "app/core/app_log_writer.hpp"
 #include "app/kit/alert_presenting.hpp"
 #include "app/modules/welcome/welcome_view_controller.hpp"
@@ -46,6 +47,7 @@
 #include "platform/ui/device_profile.hpp"
 #include "platform/ui/renderer.hpp"
 #include "platform/ui/window.hpp"
+#include "platform/watch/socket_watch_session.hpp"
 #include "platform/widgets/widget_center.hpp"
 #include "programs/korvane/host_cloud.hpp"
 #include "programs/korvane/host_run.hpp"
@@ -140,6 +142,24 @@ class StatePrinter final : public RouteRecorderObserver {
   std::size_t reported_ = 0;
 };
 
+/// Prints what the watch link does: the watch coming and going, and each command it sends.
+class WatchPrinter {
+ public:
+  WatchPrinter(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+  void peerChanged(bool connected) {
+    out_ << (connected ? "watch peer connected" : "watch peer left") << std::endl;
+  }
+  void warning(const std::string& text) { err_ << "korvane: watch link: " << text << "\n"; }
+  void command(const WatchCommunicatonMessage& command, bool carriedOut, RouteManagerState state) {
+    out_ << "watch command " << command.name() << (carriedOut ? " carried out" : " ignored")
+         << " (state " << rawValue(state) << ")" << std::endl;
+  }
+
+ private:
+  std::ostream& out_;
+  std::ostream& err_;
+};
+
 HostSession::HostSession(const HostOptions& options, std::ostream& out, std::ostream& err)
     : options_(options), out_(out), err_(err) {
   // One list of steps: the older flags first, as the user would act on them, then --step.
@@ -183,7 +203,37 @@ bool HostSession::prepare() {
   enter(Stage::created, Stage::prepared);
   if (options_.locale) platform::Locale::setCurrentOverride(*options_.locale);
   if (options_.timeZone) platform::TimeZone::setCurrentOverride(*options_.timeZone);
-  return prepareFolders() && prepareLocationSource() && runBeforeLaunchSteps();
+  return prepareFolders() && prepareLocationSource() && prepareWatch() && runBeforeLaunchSteps();
+}
+
+bool HostSession::prepareWatch() {
+  if (!options_.watch) return true;
+  // The link's hooks run on its thread: they hand each line to the main loop, where a printer
+  // that only the session owns prints it (or nothing, once the run is over).
+  watchPrinter_ = std::make_shared<WatchPrinter>(out_, err_);
+  std::weak_ptr<WatchPrinter> printer = watchPrinter_;
+  platform::watch::SocketWatchSession::Hooks hooks;
+  hooks.peerChanged = [printer](bool connected) {
+    platform::RunLoop::main().post([printer, connected] {
+      if (auto shown = printer.lock()) shown->peerChanged(connected);
+    });
+  };
+  hooks.warning = [printer](std::string_view text) {
+    platform::RunLoop::main().post([printer, text = std::string(text)] {
+      if (auto shown = printer.lock()) shown->warning(text);
+    });
+  };
+  auto started = platform::watch::SocketWatchSession::start(
+      options_.watchSocket.value_or(platform::watch::SocketWatchSession::defaultSocketPath()),
+      std::move(hooks));
+  if (!started) {
+    err_ << "korvane: cannot open the watch socket: " << started.error() << "\n";
+    status_ = kListenFailed;
+    return false;
+  }
+  watchLink_ = std::move(started).value();
+  out_ << "watch socket " << watchLink_->socketPath().string() << std::endl;
+  return true;
 }
 
 bool HostSession::prepareFolders() {
@@ -294,12 +344,20 @@ void HostSession::launch() {
         out_);
   }
   environment->registerForAdNetworkAttribution = [this] { ++adRegistrations_; };
+  environment->watchSession = watchLink_;
   connectCloud(*environment, application_, options_.cloudDatabase, out_);
   AppDelegate::registerWith(environment);
 
   // Only a launch by the quick action answers false; nothing to report.
   application_->launch(AppDelegate::kName);
   delegate_ = std::dynamic_pointer_cast<AppDelegate>(application_->delegate());
+  if (watchPrinter_) {
+    delegate_->services().watchSession->setCommandObserver(
+        [printer = std::weak_ptr<WatchPrinter>(watchPrinter_)](
+            const WatchCommunicatonMessage& command, bool carriedOut, RouteManagerState state) {
+          if (auto shown = printer.lock()) shown->command(command, carriedOut, state);
+        });
+  }
   std::weak_ptr<StoreEpisodes> episodes = storeEpisodes_;
   auto& storeNotifications = delegate_->services().databaseProvider->notifications();
   storeFailedObserver_ = storeNotifications.addObserver(

@@ -42,6 +42,9 @@ class ReplayLocationSource;
 class UserDefaults;
 class VirtualClock;
 class Window;
+namespace watch {
+class SocketWatchSession;
+}  // namespace watch
 }  // namespace platform
 
 namespace korvane {
@@ -51,6 +54,7 @@ class AppDelegate;
 namespace korvane::host {
 
 class StatePrinter;
+class WatchPrinter;
 
 class HostSession {
  public:
@@ -92,6 +96,8 @@ class HostSession {
   void enter(Stage from, Stage to);
   bool prepareFolders();
   bool prepareLocationSource();
+  /// With --watch: listens on the watch socket and says "watch socket PATH".
+  bool prepareWatch();
   bool runBeforeLaunchSteps();
   /// One turn: drain the loop, screenshot a changed screen, run the due steps.
   void turn(double elapsed);
@@ -130,6 +136,8 @@ class HostSession {
   std::shared_ptr<AppDelegate> delegate_;
   std::shared_ptr<StatePrinter> printer_;
   std::unique_ptr<platform::LocalRequestServer> requestServer_;
+  std::shared_ptr<platform::watch::SocketWatchSession> watchLink_;  // with --watch
+  std::shared_ptr<WatchPrinter> watchPrinter_;                      // likewise
   int adRegistrations_ = 0;
   // Failure episodes of the store's writes, heard on the writer thread, printed on main.
   struct StoreEpisodes {
