@@ -72,7 +72,7 @@ void RoutePreviewsHelper::createFoldersIfNeeded() {
 }
 
 void RoutePreviewsHelper::renderAndSaveImage(const trellium::RoutePtr& route,
-                                             std::function<void(RoutePreviewResult)> completion) {
+                                             std::function<void(StoredPreviewResult)> completion) {
   platform::assertMainThread();
   const std::uint64_t routeID = route->routeID();
   // The answer may come after the helper is gone: it captures copies, never the helper.
@@ -91,28 +91,30 @@ void RoutePreviewsHelper::renderAndSaveImage(const trellium::RoutePtr& route,
 
 void RoutePreviewsHelper::store(const std::shared_ptr<ILogWriter>& logger, const Folders& folders,
                                 const PreviewImage& image, std::uint64_t routeID,
-                                const std::function<void(RoutePreviewResult)>& completion) {
+                                const std::function<void(StoredPreviewResult)>& completion) {
   std::optional<RoutePreviewError> error;
+  std::string png;
   if (!image) {
     error = RoutePreviewError{"the renderer gave no image"};
   } else {
-    error = writeImage(*image, folders.privateFolder / fileName(routeID));
-    if (!error) error = writeImage(*image, folders.sharedFolder / fileName(routeID));
+    // Encoded once for both files and the cache. An image without PNG data is a failed save,
+    // never a silent success with no file.
+    png = image->encodePNG();
+    if (png.empty()) error = RoutePreviewError{"the image has no PNG data"};
   }
+  if (!error) error = writePNG(png, folders.privateFolder / fileName(routeID));
+  if (!error) error = writePNG(png, folders.sharedFolder / fileName(routeID));
   if (error) {
     writeLog(logger, "Failed to save map preview " + error->description,
              "renderAndSaveImage(for:completion:)");
     completion(*error);
     return;
   }
-  completion(image);
+  completion(StoredPreview{image, std::move(png)});
 }
 
-std::optional<RoutePreviewError> RoutePreviewsHelper::writeImage(
-    const platform::Image& image, const std::filesystem::path& path) {
-  // An image without PNG data is a failed save, never a silent success with no file.
-  const std::string png = image.encodePNG();
-  if (png.empty()) return RoutePreviewError{"the image has no PNG data"};
+std::optional<RoutePreviewError> RoutePreviewsHelper::writePNG(const std::string& png,
+                                                               const std::filesystem::path& path) {
   if (files::writeAtomically(path, png)) return std::nullopt;
   return RoutePreviewError{"could not write " + path.string()};
 }
@@ -125,16 +127,23 @@ void RoutePreviewsHelper::copyPreviewToGroupIfNeeded(std::uint64_t routeID) cons
 }
 
 void RoutePreviewsHelper::loadAllPreviews(std::function<void(RoutePreviews)> completion) {
-  background_(
-      [folder = folders_.privateFolder, scale = scale_, completion = std::move(completion)] {
-        RoutePreviews previews;
-        for (const auto& entry : files::list(folder)) {
-          if (auto image = platform::Image::readPNG(entry, scale)) {
-            previews[entry.filename().replace_extension().string()] = std::move(image);
-          }
-        }
-        completion(std::move(previews));
-      });
+  background_([folder = folders_.privateFolder, completion = std::move(completion)] {
+    // The eight bytes every PNG file starts with: other files never reach the cache.
+    static constexpr std::string_view kPNGSignature{"\x89PNG\r\n\x1a\n", 8};
+    RoutePreviews previews;
+    for (const auto& entry : files::list(folder)) {
+      if (entry.extension() != ".png") continue;
+      auto bytes = files::read(entry);
+      if (bytes && bytes->starts_with(kPNGSignature)) {
+        previews[entry.filename().replace_extension().string()] = std::move(*bytes);
+      }
+    }
+    completion(std::move(previews));
+  });
+}
+
+PreviewImage RoutePreviewsHelper::decodePreview(std::string_view png) const {
+  return platform::Image::decodePNG(png, scale_);
 }
 
 void RoutePreviewsHelper::deletePreview(std::uint64_t routeID) {

@@ -69,29 +69,32 @@ class RoutePreviewsHelper final : public IRoutePreviewsHelper {
   void createFoldersIfNeeded() override;
 
   /// Renders the route and writes the PNG to the private file, then the shared one; the
-  /// completion gets the image, or the error after "Failed to render map preview " or "Failed to
-  /// save map preview " was logged.
+  /// completion gets the image with its PNG bytes, or the error after "Failed to render map
+  /// preview " or "Failed to save map preview " was logged.
   void renderAndSaveImage(const trellium::RoutePtr& route,
-                          std::function<void(RoutePreviewResult)> completion) override;
+                          std::function<void(StoredPreviewResult)> completion) override;
 
   /// Copies the private file to the shared folder when the shared one is missing; an existing
   /// shared file is never replaced. Failures are ignored.
   void copyPreviewToGroupIfNeeded(std::uint64_t routeID) const;
 
-  /// Every decodable picture of the private folder, keyed by file name without extension; an
-  /// unreadable folder gives an empty map.
+  /// The bytes of every ".png" file of the private folder that starts as a PNG does, keyed by
+  /// file name without extension; an unreadable folder gives an empty map. Nothing is decoded
+  /// here: the cache decodes the few pictures on screen.
   void loadAllPreviews(std::function<void(RoutePreviews)> completion) override;
+  /// At the previews' scale.
+  PreviewImage decodePreview(std::string_view png) const override;
 
   /// Removes the shared file, then the private one; missing files are fine.
   void deletePreview(std::uint64_t routeID) override;
 
  private:
-  // Writes the image's PNG atomically; an image without PNG data writes nothing and fails.
-  static std::optional<RoutePreviewError> writeImage(const platform::Image& image,
-                                                     const std::filesystem::path& path);
+  // Writes the PNG bytes atomically.
+  static std::optional<RoutePreviewError> writePNG(const std::string& png,
+                                                   const std::filesystem::path& path);
   static void store(const std::shared_ptr<ILogWriter>& logger, const Folders& folders,
                     const PreviewImage& image, std::uint64_t routeID,
-                    const std::function<void(RoutePreviewResult)>& completion);
+                    const std::function<void(StoredPreviewResult)>& completion);
 
   std::shared_ptr<ILogWriter> logger_;
   std::shared_ptr<IRoutePreviewRenderer> renderer_;

@@ -58,7 +58,10 @@ SavedRoutesService::SavedRoutesService(Passkey, std::shared_ptr<LocalStorage> st
       analytics_(std::move(analytics)),
       logger_(std::move(logger)),
       mainLoop_(mainLoop),
-      background_(std::move(background)) {
+      background_(std::move(background)),
+      previews_(
+          [helper = previewsHelper_](std::string_view png) { return helper->decodePreview(png); },
+          kDecodedPreviewCapacity) {
   if (!background_) {
     background_ = [](std::function<void()> work) {
       platform::DispatchQueue::global(platform::QualityOfService::defaultQoS)
@@ -89,7 +92,7 @@ void SavedRoutesService::reloadRoutes() {
   platform::RunLoop* loop = &mainLoop_;
   previewsHelper_->loadAllPreviews([weak, loop](RoutePreviews previews) {
     loop->post([weak, previews = std::move(previews)]() mutable {
-      if (auto self = weak.lock()) self->images_ = std::move(previews);
+      if (auto self = weak.lock()) self->previews_.replaceAll(std::move(previews));
     });
   });
 }
@@ -173,8 +176,8 @@ void SavedRoutesService::storeHeader(const RoutePtr& route, LocalStorage::Stored
   }
   routes_.insert(routes_.begin(), std::move(copy));
   std::weak_ptr<SavedRoutesService> weak = weak_from_this();
-  previewsHelper_->renderAndSaveImage(route, [weak, route](RoutePreviewResult result) {
-    if (auto self = weak.lock()) self->didRenderPreview(result, route);
+  previewsHelper_->renderAndSaveImage(route, [weak, route](StoredPreviewResult result) {
+    if (auto self = weak.lock()) self->didRenderPreview(std::move(result), route);
   });
 }
 
@@ -267,20 +270,19 @@ void SavedRoutesService::deleteRoute(const RoutePtr& route) {
 
 void SavedRoutesService::didDeleteRoute(const RoutePtr& route) {
   platform::assertMainThread();
-  images_.erase(identifierText(route->routeID()));
+  previews_.erase(identifierText(route->routeID()));
   analytics_->logRouteDeleted(*route);
 }
 
-void SavedRoutesService::didRenderPreview(const RoutePreviewResult& result, const RoutePtr& route) {
-  const auto* image = std::get_if<PreviewImage>(&result);
-  if (image == nullptr || !*image) return;
-  images_[identifierText(route->routeID())] = *image;
+void SavedRoutesService::didRenderPreview(StoredPreviewResult result, const RoutePtr& route) {
+  auto* preview = std::get_if<StoredPreview>(&result);
+  if (preview == nullptr || !preview->image) return;
+  previews_.insert(identifierText(route->routeID()), std::move(*preview));
   observers_.forEach([&](SavedRoutesServiceObserver& o) { o.savedRoutesDidRenderPreview(route); });
 }
 
 PreviewImage SavedRoutesService::previewImage(std::uint64_t routeID) const {
-  auto found = images_.find(identifierText(routeID));
-  return found == images_.end() ? nullptr : found->second;
+  return previews_.image(identifierText(routeID));
 }
 
 void SavedRoutesService::addObserver(const std::shared_ptr<SavedRoutesServiceObserver>& observer) {

@@ -3,7 +3,8 @@
 // SavedRoutesService: the saved trips as the interface shows them.
 //
 // State (main thread only): `routes_`, header-only copies of the saved trips, newest creation
-// time first; `images_`, cached previews by route identifier text; the observers.
+// time first; `previews_`, every preview's PNG bytes with the last used few decoded (see
+// RoutePreviewCache); the observers.
 //
 // Invariants:
 //  1. The list leads and the store follows: every change of `routes_` queues the writes that make
@@ -13,9 +14,11 @@
 //     inserts the new ones), so a trip handed in twice -- a crash between saving a trip and
 //     deleting its crash copy brings it back as a recovered recording -- never doubles its points.
 //  3. A route is deleted from the store only after its tombstone was queued; a deletion removes
-//     the preview files, then, on the main thread, the cached image and the analytics event.
+//     the preview files, then, on the main thread, the cached preview and the analytics event.
 //  4. Work that ends on another thread (preview loading, deletions) holds the service weakly and
 //     applies its results on the main thread.
+//  5. A preview rendered again replaces the cached bytes and image: previewImage() never answers
+//     a picture older than the last one rendered or loaded.
 //
 // Threads: every public operation runs on the main thread; the background removal runs on the
 // injected background executor and only queues writes; deletion completions run on the store's
@@ -30,6 +33,7 @@
 #include "app/storage/database_provider.hpp"
 #include "app/storage/local_storage.hpp"
 #include "app/storage/point_repository.hpp"
+#include "app/storage/route_preview_cache.hpp"
 #include "app/storage/saved_routes_service_observer.hpp"
 #include "app/storage/saved_routes_service_previews.hpp"
 #include "platform/foundation/run_loop.hpp"
@@ -108,6 +112,15 @@ class SavedRoutesService final : public ISavedRoutesService,
   /// Queues the deletion of each route (very low priority). Runs on the background executor.
   void performBackgroundRemoving(const std::vector<trellium::RoutePtr>& routes);
 
+  /// The previews in memory, for measuring what they hold.
+  const RoutePreviewCache& previewCache() const { return previews_; }
+
+  /// Decoded previews kept at once: the cards that exist at one time (a phone screen of about
+  /// six plus as many made ahead, a tablet's two columns of about eight plus eight) and some
+  /// scrolled back, so that scrolling back a little decodes nothing. About 36 MB of phone
+  /// previews, where decoding all of a thousand trips held 1.5 GB.
+  static constexpr std::size_t kDecodedPreviewCapacity = 24;
+
  private:
   void storeHeader(const trellium::RoutePtr& route, LocalStorage::Stored stored = {});
   // One write (normal priority): deletes the stored points of the route's identifier and
@@ -120,7 +133,7 @@ class SavedRoutesService final : public ISavedRoutesService,
   void deleteRoute(const trellium::RoutePtr& route);
   // The end of one deletion, on the write queue's thread.
   void didDeleteRoute(const trellium::RoutePtr& route);
-  void didRenderPreview(const RoutePreviewResult& result, const trellium::RoutePtr& route);
+  void didRenderPreview(StoredPreviewResult result, const trellium::RoutePtr& route);
   void updateStatistics();
   void log(trellium::LogPriority priority, std::string_view message) const;
 
@@ -132,7 +145,8 @@ class SavedRoutesService final : public ISavedRoutesService,
   std::shared_ptr<trellium::ILogWriter> logger_;
   platform::RunLoop& mainLoop_;
   platform::AsyncExecutor background_;
-  RoutePreviews images_;                    // by route identifier text
+  // Decoding on demand changes what is held, never what previewImage() answers.
+  mutable RoutePreviewCache previews_;      // by route identifier text
   std::vector<trellium::RoutePtr> routes_;  // header-only, newest first
   WeakObserverList<SavedRoutesServiceObserver> observers_;
   bool fetchFailureLogged_ = false;  // until the next read that succeeds

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "platform/graphics/image.hpp"
@@ -25,8 +26,17 @@ struct RoutePreviewError {
 /// The rendered image, or why there is none.
 using RoutePreviewResult = std::variant<PreviewImage, RoutePreviewError>;
 
-/// Preview images keyed by the route identifier written in decimal ("86400").
-using RoutePreviews = std::map<std::string, PreviewImage>;
+/// A preview as stored: the picture as rendered and the bytes of its PNG file.
+struct StoredPreview {
+  PreviewImage image;
+  std::string png;
+};
+
+/// The stored preview, or why there is none.
+using StoredPreviewResult = std::variant<StoredPreview, RoutePreviewError>;
+
+/// The PNG bytes of stored previews keyed by the route identifier written in decimal ("86400").
+using RoutePreviews = std::map<std::string, std::string>;
 
 class IRoutePreviewsHelper {
  public:
@@ -37,9 +47,13 @@ class IRoutePreviewsHelper {
   /// Renders the route's picture and stores it; `completion` runs once, on the main thread.
   /// Main thread.
   virtual void renderAndSaveImage(const trellium::RoutePtr& route,
-                                  std::function<void(RoutePreviewResult)> completion) = 0;
-  /// Reads every stored preview in the background; `completion` runs on that background thread.
+                                  std::function<void(StoredPreviewResult)> completion) = 0;
+  /// Reads the bytes of every stored preview in the background, decoding none; `completion`
+  /// runs on that background thread.
   virtual void loadAllPreviews(std::function<void(RoutePreviews)> completion) = 0;
+  /// Decodes a stored preview's PNG bytes at the previews' scale; nullptr for bytes that are
+  /// not a complete PNG. Any thread.
+  virtual PreviewImage decodePreview(std::string_view png) const = 0;
   /// Removes the route's preview files; missing files are fine. Any thread.
   virtual void deletePreview(std::uint64_t routeID) = 0;
 };

@@ -64,10 +64,10 @@ class RoutePreviewsHelperTest : public ::testing::Test {
         2, std::move(background));
   }
   /// Renders `route` and runs the main loop until the answer came.
-  RoutePreviewResult renderAndSave(RoutePreviewsHelper& helper, std::uint64_t routeID) {
-    std::optional<RoutePreviewResult> answer;
+  StoredPreviewResult renderAndSave(RoutePreviewsHelper& helper, std::uint64_t routeID) {
+    std::optional<StoredPreviewResult> answer;
     helper.renderAndSaveImage(storage_test::route(static_cast<double>(routeID)),
-                              [&](RoutePreviewResult result) { answer = std::move(result); });
+                              [&](StoredPreviewResult result) { answer = std::move(result); });
     env.runUntilIdle();
     EXPECT_TRUE(answer.has_value());
     return answer.value_or(RoutePreviewError{"no answer"});
@@ -144,8 +144,10 @@ TEST_F(RoutePreviewsHelperTest, CreatingAFolderLogsAFailureAndGoesOn) {
 TEST_F(RoutePreviewsHelperTest, RenderingWritesTheSamePictureToBothFolders) {
   helper->createFoldersIfNeeded();
   auto result = renderAndSave(*helper, 86400);
-  ASSERT_TRUE(std::holds_alternative<PreviewImage>(result));
+  ASSERT_TRUE(std::holds_alternative<StoredPreview>(result));
   EXPECT_EQ(renderer->sizes, std::vector<Size>{Size(8, 4)});
+  // The answer carries the bytes that were written, for the cache.
+  EXPECT_EQ(files::read(privateFile(86400)), std::get<StoredPreview>(result).png);
   const auto image = platform::Image::readPNG(privateFile(86400));
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->pixelWidth(), 16);  // points times the screen scale
@@ -248,9 +250,13 @@ TEST_F(RoutePreviewsHelperTest, LoadingReadsEveryPictureOfThePrivateFolderInTheB
   EXPECT_FALSE(onMain);
   ASSERT_EQ(previews.size(), 2u);
   ASSERT_TRUE(previews.contains("86400"));
-  EXPECT_TRUE(sameColor(previews["86400"]->pixel(0, 0), kRed));
-  EXPECT_TRUE(sameColor(previews["172800"]->pixel(0, 0), kBlue));
-  EXPECT_EQ(previews["86400"]->size(), Size(8, 4));  // read at the screen scale
+  EXPECT_EQ(previews["86400"], files::read(privateFile(86400)));  // the bytes, not decoded
+  const auto red = helper->decodePreview(previews["86400"]);
+  ASSERT_NE(red, nullptr);
+  EXPECT_TRUE(sameColor(red->pixel(0, 0), kRed));
+  EXPECT_TRUE(sameColor(helper->decodePreview(previews["172800"])->pixel(0, 0), kBlue));
+  EXPECT_EQ(red->size(), Size(8, 4));  // decoded at the screen scale
+  EXPECT_EQ(helper->decodePreview("broken"), nullptr);
 }
 
 // The saved-routes service with the real helper over a real store: a saved trip gets its

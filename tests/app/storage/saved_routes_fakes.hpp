@@ -18,11 +18,15 @@ class FakePreviews final : public IRoutePreviewsHelper {
  public:
   void createFoldersIfNeeded() override { ++folderCalls; }
   void renderAndSaveImage(const RoutePtr& route,
-                          std::function<void(RoutePreviewResult)> completion) override {
+                          std::function<void(StoredPreviewResult)> completion) override {
     renders.push_back({route, std::move(completion)});
   }
   void loadAllPreviews(std::function<void(RoutePreviews)> completion) override {
     loadCompletion = std::move(completion);
+  }
+  PreviewImage decodePreview(std::string_view png) const override {
+    ++decodes;
+    return platform::Image::decodePNG(png);
   }
   void deletePreview(std::uint64_t routeID) override {
     std::lock_guard lock(mutex);  // guards deleted
@@ -35,9 +39,10 @@ class FakePreviews final : public IRoutePreviewsHelper {
 
   struct Render {
     RoutePtr route;
-    std::function<void(RoutePreviewResult)> completion;
+    std::function<void(StoredPreviewResult)> completion;
   };
   int folderCalls = 0;
+  mutable int decodes = 0;
   std::vector<Render> renders;
   std::function<void(RoutePreviews)> loadCompletion;
   std::mutex mutex;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -74,8 +75,14 @@ class SavedRoutesServiceTest : public storage_test::StoreFixture {
   std::vector<std::uint64_t> tombstones() {
     return savedStorage->deletedIdentifiers().value_or(std::vector<std::uint64_t>{});
   }
+  /// Answers a render as the helper does: a rendered image comes with its PNG bytes.
   void answerRender(std::size_t index, RoutePreviewResult result) {
-    previews->renders.at(index).completion(std::move(result));
+    StoredPreviewResult stored = RoutePreviewError{};
+    if (auto* error = std::get_if<RoutePreviewError>(&result)) stored = *error;
+    if (auto* image = std::get_if<PreviewImage>(&result); image && *image) {
+      stored = StoredPreview{*image, (*image)->encodePNG()};
+    }
+    previews->renders.at(index).completion(std::move(stored));
   }
 
   std::shared_ptr<FakePreviews> previews = std::make_shared<FakePreviews>();
@@ -357,7 +364,7 @@ TEST_F(SavedRoutesServiceTest, ReloadReplacesTheCacheOnTheMainThread) {
   ASSERT_TRUE(previews->loadCompletion);
   // The previews answer on a background thread; the cache changes only on the main thread.
   std::thread loader([this] {
-    previews->loadCompletion({{"1000", platform::Image::blank(3, 3)}});
+    previews->loadCompletion({{"1000", platform::Image::blank(3, 3)->encodePNG()}});
   });
   loader.join();
   EXPECT_EQ(service->previewImage(1000), nullptr);
@@ -365,6 +372,38 @@ TEST_F(SavedRoutesServiceTest, ReloadReplacesTheCacheOnTheMainThread) {
   ASSERT_NE(service->previewImage(1000), nullptr);
   EXPECT_EQ(service->previewImage(1000)->pixelWidth(), 3);
   EXPECT_EQ(ids(service->routes()), std::vector<std::uint64_t>{1000});
+}
+
+TEST_F(SavedRoutesServiceTest, PreviewsAreKeptAsBytesAndDecodedWhenShown) {
+  service->add(trip(1000, 2));
+  answerRender(0, platform::Image::blank(2, 2));
+  const PreviewImage rendered = service->previewImage(1000);
+  ASSERT_NE(rendered, nullptr);
+  EXPECT_EQ(previews->decodes, 0);  // the rendered picture is used as is
+
+  // A reload holds bytes only; each picture is decoded when first asked for, then reused.
+  std::map<std::string, std::string> loaded;
+  for (int id = 1; id <= 40; ++id)
+    loaded[std::to_string(id)] = platform::Image::blank(id, 1)->encodePNG();
+  loaded["1000"] = platform::Image::blank(2, 2)->encodePNG();
+  service->reloadRoutes();
+  previews->loadCompletion(loaded);
+  env.runUntilIdle();
+  EXPECT_EQ(service->previewImage(1000), rendered);  // same bytes: nothing decoded again
+  EXPECT_EQ(previews->decodes, 0);
+  EXPECT_EQ(service->previewImage(7)->pixelWidth(), 7);
+  EXPECT_EQ(service->previewImage(7), service->previewImage(7));
+  EXPECT_EQ(previews->decodes, 1);
+
+  // Showing every one keeps only the capacity decoded.
+  for (int id = 1; id <= 40; ++id) ASSERT_EQ(service->previewImage(id)->pixelWidth(), id);
+  EXPECT_EQ(service->previewCache().decodedCount(), SavedRoutesService::kDecodedPreviewCapacity);
+  EXPECT_LT(service->previewCache().residentBytes(), 64u * 1024);
+
+  // A removed trip's preview is gone with it.
+  service->remove(service->routes().at(0));
+  drain();
+  EXPECT_EQ(service->previewImage(1000), nullptr);
 }
 
 TEST_F(SavedRoutesServiceTest, ObserversAreToldOnceEachInOrderAndNeverAfterTheyAreGone) {
