@@ -18,42 +18,15 @@
 #include <limits>
 #include <memory>
 
-#include "app/core/injected_values.hpp"
 #include "app/modules/active_trip/speedometer/analog_speedometer_view.hpp"
 #include "app/modules/active_trip/speedometer/digital_speedometer_view.hpp"
-#include "app/modules/module_scenes.hpp"
-#include "platform/foundation/notification_center.hpp"
-#include "platform/foundation/testing/task_environment.hpp"
-#include "platform/ui/application.hpp"
+#include "bench/phone_stage.hpp"
 #include "platform/ui/renderer.hpp"
-#include "tracking/units_provider.hpp"
 
 namespace {
 
 constexpr double kScale = 3;
 constexpr platform::Rect kPage = platform::Rect::make(0, 0, 390, 844);
-
-class Kilometres final : public trellium::IUnitsSettings {
- public:
-  trellium::Units speedUnitType() const override { return trellium::Units::km; }
-};
-
-/// The app's side of a frame: an application on the phone profile, the nibs and the units.
-struct Stage {
-  Stage() : application(platform::Application::create(platform::DeviceProfile::phone(), center)) {
-    korvane::registerModuleScenes();
-    korvane::InjectedValues::unitsProvider.set(std::make_shared<trellium::UnitsProvider>(
-        std::make_shared<Kilometres>(), platform::Locale("en_US")));
-  }
-  platform::testing::TaskEnvironment env;
-  platform::NotificationCenter center;
-  std::shared_ptr<platform::Application> application;
-};
-
-Stage& stage() {
-  static Stage shared;
-  return shared;
-}
 
 double seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -94,7 +67,7 @@ void BareFill(benchmark::State& state) {
 BENCHMARK(BareFill)->Unit(benchmark::kMillisecond);
 
 void AnalogFrame(benchmark::State& state) {
-  stage();
+  korvane::bench::phoneStage();
   auto view = korvane::AnalogSpeedometerView::create(kPage);
   view->configure(240, "km/h", true, true);
   auto dial = view->scaleView.lock();
@@ -111,7 +84,7 @@ void AnalogFrame(benchmark::State& state) {
 BENCHMARK(AnalogFrame)->Unit(benchmark::kMillisecond);
 
 void DigitalFrame(benchmark::State& state) {
-  stage();
+  korvane::bench::phoneStage();
   auto view = korvane::DigitalSpeedometerView::create(kPage);
   view->configure("km/h", true, true);
   auto label = view->speedValueLabel.lock();

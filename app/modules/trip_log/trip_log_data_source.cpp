@@ -53,7 +53,7 @@ void TripLogDataSource::reload() {
   cells_.reserve(routesArray_.size());
   for (const auto& route : routesArray_) {
     cells_.push_back(ViewConfigurator<TripLogCollectionCell>::create(
-        TripLogCellData{route, routesService_->previewImage(route->routeID()), isEditing}));
+        TripLogCellData{route, nullptr, isEditing}));  // the preview comes with the card
   }
   isInfoShown_ = routesArray_.empty();
   if (isInfoShown_) infoRow_->setItem(InfoCollectionCell::State::empty);
@@ -137,7 +137,15 @@ std::shared_ptr<platform::CollectionViewCell> TripLogDataSource::cellForItem(
     platform::CollectionView& collection, const IndexPath& indexPath) {
   const IViewConfigurator& row = configurator(indexPath);
   auto cell = dequeueConfigurableCell(collection, row, indexPath);
-  row.configure(*cell);
+  auto card =
+      indexPath.section == trips ? std::dynamic_pointer_cast<TripLogCollectionCell>(cell) : nullptr;
+  if (!card) {
+    row.configure(*cell);
+    return cell;
+  }
+  TripLogCellData data = cells_[indexPath.row]->item();
+  data.routeImage = routesService_->previewImage(data.route->routeID());
+  card->configure(data);
   return cell;
 }
 

@@ -9,8 +9,11 @@
 // first; the row configurators built from it; `isEditing`, set by the screen's edit mode.
 // Invariants:
 //   1. After reload(), cells_ has one card configurator per entry of routesArray_, in order,
-//      each carrying the preview cached then and the edit flag of that moment; the statistics
-//      row counts routesArray_; the information row shows exactly when routesArray_ is empty.
+//      each carrying the edit flag of that moment; the statistics row counts routesArray_; the
+//      information row shows exactly when routesArray_ is empty.
+//   4. The configurators hold no preview: a card asks the service for its preview each time it
+//      is made or configured again, so only the cards that exist keep a decoded picture alive
+//      and a preview rendered since the last reload shows at once.
 //   2. selectedRoutes() names only trips: selected rows of section 1 below the list's size, in
 //      the collection's selection order; anything else selected is left out.
 //   3. In edit mode only trip cards may highlight and be selected.

@@ -1,0 +1,40 @@
+#pragma once
+
+// The app's side of a benchmark that draws screens: an application on the phone profile with
+// virtual time, the scenes and nibs registered, and speeds in kilometres.
+
+#include <memory>
+
+#include "app/core/injected_values.hpp"
+#include "app/modules/module_scenes.hpp"
+#include "platform/foundation/notification_center.hpp"
+#include "platform/foundation/testing/task_environment.hpp"
+#include "platform/ui/application.hpp"
+#include "tracking/units_provider.hpp"
+
+namespace korvane::bench {
+
+class Kilometres final : public trellium::IUnitsSettings {
+ public:
+  trellium::Units speedUnitType() const override { return trellium::Units::km; }
+};
+
+struct PhoneStage {
+  PhoneStage()
+      : application(platform::Application::create(platform::DeviceProfile::phone(), center)) {
+    registerModuleScenes();
+    InjectedValues::unitsProvider.set(std::make_shared<trellium::UnitsProvider>(
+        std::make_shared<Kilometres>(), platform::Locale("en_US")));
+  }
+  platform::testing::TaskEnvironment env;
+  platform::NotificationCenter center;
+  std::shared_ptr<platform::Application> application;
+};
+
+/// One stage for the whole program, made at first use.
+inline PhoneStage& phoneStage() {
+  static PhoneStage shared;
+  return shared;
+}
+
+}  // namespace korvane::bench

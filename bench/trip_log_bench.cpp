@@ -1,0 +1,410 @@
+// The trip log over a store of N saved trips with their preview pictures (N = 100, 1,000 and
+// 5,000), on the phone (390 x 844 points at scale 3), in one run:
+//
+//   BareHeaderRead/N   a bare SQLite SELECT of the trips' header rows into structs: the floor
+//   Appearance/N       the screen coming into view with the store loaded: the headers read again,
+//                      the tombstones, the configurators rebuilt, the layout, and the cells for
+//                      the first screen dequeued and configured (their previews decoded as
+//                      needed). Counters: ms, x_bare (over the bare read of the same N) and
+//                      cells (the cells alive afterwards: the same whatever N is)
+//   DrawVisible/N      one render of the phone window with the trip log on screen
+//   ScrollScreen/N     a scroll by one screen: cells recycled, dequeued and configured for the
+//                      rows coming into view, then a render of the window
+//   PreviewMemory      the preview cache of 1,000 trips after loadAllPreviews and a scroll
+//                      through the whole list, against every picture decoded (what the cache
+//                      held when it decoded at loading): mb_decoded_all, mb_bytes_and_lru and
+//                      x_smaller
+//
+// Files go to $KORVANE_BENCH_DIR when set (e.g. /dev/shm), else the system's temporary folder.
+
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "app/core/injected_values.hpp"
+#include "app/modules/trip_log/trip_log_view_controller.hpp"
+#include "app/services/route_previews_helper.hpp"
+#include "app/storage/core_data_provider.hpp"
+#include "app/storage/core_data_storage.hpp"
+#include "app/storage/interupeted_session_migration.hpp"
+#include "app/storage/points_count_migration.hpp"
+#include "app/storage/saved_routes_service.hpp"
+#include "app/storage/tracking_data_model.hpp"
+#include "bench/phone_stage.hpp"
+#include "bench/wall_clock.hpp"
+#include "platform/foundation/files.hpp"
+#include "platform/ui/navigation_controller.hpp"
+#include "platform/ui/renderer.hpp"
+#include "platform/ui/window.hpp"
+#include "tracking/location_point_calculator.hpp"
+
+namespace {
+
+namespace files = platform::files;
+using korvane::bench::secondsOf;
+
+constexpr double kScale = 3;
+constexpr platform::Rect kPhoneWindow = platform::Rect::make(0, 0, 390, 844);
+constexpr double kFirstTrip = 800'000'000;  // seconds since 2001
+// Distinct pictures written under the trips' names: encoding one per trip would make building
+// the 5,000-trip store the longest part of the run, and the cache cannot tell.
+constexpr int kPictureVariants = 16;
+
+class NoAnalytics final : public korvane::ISavedRoutesAnalytics {
+ public:
+  void logRouteDeleted(const trellium::Route&) override {}
+  void setStatistics(const trellium::RoutesStatistics&) override {}
+};
+
+/// Never asked: the store's trips come with their pictures already written.
+class NoRenderer final : public korvane::IRoutePreviewRenderer {
+ public:
+  void render(const trellium::RoutePtr&, platform::Size, Completion completion) override {
+    completion(korvane::RoutePreviewError{"not drawn in the benchmark"});
+  }
+};
+
+std::filesystem::path benchFolder() {
+  const char* base = std::getenv("KORVANE_BENCH_DIR");
+  return base ? std::filesystem::path(base) : std::filesystem::temp_directory_path();
+}
+
+void runInline(std::function<void()> work) {
+  work();
+}
+
+/// A map-like preview: a pale ground with a street grid and a winding route, as many distinct
+/// pixels as a real picture has, so that its PNG is not trivially small.
+std::string previewPNG(int variant, platform::Size points) {
+  const int width = static_cast<int>(points.width * kScale);
+  const int height = static_cast<int>(points.height * kScale);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 0.93, 0.92, 0.88);
+  cairo_paint(cr);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  for (int street = 0; street < 40; ++street) {
+    const double x = std::fmod(street * 53.0 + variant * 17.0, width);
+    cairo_set_line_width(cr, 2 + street % 5);
+    cairo_move_to(cr, x, 0);
+    cairo_line_to(cr, x + 40 * std::sin(street + variant), height);
+    const double y = std::fmod(street * 29.0 + variant * 11.0, height);
+    cairo_move_to(cr, 0, y);
+    cairo_line_to(cr, width, y + 30 * std::cos(street * 0.7));
+  }
+  cairo_stroke(cr);
+  cairo_set_source_rgb(cr, 0.1, 0.45, 0.95);
+  cairo_set_line_width(cr, 9);
+  for (int step = 0; step <= 200; ++step) {
+    const double t = step / 200.0;
+    const double x = width * (0.05 + 0.9 * t);
+    const double y = height * (0.5 + 0.35 * std::sin(t * (6 + variant) + variant));
+    step == 0 ? cairo_move_to(cr, x, y) : cairo_line_to(cr, x, y);
+  }
+  cairo_stroke(cr);
+  cairo_destroy(cr);
+  auto image = platform::Image::adopt(surface, kScale);
+  return image ? image->encodePNG() : std::string();
+}
+
+trellium::RoutePtr header(int index) {
+  const double creation = kFirstTrip + index * 3600.0;
+  const double distance = 5000 + (index % 37) * 900;
+  auto route = std::make_shared<trellium::Route>(
+      std::make_shared<trellium::LocationPointCalculator>(),
+      trellium::RouteAdditionalInfo(distance, 8.0, 8.2, 50.0, 50.1, 0, 25 + index % 9, 11.5,
+                                    90 + index % 13, 240, 310, 290),
+      std::make_shared<trellium::RouteTimeInfo>(0, 1800 + index % 600, 120),
+      std::vector<trellium::LocationPointPtr>{}, creation);
+  return route;
+}
+
+/// N saved trips in a store with their pictures, the saved-routes service over them, and the
+/// trip log on screen in the phone window.
+class TripLogStore {
+ public:
+  explicit TripLogStore(int trips) : folder_(benchFolder() / "korvane-trip-log-bench") {
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    korvane::bench::PhoneStage& shared = korvane::bench::phoneStage();
+    auto model = korvane::TrackingDataModel::make(
+        {std::make_shared<korvane::InterupetedSessionMigration>(nullptr, nullptr, nullptr),
+         std::make_shared<korvane::PointsCountMigration>()});
+    provider_ = korvane::CoreDataProvider::create(nullptr, folder_, model, nullptr);
+    provider_->performContainerLoading(korvane::ContatinerLoadingConfig{});
+    points_ = std::make_shared<korvane::PointRepository>(provider_, "RoutePoint");
+    storage_ = std::make_shared<korvane::CoreDataStorage>(
+        provider_, std::make_shared<korvane::RouteRepository>(provider_, "RouteInfo"), points_,
+        std::make_shared<korvane::DeletedRouteRepository>(provider_), nullptr);
+    storage_->saveTogether([&] {
+      for (int i = 0; i < trips; ++i) storage_->saveRoute(*header(i));
+    });
+    provider_->waitUntilWritesFinished();
+
+    const auto size = korvane::RoutePreviewsHelper::previewSize(true, kPhoneWindow.size);
+    helper_ = std::make_shared<korvane::RoutePreviewsHelper>(
+        nullptr, std::make_shared<NoRenderer>(),
+        korvane::RoutePreviewsHelper::Folders{folder_ / "private", folder_ / "shared"}, size,
+        kScale, runInline);
+    helper_->createFoldersIfNeeded();
+    std::vector<std::string> pictures;
+    for (int v = 0; v < kPictureVariants; ++v) pictures.push_back(previewPNG(v, size));
+    for (int i = 0; i < trips; ++i) {
+      files::writeAtomically(helper_->previewFolders().privateFolder /
+                                 korvane::RoutePreviewsHelper::fileName(header(i)->routeID()),
+                             pictures[static_cast<std::size_t>(i % kPictureVariants)]);
+    }
+
+    service_ = korvane::SavedRoutesService::create(storage_, provider_, points_, helper_,
+                                                   std::make_shared<NoAnalytics>(), nullptr,
+                                                   shared.env.runLoop(), runInline);
+    korvane::InjectedValues::databaseProvider.set(provider_);
+    korvane::InjectedValues::routesService.set(service_);
+    service_->reloadRoutes();
+    shared.env.runUntilIdle();
+
+    screen_ = korvane::TripLogViewController::make({}, {}, {}, {});
+    window_ = platform::Window::create(kPhoneWindow);
+    window_->setRootViewController(std::make_shared<platform::NavigationController>(screen_));
+    window_->makeKeyAndVisible();
+    settle();
+  }
+  ~TripLogStore() {
+    window_.reset();
+    screen_.reset();
+    korvane::InjectedValues::routesService.set(nullptr);
+    korvane::InjectedValues::databaseProvider.set(nullptr);
+    service_.reset();
+    provider_->waitUntilWritesFinished();
+    storage_.reset();
+    points_.reset();
+    provider_.reset();
+    std::filesystem::remove_all(folder_);
+  }
+
+  void settle() {
+    korvane::bench::phoneStage().env.runUntilIdle();
+    window_->layoutIfNeeded();
+  }
+
+  /// The appearance path, as a tab switch back to the log runs it.
+  void appear() {
+    screen_->viewWillAppear(false);
+    settle();
+  }
+
+  /// Scrolls one screen down, or back to the top from the end; true when it went to the top.
+  bool scrollOneScreen() {
+    auto& log = *screen_->collectionView;
+    const double page = log.bounds().height();
+    const bool atEnd = log.contentOffset().y + page >= log.contentSize().height;
+    const double y = atEnd ? 0 : log.contentOffset().y + page;
+    log.setContentOffset(log.clampedOffset({log.contentOffset().x, y}));
+    settle();
+    return atEnd;
+  }
+
+  /// The header rows read with a bare program: the same rows our store reads, into structs.
+  std::size_t bareHeaderRead() const {
+    struct Row {
+      sqlite3_int64 identifier;
+      double creationTime;
+      std::string name;
+      double values[12];
+    };
+    std::vector<Row> rows;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(storeFile().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM \"RouteInfo\"", -1, &select, nullptr);
+    const int columns = sqlite3_column_count(select);
+    while (sqlite3_step(select) == SQLITE_ROW) {
+      Row row{};
+      row.identifier = sqlite3_column_int64(select, 0);
+      row.creationTime = sqlite3_column_double(select, 1);
+      if (auto* text = sqlite3_column_text(select, 2))
+        row.name = reinterpret_cast<const char*>(text);
+      for (int c = 3; c < std::min(columns, 15); ++c)
+        row.values[c - 3] = sqlite3_column_double(select, c);
+      rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    return rows.size();
+  }
+
+  std::size_t cells() const { return screen_->collectionView->cellCount(); }
+  platform::Window& window() { return *window_; }
+  korvane::SavedRoutesService& service() { return *service_; }
+  const korvane::RoutePreviewsHelper& helper() const { return *helper_; }
+
+ private:
+  // The file that holds the saved trips' table.
+  std::filesystem::path storeFile() const {
+    for (const auto& entry : files::list(folder_)) {
+      if (entry.extension() != ".sqlite") continue;
+      sqlite3* db = nullptr;
+      sqlite3_open_v2(entry.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+      sqlite3_stmt* probe = nullptr;
+      sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE name = 'RouteInfo'", -1, &probe,
+                         nullptr);
+      const bool found = probe && sqlite3_step(probe) == SQLITE_ROW;
+      sqlite3_finalize(probe);
+      sqlite3_close(db);
+      if (found) return entry;
+    }
+    return {};
+  }
+
+  std::filesystem::path folder_;
+  std::shared_ptr<korvane::CoreDataProvider> provider_;
+  std::shared_ptr<korvane::PointRepository> points_;
+  std::shared_ptr<korvane::CoreDataStorage> storage_;
+  std::shared_ptr<korvane::RoutePreviewsHelper> helper_;
+  std::shared_ptr<korvane::SavedRoutesService> service_;
+  std::shared_ptr<korvane::TripLogViewController> screen_;
+  std::shared_ptr<platform::Window> window_;
+};
+
+/// One store at a time: the one of the benchmark running, made again when N changes.
+TripLogStore& storeOf(int trips) {
+  // What the store reaches in static storage is made before it, so that it outlives the store
+  // when the program ends.
+  static std::unique_ptr<TripLogStore> store = [] {
+    korvane::bench::phoneStage();
+    korvane::InjectedValues::databaseProvider.set(nullptr);
+    korvane::InjectedValues::routesService.set(nullptr);
+    return std::unique_ptr<TripLogStore>();
+  }();
+  static int storeTrips = -1;
+  if (storeTrips != trips) {
+    store.reset();
+    store = std::make_unique<TripLogStore>(trips);
+    storeTrips = trips;
+  }
+  return *store;
+}
+
+// The best bare read per N, set by BareHeaderRead, which runs first.
+std::map<int, double> bareReadSeconds;
+
+void BareHeaderRead(benchmark::State& state) {
+  const int trips = static_cast<int>(state.range(0));
+  TripLogStore& store = storeOf(trips);
+  double best = 1e9;
+  for (auto _ : state) {
+    best = std::min(best, secondsOf([&] { benchmark::DoNotOptimize(store.bareHeaderRead()); }));
+  }
+  bareReadSeconds[trips] = best;
+  state.counters["ms"] = best * 1000;
+  state.counters["rows"] = static_cast<double>(store.bareHeaderRead());
+}
+
+void Appearance(benchmark::State& state) {
+  const int trips = static_cast<int>(state.range(0));
+  TripLogStore& store = storeOf(trips);
+  double best = 1e9;
+  for (auto _ : state) best = std::min(best, secondsOf([&] { store.appear(); }));
+  state.counters["ms"] = best * 1000;
+  if (bareReadSeconds.contains(trips)) state.counters["x_bare"] = best / bareReadSeconds[trips];
+  state.counters["cells"] = static_cast<double>(store.cells());
+}
+
+void DrawVisible(benchmark::State& state) {
+  TripLogStore& store = storeOf(static_cast<int>(state.range(0)));
+  double best = 1e9;
+  for (auto _ : state) {
+    // The whole window painted, not only what changed since the last frame.
+    best = std::min(best, secondsOf([&] {
+                      benchmark::DoNotOptimize(platform::Renderer::render(
+                          static_cast<platform::View&>(store.window()), kScale));
+                    }));
+  }
+  state.counters["ms_per_frame"] = best * 1000;
+}
+
+void ScrollScreen(benchmark::State& state) {
+  TripLogStore& store = storeOf(static_cast<int>(state.range(0)));
+  double best = 1e9;
+  double worst = 0;
+  for (auto _ : state) {
+    const double seconds = secondsOf([&] {
+      store.scrollOneScreen();
+      benchmark::DoNotOptimize(platform::Renderer::render(store.window()));
+    });
+    best = std::min(best, seconds);
+    worst = std::max(worst, seconds);
+  }
+  state.counters["ms_per_frame"] = best * 1000;
+  state.counters["ms_worst"] = worst * 1000;
+  state.counters["cells"] = static_cast<double>(store.cells());
+}
+
+void PreviewMemory(benchmark::State& state) {
+  constexpr int kTrips = 1000;
+  TripLogStore& store = storeOf(kTrips);
+  std::size_t decodedAll = 0;
+  std::size_t bytesAndRecent = 0;
+  std::size_t pngBytes = 0;
+  for (auto _ : state) {
+    // Before: every picture decoded at loading, as the cache held them.
+    std::vector<korvane::PreviewImage> decoded;
+    for (const auto& entry : files::list(store.helper().previewFolders().privateFolder)) {
+      decoded.push_back(platform::Image::readPNG(entry, kScale));
+    }
+    decodedAll = 0;
+    pngBytes = 0;
+    for (const auto& entry : files::list(store.helper().previewFolders().privateFolder)) {
+      pngBytes += std::filesystem::file_size(entry);
+    }
+    for (const auto& image : decoded) {
+      if (image)
+        decodedAll += static_cast<std::size_t>(image->pixelWidth()) * image->pixelHeight() * 4;
+    }
+    // After: the bytes, and the decoded few once every card has been on screen.
+    store.service().reloadRoutes();
+    store.settle();
+    while (!store.scrollOneScreen()) {
+    }
+    bytesAndRecent = store.service().previewCache().residentBytes();
+  }
+  state.counters["mb_decoded_all"] = static_cast<double>(decodedAll) / 1e6;
+  state.counters["mb_bytes_and_lru"] = static_cast<double>(bytesAndRecent) / 1e6;
+  state.counters["x_smaller"] =
+      static_cast<double>(decodedAll) / static_cast<double>(bytesAndRecent);
+  state.counters["kb_per_png"] = static_cast<double>(pngBytes) / kTrips / 1e3;
+  state.counters["decoded"] = static_cast<double>(store.service().previewCache().decodedCount());
+}
+
+// Per N, the bare read first (the floor of the appearance's ratio), then the trip log's work on
+// the same store; the preview memory with the 1,000-trip store.
+[[maybe_unused]] const bool registered = [] {
+  for (int trips : {100, 1000, 5000}) {
+    using Run = void (*)(benchmark::State&);
+    const std::pair<const char*, Run> perStore[] = {{"BareHeaderRead", BareHeaderRead},
+                                                    {"Appearance", Appearance},
+                                                    {"DrawVisible", DrawVisible},
+                                                    {"ScrollScreen", ScrollScreen}};
+    for (const auto& [name, run] : perStore) {
+      benchmark::RegisterBenchmark(name, run)->Arg(trips)->Unit(benchmark::kMillisecond);
+    }
+    if (trips == 1000) {
+      benchmark::RegisterBenchmark("PreviewMemory", PreviewMemory)
+          ->Iterations(1)
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+  return true;
+}();
+
+}  // namespace
