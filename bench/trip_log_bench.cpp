@@ -13,7 +13,7 @@
 //   PreviewMemory      the preview cache of 1,000 trips after loadAllPreviews and a scroll
 //                      through the whole list, against every picture decoded (what the cache
 //                      held when it decoded at loading): mb_decoded_all, mb_bytes_and_lru and
-//                      x_smaller
+//                      x_smaller; kb_per_png and ms_per_decode (a file read and decoded)
 //
 // Files go to $KORVANE_BENCH_DIR when set (e.g. /dev/shm), else the system's temporary folder.
 
@@ -356,12 +356,15 @@ void PreviewMemory(benchmark::State& state) {
   std::size_t decodedAll = 0;
   std::size_t bytesAndRecent = 0;
   std::size_t pngBytes = 0;
+  double decodeSeconds = 0;
   for (auto _ : state) {
     // Before: every picture decoded at loading, as the cache held them.
     std::vector<korvane::PreviewImage> decoded;
-    for (const auto& entry : files::list(store.helper().previewFolders().privateFolder)) {
-      decoded.push_back(platform::Image::readPNG(entry, kScale));
-    }
+    decodeSeconds = secondsOf([&] {
+      for (const auto& entry : files::list(store.helper().previewFolders().privateFolder)) {
+        decoded.push_back(platform::Image::readPNG(entry, kScale));
+      }
+    });
     decodedAll = 0;
     pngBytes = 0;
     for (const auto& entry : files::list(store.helper().previewFolders().privateFolder)) {
@@ -382,6 +385,7 @@ void PreviewMemory(benchmark::State& state) {
   state.counters["mb_bytes_and_lru"] = static_cast<double>(bytesAndRecent) / 1e6;
   state.counters["x_smaller"] =
       static_cast<double>(decodedAll) / static_cast<double>(bytesAndRecent);
+  state.counters["ms_per_decode"] = decodeSeconds * 1000 / kTrips;
   state.counters["kb_per_png"] = static_cast<double>(pngBytes) / kTrips / 1e3;
   state.counters["decoded"] = static_cast<double>(store.service().previewCache().decodedCount());
 }
