@@ -26,6 +26,9 @@
 namespace trellium {
 class IUnitsProvider;
 }  // namespace trellium
+namespace platform {
+class Geocoder;
+}  // namespace platform
 
 namespace korvane {
 
@@ -131,6 +134,9 @@ struct InjectedValues {
   // The saved-routes service's storage, for the writes the settings make behind the list.
   static constexpr RequiredProperty<ServiceKey<"savedRoutesStorage", LocalStorage>>
       savedRoutesStorage{};
+  // The platform's reverse geocoder, shared by every screen that names streets (each keeps its
+  // own answer cache on top); a run without one shows coordinates.
+  static constexpr OptionalProperty<ServiceKey<"geocoder", platform::Geocoder>> geocoder{};
 };
 
 /// A field that reaches one property of InjectedValues on every use (nothing is cached), e.g.

@@ -28,8 +28,10 @@
 #include "app/storage/saved_routes_service.hpp"
 #include "app/storage/tracking_data_model.hpp"
 #include "platform/foundation/fatal_error.hpp"
+#include "platform/foundation/locale.hpp"
 #include "platform/foundation/run_loop.hpp"
 #include "platform/graphics/image_context.hpp"
+#include "platform/location/nominatim_geocoder.hpp"
 #include "platform/maps/named_tile_source.hpp"
 #include "platform/storekit/store_review_controller.hpp"
 #include "platform/ui/application.hpp"
@@ -164,13 +166,28 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
   // 16. The maps' background: the tile source the user named, if any (plain fills otherwise).
   platform::TileServerSource::Options tileServer;
   tileServer.cachesFolder = env.sandbox.caches();
-  tileServer.userAgent = "Korvane/" + env.bundleShortVersion.value_or("1.0");
-  tileServer.diagnostics = [logger](std::string_view message) {
+  const std::string userAgent = "Korvane/" + env.bundleShortVersion.value_or("1.0");
+  const auto warn = [logger](std::string_view message) {
     logger->write(LogPriority::warning, message);
   };
+  tileServer.userAgent = userAgent;
+  tileServer.diagnostics = warn;
   platform::installMapTileSource(platform::makeNamedTileSource(
       standard->string(std::string(platform::kMapTilesSourceKey)).value_or(""),
       std::move(tileServer)));
+  // 17. Street names: the geocoding server the user named, if any (without one the screens show
+  // coordinates: the offline gazetteer knows towns, not streets).
+  std::shared_ptr<platform::Geocoder> geocoder;
+  const std::string geocoderURL =
+      standard->string(std::string(platform::kGeocoderURLKey)).value_or("");
+  if (platform::NominatimGeocoder::isServerURL(geocoderURL)) {
+    geocoder = platform::NominatimGeocoder::create(
+        {.serverURL = geocoderURL,
+         .userAgent = userAgent,
+         .acceptLanguage = platform::Locale::current().languageTag()});
+  } else if (!geocoderURL.empty()) {
+    warn("The geocoder URL is not an http(s) URL: " + geocoderURL);
+  }
 
   // 17. The watch link, over the platform's session (none: the null one, which has no watch).
   auto watchSession = WatchSession::create(
@@ -196,6 +213,7 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
   InjectedValues::defaults.set(defaults_);
   InjectedValues::cloudHelper.set(cloudHelper);
   InjectedValues::savedRoutesStorage.set(savedStorage);
+  InjectedValues::geocoder.set(geocoder);
 
   // 16. The widgets' side: the app group's suite (opened once) and the timeline reloads.
   auto appGroupStorage =

@@ -44,6 +44,13 @@ void EnvironmentOverride::set(std::optional<std::string> value) {
 
 Locale::Locale(std::string identifier) : identifier_(normalizedIdentifier(std::move(identifier))) {}
 
+std::string Locale::languageTag() const {
+  char tag[ULOC_FULLNAME_CAPACITY] = {};
+  UErrorCode status = U_ZERO_ERROR;
+  uloc_toLanguageTag(identifier_.c_str(), tag, sizeof tag, false, &status);
+  return U_FAILURE(status) ? std::string() : std::string(tag);
+}
+
 bool Locale::isKnown() const {
   // ICU accepts any text as a locale and falls back to its root data; a known language (and
   // region, when one is named) is what makes the identifier mean something.

@@ -36,6 +36,9 @@ class Locale {
   static void setCurrentOverride(std::optional<std::string> identifier);
 
   const std::string& identifier() const { return identifier_; }
+  /// The identifier as an IETF language tag ("en-US"), as HTTP's Accept-Language wants it;
+  /// empty when ICU cannot form one.
+  std::string languageTag() const;
 
   /// Whether ICU knows the identifier's language and region (any other text falls back to
   /// ICU's root data).

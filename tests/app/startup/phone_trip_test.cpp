@@ -7,6 +7,7 @@
 #include "app/modules/active_trip/phone/hud_view_controller.hpp"
 #include "app/modules/active_trip/phone/speedometer_view_controller.hpp"
 #include "app/modules/tabs/switchable_view_container.hpp"
+#include "platform/location/nominatim_geocoder.hpp"
 #include "platform/location/replay_file_source.hpp"
 #include "platform/ui/renderer.hpp"
 #include "tests/app/startup/shell_fixture.hpp"
@@ -53,6 +54,7 @@ TEST_F(PhoneTripTest, TheTripTabStartsOnTheSpeedometerPage) {
   EXPECT_TRUE(pages()->controllers().at(0)->isViewLoaded())
       << "the data page was loaded when the pages were set";
   EXPECT_TRUE(container()->pausedRoutePulley());
+  EXPECT_FALSE(korvane::InjectedValues::geocoder.get()) << "no geocoding server was named";
 }
 
 TEST_F(PhoneTripTest, TheGPSPopupIsMadeOnceAndShownEachTime) {
@@ -115,6 +117,14 @@ TEST_F(PhoneTripTest, ExternalActionsReachTheRootContainer) {
   coordinator()->handle(korvane::ExternalAction::startRecording);
   settle();
   EXPECT_EQ(recorder()->state(), korvane::RouteManagerState::recording);
+}
+
+TEST_F(PhoneTripTest, StreetsComeFromTheGeocodingServerTheUserNamed) {
+  standardDefaults()->set(std::string("http://127.0.0.1:9/"),
+                          std::string(platform::kGeocoderURLKey));
+  launchToTabs();
+  EXPECT_TRUE(std::dynamic_pointer_cast<platform::NominatimGeocoder>(
+      korvane::InjectedValues::geocoder.get()));
 }
 
 TEST_F(PhoneTripTest, LivePagesShowTheReplayedDrive) {

@@ -38,6 +38,11 @@ TEST(LocaleTest, IdentifierFromPosixNames) {
   for (const auto& row : rows) EXPECT_EQ(Locale(row.posix).identifier(), row.identifier);
 }
 
+TEST(LocaleTest, LanguageTagsForHTTP) {
+  EXPECT_EQ(Locale("de_DE.UTF-8").languageTag(), "de-DE");
+  EXPECT_EQ(Locale("C").languageTag(), "en-US-u-va-posix");
+}
+
 TEST(LocaleTest, CurrentPrefersTheOverrideThenTheEnvironment) {
   Locale::setCurrentOverride("en_GB");
   EXPECT_EQ(Locale::current().identifier(), "en_GB");

@@ -25,6 +25,7 @@
 #include "app/kit/base_controller.hpp"
 #include "app/kit/data_view_cell.hpp"
 #include "app/modules/active_trip/phone/effective_orientation.hpp"
+#include "app/modules/active_trip/reverse_geocode.hpp"
 #include "app/modules/gps_signal/gps_signal_level_view.hpp"
 #include "app/services/location_service.hpp"
 #include "app/services/route_recorder.hpp"
@@ -34,12 +35,6 @@
 #include "platform/ui/layout_constraint.hpp"
 
 namespace korvane {
-
-/// A coordinate to address lines; the answer (lines, or an error text) comes back on the main
-/// thread, possibly after later requests were made.
-using ReverseGeocode = std::function<void(
-    platform::Coordinate2D coordinate,
-    std::function<void(std::vector<std::string> lines, std::optional<std::string> error)>)>;
 
 class ActiveRouteDataViewController : public BaseController, public RouteRecorderObserver {
  public:

@@ -17,7 +17,7 @@ namespace korvane {
 
 std::shared_ptr<platform::ViewController> PhoneTripCoordinatorFactory::makeLiveData(
     std::function<void()> onGPSSignal) {
-  return ActiveRouteDataViewController::make(std::move(onGPSSignal));
+  return ActiveRouteDataViewController::make(std::move(onGPSSignal), makeReverseGeocode());
 }
 
 std::shared_ptr<platform::ViewController> PhoneTripCoordinatorFactory::makeSpeedometer(

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "app/core/injected_values.hpp"
 #include "app/modules/active_trip/phone/active_route_data_view_controller.hpp"
+#include "platform/location/scripted_geocoder.hpp"
 #include "tests/app/modules/active_trip/trip_pages_test_support.hpp"
 #include "tracking/formatter.hpp"
 
@@ -131,6 +133,28 @@ TEST_F(LiveDataPageTest, GeocoderAnswersApplyOnlyToTheLatestRequest) {
   settings->setLocationType(SettingsLocationType::coordinates);
   page->viewWillAppear(false);
   EXPECT_EQ(locationText(), coordinatesText());
+}
+
+TEST_F(LiveDataPageTest, TheAppsGeocoderNamesTheStreetOncePerPlace) {
+  settings->setLocationType(SettingsLocationType::address);
+  EXPECT_FALSE(makeReverseGeocode()) << "without the app's geocoder the page shows coordinates";
+  auto platformGeocoder = std::make_shared<platform::ScriptedGeocoder>();
+  InjectedValues::geocoder.set(platformGeocoder);
+  show(makeReverseGeocode());
+  InjectedValues::geocoder.set(nullptr);
+
+  publishFix(5);
+  ASSERT_EQ(platformGeocoder->pendingCount(), 1u);
+  platformGeocoder->complete(0, {{.locality = "München"}, {"Marienplatz", "München", "Germany"}});
+  EXPECT_EQ(locationText(), "Marienplatz, München") << "a place without a street gives no line";
+  publishFix(6);
+  EXPECT_EQ(platformGeocoder->requestCount(), 1u) << "the same place is answered from the cache";
+  EXPECT_EQ(locationText(), "Marienplatz, München");
+
+  publishFix(7, 90, 512.34, {48.2, 11.6});
+  platformGeocoder->fail(0, {"offline"});
+  EXPECT_EQ(locationText(), "Marienplatz, München");
+  EXPECT_TRUE(log->contains(trellium::LogPriority::error, "Failed to reverse geocode offline"));
 }
 
 TEST_F(LiveDataPageTest, TheSignalViewOpensThePopup) {

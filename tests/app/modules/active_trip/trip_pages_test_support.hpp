@@ -94,10 +94,10 @@ class TripPagesEnvironment : public SpeedometerEnvironment {
   }
 
   /// Publishes a fix at `speed` metres per second on the location stream.
-  void publishFix(double speed, double heading = 90, double altitude = 512.34) {
+  void publishFix(double speed, double heading = 90, double altitude = 512.34,
+                  platform::Coordinate2D coordinate = {48.137154, 11.576124}) {
     auto point = std::make_shared<trellium::LocationPoint>(
-        trellium::PointType::moving(), 800000100, 3, 5, speed, altitude,
-        platform::Coordinate2D{48.137154, 11.576124}, heading);
+        trellium::PointType::moving(), 800000100, 3, 5, speed, altitude, coordinate, heading);
     location->locationObserver()->notify(trellium::LocationPointObservingValue::point(point));
   }
 
