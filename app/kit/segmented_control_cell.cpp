@@ -1,20 +1,25 @@
 #include "app/kit/segmented_control_cell.hpp"
 
+#include <algorithm>
+
 #include "app/kit/kit_device.hpp"
 #include "app/kit/option_cell_style.hpp"
 
 namespace korvane {
 
 namespace {
-constexpr double kSegmentedCellMargin = 16;  // points
-constexpr double kControlWidth = 210;        // points: "While Moving" fits its half
-constexpr double kControlHeight = 32;        // points
+constexpr double kSegmentedCellMargin = 16;   // points
+constexpr double kMaximumControlWidth = 210;  // points; the title keeps the rest
+constexpr double kTitleGap = 8;               // points between the title and the control
+constexpr double kControlHeight = 32;         // points
 }  // namespace
 
 std::shared_ptr<SegmentedControlCell> SegmentedControlCell::buildNib() {
   auto cell = std::make_shared<SegmentedControlCell>();
   cell->titleLabel = addTitleLabel(*cell);
   cell->segmentedControl = std::make_shared<RoundedUISegmentedControl>();
+  // "While Moving" beside "Overall": each segment as wide as its title asks.
+  cell->segmentedControl->setApportionsSegmentWidthsByContent(true);
   cell->contentView()->addSubview(cell->segmentedControl);
   cell->segmentedControl->addTarget(*cell, &SegmentedControlCell::segmentedControlItemChanged,
                                     platform::ControlEvent::valueChanged,
@@ -50,11 +55,14 @@ void SegmentedControlCell::layoutSubviews() {
   platform::TableViewCell::layoutSubviews();
   const platform::Rect b = contentView()->bounds();
   if (!segmentedControl || !titleLabel) return;
-  segmentedControl->setFrame(platform::Rect::make(b.width() - kSegmentedCellMargin - kControlWidth,
-                                                  (b.height() - kControlHeight) / 2, kControlWidth,
+  segmentedControl->segmentLabels();  // the titles measured before the control is sized
+  const double controlWidth =
+      std::min(segmentedControl->intrinsicContentSize().width, kMaximumControlWidth);
+  segmentedControl->setFrame(platform::Rect::make(b.width() - kSegmentedCellMargin - controlWidth,
+                                                  (b.height() - kControlHeight) / 2, controlWidth,
                                                   kControlHeight));
   centreVertically(*titleLabel, b, kSegmentedCellMargin,
-                   b.width() - 2 * kSegmentedCellMargin - kControlWidth);
+                   b.width() - 2 * kSegmentedCellMargin - kTitleGap - controlWidth);
 }
 
 std::shared_ptr<SegmentedControlCell> SegmentedControlCell::loadFromNib() {

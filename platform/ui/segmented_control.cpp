@@ -139,19 +139,42 @@ void SegmentedControl::styleLabels() {
   if (indicator_) indicator_->setHidden(selected_ == noSegment);
 }
 
+void SegmentedControl::setApportionsSegmentWidthsByContent(bool apportions) {
+  if (apportionsByContent_ == apportions) return;
+  apportionsByContent_ = apportions;
+  setNeedsLayout();
+}
+
+double SegmentedControl::contentWidth(std::size_t index) const {
+  if (!apportionsByContent_ || labelsStale_ || index >= labels_.size()) return 1;
+  return labels_[index]->intrinsicContentSize().width + kSegmentPadding;
+}
+
 Rect SegmentedControl::segmentFrame(std::size_t index) const {
   if (titles_.empty() || index >= titles_.size()) return Rect{};
+  double before = 0;
+  double total = 0;
+  for (std::size_t i = 0; i < titles_.size(); ++i) {
+    if (i < index) before += contentWidth(i);
+    total += contentWidth(i);
+  }
   const Rect b = bounds();
-  const double width = b.width() / static_cast<double>(titles_.size());
-  return Rect::make(b.x() + width * static_cast<double>(index), b.y(), width, b.height());
+  const double scale = total > 0 ? b.width() / total : 0;
+  return Rect::make(b.x() + before * scale, b.y(), contentWidth(index) * scale, b.height());
 }
 
 Size SegmentedControl::intrinsicContentSize() const {
   double widest = 0;
-  for (const auto& label : labels_) widest = std::max(widest, label->intrinsicContentSize().width);
+  double sum = 0;
+  for (const auto& label : labels_) {
+    widest = std::max(widest, label->intrinsicContentSize().width);
+    sum += label->intrinsicContentSize().width + kSegmentPadding;
+  }
   if (labels_.size() != titles_.size()) {
     for (const auto& title : titles_)
       widest = std::max(widest, 8.0 * static_cast<double>(title.size()));
+  } else if (apportionsByContent_) {
+    return Size{std::ceil(sum), kControlHeight};
   }
   return Size{std::ceil((widest + kSegmentPadding) * static_cast<double>(titles_.size())),
               kControlHeight};
@@ -171,10 +194,13 @@ void SegmentedControl::layoutSubviews() {
 void SegmentedControl::endTracking(const Touch& touch) {
   const Point p = touch.location(this);
   if (!bounds().contains(p) || titles_.empty()) return;
-  const double width = bounds().width() / static_cast<double>(titles_.size());
-  if (width <= 0) return;
-  const auto index = static_cast<std::size_t>(
-      std::clamp((p.x - bounds().x()) / width, 0.0, static_cast<double>(titles_.size() - 1)));
+  std::size_t index = titles_.size() - 1;
+  for (std::size_t i = 0; i + 1 < titles_.size(); ++i) {
+    if (p.x < segmentFrame(i).maxX()) {
+      index = i;
+      break;
+    }
+  }
   if (!isEnabled(index) || static_cast<int>(index) == selected_) return;
   setSelectedSegmentIndex(static_cast<int>(index));
   layoutIfNeeded();

@@ -49,6 +49,11 @@ class SegmentedControl : public Control {
   std::optional<Color> selectedSegmentTintColor() const { return selectedTint_; }
   void setSelectedSegmentTintColor(std::optional<Color> color);
 
+  /// Off (the default): equal segments. On: each segment as wide as its title plus padding,
+  /// scaled together to the control's width, so a long title keeps its room beside short ones.
+  bool apportionsSegmentWidthsByContent() const { return apportionsByContent_; }
+  void setApportionsSegmentWidthsByContent(bool apportions);
+
   /// The view that marks the selected segment.
   const std::shared_ptr<ImageView>& selectionIndicatorView();
   /// One label per segment, left to right (made on first use).
@@ -63,6 +68,9 @@ class SegmentedControl : public Control {
  private:
   void rebuildLabels();
   void styleLabels();
+  /// What segment `index` asks for: its title's width plus padding (equal shares when the
+  /// labels are not made yet or widths are not apportioned).
+  double contentWidth(std::size_t index) const;
 
   std::vector<std::string> titles_;
   std::vector<bool> segmentEnabled_;
@@ -72,6 +80,7 @@ class SegmentedControl : public Control {
   std::shared_ptr<ImageView> indicator_;
   std::vector<std::shared_ptr<Label>> labels_;
   bool labelsStale_ = true;  // titles changed since the labels were made
+  bool apportionsByContent_ = false;
 };
 
 }  // namespace platform

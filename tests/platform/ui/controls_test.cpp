@@ -193,6 +193,32 @@ TEST_F(ControlsTest, SegmentedControlSelectsByTapAndExposesItsIndicator) {
   EXPECT_EQ(segments->selectedSegmentIndex(), SegmentedControl::noSegment);
 }
 
+TEST_F(ControlsTest, ApportionedSegmentsGiveALongTitleItsRoom) {
+  auto segments =
+      std::make_shared<SegmentedControl>(std::vector<std::string>{"While Moving", "All"});
+  window->addSubview(segments);
+  segments->setApportionsSegmentWidthsByContent(true);
+  segments->setFrame(Rect::make(0, 0, 200, 32));
+  window->layoutIfNeeded();
+  const auto& labels = segments->segmentLabels();
+  const double longTitle = labels[0]->intrinsicContentSize().width;
+  const double shortTitle = labels[1]->intrinsicContentSize().width;
+  EXPECT_NEAR(segments->intrinsicContentSize().width, std::ceil(longTitle + shortTitle + 48), 1e-9)
+      << "each title with its padding";
+  const Rect first = segments->segmentFrame(0);
+  const Rect second = segments->segmentFrame(1);
+  EXPECT_GE(first.width(), longTitle) << "the long title fits its segment";
+  EXPECT_NEAR(first.maxX(), second.x(), 1e-9);
+  EXPECT_NEAR(second.maxX(), 200, 1e-9);
+
+  // A tap selects the segment under it, by the apportioned frames.
+  window->tap(Point{first.maxX() - 2, 16});
+  EXPECT_EQ(segments->selectedSegmentIndex(), 0);
+  window->tap(Point{first.maxX() + 2, 16});
+  EXPECT_EQ(segments->selectedSegmentIndex(), 1);
+  EXPECT_NEAR(segments->selectionIndicatorView()->frame().x(), second.x() + 2, 1e-9);
+}
+
 TEST_F(ControlsTest, ActivityIndicatorHidesWhenStopped) {
   ActivityIndicatorView spinner(ActivityIndicatorStyle::large);
   EXPECT_EQ(spinner.frame().size, (Size{37, 37}));
