@@ -125,4 +125,10 @@ void StackView::layoutSubviews() {
   }
 }
 
+void StackView::subviewIntrinsicContentSizeDidChange(View& subview) {
+  const bool arranged = std::any_of(arranged_.begin(), arranged_.end(),
+                                    [&](const auto& view) { return view.get() == &subview; });
+  if (arranged) invalidateIntrinsicContentSize();
+}
+
 }  // namespace platform

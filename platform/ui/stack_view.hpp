@@ -56,6 +56,9 @@ class StackView : public View {
 
   Size intrinsicContentSize() const override;
   void layoutSubviews() override;
+  /// An arranged view that asks for another size is placed again (and this stack may ask for
+  /// another size itself).
+  void subviewIntrinsicContentSizeDidChange(View& subview) override;
   void willRemoveSubview(View* subview) override;
 
  private:

@@ -217,6 +217,11 @@ void View::setBackgroundColor(const DynamicColor& color) {
   setNeedsDisplay();
 }
 
+void View::invalidateIntrinsicContentSize() {
+  setNeedsLayout();
+  if (auto sup = superview()) sup->subviewIntrinsicContentSizeDidChange(*this);
+}
+
 void View::resolveDynamicColors(const TraitCollection& traits) {
   if (dynamicBackground_) layer_->setBackgroundColor(traits.resolve(*dynamicBackground_));
 }

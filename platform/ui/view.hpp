@@ -189,7 +189,10 @@ class View : public std::enable_shared_from_this<View> {
   virtual Size sizeThatFits(Size size) const;
   void sizeToFit();
   virtual Size intrinsicContentSize() const { return Size{noIntrinsicMetric, noIntrinsicMetric}; }
-  void invalidateIntrinsicContentSize() { setNeedsLayout(); }
+  void invalidateIntrinsicContentSize();
+  /// A subview's intrinsic size may have changed; containers that size their subviews by it
+  /// (stack views) lay out again.
+  virtual void subviewIntrinsicContentSizeDidChange(View& subview) {}
 
   // --- drawing ---
   void setNeedsDisplay() { layer_->setNeedsDisplay(); }

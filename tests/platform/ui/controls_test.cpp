@@ -340,5 +340,27 @@ TEST_F(ControlsTest, StackViewArrangesAndSkipsHiddenViews) {
   EXPECT_EQ(stack->arrangedSubviews().size(), 2u);
 }
 
+TEST_F(ControlsTest, AStackMakesRoomForALabelWhoseTextGrows) {
+  auto outer = std::make_shared<StackView>(Rect::make(0, 0, 300, 100));
+  auto inner = std::make_shared<StackView>();
+  inner->setAxis(LayoutAxis::vertical);
+  inner->setAlignment(StackView::Alignment::trailing);
+  auto label = std::make_shared<Label>();
+  inner->addArrangedSubview(label);
+  outer->addArrangedSubview(inner);
+  outer->setAxis(LayoutAxis::vertical);
+  outer->setAlignment(StackView::Alignment::leading);  // the inner stack as wide as it asks
+  window->addSubview(outer);
+  window->layoutIfNeeded();
+  EXPECT_EQ(label->frame().width(), 0) << "no text yet";
+
+  label->setText("1h02m05s");
+  window->layoutIfNeeded();
+  EXPECT_GT(label->frame().width(), 0);
+  EXPECT_DOUBLE_EQ(label->frame().width(), label->intrinsicContentSize().width);
+  EXPECT_DOUBLE_EQ(inner->frame().width(), label->intrinsicContentSize().width)
+      << "the stack around it grew too";
+}
+
 }  // namespace
 }  // namespace platform

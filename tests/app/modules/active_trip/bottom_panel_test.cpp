@@ -111,6 +111,11 @@ TEST_F(BottomPanelTest, TripTimeShowsHoursFromTheFirstFullHour) {
   ASSERT_FALSE(text.runs().empty());
   EXPECT_DOUBLE_EQ(text.attributes(0).font->pointSize(), 28);
   EXPECT_DOUBLE_EQ(text.attributes(2).font->pointSize(), 14);
+  // The stack around it makes room for the new text at the next layout.
+  panel->layoutIfNeeded();
+  auto label = panel->allTimeLabel.lock();
+  EXPECT_GE(label->frame().width(), label->intrinsicContentSize().width - 1e-9);
+  EXPECT_GE(label->frame().height(), label->intrinsicContentSize().height - 1e-9);
 }
 
 TEST_F(BottomPanelTest, LandscapeAlignsTheTimeLeftAndTurnsTheStack) {
