@@ -205,7 +205,9 @@ void GPSSignalStatusViewController::viewDidLayoutSubviews() {
   auto sheet = contentView.lock();
   if (!sheet) return;
   const platform::Rect b = root->bounds();
-  sheet->setFrame(platform::Rect::make(0, b.height() - kSheetHeight, b.width(), kSheetHeight));
+  // Embedded in a shorter panel (the phone's popup) the sheet fills it, title and close on top.
+  const double sheetHeight = std::min(kSheetHeight, b.height());
+  sheet->setFrame(platform::Rect::make(0, b.height() - sheetHeight, b.width(), sheetHeight));
   const double width = b.width() - 2 * kMargin;
   double y = kMargin;
   if (auto title = titleLabel.lock()) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/modules/active_trip/phone/gps_signal_status_popup_view_controller.hpp"
+#include "app/modules/gps_signal/gps_signal_status_view_controller.hpp"
 #include "tests/app/modules/active_trip/trip_pages_test_support.hpp"
 
 namespace korvane {
@@ -37,6 +38,22 @@ TEST_F(GPSSignalPopupTest, ThePanelGrowsByTheBottomInsetOfTheKeyWindow) {
   present();
   EXPECT_DOUBLE_EQ(window->safeAreaInsets().bottom, 34);
   EXPECT_DOUBLE_EQ(popup->popupPortraitHeightConstraint->constant(), Popup::kPanelHeight + 34);
+
+  // The status screen's title and close button show inside the panel, also without the inset.
+  for (double inset : {34.0, 0.0}) {
+    popup->popupPortraitHeightConstraint->setConstant(Popup::kPanelHeight + inset);
+    popup->view()->setNeedsLayout();
+    window->layoutIfNeeded();
+    auto panel = popup->popupView.lock();
+    auto status = std::dynamic_pointer_cast<GPSSignalStatusViewController>(popup->children().at(0));
+    ASSERT_TRUE(status);
+    for (const auto& part : {std::shared_ptr<platform::View>(status->titleLabel.lock()),
+                             std::shared_ptr<platform::View>(status->closeButton.lock())}) {
+      const auto frame = part->convert(part->bounds(), panel.get());
+      EXPECT_GE(frame.minY(), 0) << "inset " << inset;
+      EXPECT_LE(frame.maxY(), panel->bounds().height()) << "inset " << inset;
+    }
+  }
 }
 
 TEST_F(GPSSignalPopupTest, ItSlidesInAndOutAndClosesOnce) {
