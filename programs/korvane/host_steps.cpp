@@ -78,6 +78,29 @@ void tapCentre(platform::Window& window, const platform::View& view, platform::R
   window.tap(view.convert(platform::Point{rect.midX(), rect.midY()}, &window));
 }
 
+/// Taps `view` where a user can reach it: its centre, else the first point of a grid over it
+/// that no view in front covers (a popup's backdrop shows only above its panel).
+void tapVisiblePart(platform::Window& window, const platform::View& view) {
+  constexpr int kGrid = 8;
+  const platform::Rect b = view.bounds();
+  auto reaches = [&](platform::Point inView) {
+    auto hit = window.hitTest(view.convert(inView, &window), nullptr);
+    return hit && (hit.get() == &view || hit->isDescendant(&view));
+  };
+  platform::Point target{b.midX(), b.midY()};
+  for (int row = 0; row < kGrid && !reaches(target); ++row) {
+    for (int column = 0; column < kGrid; ++column) {
+      const platform::Point candidate{b.x() + b.width() * (column + 0.5) / kGrid,
+                                      b.y() + b.height() * (row + 0.5) / kGrid};
+      if (reaches(candidate)) {
+        target = candidate;
+        break;
+      }
+    }
+  }
+  window.tap(view.convert(target, &window));
+}
+
 // --- the kinds ---
 
 /// The segment of `control` whose title reads `target`.
@@ -128,7 +151,7 @@ StepOutcome tap(HostSession& session, const std::string& target) {
   if (dynamic_cast<const platform::Label*>(view.get())) {
     if (auto toggle = switchInRowOf(view)) view = toggle;
   }
-  tapCentre(window, *view, view->bounds());
+  tapVisiblePart(window, *view);
   return StepOutcome::done();
 }
 

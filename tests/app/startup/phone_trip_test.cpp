@@ -4,6 +4,7 @@
 
 #include "app/core/injected_values.hpp"
 #include "app/modules/active_trip/phone/active_route_data_view_controller.hpp"
+#include "app/modules/active_trip/phone/gps_signal_status_popup_view_controller.hpp"
 #include "app/modules/active_trip/phone/hud_view_controller.hpp"
 #include "app/modules/active_trip/phone/speedometer_view_controller.hpp"
 #include "app/modules/tabs/switchable_view_container.hpp"
@@ -69,6 +70,35 @@ TEST_F(PhoneTripTest, TheGPSPopupIsMadeOnceAndShownEachTime) {
   speedometer()->gpsSignalLevelView.lock()->onTap();
   settle();
   EXPECT_EQ(container()->presentedViewController(), first);
+}
+
+TEST_F(PhoneTripTest, AfterTheGPSPopupClosesByItsBackdropTheHUDButtonTakesTaps) {
+  profile = platform::DeviceProfile::phoneClassic();
+  launchToTabs();
+  auto window = delegate->window();
+  auto tapAt = [&](platform::Point point) {
+    window->layoutIfNeeded();
+    window->tap(point);
+    settle();
+    env.advance(1);
+    settle();
+  };
+  auto centreOf = [&](const std::shared_ptr<platform::View>& view) {
+    return view->convert(view->bounds().center(), window.get());
+  };
+  tapAt(centreOf(speedometer()->gpsSignalLevelView.lock()));
+  auto popup = std::dynamic_pointer_cast<korvane::GPSSignalStatusPopupViewController>(
+      container()->presentedViewController());
+  ASSERT_TRUE(popup);
+  // The backdrop shows above the panel (on this small screen the panel covers its centre).
+  tapAt(platform::Point{window->bounds().midX(), 40});
+  EXPECT_FALSE(container()->presentedViewController());
+  auto button = speedometer()->hudButton.lock();
+  auto hit = window->hitTest(button->convert(button->bounds().center(), window.get()), nullptr);
+  EXPECT_TRUE(hit && (hit == button || hit->isDescendant(button.get())))
+      << (hit ? std::string(typeid(*hit).name()) + " " + hit->accessibilityIdentifier() : "none");
+  tapAt(centreOf(button));
+  EXPECT_TRUE(container()->isHUDShown());
 }
 
 TEST_F(PhoneTripTest, TheHeadUpDisplayFadesInAndOutAndIsReused) {
