@@ -8,12 +8,24 @@ namespace {
 
 constexpr const char* kOpenURLKey = "openURL";
 constexpr const char* kUserActivityKey = "userActivity";
+constexpr const char* kAppIntentKey = "appIntent";
+
+const char* requestKey(LocalRequest::Kind kind) {
+  switch (kind) {
+    case LocalRequest::Kind::openURL:
+      return kOpenURLKey;
+    case LocalRequest::Kind::userActivity:
+      return kUserActivityKey;
+    case LocalRequest::Kind::appIntent:
+      return kAppIntentKey;
+  }
+  return kOpenURLKey;
+}
 
 }  // namespace
 
 std::string encodeLocalRequest(const LocalRequest& request) {
-  const char* key = request.kind == LocalRequest::Kind::openURL ? kOpenURLKey : kUserActivityKey;
-  return json::dump(json::Json{{key, request.value}});
+  return json::dump(json::Json{{requestKey(request.kind), request.value}});
 }
 
 Result<LocalRequest, std::string> decodeLocalRequest(std::string_view line) {
@@ -21,7 +33,7 @@ Result<LocalRequest, std::string> decodeLocalRequest(std::string_view line) {
     const json::Json value = json::parse(line);
     const auto& object = json::getObject(value);
     if (object.size() != 1) {
-      return std::string("a request has exactly one member, openURL or userActivity");
+      return std::string("a request has exactly one member, openURL, userActivity or appIntent");
     }
     LocalRequest request;
     const auto& [key, member] = *object.begin();
@@ -29,8 +41,11 @@ Result<LocalRequest, std::string> decodeLocalRequest(std::string_view line) {
       request.kind = LocalRequest::Kind::openURL;
     } else if (key == kUserActivityKey) {
       request.kind = LocalRequest::Kind::userActivity;
+    } else if (key == kAppIntentKey) {
+      request.kind = LocalRequest::Kind::appIntent;
     } else {
-      return "unknown request " + json::quotedPrefix(key) + " (expected openURL or userActivity)";
+      return "unknown request " + json::quotedPrefix(key) +
+             " (expected openURL, userActivity or appIntent)";
     }
     request.value = json::getString(member);
     if (request.value.empty()) return key + " is empty";

@@ -1,7 +1,8 @@
 #pragma once
 
 // A request an extension hands to the running app over the request socket, and its line on the
-// wire: one line of JSON, {"openURL": "..."} or {"userActivity": "..."}.
+// wire: one line of JSON, {"openURL": "..."}, {"userActivity": "..."} or {"appIntent": "..."}
+// (the name of an app intent to perform).
 
 #include <string>
 #include <string_view>
@@ -12,10 +13,16 @@ namespace platform {
 
 /// One request from an extension.
 struct LocalRequest {
-  enum class Kind { openURL, userActivity };
+  enum class Kind { openURL, userActivity, appIntent };
   Kind kind = Kind::openURL;
   std::string value;
   bool operator==(const LocalRequest&) const = default;
+};
+
+/// The answer of an app intent that was performed: the dialog it gives.
+struct LocalRequestDialog {
+  std::string text;
+  bool operator==(const LocalRequestDialog&) const = default;
 };
 
 /// The request's line on the wire, without the newline: {"openURL":"..."}.

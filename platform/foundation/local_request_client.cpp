@@ -39,7 +39,10 @@ timeval asTimeval(std::chrono::milliseconds timeout) {
 std::optional<std::string> LocalRequestClient::exchange(const std::filesystem::path& socketPath,
                                                         std::string_view line,
                                                         std::chrono::milliseconds timeout,
-                                                        std::string& error) {
+                                                        std::string& error,
+                                                        LocalRequestAnswer::Failure* failure) {
+  // Anything but a missing listener is the socket that could not be used.
+  if (failure) *failure = LocalRequestAnswer::Failure::unreachable;
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   const std::string& text = socketPath.native();
@@ -60,6 +63,7 @@ std::optional<std::string> LocalRequestClient::exchange(const std::filesystem::p
   ::setsockopt(socket.fd(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   if (::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     if (errno == ENOENT || errno == ECONNREFUSED) {
+      if (failure) *failure = LocalRequestAnswer::Failure::notListening;
       error = "no korvane is listening on " + text;
     } else {
       error = "cannot reach korvane on " + text + ": " + std::strerror(errno);
@@ -101,27 +105,34 @@ std::optional<std::string> LocalRequestClient::exchange(const std::filesystem::p
     answer.append(buffer, static_cast<std::size_t>(n));
   }
   answer.resize(answer.find('\n'));
+  if (failure) *failure = LocalRequestAnswer::Failure::none;
   return answer;
 }
 
 LocalRequestAnswer LocalRequestClient::send(const std::filesystem::path& socketPath,
                                             const LocalRequest& request,
                                             std::chrono::milliseconds timeout) {
+  using Failure = LocalRequestAnswer::Failure;
   std::string line;
   try {
     line = encodeLocalRequest(request);
   } catch (const json::EncodeError& e) {
-    return {false, std::string("cannot encode the request: ") + e.what()};
+    return {false, std::string("cannot encode the request: ") + e.what(), Failure::unreachable};
   }
   std::string error;
-  const auto answer = exchange(socketPath, line, timeout, error);
-  if (!answer) return {false, error};
+  Failure failure = Failure::none;
+  const auto answer = exchange(socketPath, line, timeout, error, &failure);
+  if (!answer) return {false, error, failure};
   try {
     const json::Json value = json::parse(*answer);
-    if (json::getBool(value, "ok")) return {true, {}};
-    return {false, json::getString(value, "error")};
+    if (!json::getBool(value, "ok"))
+      return {false, json::getString(value, "error"), Failure::refused};
+    LocalRequestAnswer delivered{true, {}, Failure::none};
+    if (json::optionalMember(value, "dialog")) delivered.dialog = json::getString(value, "dialog");
+    return delivered;
   } catch (const json::DecodeError& e) {
-    return {false, std::string("korvane's answer is not understood: ") + e.what()};
+    return {false, std::string("korvane's answer is not understood: ") + e.what(),
+            Failure::unreachable};
   }
 }
 

@@ -13,11 +13,19 @@
 
 namespace platform {
 
-/// What came of a request: ok, or the reason it failed (the server's error, no app listening,
-/// no answer in time).
+/// What came of a request: ok (with the dialog of an app intent), or the reason it failed and
+/// what kind of failure that was.
 struct LocalRequestAnswer {
+  enum class Failure {
+    none,          // ok
+    notListening,  // no socket at the path, or nobody accepts on it
+    refused,       // the app answered with an error
+    unreachable,   // the socket could not be used, no answer in time, an answer not understood
+  };
   bool ok = false;
   std::string error;  // empty when ok
+  Failure failure = Failure::none;
+  std::optional<std::string> dialog;  // an app intent's answer
 };
 
 class LocalRequestClient {
@@ -30,10 +38,12 @@ class LocalRequestClient {
                                  std::chrono::milliseconds timeout = kDefaultTimeout);
 
   /// Sends `line` as it stands (a newline is added) and returns the answer line without its
-  /// newline, or the reason there is none in `error`. For tools and tests of the protocol.
+  /// newline, or the reason there is none in `error` (and its kind in `failure`, when given).
+  /// For tools and tests of the protocol.
   static std::optional<std::string> exchange(const std::filesystem::path& socketPath,
                                              std::string_view line,
-                                             std::chrono::milliseconds timeout, std::string& error);
+                                             std::chrono::milliseconds timeout, std::string& error,
+                                             LocalRequestAnswer::Failure* failure = nullptr);
 };
 
 }  // namespace platform

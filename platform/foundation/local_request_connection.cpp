@@ -17,8 +17,17 @@ std::string localRequestAnswerLine(const std::optional<std::string>& error) {
   }
 }
 
+std::string localRequestDialogLine(const Result<LocalRequestDialog, std::string>& dialog) {
+  if (!dialog) return localRequestAnswerLine(dialog.error());
+  try {
+    return json::dump(json::Json{{"ok", true}, {"dialog", dialog.value().text}}) + "\n";
+  } catch (const json::EncodeError&) {
+    return localRequestAnswerLine("the app intent's dialog is not valid UTF-8");
+  }
+}
+
 bool LocalRequestConnection::wantsInput() const {
-  return !draining_ && unsent().size() <= kMaxQueuedAnswerBytes;
+  return !draining_ && !awaitingReply_ && unsent().size() <= kMaxQueuedAnswerBytes;
 }
 
 void LocalRequestConnection::receive(std::string_view bytes) {
@@ -32,7 +41,7 @@ void LocalRequestConnection::endOfInput() {
 }
 
 std::optional<LocalRequest> LocalRequestConnection::takeRequest(Date now) {
-  if (draining_ || unsent().size() > kMaxQueuedAnswerBytes) return std::nullopt;
+  if (draining_ || awaitingReply_ || unsent().size() > kMaxQueuedAnswerBytes) return std::nullopt;
   const std::string_view waiting = std::string_view(pending_).substr(handledBytes_);
   const std::size_t newline = waiting.find('\n');
   const std::size_t lineLength = newline == std::string_view::npos ? waiting.size() : newline;
@@ -53,8 +62,19 @@ std::optional<LocalRequest> LocalRequestConnection::takeRequest(Date now) {
     refuse(decoded.error());
     return std::nullopt;
   }
-  queue(localRequestAnswerLine(std::nullopt));
+  if (decoded.value().kind == LocalRequest::Kind::appIntent) {
+    awaitingReply_ = true;  // answered by reply()
+  } else {
+    queue(localRequestAnswerLine(std::nullopt));
+  }
   return std::move(decoded).value();
+}
+
+void LocalRequestConnection::reply(std::string_view line, Date now) {
+  if (!awaitingReply_) return;
+  awaitingReply_ = false;
+  lastProgress_ = now;
+  queue(line);
 }
 
 void LocalRequestConnection::sent(std::size_t count, Date now) {

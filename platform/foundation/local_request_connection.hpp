@@ -9,7 +9,9 @@
 //  1. Lines are handled in order and each gets exactly one answer, queued in order: a request
 //     is answered {"ok":true} when takeRequest() hands it out (the server posts it before it
 //     writes anything), a bad line with {"ok":false,"error":...}, after which no more input is
-//     taken and the connection ends once that answer is written.
+//     taken and the connection ends once that answer is written. An app-intent request is the
+//     one exception: its answer is the handler's, given later through reply(); until then no
+//     further line is handled and no input is wanted, which keeps the answers in order.
 //  2. Answers are never dropped while the peer is connected: they wait until written. While
 //     more than kMaxQueuedAnswerBytes wait, no line is handled and no input is wanted (the
 //     peer's own sends then block), so a peer that sends without reading costs bounded memory.
@@ -19,8 +21,9 @@
 //     it did (or of its arrival); past that the connection is overdue and the server ends it,
 //     so a peer that never finishes a line cannot hold a place for ever.
 //
-// States: open (input taken) -> draining (a bad line was answered, or the peer ended its input:
-// refuse(), endOfInput()) -> finished (draining and every answer written; isFinished()).
+// States: open (input taken) -> awaiting a reply (an app intent handed out; reply() returns to
+// open) -> draining (a bad line was answered, or the peer ended its input: refuse(),
+// endOfInput()) -> finished (draining, no reply awaited and every answer written; isFinished()).
 
 #include <cstddef>
 #include <optional>
@@ -56,6 +59,11 @@ class LocalRequestConnection {
 
   /// Bytes waiting to be written, in order.
   std::string_view unsent() const { return std::string_view(outgoing_).substr(sentBytes_); }
+  /// Whether an app intent was handed out and its answer has not come yet.
+  bool awaitsReply() const { return awaitingReply_; }
+  /// The answer line (newline included) of the app intent handed out last, given at `now`.
+  void reply(std::string_view line, Date now);
+
   /// The first `count` bytes of unsent() were written at `now`.
   void sent(std::size_t count, Date now);
 
@@ -66,7 +74,7 @@ class LocalRequestConnection {
   Date deadline() const { return lastProgress_.addingTimeInterval(kProgressDeadline); }
   bool isOverdue(Date now) const { return now >= deadline(); }
   /// Whether the server should close: draining and every answer written.
-  bool isFinished() const { return draining_ && unsent().empty(); }
+  bool isFinished() const { return draining_ && !awaitingReply_ && unsent().empty(); }
 
  private:
   void queue(std::string_view line);
@@ -76,10 +84,14 @@ class LocalRequestConnection {
   std::string outgoing_;  // answers; the first sentBytes_ of them already written
   std::size_t sentBytes_ = 0;
   bool draining_ = false;
+  bool awaitingReply_ = false;
   Date lastProgress_;
 };
 
 /// The one-line answer to a request, newline included: {"ok":true} for no error.
 std::string localRequestAnswerLine(const std::optional<std::string>& error);
+/// The one-line answer to an app intent, newline included: {"ok":true,"dialog":...} with the
+/// intent's dialog, or the error as localRequestAnswerLine() writes it.
+std::string localRequestDialogLine(const Result<LocalRequestDialog, std::string>& dialog);
 
 }  // namespace platform

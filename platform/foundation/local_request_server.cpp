@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,51 @@ int millisecondsUntil(Date when, const Clock& clock) {
 struct LocalRequestServer::Connection {
   int fd = -1;
   LocalRequestConnection protocol;
+  std::uint64_t id = 0;  // names the connection to an app intent's answer
+};
+
+/// The answers of app intents, handed from the run loop to the worker: a list under a lock and a
+/// pipe whose readable end wakes the worker. Shared with the blocks posted to the loop.
+class LocalRequestServer::Replies {
+ public:
+  static std::shared_ptr<Replies> make() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return nullptr;
+    return std::shared_ptr<Replies>(new Replies(fds[0], fds[1]));
+  }
+  Replies(const Replies&) = delete;
+  Replies& operator=(const Replies&) = delete;
+  ~Replies() {
+    ::close(readFd_);
+    ::close(writeFd_);
+  }
+  int readFd() const { return readFd_; }
+
+  /// From the run loop: `line` answers the connection `id`.
+  void deliver(std::uint64_t id, std::string line) {
+    {
+      std::lock_guard lock(mutex_);
+      lines_.emplace_back(id, std::move(line));
+    }
+    const char wake = 1;
+    // A full pipe already holds a wake-up the worker has not read.
+    [[maybe_unused]] const ssize_t written = ::write(writeFd_, &wake, 1);
+  }
+  /// On the worker: the answers delivered so far.
+  std::vector<std::pair<std::uint64_t, std::string>> take() {
+    char drain[64];
+    while (::read(readFd_, drain, sizeof drain) > 0) {
+    }
+    std::lock_guard lock(mutex_);
+    return std::exchange(lines_, {});
+  }
+
+ private:
+  Replies(int readFd, int writeFd) : readFd_(readFd), writeFd_(writeFd) {}
+  std::mutex mutex_;
+  std::vector<std::pair<std::uint64_t, std::string>> lines_;  // guarded by mutex_
+  int readFd_;
+  int writeFd_;
 };
 
 std::filesystem::path defaultLocalRequestSocketPath() {
@@ -49,7 +95,7 @@ std::filesystem::path defaultLocalRequestSocketPath() {
 
 Result<std::unique_ptr<LocalRequestServer>, std::string> LocalRequestServer::start(
     const std::filesystem::path& socketPath, Handler handler, RunLoop& loop,
-    std::shared_ptr<const Clock> clock) {
+    std::shared_ptr<const Clock> clock, IntentHandler intents) {
   auto listening = listenOnPrivateSocket(socketPath, kListenBacklog);
   if (!listening) return listening.error();
   int wake[2];
@@ -58,21 +104,33 @@ Result<std::unique_ptr<LocalRequestServer>, std::string> LocalRequestServer::sta
     closePrivateSocket(*listening, socketPath);
     return message;
   }
-  return std::unique_ptr<LocalRequestServer>(new LocalRequestServer(
-      socketPath, std::move(handler), loop, std::move(clock), *listening, wake[0], wake[1]));
+  auto replies = Replies::make();
+  if (!replies) {
+    std::string message = systemErrorText("cannot make a pipe");
+    ::close(wake[0]);
+    ::close(wake[1]);
+    closePrivateSocket(*listening, socketPath);
+    return message;
+  }
+  return std::unique_ptr<LocalRequestServer>(
+      new LocalRequestServer(socketPath, std::move(handler), std::move(intents), loop,
+                             std::move(clock), *listening, wake[0], wake[1], std::move(replies)));
 }
 
 LocalRequestServer::LocalRequestServer(std::filesystem::path socketPath, Handler handler,
-                                       RunLoop& loop, std::shared_ptr<const Clock> clock,
+                                       IntentHandler intents, RunLoop& loop,
+                                       std::shared_ptr<const Clock> clock,
                                        PrivateListeningSocket listening, int wakeRead,
-                                       int wakeWrite)
+                                       int wakeWrite, std::shared_ptr<Replies> replies)
     : socketPath_(std::move(socketPath)),
       handler_(std::move(handler)),
+      intents_(std::move(intents)),
       loop_(loop),
       clock_(std::move(clock)),
       listening_(listening),
       wakeRead_(wakeRead),
-      wakeWrite_(wakeWrite) {
+      wakeWrite_(wakeWrite),
+      replies_(std::move(replies)) {
   worker_ = std::thread([this] { serve(); });
 }
 
@@ -91,6 +149,7 @@ void LocalRequestServer::serve() {
     watched.clear();
     watched.push_back({wakeRead_, POLLIN, 0});
     watched.push_back({listening_.fd, POLLIN, 0});
+    watched.push_back({replies_->readFd(), POLLIN, 0});
     int timeout = -1;
     for (const Connection& connection : connections) {
       const short events = static_cast<short>((connection.protocol.wantsInput() ? POLLIN : 0) |
@@ -105,8 +164,9 @@ void LocalRequestServer::serve() {
     }
     if (watched[0].revents != 0) break;
 
+    if (watched[2].revents != 0) takeReplies(connections);
     for (std::size_t i = 0; i < connections.size(); ++i) {
-      serveConnection(connections[i], watched[i + 2].revents);
+      serveConnection(connections[i], watched[i + 3].revents);
     }
     std::erase_if(connections, [](const Connection& c) { return c.fd < 0; });
     if (watched[1].revents != 0) acceptAll(connections);
@@ -136,9 +196,7 @@ void LocalRequestServer::serveConnection(Connection& connection, short events) c
   // bytes, since that makes room for lines held back behind a full answer queue.
   const Date now = clock_->now();
   while (true) {
-    while (auto request = protocol.takeRequest(now)) {
-      loop_.post([handler = handler_, request = std::move(*request)] { handler(request); });
-    }
+    while (auto request = protocol.takeRequest(now)) post(connection, std::move(*request));
     const std::string_view unsent = protocol.unsent();
     if (unsent.empty()) break;
     const ssize_t written = sendWithoutBlocking(connection.fd, unsent);
@@ -153,12 +211,38 @@ void LocalRequestServer::serveConnection(Connection& connection, short events) c
     close();
   } else if (protocol.isOverdue(now)) {
     // Best effort: say why, if the socket takes it at once.
-    sendWithoutBlocking(connection.fd,
-                        localRequestAnswerLine("no complete request within " +
-                                               std::to_string(static_cast<int>(
-                                                   LocalRequestConnection::kProgressDeadline)) +
-                                               " seconds"));
+    const std::string seconds =
+        std::to_string(static_cast<int>(LocalRequestConnection::kProgressDeadline));
+    sendWithoutBlocking(
+        connection.fd,
+        localRequestAnswerLine(protocol.awaitsReply()
+                                   ? "the app did not answer within " + seconds + " seconds"
+                                   : "no complete request within " + seconds + " seconds"));
     close();
+  }
+}
+
+void LocalRequestServer::post(const Connection& connection, LocalRequest request) const {
+  if (request.kind != LocalRequest::Kind::appIntent) {
+    loop_.post([handler = handler_, request = std::move(request)] { handler(request); });
+    return;
+  }
+  loop_.post([intents = intents_, replies = replies_, id = connection.id,
+              name = std::move(request.value)] {
+    replies->deliver(id, localRequestDialogLine(
+                             intents ? intents(name)
+                                     : Result<LocalRequestDialog, std::string>(Failure{
+                                           std::string("this app performs no app intents")})));
+  });
+}
+
+void LocalRequestServer::takeReplies(std::vector<Connection>& connections) const {
+  const Date now = clock_->now();
+  for (auto& [id, line] : replies_->take()) {
+    const auto connection = std::find_if(connections.begin(), connections.end(),
+                                         [id = id](const Connection& c) { return c.id == id; });
+    // A connection closed meanwhile (overdue, or its peer gone) has nobody left to answer.
+    if (connection != connections.end()) connection->protocol.reply(line, now);
   }
 }
 
@@ -175,7 +259,7 @@ void LocalRequestServer::reapHungUp(std::vector<Connection>& connections) const 
   std::erase_if(connections, [](const Connection& c) { return c.fd < 0; });
 }
 
-void LocalRequestServer::acceptAll(std::vector<Connection>& connections) const {
+void LocalRequestServer::acceptAll(std::vector<Connection>& connections) {
   const uid_t ourUid = ::geteuid();
   while (true) {
     const int fd = ::accept4(listening_.fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
@@ -195,7 +279,7 @@ void LocalRequestServer::acceptAll(std::vector<Connection>& connections) const {
                           localRequestAnswerLine(refusal));  // a short line into an empty buffer
       ::close(fd);
     } else {
-      connections.push_back({fd, LocalRequestConnection(clock_->now())});
+      connections.push_back({fd, LocalRequestConnection(clock_->now()), ++nextConnectionId_});
     }
   }
 }

@@ -5,7 +5,10 @@
 //
 // Protocol: a Unix-domain stream socket; each request is one line of JSON, {"openURL": "..."} or
 // {"userActivity": "..."}, answered with one line: {"ok":true} once the request was posted to the
-// run loop, or {"ok":false,"error":"..."} after which the server closes that connection. A
+// run loop, or {"ok":false,"error":"..."} after which the server closes that connection. The third
+// kind, {"appIntent": "NAME"}, is answered only after the intent handler ran on the run loop:
+// {"ok":true,"dialog":"..."} with the intent's dialog, or {"ok":false,"error":"..."} (the
+// connection then stays open). A
 // connection may send several requests in turn, and may send them before reading any answer
 // (LocalRequestConnection keeps each connection's lines and answers).
 //
@@ -14,8 +17,10 @@
 //     itself 0600, and every peer's uid (SO_PEERCRED) must equal ours.
 //  2. Bad input never stops the server: malformed JSON, a wrong kind, a line over the size limit
 //     or a refused peer end that one connection only.
-//  3. The handler runs on the run loop's thread, never on the worker; a request is answered "ok"
-//     only after it was posted.
+//  3. The handlers run on the run loop's thread, never on the worker; a request is answered "ok"
+//     only after it was posted, an app intent only after its handler returned. The intent's
+//     answer reaches the worker through the replies mailbox, which the posted block keeps alive,
+//     so a block that runs after the server is gone writes into nothing that was freed.
 //  4. A live socket at the path (another app answers) is never taken over; a stale one (nobody
 //     answers) is replaced.
 //  5. Nobody is locked out: a connection that neither finishes a line nor takes an answer within
@@ -31,6 +36,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -55,18 +61,23 @@ std::filesystem::path defaultLocalRequestSocketPath();
 class LocalRequestServer {
  public:
   using Handler = std::function<void(const LocalRequest&)>;
+  /// Performs the app intent of that name: its dialog, or why it could not be performed.
+  using IntentHandler =
+      std::function<Result<LocalRequestDialog, std::string>(const std::string& name)>;
   static constexpr std::size_t kMaxRequestBytes = LocalRequestConnection::kMaxRequestBytes;
   // Open connections at once; more are refused, so idle clients cannot use up the descriptors.
   static constexpr std::size_t kMaxConnections = 32;
   static constexpr int kListenBacklog = 256;
 
   /// Listens at `socketPath` (its folder made private as above); each request is posted to
-  /// `loop` and handed to `handler` there. Deadlines are kept on `clock` (the wall clock unless
-  /// a test passes a virtual one). Returns the reason it could not listen instead (a folder
-  /// that is not private, another app listening, a path too long, ...).
+  /// `loop` and handed to `handler` there, each app intent to `intents` (none: app intents are
+  /// refused). Deadlines are kept on `clock` (the wall clock unless a test passes a virtual
+  /// one). Returns the reason it could not listen instead (a folder that is not private,
+  /// another app listening, a path too long, ...).
   static Result<std::unique_ptr<LocalRequestServer>, std::string> start(
       const std::filesystem::path& socketPath, Handler handler, RunLoop& loop,
-      std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>());
+      std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>(),
+      IntentHandler intents = {});
 
   LocalRequestServer(const LocalRequestServer&) = delete;
   LocalRequestServer& operator=(const LocalRequestServer&) = delete;
@@ -76,22 +87,29 @@ class LocalRequestServer {
 
  private:
   struct Connection;
+  class Replies;
 
-  LocalRequestServer(std::filesystem::path socketPath, Handler handler, RunLoop& loop,
-                     std::shared_ptr<const Clock> clock, PrivateListeningSocket listening,
-                     int wakeRead, int wakeWrite);
+  LocalRequestServer(std::filesystem::path socketPath, Handler handler, IntentHandler intents,
+                     RunLoop& loop, std::shared_ptr<const Clock> clock,
+                     PrivateListeningSocket listening, int wakeRead, int wakeWrite,
+                     std::shared_ptr<Replies> replies);
   void serve();
-  void acceptAll(std::vector<Connection>& connections) const;
+  void post(const Connection& connection, LocalRequest request) const;
+  void takeReplies(std::vector<Connection>& connections) const;
+  void acceptAll(std::vector<Connection>& connections);
   void reapHungUp(std::vector<Connection>& connections) const;
   void serveConnection(Connection& connection, short events) const;
 
   std::filesystem::path socketPath_;
   Handler handler_;
+  IntentHandler intents_;
   RunLoop& loop_;
   std::shared_ptr<const Clock> clock_;
   PrivateListeningSocket listening_;  // the file we bound, so we remove only our own
   int wakeRead_;                      // the worker polls it; a byte (or its closing) means "stop"
   int wakeWrite_;
+  std::shared_ptr<Replies> replies_;    // app intents' answers on their way to the worker
+  std::uint64_t nextConnectionId_ = 0;  // worker only
   std::thread worker_;
 };
 

@@ -131,5 +131,33 @@ TEST(LocalRequestConnectionTest, AfterThePeerHangsUpOnlyItsAnswersGoOut) {
   EXPECT_TRUE(connection.isFinished());
 }
 
+// An app intent's answer is its handler's: the connection hands it out, answers nothing and
+// reads nothing more until the reply, so the answers stay in the order of the lines.
+TEST(LocalRequestConnectionTest, AnAppIntentHoldsTheLinesAfterItUntilItsReply) {
+  LocalRequestConnection connection(Date{});
+  connection.receive("{\"appIntent\":\"Start\"}\n" + openLine("a"));
+  const auto intent = connection.takeRequest(Date{});
+  ASSERT_TRUE(intent);
+  EXPECT_EQ(*intent, (LocalRequest{LocalRequest::Kind::appIntent, "Start"}));
+  EXPECT_FALSE(connection.takeRequest(Date{}));
+  EXPECT_FALSE(connection.wantsInput());
+  EXPECT_TRUE(connection.awaitsReply());
+  EXPECT_EQ(connection.unsent(), "");
+  connection.reply(localRequestDialogLine(LocalRequestDialog{"Opening \"K\""}), Date{1});
+  const auto next = connection.takeRequest(Date{1});
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->value, "a");
+  EXPECT_EQ(connection.unsent(),
+            std::string("{\"dialog\":\"Opening \\\"K\\\"\",\"ok\":true}\n") + kOk);
+  EXPECT_EQ(connection.deadline(),
+            Date{1}.addingTimeInterval(LocalRequestConnection::kProgressDeadline));
+
+  // A refusal by the handler, and a dialog that cannot be written, are errors on the wire.
+  EXPECT_EQ(localRequestDialogLine(Failure{std::string("no such intent")}),
+            "{\"error\":\"no such intent\",\"ok\":false}\n");
+  EXPECT_EQ(localRequestDialogLine(LocalRequestDialog{"\xff"}),
+            "{\"error\":\"the app intent's dialog is not valid UTF-8\",\"ok\":false}\n");
+}
+
 }  // namespace
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "platform/foundation/files.hpp"
 #include "platform/foundation/local_request_client.hpp"
 #include "scoped_environment.hpp"
+#include "wait_on_loop.hpp"
 
 namespace platform {
 namespace {
@@ -126,6 +128,72 @@ TEST_F(LocalRequestServerTest, BothKindsReachTheHandlerOnTheLoopThread) {
   loop.runUntilIdle();
   EXPECT_EQ(received, (std::vector<LocalRequest>{open, activity}));
   for (const auto& id : handlerThreads) EXPECT_EQ(id, std::this_thread::get_id());
+}
+
+TEST_F(LocalRequestServerTest, AnAppIntentIsAnsweredWithTheDialogItsHandlerGaveOnTheLoop) {
+  std::vector<std::string> performed;
+  std::vector<std::thread::id> intentThreads;
+  auto started = LocalRequestServer::start(
+      socketPath(),
+      [this](const LocalRequest& request) {
+        received.push_back(request);
+        loop.stop();
+      },
+      loop, serverClock,
+      [&](const std::string& name) -> Result<LocalRequestDialog, std::string> {
+        performed.push_back(name);
+        intentThreads.push_back(std::this_thread::get_id());
+        loop.stop();
+        if (name == "Start") return LocalRequestDialog{"Opening the app"};
+        return Failure{"no app intent " + name};
+      });
+  ASSERT_TRUE(started.ok()) << started.error();
+
+  LocalRequestAnswer start, unknown;
+  std::thread client([&] {
+    start = LocalRequestClient::send(socketPath(), {LocalRequest::Kind::appIntent, "Start"},
+                                     std::chrono::seconds(10));
+    unknown = LocalRequestClient::send(socketPath(), {LocalRequest::Kind::appIntent, "Nope"},
+                                       std::chrono::seconds(10));
+  });
+  const bool ran = test_support::runLoopUntil(loop, [&] { return performed.size() == 2; });
+  client.join();  // the client's own time-out ends it in any case
+  ASSERT_TRUE(ran);
+  EXPECT_TRUE(start.ok) << start.error;
+  EXPECT_EQ(start.dialog, "Opening the app");
+  EXPECT_FALSE(unknown.ok);
+  EXPECT_EQ(unknown.failure, LocalRequestAnswer::Failure::refused);
+  EXPECT_EQ(unknown.error, "no app intent Nope");
+  for (const auto& id : intentThreads) EXPECT_EQ(id, std::this_thread::get_id());
+
+  // Lines after an intent on the same connection wait for its answer and come after it.
+  const int fd = connectRaw();
+  ASSERT_GE(fd, 0);
+  sendText(fd, "{\"appIntent\":\"Start\"}\n{\"openURL\":\"widget://a\"}\n");
+  ASSERT_TRUE(test_support::runLoopUntil(loop, [&] { return !received.empty(); }));
+  EXPECT_EQ(performed.size(), 3u) << "the intent ran before the line after it";
+  EXPECT_EQ(readLine(fd), "{\"dialog\":\"Opening the app\",\"ok\":true}");
+  EXPECT_EQ(readLine(fd), "{\"ok\":true}");
+  ::close(fd);
+}
+
+TEST_F(LocalRequestServerTest, WithoutAnIntentHandlerAnAppIntentIsRefused) {
+  auto server = startServer();
+  ASSERT_TRUE(server);
+  LocalRequestAnswer answer;
+  std::atomic<bool> answered = false;
+  std::thread client([&] {
+    answer = LocalRequestClient::send(socketPath(), {LocalRequest::Kind::appIntent, "Start"},
+                                      std::chrono::seconds(10));
+    answered = true;
+    loop.post([this] { loop.stop(); });
+  });
+  const bool ran = test_support::runLoopUntil(loop, [&] { return answered.load(); });
+  client.join();
+  ASSERT_TRUE(ran);
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.failure, LocalRequestAnswer::Failure::refused);
+  EXPECT_EQ(answer.error, "this app performs no app intents");
 }
 
 TEST_F(LocalRequestServerTest, SeveralRequestsOnOneConnectionAreEachAnswered) {
@@ -260,6 +328,7 @@ TEST_F(LocalRequestServerTest, ClientReportsWhenNoServerRuns) {
   const auto answer = LocalRequestClient::send(socketPath(), {LocalRequest::Kind::openURL, "x"});
   EXPECT_FALSE(answer.ok);
   EXPECT_NE(answer.error.find("no korvane is listening"), std::string::npos) << answer.error;
+  EXPECT_EQ(answer.failure, LocalRequestAnswer::Failure::notListening);
 }
 
 TEST_F(LocalRequestServerTest, ShutdownWithAnOpenIdleConnectionIsClean) {
@@ -418,7 +487,8 @@ TEST(LocalRequestPeer, OnlyOurOwnUidIsAllowed) {
 
 TEST(LocalRequestCoding, RequestsSurviveTheirLine) {
   for (const auto& request : {LocalRequest{LocalRequest::Kind::openURL, "widget://a?b=\"c\"\n"},
-                              LocalRequest{LocalRequest::Kind::userActivity, "ünïcode"}}) {
+                              LocalRequest{LocalRequest::Kind::userActivity, "ünïcode"},
+                              LocalRequest{LocalRequest::Kind::appIntent, "StartRideIntent"}}) {
     const std::string line = encodeLocalRequest(request);
     EXPECT_EQ(line.find('\n'), std::string::npos) << "one line on the wire";
     const auto decoded = decodeLocalRequest(line);
