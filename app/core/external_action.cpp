@@ -97,10 +97,11 @@ std::string_view toString(ExternalAction action) {
   return "unknown";
 }
 
-std::optional<UserActivityDescription> userActivity(ExternalAction action) {
+std::optional<platform::UserActivity> userActivity(ExternalAction action) {
   if (action != ExternalAction::startRecording) return std::nullopt;
-  return UserActivityDescription{kStartRecordingActivityType, "Start Route Tracking", true, true,
-                                 kStartRecordingActivityType, "Start My Track"};
+  return platform::UserActivity{
+      std::string(kStartRecordingActivityType), "Start Route Tracking", true, true,
+      std::string(kStartRecordingActivityType), "Start My Track"};
 }
 
 }  // namespace korvane

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/foundation/user_activity.hpp"
+
 namespace korvane {
 
 /// The order is the hashing position; keep it.
@@ -54,17 +56,9 @@ std::optional<ExternalAction> externalActionFromActivityType(std::string_view ac
 
 std::string_view toString(ExternalAction action);
 
-/// What the phone container donates when a recording starts (only defined for startRecording).
-struct UserActivityDescription {
-  std::string_view activityType;
-  std::string_view title;
-  bool isEligibleForSearch = false;
-  bool isEligibleForPrediction = false;
-  std::string_view persistentIdentifier;
-  std::string_view suggestedInvocationPhrase;
-};
-/// The user activity for `action`; nothing for anything but startRecording.
-std::optional<UserActivityDescription> userActivity(ExternalAction action);
+/// The user activity for `action`, donated by the screens that start a recording; nothing for
+/// anything but startRecording.
+std::optional<platform::UserActivity> userActivity(ExternalAction action);
 
 }  // namespace korvane
 

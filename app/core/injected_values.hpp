@@ -28,6 +28,7 @@ class IUnitsProvider;
 }  // namespace trellium
 namespace platform {
 class Geocoder;
+class IActivityDonations;
 }  // namespace platform
 
 namespace korvane {
@@ -137,6 +138,9 @@ struct InjectedValues {
   // The platform's reverse geocoder, shared by every screen that names streets (each keeps its
   // own answer cache on top); a run without one shows coordinates.
   static constexpr OptionalProperty<ServiceKey<"geocoder", platform::Geocoder>> geocoder{};
+  // Where the screens that start a recording donate its user activity; none: nothing donated.
+  static constexpr OptionalProperty<ServiceKey<"activityDonations", platform::IActivityDonations>>
+      activityDonations{};
 };
 
 /// A field that reaches one property of InjectedValues on every use (nothing is cached), e.g.

@@ -35,7 +35,13 @@ platform::json::Json remoteNotificationJson(const platform::RemoteNotificationIn
 
 AppDelegate::AppDelegate(std::shared_ptr<ShellEnvironment> environment)
     : environment_(std::move(environment)),
-      orientation_(InterfaceOrientationControl::applicationDevice()) {}
+      orientation_(InterfaceOrientationControl::applicationDevice()),
+      // The delegate owns the registry that makes the intents, so they never outlive it.
+      appShortcuts_([this](ExternalAction action) {
+        if (appCoordinator_) appCoordinator_->handle(action);
+      }) {
+  appIntents_.add(StartRideIntent::kName, appShortcuts_.startRideIntentFactory());
+}
 
 void AppDelegate::registerScenes() {
   registerModuleScenes();

@@ -13,10 +13,12 @@
 #include <functional>
 #include <memory>
 
+#include "app/bridge/start_ride_intent.hpp"
 #include "app/core/set_actor.hpp"
 #include "app/kit/orientation_control.hpp"
 #include "app/startup/app_coordinator.hpp"
 #include "app/startup/shell_environment.hpp"
+#include "platform/intents/app_intent_registry.hpp"
 #include "platform/ui/application.hpp"
 
 namespace korvane {
@@ -57,6 +59,9 @@ class AppDelegate final : public platform::ApplicationDelegate,
   bool isLandscape() const override;
 
   const std::shared_ptr<AppCoordinator>& appCoordinator() const { return appCoordinator_; }
+  /// The app's intents by name (StartRideIntent) and its app shortcuts, both from start-up on.
+  const platform::intents::AppIntentRegistry& appIntents() const { return appIntents_; }
+  const AppShortcuts& appShortcuts() const { return appShortcuts_; }
   const AssembledServices& services() const { return services_; }
   const SetActor<Options>& currentOptions() const { return currentOptions_; }
 
@@ -69,6 +74,8 @@ class AppDelegate final : public platform::ApplicationDelegate,
   std::shared_ptr<AppCoordinator> appCoordinator_;
   SetActor<Options> currentOptions_;
   InterfaceOrientationControl orientation_;
+  AppShortcuts appShortcuts_;
+  platform::intents::AppIntentRegistry appIntents_;
   std::shared_ptr<platform::Window> window_;
   AssembledServices services_;
 };

@@ -30,6 +30,7 @@
 #include "platform/foundation/fatal_error.hpp"
 #include "platform/foundation/locale.hpp"
 #include "platform/foundation/run_loop.hpp"
+#include "platform/foundation/user_activity.hpp"
 #include "platform/graphics/image_context.hpp"
 #include "platform/location/nominatim_geocoder.hpp"
 #include "platform/maps/named_tile_source.hpp"
@@ -214,6 +215,11 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
   InjectedValues::cloudHelper.set(cloudHelper);
   InjectedValues::savedRoutesStorage.set(savedStorage);
   InjectedValues::geocoder.set(geocoder);
+  InjectedValues::activityDonations.set(
+      env.activityDonations
+          ? env.activityDonations
+          : std::make_shared<platform::ActivityDonations>(
+                platform::ActivityDonations::fileIn(env.sandbox), mainLoop.clock()));
 
   // 16. The widgets' side: the app group's suite (opened once) and the timeline reloads.
   auto appGroupStorage =

@@ -21,6 +21,7 @@ class IWidgetCenter;
 namespace watch {
 class WatchConnectivitySession;
 }  // namespace watch
+class IActivityDonations;
 class IAnalyticsService;
 class ILocationManager;
 class CloudContainer;
@@ -54,6 +55,8 @@ struct ShellEnvironment {
   std::shared_ptr<platform::widgets::IWidgetCenter> widgetCenter;
   /// The link to a companion watch; none: a device without watch support.
   std::shared_ptr<platform::watch::WatchConnectivitySession> watchSession;
+  /// Where user activities are donated; none: the donations file of the sandbox.
+  std::shared_ptr<platform::IActivityDonations> activityDonations;
   std::function<void()> registerForAdNetworkAttribution;
   /// The bundle's short version ("CFBundleShortVersionString"); none: nothing is stored.
   std::optional<std::string> bundleShortVersion;

@@ -1,6 +1,7 @@
 #include "programs/korvane/host_options.hpp"
 
 #include "platform/foundation/locale.hpp"
+#include "platform/foundation/system_version.hpp"
 #include "platform/foundation/time_zone.hpp"
 
 namespace korvane::host {
@@ -29,13 +30,17 @@ Runs the Korvane app headless on the main run loop, as the phone platform would.
   --open-url URL         deliver an URL to open (may repeat)
   --quick-action TYPE    deliver a home-screen quick action (may repeat)
   --user-activity TYPE   deliver a user activity (may repeat)
+  --app-intent NAME      perform the app intent NAME, such as StartRideIntent, as the system
+                         does for an app shortcut (may repeat); prints
+                         app-intent NAME dialog "TEXT"
   --at SECONDS           deliver the request just before it at that app time (seconds after
                          launch); without it a request comes right after launch
-  --listen               while running, take open-URL and user-activity requests from the
-                         extensions on the socket $XDG_RUNTIME_DIR/korvane/requests.sock
-                         (without XDG_RUNTIME_DIR: /tmp/korvane-UID/requests.sock); prints
-                         "listening PATH" once ready; each request is delivered and printed
-                         as --open-url and --user-activity are
+  --listen               while running, take open-URL, user-activity and app-intent requests
+                         from the extensions and korvane-open on the socket
+                         $XDG_RUNTIME_DIR/korvane/requests.sock (without XDG_RUNTIME_DIR:
+                         /tmp/korvane-UID/requests.sock); prints "listening PATH" once ready;
+                         each request is delivered and printed as --open-url,
+                         --user-activity and --app-intent are
   --watch                link a watch: take korvane-watch on the socket
                          $XDG_RUNTIME_DIR/korvane/watch.sock (without XDG_RUNTIME_DIR:
                          /tmp/korvane-UID/watch.sock); prints "watch socket PATH" once ready,
@@ -43,6 +48,7 @@ Runs the Korvane app headless on the main run loop, as the phone platform would.
                          goes, and for each command it sends a line such as
                          watch command startRoute carried out (state 1), or ignored
   --watch-socket PATH    the watch socket at PATH instead (implies --watch)
+  --list-app-shortcuts   print the app's shortcuts (phrases, short title, image) and exit
   --consent              the user agrees on the welcome page (taps its checkbox and continue
                          button, as two tap steps at 0)
   --answer TITLE         answer the next alert or action sheet with the action of that title
@@ -69,6 +75,9 @@ Runs the Korvane app headless on the main run loop, as the phone platform would.
                          from ~/.pgpass or the file PGPASSFILE names, never from the name.
                          Without the flag the setting KorvaneCloudDatabase of the data folder's
                          standard defaults is used; without either there is no cloud account
+  --system-version X.Y   the phone system's version the app behaves as (default
+                         $KORVANE_SYSTEM_VERSION, else 17.0); below 14.0 the app keeps only the
+                         classic widget's data
   --verbose              also print the app's log lines on stderr
   --help                 print this text
 
@@ -106,6 +115,8 @@ std::variant<HostOptions, ParseError> parseHostOptions(const std::vector<std::st
       if (!v || v->empty()) return missing();
       options.watch = true;
       options.watchSocket = *v;
+    } else if (flag == "--list-app-shortcuts") {
+      options.listAppShortcuts = true;
     } else if (flag == "--verbose") {
       options.verbose = true;
     } else if (flag == "--device") {
@@ -147,6 +158,14 @@ std::variant<HostOptions, ParseError> parseHostOptions(const std::vector<std::st
         options.timeZone = *v;
       }
       if (flag == "--cloud-database") options.cloudDatabase = *v;
+    } else if (flag == "--system-version") {
+      auto v = value();
+      if (!v) return missing();
+      if (!platform::SystemVersion::parse(*v)) {
+        return ParseError{"korvane: --system-version takes N or N.M, such as 16.4, not '" + *v +
+                          "'"};
+      }
+      options.systemVersion = *v;
     } else if (flag == "--speed") {
       auto v = value();
       if (!v) return missing();
@@ -171,16 +190,19 @@ std::variant<HostOptions, ParseError> parseHostOptions(const std::vector<std::st
       } else {
         if (options.requests.empty() || options.requests.back().at) {
           return ParseError{
-              "korvane: --at must follow --open-url, --quick-action or --user-activity"};
+              "korvane: --at must follow --open-url, --quick-action, --user-activity or "
+              "--app-intent"};
         }
         options.requests.back().at = *n;
       }
-    } else if (flag == "--open-url" || flag == "--quick-action" || flag == "--user-activity") {
+    } else if (flag == "--open-url" || flag == "--quick-action" || flag == "--user-activity" ||
+               flag == "--app-intent") {
       auto v = value();
       if (!v || v->empty()) return missing();
-      const auto kind = flag == "--open-url"       ? OutsideRequest::Kind::openURL
-                        : flag == "--quick-action" ? OutsideRequest::Kind::quickAction
-                                                   : OutsideRequest::Kind::userActivity;
+      const auto kind = flag == "--open-url"        ? OutsideRequest::Kind::openURL
+                        : flag == "--quick-action"  ? OutsideRequest::Kind::quickAction
+                        : flag == "--user-activity" ? OutsideRequest::Kind::userActivity
+                                                    : OutsideRequest::Kind::appIntent;
       options.requests.push_back({kind, *v, std::nullopt});
     } else if (flag == "--step") {
       auto v = value();

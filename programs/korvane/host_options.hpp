@@ -16,7 +16,7 @@ namespace korvane::host {
 
 /// A request from outside, delivered in command-line order.
 struct OutsideRequest {
-  enum class Kind { openURL, quickAction, userActivity };
+  enum class Kind { openURL, quickAction, userActivity, appIntent };
   Kind kind = Kind::openURL;
   std::string value;
   std::optional<double> at;  // seconds of app time after launch; none: right after launch
@@ -35,9 +35,10 @@ struct HostOptions {
   std::optional<std::string> mapTiles;  // an MBTiles file or a tile server's URL template
   std::optional<std::string> geocoder;  // a Nominatim server's base URL
   std::vector<OutsideRequest> requests;
-  bool listen = false;  // take open-URL and user-activity requests on the request socket
-  bool watch = false;   // link a watch (korvane-watch) over the watch socket
+  bool watch = false;  // link a watch (korvane-watch) over the watch socket
   std::optional<std::filesystem::path> watchSocket;  // none: the default watch socket
+  bool listen = false;  // take open-URL, user-activity and app-intent requests on the socket
+  bool listAppShortcuts = false;  // print the app's shortcuts and leave
   bool consent = false;
   std::vector<std::string> answers;
   std::vector<HostStep> steps;   // --step, in command-line order
@@ -45,6 +46,7 @@ struct HostOptions {
   std::optional<std::filesystem::path> screenshots;
   bool verbose = false;
   std::optional<std::string> cloudDatabase;  // a connection string; none: the setting's
+  std::optional<std::string> systemVersion;  // "N" or "N.M"; none: KORVANE_SYSTEM_VERSION's
   bool help = false;
   bool operator==(const HostOptions&) const = default;
 };

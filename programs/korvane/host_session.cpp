@@ -35,6 +35,7 @@
 #include "platform/foundation/locale.hpp"
 #include "platform/foundation/run_loop.hpp"
 #include "platform/foundation/time_zone.hpp"
+#include "platform/foundation/user_activity.hpp"
 #include "platform/foundation/user_defaults.hpp"
 #include "platform/location/location_manager.hpp"
 #include "platform/location/nominatim_geocoder.hpp"
@@ -69,6 +70,23 @@ class AnnouncedWidgetCenter final : public platform::widgets::IWidgetCenter {
 
  private:
   std::shared_ptr<platform::widgets::IWidgetCenter> center_;
+  std::ostream& out_;
+};
+
+/// The system's donations that also say each donation on the host's output.
+class AnnouncedActivityDonations final : public platform::IActivityDonations {
+ public:
+  AnnouncedActivityDonations(std::shared_ptr<platform::IActivityDonations> donations,
+                             std::ostream& out)
+      : donations_(std::move(donations)), out_(out) {}
+  bool donate(const platform::UserActivity& activity) override {
+    const bool recorded = donations_->donate(activity);
+    out_ << (recorded ? "donated " : "donation failed ") << activity.activityType << std::endl;
+    return recorded;
+  }
+
+ private:
+  std::shared_ptr<platform::IActivityDonations> donations_;
   std::ostream& out_;
 };
 
@@ -171,7 +189,8 @@ HostSession::HostSession(const HostOptions& options, std::ostream& out, std::ost
   }
   for (const auto& answer : options.answers) steps.push_back({0, "answer", answer});
   for (const auto& request : options.requests) {
-    static constexpr std::string_view kKinds[] = {"open-url", "quick-action", "user-activity"};
+    static constexpr std::string_view kKinds[] = {"open-url", "quick-action", "user-activity",
+                                                  "app-intent"};
     steps.push_back({request.at.value_or(0),
                      std::string(kKinds[static_cast<std::size_t>(request.kind)]), request.value});
   }
@@ -203,6 +222,9 @@ bool HostSession::prepare() {
   enter(Stage::created, Stage::prepared);
   if (options_.locale) platform::Locale::setCurrentOverride(*options_.locale);
   if (options_.timeZone) platform::TimeZone::setCurrentOverride(*options_.timeZone);
+  // For the whole process, as the system's version is.
+  if (options_.systemVersion)
+    ::setenv("KORVANE_SYSTEM_VERSION", options_.systemVersion->c_str(), 1);
   return prepareFolders() && prepareLocationSource() && prepareWatch() && runBeforeLaunchSteps();
 }
 
@@ -343,6 +365,10 @@ void HostSession::launch() {
             sandbox_->groupContainer(std::string(kAppGroupIdentifier)), clock_),
         out_);
   }
+  environment->activityDonations = std::make_shared<AnnouncedActivityDonations>(
+      std::make_shared<platform::ActivityDonations>(platform::ActivityDonations::fileIn(*sandbox_),
+                                                    clock_),
+      out_);
   environment->registerForAdNetworkAttribution = [this] { ++adRegistrations_; };
   environment->watchSession = watchLink_;
   connectCloud(*environment, application_, options_.cloudDatabase, out_);
@@ -394,6 +420,7 @@ void HostSession::listen() {
   if (!options_.listen) return;
   // Requests from the extensions: the server's worker posts them to the main loop, so they are
   // delivered as the loop drains, between the host's own turns, like the command line's.
+  // App intents are answered with their dialog once performed.
   auto started = platform::LocalRequestServer::start(
       platform::defaultLocalRequestSocketPath(),
       [this](const platform::LocalRequest& request) {
@@ -402,7 +429,8 @@ void HostSession::listen() {
                      : OutsideRequest::Kind::userActivity,
                  request.value, std::nullopt});
       },
-      platform::RunLoop::main());
+      platform::RunLoop::main(), std::make_shared<platform::SystemClock>(),
+      [this](const std::string& name) { return performAppIntent(name); });
   if (!started) {
     err_ << "korvane: cannot listen for requests: " << started.error() << "\n";
     status_ = kListenFailed;  // the app was launched: still leave it the orderly way
@@ -654,7 +682,21 @@ void HostSession::deliver(const OutsideRequest& request) {
            << (handled.value_or(false) ? "handled" : "held or refused") << std::endl;
       break;
     }
+    case OutsideRequest::Kind::appIntent:
+      performAppIntent(request.value);
+      break;
   }
+}
+
+platform::Result<platform::LocalRequestDialog, std::string> HostSession::performAppIntent(
+    const std::string& name) {
+  const auto result = delegate_->appIntents().perform(name);
+  if (!result) {
+    out_ << "app-intent " << name << " refused: " << result.error() << std::endl;
+    return platform::Failure{result.error()};
+  }
+  out_ << "app-intent " << name << " dialog \"" << result.value().dialog << "\"" << std::endl;
+  return platform::LocalRequestDialog{result.value().dialog};
 }
 
 /// The chain of controllers the user sees: the window's root, what it shows (a tab, a page) and

@@ -28,7 +28,9 @@
 #include <vector>
 
 #include "platform/foundation/date.hpp"
+#include "platform/foundation/local_request.hpp"
 #include "platform/foundation/notification_center.hpp"
+#include "platform/foundation/result.hpp"
 #include "platform/foundation/sandbox.hpp"
 #include "platform/location/location_manager.hpp"
 #include "programs/korvane/host_options.hpp"
@@ -81,6 +83,9 @@ class HostSession {
   /// Writes the window as "NNN-<name>.png" into the --screenshots folder (nothing without it).
   void screenshot(const std::string& name);
   void deliver(const OutsideRequest& request);
+  /// Performs the app intent `name` and prints its dialog: the dialog, or why there is none.
+  platform::Result<platform::LocalRequestDialog, std::string> performAppIntent(
+      const std::string& name);
   std::ostream& out() { return out_; }
 
   static std::string describeAlert(const platform::AlertController& alert);

@@ -320,6 +320,8 @@ const std::vector<StepKind>& stepKinds() {
        request<OutsideRequest::Kind::quickAction>},
       {"user-activity", StepLane::request, Arg::required, "TYPE", "as --user-activity",
        request<OutsideRequest::Kind::userActivity>},
+      {"app-intent", StepLane::request, Arg::required, "NAME", "as --app-intent",
+       request<OutsideRequest::Kind::appIntent>},
   };
   return kinds;
 }

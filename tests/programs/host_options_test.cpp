@@ -63,6 +63,11 @@ TEST(HostOptionsTest, AcceptedCommandLines) {
   EXPECT_TRUE(full.consent);
   EXPECT_TRUE(full.denyLocation);
   EXPECT_EQ(parsed({"--speed", "2.5"}).speed, 2.5);
+  EXPECT_EQ(parsed({"--system-version", "13.4"}).systemVersion, "13.4");
+  EXPECT_TRUE(parsed({"--list-app-shortcuts"}).listAppShortcuts);
+  EXPECT_EQ(
+      parsed({"--app-intent", "StartRideIntent", "--at", "3"}).requests,
+      (std::vector<OutsideRequest>{{OutsideRequest::Kind::appIntent, "StartRideIntent", 3.0}}));
   EXPECT_TRUE(parsed({"--help"}).help);
 }
 
@@ -85,6 +90,8 @@ TEST(HostOptionsTest, RefusedCommandLinesNameTheProblem) {
       {{"--replay", ""}, "--replay needs a value"},                         // empty path
       {{"--time-zone", "Mars/Olympus"}, "unknown time zone 'Mars/Olympus'"},  // not in ICU
       {{"--locale", "xx_YY"}, "unknown locale 'xx_YY'"},                      // not in ICU
+      {{"--system-version", "13.x"}, "not '13.x'"},                           // not N.M
+      {{"--app-intent", ""}, "--app-intent needs a value"},                   // empty name
   };
   for (const Row& row : rows) {
     auto result = parseHostOptions(row.arguments);
@@ -99,7 +106,8 @@ TEST(HostOptionsTest, HelpDocumentsEveryFlag) {
   for (const char* flag :
        {"--device", "--data-dir", "--locale", "--time-zone", "--replay", "--speed",
         "--deny-location", "--open-url", "--quick-action", "--user-activity", "--at", "--consent",
-        "--answer", "--run-for", "--screenshots", "--help"}) {
+        "--answer", "--run-for", "--screenshots", "--system-version", "--app-intent",
+        "--list-app-shortcuts", "--help"}) {
     EXPECT_NE(text.find(flag), std::string::npos) << flag;
   }
 }

@@ -67,6 +67,14 @@ TEST_F(KorvaneHostTest, BadFlagsAndUnreadableFilesFailWithAClearMessage) {
   }
 }
 
+TEST_F(KorvaneHostTest, TheAppShortcutsAreListedWithoutARun) {
+  Child child({"--data-dir", data().string(), "--list-app-shortcuts"}, errFile());
+  EXPECT_EQ(child.finish(), 0) << errText();
+  EXPECT_EQ(child.output(),
+            "app-shortcut phrase \"Start My Track\" title \"Start Track\" image play.circle\n");
+  EXPECT_FALSE(std::filesystem::exists(data())) << "listing touches no data folder";
+}
+
 TEST_F(KorvaneHostTest, AReplayThatCannotStartEndsTheRunAndSaysWhy) {
   struct Row {
     std::vector<std::string> flags;

@@ -71,4 +71,21 @@ TEST_F(KorvaneWidgetsTest, ARecordedTripLeavesEveryPayloadInTheGroupsSuite) {
   EXPECT_GT(record->sequence, 10);
 }
 
+// --system-version sets the system's version for the whole run: below 14.0 there are no
+// home-screen widgets, so only the classic widget's data is kept.
+TEST_F(KorvaneWidgetsTest, OnAnOlderSystemOnlyTheClassicWidgetsDataIsKept) {
+  Child child(korvane::testing_support::recordSampleTrip(data(), kWidgetSample,
+                                                         {"--system-version", "13.0"}),
+              errFile());
+  ASSERT_EQ(child.finish(), 0) << child.output();
+  const korvane::AppGroupDefaultsStorage storage(
+      korvane::AppGroupDefaultsStorage::openSuite(platform::Sandbox(data())));
+  const auto today = storage.widgetData();
+  ASSERT_TRUE(today);
+  EXPECT_EQ(today->routeManagerState, korvane::RouteManagerState::readyToRecord);
+  EXPECT_FALSE(storage.statistics());
+  EXPECT_FALSE(storage.quickStartState());
+  EXPECT_FALSE(storage.lastTrip());
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/core/activity_donation.hpp"
 #include "app/core/analytics_logging.hpp"
 #include "app/kit/alert_presenting.hpp"
 #include "app/modules/tabs/store_failure_alerts.hpp"
@@ -262,6 +263,7 @@ void InterimPadTripViewController::startButtonTapped() {
                      platform::AlertControllerStyle::alert, {ok()});
       } else if (InjectedValues::databaseProvider.get()->isLoaded()) {
         recorder->start();
+        donateStartRecordingActivity();
         InjectedValues::analytics.get()->logRouteStart(TripOrigin::phone);
       } else if (const auto error = InjectedValues::databaseProvider.get()->loadError()) {
         presenter->present(makeStoreLoadFailedAlert(*error), true);

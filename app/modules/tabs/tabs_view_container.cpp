@@ -1,5 +1,6 @@
 #include "app/modules/tabs/tabs_view_container.hpp"
 
+#include "app/core/activity_donation.hpp"
 #include "app/core/analytics_logging.hpp"
 #include "app/kit/alert_presenting.hpp"
 #include "app/kit/device_extensions.hpp"
@@ -207,7 +208,7 @@ void TabsViewContainer::bottomPanelDidTapStartButton() {
       } else if (_databaseProvider->isLoaded()) {
         bottomPanel->setRouteTime(0);
         recorder->start();
-        userActivity_ = userActivity(ExternalAction::startRecording);
+        userActivity_ = donateStartRecordingActivity();
         _analytics->logRouteStart(TripOrigin::phone);
       } else {
         showStoreAlert();

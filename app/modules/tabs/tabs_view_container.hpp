@@ -61,9 +61,7 @@ class TabsViewContainer : public BaseController,
   MainTabs visibleControllerType() const { return visibleControllerType_; }
   bool rotationEnabled() const { return rotationEnabled_; }
   /// The user activity made current when a recording started here (none before).
-  const std::optional<UserActivityDescription>& currentUserActivity() const {
-    return userActivity_;
-  }
+  const std::optional<platform::UserActivity>& currentUserActivity() const { return userActivity_; }
 
   // --- ITabsViewContainer ---
   bool isHUDShown() const override { return isHUDShown_; }
@@ -151,7 +149,7 @@ class TabsViewContainer : public BaseController,
   std::optional<std::vector<std::shared_ptr<platform::ViewController>>> viewControllers_;
   std::shared_ptr<IPausedTripPulleyController> pausedRoutePulley_;
   std::function<void(int)> onTabSelected_;
-  std::optional<UserActivityDescription> userActivity_;
+  std::optional<platform::UserActivity> userActivity_;
   std::weak_ptr<IRouteRecorder> observedRecorder_;  // the recorder this container observes
 };
 

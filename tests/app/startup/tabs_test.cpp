@@ -8,6 +8,7 @@
 #include "app/modules/tabs/switchable_view_container.hpp"
 #include "app/modules/tabs/tab_bar_controller_wrapper.hpp"
 #include "app/storage/app_user_settings.hpp"
+#include "platform/foundation/user_activity.hpp"
 #include "platform/ui/navigation_controller.hpp"
 #include "tests/app/startup/shell_fixture.hpp"
 
@@ -183,6 +184,67 @@ TEST_F(TabsTest, LastTripActionsAreIgnoredWhileRecordingAndSelectTheTripLogWhile
   settle();
   coordinator()->handle(ExternalAction::showLastTripMap);
   EXPECT_EQ(container()->visibleControllerType(), MainTabs::tripLog);
+}
+
+// The voice shortcut is offered for starts the user makes on screen: the start button and the
+// external action that presses it; the donations file keeps one entry however often.
+TEST_F(TabsTest, AStartOnScreenDonatesTheShortcutOnceAndOtherStartsDonateNothing) {
+  launchToTabs();
+  platform::ActivityDonations file(platform::ActivityDonations::fileIn(platform::Sandbox(folder)),
+                                   env.runLoop().clock());
+  recorder()->start();  // as the watch would
+  settle();
+  EXPECT_FALSE(file.read()) << "a start commanded elsewhere donated";
+  EXPECT_FALSE(container()->currentUserActivity());
+  recorder()->stop(RemoveData::yes);
+  settle();
+
+  container()->bottomPanelDidTapStartButton();
+  settle();
+  ASSERT_EQ(recorder()->state(), RouteManagerState::recording);
+  recorder()->stop(RemoveData::yes);
+  settle();
+  coordinator()->handle(ExternalAction::startRecording);
+  settle();
+  ASSERT_EQ(recorder()->state(), RouteManagerState::recording);
+  coordinator()->handle(ExternalAction::pauseRecording);
+  coordinator()->handle(ExternalAction::resumeRecording);
+  settle();
+
+  const auto donations = file.read();
+  ASSERT_TRUE(donations);
+  ASSERT_EQ(donations->size(), 1u);
+  EXPECT_EQ(donations->front().activity, korvane::userActivity(ExternalAction::startRecording));
+  EXPECT_EQ(container()->currentUserActivity(), donations->front().activity);
+}
+
+// The app shortcut's intent hands startRecording to the coordinator: it starts a ready recorder,
+// leaves a running recording as it is, and answers the same dialog either way.
+TEST_F(TabsTest, TheStartRideIntentStartsOnlyAReadyRecorderAndAlwaysAnswersItsDialog) {
+  launchToTabs();
+  const auto& intents = delegate->appIntents();
+  EXPECT_EQ(intents.names(), (std::vector<std::string>{"StartRideIntent"}));
+  const auto first = intents.perform("StartRideIntent");
+  settle();
+  ASSERT_TRUE(first.ok()) << first.error();
+  EXPECT_EQ(first.value().dialog, "Opening Korvane to start your track.");
+  ASSERT_EQ(recorder()->state(), RouteManagerState::recording);
+  const auto route = recorder()->route();
+
+  const auto again = intents.perform("StartRideIntent");
+  settle();
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_EQ(again.value(), first.value());
+  EXPECT_EQ(recorder()->state(), RouteManagerState::recording);
+  EXPECT_EQ(recorder()->route(), route) << "the running recording goes on";
+
+  const auto& shortcuts = delegate->appShortcuts().appShortcuts();
+  ASSERT_EQ(shortcuts.size(), 1u);
+  EXPECT_EQ(shortcuts[0].phrases, (std::vector<std::string>{"Start My Track"}));
+  EXPECT_EQ(shortcuts[0].systemImageName, "play.circle");
+  const auto intent = shortcuts[0].intent();
+  EXPECT_TRUE(intent->openAppWhenRun());
+  EXPECT_EQ(intent->titleKey(), "Shortcuts__StartRide_Title");
 }
 
 TEST_F(TabsTest, PauseAndEndFromOutsideThroughTheSheet) {
