@@ -239,9 +239,12 @@ constexpr auto kLocalizationKeyRawValues = std::to_array<std::string_view>({
     "RouteDefaultName__LongTrip",
 
     "Shortcut__StartRecording",
+    "Shortcuts__StartRide_Title",
+    "Shortcuts__StartRide_ShortTitle",
+    "Shortcuts__StartRide_Done",
 });
 
-static_assert(static_cast<std::size_t>(LocalizationKey::shortcutStartRecording) + 1 ==
+static_assert(static_cast<std::size_t>(LocalizationKey::shortcutsStartRideDone) + 1 ==
                   kLocalizationKeyRawValues.size(),
               "every LocalizationKey case needs its key text, in declaration order");
 

@@ -239,6 +239,9 @@ enum class LocalizationKey {
   routeDefaultNameLongTrip,
 
   shortcutStartRecording,
+  shortcutsStartRideTitle,
+  shortcutsStartRideShortTitle,
+  shortcutsStartRideDone,
 };
 
 /// The key text, e.g. "Common__StartInfo".
