@@ -1,7 +1,6 @@
 #include "app/storage/route_preview_cache.hpp"
 
-#include <algorithm>
-#include <cassert>
+#include <utility>
 
 namespace korvane {
 
@@ -13,13 +12,10 @@ constexpr std::size_t kPreviewBytesPerPixel = 4;
 }  // namespace
 
 RoutePreviewCache::RoutePreviewCache(Decoder decoder, std::size_t capacity)
-    : decoder_(std::move(decoder)), capacity_(std::max<std::size_t>(capacity, 1)) {}
+    : decoder_(std::move(decoder)), decoded_(capacity) {}
 
 PreviewImage RoutePreviewCache::image(const std::string& identifier) {
-  if (auto found = decoded_.find(identifier); found != decoded_.end()) {
-    recent_.splice(recent_.begin(), recent_, found->second);
-    return found->second->second;
-  }
+  if (const PreviewImage* found = decoded_.find(identifier)) return *found;
   auto bytes = png_.find(identifier);
   if (bytes == png_.end()) return nullptr;
   PreviewImage decoded = decoder_(bytes->second);
@@ -27,63 +23,42 @@ PreviewImage RoutePreviewCache::image(const std::string& identifier) {
     png_.erase(bytes);
     return nullptr;
   }
-  remember(identifier, decoded);
+  decoded_.insert(identifier, decoded);
   return decoded;
 }
 
 void RoutePreviewCache::replaceAll(RoutePreviews previews) {
-  for (auto entry = recent_.begin(); entry != recent_.end();) {
-    auto replacement = previews.find(entry->first);
-    auto current = png_.find(entry->first);
+  decoded_.eraseIf([&](const auto& entry) {
+    auto replacement = previews.find(entry.first);
+    auto current = png_.find(entry.first);
     const bool unchanged = replacement != previews.end() && current != png_.end() &&
                            replacement->second == current->second;
-    if (unchanged) {
-      ++entry;
-      continue;
-    }
-    decoded_.erase(entry->first);
-    entry = recent_.erase(entry);
-  }
+    return !unchanged;
+  });
   png_.clear();
   png_.reserve(previews.size());
   for (auto& [identifier, bytes] : previews) png_.emplace(identifier, std::move(bytes));
 }
 
 void RoutePreviewCache::insert(const std::string& identifier, StoredPreview preview) {
-  forgetDecoded(identifier);
+  decoded_.erase(identifier);
   png_[identifier] = std::move(preview.png);
-  if (preview.image) remember(identifier, std::move(preview.image));
+  if (preview.image) decoded_.insert(identifier, std::move(preview.image));
 }
 
 void RoutePreviewCache::erase(const std::string& identifier) {
-  forgetDecoded(identifier);
+  decoded_.erase(identifier);
   png_.erase(identifier);
 }
 
 std::size_t RoutePreviewCache::residentBytes() const {
   std::size_t bytes = 0;
   for (const auto& [identifier, png] : png_) bytes += png.size();
-  for (const auto& [identifier, image] : recent_) {
+  for (const auto& [identifier, image] : decoded_.entries()) {
     bytes += static_cast<std::size_t>(image->pixelWidth()) *
              static_cast<std::size_t>(image->pixelHeight()) * kPreviewBytesPerPixel;
   }
   return bytes;
-}
-
-void RoutePreviewCache::remember(const std::string& identifier, PreviewImage image) {
-  assert(!decoded_.contains(identifier));
-  recent_.emplace_front(identifier, std::move(image));
-  decoded_[identifier] = recent_.begin();
-  if (recent_.size() <= capacity_) return;
-  decoded_.erase(recent_.back().first);
-  recent_.pop_back();
-}
-
-void RoutePreviewCache::forgetDecoded(const std::string& identifier) {
-  auto found = decoded_.find(identifier);
-  if (found == decoded_.end()) return;
-  recent_.erase(found->second);
-  decoded_.erase(found);
 }
 
 }  // namespace korvane

@@ -7,8 +7,8 @@
 // decoded would hold about 1.5 GB, their bytes a few tens of MB. Keeping the bytes means a
 // scroll still reads no file; decoding on demand means memory follows the screen, not the list.
 //
-// State: `png_`, every known preview's bytes by identifier; `recent_`, the decoded images, most
-// recently used first; `decoded_`, where each decoded identifier sits in `recent_`.
+// State: `png_`, every known preview's bytes by identifier; `decoded_`, the decoded images, most
+// recently used first.
 //
 // Invariants:
 //  1. A decoded image shows the bytes `png_` holds for it now: replacing or removing the bytes
@@ -17,19 +17,17 @@
 //     beyond capacity drops the image used longest ago.
 //  3. Bytes that do not decode are dropped at their first use: they give no image, take no
 //     decoded place, and are not decoded again at every draw.
-//  4. `recent_` and `decoded_` name the same identifiers.
 //
 // Threads: one thread (the saved-routes service's main thread).
 
 #include <cstddef>
 #include <functional>
-#include <list>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <utility>
 
 #include "app/storage/saved_routes_service_previews.hpp"
+#include "platform/foundation/recently_used_list.hpp"
 
 namespace korvane {
 
@@ -50,23 +48,15 @@ class RoutePreviewCache {
   /// Forgets the preview's bytes and image.
   void erase(const std::string& identifier);
 
-  std::size_t capacity() const { return capacity_; }
-  std::size_t decodedCount() const { return recent_.size(); }
+  std::size_t capacity() const { return decoded_.capacity(); }
+  std::size_t decodedCount() const { return decoded_.size(); }
   /// What the cache holds in memory: every PNG's bytes plus the decoded images' pixels.
   std::size_t residentBytes() const;
 
  private:
-  using Recent = std::list<std::pair<std::string, PreviewImage>>;
-
-  // Puts the image at the front, dropping the image used longest ago beyond capacity.
-  void remember(const std::string& identifier, PreviewImage image);
-  void forgetDecoded(const std::string& identifier);
-
   Decoder decoder_;
-  std::size_t capacity_;
   std::unordered_map<std::string, std::string> png_;
-  Recent recent_;
-  std::unordered_map<std::string, Recent::iterator> decoded_;
+  platform::RecentlyUsedList<std::string, PreviewImage> decoded_;
 };
 
 }  // namespace korvane

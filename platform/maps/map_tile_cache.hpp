@@ -9,12 +9,10 @@
 //     the map view draws on the main thread and the snapshotter on its own queue.
 
 #include <cstddef>
-#include <list>
-#include <map>
 #include <memory>
 #include <mutex>
-#include <utility>
 
+#include "platform/foundation/recently_used_list.hpp"
 #include "platform/graphics/image.hpp"
 #include "platform/maps/map_tile_key.hpp"
 
@@ -22,18 +20,14 @@ namespace platform {
 
 class MapTileCache {
  public:
-  explicit MapTileCache(std::size_t capacity) : capacity_(capacity) {}
+  explicit MapTileCache(std::size_t capacity) : tiles_(capacity) {}
 
   std::shared_ptr<const Image> find(const MapTileKey& key);
   void insert(const MapTileKey& key, std::shared_ptr<const Image> image);
 
  private:
-  using Entry = std::pair<MapTileKey, std::shared_ptr<const Image>>;
-
-  const std::size_t capacity_;
-  std::mutex mutex_;  // guards order_ and index_
-  std::list<Entry> order_;    // most recently used first
-  std::map<MapTileKey, std::list<Entry>::iterator> index_;
+  std::mutex mutex_;  // guards tiles_
+  RecentlyUsedList<MapTileKey, std::shared_ptr<const Image>> tiles_;
 };
 
 /// Decodes a tile's bytes by their signature: PNG through Cairo, JPEG through libjpeg.
