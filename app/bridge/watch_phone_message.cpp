@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "app/core/route_figures.hpp"
 #include "app/storage/location_point_direction.hpp"
 #include "platform/watch/watch_frame.hpp"
 #include "tracking/formatter.hpp"
@@ -110,16 +111,12 @@ RouteInfo RouteInfo::make(const trellium::Route& route, const trellium::IUnitsPr
   const trellium::RouteAdditionalInfo& info = route.additionalInfo();
   const double allTime = route.timeInfo() ? route.timeInfo()->allTime : 0;
   const double stoppedTime = route.timeInfo() ? route.timeInfo()->stoppedTime : 0;
-  double averageSpeed = info.averageSpeedMoving;
-  if (averageSpeedType == SettingsAverageSpeedType::overall) {
-    averageSpeed = allTime == 0 ? 0 : info.distance / allTime;
-  }
   return {watchTimeText(allTime),
           allTime,
-          watchTimeText(allTime - stoppedTime),
+          watchTimeText(routeTravelTime(route)),
           watchTimeText(stoppedTime),
           units.speedText(info.maxSpeed, 0, ""),
-          units.speedText(averageSpeed, 0, ""),
+          units.speedText(routeAverageSpeed(route, averageSpeedType), 0, ""),
           units.distanceText(info.distance, 1, "")};
 }
 

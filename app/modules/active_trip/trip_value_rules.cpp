@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/core/route_figures.hpp"
 #include "app/kit/app_formatter.hpp"
 #include "app/kit/device_family.hpp"
 #include "app/kit/kit_assets.hpp"
@@ -34,15 +35,11 @@ std::string TripValueRules::durationText(double seconds) {
 }
 
 double TripValueRules::travelTime(const trellium::Route& route) {
-  const auto& time = route.timeInfo();
-  return time ? time->allTime - time->stoppedTime : 0;
+  return routeTravelTime(route);
 }
 
 double TripValueRules::averageSpeed(const trellium::Route& route, SettingsAverageSpeedType type) {
-  const auto& info = route.additionalInfo();
-  if (type == SettingsAverageSpeedType::moving) return info.averageSpeedMoving;
-  const double allTime = route.timeInfo() ? route.timeInfo()->allTime : 0;
-  return allTime == 0 ? 0 : info.distance / allTime;
+  return routeAverageSpeed(route, type);
 }
 
 double TripValueRules::averageAltitude(const trellium::Route& route) {

@@ -10,11 +10,11 @@
 #include "app/kit/storyboards.hpp"
 #include "app/kit/styles.hpp"
 #include "app/kit/view_extensions.hpp"
+#include "app/modules/active_trip/trip_value_rules.hpp"
 #include "platform/foundation/run_loop.hpp"
 #include "platform/ui/application.hpp"
 #include "platform/ui/nib.hpp"
 #include "platform/ui/storyboard.hpp"
-#include "tracking/formatter.hpp"
 #include "tracking/gps_location_accuracy_level.hpp"
 
 namespace korvane {
@@ -307,9 +307,7 @@ void GPSSignalStatusViewController::updateLastPosition() {
     return;
   }
   if (age >= kLongestShownAge) return;
-  std::string text = trellium::Formatter::hoursMinutesSecondsFormatter().string(age).value_or("");
-  std::erase(text, ' ');
-  cell->setValue(measuredValueText(text));
+  cell->setValue(measuredValueText(TripValueRules::durationText(age)));
 }
 
 void GPSSignalStatusViewController::registerScene() {

@@ -7,6 +7,7 @@
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/view_extensions.hpp"
 #include "app/modules/active_trip/phone/trip_page_style.hpp"
+#include "app/modules/active_trip/trip_value_rules.hpp"
 #include "app/services/route_recorder.hpp"
 #include "app/storage/app_user_settings.hpp"
 #include "app/storage/saved_routes_service.hpp"
@@ -191,13 +192,7 @@ void SpeedometerViewController::updateMarkers() {
   }
   std::optional<double> average;
   if (underWay && settings->avgSpeedIndicatorIsOn()) {
-    average = 0;
-    if (route && settings->averageSpeedType() == SettingsAverageSpeedType::overall) {
-      const double allTime = route->timeInfo() ? route->timeInfo()->allTime : 0;
-      average = allTime == 0 ? 0 : route->additionalInfo().distance / allTime;
-    } else if (route) {
-      average = route->additionalInfo().averageSpeedMoving;
-    }
+    average = route ? TripValueRules::averageSpeed(*route, settings->averageSpeedType()) : 0;
   }
   auto analog = platform::requireOutlet(analogSpeedometerView, "analogSpeedometerView");
   platform::requireOutlet(analog->scaleView, "scaleView")->setMarkers(maximum, average);
