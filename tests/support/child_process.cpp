@@ -4,8 +4,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 extern char** environ;
 
@@ -98,6 +101,19 @@ void ChildProcess::readToEnd() {
 
 int ChildProcess::wait() {
   if (pid_ <= 0) return -1;
+  // A child that never exits fails the test instead of hanging it: its pid descriptor becomes
+  // readable when it exits, so the wait is bounded like a read.
+  const int exited = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+  if (exited >= 0) {
+    pollfd fd{exited, POLLIN, 0};
+    const bool ended = poll(&fd, 1, kExitTimeoutMs) > 0;
+    close(exited);
+    if (!ended) {
+      std::fprintf(stderr, "child %d did not exit within %d ms; killed\n", pid_, kExitTimeoutMs);
+      killHard();
+      return -1;
+    }
+  }
   int status = 0;
   waitpid(pid_, &status, 0);
   pid_ = -1;

@@ -1,9 +1,9 @@
 #pragma once
 
 // ChildProcess: a program run as a child process by an end-to-end test. Its stdout is read line by
-// line, each read waiting at most kReadTimeoutMs for the child to write (a hung child fails the
-// test instead of hanging it; nothing sleeps); its stderr goes to a file, or to the test's own.
-// The child is killed on destruction if it still runs.
+// line, each read waiting at most kReadTimeoutMs for the child to write, and a wait for its exit
+// at most kExitTimeoutMs (a hung child fails the test instead of hanging it; nothing sleeps); its
+// stderr goes to a file, or to the test's own. The child is killed on destruction if it still runs.
 //
 // Invariants:
 //  1. pid_ > 0 while the child may run and has not been reaped; -1 after wait(), finish() or
@@ -22,6 +22,7 @@ namespace korvane::testing_support {
 class ChildProcess {
  public:
   static constexpr int kReadTimeoutMs = 60000;
+  static constexpr int kExitTimeoutMs = 60000;
 
   struct Options {
     std::filesystem::path errFile;         // empty: the child writes to the test's stderr
@@ -41,7 +42,8 @@ class ChildProcess {
   /// Reads lines until one starts with `prefix` and returns it; nothing if the output ended first.
   std::optional<std::string> waitFor(const std::string& prefix);
   void readToEnd();
-  /// Waits for the child to exit: its exit code, or -1 when it did not exit normally.
+  /// Waits for the child to exit: its exit code, or -1 when it did not exit normally or was
+  /// killed for not exiting within kExitTimeoutMs.
   int wait();
   /// readToEnd(), then wait().
   int finish();

@@ -185,16 +185,24 @@ TEST(CloudStoreMirroringTest, TheLaterChangeWinsOnBothSidesAndTheLoserIsLogged) 
   ASSERT_EQ(a.sync(), std::nullopt);
   ASSERT_EQ(b.sync(), std::nullopt);
 
-  a.rename(1, "Older name");  // both change the track before either syncs; B's change is later
+  // Both change the track before either syncs; B's change is later. Each save also asks for a
+  // pass of its own, so which install meets the other's copy first is up to the scheduler.
+  a.rename(1, "Older name");
   b.rename(1, "Newer name");
   ASSERT_EQ(a.sync(), std::nullopt);
-  ASSERT_EQ(b.sync(), std::nullopt);  // B meets A's copy, keeps its own newer change
+  ASSERT_EQ(b.sync(), std::nullopt);
   ASSERT_EQ(a.sync(), std::nullopt);
   EXPECT_EQ(a.tracks().at(1), "Newer name");
   EXPECT_EQ(b.tracks().at(1), "Newer name");
-  auto line = b.log.pop(std::chrono::seconds(1));
-  ASSERT_TRUE(line);
-  EXPECT_NE(line->find("Cloud conflict on CD_Track"), std::string::npos) << *line;
+  auto loggedConflict = [](Install& install) {
+    while (auto line = install.log.pop(std::chrono::seconds(0))) {
+      if (line->find("Cloud conflict on CD_Track") != std::string::npos) return true;
+    }
+    return false;
+  };
+  const bool metByA = loggedConflict(a);
+  const bool metByB = loggedConflict(b);
+  EXPECT_TRUE(metByA || metByB);
 }
 
 TEST(CloudStoreMirroringTest, APushReachesTheAppOnlyAfterTheChangeIsInTheStore) {
