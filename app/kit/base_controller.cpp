@@ -14,8 +14,7 @@ bool BaseController::prefersStatusBarHidden() const {
 }
 
 bool hidesStatusBar() {
-  static const bool hides = hidesStatusBarOn(currentDevice());
-  return hides;
+  return hidesStatusBarOn(currentDevice());
 }
 
 }  // namespace korvane

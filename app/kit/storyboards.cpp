@@ -6,16 +6,23 @@ namespace korvane {
 
 namespace {
 
-// The device class, asked once for all seven storyboards.
-bool onTablet() {
-  static const bool tablet = isTabletFamily();
-  return tablet;
+platform::Storyboard load(std::string_view base, bool tablet) {
+  auto& registry = platform::StoryboardRegistry::main();
+  return platform::Storyboard(storyboardName(base, tablet, registry), registry);
 }
 
-platform::Storyboard load(std::string_view base) {
-  auto& registry = platform::StoryboardRegistry::main();
-  return platform::Storyboard(storyboardName(base, onTablet(), registry), registry);
-}
+// A storyboard's phone and tablet variants, made once; the installed device picks one on each
+// call, so an app started again on another device (as tests do) gets its own.
+class StoryboardVariants {
+ public:
+  explicit StoryboardVariants(std::string_view base)
+      : phone_(load(base, false)), tablet_(load(base, true)) {}
+  const platform::Storyboard& forDevice() const { return isTabletFamily() ? tablet_ : phone_; }
+
+ private:
+  platform::Storyboard phone_;
+  platform::Storyboard tablet_;
+};
 
 }  // namespace
 
@@ -30,38 +37,38 @@ std::string storyboardName(std::string_view base, bool tablet,
 }
 
 const platform::Storyboard& Storyboards::launch() {
-  static const platform::Storyboard storyboard = load("Launch");
-  return storyboard;
+  static const StoryboardVariants variants("Launch");
+  return variants.forDevice();
 }
 
 const platform::Storyboard& Storyboards::welcome() {
-  static const platform::Storyboard storyboard = load("Welcome");
-  return storyboard;
+  static const StoryboardVariants variants("Welcome");
+  return variants.forDevice();
 }
 
 const platform::Storyboard& Storyboards::main() {
-  static const platform::Storyboard storyboard = load("Main");
-  return storyboard;
+  static const StoryboardVariants variants("Main");
+  return variants.forDevice();
 }
 
 const platform::Storyboard& Storyboards::settings() {
-  static const platform::Storyboard storyboard = load("Settings");
-  return storyboard;
+  static const StoryboardVariants variants("Settings");
+  return variants.forDevice();
 }
 
 const platform::Storyboard& Storyboards::tripLog() {
-  static const platform::Storyboard storyboard = load("TripLog");
-  return storyboard;
+  static const StoryboardVariants variants("TripLog");
+  return variants.forDevice();
 }
 
 const platform::Storyboard& Storyboards::trip() {
-  static const platform::Storyboard storyboard = load("Trip");
-  return storyboard;
+  static const StoryboardVariants variants("Trip");
+  return variants.forDevice();
 }
 
 const platform::Storyboard& Storyboards::controls() {
-  static const platform::Storyboard storyboard = load("Controls");
-  return storyboard;
+  static const StoryboardVariants variants("Controls");
+  return variants.forDevice();
 }
 
 }  // namespace korvane

@@ -1,8 +1,8 @@
 #pragma once
 
-// The seven storyboards every screen is instantiated from, each chosen once per process for the
+// The seven storyboards every screen is instantiated from, each in the variant of the installed
 // device: on a tablet the storyboard named after the base with "_pad" appended when the bundle
-// holds one, else the base storyboard. Chosen on first use (thread-safe) and kept.
+// holds one, else the base storyboard. Both variants are made on first use (thread-safe) and kept.
 
 #include <string>
 #include <string_view>

@@ -135,7 +135,9 @@ struct DeviceCase {
 };
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const DeviceCase& c, std::ostream* out) { *out << (c.phone ? "phone" : "tablet"); }
+void PrintTo(const DeviceCase& c, std::ostream* out) {
+  *out << (c.phone ? "phone" : "tablet");
+}
 
 class TripLogRowsTest : public TripLogTest, public ::testing::WithParamInterface<DeviceCase> {};
 
@@ -426,6 +428,12 @@ TEST_F(TripLogTest, VisibleCardsSlideAndOthersAreReloaded) {
 class TripLogDeleteTest : public TripLogTest {
  protected:
   void SetUp() override { cloud = fakeCloud; }
+  // The account answers what it was still asked, as a real one would: a held answer keeps the
+  // helper that asked, and with it the container, alive past the test.
+  void TearDown() override {
+    std::thread([this] { fakeCloud->deliverAnswers(); }).join();
+    settle();
+  }
   /// Edit mode with the first `count` cards selected.
   void editWithSelection(std::size_t count) {
     press(rightButton());
