@@ -3,6 +3,13 @@
 
 option(KORVANE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(KORVANE_UNITY "The CI build: unity batches and precompiled third-party headers" OFF)
+if(KORVANE_UNITY)
+  set(korvane_default_shards 4)
+else()
+  set(korvane_default_shards 0)
+endif()
+set(KORVANE_TEST_SHARDS ${korvane_default_shards} CACHE STRING
+    "Processes per test program under CTest (0: one per test; the CI build runs 4)")
 
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM AND KORVANE_UNITY)

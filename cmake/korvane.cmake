@@ -110,6 +110,37 @@ function(korvane_postgres_fixture name out_var)
     ENVIRONMENT_MODIFICATION KORVANE_TEST_POSTGRES_DIR=set:${folder} PARENT_SCOPE)
 endfunction()
 
+# korvane_add_gtests(NAME [COST N] [SHARD_FACTOR F] [PROPERTIES prop value...])
+#   Registers the GoogleTest program NAME with CTest, each test with PROPERTIES. A developer's
+#   build lists every test on its own, so a failure is named and runs alone. With
+#   KORVANE_TEST_SHARDS set (the CI build) the program runs as that many processes (times
+#   SHARD_FACTOR, for programs of long end-to-end tests), each a share of its tests: starting a
+#   sanitized test program costs more than most of its tests, and one process per test spent most
+#   of CI's test time starting them.
+function(korvane_add_gtests name)
+  cmake_parse_arguments(ARG "" "COST;SHARD_FACTOR" "PROPERTIES" ${ARGN})
+  set(cost "")
+  if(ARG_COST)
+    set(cost COST ${ARG_COST})
+  endif()
+  if(NOT KORVANE_TEST_SHARDS)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${ARG_PROPERTIES} ${cost})
+    return()
+  endif()
+  if(NOT ARG_SHARD_FACTOR)
+    set(ARG_SHARD_FACTOR 1)
+  endif()
+  math(EXPR shards "${KORVANE_TEST_SHARDS} * ${ARG_SHARD_FACTOR}")
+  math(EXPR last "${shards} - 1")
+  foreach(shard RANGE ${last})
+    set(test ${name}.shard${shard})
+    add_test(NAME ${test}
+             COMMAND ${CMAKE_COMMAND} -E env GTEST_TOTAL_SHARDS=${shards}
+                     GTEST_SHARD_INDEX=${shard} $<TARGET_FILE:${name}>)
+    set_tests_properties(${test} PROPERTIES ${ARG_PROPERTIES} ${cost})
+  endforeach()
+endfunction()
+
 # korvane_tests(NAME [POSTGRES] [DEPS lib...])
 #   One GoogleTest program from every .cpp in the calling tests/ folder and the folders below it
 #   that have no program of their own, linked with the shared test support (tests/support).
@@ -132,7 +163,7 @@ function(korvane_tests name)
   if(ARG_POSTGRES)
     korvane_postgres_fixture(${name} properties)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+  korvane_add_gtests(${name}
     PROPERTIES ENVIRONMENT "KORVANE_RESOURCES=${PROJECT_SOURCE_DIR}/resources" ${properties})
 endfunction()
 
