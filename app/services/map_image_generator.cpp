@@ -1,0 +1,159 @@
+#include "app/services/map_image_generator.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/foundation/dispatch_queue.hpp"
+#include "platform/foundation/main_thread.hpp"
+#include "platform/foundation/resources.hpp"
+#include "platform/graphics/color_asset_table.hpp"
+#include "platform/graphics/graphics_context.hpp"
+#include "platform/graphics/image_assets.hpp"
+#include "platform/graphics/image_context.hpp"
+#include "platform/maps/map_point.hpp"
+#include "platform/maps/map_rect.hpp"
+#include "tracking/route_map/points_polyline_drawer.hpp"
+
+namespace korvane {
+
+namespace {
+
+MapImageGenerator::Queue mapImageJobQueue(std::shared_ptr<platform::DispatchQueue> queue) {
+  return [queue = std::move(queue)](std::function<void()> task) { queue->async(std::move(task)); };
+}
+
+}  // namespace
+
+MapImageGenerator::Queues MapImageGenerator::defaultQueues() {
+  // Made once for the process (thread-safe statics).
+  static const auto process =
+      platform::DispatchQueue::serial("processQueue", platform::QualityOfService::userInitiated);
+  static const auto snapshot = platform::DispatchQueue::serial("snapshotQueue");
+  return Queues{
+      mapImageJobQueue(process), mapImageJobQueue(snapshot),
+      [](std::function<void()> task) { platform::DispatchQueue::main().async(std::move(task)); }};
+}
+
+platform::MapSnapshotterFactory MapImageGenerator::defaultSnapshotterFactory() {
+  return [](platform::MapSnapshotter::Options options) {
+    return std::make_unique<platform::MapSnapshotter>(std::move(options));
+  };
+}
+
+MapImageGenerator::RouteSketch MapImageGenerator::RouteSketch::of(const trellium::Route& route) {
+  RouteSketch sketch;
+  sketch.points.reserve(route.locationPointsArray().size());
+  for (const auto& point : route.locationPointsArray()) sketch.points.push_back(*point);
+  sketch.info = route.additionalInfo();
+  return sketch;
+}
+
+platform::CoordinateRegion MapImageGenerator::routeRegion(
+    const trellium::RouteAdditionalInfo& info) {
+  const platform::MapRect box = platform::MapRect::make(info.minX, info.minY, info.maxX - info.minX,
+                                                        (info.maxY - info.minY) * kHeightGrowth);
+  platform::CoordinateRegion region = platform::regionForMapRect(box);
+  const auto grown = [](double span) {
+    return std::clamp(span * kSpanGrowth, kMinimumSpan, kMaximumSpan);
+  };
+  region.span.latitudeDelta = grown(region.span.latitudeDelta);
+  region.span.longitudeDelta = grown(region.span.longitudeDelta);
+  return region;
+}
+
+MapImageGenerator::MapImageGenerator(double scale, Queues queues,
+                                     platform::MapSnapshotterFactory snapshotters)
+    : scale_(scale), queues_(std::move(queues)), snapshotters_(std::move(snapshotters)) {
+  const platform::ImageAssets images(platform::resourcePath("images"), scale_);
+  auto assets = std::make_shared<Assets>();
+  assets->startFlag = images.image("startRouteFlag");
+  assets->endFlag = images.image("endRouteFlag");
+  // The map is dark, so the line takes the colours' dark appearance.
+  for (int i = 1; i <= 5; ++i) {
+    assets->colors.push_back(platform::ColorAssetTable::main()
+                                 .require("speedGradient" + std::to_string(i))
+                                 .resolved(true));
+  }
+  assets_ = std::move(assets);
+}
+
+void MapImageGenerator::generateImage(const trellium::Route& route, platform::Size size,
+                                      bool isAltitude, Completion completion) const {
+  platform::assertMainThread();
+  if (route.locationPointsArray().empty()) {
+    queues_.main([completion = std::move(completion)] {
+      completion(platform::MapSnapshotError{"the route has no points"});
+    });
+    return;
+  }
+  auto sketch = std::make_shared<const RouteSketch>(RouteSketch::of(route));
+  auto tiles = platform::installedMapTileSource();
+  auto ticket = std::make_shared<const JobTicket>(jobs_);
+  queues_.process([sketch, size, isAltitude, scale = scale_, tiles = std::move(tiles),
+                   queues = queues_, snapshotters = snapshotters_, assets = assets_, ticket,
+                   completion = std::move(completion)]() mutable {
+    platform::MapSnapshotter::Options options;
+    options.region = routeRegion(sketch->info);
+    options.mapType = platform::MapType::standard;
+    options.dark = true;
+    options.size = size;
+    options.scale = scale;
+    options.tiles = std::move(tiles);
+    std::shared_ptr<platform::MapSnapshotter> snapshotter = snapshotters(std::move(options));
+    // The snapshotter is kept alive by its own completion until it has answered.
+    snapshotter->start(queues.snapshot, [snapshotter, sketch, isAltitude, assets, ticket,
+                                         main = queues.main, completion = std::move(completion)](
+                                            platform::MapSnapshotter::Outcome outcome) mutable {
+      Outcome result = outcome ? Outcome(compose(*outcome, *sketch, isAltitude, *assets))
+                               : Outcome(outcome.error());
+      main(
+          [result = std::move(result), completion = std::move(completion)] { completion(result); });
+    });
+  });
+}
+
+void MapImageGenerator::waitUntilJobsAnswered() const {
+  std::unique_lock lock(jobs_->mutex);
+  jobs_->allAnswered.wait(lock, [this] { return jobs_->count == 0; });
+}
+
+MapImageGenerator::JobTicket::JobTicket(std::shared_ptr<RunningJobs> jobs)
+    : jobs_(std::move(jobs)) {
+  std::lock_guard lock(jobs_->mutex);
+  ++jobs_->count;
+}
+
+MapImageGenerator::JobTicket::~JobTicket() {
+  std::lock_guard lock(jobs_->mutex);
+  if (--jobs_->count == 0) jobs_->allAnswered.notify_all();
+}
+
+MapImageGenerator::Image MapImageGenerator::compose(const platform::MapSnapshot& snapshot,
+                                                    const RouteSketch& sketch, bool isAltitude,
+                                                    const Assets& assets) {
+  const platform::Image& base = *snapshot.image();
+  platform::ImageContext canvas(base.size(), base.scale());
+  platform::GraphicsContext& context = canvas.context();
+  context.drawImage(base, platform::Rect{{0, 0}, base.size()});
+  const trellium::RouteAdditionalInfo& info = sketch.info;
+  const double minValue = isAltitude ? info.minElevation : info.minSpeed;
+  const double maxValue = isAltitude ? info.maxElevation : info.maxSpeed;
+  trellium::PointsPolylineDrawer::draw(
+      sketch.points, assets.colors, context,
+      [&snapshot](platform::Coordinate2D c) { return snapshot.pointForCoordinate(c); },
+      [isAltitude](const trellium::LocationPoint& p) {
+        return isAltitude ? p.altitude() : p.speed();
+      },
+      minValue, maxValue, kLineWidth);
+  // Each flag stands with its bottom-left corner on its point.
+  const auto drawFlag = [&](const platform::Image& flag, const trellium::LocationPoint& at) {
+    const platform::Point p = snapshot.pointForCoordinate(at.coordinate());
+    const platform::Size s = flag.size();
+    context.drawImage(flag, platform::Rect{{p.x, p.y - s.height}, s});
+  };
+  drawFlag(*assets.startFlag, sketch.points.front());
+  drawFlag(*assets.endFlag, sketch.points.back());
+  return canvas.makeImage();
+}
+
+}  // namespace korvane
