@@ -1,7 +1,5 @@
 #include "app/startup/dependence_assembly_launch.hpp"
 
-#include <algorithm>
-
 #include "app/bridge/shared/app_group.hpp"
 #include "app/bridge/shared/app_group_defaults_storage.hpp"
 #include "app/bridge/watch_session.hpp"
@@ -11,8 +9,9 @@
 #include "app/services/advertisement_service.hpp"
 #include "app/services/analytics_logger.hpp"
 #include "app/services/location_service.hpp"
+#include "app/services/map_image_generator.hpp"
+#include "app/services/map_preview_renderer.hpp"
 #include "app/services/route_previews_helper.hpp"
-#include "app/services/route_previews_helper_renderer.hpp"
 #include "app/services/route_recorder.hpp"
 #include "app/services/store_review_helper.hpp"
 #include "app/storage/app_user_settings.hpp"
@@ -31,7 +30,6 @@
 #include "platform/foundation/locale.hpp"
 #include "platform/foundation/run_loop.hpp"
 #include "platform/foundation/user_activity.hpp"
-#include "platform/graphics/image_context.hpp"
 #include "platform/location/nominatim_geocoder.hpp"
 #include "platform/maps/named_tile_source.hpp"
 #include "platform/storekit/store_review_controller.hpp"
@@ -43,56 +41,6 @@
 #include "tracking/units_provider.hpp"
 
 namespace korvane {
-
-namespace {
-
-/// Until the map snapshots exist: the track drawn on a dark card, scaled to fit.
-class TrackSketchRenderer final : public IRoutePreviewRenderer {
- public:
-  void render(const trellium::RoutePtr& route, platform::Size size,
-              Completion completion) override {
-    platform::ImageContext canvas(size, 2);
-    auto& context = canvas.context();
-    context.fillRect(platform::Rect::make(0, 0, size.width, size.height),
-                     platform::Color::rgb(30, 34, 40));
-    const auto& points = route->locationPointsArray();
-    if (points.size() >= 2) {
-      double minLat = 90, maxLat = -90, minLon = 180, maxLon = -180;
-      for (const auto& p : points) {
-        minLat = std::min(minLat, p->coordinate().latitude);
-        maxLat = std::max(maxLat, p->coordinate().latitude);
-        minLon = std::min(minLon, p->coordinate().longitude);
-        maxLon = std::max(maxLon, p->coordinate().longitude);
-      }
-      const double spanLat = std::max(maxLat - minLat, 1e-6);
-      const double spanLon = std::max(maxLon - minLon, 1e-6);
-      const double margin = 10;
-      const double scale =
-          std::min((size.width - 2 * margin) / spanLon, (size.height - 2 * margin) / spanLat);
-      platform::Path path;
-      bool first = true;
-      for (const auto& p : points) {
-        const platform::Point at{
-            margin + (p->coordinate().longitude - minLon) * scale,
-            size.height - margin - (p->coordinate().latitude - minLat) * scale};
-        if (first) {
-          path.moveTo(at);
-          first = false;
-        } else {
-          path.lineTo(at);
-        }
-      }
-      platform::StrokeStyle style;
-      style.lineWidth = 3;
-      context.stroke(path, platform::Color::rgb(255, 69, 58), style);
-    }
-    RoutePreviewResult result = canvas.makeImage();
-    platform::RunLoop::main().post(
-        [completion = std::move(completion), result = std::move(result)] { completion(result); });
-  }
-};
-
-}  // namespace
 
 void DependenceAssemblyLaunch::configure(platform::Application& application,
                                          const platform::LaunchOptions&) {
@@ -149,12 +97,19 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
       std::make_shared<PointRepository>(provider, TrackingDataModel::kRoutePointInterrupted),
       deleted, logger);
   // 12. The saved-routes service with its previews helper (which makes the preview folders).
+  // The pictures are map snapshots unless the shell draws its own.
   const platform::Rect screen = application.screen().bounds();
+  const double screenScale = application.screen().scale();
+  std::shared_ptr<MapImageGenerator> mapImages;
+  std::shared_ptr<IRoutePreviewRenderer> previewRenderer = env.previewRenderer;
+  if (!previewRenderer) {
+    mapImages = std::make_shared<MapImageGenerator>(screenScale);
+    previewRenderer = std::make_shared<MapPreviewRenderer>(mapImages);
+  }
   auto previews = std::make_shared<RoutePreviewsHelper>(
-      logger, env.previewRenderer ? env.previewRenderer : std::make_shared<TrackSketchRenderer>(),
+      logger, previewRenderer,
       RoutePreviewsHelper::folders(env.sandbox, std::string(kAppGroupIdentifier)),
-      RoutePreviewsHelper::previewSize(application.device().isPhone(), screen.size),
-      application.screen().scale());
+      RoutePreviewsHelper::previewSize(application.device().isPhone(), screen.size), screenScale);
   auto routesService = SavedRoutesService::create(savedStorage, provider, savedPoints, previews,
                                                   analytics, logger, mainLoop);
   // 13. The recorder over the crash-recovery storage.
@@ -233,7 +188,7 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
   services_ = AssembledServices{
       logger,          provider,        savedStorage, interruptedStorage, routesService, recorder,
       locationService, storeReview,     adService,    reviewController,   cloudHelper,   previews,
-      unitsProvider,   appGroupStorage, widgetCenter, watchSession};
+      unitsProvider,   appGroupStorage, widgetCenter, watchSession,       mapImages};
 }
 
 }  // namespace korvane

@@ -37,6 +37,7 @@ class CloudKitHelper;
 class RoutePreviewsHelper;
 class AppGroupDefaultsStorage;
 class WatchSession;
+class MapImageGenerator;
 
 /// The objects the assembly made, for the host (drain, flush) and for tests.
 struct AssembledServices {
@@ -60,6 +61,8 @@ struct AssembledServices {
   std::shared_ptr<AppGroupDefaultsStorage> appGroupStorage;
   std::shared_ptr<platform::widgets::IWidgetCenter> widgetCenter;
   std::shared_ptr<WatchSession> watchSession;
+  /// Draws the trips' map pictures (none when the shell passed its own preview renderer).
+  std::shared_ptr<MapImageGenerator> mapImages;
 };
 
 class DependenceAssemblyLaunch final : public ILaunchConfigurable {

@@ -49,7 +49,7 @@ struct ShellEnvironment {
       storeMirroring;
   /// Runs a store load that migrates; none: a global user-initiated queue.
   std::function<void(std::function<void()>)> storeLoadingExecutor;
-  /// Draws trip previews; none: a plain picture of the track (the map previews come later).
+  /// Draws trip previews; none: map snapshots with the route line and its flags.
   std::shared_ptr<IRoutePreviewRenderer> previewRenderer;
   /// Reloads the widgets' timelines; none: reload files in the app group's container.
   std::shared_ptr<platform::widgets::IWidgetCenter> widgetCenter;

@@ -22,6 +22,8 @@
 #include "app/core/app_log_writer.hpp"
 #include "app/kit/alert_presenting.hpp"
 #include "app/modules/welcome/welcome_view_controller.hpp"
+#include "app/services/map_image_generator.hpp"
+#include "app/services/route_previews_helper.hpp"
 #include "app/services/route_recorder.hpp"
 #include "app/services/route_recorder_observer.hpp"
 #include "app/startup/app_delegate.hpp"
@@ -31,6 +33,7 @@
 #include "platform/analytics/analytics_service.hpp"
 #include "platform/foundation/clock.hpp"
 #include "platform/foundation/fatal_error.hpp"
+#include "platform/foundation/files.hpp"
 #include "platform/foundation/local_request_server.hpp"
 #include "platform/foundation/locale.hpp"
 #include "platform/foundation/run_loop.hpp"
@@ -589,13 +592,31 @@ void HostSession::finish() {
   for (int round = 0; round < 3; ++round) {
     loop.runUntilIdle();
     if (services.databaseProvider) services.databaseProvider->waitUntilWritesFinished();
+    // A saved trip's map picture is drawn off the main thread; its files are written when the
+    // answer runs on the loop.
+    if (services.mapImages) services.mapImages->waitUntilJobsAnswered();
   }
   if (services.databaseProvider) services.databaseProvider->close();  // drops what cannot run
   loop.runUntilIdle();
   out_ << "saved " << services.routesService->routes().size() << " state "
        << static_cast<int>(services.routeRecorder->state()) << std::endl;
+  reportPreviews();
   reportStoreOutcome();
   if (services.logger) services.logger->flush();
+}
+
+void HostSession::reportPreviews() {
+  const auto& previews = delegate_->services().previews;
+  if (!previews) return;
+  const RoutePreviewsHelper::Folders& folders = previews->previewFolders();
+  for (const auto& folder : {folders.privateFolder, folders.sharedFolder}) {
+    auto files = platform::files::list(folder);
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+      if (file.extension() == ".png") out_ << "preview " << file.string() << "\n";
+    }
+  }
+  out_.flush();
 }
 
 void HostSession::reportStoreFailures() {

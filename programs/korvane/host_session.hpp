@@ -120,6 +120,8 @@ class HostSession {
   bool replayCannotStart(double elapsed);
   std::string visibleScreen() const;
 
+  /// Prints "preview <path>" for each trip picture in the previews' two folders.
+  void reportPreviews();
   /// Prints "store write failed: <reason>" once per failure episode (main thread).
   void reportStoreFailures();
   /// At the end: the store's load error or a write left unstored sets the status.

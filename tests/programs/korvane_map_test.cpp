@@ -1,6 +1,6 @@
-// The live map page end to end: the host replays the sample drive through the location pipeline
-// and the recorder, shows the map page while the trip records, and the test reads the
-// screenshot's pixels.
+// The maps end to end: the host replays the sample drive through the location pipeline and the
+// recorder, shows the map page while the trip records or saves the trip with its map picture,
+// and the test reads the pixels of the screenshot or the picture.
 
 #include <gtest/gtest.h>
 
@@ -89,6 +89,20 @@ class KorvaneMapTest : public ::testing::Test {
     return nullptr;
   }
 
+  /// A tile file of one magenta tile at zoom 10 that holds the whole drive (maps scale it up to
+  /// their zoom).
+  std::filesystem::path writeDriveTile() const {
+    const auto tiles = folder / "tiles.mbtiles";
+    const platform::MapPoint centre =
+        platform::mapPointForCoordinate(platform::Coordinate2D{47.379, 8.559});
+    const double tileSide = platform::kMapWorldSize / 1024;
+    const platform::MapTileKey key{10, static_cast<int>(centre.x / tileSide),
+                                   static_cast<int>(centre.y / tileSide)};
+    platform::map_tests::writeMBTiles(tiles, "png", 10, 10,
+                                      {{key, platform::map_tests::solidTilePNG(kTileMagenta)}});
+    return tiles;
+  }
+
   platform::files::ScratchDirectory scratch{"korvane-map"};
   const std::filesystem::path& folder = scratch.path();
 };
@@ -120,19 +134,41 @@ TEST_F(KorvaneMapTest, TheLiveMapShowsTheRecordedDriveInSpeedColours) {
 }
 
 TEST_F(KorvaneMapTest, ATileFileShowsItsTilesUnderTheLineInTheDark) {
-  // One magenta tile at zoom 10 holding the whole drive, scaled up to the page's zoom.
-  const auto tiles = folder / "tiles.mbtiles";
-  const platform::MapPoint centre =
-      platform::mapPointForCoordinate(platform::Coordinate2D{47.379, 8.559});
-  const double tileSide = platform::kMapWorldSize / 1024;
-  const platform::MapTileKey key{10, static_cast<int>(centre.x / tileSide),
-                                 static_cast<int>(centre.y / tileSide)};
-  platform::map_tests::writeMBTiles(tiles, "png", 10, 10,
-                                    {{key, platform::map_tests::solidTilePNG(kTileMagenta)}});
+  const auto tiles = writeDriveTile();
   const auto picture = livePicture({"--map-tiles", tiles.string(), "--appearance", "dark"});
   ASSERT_TRUE(picture);
   EXPECT_GT(pixelsNear(*picture, kTileMagenta, 0.02), 10000) << "the tile under the map";
   EXPECT_GT(pixelsNear(*picture, kMarkerBlue), 10) << "the user marker over it";
+}
+
+TEST_F(KorvaneMapTest, ASavedTripLeavesItsMapPictureInBothFoldersWithTilesUnderTheLine) {
+  const auto tiles = writeDriveTile();
+  const auto data = folder / "data";
+  Child child(
+      korvane::testing_support::recordSampleTrip(data, kSample, {"--map-tiles", tiles.string()}),
+      folder / "stderr.txt");
+  ASSERT_EQ(child.finish(), 0) << child.output()
+                               << platform::files::read(folder / "stderr.txt").value_or("");
+  ASSERT_TRUE(child.saw("saved 1 state 0")) << child.output();
+
+  std::vector<std::filesystem::path> previews;
+  for (const auto& line : child.lines()) {
+    if (line.starts_with("preview ")) previews.emplace_back(line.substr(8));
+  }
+  ASSERT_EQ(previews.size(), 2u) << child.output();
+  EXPECT_EQ(previews[0].parent_path(), data / "Documents" / "Route_Map_Previews");
+  EXPECT_EQ(previews[1].parent_path().filename(), "Route_Map_Previews");
+  EXPECT_NE(previews[1].parent_path(), previews[0].parent_path()) << "the app group's copy";
+  EXPECT_EQ(previews[0].filename(), previews[1].filename());
+  EXPECT_EQ(platform::files::read(previews[0]), platform::files::read(previews[1]));
+
+  const auto picture = platform::Image::readPNG(previews[0]);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->pixelWidth(), 1074) << "the phone's 358 x 120 points at 3 pixels a point";
+  EXPECT_EQ(picture->pixelHeight(), 360);
+  const auto [red, yellow] = redAndYellowLinePixels(*picture);
+  EXPECT_GT(red + yellow, 500) << "the drive's line in its speed colours";
+  EXPECT_GT(pixelsNear(*picture, kTileMagenta, 0.02), 10000) << "the tile under the line";
 }
 
 }  // namespace
