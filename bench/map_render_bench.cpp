@@ -8,10 +8,19 @@
 //                         as on a recorder tick (a polyline of all points), then the whole view
 //                         drawn: background, every visible tile of the line, the markers.
 //                         Counter: ms_per_frame (target well under 16 at city zoom).
+//   PreviewJob/<device>/<points>  one saved trip's map picture end to end on one thread: the
+//                         dark snapshot base, the speed line (every segment, no culling), the
+//                         flags, the PNG and its two atomic writes; phone (358 x 120 points at
+//                         scale 3) and tablet (567 x 316.73 at scale 2), 10,000 and 36,000
+//                         points. Beside each job the floor: the same points stroked as one
+//                         solid path on a filled canvas of the same size, encoded once.
+//                         Counters: ms_per_job (target under 200 at 36,000 points on a phone),
+//                         x_solid_path, peak_rss_mb (the process's peak so far).
 //   GazetteerBuild        the spatial index over 138,398 places (as many as the packaged file);
 //   GazetteerQuery        one nearest-place query within 20 km (target well under 1 ms).
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,11 +31,19 @@
 #include <random>
 #include <vector>
 
+#include "app/services/map_image_generator.hpp"
+#include "app/services/map_preview_renderer.hpp"
+#include "app/services/route_previews_helper.hpp"
 #include "bench/wall_clock.hpp"
+#include "platform/foundation/files.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
 #include "platform/graphics/graphics_context.hpp"
 #include "platform/graphics/image_context.hpp"
+#include "platform/graphics/png_encoder.hpp"
 #include "platform/location/gazetteer.hpp"
+#include "platform/maps/map_point.hpp"
+#include "platform/maps/map_tile_source.hpp"
+#include "platform/maps/map_viewport.hpp"
 #include "platform/maps/map_zoom.hpp"
 #include "platform/ui/renderer.hpp"
 #include "platform/ui/window.hpp"
@@ -48,19 +65,19 @@ const std::vector<platform::Color> kSpeedColors{
     platform::Color::rgb(0xF9, 0xA8, 0x25), platform::Color::rgb(0xEF, 0x6C, 0x00),
     platform::Color::rgb(0xC6, 0x28, 0x28)};
 
-// A seeded drive of fixes a second apart through a city: 0 to 20 m/s on a wandering heading,
-// a 30 s stop every 600 fixes and a pause every 2,500.
-std::shared_ptr<trellium::Route> makeRoute() {
+// A seeded drive of `count` fixes a second apart through a city: 0 to 20 m/s on a wandering
+// heading, a 30 s stop every 600 fixes and a pause every 2,500.
+std::shared_ptr<trellium::Route> makeRoute(std::size_t count = kRoutePoints) {
   std::mt19937 random(11);
   std::uniform_real_distribution<double> turn(-0.15, 0.15);
   std::uniform_real_distribution<double> change(-1.5, 1.5);
   std::vector<LocationPointPtr> points;
-  points.reserve(kRoutePoints);
+  points.reserve(count);
   double latitude = 47.37;
   double longitude = 8.54;
   double heading = 0.6;
   double speed = 8;
-  for (std::size_t i = 0; i < kRoutePoints; ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     PointType type = PointType::moving();
     if (i % 600 >= 570) {
       speed = 0;
@@ -178,6 +195,86 @@ void BM_GradientTile(benchmark::State& state) {
   state.counters["x_solid_path"] = best / bestSolid;
 }
 
+struct DroppingPreviewLog final : trellium::ILogWriter {
+  void write(trellium::LogPriority, std::string_view message) override {
+    benchmark::DoNotOptimize(message.size());
+  }
+};
+
+// The floor of a preview: a filled canvas, the points as one solid path through the same
+// framing, the PNG.
+void solidPreview(const trellium::Route& r, platform::Size size, double scale) {
+  const platform::MapViewport viewport =
+      platform::fitRegion(korvane::MapImageGenerator::routeRegion(r.additionalInfo()), size);
+  platform::ImageContext canvas(size, scale, true);
+  platform::GraphicsContext& context = canvas.context();
+  context.fillRect(platform::Rect{{0, 0}, size}, platform::Color::rgb(0x2C, 0x2C, 0x2E));
+  platform::Path path;
+  bool first = true;
+  for (const auto& point : r.locationPointsArray()) {
+    const platform::Point at =
+        viewport.pointForMapPoint(platform::mapPointForCoordinate(point->coordinate()));
+    if (first) {
+      path.moveTo(at);
+      first = false;
+    } else {
+      path.lineTo(at);
+    }
+  }
+  platform::StrokeStyle style;
+  style.lineWidth = korvane::MapImageGenerator::kLineWidth;
+  style.lineCap = platform::LineCap::round;
+  style.lineJoin = platform::LineJoin::round;
+  context.stroke(path, kSpeedColors.back(), style);
+  benchmark::DoNotOptimize(platform::encodePNG(canvas.makeImage()->surface()));
+}
+
+double peakResidentMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024;  // kilobytes on Linux
+}
+
+void BM_PreviewJob(benchmark::State& state) {
+  const bool tablet = state.range(0) == 1;
+  const auto count = static_cast<std::size_t>(state.range(1));
+  platform::testing::TaskEnvironment environment;
+  platform::installMapTileSource(nullptr);
+  const double scale = tablet ? 2 : 3;
+  const platform::Size size = korvane::RoutePreviewsHelper::previewSize(
+      !tablet, tablet ? platform::Size{834, 1194} : platform::Size{390, 844});
+  // Every stage on this thread, one after the other.
+  const korvane::MapImageGenerator::Queue here = [](std::function<void()> task) { task(); };
+  auto generator = std::make_shared<const korvane::MapImageGenerator>(
+      scale, korvane::MapImageGenerator::Queues{here, here, here});
+  platform::files::ScratchDirectory folder("preview-bench");
+  korvane::RoutePreviewsHelper helper(std::make_shared<DroppingPreviewLog>(),
+                                      std::make_shared<korvane::MapPreviewRenderer>(generator),
+                                      {folder.path() / "private", folder.path() / "shared"}, size,
+                                      scale);
+  helper.createFoldersIfNeeded();
+  const std::shared_ptr<trellium::Route> drive = makeRoute(count);
+  bool saved = true;
+  double best = std::numeric_limits<double>::infinity();
+  double bestSolid = std::numeric_limits<double>::infinity();
+  for (auto _ : state) {
+    best = std::min(best, secondsOf([&] {
+                      helper.renderAndSaveImage(drive, [&](korvane::RoutePreviewResult result) {
+                        saved =
+                            saved && !std::holds_alternative<korvane::RoutePreviewError>(result);
+                      });
+                    }));
+    state.PauseTiming();
+    bestSolid = std::min(bestSolid, secondsOf([&] { solidPreview(*drive, size, scale); }));
+    state.ResumeTiming();
+  }
+  if (!saved) state.SkipWithError("a preview was not saved");
+  state.SetLabel(tablet ? "tablet" : "phone");
+  state.counters["ms_per_job"] = best * 1e3;
+  state.counters["x_solid_path"] = best / bestSolid;
+  state.counters["peak_rss_mb"] = peakResidentMegabytes();
+}
+
 void BM_LiveMapFrame(benchmark::State& state) {
   const int which = static_cast<int>(state.range(0));
   platform::testing::TaskEnvironment environment;
@@ -257,6 +354,10 @@ void BM_GazetteerQuery(benchmark::State& state) {
 
 BENCHMARK(BM_GradientTile)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 BENCHMARK(BM_LiveMapFrame)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PreviewJob)
+    ->ArgsProduct({{0, 1}, {10'000, 36'000}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 BENCHMARK(BM_GazetteerBuild)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_GazetteerQuery)->Unit(benchmark::kMicrosecond);
 
