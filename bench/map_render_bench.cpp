@@ -259,7 +259,7 @@ void BM_PreviewJob(benchmark::State& state) {
   double bestSolid = std::numeric_limits<double>::infinity();
   for (auto _ : state) {
     best = std::min(best, secondsOf([&] {
-                      helper.renderAndSaveImage(drive, [&](korvane::RoutePreviewResult result) {
+                      helper.renderAndSaveImage(drive, [&](korvane::StoredPreviewResult result) {
                         saved =
                             saved && !std::holds_alternative<korvane::RoutePreviewError>(result);
                       });

@@ -243,8 +243,9 @@ TEST_F(MapImageGeneratorTest, FailuresAnswerOnTheMainQueueAndThePreviewWritesNot
                                {data.path() / "private", data.path() / "shared"}, kPhonePreview,
                                kPreviewScale);
     helper.createFoldersIfNeeded();
-    std::optional<RoutePreviewResult> answer;
-    helper.renderAndSaveImage(c.route, [&](RoutePreviewResult result) { answer = result; });
+    std::optional<StoredPreviewResult> answer;
+    helper.renderAndSaveImage(c.route,
+                              [&](StoredPreviewResult result) { answer = std::move(result); });
     runQueued();
     EXPECT_FALSE(answer) << "only on the main queue";
     env.runUntilIdle();
