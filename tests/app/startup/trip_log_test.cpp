@@ -17,6 +17,7 @@
 #include "app/modules/trip_log/trip_log_collection_cell.hpp"
 #include "app/modules/trip_log/trip_log_coordinator.hpp"
 #include "app/modules/trip_log/trip_log_view_controller.hpp"
+#include "app/services/map_image_generator.hpp"
 #include "app/storage/app_user_settings.hpp"
 #include "platform/cloud/fake_cloud_container.hpp"
 #include "platform/ui/animation.hpp"
@@ -68,11 +69,14 @@ class TripLogTest : public ShellFixture {
     coordinator()->tabsController()->select(static_cast<int>(korvane::MainTabs::settings));
     settle();
   }
-  /// Saves trips through the service, as ending a recording does, and waits for the store.
+  /// Saves trips through the service, as ending a recording does, and waits for the store and
+  /// for their map pictures (drawn off the main thread).
   void saveTrips(const std::vector<RoutePtr>& trips) {
     for (const auto& trip : trips) InjectedValues::routesService.get()->add(trip);
     settle();
     delegate->services().databaseProvider->waitUntilWritesFinished();
+    settle();
+    delegate->services().mapImages->waitUntilJobsAnswered();
     settle();
   }
   void saveThreeTrips() {
