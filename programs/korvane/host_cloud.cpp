@@ -33,9 +33,15 @@ platform::RemoteNotificationInfo flatten(const platform::json::Json& payload) {
 
 }  // namespace
 
-void connectCloud(ShellEnvironment& environment,
-                  const std::shared_ptr<platform::Application>& application,
-                  const std::optional<std::string>& databaseName, std::ostream& out) {
+void CloudConnection::end() {
+  if (container_) container_->stopPushes();
+  if (auto mirroring = mirroring_->lock()) mirroring->stop();
+}
+
+CloudConnection connectCloud(ShellEnvironment& environment,
+                             const std::shared_ptr<platform::Application>& application,
+                             const std::optional<std::string>& databaseName, std::ostream& out) {
+  CloudConnection connection;
   std::optional<std::string> name = databaseName;
   if (!name) {
     auto defaults = environment.standardDefaults
@@ -58,18 +64,22 @@ void connectCloud(ShellEnvironment& environment,
         << std::endl;
   });
   environment.cloud = cloud;
+  connection.container_ = cloud;
   environment.storeMirroring =
-      [cloud](std::function<void(std::function<void()>)> writes,
-              std::function<void(trellium::LogPriority, const std::string&)> log) {
+      [cloud, made = connection.mirroring_](
+          std::function<void(std::function<void()>)> writes,
+          std::function<void(trellium::LogPriority, const std::string&)> log) {
         platform::CloudStoreMirroring::Options options;
         options.writes = std::move(writes);
         options.notifications = &platform::NotificationCenter::defaultCenter();
         options.log = [log](platform::LogLevel level, const std::string& line) {
           if (log) log(priorityFor(level), line);
         };
-        return std::static_pointer_cast<platform::StoreMirroring>(
-            platform::CloudStoreMirroring::create(cloud, std::move(options)));
+        auto mirroring = platform::CloudStoreMirroring::create(cloud, std::move(options));
+        *made = mirroring;
+        return std::static_pointer_cast<platform::StoreMirroring>(mirroring);
       };
+  return connection;
 }
 
 }  // namespace korvane::host

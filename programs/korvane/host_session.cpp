@@ -374,7 +374,7 @@ void HostSession::launch() {
       out_);
   environment->registerForAdNetworkAttribution = [this] { ++adRegistrations_; };
   environment->watchSession = watchLink_;
-  connectCloud(*environment, application_, options_.cloudDatabase, out_);
+  cloud_ = connectCloud(*environment, application_, options_.cloudDatabase, out_);
   AppDelegate::registerWith(environment);
 
   // Only a launch by the quick action answers false; nothing to report.
@@ -597,6 +597,7 @@ void HostSession::finish() {
     if (services.mapImages) services.mapImages->waitUntilJobsAnswered();
   }
   if (services.databaseProvider) services.databaseProvider->close();  // drops what cannot run
+  cloud_.end();  // what the mirror had not sent goes with the next start
   loop.runUntilIdle();
   out_ << "saved " << services.routesService->routes().size() << " state "
        << static_cast<int>(services.routeRecorder->state()) << std::endl;

@@ -33,6 +33,7 @@
 #include "platform/foundation/result.hpp"
 #include "platform/foundation/sandbox.hpp"
 #include "platform/location/location_manager.hpp"
+#include "programs/korvane/host_cloud.hpp"
 #include "programs/korvane/host_options.hpp"
 #include "programs/korvane/host_steps.hpp"
 
@@ -144,7 +145,8 @@ class HostSession {
   std::shared_ptr<StatePrinter> printer_;
   std::unique_ptr<platform::LocalRequestServer> requestServer_;
   std::shared_ptr<platform::watch::SocketWatchSession> watchLink_;  // with --watch
-  std::shared_ptr<WatchPrinter> watchPrinter_;                      // likewise
+  CloudConnection cloud_;
+  std::shared_ptr<WatchPrinter> watchPrinter_;  // likewise
   int adRegistrations_ = 0;
   // Failure episodes of the store's writes, heard on the writer thread, printed on main.
   struct StoreEpisodes {
