@@ -34,6 +34,7 @@
 #include "app/services/map_image_generator.hpp"
 #include "app/services/map_preview_renderer.hpp"
 #include "app/services/route_previews_helper.hpp"
+#include "bench/city_drive.hpp"
 #include "bench/wall_clock.hpp"
 #include "platform/foundation/files.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
@@ -54,10 +55,6 @@
 
 namespace {
 
-using trellium::LocationPoint;
-using trellium::LocationPointPtr;
-using trellium::PointType;
-
 constexpr std::size_t kRoutePoints = 10'000;
 constexpr double kScreenScale = 3;
 const std::vector<platform::Color> kSpeedColors{
@@ -65,45 +62,8 @@ const std::vector<platform::Color> kSpeedColors{
     platform::Color::rgb(0xF9, 0xA8, 0x25), platform::Color::rgb(0xEF, 0x6C, 0x00),
     platform::Color::rgb(0xC6, 0x28, 0x28)};
 
-// A seeded drive of `count` fixes a second apart through a city: 0 to 20 m/s on a wandering
-// heading, a 30 s stop every 600 fixes and a pause every 2,500.
-std::shared_ptr<trellium::Route> makeRoute(std::size_t count = kRoutePoints) {
-  std::mt19937 random(11);
-  std::uniform_real_distribution<double> turn(-0.15, 0.15);
-  std::uniform_real_distribution<double> change(-1.5, 1.5);
-  std::vector<LocationPointPtr> points;
-  points.reserve(count);
-  double latitude = 47.37;
-  double longitude = 8.54;
-  double heading = 0.6;
-  double speed = 8;
-  for (std::size_t i = 0; i < count; ++i) {
-    PointType type = PointType::moving();
-    if (i % 600 >= 570) {
-      speed = 0;
-      type = PointType::stopping();
-    } else {
-      speed = std::clamp(speed + change(random), 2.0, 20.0);
-    }
-    if (i % 2500 == 2499) type = PointType::startPause();
-    if (i % 2500 == 0 && i > 0) type = PointType::endPause();
-    heading += turn(random);
-    latitude += speed * std::cos(heading) / 111'320.0;
-    longitude +=
-        speed * std::sin(heading) / (111'320.0 * std::cos(latitude * std::numbers::pi / 180));
-    points.push_back(std::make_shared<LocationPoint>(type, static_cast<double>(i), 4, 5, speed, 400,
-                                                     platform::Coordinate2D{latitude, longitude},
-                                                     heading * 180 / std::numbers::pi));
-  }
-  auto route = std::make_shared<trellium::Route>(
-      std::make_shared<trellium::LocationPointCalculator>(), trellium::RouteAdditionalInfo(),
-      std::make_shared<trellium::RouteTimeInfo>(), std::vector<LocationPointPtr>{}, 700'000'000);
-  route->setPoints(std::move(points));
-  return route;
-}
-
 const trellium::Route& route() {
-  static const std::shared_ptr<trellium::Route> made = makeRoute();
+  static const std::shared_ptr<trellium::Route> made = korvane::bench::cityDrive(kRoutePoints);
   return *made;
 }
 
@@ -253,7 +213,7 @@ void BM_PreviewJob(benchmark::State& state) {
                                       {folder.path() / "private", folder.path() / "shared"}, size,
                                       scale);
   helper.createFoldersIfNeeded();
-  const std::shared_ptr<trellium::Route> drive = makeRoute(count);
+  const std::shared_ptr<trellium::Route> drive = korvane::bench::cityDrive(count);
   bool saved = true;
   double best = std::numeric_limits<double>::infinity();
   double bestSolid = std::numeric_limits<double>::infinity();

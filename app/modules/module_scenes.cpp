@@ -2,6 +2,9 @@
 
 #include "app/kit/kit_nibs.hpp"
 #include "app/modules/about/about_view_controller.hpp"
+#include "app/modules/active_trip/pad/trip_data_view.hpp"
+#include "app/modules/active_trip/pad/trip_speedometer_view.hpp"
+#include "app/modules/active_trip/pad/trip_view_controller.hpp"
 #include "app/modules/active_trip/phone/active_route_data_view_controller.hpp"
 #include "app/modules/active_trip/phone/bottom_panel.hpp"
 #include "app/modules/active_trip/phone/gps_signal_status_popup_view_controller.hpp"
@@ -43,6 +46,7 @@ void registerModuleScenes() {
   registerPausedTripScene();
   ActiveRouteDataViewController::registerScene();
   SpeedometerViewController::registerScene();
+  TripViewController::registerScene();
   HUDViewController::registerScene();
   GPSSignalStatusPopupViewController::registerScene();
   AboutViewController::registerScene();
@@ -60,6 +64,8 @@ void registerModuleScenes() {
   PausedDataView::registerNib();
   GPSSignalLevelView::registerNib();
   registerSpeedometerNibs();
+  TripSpeedometerView::registerNib();
+  TripDataView::registerNib();
   PickerGraphView::registerNib();
   LocationDescriptionView::registerNib();
   TripGraphContainer::registerNib();

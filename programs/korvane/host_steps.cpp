@@ -297,7 +297,8 @@ const std::vector<StepKind>& stepKinds() {
       {"tap", StepLane::screen, Arg::required, "ID|TITLE",
        "tap the front-most shown view with that accessibility identifier,\nor a button, "
        "label or segment reading that text or localisation\nkey (a switch row's title flips "
-       "its switch)",
+       "its switch); the tablet's trip screen\nnames padTrip.start, padTrip.end, padTrip.hud, "
+       "padTrip.mapSize\n(expand or collapse the map) and padTrip.mapSettings",
        tap},
       {"tab", StepLane::screen, Arg::required, "N", "select tab N (0: the first)", tab},
       {"page", StepLane::screen, Arg::required, "N", "show trip page N (0: the first)", page},

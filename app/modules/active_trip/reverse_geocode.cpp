@@ -1,6 +1,9 @@
 #include "app/modules/active_trip/reverse_geocode.hpp"
 
 #include "app/core/injected_values.hpp"
+#include "app/storage/app_user_settings.hpp"
+#include "tracking/formatter.hpp"
+#include "tracking/log_writer.hpp"
 #include "tracking/vozudor_geocoder.hpp"
 
 namespace korvane {
@@ -17,6 +20,34 @@ ReverseGeocode makeReverseGeocode() {
           done(std::move(lines), error ? std::optional(error->message) : std::nullopt);
         });
   };
+}
+
+void LatestAddressLookup::lookUp(platform::Coordinate2D coordinate,
+                                 std::function<void(const std::string&)> apply) {
+  const std::uint64_t request = ++*latest_;
+  std::weak_ptr<std::uint64_t> latest = latest_;
+  geocode_(coordinate, [latest, request, apply = std::move(apply)](
+                           std::vector<std::string> lines, std::optional<std::string> error) {
+    if (error) {
+      InjectedValues::logger.get()->write(trellium::LogPriority::error,
+                                          "Failed to reverse geocode " + *error);
+      return;
+    }
+    const auto current = latest.lock();
+    if (!current || *current != request || lines.empty()) return;
+    apply(lines.front());
+  });
+}
+
+void LatestAddressLookup::describe(platform::Coordinate2D coordinate,
+                                   std::function<void(const std::string&)> show) {
+  if (InjectedValues::settings.get()->locationType() == SettingsLocationType::address &&
+      isAvailable()) {
+    lookUp(coordinate, std::move(show));
+    return;
+  }
+  const trellium::DmsText dms = trellium::dmsText(coordinate);
+  show(dms.latitude + ", " + dms.longitude);
 }
 
 }  // namespace korvane

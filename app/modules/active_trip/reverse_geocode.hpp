@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,5 +20,26 @@ using ReverseGeocode = std::function<void(
 /// A lookup with its own one-answer cache over the app's shared platform geocoder; none when the
 /// app has no geocoder (the screens then show coordinates).
 ReverseGeocode makeReverseGeocode();
+
+/// Numbers a screen's lookups and applies only the latest request's answer, so a late answer
+/// never overwrites a newer one; a failure is logged ("Failed to reverse geocode ...") whenever
+/// it arrives. An answer without lines changes nothing.
+class LatestAddressLookup {
+ public:
+  explicit LatestAddressLookup(ReverseGeocode geocode = {})
+      : geocode_(std::move(geocode)), latest_(std::make_shared<std::uint64_t>(0)) {}
+
+  bool isAvailable() const { return static_cast<bool>(geocode_); }
+  /// Asks for `coordinate`; `apply` gets the first line of the answer when it is still the
+  /// latest request's (and this lookup still exists).
+  void lookUp(platform::Coordinate2D coordinate, std::function<void(const std::string&)> apply);
+  /// The coordinate as the location setting asks: with addresses (and a geocoder) the latest
+  /// request's street line, later; otherwise its coordinates text, at once.
+  void describe(platform::Coordinate2D coordinate, std::function<void(const std::string&)> show);
+
+ private:
+  ReverseGeocode geocode_;
+  std::shared_ptr<std::uint64_t> latest_;
+};
 
 }  // namespace korvane

@@ -60,9 +60,8 @@ std::string TripValueRules::altitudeText(double metres, int fractionDigits) cons
 }
 
 platform::AttributedString TripValueRules::present(std::string_view text, double valueSize,
-                                                   double unitSize) {
-  return AppFormatter::valueText(text, kFontName, valueSize, unitSize,
-                                 AppFormatter::Scaling::toScreen);
+                                                   double unitSize, AppFormatter::Scaling scaling) {
+  return AppFormatter::valueText(text, kFontName, valueSize, unitSize, scaling);
 }
 
 platform::AttributedString TripValueRules::placeholder(double valueSize) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/core/settings_types.hpp"
+#include "app/kit/app_formatter.hpp"
 #include "platform/graphics/attributed_string.hpp"
 #include "tracking/route.hpp"
 #include "tracking/units_provider.hpp"
@@ -45,9 +46,10 @@ class TripValueRules {
   std::string altitudeText(double metres, int fractionDigits = 1) const;
 
   /// The text in the value font: number runs at `valueSize`, the rest at `unitSize`, both
-  /// scaled to the screen.
-  static platform::AttributedString present(std::string_view text, double valueSize,
-                                            double unitSize);
+  /// scaled to the screen unless `scaling` says fixed (the tablet's sizes).
+  static platform::AttributedString present(
+      std::string_view text, double valueSize, double unitSize,
+      AppFormatter::Scaling scaling = AppFormatter::Scaling::toScreen);
   /// "-" in the value font at `valueSize`.
   static platform::AttributedString placeholder(double valueSize);
 

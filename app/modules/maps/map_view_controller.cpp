@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "app/kit/app_formatter.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/localization_key.hpp"
 #include "app/kit/named_colors.hpp"
 #include "app/kit/storyboards.hpp"
 #include "app/kit/view_extensions.hpp"
+#include "app/modules/maps/trip_map_style.hpp"
 #include "app/modules/tabs/main_tabs.hpp"
 #include "platform/ui/nib.hpp"
 #include "platform/ui/storyboard.hpp"
@@ -169,19 +169,10 @@ void MapViewController::viewDidLayoutSubviews() {
 // --- set-up
 
 void MapViewController::configureMap() {
-  auto map = platform::requireOutlet(tripMapView, "tripMapView");
-  map->setStartAndFinishAnnotationAnchorPoint({0, 1});
-  map->setRouteMapType(trellium::RouteMapType::renderingRoute);
-  map->setRouteLineWidth(trellium::RouteLineWidthType::basedOnMapRoads());
-  map->setMapType(storedMapType());
-  map->setStartImage(imageNamed("startRouteFlag"));
-  map->setFinishImage(imageNamed("endRouteFlag"));
-  const bool dark = view()->traitCollection().isDark();
-  std::vector<platform::Color> colors;
-  for (const auto& color : speedGradientColors()) colors.push_back(color.resolved(dark));
-  map->setGradientColors(std::move(colors));
-  map->setDelegate(std::dynamic_pointer_cast<trellium::RouteMapViewDelegate>(shared_from_this()));
-  updateLocationImage();
+  setUpTripMap(*platform::requireOutlet(tripMapView, "tripMapView"), storedMapType(),
+               view()->traitCollection().isDark(),
+               std::dynamic_pointer_cast<trellium::RouteMapViewDelegate>(shared_from_this()),
+               _routeRecorder->state());
 }
 
 void MapViewController::configureGPSSignal() {
@@ -222,56 +213,26 @@ void MapViewController::stopObserving() {
 // --- what the page shows
 
 void MapViewController::updateLocationImage() {
-  const bool paused = _routeRecorder->state() == RouteManagerState::suspended;
-  platform::requireOutlet(tripMapView, "tripMapView")
-      ->setLocationImage(
-          image(paused ? ImageKeys::icPausedUserLocation : ImageKeys::icUserLocation));
+  updateTripLocationImage(*platform::requireOutlet(tripMapView, "tripMapView"),
+                          _routeRecorder->state());
 }
 
 void MapViewController::updateFollowButton() {
-  std::string_view icon = "mapFollowUserOffIcon";
-  switch (platform::requireOutlet(tripMapView, "tripMapView")->trackingMode()) {
-    case trellium::FollowUserTrackingMode::off:
-      break;
-    case trellium::FollowUserTrackingMode::on:
-      icon = "mapFollowUserOnIcon";
-      break;
-    case trellium::FollowUserTrackingMode::onWithHeading:
-      icon = "mapFollowUserHeadingIcon";
-      break;
-  }
   platform::requireOutlet(followUserLocationButton, "followUserLocationButton")
-      ->setImage(imageNamed(icon), platform::ControlState::normal);
+      ->setImage(imageNamed(followIconName(
+                     platform::requireOutlet(tripMapView, "tripMapView")->trackingMode())),
+                 platform::ControlState::normal);
 }
 
 void MapViewController::toggleFollowMode() {
   auto map = platform::requireOutlet(tripMapView, "tripMapView");
-  using Mode = trellium::FollowUserTrackingMode;
-  switch (map->trackingMode()) {
-    case Mode::off:
-      map->setTrackingMode(Mode::on);
-      break;
-    case Mode::on:
-      map->setTrackingMode(Mode::onWithHeading);
-      break;
-    case Mode::onWithHeading:
-      map->setTrackingMode(Mode::off);
-      break;
-  }
+  map->setTrackingMode(nextFollowMode(map->trackingMode()));
   updateFollowButton();
 }
 
 void MapViewController::updateSpeed(std::optional<double> metresPerSecond) {
-  auto label = platform::requireOutlet(currentSpeedLabel, "currentSpeedLabel");
-  if (!metresPerSecond) {
-    platform::TextAttributes attributes;
-    attributes.font = appFont(kSpeedFont, kSpeedValueSize);
-    label->setAttributedText(platform::AttributedString(kNoSpeed, attributes));
-    return;
-  }
-  const std::string text = _unitsProvider->speedText(*metresPerSecond, 1, "");
-  label->setAttributedText(AppFormatter::valueText(text, kSpeedFont, kSpeedValueSize,
-                                                   kSpeedUnitSize, AppFormatter::Scaling::fixed));
+  platform::requireOutlet(currentSpeedLabel, "currentSpeedLabel")
+      ->setAttributedText(mapSpeedText(*_unitsProvider.get(), metresPerSecond));
 }
 
 platform::MapType MapViewController::storedMapType() const {
@@ -279,10 +240,8 @@ platform::MapType MapViewController::storedMapType() const {
 }
 
 void MapViewController::updateStatusBarPlaceholder() {
-  const auto option = storedMapType() == platform::MapType::mutedStandard
-                          ? StatusBarPlaceholderOption::standard
-                          : StatusBarPlaceholderOption::other;
-  platform::requireOutlet(statusBarPlaceholder, "statusBarPlaceholder")->apply(option);
+  platform::requireOutlet(statusBarPlaceholder, "statusBarPlaceholder")
+      ->apply(statusBarPlaceholderOption(storedMapType()));
   for (auto ancestor = parent(); ancestor; ancestor = ancestor->parent()) {
     if (std::dynamic_pointer_cast<ITabsViewContainer>(ancestor)) {
       ancestor->setNeedsStatusBarAppearanceUpdate();
@@ -292,12 +251,8 @@ void MapViewController::updateStatusBarPlaceholder() {
 }
 
 platform::StatusBarStyle MapViewController::preferredStatusBarStyle() const {
-  if (storedMapType() != platform::MapType::mutedStandard) {
-    return platform::StatusBarStyle::lightContent;
-  }
   const auto loaded = viewIfLoaded();
-  const bool dark = loaded && loaded->traitCollection().isDark();
-  return dark ? platform::StatusBarStyle::lightContent : platform::StatusBarStyle::darkContent;
+  return statusBarStyleOverMap(storedMapType(), loaded && loaded->traitCollection().isDark());
 }
 
 // --- streams and the recorder

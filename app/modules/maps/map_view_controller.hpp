@@ -48,8 +48,6 @@ class MapViewController : public platform::ViewController,
   static constexpr std::string_view typeName = "MapViewController";
   static constexpr double kSpeedValueSize = 28;  // points
   static constexpr double kSpeedUnitSize = 14;   // points
-  static constexpr const char* kSpeedFont = "HelveticaNeueLTPro-Bd";
-  static constexpr const char* kNoSpeed = "-";
 
   /// Adds the scene to the "Trip" storyboard (and its tablet variant).
   static void registerScene();

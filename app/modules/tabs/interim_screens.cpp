@@ -1,84 +1,15 @@
 #include "app/modules/tabs/interim_screens.hpp"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
-
-#include "app/core/activity_donation.hpp"
-#include "app/core/analytics_logging.hpp"
-#include "app/kit/alert_presenting.hpp"
-#include "app/modules/tabs/store_failure_alerts.hpp"
 #include "app/modules/tabs/switchable_view_container.hpp"
 #include "app/modules/tabs/tabs_view_container.hpp"
-#include "app/services/location_service.hpp"
 #include "app/services/route_recorder.hpp"
-#include "app/storage/database_provider.hpp"
 #include "platform/foundation/localization.hpp"
 #include "platform/ui/alert_controller.hpp"
 #include "platform/ui/navigation_controller.hpp"
-#include "tracking/route_time_info.hpp"
 
 namespace korvane {
 
 using platform::Rect;
-
-namespace {
-
-/// Where a contained screen presents from: the top of what its root controller presents (a child
-/// controller has no presentation context of its own).
-std::shared_ptr<platform::ViewController> presenterFor(
-    const std::shared_ptr<platform::ViewController>& controller) {
-  auto root = controller;
-  while (root->parent()) root = root->parent();
-  return topMostPresented(root);
-}
-
-std::string clockText(double seconds) {
-  const long total = std::lround(std::max(0.0, seconds));
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%02ld:%02ld:%02ld", total / 3600, (total / 60) % 60,
-                total % 60);
-  return buffer;
-}
-
-/// The end-of-trip sheet both stand-ins show: save, delete or cancel.
-void presentEndActions(platform::ViewController& presenter) {
-  auto stop = [](RemoveData removeData) {
-    return [removeData](platform::AlertAction&) {
-      auto recorder = InjectedValues::routeRecorder.get();
-      if (recorder->state() == RouteManagerState::suspended) recorder->stop(removeData);
-    };
-  };
-  presentAlert(presenter, std::nullopt, std::nullopt, platform::AlertControllerStyle::actionSheet,
-               {platform::AlertAction::create(platform::localizedString("Action__Save"),
-                                              platform::AlertActionStyle::defaultStyle,
-                                              stop(RemoveData::no)),
-                platform::AlertAction::create(platform::localizedString("Action__Delete"),
-                                              platform::AlertActionStyle::destructive,
-                                              stop(RemoveData::yes)),
-                platform::AlertAction::create(platform::localizedString("Action__Cancel"),
-                                              platform::AlertActionStyle::cancel)});
-}
-
-}  // namespace
-
-std::string recorderSummary() {
-  auto recorder = InjectedValues::routeRecorder.get();
-  std::string state;
-  switch (recorder->state()) {
-    case RouteManagerState::readyToRecord:
-      return platform::localizedString("Common__StartInfo");
-    case RouteManagerState::recording:
-      state = "Recording";
-      break;
-    case RouteManagerState::suspended:
-      state = "Paused";
-      break;
-  }
-  const auto& route = recorder->route();
-  const double time = route && route->timeInfo() ? route->timeInfo()->allTime : 0;
-  return state + " " + clockText(time);
-}
 
 // --- PlaceholderScreen ---
 
@@ -218,73 +149,6 @@ bool InterimActionsScreen::perform(std::string_view titleKey) const {
     return true;
   }
   return false;
-}
-
-// --- InterimPadTripViewController ---
-
-InterimPadTripViewController::InterimPadTripViewController()
-    : PlaceholderScreen("Action__Trip", [] { return recorderSummary(); }) {}
-
-void InterimPadTripViewController::handle(ExternalAction action) {
-  const RouteManagerState state = InjectedValues::routeRecorder.get()->state();
-  switch (action) {
-    case ExternalAction::startRecording:
-      if (state != RouteManagerState::readyToRecord) return;
-      startButtonTapped();
-      InjectedValues::analytics.get()->logRouteStartShortcut();
-      return;
-    case ExternalAction::pauseRecording:
-      if (state == RouteManagerState::recording) startButtonTapped();
-      return;
-    case ExternalAction::resumeRecording:
-      if (state == RouteManagerState::suspended) startButtonTapped();
-      return;
-    case ExternalAction::endRecording:
-      if (state == RouteManagerState::suspended) showEndActions();
-      return;
-    default:
-      return;
-  }
-}
-
-void InterimPadTripViewController::startButtonTapped() {
-  auto recorder = InjectedValues::routeRecorder.get();
-  const bool services = InjectedValues::locationService.get()->vozudor().servicesAvailable();
-  auto presenter = presenterFor(shared_from_this());
-  auto ok = [] {
-    return platform::AlertAction::create(platform::localizedString("Action__OK"),
-                                         platform::AlertActionStyle::defaultStyle);
-  };
-  switch (recorder->state()) {
-    case RouteManagerState::readyToRecord:
-      if (!services) {
-        presentAlert(*presenter, platform::localizedString("Alert__SignalOffTitle"),
-                     platform::localizedString("Alert__SignalOffText"),
-                     platform::AlertControllerStyle::alert, {ok()});
-      } else if (InjectedValues::databaseProvider.get()->isLoaded()) {
-        recorder->start();
-        donateStartRecordingActivity();
-        InjectedValues::analytics.get()->logRouteStart(TripOrigin::phone);
-      } else if (const auto error = InjectedValues::databaseProvider.get()->loadError()) {
-        presenter->present(makeStoreLoadFailedAlert(*error), true);
-      } else {
-        presentAlert(*presenter, std::string(),
-                     platform::localizedString("Alert__DatabaseMigration"),
-                     platform::AlertControllerStyle::alert, {ok()});
-      }
-      break;
-    case RouteManagerState::recording:
-      recorder->pause();
-      break;
-    case RouteManagerState::suspended:
-      if (services) recorder->resume();
-      break;
-  }
-  refresh();
-}
-
-void InterimPadTripViewController::showEndActions() {
-  presentEndActions(*presenterFor(shared_from_this()));
 }
 
 }  // namespace korvane

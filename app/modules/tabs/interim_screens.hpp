@@ -1,9 +1,8 @@
 #pragma once
 
-// Plain stand-ins for screens whose own subsystems come later: the tablet's trip screen and the
-// trip log's saved-trip, map-and-graphs, export, report and share screens. Each shows its title
-// and what the shell knows (the recorder's state and trip time), and does the one thing the shell
-// needs of it; nothing else. Main thread only.
+// Plain stand-ins for screens whose own subsystems come later: the trip log's saved-trip,
+// map-and-graphs, export, report and share screens. Each shows its title and a line of detail,
+// and does the one thing the shell needs of it; nothing else. Main thread only.
 
 #include <functional>
 #include <memory>
@@ -46,9 +45,6 @@ class PlaceholderScreen : public BaseController, public RouteRecorderObserver {
   std::shared_ptr<platform::Label> detailLabel_;
 };
 
-/// "Recording 00:12" style text of the recorder's state and trip time.
-std::string recorderSummary();
-
 /// A titled stand-in with a close button (the trip log's map, export, report and share screens).
 class ClosablePlaceholderScreen : public PlaceholderScreen {
  public:
@@ -87,27 +83,6 @@ class InterimActionsScreen final : public ClosablePlaceholderScreen {
  private:
   std::vector<Action> actions_;
   std::vector<std::shared_ptr<platform::Button>> buttons_;
-};
-
-/// What the tablet trip coordinator needs of the tablet trip screen.
-class ITripViewController : public IExternalActionHandler, public IResettable {
- public:
-  virtual std::shared_ptr<platform::ViewController> asViewController() = 0;
-};
-
-/// The tablet trip screen's stand-in: the recording buttons' logic without the dials.
-class InterimPadTripViewController final : public PlaceholderScreen, public ITripViewController {
- public:
-  InterimPadTripViewController();
-  void handle(ExternalAction action) override;
-  void reset() override {}
-  std::shared_ptr<platform::ViewController> asViewController() override {
-    return shared_from_this();
-  }
-  /// The start / pause / resume button.
-  void startButtonTapped();
-  /// The end flow: save, delete or cancel.
-  void showEndActions();
 };
 
 }  // namespace korvane

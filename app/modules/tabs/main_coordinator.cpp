@@ -164,7 +164,7 @@ MainTab PadMainCoordinatorFactory::makeTripLogTab(
 }
 
 MainTab PadMainCoordinatorFactory::makeTripTab(ITabsController&) {
-  auto screen = std::make_shared<InterimPadTripViewController>();
+  auto screen = TripViewController::make();
   return {screen, std::make_shared<PadTripCoordinator>(
                       screen, std::make_shared<PadTripCoordinatorFactory>())};
 }

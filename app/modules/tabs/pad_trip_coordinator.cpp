@@ -1,9 +1,20 @@
 #include "app/modules/tabs/pad_trip_coordinator.hpp"
 
+#include "app/core/injected_values.hpp"
 #include "app/modules/gps_signal/gps_signal_status_view_controller.hpp"
 #include "app/modules/maps/map_settings_view_controller.hpp"
+#include "app/modules/settings/speedometer_appearance_view_controller.hpp"
+#include "app/storage/app_user_settings.hpp"
+#include "platform/ui/application.hpp"
 
 namespace korvane {
+
+// --- PadTripCoordinatorFactory ---
+
+std::shared_ptr<platform::ViewController> PadTripCoordinatorFactory::makeSpeedometerAppearance(
+    std::shared_ptr<SignalObservable> updateObserver, std::function<void()> onClose) {
+  return SpeedometerAppearanceViewController::make(std::move(updateObserver), std::move(onClose));
+}
 
 std::shared_ptr<platform::ViewController> PadTripCoordinatorFactory::makeGPSSignalStatus(
     std::function<void()> onClose) {
@@ -15,38 +26,101 @@ std::shared_ptr<platform::ViewController> PadTripCoordinatorFactory::makeMapSett
   return MapSettingsViewController::make(std::move(typeObserver), std::move(onClose));
 }
 
-void PadTripCoordinator::showGPSSignalStatus() {
-  if (!gpsSignalStatusController_) {
-    gpsSignalStatusController_ = factory_->makeGPSSignalStatus(dismissHook());
-    presentAsSheet(*gpsSignalStatusController_);
+std::shared_ptr<IHUDViewController> PadTripCoordinatorFactory::makeHUD(
+    std::function<void()> onClose) {
+  return HUDViewController::make(std::move(onClose));
+}
+
+// --- PadTripCoordinator ---
+
+PadTripCoordinator::PadTripCoordinator(std::shared_ptr<ITripViewController> rootController,
+                                       std::shared_ptr<IPadTripCoordinatorFactory> factory)
+    : rootController_(std::move(rootController)),
+      factory_(std::move(factory)),
+      settings_(InjectedValues::settings.get()) {}
+
+std::function<void()> PadTripCoordinator::hook(void (PadTripCoordinator::*member)()) {
+  std::weak_ptr<BaseCoordinator> weak = weak_from_this();
+  return [weak, member] {
+    if (auto self = std::static_pointer_cast<PadTripCoordinator>(weak.lock())) {
+      ((*self).*member)();
+    }
+  };
+}
+
+void PadTripCoordinator::start() {
+  auto appearance = SignalObservable::create();
+  auto mapTypes = MapTypeObservable::create();
+  mapTypes->notify(platform::mapTypeFromRawValue(settings_->mapType()));
+  std::weak_ptr<BaseCoordinator> weak = weak_from_this();
+  auto self = [weak] { return std::static_pointer_cast<PadTripCoordinator>(weak.lock()); };
+  rootController_->configure(
+      appearance, mapTypes,
+      [self, appearance] {
+        if (auto coordinator = self()) coordinator->showSpeedometerAppearance(appearance);
+      },
+      hook(&PadTripCoordinator::showGPSSignalStatus),
+      [self, mapTypes] {
+        if (auto coordinator = self()) coordinator->showMapSettings(mapTypes);
+      },
+      hook(&PadTripCoordinator::showHUD));
+}
+
+void PadTripCoordinator::presentSheet(
+    std::shared_ptr<platform::ViewController>& slot,
+    const std::function<std::shared_ptr<platform::ViewController>()>& make) {
+  if (!slot) {
+    slot = make();
+    slot->setModalPresentationStyle(platform::ModalPresentationStyle::formSheet);
+    slot->setModalTransitionStyle(platform::ModalTransitionStyle::coverVertical);
   }
-  rootController_->asViewController()->present(gpsSignalStatusController_, true);
+  rootController_->asViewController()->present(slot, true);
+}
+
+void PadTripCoordinator::showSpeedometerAppearance(
+    const std::shared_ptr<SignalObservable>& updateObserver) {
+  presentSheet(speedometerAppearanceController_, [&] {
+    return factory_->makeSpeedometerAppearance(updateObserver,
+                                               hook(&PadTripCoordinator::dismissSheet));
+  });
+}
+
+void PadTripCoordinator::showGPSSignalStatus() {
+  presentSheet(gpsSignalStatusController_, [&] {
+    return factory_->makeGPSSignalStatus(hook(&PadTripCoordinator::dismissSheet));
+  });
 }
 
 void PadTripCoordinator::showMapSettings(
     const std::shared_ptr<MapTypeObservable>& mapTypeObserver) {
-  if (!mapSettingsController_) {
-    mapSettingsController_ = factory_->makeMapSettings(mapTypeObserver, dismissHook());
-    presentAsSheet(*mapSettingsController_);
-  }
-  rootController_->asViewController()->present(mapSettingsController_, true);
-}
-
-std::function<void()> PadTripCoordinator::dismissHook() {
-  std::weak_ptr<PadTripCoordinator> weak =
-      std::static_pointer_cast<PadTripCoordinator>(shared_from_this());
-  return [weak] {
-    if (auto self = weak.lock()) self->dismissSheet();
-  };
-}
-
-void PadTripCoordinator::presentAsSheet(platform::ViewController& sheet) {
-  sheet.setModalPresentationStyle(platform::ModalPresentationStyle::formSheet);
-  sheet.setModalTransitionStyle(platform::ModalTransitionStyle::coverVertical);
+  presentSheet(mapSettingsController_, [&] {
+    return factory_->makeMapSettings(mapTypeObserver, hook(&PadTripCoordinator::dismissSheet));
+  });
 }
 
 void PadTripCoordinator::dismissSheet() {
   rootController_->asViewController()->dismiss(true);
+}
+
+void PadTripCoordinator::showHUD() {
+  hud_ = factory_->makeHUD(hook(&PadTripCoordinator::hudDidClose));
+  auto display = hud_->asViewController();
+  display->setModalPresentationStyle(platform::ModalPresentationStyle::fullScreen);
+  display->setModalTransitionStyle(platform::ModalTransitionStyle::crossDissolve);
+  hud_->updateTransform();
+  rootController_->setHUDShown(true);
+  rootController_->asViewController()->present(display, true);
+}
+
+void PadTripCoordinator::hudDidClose() {
+  auto screen = rootController_->asViewController();
+  screen->dismiss(true);
+  hud_.reset();
+  rootController_->setHUDShown(false);
+  screen->setNeedsStatusBarAppearanceUpdate();
+  if (platform::Application::isInstalled()) {
+    platform::Application::shared().attemptRotationToDeviceOrientation();
+  }
 }
 
 }  // namespace korvane

@@ -7,7 +7,8 @@
 #include "app/kit/device_family.hpp"
 #include "app/kit/orientation_control.hpp"
 #include "app/kit/storyboards.hpp"
-#include "app/modules/tabs/store_failure_alerts.hpp"
+#include "app/modules/active_trip/trip_control.hpp"
+#include "app/modules/active_trip/trip_start_gates.hpp"
 #include "app/services/location_service.hpp"
 #include "app/services/route_recorder.hpp"
 #include "app/services/store_review_helper.hpp"
@@ -169,26 +170,22 @@ void TabsViewContainer::applyOrientationLock() {
 }
 
 void TabsViewContainer::handle(ExternalAction action) {
-  const RouteManagerState state = _routeRecorder->state();
-  switch (action) {
-    case ExternalAction::startRecording:
-      if (state != RouteManagerState::readyToRecord) return;
+  const auto control = tripControlFor(action, _routeRecorder->state());
+  if (!control) return;
+  switch (*control) {
+    case TripControl::start:
       bottomPanelDidTapStartButton();
       _analytics->logRouteStartShortcut();  // whether or not the start went through
       return;
-    case ExternalAction::pauseRecording:
-      if (state == RouteManagerState::recording) bottomPanelDidTapStartButton();
+    case TripControl::pause:
+    case TripControl::resume:
+      bottomPanelDidTapStartButton();
       return;
-    case ExternalAction::resumeRecording:
-      if (state == RouteManagerState::suspended) bottomPanelDidTapStartButton();
-      return;
-    case ExternalAction::endRecording:
-      if (state == RouteManagerState::suspended && pausedRoutePulley_) {
+    case TripControl::end:
+      if (pausedRoutePulley_) {
         pausedRoutePulley_->setState(PulleyState::open, true);
         pausedRoutePulley_->showEndActions();
       }
-      return;
-    default:
       return;
   }
 }
@@ -199,19 +196,19 @@ void TabsViewContainer::bottomPanelDidSelectTab(int index) {
 }
 
 void TabsViewContainer::bottomPanelDidTapStartButton() {
-  const bool servicesAvailable = _locationService->vozudor().servicesAvailable();
   auto recorder = _routeRecorder.get();
+  const StartGate gate = startGate(*_locationService.get(), *_databaseProvider.get());
   switch (recorder->state()) {
     case RouteManagerState::readyToRecord:
-      if (!servicesAvailable) {
+      if (gate == StartGate::locationOff) {
         showSignalOffAlert();
-      } else if (_databaseProvider->isLoaded()) {
+      } else if (gate == StartGate::storeNotReady) {
+        presentStoreNotReadyAlert(*this, *_databaseProvider.get());
+      } else {
         bottomPanel->setRouteTime(0);
         recorder->start();
         userActivity_ = donateStartRecordingActivity();
         _analytics->logRouteStart(TripOrigin::phone);
-      } else {
-        showStoreAlert();
       }
       return;
     case RouteManagerState::recording:
@@ -219,7 +216,7 @@ void TabsViewContainer::bottomPanelDidTapStartButton() {
       _storeReview->requestReviewIfNeeded();
       return;
     case RouteManagerState::suspended:
-      if (!servicesAvailable) {
+      if (gate == StartGate::locationOff) {
         showSignalOffAlert();
       } else {
         recorder->resume();
@@ -234,36 +231,8 @@ void TabsViewContainer::bottomPanelDidSelectPage(int index) {
 }
 
 void TabsViewContainer::showSignalOffAlert() {
-  std::weak_ptr<TabsViewContainer> weak =
-      std::static_pointer_cast<TabsViewContainer>(shared_from_this());
-  auto alert = platform::AlertController::create(platform::localizedString("Alert__SignalOffTitle"),
-                                                 platform::localizedString("Alert__SignalOffText"),
-                                                 platform::AlertControllerStyle::alert);
-  alert->addAction(platform::AlertAction::create(
-      platform::localizedString("Alert__OpenSettings"), platform::AlertActionStyle::defaultStyle,
-      [](platform::AlertAction&) { openAppSettings(platform::Application::shared()); }));
-  alert->addAction(platform::AlertAction::create(
-      platform::localizedString("Action__OK"), platform::AlertActionStyle::defaultStyle,
-      [weak](platform::AlertAction&) {
-        auto self = weak.lock();
-        if (!self) return;
-        auto recorder = InjectedValues::routeRecorder.get();
-        if (recorder->state() == RouteManagerState::recording) recorder->pause();
-      }));
-  topMostPresented(shared_from_this())->present(alert, true);
-}
-
-void TabsViewContainer::showStoreAlert() {
-  // A store that failed to load says why; one that still loads asks for patience.
-  if (const auto error = _databaseProvider->loadError()) {
-    topMostPresented(shared_from_this())->present(makeStoreLoadFailedAlert(*error), true);
-    return;
-  }
-  presentAlert(*topMostPresented(shared_from_this()), std::string(),
-               platform::localizedString("Alert__DatabaseMigration"),
-               platform::AlertControllerStyle::alert,
-               {platform::AlertAction::create(platform::localizedString("Action__OK"),
-                                              platform::AlertActionStyle::defaultStyle)});
+  presentSignalOffAlert(*this, weak_from_this(), _routeRecorder.get(),
+                        [] { openAppSettings(platform::Application::shared()); });
 }
 
 void TabsViewContainer::didUpdate(const trellium::RoutePtr& route) {

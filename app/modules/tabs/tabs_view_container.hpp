@@ -132,7 +132,6 @@ class TabsViewContainer : public BaseController,
  private:
   void embed(const std::shared_ptr<platform::ViewController>& controller);
   void showSignalOffAlert();
-  void showStoreAlert();
   void updateBottomPanelInset();
 
   Injected<InjectedValues::databaseProvider> _databaseProvider;

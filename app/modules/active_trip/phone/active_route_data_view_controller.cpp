@@ -16,7 +16,6 @@
 #include "platform/ui/device.hpp"
 #include "platform/ui/nib.hpp"
 #include "platform/ui/storyboard.hpp"
-#include "tracking/formatter.hpp"
 
 namespace korvane {
 
@@ -118,7 +117,7 @@ std::shared_ptr<ActiveRouteDataViewController> ActiveRouteDataViewController::ma
     std::function<void()> onGPSSignal, ReverseGeocode geocode) {
   auto page = instantiateByTypeName<ActiveRouteDataViewController>(platform::Storyboard("Trip"));
   page->onGPSSignal_ = std::move(onGPSSignal);
-  page->geocode_ = std::move(geocode);
+  page->addressLookup_ = LatestAddressLookup(std::move(geocode));
   return page;
 }
 
@@ -251,24 +250,12 @@ void ActiveRouteDataViewController::showLocation(const std::string& value) {
 }
 
 void ActiveRouteDataViewController::update(platform::Coordinate2D coordinate) {
-  if (InjectedValues::settings.get()->locationType() == SettingsLocationType::address && geocode_) {
-    const std::uint64_t request = ++latestRequest_;
-    std::weak_ptr<platform::ViewController> weak = weak_from_this();
-    geocode_(coordinate,
-             [weak, request](std::vector<std::string> lines, std::optional<std::string> error) {
-               if (error) {
-                 InjectedValues::logger.get()->write(trellium::LogPriority::error,
-                                                     "Failed to reverse geocode " + *error);
-               }
-               auto page = std::static_pointer_cast<ActiveRouteDataViewController>(weak.lock());
-               // A late answer never overwrites a newer request's.
-               if (!page || error || lines.empty() || request != page->latestRequest_) return;
-               page->showLocation(lines.front());
-             });
-    return;
-  }
-  const trellium::DmsText dms = trellium::dmsText(coordinate);
-  showLocation(dms.latitude + ", " + dms.longitude);
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  addressLookup_.describe(coordinate, [weak](const std::string& text) {
+    if (auto page = std::static_pointer_cast<ActiveRouteDataViewController>(weak.lock())) {
+      page->showLocation(text);
+    }
+  });
 }
 
 void ActiveRouteDataViewController::didUpdate(const trellium::RoutePtr& route) {

@@ -9,8 +9,8 @@
 //  1. The page owns no trip state: the five route cells follow the recorder's route updates, the
 //     speed, heading, altitude and location follow the location stream. Placeholders show until
 //     values arrive; the route cells get them back when the recorder returns to ready.
-//  2. Reverse-geocoding requests are numbered; an answer is applied only when it belongs to the
-//     latest request, so a late answer never overwrites a newer one (a failure is still logged).
+//  2. Reverse-geocoding answers apply only to the latest request (LatestAddressLookup), so a
+//     late answer never overwrites a newer one (a failure is still logged).
 //  3. Subscriptions last from loading to destruction; the destructor leaves the recorder and the
 //     notification centre (the streams drop the gone page at their next publication).
 
@@ -109,9 +109,8 @@ class ActiveRouteDataViewController : public BaseController, public RouteRecorde
   void showLocation(const std::string& text);
 
   std::function<void()> onGPSSignal_;
-  ReverseGeocode geocode_;
+  LatestAddressLookup addressLookup_;
   std::optional<platform::Coordinate2D> previousCoordinate_;
-  std::uint64_t latestRequest_ = 0;
   std::weak_ptr<IRouteRecorder> recorder_;
   platform::ObserverToken orientationToken_;
 };

@@ -9,6 +9,7 @@
 #include "app/kit/device_extensions.hpp"
 #include "app/kit/localization_key.hpp"
 #include "app/kit/view_extensions.hpp"
+#include "app/modules/active_trip/trip_start_gates.hpp"
 #include "app/modules/active_trip/trip_value_rules.hpp"
 #include "app/services/location_service.hpp"
 #include "app/storage/app_user_settings.hpp"
@@ -466,25 +467,8 @@ void PausedTripPulleyViewController::resume() {
 }
 
 void PausedTripPulleyViewController::showSignalOffAlert() {
-  std::weak_ptr<platform::ViewController> weak = weak_from_this();
-  auto presenter = topMostPresented(shared_from_this());
-  auto openSettings = services_.openAppSettings;
-  presentAlert(
-      *presenter, localizedText(LocalizationKey::alertSignalOffTitle),
-      localizedText(LocalizationKey::alertSignalOffText), AlertControllerStyle::alert,
-      {AlertAction::create(localizedText(LocalizationKey::alertOpenSettings),
-                           AlertActionStyle::defaultStyle,
-                           [openSettings](AlertAction&) {
-                             if (openSettings) openSettings();
-                           }),
-       AlertAction::create(
-           localizedText(LocalizationKey::actionOK), AlertActionStyle::defaultStyle,
-           [weak](AlertAction&) {
-             auto self = std::dynamic_pointer_cast<PausedTripPulleyViewController>(weak.lock());
-             if (self && self->services_.routeRecorder->state() == RouteManagerState::recording) {
-               self->services_.routeRecorder->pause();
-             }
-           })});
+  presentSignalOffAlert(*this, weak_from_this(), services_.routeRecorder,
+                        services_.openAppSettings);
 }
 
 platform::AlertAction::Handler PausedTripPulleyViewController::act(
@@ -498,16 +482,12 @@ platform::AlertAction::Handler PausedTripPulleyViewController::act(
 }
 
 bool PausedTripPulleyViewController::holdsEndingTrip() const {
-  const auto& recorder = *services_.routeRecorder;
-  const auto& route = recorder.route();
-  return endingRouteID_ && route && recorder.state() == RouteManagerState::suspended &&
-         route->routeID() == *endingRouteID_;
+  return endingTrip_ && endingTrip_->isHeldBy(*services_.routeRecorder);
 }
 
 void PausedTripPulleyViewController::showEndActions() {
-  const auto& route = services_.routeRecorder->route();
-  if (!route || services_.routeRecorder->state() != RouteManagerState::suspended) return;
-  endingRouteID_ = route->routeID();
+  endingTrip_ = EndingTrip::capture(*services_.routeRecorder);
+  if (!endingTrip_) return;
   auto save = act([](PausedTripPulleyViewController& self) { self.saveChosen(); });
   auto remove = act([](PausedTripPulleyViewController& self) { self.showDeleteConfirmation(); });
   auto sheet = makeAlert(std::nullopt, std::nullopt, AlertControllerStyle::actionSheet,
@@ -592,7 +572,7 @@ void PausedTripPulleyViewController::stop(RemoveData discard) {
     auto self = std::dynamic_pointer_cast<PausedTripPulleyViewController>(weak.lock());
     if (!saved && self) self->showUnableToSaveAlert();
   });
-  endingRouteID_.reset();
+  endingTrip_.reset();
   setState(PulleyState::closed, true);
   services_.analytics->logRouteEnded(
       *route, discard == RemoveData::yes ? TripEnding::discarded : TripEnding::saved,

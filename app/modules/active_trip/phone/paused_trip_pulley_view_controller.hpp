@@ -33,6 +33,7 @@
 #include "app/core/analytics_logging.hpp"
 #include "app/core/settings_types.hpp"
 #include "app/kit/base_controller.hpp"
+#include "app/modules/active_trip/ending_trip.hpp"
 #include "app/modules/active_trip/phone/bottom_panel.hpp"
 #include "app/modules/active_trip/phone/paused_data_view.hpp"
 #include "app/services/route_recorder.hpp"
@@ -154,8 +155,6 @@ class PausedTripPulleyViewController : public BaseController, public IPausedTrip
   void showUnableToSaveAlert();
   void showDeleteConfirmation();
   void stop(RemoveData discard);
-  /// The trip the end flow acts on, once the end actions were shown.
-  std::optional<std::uint64_t> endingRouteID() const { return endingRouteID_; }
 
   void viewDidLoad() override;
   void viewWillLayoutSubviews() override;
@@ -185,7 +184,7 @@ class PausedTripPulleyViewController : public BaseController, public IPausedTrip
   std::shared_ptr<platform::PanGestureRecognizer> panGesture_;
   std::optional<double> revealedHeight_;  // points
   std::function<void(PulleyState)> onStateChanged_;
-  std::optional<std::uint64_t> endingRouteID_;
+  std::optional<EndingTrip> endingTrip_;
   platform::ObserverToken orientationObserver_;
 };
 

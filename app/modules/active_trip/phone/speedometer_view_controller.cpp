@@ -1,19 +1,15 @@
 #include "app/modules/active_trip/phone/speedometer_view_controller.hpp"
 
 #include <algorithm>
-#include <numeric>
 
 #include "app/core/injected_values.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/view_extensions.hpp"
 #include "app/modules/active_trip/phone/trip_page_style.hpp"
-#include "app/modules/active_trip/trip_value_rules.hpp"
 #include "app/services/route_recorder.hpp"
 #include "app/storage/app_user_settings.hpp"
-#include "app/storage/saved_routes_service.hpp"
 #include "platform/ui/nib.hpp"
 #include "platform/ui/storyboard.hpp"
-#include "tracking/units.hpp"
 
 namespace korvane {
 
@@ -148,90 +144,37 @@ void SpeedometerViewController::viewDidLayoutSubviews() {
   if (auto digital = digitalSpeedometerView.lock()) digital->setFrame(area);
 }
 
+SpeedometerFeed SpeedometerViewController::feed() const {
+  return SpeedometerFeed(
+      *platform::requireOutlet(analogSpeedometerView, "analogSpeedometerView"),
+      *platform::requireOutlet(digitalSpeedometerView, "digitalSpeedometerView"));
+}
+
 void SpeedometerViewController::updateAppearance() {
-  auto settings = InjectedValues::settings.get();
-  auto analog = platform::requireOutlet(analogSpeedometerView, "analogSpeedometerView");
-  auto digital = platform::requireOutlet(digitalSpeedometerView, "digitalSpeedometerView");
-  const trellium::Units units = settings->speedUnitType();
-  const bool isDigital = settings->speedometerType() == SpeedometerType::digital;
-  digital->setHidden(!isDigital);
-  analog->setHidden(isDigital);
-  const std::string unitText = trellium::speedTitle(units);
-  analog->configure(maxValue(settings->speedometerScale(), units), unitText,
-                    settings->showSpeedometerDigitalSpeed(),
-                    settings->analogSpeedometerOdometerType() != OdometerType::off);
-  updateMarkers();
-  updateOdometers();
-  digital->configure(unitText, settings->showSpeedDecimalPointIsOn(),
-                     settings->digitalSpeedometerOdometerType() != OdometerType::off);
+  auto speedometers = feed();
+  speedometers.configure(TripSpeedometerAppearance::fromSettings(*InjectedValues::settings.get()));
+  speedometers.updateMarkers();
+  speedometers.updateOdometers();
 }
 
 void SpeedometerViewController::didReceive(const LocationPointObservingValue& location) {
   if (location.isDisabledLocationUpdates()) return;
-  const double speed = location.locationPoint()->speed();
-  auto analog = platform::requireOutlet(analogSpeedometerView, "analogSpeedometerView");
-  auto dial = platform::requireOutlet(analog->scaleView, "scaleView");
-  dial->setSpeed(speed);
-  analog->setSpeedText(dial->maxScaleValue, speed);
-  updateMarkers();
-  updateOdometers();
-  auto digital = platform::requireOutlet(digitalSpeedometerView, "digitalSpeedometerView");
-  digital->lastSpeedValue = speed;
-  platform::requireOutlet(digital->speedValueLabel, "speedValueLabel")
-      ->setAttributedText(digital->speedText(speed));
+  auto speedometers = feed();
+  speedometers.update(location.locationPoint()->speed());
+  speedometers.updateMarkers();
+  speedometers.updateOdometers();
 }
 
 void SpeedometerViewController::updateMarkers() {
-  auto settings = InjectedValues::settings.get();
-  auto recorder = InjectedValues::routeRecorder.get();
-  const bool underWay = recorder->state() != RouteManagerState::readyToRecord;
-  const auto& route = recorder->route();
-  std::optional<double> maximum;
-  if (underWay && settings->maxSpeedIndicatorIsOn()) {
-    maximum = route ? route->additionalInfo().maxSpeed : 0;
-  }
-  std::optional<double> average;
-  if (underWay && settings->avgSpeedIndicatorIsOn()) {
-    average = route ? TripValueRules::averageSpeed(*route, settings->averageSpeedType()) : 0;
-  }
-  auto analog = platform::requireOutlet(analogSpeedometerView, "analogSpeedometerView");
-  platform::requireOutlet(analog->scaleView, "scaleView")->setMarkers(maximum, average);
+  feed().updateMarkers();
 }
 
 std::optional<double> SpeedometerViewController::odometerDistance(OdometerType kind) const {
-  auto recorder = InjectedValues::routeRecorder.get();
-  const bool underWay = recorder->state() != RouteManagerState::readyToRecord;
-  const double current =
-      underWay && recorder->route() ? recorder->route()->additionalInfo().distance : 0;
-  switch (kind) {
-    case OdometerType::off:
-      return std::nullopt;
-    case OdometerType::current:
-      return current;
-    case OdometerType::all: {
-      const auto& saved = InjectedValues::routesService.get()->routes();
-      return std::accumulate(saved.begin(), saved.end(), 0.0,
-                             [](double sum, const trellium::RoutePtr& route) {
-                               return sum + route->additionalInfo().distance;
-                             }) +
-             current;
-    }
-  }
-  return std::nullopt;
+  return SpeedometerFeed::odometerDistance(kind);
 }
 
 void SpeedometerViewController::updateOdometers() {
-  auto settings = InjectedValues::settings.get();
-  auto analog = platform::requireOutlet(analogSpeedometerView, "analogSpeedometerView");
-  if (const auto distance = odometerDistance(settings->analogSpeedometerOdometerType())) {
-    auto odometer = platform::requireOutlet(analog->odometerView, "odometerView");
-    odometer->setDistance(*distance, !odometer->isHidden());
-  }
-  auto digital = platform::requireOutlet(digitalSpeedometerView, "digitalSpeedometerView");
-  if (const auto distance = odometerDistance(settings->digitalSpeedometerOdometerType())) {
-    auto odometer = platform::requireOutlet(digital->odometerView, "odometerView");
-    odometer->setDistance(*distance, !odometer->isHidden());
-  }
+  feed().updateOdometers();
 }
 
 void SpeedometerViewController::hudTapped() {

@@ -24,6 +24,7 @@
 #include "app/kit/hud_button.hpp"
 #include "app/modules/active_trip/speedometer/analog_speedometer_view.hpp"
 #include "app/modules/active_trip/speedometer/digital_speedometer_view.hpp"
+#include "app/modules/active_trip/speedometer_feed.hpp"
 #include "app/modules/gps_signal/gps_signal_level_view.hpp"
 #include "app/services/location_service.hpp"
 #include "app/services/route_recorder.hpp"
@@ -73,6 +74,7 @@ class SpeedometerViewController : public BaseController, public RouteRecorderObs
 
  private:
   void subscribe();
+  SpeedometerFeed feed() const;
 
   std::shared_ptr<SignalObservable> updateObserver_;
   std::function<void()> onAppearance_;

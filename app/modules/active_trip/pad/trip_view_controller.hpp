@@ -1,0 +1,223 @@
+#pragma once
+
+// TripViewController: the single screen of the tablet's trip tab. Three areas side by side (or
+// the map below in portrait): the speedometer panel, the data panel and the trip map with its
+// current speed, GPS bars, follow, zoom, map-type and expand buttons; a background picture
+// behind everything follows the orientation. The tablet trip coordinator makes it once, hands it
+// two streams (appearance changes, map types) and four hooks (appearance, GPS signal, map
+// settings, head-up display) and writes isHUDShown. The screen redraws from the recorder's
+// calls, the location service's streams and its own buttons; the trip controls (start, pause,
+// resume, end, their alerts and the external actions) are in trip_view_controller_controls.cpp.
+//
+// States: created (make(), configure()) -> loaded (subscribed) -> released (unsubscribed).
+// Map: collapsed <-> expanded (isMapExpanded), each change animated over 0.3 s.
+// Invariants:
+//   1. The arrangement (portrait or landscape) and the map size are constraint priorities 250
+//      and 900 in the outlet collections; the layout reads which collection holds 900, so the
+//      priorities alone decide where the areas go.
+//   2. The tab bar is hidden exactly while the recorder records.
+//   3. The map's type and the stored map type are the latest value of the map-type stream.
+//   4. Every subscription holds the screen weakly; the screen ends them when released.
+//   5. The end confirmations act only while the recorder still holds the paused trip they were
+//      shown for (EndingTrip).
+// Main thread only.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/core/injected_values.hpp"
+#include "app/core/observable.hpp"
+#include "app/kit/base_controller.hpp"
+#include "app/kit/coordinator.hpp"
+#include "app/kit/status_bar_placeholder_view.hpp"
+#include "app/modules/active_trip/ending_trip.hpp"
+#include "app/modules/active_trip/pad/trip_data_view.hpp"
+#include "app/modules/active_trip/pad/trip_speedometer_view.hpp"
+#include "app/modules/gps_signal/gps_signal_level_view.hpp"
+#include "app/modules/maps/map_view_controller.hpp"
+#include "app/services/route_recorder_observer.hpp"
+#include "platform/foundation/notification_center.hpp"
+#include "platform/ui/alert_controller.hpp"
+#include "platform/ui/button.hpp"
+#include "platform/ui/image_view.hpp"
+#include "platform/ui/label.hpp"
+#include "platform/ui/layout_constraint.hpp"
+#include "tracking/route_map/route_map_view.hpp"
+
+namespace korvane {
+
+/// What the tablet trip coordinator needs of the trip screen.
+class ITripViewController : public IExternalActionHandler, public IResettable {
+ public:
+  virtual std::shared_ptr<platform::ViewController> asViewController() = 0;
+  virtual bool isHUDShown() const = 0;
+  virtual void setHUDShown(bool shown) = 0;
+  /// The two streams and the four hooks; before the view loads.
+  virtual void configure(std::shared_ptr<SignalObservable> appearanceObserver,
+                         std::shared_ptr<MapTypeObservable> mapTypeObserver,
+                         std::function<void()> onAppearance, std::function<void()> onGPSSignal,
+                         std::function<void()> onMapSettings, std::function<void()> onHUD) = 0;
+};
+
+class TripViewController : public BaseController,
+                           public ITripViewController,
+                           public RouteRecorderObserver,
+                           public TripSpeedometerViewDelegate,
+                           public trellium::RouteMapViewDelegate {
+ public:
+  static constexpr std::string_view typeName = "TripViewController";
+  static constexpr double kAnimationDuration = 0.3;  // seconds
+  static constexpr float kOffPriority = 250;
+  static constexpr float kOnPriority = 900;
+  static constexpr double kCollapsedButtonsInset = 14;  // points
+  static constexpr double kExpandedButtonsInset = 20;   // points
+  static constexpr double kMapCornerRadius = 5;         // points
+
+  /// Adds the scene to the tablet's "Trip" storyboard.
+  static void registerScene();
+  /// The screen from the tablet's "Trip" storyboard.
+  static std::shared_ptr<TripViewController> make();
+  ~TripViewController() override;
+
+  // --- outlets (connected by the scene) ---
+  std::weak_ptr<platform::ImageView> backgroundImageView;
+  std::weak_ptr<TripDataView> dataView;
+  std::weak_ptr<TripSpeedometerView> speedometerView;
+  std::weak_ptr<StatusBarPlaceholderView> mapStatusBarPlaceholder;
+  std::weak_ptr<trellium::RouteMapView> tripMapView;
+  std::weak_ptr<platform::View> mapCurrentSpeedView;
+  std::weak_ptr<platform::Label> mapCurrentSpeedTitleLabel;
+  std::weak_ptr<platform::Label> mapCurrentSpeedLabel;
+  std::weak_ptr<GPSSignalLevelView> mapGPSSignalLevelView;
+  std::weak_ptr<platform::Button> followUserLocationButton;
+  std::weak_ptr<platform::Button> changeMapSizeButton;
+  std::vector<std::weak_ptr<platform::Button>> mapButtons;  // top to bottom
+  // Held strongly: an inactive constraint belongs to no view.
+  std::shared_ptr<platform::LayoutConstraint> speedometerWidthConstraint;
+  std::vector<std::shared_ptr<platform::LayoutConstraint>> landscapeConstraints;
+  std::vector<std::shared_ptr<platform::LayoutConstraint>> portraitConstraints;
+  std::vector<std::shared_ptr<platform::LayoutConstraint>> collapsedMapConstraints;
+  std::vector<std::shared_ptr<platform::LayoutConstraint>> expandedMapConstraints;
+  std::vector<std::shared_ptr<platform::LayoutConstraint>> mapButtonsSideConstraint;
+
+  // --- ITripViewController ---
+  std::shared_ptr<platform::ViewController> asViewController() override {
+    return shared_from_this();
+  }
+  bool isHUDShown() const override { return isHUDShown_; }
+  void setHUDShown(bool shown) override { isHUDShown_ = shown; }
+  void configure(std::shared_ptr<SignalObservable> appearanceObserver,
+                 std::shared_ptr<MapTypeObservable> mapTypeObserver,
+                 std::function<void()> onAppearance, std::function<void()> onGPSSignal,
+                 std::function<void()> onMapSettings, std::function<void()> onHUD) override;
+  void handle(ExternalAction action) override;
+  /// Collapses an expanded map; nothing otherwise.
+  void reset() override;
+
+  bool isMapExpanded() const { return isMapExpanded_; }
+  /// The user activity made current when a recording started here (none before).
+  const std::optional<platform::UserActivity>& currentUserActivity() const { return userActivity_; }
+
+  // --- life cycle, status bar ---
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
+  bool prefersStatusBarHidden() const override { return isHUDShown_; }
+  platform::StatusBarStyle preferredStatusBarStyle() const override;
+  void traitCollectionDidChange(const platform::TraitCollection& previous) override;
+
+  // --- what the screen draws ---
+  void updateAppearance();
+  void updateMarkers();
+  void updateTripState(bool animated);
+  void updateTabBar(bool animated);
+  void updateLayout(bool animated);
+  void updateMapSize();
+  void updateStatusBarPlaceholder();
+  void mapTypeDidChange(platform::MapType type);
+  void orientationDidChangeHandler();
+
+  // --- button actions ---
+  void mapExpandCollapseButtonAction();
+  void mapSettingsButtonAction();
+  void zoomInButtonAction();
+  void zoomOutButtonAction();
+  void followUserLocationButtonAction();
+
+  // --- RouteRecorderObserver ---
+  void didUpdate(const trellium::RoutePtr& route) override;
+  void didChangeState() override;
+
+  // --- RouteMapViewDelegate ---
+  void didUserDragMap() override { updateFollowButton(); }
+
+  // --- TripSpeedometerViewDelegate: the trip controls ---
+  void startRoute() override;
+  void pauseRoute() override;
+  void resumeRoute() override;
+  void endRoute() override;
+  void showHUD() override;
+  void showAppearance() override;
+  void showGPSSignal() override;
+  void renameRoute(const std::string& name) override;
+
+  // --- the end flow ---
+  void showEndActions();
+  void saveRoute();
+  void showSavedAlert();
+  void showNotEnoughDataAlert();
+  void showDeleteConfirmation();
+  void stopRoute(RemoveData discard);
+
+ private:
+  void setUpView();
+  void setUpMap();
+  void startObserving();
+  void stopObserving();
+  void locationDidChange(const trellium::LocationPointObservingValue& value);
+  void signalDidChange(const trellium::GPSSignalStatus& status);
+  void updateLocationImage();
+  void updateFollowButton();
+  void toggleFollowMode();
+  void applyOrientation();
+  void closeNameEditing();
+  void showSignalOffAlert();
+  /// An alert action's handler that runs `step` on the screen while it lives.
+  platform::AlertAction::Handler act(std::function<void(TripViewController&)> step);
+  /// Whether the end flow's trip is still the recorder's paused trip.
+  bool holdsEndingTrip() const;
+  static void setPriorities(const std::vector<std::shared_ptr<platform::LayoutConstraint>>& list,
+                            float priority);
+  static bool isOn(const std::vector<std::shared_ptr<platform::LayoutConstraint>>& list);
+  std::shared_ptr<TripSpeedometerView> panel() const;
+  std::shared_ptr<TripDataView> data() const;
+  std::shared_ptr<trellium::RouteMapView> map() const;
+
+  Injected<InjectedValues::databaseProvider> _databaseProvider;
+  Injected<InjectedValues::unitsProvider> _unitsProvider;
+  Injected<InjectedValues::settings> _settings;
+  Injected<InjectedValues::routeRecorder> _routeRecorder;
+  Injected<InjectedValues::locationService> _locationService;
+  Injected<InjectedValues::analytics> _analytics;
+
+  bool isMapExpanded_ = false;
+  bool isHUDShown_ = false;
+  std::shared_ptr<SignalObservable> appearanceObserver_;
+  std::shared_ptr<MapTypeObservable> mapTypeObserver_;
+  std::function<void()> onAppearance_;
+  std::function<void()> onGPSSignal_;
+  std::function<void()> onMapSettings_;
+  std::function<void()> onHUD_;
+  platform::ObserverToken orientationObserver_;
+  std::weak_ptr<IRouteRecorder> observedRecorder_;
+  std::weak_ptr<ILocationService> observedLocation_;
+  std::optional<EndingTrip> endingTrip_;
+  std::optional<platform::UserActivity> userActivity_;
+};
+
+}  // namespace korvane

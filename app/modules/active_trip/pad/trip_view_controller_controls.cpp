@@ -1,0 +1,213 @@
+// The trip controls of the tablet trip screen: start, pause, resume and end, their alerts, the
+// external actions and the speedometer panel's other requests. Every control first closes the
+// name editing, so a name being typed reaches the recorder before the control acts.
+
+#include "app/core/activity_donation.hpp"
+#include "app/core/analytics_logging.hpp"
+#include "app/kit/alert_presenting.hpp"
+#include "app/kit/device_extensions.hpp"
+#include "app/kit/localization_key.hpp"
+#include "app/modules/active_trip/pad/trip_view_controller.hpp"
+#include "app/modules/active_trip/trip_control.hpp"
+#include "app/modules/active_trip/trip_start_gates.hpp"
+#include "app/services/store_review_helper.hpp"
+#include "platform/ui/application.hpp"
+
+namespace korvane {
+
+namespace {
+
+using platform::AlertAction;
+using platform::AlertActionStyle;
+using platform::AlertControllerStyle;
+
+std::function<void()> requiredHook(const std::function<void()>& hook, std::string_view name) {
+  if (!hook) platform::fatalError("The trip screen's " + std::string(name) + " hook is missing");
+  return hook;
+}
+
+}  // namespace
+
+void TripViewController::closeNameEditing() {
+  panel()->endEditing(true);
+}
+
+void TripViewController::startRoute() {
+  const StartGate gate = startGate(*_locationService.get(), *_databaseProvider.get());
+  closeNameEditing();
+  switch (gate) {
+    case StartGate::locationOff:
+      showSignalOffAlert();
+      return;
+    case StartGate::storeNotReady:
+      presentStoreNotReadyAlert(*this, *_databaseProvider.get());
+      return;
+    case StartGate::open:
+      _routeRecorder->start();
+      userActivity_ = donateStartRecordingActivity();
+      _analytics->logRouteStart(TripOrigin::phone);
+      return;
+  }
+}
+
+void TripViewController::pauseRoute() {
+  closeNameEditing();
+  _routeRecorder->pause();
+  InjectedValues::storeReview.get()->requestReviewIfNeeded();
+}
+
+void TripViewController::resumeRoute() {
+  const bool available = _locationService->vozudor().servicesAvailable();
+  closeNameEditing();
+  if (!available) {
+    showSignalOffAlert();
+    return;
+  }
+  _routeRecorder->resume();
+}
+
+void TripViewController::endRoute() {
+  closeNameEditing();
+  showEndActions();
+}
+
+void TripViewController::showHUD() {
+  requiredHook(onHUD_, "head-up display")();
+}
+
+void TripViewController::showAppearance() {
+  requiredHook(onAppearance_, "appearance")();
+}
+
+void TripViewController::showGPSSignal() {
+  requiredHook(onGPSSignal_, "GPS signal")();
+}
+
+void TripViewController::renameRoute(const std::string& name) {
+  _routeRecorder->rename(name);
+}
+
+void TripViewController::handle(ExternalAction action) {
+  const auto control = tripControlFor(action, _routeRecorder->state());
+  if (!control) return;
+  switch (*control) {
+    case TripControl::start:
+      startRoute();
+      _analytics->logRouteStartShortcut();  // whether or not the start went through
+      return;
+    case TripControl::pause:
+      pauseRoute();
+      return;
+    case TripControl::resume:
+      resumeRoute();
+      return;
+    case TripControl::end:
+      endRoute();
+      return;
+  }
+}
+
+void TripViewController::showSignalOffAlert() {
+  presentSignalOffAlert(*this, weak_from_this(), _routeRecorder.get(),
+                        [] { openAppSettings(platform::Application::shared()); });
+}
+
+// --- the end flow
+
+platform::AlertAction::Handler TripViewController::act(
+    std::function<void(TripViewController&)> step) {
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  return [weak, step = std::move(step)](AlertAction&) {
+    if (auto self = std::dynamic_pointer_cast<TripViewController>(weak.lock())) step(*self);
+  };
+}
+
+bool TripViewController::holdsEndingTrip() const {
+  return endingTrip_ && endingTrip_->isHeldBy(*_routeRecorder.get());
+}
+
+void TripViewController::showEndActions() {
+  endingTrip_ = EndingTrip::capture(*_routeRecorder.get());
+  if (!endingTrip_) return;
+  auto sheet = makeAlert(
+      std::nullopt, std::nullopt, AlertControllerStyle::actionSheet,
+      {AlertAction::create(localized(LocalizationKey::actionSave), AlertActionStyle::defaultStyle,
+                           act([](TripViewController& self) { self.saveRoute(); })),
+       AlertAction::create(localized(LocalizationKey::actionDelete), AlertActionStyle::destructive,
+                           act([](TripViewController& self) { self.showDeleteConfirmation(); })),
+       AlertAction::create(localized(LocalizationKey::actionCancel), AlertActionStyle::cancel)});
+  auto end = platform::requireOutlet(panel()->endButton, "endButton");
+  auto& popover = sheet->popoverPresentationController();
+  popover.setSourceView(end);
+  popover.setSourceRect(end->bounds());
+  present(sheet, true);
+}
+
+void TripViewController::saveRoute() {
+  if (!holdsEndingTrip()) return;
+  if (_routeRecorder->route()->locationPointsArray().size() > 2) {
+    showSavedAlert();
+  } else {
+    showNotEnoughDataAlert();
+  }
+}
+
+void TripViewController::showSavedAlert() {
+  presentAlert(
+      *this, "", localized(LocalizationKey::alertSuccessfullySavedRoute),
+      AlertControllerStyle::alert,
+      {AlertAction::create(localized(LocalizationKey::actionOK), AlertActionStyle::defaultStyle,
+                           act([](TripViewController& self) { self.stopRoute(RemoveData::no); }))});
+}
+
+void TripViewController::showNotEnoughDataAlert() {
+  auto resumeTrip = act([](TripViewController& self) {
+    if (!self.holdsEndingTrip()) return;
+    self._analytics->logAlertNoDataResume();
+    self.resumeRoute();
+  });
+  auto remove = act([](TripViewController& self) {
+    if (!self.holdsEndingTrip()) return;
+    self._analytics->logAlertNoDataDelete();
+    self.showDeleteConfirmation();
+  });
+  presentAlert(
+      *this, "", localized(LocalizationKey::alertNotEnoughData), AlertControllerStyle::alert,
+      {AlertAction::create(localized(LocalizationKey::actionResume), AlertActionStyle::defaultStyle,
+                           resumeTrip),
+       AlertAction::create(localized(LocalizationKey::actionDelete), AlertActionStyle::destructive,
+                           remove),
+       AlertAction::create(localized(LocalizationKey::actionCancel), AlertActionStyle::cancel)});
+  _analytics->logAlertNoDataImpression();
+}
+
+void TripViewController::showDeleteConfirmation() {
+  if (!holdsEndingTrip()) return;
+  presentAlert(
+      *this, "", localized(LocalizationKey::alertDeleteRouteTitle), AlertControllerStyle::alert,
+      {AlertAction::create(localized(LocalizationKey::actionCancel), AlertActionStyle::cancel),
+       AlertAction::create(
+           localized(LocalizationKey::actionYes), AlertActionStyle::defaultStyle,
+           act([](TripViewController& self) { self.stopRoute(RemoveData::yes); }))});
+}
+
+void TripViewController::stopRoute(RemoveData discard) {
+  if (!holdsEndingTrip()) return;
+  const trellium::RoutePtr route = _routeRecorder->route();
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  _routeRecorder->stop(discard, [weak](bool saved) {
+    // The trip's crash-recovery copy stays; the next launch brings it back.
+    auto self = weak.lock();
+    if (saved || !self) return;
+    presentAlert(*self, "", localized(LocalizationKey::alertUnableSaveRoute),
+                 AlertControllerStyle::alert,
+                 {AlertAction::create(localized(LocalizationKey::actionOK),
+                                      AlertActionStyle::defaultStyle)});
+  });
+  endingTrip_.reset();
+  _analytics->logRouteEnded(*route,
+                            discard == RemoveData::yes ? TripEnding::discarded : TripEnding::saved,
+                            TripOrigin::phone);
+}
+
+}  // namespace korvane

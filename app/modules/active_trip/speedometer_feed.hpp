@@ -1,0 +1,66 @@
+#pragma once
+
+// What the phone's speedometer page and the tablet's speedometer panel do alike to their two
+// speedometers: configure both from the settings, feed both every speed, place the dial's
+// markers and roll both odometers. Both speedometers are always configured and fed, whichever
+// one shows, so that switching shows current values at once. Everything is read again from the
+// container (settings, recorder, saved trips) on each call; nothing is kept.
+
+#include <optional>
+#include <string>
+
+#include "app/core/speedometer_types.hpp"
+#include "app/modules/active_trip/speedometer/analog_speedometer_view.hpp"
+#include "app/modules/active_trip/speedometer/digital_speedometer_view.hpp"
+#include "app/storage/app_user_settings.hpp"
+
+namespace korvane {
+
+/// How the two speedometers look, from the speedometer settings.
+struct TripSpeedometerAppearance {
+  struct Analog {
+    int maxScaleValue;
+    std::string unitText;
+    bool showsSpeed;
+    bool showsOdometer;
+    bool operator==(const Analog&) const = default;
+  };
+  struct Digital {
+    std::string unitText;
+    bool showsDecimalPoint;
+    bool showsOdometer;
+    bool operator==(const Digital&) const = default;
+  };
+  SpeedometerType speedometerType;
+  Analog analog;
+  Digital digital;
+
+  static TripSpeedometerAppearance fromSettings(const IUserSettings& settings);
+  bool operator==(const TripSpeedometerAppearance&) const = default;
+};
+
+class SpeedometerFeed {
+ public:
+  SpeedometerFeed(AnalogSpeedometerView& analog, DigitalSpeedometerView& digital)
+      : analog_(analog), digital_(digital) {}
+
+  /// Configures both (digital first), then shows the chosen one and hides the other.
+  void configure(const TripSpeedometerAppearance& appearance);
+  /// The dial's needle and speed label, and the digital readout.
+  void update(double metresPerSecond);
+  /// The maximum and average markers of the trip under way (none when not under way or
+  /// switched off).
+  void updateMarkers();
+  /// Both odometers by their settings; an odometer set to off keeps what it showed.
+  void updateOdometers();
+
+  /// Metres for an odometer of `kind`: the current trip, or the saved trips plus the current
+  /// one; nothing for off.
+  static std::optional<double> odometerDistance(OdometerType kind);
+
+ private:
+  AnalogSpeedometerView& analog_;
+  DigitalSpeedometerView& digital_;
+};
+
+}  // namespace korvane

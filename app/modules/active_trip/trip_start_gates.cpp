@@ -1,0 +1,60 @@
+#include "app/modules/active_trip/trip_start_gates.hpp"
+
+#include "app/kit/alert_presenting.hpp"
+#include "app/modules/tabs/store_failure_alerts.hpp"
+#include "platform/foundation/localization.hpp"
+
+namespace korvane {
+
+namespace {
+
+/// The top of what the screen's root-most ancestor presents: a contained screen has no
+/// presentation context of its own.
+std::shared_ptr<platform::ViewController> alertPresenter(platform::ViewController& screen) {
+  auto root = screen.shared_from_this();
+  while (auto parent = root->parent()) root = parent;
+  return topMostPresented(root);
+}
+
+}  // namespace
+
+StartGate startGate(ILocationService& location, const DatabaseProvider& store) {
+  if (!location.vozudor().servicesAvailable()) return StartGate::locationOff;
+  return store.isLoaded() ? StartGate::open : StartGate::storeNotReady;
+}
+
+void presentSignalOffAlert(platform::ViewController& presenter, std::weak_ptr<const void> screen,
+                           std::shared_ptr<IRouteRecorder> recorder,
+                           std::function<void()> openSettings) {
+  using platform::AlertAction;
+  using platform::AlertActionStyle;
+  presentAlert(*alertPresenter(presenter), platform::localizedString("Alert__SignalOffTitle"),
+               platform::localizedString("Alert__SignalOffText"),
+               platform::AlertControllerStyle::alert,
+               {AlertAction::create(platform::localizedString("Alert__OpenSettings"),
+                                    AlertActionStyle::defaultStyle,
+                                    [openSettings = std::move(openSettings)](AlertAction&) {
+                                      if (openSettings) openSettings();
+                                    }),
+                AlertAction::create(
+                    platform::localizedString("Action__OK"), AlertActionStyle::defaultStyle,
+                    [screen = std::move(screen), recorder = std::move(recorder)](AlertAction&) {
+                      if (!screen.expired() && recorder->state() == RouteManagerState::recording) {
+                        recorder->pause();
+                      }
+                    })});
+}
+
+void presentStoreNotReadyAlert(platform::ViewController& presenter, const DatabaseProvider& store) {
+  auto top = alertPresenter(presenter);
+  if (const auto error = store.loadError()) {
+    top->present(makeStoreLoadFailedAlert(*error), true);
+    return;
+  }
+  presentAlert(*top, std::string(), platform::localizedString("Alert__DatabaseMigration"),
+               platform::AlertControllerStyle::alert,
+               {platform::AlertAction::create(platform::localizedString("Action__OK"),
+                                              platform::AlertActionStyle::defaultStyle)});
+}
+
+}  // namespace korvane

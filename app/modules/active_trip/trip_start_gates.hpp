@@ -1,0 +1,33 @@
+#pragma once
+
+// The gates in front of starting (and resuming) a trip, shared by the phone's tab container and
+// the tablet's trip screen so the two cannot drift apart: location services must be available
+// and the store loaded. A closed gate presents the alert that says why and nothing is recorded.
+
+#include <functional>
+#include <memory>
+
+#include "app/services/location_service.hpp"
+#include "app/services/route_recorder.hpp"
+#include "app/storage/database_provider.hpp"
+#include "platform/ui/view_controller.hpp"
+
+namespace korvane {
+
+enum class StartGate { open, locationOff, storeNotReady };
+
+/// Location services first, then the store.
+StartGate startGate(ILocationService& location, const DatabaseProvider& store);
+
+/// "Alert__SignalOffTitle" with "Alert__OpenSettings" (runs `openSettings`) then "Action__OK",
+/// which pauses a trip still recording while `screen` exists. Presented on top of what the
+/// root-most ancestor of `presenter` presents (as every alert here).
+void presentSignalOffAlert(platform::ViewController& presenter, std::weak_ptr<const void> screen,
+                           std::shared_ptr<IRouteRecorder> recorder,
+                           std::function<void()> openSettings);
+
+/// The store is not ready: a store that failed to load says why; one that still loads (a
+/// migration) asks for patience: "Alert__DatabaseMigration", no title, one "Action__OK".
+void presentStoreNotReadyAlert(platform::ViewController& presenter, const DatabaseProvider& store);
+
+}  // namespace korvane
