@@ -6,6 +6,8 @@
 #include "app/modules/settings/speedometer_appearance_view_controller.hpp"
 #include "app/storage/app_user_settings.hpp"
 #include "platform/ui/application.hpp"
+#include "platform/ui/transformed_frame.hpp"
+#include "platform/ui/window.hpp"
 
 namespace korvane {
 
@@ -109,7 +111,12 @@ void PadTripCoordinator::showHUD() {
   display->setModalTransitionStyle(platform::ModalTransitionStyle::crossDissolve);
   hud_->updateTransform();
   rootController_->setHUDShown(true);
-  rootController_->asViewController()->present(display, true);
+  auto screen = rootController_->asViewController();
+  screen->present(display, true);
+  // The display is turned: it covers the window with its turned frame.
+  if (const auto* window = screen->view()->window()) {
+    platform::setFrameThroughInverseTransform(*display->view(), window->bounds());
+  }
 }
 
 void PadTripCoordinator::hudDidClose() {

@@ -402,6 +402,7 @@ TEST_F(PadTripTest, SheetsAreKeptAndTheHeadUpDisplayIsNewEachTime) {
   EXPECT_EQ(first->modalPresentationStyle(), platform::ModalPresentationStyle::fullScreen);
   EXPECT_EQ(first->modalTransitionStyle(), platform::ModalTransitionStyle::crossDissolve);
   EXPECT_TRUE(s->isHUDShown());
+  EXPECT_EQ(first->view()->frame(), delegate->window()->bounds()) << "turned, it covers the screen";
   EXPECT_TRUE(s->prefersStatusBarHidden());
   first->closeButtonAction();
   settle();

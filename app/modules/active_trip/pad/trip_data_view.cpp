@@ -177,8 +177,8 @@ void TripDataView::layoutSubviews() {
   const double width = b.width() - 2 * kDataPanelPadding;
   const double column = (width - kDataPanelGap) / 2;
   const double locationHeight = kDataPanelTitleHeight + kLocationSize * 3;
-  const double rowHeight =
-      std::min(90.0, (b.height() - 2 * kDataPanelPadding - locationHeight - 4 * kDataPanelGap) / 4);
+  const double rowHeight = std::min(
+      120.0, (b.height() - 2 * kDataPanelPadding - locationHeight - 4 * kDataPanelGap) / 4);
   const std::shared_ptr<DataViewCell> tiles[] = {
       timeSummaryCell.lock(), travelTimeCell.lock(), maxSpeedCell.lock(), stoppedTimeCell.lock(),
       avgSpeedCell.lock(),    altitudeCell.lock(),   distanceCell.lock()};

@@ -18,6 +18,7 @@
 #include "platform/ui/screen.hpp"
 #include "platform/ui/storyboard.hpp"
 #include "platform/ui/tab_bar_controller.hpp"
+#include "platform/ui/window.hpp"
 
 namespace korvane {
 
@@ -440,6 +441,22 @@ void TripViewController::updateLayout(bool animated) {
       });
 }
 
+double TripViewController::visibleBottom() {
+  // The tab's view runs under the tab bar and past the window's edge while the bar is moved
+  // away; the areas end where the user still sees them.
+  const auto root = view();
+  double bottom = root->bounds().height() - std::max(0.0, root->safeAreaInsets().bottom);
+  if (const auto* window = root->window()) {
+    bottom = std::min(bottom,
+                      window->convert(platform::Point{0, window->bounds().height()}, root.get()).y);
+  }
+  if (const auto tabs = tabBarController()) {
+    const auto& bar = tabs->tabBar();
+    bottom = std::min(bottom, bar->convert(platform::Point{0, 0}, root.get()).y);
+  }
+  return bottom;
+}
+
 void TripViewController::viewDidLayoutSubviews() {
   BaseController::viewDidLayoutSubviews();
   const Rect b = view()->bounds();
@@ -447,7 +464,7 @@ void TripViewController::viewDidLayoutSubviews() {
   const double left = safe.left + kTripScreenMargin;
   const double top = safe.top + kTripScreenMargin;
   const double right = b.width() - safe.right - kTripScreenMargin;
-  const double bottom = b.height() - safe.bottom - kTripScreenMargin;
+  const double bottom = visibleBottom() - kTripScreenMargin;
   const double speedometerWidth = speedometerWidthConstraint->constant();
   platform::requireOutlet(backgroundImageView, "backgroundImageView")->setFrame(b);
   Rect speedometer;

@@ -185,6 +185,8 @@ class TripViewController : public BaseController,
   void updateFollowButton();
   void toggleFollowMode();
   void applyOrientation();
+  /// Points from the top of the view to the lowest edge a user sees (tab bar, window, safe area).
+  double visibleBottom();
   void closeNameEditing();
   void showSignalOffAlert();
   /// An alert action's handler that runs `step` on the screen while it lives.
