@@ -6,18 +6,6 @@
 
 namespace korvane {
 
-namespace {
-
-/// The top of what the screen's root-most ancestor presents: a contained screen has no
-/// presentation context of its own.
-std::shared_ptr<platform::ViewController> alertPresenter(platform::ViewController& screen) {
-  auto root = screen.shared_from_this();
-  while (auto parent = root->parent()) root = parent;
-  return topMostPresented(root);
-}
-
-}  // namespace
-
 StartGate startGate(ILocationService& location, const DatabaseProvider& store) {
   if (!location.vozudor().servicesAvailable()) return StartGate::locationOff;
   return store.isLoaded() ? StartGate::open : StartGate::storeNotReady;
@@ -28,7 +16,8 @@ void presentSignalOffAlert(platform::ViewController& presenter, std::weak_ptr<co
                            std::function<void()> openSettings) {
   using platform::AlertAction;
   using platform::AlertActionStyle;
-  presentAlert(*alertPresenter(presenter), platform::localizedString("Alert__SignalOffTitle"),
+  presentAlert(*topMostPresented(presenter.shared_from_this()),
+               platform::localizedString("Alert__SignalOffTitle"),
                platform::localizedString("Alert__SignalOffText"),
                platform::AlertControllerStyle::alert,
                {AlertAction::create(platform::localizedString("Alert__OpenSettings"),
@@ -46,7 +35,7 @@ void presentSignalOffAlert(platform::ViewController& presenter, std::weak_ptr<co
 }
 
 void presentStoreNotReadyAlert(platform::ViewController& presenter, const DatabaseProvider& store) {
-  auto top = alertPresenter(presenter);
+  auto top = topMostPresented(presenter.shared_from_this());
   if (const auto error = store.loadError()) {
     top->present(makeStoreLoadFailedAlert(*error), true);
     return;

@@ -189,6 +189,8 @@ class TripViewController : public BaseController,
   double visibleBottom();
   void closeNameEditing();
   void showSignalOffAlert();
+  /// The root-most ancestor: the gates' alerts are presented above what it presents.
+  std::shared_ptr<platform::ViewController> alertHost();
   /// An alert action's handler that runs `step` on the screen while it lives.
   platform::AlertAction::Handler act(std::function<void(TripViewController&)> step);
   /// Whether the end flow's trip is still the recorder's paused trip.

@@ -28,6 +28,14 @@ std::function<void()> requiredHook(const std::function<void()>& hook, std::strin
 
 }  // namespace
 
+std::shared_ptr<platform::ViewController> TripViewController::alertHost() {
+  // The screen sits in the tab bar controller, which presents for it: the gates' alerts go on
+  // top of whatever that one already shows (the trip log's own migration notice).
+  auto root = shared_from_this();
+  while (auto parent = root->parent()) root = parent;
+  return root;
+}
+
 void TripViewController::closeNameEditing() {
   panel()->endEditing(true);
 }
@@ -40,7 +48,7 @@ void TripViewController::startRoute() {
       showSignalOffAlert();
       return;
     case StartGate::storeNotReady:
-      presentStoreNotReadyAlert(*this, *_databaseProvider.get());
+      presentStoreNotReadyAlert(*alertHost(), *_databaseProvider.get());
       return;
     case StartGate::open:
       _routeRecorder->start();
@@ -108,7 +116,7 @@ void TripViewController::handle(ExternalAction action) {
 }
 
 void TripViewController::showSignalOffAlert() {
-  presentSignalOffAlert(*this, weak_from_this(), _routeRecorder.get(),
+  presentSignalOffAlert(*alertHost(), weak_from_this(), _routeRecorder.get(),
                         [] { openAppSettings(platform::Application::shared()); });
 }
 
