@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/core/injected_values.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/named_colors.hpp"
@@ -221,7 +223,12 @@ TEST_F(PadTripTest, ASavedTripIsStoredOnlyAfterOK) {
   ASSERT_TRUE(shownAlert());
   EXPECT_EQ(shownAlert()->message(), platform::localizedString("Alert__SuccessfullySavedRoute"));
   EXPECT_EQ(recorder()->state(), RouteManagerState::suspended) << "nothing stored yet";
+  platform::Animator::main().clearLog();
   answer("Action__OK");
+  const auto& animations = platform::Animator::main().log();
+  EXPECT_TRUE(std::any_of(animations.begin(), animations.end(), [](const auto& record) {
+    return record.duration == TripViewController::kAnimationDuration;
+  })) << "the panel and the tab bar animate back";
   EXPECT_EQ(recorder()->state(), RouteManagerState::readyToRecord);
   EXPECT_EQ(eventCount("route_recorded"), 1);
   delegate->services().databaseProvider->waitUntilWritesFinished();
