@@ -28,6 +28,9 @@ case $command in
     chmod 700 "$dir"
     if [ ${#as_owner[@]} -gt 0 ]; then chown postgres: "$dir"; fi
     if "${as_owner[@]}" "$bindir/pg_ctl" status -D "$dir/data" >/dev/null 2>&1; then exit 0; fi
+    # No server runs on this folder, so a lock file left by one that was killed is stale, and the
+    # process id in it may by now be another process's, which would stop the new server starting.
+    rm -f "$dir/data/postmaster.pid"
     if [ ! -f "$dir/data/PG_VERSION" ]; then
       "${as_owner[@]}" "$bindir/initdb" -D "$dir/data" -U postgres -E UTF8 --no-locale -N \
         --auth-local=scram-sha-256 --auth-host=reject >"$dir/initdb.log" 2>&1 ||

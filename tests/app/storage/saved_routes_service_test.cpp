@@ -386,9 +386,11 @@ TEST_F(SavedRoutesServiceTest, PreviewsAreKeptAsBytesAndDecodedWhenShown) {
   for (int id = 1; id <= 40; ++id)
     loaded[std::to_string(id)] = platform::Image::blank(id, 1)->encodePNG();
   loaded["1000"] = platform::Image::blank(2, 2)->encodePNG();
+  drain();  // the reload reads the store as it stands: the trip's write first
   service->reloadRoutes();
   previews->loadCompletion(loaded);
   env.runUntilIdle();
+  ASSERT_EQ(service->routes().size(), 1u);
   EXPECT_EQ(service->previewImage(1000), rendered);  // same bytes: nothing decoded again
   EXPECT_EQ(previews->decodes, 0);
   EXPECT_EQ(service->previewImage(7)->pixelWidth(), 7);
