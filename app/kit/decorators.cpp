@@ -9,10 +9,8 @@ namespace korvane {
 
 void NavigationDecorator::decorate(platform::NavigationBar& bar, const NavigationBarStyle& style) {
   platform::TextAttributes title;
-  title.foregroundColor = platform::Paint{style.textColor};
   title.font = style.titleFont;
   platform::TextAttributes largeTitle;
-  largeTitle.foregroundColor = platform::Paint{style.textColor};
   largeTitle.font = style.largeTitleFont;
 
   std::shared_ptr<const platform::Image> background;
@@ -30,6 +28,7 @@ void NavigationDecorator::decorate(platform::NavigationBar& bar, const Navigatio
   standard.backgroundImage = background;
   standard.titleTextAttributes = title;
   standard.largeTitleTextAttributes = largeTitle;
+  standard.titleColor = style.textColor;
   standard.hasBackgroundEffect = false;
   bar.setStandardAppearance(standard);
 
@@ -39,6 +38,7 @@ void NavigationDecorator::decorate(platform::NavigationBar& bar, const Navigatio
   scrollEdge.backgroundImage = background;
   scrollEdge.titleTextAttributes = title;
   scrollEdge.largeTitleTextAttributes = largeTitle;
+  scrollEdge.titleColor = style.textColor;
   bar.setScrollEdgeAppearance(scrollEdge);
 
   bar.setPrefersLargeTitles(style.prefersLargeTitles);

@@ -9,21 +9,11 @@
 
 namespace korvane {
 
-namespace {
-
-// Named colours in their light variant: bars and switches are drawn on the app's dark chrome in
-// either appearance.
-platform::Color named(NamedColor name) {
-  return color(name).light;
-}
-
-}  // namespace
-
 NavigationBarStyle makeNavigationBarStyle(bool phone) {
   NavigationBarStyle style;
   style.drawsGradient = phone;
-  style.tintColor = named(NamedColor::kvRed);
-  style.textColor = named(NamedColor::kvLightGray);
+  style.tintColor = color(NamedColor::kvRed);
+  style.textColor = color(NamedColor::kvLightGray);
   style.titleFont = appFont("SFProDisplay-Bold", phone ? 16 : 24);
   style.largeTitleFont = appFont("SFProDisplay-Bold", 28);
   style.prefersLargeTitles = true;
@@ -37,8 +27,8 @@ const NavigationBarStyle& sharedNavigationBarStyle() {
 
 TabBarStyle makeTabBarStyle() {
   TabBarStyle style;
-  style.tintColor = named(NamedColor::kvRed);
-  style.unselectedItemTintColor = named(NamedColor::kvGray);
+  style.tintColor = color(NamedColor::kvRed);
+  style.unselectedItemTintColor = color(NamedColor::kvGray);
   style.topLineColor = platform::Color::white().withAlpha(0.05);
   style.backgroundImage = image(ImageKeys::tabBarBackground);
   return style;

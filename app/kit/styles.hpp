@@ -16,8 +16,8 @@ namespace korvane {
 
 struct NavigationBarStyle {
   bool drawsGradient = false;
-  platform::Color tintColor;
-  platform::Color textColor;
+  platform::DynamicColor tintColor;
+  platform::DynamicColor textColor;
   platform::Font titleFont = platform::Font::fallback(16);
   platform::Font largeTitleFont = platform::Font::fallback(28);
   bool prefersLargeTitles = false;
@@ -43,8 +43,8 @@ struct ActivityIndicatorStyle {
 };
 
 struct TabBarStyle {
-  platform::Color tintColor;
-  platform::Color unselectedItemTintColor;
+  platform::DynamicColor tintColor;
+  platform::DynamicColor unselectedItemTintColor;
   std::optional<platform::Color> topLineColor;
   std::shared_ptr<const platform::Image> backgroundImage;
 };

@@ -14,12 +14,14 @@ constexpr double kLargeTitleSize = 34;  // points
 constexpr double kMargin = 8;           // points between the edges and the buttons
 constexpr double kButtonWidth = 44;     // points, the least a tappable button gets
 
-// The title text with the defaults the attributes leave open.
-AttributedString titleText(const std::string& title, const TextAttributes& given, double size) {
+// The title text with the defaults the attributes leave open, in `color` when it is given.
+AttributedString titleText(const std::string& title, const TextAttributes& given, double size,
+                           std::optional<Color> color) {
   TextAttributes attributes;
   attributes.font = Font::fallback(size);
   attributes.foregroundColor = Paint{Color::black()};
   attributes.merge(given);
+  if (color) attributes.foregroundColor = Paint{*color};
   return AttributedString(title, attributes);
 }
 
@@ -206,15 +208,18 @@ void NavigationBar::draw(GraphicsContext& context, const Rect& rect) {
   }
   auto top = topItem();
   if (!top || top->title().empty()) return;
+  std::optional<Color> titleColor;
+  if (look.titleColor) titleColor = traitCollection().resolve(*look.titleColor);
   if (showsLargeTitle()) {
     const AttributedString text =
-        titleText(top->title(), look.largeTitleTextAttributes, kLargeTitleSize);
+        titleText(top->title(), look.largeTitleTextAttributes, kLargeTitleSize, titleColor);
     const Size size = measureText(text);
     context.drawText(
         text, Rect::make(16, b.maxY() - largeTitleHeight + (largeTitleHeight - size.height) / 2,
                          b.width() - 32, size.height));
   } else {
-    const AttributedString text = titleText(top->title(), look.titleTextAttributes, kTitleSize);
+    const AttributedString text =
+        titleText(top->title(), look.titleTextAttributes, kTitleSize, titleColor);
     const Size size = measureText(text);
     const double rowTop = b.height() - preferredHeight();
     context.drawText(text, Rect::make(b.midX() - size.width / 2,

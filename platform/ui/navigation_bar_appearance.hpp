@@ -9,6 +9,9 @@ namespace platform {
 struct NavigationBarAppearance : BarAppearance {
   TextAttributes titleTextAttributes;
   TextAttributes largeTitleTextAttributes;
+  /// The colour of both titles as an asset, resolved for the bar's appearance when drawn; wins
+  /// over the attributes' own colour.
+  std::optional<DynamicColor> titleColor;
 
   bool operator==(const NavigationBarAppearance&) const = default;
 };

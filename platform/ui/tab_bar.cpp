@@ -33,6 +33,11 @@ void TabBar::setSelectedItem(std::shared_ptr<TabBarItem> item) {
   setNeedsDisplay();
 }
 
+std::optional<Color> TabBar::unselectedItemTintColor() const {
+  if (!unselectedTint_) return std::nullopt;
+  return traitCollection().resolve(*unselectedTint_);
+}
+
 std::optional<std::size_t> TabBar::selectedIndex() const {
   auto it = std::find(items_.begin(), items_.end(), selected_);
   if (!selected_ || it == items_.end()) return std::nullopt;
@@ -83,7 +88,8 @@ void TabBar::draw(GraphicsContext& context, const Rect& rect) {
   for (std::size_t i = 0; i < items_.size(); ++i) {
     const auto& item = items_[i];
     const bool selected = item == selected_;
-    const Color tint = selected ? tintColor() : unselectedTint_.value_or(kDefaultUnselected);
+    const Color tint =
+        selected ? tintColor() : unselectedItemTintColor().value_or(kDefaultUnselected);
     const Rect slot = itemFrame(i);
     const auto& image = selected ? item->selectedImage() : item->image();
     if (image) {

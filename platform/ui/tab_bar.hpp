@@ -77,8 +77,15 @@ class TabBar : public View {
   void setSelectedItem(std::shared_ptr<TabBarItem> item);
   std::optional<std::size_t> selectedIndex() const;
 
-  std::optional<Color> unselectedItemTintColor() const { return unselectedTint_; }
+  /// For the bar's current appearance.
+  std::optional<Color> unselectedItemTintColor() const;
   void setUnselectedItemTintColor(std::optional<Color> color) {
+    unselectedTint_.reset();
+    if (color) unselectedTint_ = DynamicColor{*color, *color};
+    setNeedsDisplay();
+  }
+  /// A colour asset, resolved for the bar's appearance when drawn.
+  void setUnselectedItemTintColor(const DynamicColor& color) {
     unselectedTint_ = color;
     setNeedsDisplay();
   }
@@ -118,7 +125,7 @@ class TabBar : public View {
 
   std::vector<std::shared_ptr<TabBarItem>> items_;
   std::shared_ptr<TabBarItem> selected_;
-  std::optional<Color> unselectedTint_;
+  std::optional<DynamicColor> unselectedTint_;
   TabBarAppearance standard_;
   std::optional<TabBarAppearance> scrollEdge_;
   std::function<void(std::size_t)> selectionHandler_;

@@ -228,7 +228,7 @@ void View::resolveDynamicColors(const TraitCollection& traits) {
 
 Color View::tintColor() const {
   for (const View* v = this; v != nullptr;) {
-    if (v->tint_) return *v->tint_;
+    if (v->tint_) return traitCollection().resolve(*v->tint_);
     auto sup = v->superview();
     v = sup.get();
   }
@@ -236,8 +236,17 @@ Color View::tintColor() const {
 }
 
 void View::setTintColor(std::optional<Color> color) {
-  tint_ = color;
+  if (color) {
+    setTintColor(DynamicColor{*color, *color});
+    return;
+  }
+  tint_.reset();
   setNeedsDisplayInSubtree();  // subviews without a tint of their own draw with this one
+}
+
+void View::setTintColor(const DynamicColor& color) {
+  tint_ = color;
+  setNeedsDisplayInSubtree();
 }
 
 void View::setNeedsDisplayInSubtree() {

@@ -135,6 +135,8 @@ class View : public std::enable_shared_from_this<View> {
   /// The tint colour: the view's own, else the superview's, else the system blue.
   Color tintColor() const;
   void setTintColor(std::optional<Color> color);
+  /// A colour asset as the tint: resolved for the appearance of the view that asks for it.
+  void setTintColor(const DynamicColor& color);
   ContentMode contentMode() const { return contentMode_; }
   void setContentMode(ContentMode mode) {
     contentMode_ = mode;
@@ -326,7 +328,7 @@ class View : public std::enable_shared_from_this<View> {
   std::weak_ptr<View> superview_;
   std::vector<std::shared_ptr<View>> subviews_;
   std::optional<DynamicColor> dynamicBackground_;
-  std::optional<Color> tint_;
+  std::optional<DynamicColor> tint_;
   bool opaque_ = false;
   ContentMode contentMode_ = ContentMode::scaleToFill;
   int tag_ = 0;

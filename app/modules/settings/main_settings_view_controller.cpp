@@ -67,6 +67,7 @@ void MainSettingsViewController::viewDidLoad() {
     appearance.configureWithTransparentBackground();
     appearance.titleTextAttributes = edge->titleTextAttributes;
     appearance.largeTitleTextAttributes = edge->largeTitleTextAttributes;
+    appearance.titleColor = edge->titleColor;
     item->setScrollEdgeAppearance(appearance);
   } else {
     item->setScrollEdgeAppearance(std::nullopt);

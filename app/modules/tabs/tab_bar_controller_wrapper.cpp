@@ -50,8 +50,8 @@ void MainTabBarController::hideEditingPanel() {
   platform::View::animate(kPanelFade, [panel] { panel->setAlpha(0); });
 }
 
-void TabBarDecorator::decorate(platform::TabBar& tabBar, const platform::Color& tintColor,
-                               const platform::Color& unselectedTintColor,
+void TabBarDecorator::decorate(platform::TabBar& tabBar, const platform::DynamicColor& tintColor,
+                               const platform::DynamicColor& unselectedTintColor,
                                std::optional<platform::Color> topLineColor,
                                std::shared_ptr<const platform::Image> backgroundImage) {
   tabBar.setTintColor(tintColor);

@@ -40,8 +40,8 @@ class MainTabBarController : public platform::TabBarController, public EditingPa
 /// line along the top edge, long enough for either orientation.
 class TabBarDecorator {
  public:
-  static void decorate(platform::TabBar& tabBar, const platform::Color& tintColor,
-                       const platform::Color& unselectedTintColor,
+  static void decorate(platform::TabBar& tabBar, const platform::DynamicColor& tintColor,
+                       const platform::DynamicColor& unselectedTintColor,
                        std::optional<platform::Color> topLineColor,
                        std::shared_ptr<const platform::Image> backgroundImage);
   static void decorate(platform::TabBar& tabBar, const TabBarStyle& style) {

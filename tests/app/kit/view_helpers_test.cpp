@@ -6,6 +6,7 @@
 #include "app/kit/decorators.hpp"
 #include "app/kit/device_extensions.hpp"
 #include "app/kit/device_family.hpp"
+#include "app/kit/named_colors.hpp"
 #include "app/kit/navigation_bar_gradient.hpp"
 #include "app/kit/styles.hpp"
 #include "app/kit/tab_bar_hiding.hpp"
@@ -190,7 +191,8 @@ TEST(DecoratorsTest, TheNavigationBarGetsAStretchedGradientOnAPhone) {
   EXPECT_EQ(standard.titleTextAttributes.font->pointSize(), 16);
   EXPECT_EQ(standard.largeTitleTextAttributes.font->pointSize(), 28);
   EXPECT_TRUE(bar.prefersLargeTitles());
-  EXPECT_EQ(bar.tintColor(), style.tintColor);
+  EXPECT_EQ(bar.tintColor(), style.tintColor.light);
+  EXPECT_EQ(standard.titleColor, color(NamedColor::kvLightGray));
 
   // The gradient: dark at both ends, lighter just left of the middle.
   const auto& image = *standard.backgroundImage;

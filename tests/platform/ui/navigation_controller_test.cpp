@@ -5,6 +5,7 @@
 #include "platform/foundation/testing/task_environment.hpp"
 #include "platform/ui/animation.hpp"
 #include "platform/ui/renderer.hpp"
+#include "platform/ui/tab_bar.hpp"
 #include "platform/ui/window.hpp"
 
 namespace platform {
@@ -153,6 +154,60 @@ TEST_F(NavigationControllerTest, HiddenBarGivesTheWholeHeightToTheContent) {
   EXPECT_TRUE(nav->navigationBar()->isHidden());
   EXPECT_EQ(root->view()->convert(Point{0, 0}, window.get()).y, 0);
   EXPECT_EQ(root->view()->bounds().height(), 480);
+}
+
+// Colour assets on the bars are resolved for the appearance each time they are drawn, so a
+// switch to dark changes the title, the tints and the unselected tab items without setting them
+// again.
+TEST(BarColourAssetsTest, TitleAndTintsFollowTheAppearance) {
+  const DynamicColor titleAsset{Color{1, 0, 0, 1}, Color{0, 1, 0, 1}};
+  const DynamicColor tintAsset{Color::white(), Color::black()};
+  const DynamicColor unselectedAsset{Color{0, 0, 1, 1}, Color{1, 1, 0, 1}};
+  auto window = Window::create(Rect::make(0, 0, 390, 200));
+  auto bar = std::make_shared<NavigationBar>(Rect::make(0, 0, 390, 44));
+  auto tabs = std::make_shared<TabBar>(Rect::make(0, 100, 390, 49));
+  window->addSubview(bar);
+  window->addSubview(tabs);
+  NavigationBarAppearance look;
+  look.configureWithOpaqueBackground();
+  look.backgroundColor = Color::white();
+  look.titleTextAttributes.foregroundColor = Paint{Color::black()};  // the asset wins
+  look.titleColor = titleAsset;
+  bar->setStandardAppearance(look);
+  bar->setItems({std::make_shared<NavigationItem>("MMMMMM")});
+  bar->setTintColor(tintAsset);
+  tabs->setUnselectedItemTintColor(unselectedAsset);
+
+  // The title's strongest ink along the bar's middle row.
+  auto titleInk = [&] {
+    auto image = Renderer::render(*bar, 1);
+    Color strongest = Color::white();
+    for (int x = 140; x < 250; ++x) {
+      const Color c = image->pixel(x, 22);
+      if (c.red + c.green + c.blue < strongest.red + strongest.green + strongest.blue) {
+        strongest = c;
+      }
+    }
+    return strongest;
+  };
+  const Color light = titleInk();
+  EXPECT_GT(light.red, 0.8);
+  EXPECT_LT(light.green, 0.3);
+  EXPECT_EQ(bar->tintColor(), Color::white());
+  EXPECT_EQ(tabs->unselectedItemTintColor(), (Color{0, 0, 1, 1}));
+
+  TraitCollection dark = window->windowTraits();
+  dark.userInterfaceStyle = UserInterfaceStyle::dark;
+  window->setWindowTraits(dark);
+  const Color darkInk = titleInk();
+  EXPECT_GT(darkInk.green, 0.8);
+  EXPECT_LT(darkInk.red, 0.3);
+  EXPECT_EQ(bar->tintColor(), Color::black());
+  EXPECT_EQ(tabs->unselectedItemTintColor(), (Color{1, 1, 0, 1}));
+
+  // A plain colour set afterwards is the same in both appearances.
+  tabs->setUnselectedItemTintColor(Color::white());
+  EXPECT_EQ(tabs->unselectedItemTintColor(), Color::white());
 }
 
 TEST_F(NavigationControllerTest, TheBarDrawsItsBackgroundLineAndCentredTitle) {

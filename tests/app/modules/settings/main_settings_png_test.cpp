@@ -24,7 +24,7 @@ class MainSettingsPNGTest : public testing::SettingsScreenFixture {
     install(platform::DeviceProfile::phone());
     app->setUserInterfaceStyle(style);
     screen = MainSettingsViewController::make([](SettingsOption) {});
-    present(screen);
+    present(screen, true);
     cloud->deliverAnswers();
     env.runUntilIdle();
     window->layoutIfNeeded();
@@ -62,6 +62,15 @@ TEST_F(MainSettingsPNGTest, TitlesStandOutAndTheChosenSegmentIsMarked) {
     SCOPED_TRACE(dark ? "dark" : "light");
     open(style);
     ASSERT_TRUE(shot->writePNG(documents / (dark ? "settings-dark.png" : "settings-light.png")));
+    // The large title over the black table, in the bar's light grey.
+    const platform::Rect bar = navigation->navigationBar()->frame();
+    double brightest = 0;
+    for (int y = static_cast<int>(bar.minY()); y < static_cast<int>(bar.maxY()); ++y) {
+      for (int x = 0; x < static_cast<int>(bar.width() / 2); ++x) {
+        brightest = std::max(brightest, luminance(pixelIn(*window, {x + 0.5, y + 0.5})));
+      }
+    }
+    EXPECT_GT(brightest, 0.7) << "the title is drawn";
     auto& table = *screen->tableView;
     for (std::size_t row = 0; row < 5; ++row) {
       auto cell = table.cellForRow({0, row});

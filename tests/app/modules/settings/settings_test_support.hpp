@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "app/core/injected_values.hpp"
+#include "app/kit/decorators.hpp"
 #include "app/kit/localization_key.hpp"
+#include "app/kit/styles.hpp"
 #include "app/services/analytics_logger.hpp"
 #include "app/storage/app_user_settings.hpp"
 #include "app/storage/defaults_storage.hpp"
@@ -76,11 +78,14 @@ class SettingsScreenFixture : public storage_test::StoreFixture {
     app = platform::Application::create(profile, notifications);
     profile_ = profile;
   }
-  /// A window of the installed device showing `screen` in a navigation controller.
-  void present(const std::shared_ptr<platform::ViewController>& screen) {
+  /// A window of the installed device showing `screen` in a navigation controller, whose bar is
+  /// decorated as the app's tabs decorate theirs when `decorated`.
+  void present(const std::shared_ptr<platform::ViewController>& screen, bool decorated = false) {
     window = platform::Window::create(
         platform::Rect::make(0, 0, profile_.screenWidth, profile_.screenHeight), app->mainScreen());
     navigation = std::make_shared<platform::NavigationController>(screen);
+    if (decorated)
+      NavigationDecorator::decorate(*navigation->navigationBar(), sharedNavigationBarStyle());
     window->setRootViewController(navigation);
     window->makeKeyAndVisible();
     window->layoutIfNeeded();
