@@ -5,6 +5,7 @@
 
 #include "app/bridge/shared/app_group.hpp"
 #include "platform/foundation/app_opener.hpp"
+#include "programs/korvane-open/open_report.hpp"
 
 namespace korvane {
 
@@ -68,26 +69,7 @@ int runOpenCommand(const std::vector<std::string>& arguments,
   if (!request) request = platform::LocalRequest{Kind::openURL, std::string(kAppOpenURL)};
 
   const platform::AppOpenResult result = platform::AppOpener(options).open(*request);
-  switch (result.outcome) {
-    case platform::AppOpenOutcome::delivered:
-      if (result.dialog) {
-        out << *result.dialog << "\n";
-      } else {
-        out << "delivered " << request->value << "\n";
-      }
-      return kOpenExitDelivered;
-    case platform::AppOpenOutcome::launched:
-      out << "launched " << request->value << "\n";
-      return kOpenExitDelivered;
-    case platform::AppOpenOutcome::refused:
-      err << "korvane-open: the app refused " << request->value << ": " << result.detail << "\n";
-      return kOpenExitRefused;
-    case platform::AppOpenOutcome::notRunning:
-    case platform::AppOpenOutcome::unreachable:
-      break;
-  }
-  err << "korvane-open: " << result.detail << "\n";
-  return kOpenExitNoApp;
+  return reportAppOpenResult(result, request->value, "korvane-open", out, err);
 }
 
 }  // namespace korvane

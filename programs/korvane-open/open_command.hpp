@@ -19,12 +19,9 @@
 #include <string>
 #include <vector>
 
-namespace korvane {
+#include "programs/korvane-open/open_report.hpp"
 
-inline constexpr int kOpenExitDelivered = 0;
-inline constexpr int kOpenExitUsage = 2;
-inline constexpr int kOpenExitNoApp = 3;
-inline constexpr int kOpenExitRefused = 4;
+namespace korvane {
 
 /// Runs korvane-open with `arguments` (without the program name); `environment` looks up
 /// KORVANE_LAUNCH. Returns the exit code.
