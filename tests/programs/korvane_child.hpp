@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/files.hpp"
 #include "tests/support/child_process.hpp"
 
 namespace korvane::testing_support {
@@ -19,6 +20,34 @@ class Child : public ChildProcess {
   Child(const std::vector<std::string>& arguments, const std::filesystem::path& errFile,
         const std::vector<std::string>& environment = {})
       : ChildProcess(KORVANE_BINARY, arguments, {errFile, environment}) {}
+};
+
+/// A scratch folder for tests whose children talk over the request socket: a data folder and a
+/// private runtime folder of the test's own, so the socket is the test's, never the user's.
+class RequestScratch {
+ public:
+  explicit RequestScratch(std::string_view prefix) : scratch_(prefix) {
+    std::filesystem::create_directory(runtime());
+    std::filesystem::permissions(runtime(), std::filesystem::perms::owner_all);
+  }
+  const std::filesystem::path& folder() const { return scratch_.path(); }
+  std::filesystem::path data() const { return folder() / "data"; }
+  std::filesystem::path runtime() const { return folder() / "runtime"; }
+  /// The children's environment: the runtime folder, `launch` as the launch command (none from
+  /// the test's environment) and `extra` NAME=value entries.
+  std::vector<std::string> environment(const std::string& launch = "",
+                                       std::vector<std::string> extra = {}) const {
+    extra.insert(extra.begin(),
+                 {"XDG_RUNTIME_DIR=" + runtime().string(), "KORVANE_LAUNCH=" + launch});
+    return extra;
+  }
+  /// The text of a file in the folder (a child's stderr); empty when there is none.
+  std::string text(const std::string& name) const {
+    return platform::files::read(folder() / name).value_or("");
+  }
+
+ private:
+  platform::files::ScratchDirectory scratch_;
 };
 
 /// Rows of a table of the trip store (SQLite, read-only); -1 when it cannot be read.

@@ -1,0 +1,45 @@
+#pragma once
+
+// tamsel's command line: parsed into TamselOptions or refused with a message that names the bad
+// argument.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/ui/device_profile.hpp"
+#include "platform/ui/trait_collection.hpp"
+
+namespace korvane {
+
+enum class TamselCommand { show, watch, update, tap };
+
+struct TamselOptions {
+  TamselCommand command = TamselCommand::show;
+  std::optional<std::filesystem::path> dataDirectory;  // none: the environment's
+  platform::DeviceProfile device = platform::DeviceProfile::phone();
+  platform::UserInterfaceStyle appearance = platform::UserInterfaceStyle::light;
+  std::optional<std::string> locale;
+  double scale = 0;  // 0: the device's
+  std::optional<std::filesystem::path> png;
+  bool text = false;
+  std::optional<std::string> launchCommand;
+  bool noContext = false;
+};
+
+struct TamselUsageError {
+  std::string message;
+};
+
+/// Parses the arguments after the program name; `environment` looks up KORVANE_LAUNCH.
+std::variant<TamselOptions, TamselUsageError> parseTamselOptions(
+    const std::vector<std::string>& arguments,
+    const std::function<const char*(const char*)>& environment);
+
+/// The text a usage error prints after its message.
+const char* tamselUsageText();
+
+}  // namespace korvane
