@@ -10,8 +10,11 @@ platform::intents::IntentResult StartRideIntent::perform() {
 }
 
 std::vector<platform::intents::AppShortcut> AppShortcuts::appShortcuts() const {
-  return {
-      {startRideIntentFactory(), {kPhrase}, "Shortcuts__StartRide_ShortTitle", kSystemImageName}};
+  return {{startRideIntentFactory(),
+           {kPhrase},
+           "Shortcuts__StartRide_ShortTitle",
+           kSystemImageName,
+           StartRideIntent::kName}};
 }
 
 platform::intents::AppIntentFactory AppShortcuts::startRideIntentFactory() const {

@@ -37,6 +37,7 @@ struct AppShortcut {
   std::vector<std::string> phrases;
   std::string shortTitleKey;  // localisation key
   std::string systemImageName;
+  std::string intentName;  // the name the app registers the intent under (AppIntentRegistry)
 };
 
 class AppShortcutsProvider {
