@@ -1,11 +1,13 @@
 #include "programs/korvane-assistant/assistant_command.hpp"
 
+#include <unicode/stringoptions.h>
 #include <unicode/unistr.h>
 
 #include <charconv>
 #include <filesystem>
 #include <optional>
 
+#include "app/bridge/shared/open_report.hpp"
 #include "app/bridge/start_ride_intent.hpp"
 #include "platform/foundation/app_opener.hpp"
 #include "platform/foundation/clock.hpp"
@@ -15,7 +17,6 @@
 #include "platform/intents/intent.hpp"
 #include "platform/intents/start_workout_intent.hpp"
 #include "programs/korvane-assistant/extension_process.hpp"
-#include "programs/korvane-open/open_report.hpp"
 
 namespace korvane::assistant {
 

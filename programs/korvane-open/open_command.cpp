@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "app/bridge/shared/app_group.hpp"
+#include "app/bridge/shared/open_report.hpp"
 #include "platform/foundation/app_opener.hpp"
-#include "programs/korvane-open/open_report.hpp"
 
 namespace korvane {
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "programs/korvane-open/open_report.hpp"
+#include "app/bridge/shared/open_report.hpp"
 
 namespace korvane {
 

@@ -6,13 +6,13 @@
 
 #include "app/bridge/shared/app_group.hpp"
 #include "app/bridge/shared/app_group_defaults_storage.hpp"
+#include "app/bridge/shared/open_report.hpp"
 #include "extensions/tamsel/tamsel_bundle.hpp"
 #include "extensions/tamsel/widget_view_controller.hpp"
 #include "platform/foundation/locale.hpp"
 #include "platform/foundation/run_loop.hpp"
 #include "platform/foundation/sandbox.hpp"
 #include "platform/today/today_host.hpp"
-#include "programs/korvane-open/open_report.hpp"
 #include "programs/tamsel/tamsel_options.hpp"
 
 namespace korvane {
@@ -91,6 +91,9 @@ int runTamselCommand(const std::vector<std::string>& arguments,
   if (options.command == TamselCommand::tap && !options.noContext) {
     platform::AppOpenerOptions opener;
     opener.launchCommand = options.launchCommand;
+    if (options.timeoutMilliseconds) {
+      opener.timeout = std::chrono::milliseconds(*options.timeoutMilliseconds);
+    }
     hostOptions.context = std::make_shared<platform::today::ExtensionContext>(opener);
   }
   std::shared_ptr<WidgetViewController> widget;

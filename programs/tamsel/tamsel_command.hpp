@@ -8,7 +8,8 @@
 //                                       PNG) at every change of the app's payload, until SIGINT
 //                                       or SIGTERM
 //   tamsel update                       asks it to update and prints the result ("newData")
-//   tamsel tap [--launch CMD]           taps it: it opens the app ("orrashi-korvane://");
+//   tamsel tap [--launch CMD] [--timeout MS]
+//                                       taps it: it opens the app ("orrashi-korvane://");
 //                                       --no-context taps a widget without an extension context
 // The data folder is --data-dir, else KORVANE_DATA_DIR's (and the default's).
 // Exit codes: 0 done; 1 the PNG could not be written or a tap opened nothing; 2 usage; a tap's

@@ -31,7 +31,7 @@ const char* tamselUsageText() {
   return "usage: tamsel show [--png FILE] [--text]\n"
          "       tamsel watch [--png FILE]\n"
          "       tamsel update\n"
-         "       tamsel tap [--launch CMD | --no-context]\n"
+         "       tamsel tap [--launch CMD] [--timeout MS] | tamsel tap --no-context\n"
          "  common: [--data-dir DIR] [--device phone|phone-classic|tablet]\n"
          "          [--appearance light|dark] [--locale ID] [--scale N]\n";
 }
@@ -50,7 +50,9 @@ std::variant<TamselOptions, TamselUsageError> parseTamselOptions(
   const auto allowed = [&](const std::string& flag) {
     if (flag == "--png") return *command == TamselCommand::show || *command == TamselCommand::watch;
     if (flag == "--text") return *command == TamselCommand::show;
-    if (flag == "--launch" || flag == "--no-context") return *command == TamselCommand::tap;
+    if (flag == "--launch" || flag == "--no-context" || flag == "--timeout") {
+      return *command == TamselCommand::tap;
+    }
     return flag == "--data-dir" || flag == "--device" || flag == "--appearance" ||
            flag == "--locale" || flag == "--scale";
   };
@@ -89,6 +91,14 @@ std::variant<TamselOptions, TamselUsageError> parseTamselOptions(
       options.png = value;
     } else if (flag == "--launch") {
       options.launchCommand = value;
+    } else if (flag == "--timeout") {
+      int milliseconds = 0;
+      const auto [end, error] =
+          std::from_chars(value.data(), value.data() + value.size(), milliseconds);
+      if (error != std::errc() || end != value.data() + value.size() || milliseconds <= 0) {
+        return TamselUsageError{"--timeout takes a positive number of milliseconds"};
+      }
+      options.timeoutMilliseconds = milliseconds;
     }
   }
   if (options.noContext && options.launchCommand &&

@@ -27,6 +27,7 @@ struct TamselOptions {
   std::optional<std::filesystem::path> png;
   bool text = false;
   std::optional<std::string> launchCommand;
+  std::optional<int> timeoutMilliseconds;  // how long a tap waits for the app's answer
   bool noContext = false;
 };
 

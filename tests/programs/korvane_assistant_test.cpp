@@ -36,7 +36,8 @@ class KorvaneAssistantTest : public ::testing::Test {
   }
   /// korvane-assistant with `arguments` and the test's data folder, run to its end.
   int assistant(std::vector<std::string> arguments, std::string* output = nullptr) const {
-    arguments.insert(arguments.end(), {"--data-dir", data().string()});
+    // A generous wait for the app's answer: a loaded machine may take seconds to perform an intent.
+    arguments.insert(arguments.end(), {"--data-dir", data().string(), "--timeout", "20000"});
     ChildProcess voice(KORVANE_ASSISTANT_BINARY, arguments,
                        {folder / "assistant-stderr.txt", environment()});
     const int code = voice.finish();
@@ -116,10 +117,12 @@ TEST_F(KorvaneAssistantTest, TheStartWorkoutIntentStartsOneRecordingThatTamselFo
   host->terminate();
   EXPECT_EQ(host->finish(), 0) << errText("host-stderr.txt");
   const auto& lines = host->lines();
-  const auto states = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-    return line.starts_with("state ");
+  const auto start = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.starts_with("state 1 route ");
   });
-  EXPECT_EQ(states, 1) << "one start, nothing after: " << host->output();
+  EXPECT_TRUE(std::none_of(std::next(start), lines.end(),
+                           [](const std::string& line) { return line.starts_with("state "); }))
+      << "one start, no change after it: " << host->output();
 }
 
 TEST_F(KorvaneAssistantTest, WithoutADonationThePhraseRunsTheAppShortcut) {

@@ -37,10 +37,10 @@ class TamselTest : public ::testing::Test {
     if (output) *output = widget.output();
     return code;
   }
-  void appStores(const korvane::WidgetData& data) const {
+  void appStores(const korvane::WidgetData& payload) const {
     korvane::AppGroupDefaultsStorage(
         korvane::AppGroupDefaultsStorage::openSuite(platform::Sandbox(data())))
-        .store(data);
+        .store(payload);
   }
 
   korvane::testing_support::RequestScratch scratch{"tamsel"};
@@ -86,7 +86,9 @@ TEST_F(TamselTest, ShowPrintsAndDrawsTheRowsOfEachState) {
     for (int row = 0; row < 3; ++row) {
       const double top = row * 35.0;
       EXPECT_GT(darkTextPixels(*image, 16, 120, top + 8, top + 27), 20) << c.rows << row;
-      if (row > 0) EXPECT_GT(darkTextPixels(*image, 240, 342, top + 8, top + 27), 20) << c.rows;
+      if (row > 0) {
+        EXPECT_GT(darkTextPixels(*image, 240, 342, top + 8, top + 27), 20) << c.rows;
+      }
     }
   }
   std::string output;
@@ -114,7 +116,7 @@ TEST_F(TamselTest, ATapBringsTheRunningAppForwardAndStartsNothing) {
              folder / "host-stderr.txt", environment());
   ASSERT_TRUE(host.waitFor("listening ")) << host.output();
   std::string output;
-  ASSERT_EQ(tamsel({"tap"}, &output), 0) << errText();
+  ASSERT_EQ(tamsel({"tap", "--timeout", "20000"}, &output), 0) << errText();
   EXPECT_EQ(output, "delivered orrashi-korvane://\n");
   EXPECT_TRUE(host.waitFor("open-url orrashi-korvane:// refused")) << host.output();
   EXPECT_EQ(tamsel({"tap", "--no-context"}), 0) << errText();

@@ -1,4 +1,4 @@
-#include "programs/korvane-open/open_report.hpp"
+#include "app/bridge/shared/open_report.hpp"
 
 namespace korvane {
 
