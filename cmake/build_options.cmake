@@ -30,7 +30,9 @@ foreach(linker IN ITEMS mold lld)
   endif()
 endforeach()
 
-add_compile_options(-Wall -Wextra -Wpedantic -Wno-unused-parameter)
+# Structs give their members defaults, and an aggregate initialised in part is meant to keep
+# them: -Wextra's missing-field-initializers would flag each such use.
+add_compile_options(-Wall -Wextra -Wpedantic -Wno-unused-parameter -Wno-missing-field-initializers)
 # Every file compiles with -pthread, as glib's and GoogleTest's flags ask of those that use them,
 # so one precompiled header fits every target.
 add_compile_options(-pthread)
@@ -41,6 +43,12 @@ if(KORVANE_SANITIZE)
   # Debug, so assertions stay on.
   add_compile_options(-O1 -g1 -fno-omit-frame-pointer -fno-optimize-sibling-calls
                       -fsanitize=address,undefined -fno-sanitize-recover=undefined)
+  # GCC's flow analysis under the sanitizers' instrumentation reports values as maybe
+  # uninitialised that are not (inside the standard library's regex and function), as its manual
+  # warns; the optimised builds keep the warning.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-maybe-uninitialized)
+  endif()
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(KORVANE_FUZZ)

@@ -12,6 +12,7 @@
 #include "app/modules/active_trip/trip_start_gates.hpp"
 #include "app/services/store_review_helper.hpp"
 #include "platform/ui/application.hpp"
+#include "platform/ui/nib.hpp"
 
 namespace korvane {
 
