@@ -291,6 +291,12 @@ TEST_F(TripLogTest, EditModeFollowsTheSelection) {
   auto bar = panel();
   ASSERT_TRUE(bar);
   EXPECT_EQ(bar->alpha(), 1);
+  // Laid out, it lies over the tab buttons it stands in for, above them.
+  container()->view()->layoutIfNeeded();
+  const platform::Rect tabButtons = container()->bottomPanel->tabBarFrame();
+  EXPECT_GT(tabButtons.height(), 0);
+  EXPECT_EQ(bar->frame(), tabButtons);
+  EXPECT_EQ(container()->bottomPanel->subviews().back(), bar);
   EXPECT_EQ(bar->exportButton->title(platform::ControlState::normal), text("Action__Export"));
   EXPECT_EQ(bar->deleteButton->title(platform::ControlState::normal), text("Action__Delete"));
   EXPECT_EQ(bar->horizontalConstraints.front()->constant(), 16);

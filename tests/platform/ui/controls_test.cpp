@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/foundation/testing/task_environment.hpp"
 #include "platform/graphics/image.hpp"
 #include "platform/ui/activity_indicator_view.hpp"
