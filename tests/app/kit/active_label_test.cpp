@@ -314,8 +314,9 @@ TEST_F(ActiveLabelTest, HashtagFilterAppliesAtOnce) {
   label->setText("#keep #drop");
   label->setHashtagFilter([](const std::string& tag) { return tag == "keep"; });
   for (const auto& [type, entries] : label->activeElements()) {
-    if (type == ActiveType::hashtag())
+    if (type == ActiveType::hashtag()) {
       EXPECT_EQ(found(entries), (std::vector<Found>{{0, 5, "keep"}}));
+    }
   }
 }
 

@@ -173,7 +173,7 @@ TEST(NmeaReplaySourceTest, AFileReadInPiecesGivesWhatTheWholeTextGives) {
   // newline: the file is read line by line, never whole.
   std::string text = "# pieces\n";
   for (int second = 0; second < 3000; ++second) {
-    char time[16];
+    char time[32];  // room for any int the compiler cannot rule out
     std::snprintf(time, sizeof time, "%02d%02d%02d.00", 10 + second / 3600, second / 60 % 60,
                   second % 60);
     text +=

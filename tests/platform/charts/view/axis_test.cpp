@@ -57,7 +57,9 @@ TEST(AxisTest, DefaultLabelsSitAtMultiplesOfANiceInterval) {
       EXPECT_NEAR(axis->entries[i], c.entries[i], 1e-9) << c.name << " at " << i;
       EXPECT_FALSE(std::signbit(axis->entries[i]) && axis->entries[i] == 0) << c.name;
     }
-    if (!c.entries.empty()) EXPECT_EQ(axis->decimals, c.decimals) << c.name;
+    if (!c.entries.empty()) {
+      EXPECT_EQ(axis->decimals, c.decimals) << c.name;
+    }
   }
 }
 
