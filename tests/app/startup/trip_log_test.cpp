@@ -423,7 +423,9 @@ TEST_F(TripLogTest, VisibleCardsSlideAndOthersAreReloaded) {
   EXPECT_EQ(firstCard->checkboxImage.lock()->superview()->alpha(), 1);
   // Every card that exists is in edit mode; those made later take it from their row.
   for (std::size_t row = 0; row < 12; ++row) {
-    if (auto c = card(row)) EXPECT_TRUE(c->isEditing()) << row;
+    if (auto c = card(row)) {
+      EXPECT_TRUE(c->isEditing()) << row;
+    }
   }
   collection.setContentOffset(
       platform::Point{collection.contentOffset().x, collection.contentSize().height - 200});
