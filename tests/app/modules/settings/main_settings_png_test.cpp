@@ -82,7 +82,9 @@ TEST_F(MainSettingsPNGTest, TitlesStandOutAndTheChosenSegmentIsMarked) {
       } else if (auto common = std::dynamic_pointer_cast<CommonCell>(cell)) {
         title = common->titleLabel;
       }
-      if (title) EXPECT_GT(contrastIn(*title, ground), 0.5) << "row " << row << " title";
+      if (title) {
+        EXPECT_GT(contrastIn(*title, ground), 0.5) << "row " << row << " title";
+      }
     }
     // Average speed "Overall" and location "Coordinates": the marker sits under the chosen
     // segment, whose inner edge differs from the same spot of the other segment.
