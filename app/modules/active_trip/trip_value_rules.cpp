@@ -47,6 +47,15 @@ double TripValueRules::averageAltitude(const trellium::Route& route) {
   return (info.minElevation + info.maxElevation) * 0.5;
 }
 
+TripValueRules::RouteTexts TripValueRules::routeTexts(const trellium::Route& route,
+                                                      SettingsAverageSpeedType averageType) const {
+  const auto& time = route.timeInfo();
+  return {
+      durationText(time ? time->allTime : 0),      durationText(travelTime(route)),
+      durationText(time ? time->stoppedTime : 0),  speedText(route.additionalInfo().maxSpeed),
+      speedText(averageSpeed(route, averageType)), distanceText(route.additionalInfo().distance)};
+}
+
 std::string TripValueRules::speedText(double metresPerSecond) const {
   return units_.speedText(metresPerSecond, kFractionDigits, "");
 }

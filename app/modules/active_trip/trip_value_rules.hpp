@@ -45,6 +45,17 @@ class TripValueRules {
   std::string distanceText(double metres) const;
   std::string altitudeText(double metres, int fractionDigits = 1) const;
 
+  /// A trip's running figures as the live panels write them.
+  struct RouteTexts {
+    std::string allTime;
+    std::string travelTime;
+    std::string stoppedTime;
+    std::string maxSpeed;
+    std::string averageSpeed;
+    std::string distance;
+  };
+  RouteTexts routeTexts(const trellium::Route& route, SettingsAverageSpeedType averageType) const;
+
   /// The text in the value font: number runs at `valueSize`, the rest at `unitSize`, both
   /// scaled to the screen unless `scaling` says fixed (the tablet's sizes).
   static platform::AttributedString present(

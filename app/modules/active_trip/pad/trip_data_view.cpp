@@ -121,15 +121,14 @@ std::vector<std::shared_ptr<DataViewCell>> TripDataView::routeCells() const {
 }
 
 void TripDataView::update(const trellium::Route& route) {
-  const TripValueRules rules(*InjectedValues::unitsProvider.get());
-  const auto& time = route.timeInfo();
-  presentValue(timeSummaryCell, TripValueRules::durationText(time ? time->allTime : 0));
-  presentValue(travelTimeCell, TripValueRules::durationText(TripValueRules::travelTime(route)));
-  presentValue(maxSpeedCell, rules.speedText(route.additionalInfo().maxSpeed));
-  presentValue(stoppedTimeCell, TripValueRules::durationText(time ? time->stoppedTime : 0));
-  presentValue(avgSpeedCell, rules.speedText(TripValueRules::averageSpeed(
-                                 route, InjectedValues::settings.get()->averageSpeedType())));
-  presentValue(distanceCell, rules.distanceText(route.additionalInfo().distance));
+  const auto texts = TripValueRules(*InjectedValues::unitsProvider.get())
+                         .routeTexts(route, InjectedValues::settings.get()->averageSpeedType());
+  presentValue(timeSummaryCell, texts.allTime);
+  presentValue(travelTimeCell, texts.travelTime);
+  presentValue(maxSpeedCell, texts.maxSpeed);
+  presentValue(stoppedTimeCell, texts.stoppedTime);
+  presentValue(avgSpeedCell, texts.averageSpeed);
+  presentValue(distanceCell, texts.distance);
 }
 
 void TripDataView::update(const trellium::LocationPoint& point) {

@@ -260,14 +260,13 @@ void ActiveRouteDataViewController::update(platform::Coordinate2D coordinate) {
 
 void ActiveRouteDataViewController::didUpdate(const trellium::RoutePtr& route) {
   if (!route) return;
-  const TripValueRules rules(*InjectedValues::unitsProvider.get());
-  const double stopped = route->timeInfo() ? route->timeInfo()->stoppedTime : 0;
-  present(travelTimeCell, TripValueRules::durationText(TripValueRules::travelTime(*route)));
-  present(maxSpeedCell, rules.speedText(route->additionalInfo().maxSpeed));
-  present(stoppedTimeCell, TripValueRules::durationText(stopped));
-  present(avgSpeedCell, rules.speedText(TripValueRules::averageSpeed(
-                            *route, InjectedValues::settings.get()->averageSpeedType())));
-  present(distanceCell, rules.distanceText(route->additionalInfo().distance));
+  const auto texts = TripValueRules(*InjectedValues::unitsProvider.get())
+                         .routeTexts(*route, InjectedValues::settings.get()->averageSpeedType());
+  present(travelTimeCell, texts.travelTime);
+  present(maxSpeedCell, texts.maxSpeed);
+  present(stoppedTimeCell, texts.stoppedTime);
+  present(avgSpeedCell, texts.averageSpeed);
+  present(distanceCell, texts.distance);
 }
 
 void ActiveRouteDataViewController::didChangeState() {

@@ -438,7 +438,6 @@ void PausedTripPulleyViewController::update(const trellium::Route& route) {
 PausedDataView::Model PausedTripPulleyViewController::summary(const trellium::Route& route) const {
   const TripValueRules rules(*services_.unitsProvider);
   const auto& info = route.additionalInfo();
-  const double allTime = route.timeInfo() ? route.timeInfo()->allTime : 0;
   // Without points the elevations still hold their starting values (the largest number and 0):
   // there is no altitude to show yet.
   const bool hasPoints = !route.locationPointsArray().empty();
@@ -446,12 +445,12 @@ PausedDataView::Model PausedTripPulleyViewController::summary(const trellium::Ro
   PausedDataView::Model model;
   model.name = route.name();
   model.placeholder = services_.defaultTitle(route);
-  model.timeSummary = TripValueRules::durationText(allTime);
-  model.distance = rules.distanceText(info.distance);
-  model.maxSpeed = rules.speedText(info.maxSpeed);
+  const auto texts = rules.routeTexts(route, services_.averageSpeedType());
+  model.timeSummary = texts.allTime;
+  model.distance = texts.distance;
+  model.maxSpeed = texts.maxSpeed;
   model.maxAltitude = hasPoints ? rules.altitudeText(info.maxElevation) : noValue;
-  model.avgSpeed =
-      rules.speedText(TripValueRules::averageSpeed(route, services_.averageSpeedType()));
+  model.avgSpeed = texts.averageSpeed;
   model.avgAltitude =
       hasPoints ? rules.altitudeText(TripValueRules::averageAltitude(route)) : noValue;
   return model;
