@@ -1,15 +1,19 @@
-// Cost of exporting a long trip as GPX, KML and CSV files, against the plainest way to put the
-// same number of bytes on disk, and against gpsbabel converting the same track GPX to GPX.
+// Exporting a long trip, against the plainest way to put the same bytes on disk, and end to end
+// against gpsbabel converting the same track GPX to GPX, in the same run.
 //
-//   Export/<format>/<points>   RouteExporter writing the file (stream, fsync, rename)
-//   GpsbabelGpxToGpx/<points>  `gpsbabel -i gpx -f <our file> -o gpx -F <out>` in a subprocess
+//   Export/<format>/<points>   RouteExporter writing a trip already in memory (stream, fsync,
+//                              rename). Counters: bytes, peak_rss_growth_MB (the resident
+//                              high-water mark during the export minus before it: what the export
+//                              adds, which must not grow with the trip), x_fwrite (best export
+//                              time over a bare fwrite loop of the same bytes plus fsync).
+//   GpxFileToGpx/<points>      a GPX file read by the app's reader, made a trip, exported as GPX;
+//                              against `gpsbabel -i gpx -f FILE -o gpx -F OUT` on the same file.
+//   SavedTripToGpx/<points>    the trip store opened, the trip read with its points, exported as
+//                              GPX; against gpsbabel converting that trip's GPX file.
 //
-// Counters: bytes (file size), peak_rss_growth_MB (the high-water mark of resident memory during
-// the export minus the resident memory before it: the trip itself is already in memory, so
-// this is what the export adds and must not grow with the trip), x_fwrite (best export time
-// over the best time of a bare fwrite loop of the same bytes followed by fsync), and on the
-// gpsbabel rows x_our_gpx (gpsbabel's time over our GPX export of the same track; above 1
-// means ours is faster).
+// The end-to-end rows run each pass in a process of its own (bench/child_pass.hpp), so that time
+// and peak memory are whole and comparable: ours_s, ours_MiB, gpsbabel_s, gpsbabel_MiB, and the
+// ratios x_gpsbabel (our time over gpsbabel's; below 1 is faster) and mem_x_gpsbabel.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -29,7 +33,11 @@
 #include "app/services/export/gpx_export_strategy.hpp"
 #include "app/services/export/kml_export_strategy.hpp"
 #include "app/services/export/route_exporter.hpp"
+#include "bench/child_pass.hpp"
+#include "bench/gpx_track_file.hpp"
+#include "bench/trip_store.hpp"
 #include "platform/foundation/files.hpp"
+#include "platform/location/gpx_replay_source.hpp"
 #include "tracking/location_point_calculator.hpp"
 #include "tracking/route.hpp"
 
@@ -110,11 +118,6 @@ double fwriteSeconds(std::uint64_t bytes, const std::string& path) {
   return std::chrono::duration<double>(Clock::now() - begin).count();
 }
 
-std::map<std::int64_t, double>& gpxSeconds() {
-  static std::map<std::int64_t, double> best;
-  return best;
-}
-
 std::shared_ptr<const korvane::RouteExportStrategy> strategy(const std::string& format) {
   if (format == "gpx") return std::make_shared<korvane::GPXExportStrategy>(kBerlin);
   if (format == "kml") return std::make_shared<korvane::KMLExportStrategy>(kEnglish, kBerlin);
@@ -147,7 +150,6 @@ void exportFormat(benchmark::State& state, const std::string& format) {
   for (int i = 0; i < 3; ++i) {
     bestFwrite = std::min(bestFwrite, fwriteSeconds(bytes, (scratch().path() / "fwrite").string()));
   }
-  if (format == "gpx") gpxSeconds()[state.range(0)] = best;
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
   state.counters["bytes"] = static_cast<double>(bytes);
   state.counters["peak_rss_growth_MB"] = static_cast<double>(peak - residentBefore) / 1024.0;
@@ -164,43 +166,116 @@ void BM_ExportCSV(benchmark::State& state) {
   exportFormat(state, "csv");
 }
 
-void BM_GpsbabelGpxToGpx(benchmark::State& state) {
-  if (std::system("command -v gpsbabel >/dev/null 2>&1") != 0) {
+// --- end to end against gpsbabel ---
+
+constexpr double kTripStart = 710928672;  // the creation time of trip()
+
+korvane::RouteExporter gpxExporter(const std::string& prefix) {
+  return korvane::RouteExporter(prefix, strategy("gpx"), nullptr, nullptr, kEnglish, kBerlin);
+}
+
+/// A GPX file to a GPX file through the app: its reader, the fixes made a trip, its exporter.
+bool convertWithOurs(const std::filesystem::path& input, const std::filesystem::path& folder) {
+  auto read = platform::readGpxFile(input);
+  std::vector<trellium::LocationPointPtr> points;
+  points.reserve(read.locations.size());
+  for (const auto& location : read.locations) {
+    auto point = std::make_shared<trellium::LocationPoint>(location);
+    point->setPointType(trellium::PointType::moving());
+    points.push_back(std::move(point));
+  }
+  std::vector<platform::Location>().swap(read.locations);  // the fixes live on as points
+  const double start = points.empty() ? 0 : points.front()->timestamp();
+  const trellium::Route route(std::make_shared<trellium::LocationPointCalculator>(),
+                              trellium::RouteAdditionalInfo(),
+                              std::make_shared<trellium::RouteTimeInfo>(), std::move(points), start);
+  return gpxExporter("converted_").exportRoute(route, folder).ok();
+}
+
+/// A store holding trip(points), and that trip's GPX file for gpsbabel; made once per size, in
+/// a child, so that this process never holds the trip.
+struct SavedTrip {
+  std::filesystem::path storeFolder;
+  std::filesystem::path gpx;
+};
+
+const SavedTrip& savedTrip(std::int64_t points) {
+  static std::map<std::int64_t, SavedTrip> made;
+  if (auto found = made.find(points); found != made.end()) return found->second;
+  SavedTrip saved{scratch().path() / ("store-" + std::to_string(points)),
+                  scratch().path() / ("saved-" + std::to_string(points) + ".gpx")};
+  korvane::bench::inChild([&] {
+    const trellium::Route& route = trip(points);
+    std::filesystem::create_directories(saved.storeFolder);
+    {
+      korvane::bench::TripStore store(saved.storeFolder, false);
+      store.storage->saveRoute(route);
+      store.storage->savePoints(route.locationPointsArray(), route.routeID());
+    }
+    const auto file = gpxExporter("saved_").exportRoute(route, scratch().path());
+    if (!file.ok()) return false;
+    std::filesystem::rename(file.value(), saved.gpx);
+    return true;
+  });
+  return made.emplace(points, saved).first->second;
+}
+
+/// The saved trip to a GPX file through the app: the store opened, the trip read, exported.
+bool exportSavedTrip(const SavedTrip& saved, const std::filesystem::path& folder) {
+  korvane::bench::TripStore store(saved.storeFolder, false);
+  const auto route = store.storage->route(trellium::Route::routeIdentifier(kTripStart),
+                                          korvane::WithPoints::yes);
+  return route && gpxExporter("exported_").exportRoute(*route, folder).ok();
+}
+
+korvane::bench::Pass gpsbabelGpxToGpx(const std::filesystem::path& input) {
+  return korvane::bench::spawned({"gpsbabel", "-i", "gpx", "-f", input.string(), "-o", "gpx",
+                                  "-F", (scratch().path() / "babel_out.gpx").string()});
+}
+
+void BM_GpxFileToGpx(benchmark::State& state) {
+  if (!korvane::bench::gpsbabelInstalled()) {
     state.SkipWithError("gpsbabel is not installed (scripts/setup installs it)");
     return;
   }
-  const trellium::Route& route = trip(state.range(0));
-  const korvane::RouteExporter exporter("babel_in_", strategy("gpx"), nullptr, nullptr, kEnglish,
-                                        kBerlin);
-  const auto input = exporter.exportRoute(route, scratch().path());
-  if (!input.ok()) {
-    state.SkipWithError("the input could not be written");
+  const auto input = korvane::bench::trackFile(static_cast<std::size_t>(state.range(0)));
+  korvane::bench::Pass ours, gpsbabel;
+  for (auto _ : state) {
+    ours.keepBest(korvane::bench::inChild([&] { return convertWithOurs(input, scratch().path()); }));
+    state.PauseTiming();
+    gpsbabel.keepBest(gpsbabelGpxToGpx(input));
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  korvane::bench::reportPair(state, ours, "gpsbabel", gpsbabel);
+}
+
+void BM_SavedTripToGpx(benchmark::State& state) {
+  if (!korvane::bench::gpsbabelInstalled()) {
+    state.SkipWithError("gpsbabel is not installed (scripts/setup installs it)");
     return;
   }
-  const std::string command = "gpsbabel -i gpx -f '" + input.value().string() + "' -o gpx -F '" +
-                              (scratch().path() / "babel_out.gpx").string() + "'";
-  double best = INFINITY;
+  const SavedTrip& saved = savedTrip(state.range(0));
+  korvane::bench::Pass ours, gpsbabel;
   for (auto _ : state) {
-    const auto begin = Clock::now();
-    if (std::system(command.c_str()) != 0) {
-      state.SkipWithError("gpsbabel failed");
-      return;
-    }
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - begin).count());
+    ours.keepBest(korvane::bench::inChild([&] { return exportSavedTrip(saved, scratch().path()); }));
+    state.PauseTiming();
+    gpsbabel.keepBest(gpsbabelGpxToGpx(saved.gpx));
+    state.ResumeTiming();
   }
-  state.counters["bytes"] = static_cast<double>(*platform::files::size(input.value()));
-  if (gpxSeconds().count(state.range(0)) > 0) {
-    state.counters["x_our_gpx"] = best / gpxSeconds()[state.range(0)];
-  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  korvane::bench::reportPair(state, ours, "gpsbabel", gpsbabel);
+}
+
+void endToEnd(benchmark::internal::Benchmark* rows) {
+  rows->Arg(100'000)->Arg(1'000'000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 }  // namespace
 
+// The end-to-end rows fork first: nothing large may be in this process by then.
+BENCHMARK(BM_GpxFileToGpx)->Apply(endToEnd);
+BENCHMARK(BM_SavedTripToGpx)->Apply(endToEnd);
 BENCHMARK(BM_ExportGPX)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportKML)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportCSV)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GpsbabelGpxToGpx)
-    ->Arg(10'000)
-    ->Arg(1'000'000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);

@@ -12,8 +12,7 @@
 // Reads: a 100,000-point trip read back, as its points alone and as a Route (points and the
 // statistics recomputed from them), against a bare SELECT of the same rows into structs.
 //
-// Files go to $KORVANE_BENCH_DIR when set (e.g. /dev/shm to leave the disk's fsync out), else
-// the system's temporary folder.
+// Files go to $KORVANE_BENCH_DIR when set (see bench/trip_store.hpp).
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -23,11 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/storage/core_data_provider.hpp"
-#include "app/storage/core_data_storage.hpp"
-#include "app/storage/interupeted_session_migration.hpp"
-#include "app/storage/points_count_migration.hpp"
-#include "app/storage/tracking_data_model.hpp"
+#include "bench/trip_store.hpp"
 #include "tracking/location_point_calculator.hpp"
 
 namespace {
@@ -116,15 +111,6 @@ void countSyncs() {
 
 // --- the two programs ---
 
-std::filesystem::path freshFolder() {
-  const char* base = std::getenv("KORVANE_BENCH_DIR");
-  std::string pattern =
-      ((base ? std::filesystem::path(base) : std::filesystem::temp_directory_path()) /
-       "korvane-bench-XXXXXX")
-          .string();
-  return mkdtemp(pattern.data());
-}
-
 trellium::LocationPointPtr pointAt(int i) {
   return std::make_shared<trellium::LocationPoint>(
       trellium::PointType::moving(), 1000.0 + i, 3.0, 4.0, 5.0 + (i % 7), 100.0 + (i % 13),
@@ -137,38 +123,8 @@ std::shared_ptr<trellium::Route> routeWith(std::vector<trellium::LocationPointPt
       std::make_shared<trellium::RouteTimeInfo>(), std::move(points), 1000.0);
 }
 
-struct Store {
-  std::filesystem::path folder = freshFolder();
-  std::shared_ptr<korvane::CoreDataProvider> provider;
-  std::shared_ptr<korvane::PointRepository> points;
-  std::shared_ptr<korvane::CoreDataStorage> storage;
-
-  Store() {
-    auto model = korvane::TrackingDataModel::make(
-        {std::make_shared<korvane::InterupetedSessionMigration>(nullptr, nullptr, nullptr),
-         std::make_shared<korvane::PointsCountMigration>()});
-    provider = korvane::CoreDataProvider::create(nullptr, folder, model, nullptr);
-    points = std::make_shared<korvane::PointRepository>(provider, "RoutePointInterrupted");
-    storage = std::make_shared<korvane::CoreDataStorage>(
-        provider, std::make_shared<korvane::RouteRepository>(provider, "RouteInfoInterrupted"),
-        points, std::make_shared<korvane::DeletedRouteRepository>(provider), nullptr);
-    provider->performContainerLoading(korvane::ContatinerLoadingConfig{});
-  }
-  ~Store() {
-    provider->waitUntilWritesFinished();
-    storage.reset();
-    points.reset();
-    provider.reset();
-    std::filesystem::remove_all(folder);
-  }
-  /// One fix as the recorder writes it: the point and the header, committed together.
-  void writeFix(const trellium::LocationPointPtr& point, const trellium::Route& route) {
-    storage->saveTogether([&] {
-      storage->savePoints({point}, route.routeID());
-      storage->saveRoute(route);
-    });
-  }
-};
+using Store = korvane::bench::TripStore;
+using korvane::bench::freshFolder;
 
 /// The bare program: the same two tables, prepared statements, nothing else.
 struct BareStore {

@@ -78,6 +78,7 @@ void WatchSession::didReciveWithApplicationContext(const pw::WatchDictionary& ap
 }
 
 void WatchSession::send() {
+  if (!manager_->hasSession()) return;  // no watch support: the message would go nowhere
   const auto dictionary = makeMessage().dictionary();
   if (!dictionary) {
     dependencies_.logger->write(LogPriority::warning, "No dictionary content to send a message",

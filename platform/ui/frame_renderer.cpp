@@ -82,6 +82,39 @@ bool paintsAnything(const Layer& layer) {
   return !layer.isHidden() && layer.opacity() > 0;
 }
 
+// Above this many pixels, the extents of what a layer drew are narrowed to the pixels it
+// covers: an image the size of a dial that only shows a needle turns every frame.
+constexpr int kLargeInkPixels = 128 * 128;
+
+// The pixels of `ink` that the recording covers at all, with a pixel of slack: the recording
+// replayed as coverage alone, and the rows and columns with any scanned.
+cairo_rectangle_int_t coveredPixels(cairo_surface_t* recording, const cairo_rectangle_int_t& ink) {
+  detail::SurfaceHandle coverage(cairo_image_surface_create(CAIRO_FORMAT_A8, ink.width, ink.height));
+  {
+    detail::ContextHandle cr(cairo_create(coverage.get()));
+    cairo_set_source_surface(cr.get(), recording, -ink.x, -ink.y);
+    cairo_paint(cr.get());
+  }
+  cairo_surface_flush(coverage.get());
+  const unsigned char* pixels = cairo_image_surface_get_data(coverage.get());
+  const int stride = cairo_image_surface_get_stride(coverage.get());
+  int left = ink.width, right = -1, top = ink.height, bottom = -1;
+  for (int row = 0; row < ink.height; ++row) {
+    const unsigned char* line = pixels + static_cast<std::ptrdiff_t>(row) * stride;
+    int first = 0;
+    while (first < ink.width && line[first] == 0) ++first;
+    if (first == ink.width) continue;
+    int last = ink.width - 1;
+    while (line[last] == 0) --last;
+    left = std::min(left, first);
+    right = std::max(right, last);
+    top = std::min(top, row);
+    bottom = row;
+  }
+  if (right < 0) return {};
+  return intersection(ink, {ink.x + left - 1, ink.y + top - 1, right - left + 3, bottom - top + 3});
+}
+
 // What the layer paints itself, in pixels: its own content recorded, not rasterised, and the
 // extents of the ink taken, with a pixel of slack for antialiasing at the edges.
 cairo_rectangle_int_t measureOwnContent(Layer& layer, const cairo_matrix_t& toPixels) {
@@ -96,7 +129,8 @@ cairo_rectangle_int_t measureOwnContent(Layer& layer, const cairo_matrix_t& toPi
   double x = 0, y = 0, width = 0, height = 0;
   cairo_recording_surface_ink_extents(recording.get(), &x, &y, &width, &height);
   if (width <= 0 || height <= 0) return {};
-  return coveringPixels(x - 1, y - 1, x + width + 1, y + height + 1);
+  const cairo_rectangle_int_t ink = coveringPixels(x - 1, y - 1, x + width + 1, y + height + 1);
+  return ink.width * ink.height > kLargeInkPixels ? coveredPixels(recording.get(), ink) : ink;
 }
 
 // True when the sublayers present both before and now are no longer in the same order.

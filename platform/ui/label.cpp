@@ -18,11 +18,13 @@ Label::Label(const Rect& frame) : View(frame), font_(Font::fallback(kDefaultFont
 }
 
 void Label::textChanged() {
+  measured_.reset();
   invalidateIntrinsicContentSize();
   setNeedsDisplay();
 }
 
 void Label::setText(std::string text) {
+  if (!attributedByCaller_ && text == text_) return;  // a clock's label is set every second
   text_ = std::move(text);
   attributed_ = AttributedString(text_);
   attributedByCaller_ = false;
@@ -63,6 +65,7 @@ void Label::traitCollectionDidChange(const TraitCollection& previous) {
 
 void Label::setTextAlignment(TextAlignment alignment) {
   alignment_ = alignment;
+  measured_.reset();
   setNeedsDisplay();
 }
 
@@ -129,18 +132,22 @@ void Label::draw(GraphicsContext& context, const Rect& rect) {
   drawText(context, rect);
 }
 
-Size Label::intrinsicContentSize() const {
+Size Label::measure(double width) const {
   if (attributed_.empty()) return Size{0, 0};
-  const double width = lines_ == 1 ? 0 : preferredMaxWidth_;
+  if (lines_ == 1) width = 0;
+  // Stack views and layout passes ask again and again for the same text.
+  if (measured_ && measured_->width == width) return measured_->size;
   const Size used = layoutFor(width, lines_).size();
-  return Size{std::ceil(used.width), std::ceil(used.height)};
+  measured_ = Measurement{width, Size{std::ceil(used.width), std::ceil(used.height)}};
+  return measured_->size;
+}
+
+Size Label::intrinsicContentSize() const {
+  return measure(preferredMaxWidth_);
 }
 
 Size Label::sizeThatFits(Size size) const {
-  if (attributed_.empty()) return Size{0, 0};
-  const double width = lines_ == 1 ? 0 : size.width;
-  const Size used = layoutFor(width, lines_).size();
-  return Size{std::ceil(used.width), std::ceil(used.height)};
+  return measure(size.width);
 }
 
 }  // namespace platform

@@ -77,6 +77,8 @@ class Label : public View {
 
  private:
   void textChanged();
+  /// The text's size when wrapped at `width` (0: unlimited), rounded up to whole points.
+  Size measure(double width) const;
   TextLayout layoutFor(double width, int lines, double height = kGreatestFiniteMagnitude) const;
 
   std::string text_;
@@ -92,6 +94,11 @@ class Label : public View {
   bool enabled_ = true;
   bool highlighted_ = false;
   double preferredMaxWidth_ = 0;
+  struct Measurement {
+    double width = 0;
+    Size size;
+  };
+  mutable std::optional<Measurement> measured_;  // the last one; gone when the text changes
 };
 
 }  // namespace platform

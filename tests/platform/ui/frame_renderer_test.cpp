@@ -9,6 +9,7 @@
 #include "platform/foundation/testing/task_environment.hpp"
 #include "platform/graphics/graphics_context.hpp"
 #include "platform/graphics/image_context.hpp"
+#include "platform/ui/image_view.hpp"
 #include "platform/ui/label.hpp"
 #include "platform/ui/renderer.hpp"
 #include "platform/ui/shape_layer.hpp"
@@ -160,6 +161,23 @@ TEST_F(FrameRendererTest, OnlyWhatChangedIsPainted) {
   // The label's pixels (84 x 20 points at scale 2) and a pixel of slack around its text.
   EXPECT_GT(damagedPixels(frames), 0);
   EXPECT_LE(damagedPixels(frames), 172 * 44);
+}
+
+TEST_F(FrameRendererTest, ATurningImageDamagesOnlyWhereItShows) {
+  // A dial-sized image that shows only a needle, as a speedometer turns it.
+  ImageContext canvas(Size{100, 100}, 2);
+  canvas.context().fillRect(Rect::make(48, 10, 4, 40), Color::white());
+  auto needle = std::make_shared<ImageView>(canvas.makeImage());
+  needle->setFrame(Rect::make(30, 10, 100, 100));
+  window->addSubview(needle);
+  FrameRenderer& frames = window->frameRenderer();
+  Renderer::render(*window);
+
+  needle->setTransform(AffineTransform::rotation(std::numbers::pi / 6));
+  const auto frame = Renderer::render(*window);
+  EXPECT_GT(damagedPixels(frames), 0);
+  EXPECT_LT(damagedPixels(frames), 200 * 200 / 4) << "the whole image was painted again";
+  EXPECT_FALSE(firstDifference(*frame, *fullPaint(*window, 2)));
 }
 
 TEST_F(FrameRendererTest, AFrameHandedOutNeverChanges) {

@@ -1,0 +1,99 @@
+#pragma once
+
+// One pass of a benchmark's work in a process of its own, so that its peak memory (the child's
+// maximum resident set) is its own and comparable with a peer program's: our work in a forked
+// child, a peer (gpsbabel) spawned from its command line.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "bench/wall_clock.hpp"
+#include "platform/foundation/fatal_error.hpp"
+
+extern char** environ;
+
+namespace korvane::bench {
+
+struct Pass {
+  double seconds = std::numeric_limits<double>::infinity();
+  double peakMiB = std::numeric_limits<double>::infinity();
+
+  /// Keeps the best of each figure over several passes.
+  void keepBest(const Pass& pass) {
+    seconds = std::min(seconds, pass.seconds);
+    peakMiB = std::min(peakMiB, pass.peakMiB);
+  }
+};
+
+/// Waits for `child` and returns its peak memory, MiB; a child that failed ends the benchmark.
+inline double peakOfChild(pid_t child) {
+  int status = 0;
+  rusage usage{};
+  if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
+    platform::fatalError("a benchmark pass failed");
+  }
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB on Linux
+}
+
+/// Runs `work` in a forked child, which succeeds when `work` returns true. Fork early, before
+/// the parent holds anything large: the child starts with the parent's resident pages.
+inline Pass inChild(const std::function<bool()>& work) {
+  Pass pass;
+  pass.seconds = secondsOf([&] {
+    const pid_t child = ::fork();
+    if (child == 0) _exit(work() ? 0 : 1);
+    pass.peakMiB = peakOfChild(child);
+  });
+  return pass;
+}
+
+/// Runs a program found on PATH with `words` as its arguments (the first its name), its
+/// output to /dev/null so that it does not mix with the benchmark's table.
+inline Pass spawned(std::vector<std::string> words) {
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  Pass pass;
+  pass.seconds = secondsOf([&] {
+    pid_t child = 0;
+    if (::posix_spawnp(&child, argv[0], &quiet, nullptr, argv.data(), environ) != 0) {
+      platform::fatalError("cannot start " + words.front());
+    }
+    pass.peakMiB = peakOfChild(child);
+  });
+  posix_spawn_file_actions_destroy(&quiet);
+  return pass;
+}
+
+/// Our pass beside a peer's (`peer` names it in the counters): each one's seconds and peak
+/// memory, and ours over theirs (x_<peer>: time, mem_x_<peer>: memory; below 1 is better).
+inline void reportPair(benchmark::State& state, const Pass& ours, const std::string& peer,
+                       const Pass& theirs) {
+  state.counters["ours_s"] = ours.seconds;
+  state.counters["ours_MiB"] = ours.peakMiB;
+  state.counters[peer + "_s"] = theirs.seconds;
+  state.counters[peer + "_MiB"] = theirs.peakMiB;
+  state.counters["x_" + peer] = ours.seconds / theirs.seconds;
+  state.counters["mem_x_" + peer] = ours.peakMiB / theirs.peakMiB;
+}
+
+inline bool gpsbabelInstalled() {
+  return std::system("command -v gpsbabel >/dev/null 2>&1") == 0;
+}
+
+}  // namespace korvane::bench

@@ -1,0 +1,151 @@
+// A frame of the phone's main screen while a trip is recorded, as the host draws it, and the
+// screenshot the host writes of it.
+//
+// The whole app is launched on the phone profile (window, tabs, the trip screen on its
+// speedometer page) over a replay of the sample drive, and the recording is started. A frame is
+// one second of virtual time (a fix through the pipeline and the recorder, the trip's values and
+// the speedometer updated), then the window rendered, which repaints only what changed.
+//
+//   MainScreenFrame   ms_per_frame: the median render of the window after a second; x_full_paint:
+//                     over a paint of the same screen from nothing (the baseline); the goal is a
+//                     median frame of 8 ms or less. ms_app_second: the second's work before it.
+//   ScreenshotEncode  the frame (1170 x 2532 pixels) encoded as PNG and written, as a screenshot;
+//                     x_raw_write: over writing its raw pixels (the goal: 30 ms or less)
+
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "app/core/external_action.hpp"
+#include "app/startup/app_coordinator.hpp"
+#include "app/startup/app_delegate.hpp"
+#include "app/storage/core_data_provider.hpp"
+#include "app/storage/defaults_storage.hpp"
+#include "bench/wall_clock.hpp"
+#include "platform/analytics/recording_analytics_service.hpp"
+#include "platform/foundation/files.hpp"
+#include "platform/foundation/resources.hpp"
+#include "platform/foundation/testing/task_environment.hpp"
+#include "platform/location/gpx_replay_source.hpp"
+#include "platform/location/location_manager.hpp"
+#include "platform/ui/application.hpp"
+#include "platform/ui/renderer.hpp"
+#include "platform/ui/view_controller.hpp"
+#include "platform/ui/window.hpp"
+
+namespace {
+
+using korvane::bench::secondsOf;
+
+/// The app launched on a phone, recording the sample drive one fix a virtual second.
+struct RecordingApp {
+  RecordingApp() {
+    auto defaults =
+        std::make_shared<platform::UserDefaults>(scratch.path() / "Library/Preferences/standard.json");
+    korvane::DefaultsStorage stored(defaults);
+    stored.setIsPrivacyPolicyConsent(true);
+    stored.setDontShowHUDAlertAgain(true);
+    auto environment = std::make_shared<korvane::ShellEnvironment>(platform::Sandbox(scratch.path()));
+    environment->standardDefaults = defaults;
+    environment->analytics = std::make_shared<platform::RecordingAnalyticsService>();
+    environment->locationManager = platform::LocationManager::create(
+        platform::makeGpxReplaySource(platform::resourcePath("samples/sample_drive.gpx"),
+                                      env.runLoop()),
+        {platform::AuthorizationStatus::authorizedAlways, true});
+    korvane::AppDelegate::registerWith(environment);
+    application->launch(korvane::AppDelegate::kName, {});
+    delegate = std::dynamic_pointer_cast<korvane::AppDelegate>(application->delegate());
+    settle();
+    delegate->appCoordinator()->handle(korvane::ExternalAction::startRecording);
+    settle();
+  }
+  ~RecordingApp() {
+    delegate->services().databaseProvider->waitUntilWritesFinished();
+    delegate.reset();
+    application.reset();
+    env.runLoop().discardAll();
+  }
+
+  void settle() {
+    env.runUntilIdle();
+    env.advance(1);
+    env.runUntilIdle();
+  }
+  platform::Window& window() { return *delegate->window(); }
+
+  platform::testing::TaskEnvironment env;
+  platform::files::ScratchDirectory scratch{"korvane-render-bench"};
+  std::shared_ptr<platform::Application> application =
+      platform::Application::create(platform::DeviceProfile::phone());
+  std::shared_ptr<korvane::AppDelegate> delegate;
+};
+
+double median(std::vector<double> values) {
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
+
+void BM_MainScreenFrame(benchmark::State& state) {
+  RecordingApp app;
+  platform::Renderer::render(app.window());  // the window's first frame, painted whole
+  std::vector<double> seconds;
+  std::vector<double> frames;
+  std::vector<double> fullPaints;
+  for (auto _ : state) {
+    state.PauseTiming();
+    seconds.push_back(secondsOf([&] { app.settle(); }));
+    state.ResumeTiming();
+    frames.push_back(
+        secondsOf([&] { benchmark::DoNotOptimize(platform::Renderer::render(app.window())); }));
+    state.PauseTiming();
+    auto& root = *app.window().rootViewController()->view();
+    fullPaints.push_back(secondsOf([&] {
+      benchmark::DoNotOptimize(platform::Renderer::render(root, app.window().screen()->scale()));
+    }));
+    state.ResumeTiming();
+  }
+  state.counters["ms_per_frame"] = median(frames) * 1000;
+  state.counters["ms_full_paint"] = median(fullPaints) * 1000;
+  state.counters["x_full_paint"] = median(frames) / median(fullPaints);
+  state.counters["ms_app_second"] = median(seconds) * 1000;
+}
+
+void BM_ScreenshotEncode(benchmark::State& state) {
+  RecordingApp app;
+  app.settle();
+  const auto frame = platform::Renderer::render(app.window());
+  const auto png = app.scratch.path() / "frame.png";
+  const auto raw = app.scratch.path() / "frame.raw";
+  std::vector<double> encodes;
+  std::vector<double> rawWrites;
+  for (auto _ : state) {
+    encodes.push_back(secondsOf([&] {
+      if (!frame->writePNG(png)) state.SkipWithError("the screenshot could not be written");
+    }));
+    state.PauseTiming();
+    rawWrites.push_back(secondsOf([&] {
+      cairo_surface_t* pixels = frame->surface();
+      cairo_surface_flush(pixels);
+      FILE* file = std::fopen(raw.c_str(), "wb");
+      std::fwrite(cairo_image_surface_get_data(pixels), 1,
+                  static_cast<std::size_t>(cairo_image_surface_get_stride(pixels)) *
+                      static_cast<std::size_t>(frame->pixelHeight()),
+                  file);
+      std::fclose(file);
+    }));
+    state.ResumeTiming();
+  }
+  state.counters["ms_encode"] = median(encodes) * 1000;
+  state.counters["png_KiB"] = static_cast<double>(std::filesystem::file_size(png)) / 1024;
+  state.counters["x_raw_write"] = median(encodes) / median(rawWrites);
+}
+
+}  // namespace
+
+BENCHMARK(BM_MainScreenFrame)->Iterations(120)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScreenshotEncode)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
