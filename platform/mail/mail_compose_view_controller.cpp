@@ -21,12 +21,10 @@ constexpr double kMargin = 16;       // points, left and right
 constexpr double kTextSize = 17;     // points
 constexpr double kButtonWidth = 80;  // points, Cancel and Send
 const Color kTint{0, 0.478, 1, 1};
-const Color kSecondaryText = Color::gray(0.45);
 
-std::shared_ptr<Label> makeLabel(const Color& color, int lines) {
+std::shared_ptr<Label> makeLabel(int lines) {
   auto label = std::make_shared<Label>();
   label->setFont(Font::fallback(kTextSize));
-  label->setTextColor(color);
   label->setNumberOfLines(lines);
   return label;
 }
@@ -156,15 +154,13 @@ bool MailComposeViewController::finish(MailComposeAnswer answer) {
 
 void MailComposeViewController::loadView() {
   auto root = std::make_shared<View>();
-  root->setBackgroundColor(Color::white());
   bar_ = std::make_shared<View>();
-  bar_->setBackgroundColor(Color::gray(0.97));
   root->addSubview(bar_);
 
-  auto title = makeLabel(Color::black(), 1);
-  title->setText("New Message");
-  title->setTextAlignment(TextAlignment::center);
-  bar_->addSubview(title);
+  title_ = makeLabel(1);
+  title_->setText("New Message");
+  title_->setTextAlignment(TextAlignment::center);
+  bar_->addSubview(title_);
   std::weak_ptr<ViewController> weakSelf = weak_from_this();
   const auto addButton = [&](const std::string& text, MailComposeAnswer answer) {
     auto button = std::make_shared<Button>();
@@ -184,21 +180,41 @@ void MailComposeViewController::loadView() {
   addButton("Cancel", MailComposeAnswer::cancel);
   addButton("Send", MailComposeAnswer::send);
 
-  recipientsLabel_ = makeLabel(Color::black(), 1);
-  subjectLabel_ = makeLabel(Color::black(), 1);
-  bodyLabel_ = makeLabel(Color::black(), 0);
-  attachmentsLabel_ = makeLabel(kTint, 0);
+  recipientsLabel_ = makeLabel(1);
+  subjectLabel_ = makeLabel(1);
+  bodyLabel_ = makeLabel(0);
+  attachmentsLabel_ = makeLabel(0);
+  attachmentsLabel_->setTextColor(kTint);
   for (const auto& label : {recipientsLabel_, subjectLabel_, bodyLabel_, attachmentsLabel_}) {
     root->addSubview(label);
   }
   for (int i = 0; i < 3; ++i) {
     auto line = std::make_shared<View>();
-    line->setBackgroundColor(Color::gray(0, 0.2));
     separators_.push_back(line);
     root->addSubview(line);
   }
   setView(root);
+  applyColours();
   refreshTexts();
+}
+
+void MailComposeViewController::traitCollectionDidChange(const TraitCollection& previous) {
+  ViewController::traitCollectionDidChange(previous);
+  if (viewIfLoaded()) applyColours();
+}
+
+void MailComposeViewController::applyColours() {
+  auto root = viewIfLoaded();
+  const bool dark = root->traitCollection().isDark();
+  root->setBackgroundColor(dark ? Color::gray(0.11) : Color::white());
+  bar_->setBackgroundColor(dark ? Color::gray(0.17) : Color::gray(0.97));
+  const Color text = dark ? Color::white() : Color::black();
+  for (const auto& label : {title_, recipientsLabel_, subjectLabel_, bodyLabel_}) {
+    label->setTextColor(text);
+  }
+  for (const auto& line : separators_) {
+    line->setBackgroundColor(dark ? Color::gray(1, 0.2) : Color::gray(0, 0.2));
+  }
 }
 
 void MailComposeViewController::refreshTexts() {
@@ -214,6 +230,7 @@ void MailComposeViewController::refreshTexts() {
 
 void MailComposeViewController::viewWillLayoutSubviews() {
   auto root = viewIfLoaded();
+  applyColours();  // the traits are known once the sheet is in a window
   const Rect bounds = root->bounds();
   const double top = root->safeAreaInsets().top;
   const double width = bounds.width() - 2 * kMargin;

@@ -75,14 +75,17 @@ class MailComposeViewController : public ViewController {
 
   void loadView() override;
   void viewWillLayoutSubviews() override;
+  void traitCollectionDidChange(const TraitCollection& previous) override;
 
  private:
   void refreshTexts();
+  /// Light or dark, as the traits say.
+  void applyColours();
 
   MailDraft draft_;
   std::weak_ptr<MailComposeViewControllerDelegate> delegate_;
   std::optional<MailComposeResult> result_;
-  std::shared_ptr<Label> recipientsLabel_, subjectLabel_, bodyLabel_, attachmentsLabel_;
+  std::shared_ptr<Label> title_, recipientsLabel_, subjectLabel_, bodyLabel_, attachmentsLabel_;
   std::vector<std::shared_ptr<View>> separators_;
   std::shared_ptr<View> bar_;
 };

@@ -9,11 +9,15 @@
 #include <vector>
 
 #include "platform/foundation/files.hpp"
+#include "platform/foundation/notification_center.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
 #include "platform/mail/mail_compose_view_controller.hpp"
 #include "platform/mail/mail_outbox.hpp"
 #include "platform/mail/mime_message.hpp"
 #include "platform/mail/testing/parsed_mail.hpp"
+#include "platform/ui/application.hpp"
+#include "platform/ui/label.hpp"
+#include "platform/ui/window.hpp"
 
 namespace platform {
 namespace {
@@ -234,6 +238,31 @@ TEST_F(MailComposerTest, AGoneDelegateIsNotCalledAndTheComposerStillFinishes) {
   EXPECT_TRUE(sheet->finish(MailComposeAnswer::send));
   EXPECT_EQ(sheet->result(), MailComposeResult::sent);
   EXPECT_EQ(testing::mailFilesIn(scratch.path() / "out").size(), 1u);
+}
+
+TEST_F(MailComposerTest, TheSheetShowsTheFieldsAndFollowsTheAppearance) {
+  NotificationCenter notifications;
+  auto app = Application::create(DeviceProfile::phone(), notifications);
+  auto window = Window::create(Rect::make(0, 0, 390, 844), app->mainScreen());
+  auto root = std::make_shared<ViewController>();
+  window->setRootViewController(root);
+  window->makeKeyAndVisible();
+  auto sheet = composer();
+  ASSERT_TRUE(root->present(sheet, false));
+  window->layoutIfNeeded();
+  std::vector<std::string> texts;
+  for (const auto& view : sheet->view()->subviews()) {
+    if (const auto* label = dynamic_cast<const Label*>(view.get())) texts.push_back(label->text());
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "To: help@korvane.invalid", "Subject: Korvane 2.1 (57) — Grüße",
+                       "\nPlatform: Phone - Debian 12\nLocale: Deutsch & more",
+                       "Attachment: log.txt"}));
+  EXPECT_EQ(sheet->view()->backgroundColor(), Color::white());
+  app->setUserInterfaceStyle(UserInterfaceStyle::dark);
+  window->layoutIfNeeded();
+  EXPECT_EQ(sheet->view()->backgroundColor(), Color::gray(0.11));
+  window.reset();
 }
 
 TEST(ReadableBodyTest, HtmlBreaksRulesAndReferencesRead) {
