@@ -126,6 +126,7 @@ void SettingsCoordinator::reset(bool animated) {
   auto navigation = navigationController();
   if (!navigation) platform::fatalError("The settings coordinator has no navigation controller");
   if (navigation->presentedViewController()) navigation->dismiss(animated);
+  mailProvider_.reset();  // a composer dismissed this way never reports back
   if (auto top = std::dynamic_pointer_cast<IResettable>(navigation->topViewController())) {
     top->reset();
   }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -148,6 +150,25 @@ TEST_F(MailComposerTest, AnyAttachmentNameReadsBack) {
   }
 }
 
+TEST_F(MailComposerTest, ThreadsThatWriteAtOnceShareOneSetUp) {
+  // The first message of each thread may be the process's first: GMime is set up exactly once.
+  std::vector<std::future<std::optional<testing::ParsedMail>>> readers;
+  for (int i = 0; i < 4; ++i) {
+    readers.push_back(std::async(std::launch::async, [i] {
+      MailDraft draft = sampleDraft();
+      draft.subject = "thread " + std::to_string(i);
+      return testing::parseMail(mimeMessageText(
+          draft, MailEnvelope{MailOutbox::defaultFrom, Date{kNow}, makeMessageId()}));
+    }));
+  }
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(readers[i].wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const auto mail = readers[i].get();
+    ASSERT_TRUE(mail);
+    EXPECT_EQ(mail->subject, "thread " + std::to_string(i));
+  }
+}
+
 TEST_F(MailComposerTest, CanSendMailExactlyWhileAnOutboxIsInstalled) {
   EXPECT_FALSE(MailComposeViewController::canSendMail());
   {
@@ -254,10 +275,10 @@ TEST_F(MailComposerTest, TheSheetShowsTheFieldsAndFollowsTheAppearance) {
   for (const auto& view : sheet->view()->subviews()) {
     if (const auto* label = dynamic_cast<const Label*>(view.get())) texts.push_back(label->text());
   }
-  EXPECT_EQ(texts, (std::vector<std::string>{
-                       "To: help@korvane.invalid", "Subject: Korvane 2.1 (57) — Grüße",
-                       "\nPlatform: Phone - Debian 12\nLocale: Deutsch & more",
-                       "Attachment: log.txt"}));
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{
+                "To: help@korvane.invalid", "Subject: Korvane 2.1 (57) — Grüße",
+                "\nPlatform: Phone - Debian 12\nLocale: Deutsch & more", "Attachment: log.txt"}));
   EXPECT_EQ(sheet->view()->backgroundColor(), Color::white());
   app->setUserInterfaceStyle(UserInterfaceStyle::dark);
   window->layoutIfNeeded();

@@ -196,6 +196,19 @@ TEST_F(SupportMailFlowTest, EveryResultDismissesCallsOnDismissAndFreesTheProvide
   }
 }
 
+TEST_F(SupportMailFlowTest, ATabResetDismissesTheComposerAndDropsTheProvider) {
+  auto outbox = installOutbox();
+  coordinator->handleAbout(AboutOption::emailSupport);
+  auto composer = shownComposer();
+  ASSERT_TRUE(composer);
+  std::weak_ptr<platform::MailComposeViewControllerDelegate> provider =
+      composer->mailComposeDelegate();
+  coordinator->reset(false);
+  env.runUntilIdle();
+  EXPECT_EQ(navigation->presentedViewController(), nullptr);
+  EXPECT_TRUE(provider.expired());  // a composer dismissed this way never reports back
+}
+
 TEST_F(SupportMailFlowTest, SentMailReadsBackInGMimeAndPythonWithoutSecrets) {
   auto outbox = installOutbox();
   coordinator->handleAbout(AboutOption::emailSupport);
