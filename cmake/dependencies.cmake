@@ -19,6 +19,8 @@ pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(PANGO REQUIRED IMPORTED_TARGET pangocairo)
 pkg_check_modules(RSVG REQUIRED IMPORTED_TARGET librsvg-2.0)
 pkg_check_modules(LIBPQ REQUIRED IMPORTED_TARGET libpq)
+# The mail composer writes its messages as MIME files with GMime.
+pkg_check_modules(GMIME REQUIRED IMPORTED_TARGET gmime-3.0)
 # Map tiles: JPEG tiles decode through libjpeg; tile servers and geocoding servers are reached
 # through libcurl.
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)

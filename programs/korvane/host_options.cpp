@@ -1,5 +1,7 @@
 #include "programs/korvane/host_options.hpp"
 
+#include <algorithm>
+
 #include "platform/foundation/locale.hpp"
 #include "platform/foundation/system_version.hpp"
 #include "platform/foundation/time_zone.hpp"
@@ -78,6 +80,13 @@ Runs the Korvane app headless on the main run loop, as the phone platform would.
   --system-version X.Y   the phone system's version the app behaves as (default
                          $KORVANE_SYSTEM_VERSION, else 17.0); below 14.0 the app keeps only the
                          classic widget's data
+  --mail-outbox DIR      the device's mail account: a mail the user sends from the app (the
+                         About screen's support row) is written into DIR as an RFC 5322 file
+                         "<UTC time>-<random>.eml", a saved draft into DIR/Drafts (files 0600,
+                         new folders 0700). Without it the device cannot send mail and the app
+                         says so. The composer is answered with T:answer:send, save, cancel or
+                         fail (the mail system failed), in the alerts' order
+  --mail-from ADDRESS    the outbox's sender address (default korvane@localhost.invalid)
   --verbose              also print the app's log lines on stderr
   --help                 print this text
 
@@ -90,6 +99,22 @@ the replay could not start; 8 when something the app meant to store was not stor
 failed to load ("store failed to load: REASON"; its files are left as they were).
 )";
 }
+
+namespace {
+
+/// local@domain in printable ASCII, without spaces, brackets, quotes or a second "@": an address
+/// that goes into the From header as it is.
+bool isMailAddress(std::string_view text) {
+  const auto at = text.find('@');
+  if (at == 0 || at == std::string_view::npos || at + 1 >= text.size()) return false;
+  if (text.find('@', at + 1) != std::string_view::npos || text.size() > 254) return false;
+  constexpr std::string_view kSpecials = "<>()[]\\,;:\"";
+  return std::none_of(text.begin(), text.end(), [&](char c) {
+    return c <= ' ' || c >= 0x7f || kSpecials.find(c) != std::string_view::npos;
+  });
+}
+
+}  // namespace
 
 std::variant<HostOptions, ParseError> parseHostOptions(const std::vector<std::string>& arguments) {
   HostOptions options;
@@ -158,6 +183,18 @@ std::variant<HostOptions, ParseError> parseHostOptions(const std::vector<std::st
         options.timeZone = *v;
       }
       if (flag == "--cloud-database") options.cloudDatabase = *v;
+    } else if (flag == "--mail-outbox") {
+      auto v = value();
+      if (!v || v->empty()) return missing();
+      options.mailOutbox = *v;
+    } else if (flag == "--mail-from") {
+      auto v = value();
+      if (!v) return missing();
+      if (!isMailAddress(*v)) {
+        return ParseError{"korvane: --mail-from takes an address such as rider@example.org, not '" +
+                          *v + "'"};
+      }
+      options.mailFrom = *v;
     } else if (flag == "--system-version") {
       auto v = value();
       if (!v) return missing();
@@ -219,6 +256,9 @@ std::variant<HostOptions, ParseError> parseHostOptions(const std::vector<std::st
     } else {
       return ParseError{"korvane: unknown flag '" + flag + "' (see korvane --help)"};
     }
+  }
+  if (options.mailFrom && !options.mailOutbox) {
+    return ParseError{"korvane: --mail-from names the sender of --mail-outbox, which is missing"};
   }
   return options;
 }

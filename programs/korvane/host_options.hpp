@@ -47,6 +47,8 @@ struct HostOptions {
   bool verbose = false;
   std::optional<std::string> cloudDatabase;  // a connection string; none: the setting's
   std::optional<std::string> systemVersion;  // "N" or "N.M"; none: KORVANE_SYSTEM_VERSION's
+  std::optional<std::filesystem::path> mailOutbox;  // where sent mail goes; none: cannot send
+  std::optional<std::string> mailFrom;              // the outbox's address
   bool help = false;
   bool operator==(const HostOptions&) const = default;
 };

@@ -41,6 +41,7 @@
 #include "platform/foundation/user_activity.hpp"
 #include "platform/foundation/user_defaults.hpp"
 #include "platform/location/location_manager.hpp"
+#include "platform/mail/mail_outbox.hpp"
 #include "platform/location/nominatim_geocoder.hpp"
 #include "platform/location/replay_file_source.hpp"
 #include "platform/location/replay_track.hpp"
@@ -300,6 +301,11 @@ bool HostSession::prepareLocationSource() {
   auto& loop = platform::RunLoop::main();
   loop.useClock(clock_);
   launchTime_ = clock_->now();
+  if (options_.mailOutbox) {
+    mailOutbox_ = platform::MailOutbox::install(
+        {*options_.mailOutbox, options_.mailFrom.value_or(platform::MailOutbox::defaultFrom),
+         clock_});
+  }
 
   platform::ReplayOptions replayOptions;
   authorization_ = options_.denyLocation ? platform::AuthorizationStatus::denied

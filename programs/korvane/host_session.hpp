@@ -41,6 +41,7 @@ namespace platform {
 class AlertController;
 class Application;
 class LocalRequestServer;
+class MailOutbox;
 class ReplayLocationSource;
 class UserDefaults;
 class VirtualClock;
@@ -146,6 +147,7 @@ class HostSession {
   std::unique_ptr<platform::LocalRequestServer> requestServer_;
   std::shared_ptr<platform::watch::SocketWatchSession> watchLink_;  // with --watch
   CloudConnection cloud_;
+  std::shared_ptr<platform::MailOutbox> mailOutbox_;  // with --mail-outbox
   std::shared_ptr<WatchPrinter> watchPrinter_;  // likewise
   int adRegistrations_ = 0;
   // Failure episodes of the store's writes, heard on the writer thread, printed on main.

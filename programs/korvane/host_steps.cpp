@@ -8,12 +8,14 @@
 #include "app/modules/tabs/main_tabs.hpp"
 #include "platform/foundation/localization.hpp"
 #include "platform/foundation/user_defaults.hpp"
+#include "platform/mail/mail_compose_view_controller.hpp"
 #include "platform/ui/alert_controller.hpp"
 #include "platform/ui/application.hpp"
 #include "platform/ui/button.hpp"
 #include "platform/ui/collection_view.hpp"
 #include "platform/ui/label.hpp"
 #include "platform/ui/picker_view.hpp"
+#include "platform/ui/presentation.hpp"
 #include "platform/ui/segmented_control.hpp"
 #include "platform/ui/switch_control.hpp"
 #include "platform/ui/tab_bar_controller.hpp"
@@ -257,7 +259,35 @@ StepOutcome setDefault(HostSession& session, const std::string& assignment) {
   return StepOutcome::done();
 }
 
+/// The user's answer to the mail composer on screen: send, save, cancel, or fail (the mail
+/// system's failure).
+StepOutcome answerComposer(HostSession& session, platform::MailComposeViewController& composer,
+                           const std::string& answer) {
+  static constexpr std::pair<std::string_view, platform::MailComposeAnswer> kAnswers[] = {
+      {"send", platform::MailComposeAnswer::send},
+      {"save", platform::MailComposeAnswer::save},
+      {"cancel", platform::MailComposeAnswer::cancel},
+      {"fail", platform::MailComposeAnswer::fail},
+  };
+  static constexpr std::string_view kResults[] = {"cancelled", "saved", "sent", "failed"};
+  for (const auto& [name, kind] : kAnswers) {
+    if (answer != name) continue;
+    composer.finish(kind);
+    session.out() << "answered " << answer << ": mail "
+                  << kResults[static_cast<int>(composer.result().value())] << std::endl;
+    return StepOutcome::done();
+  }
+  return StepOutcome::failed("the mail composer takes send, save, cancel or fail, not \"" +
+                             answer + "\"");
+}
+
 StepOutcome answer(HostSession& session, const std::string& title) {
+  auto composer = std::dynamic_pointer_cast<platform::MailComposeViewController>(
+      platform::topMostPresented(session.window().rootViewController()));
+  if (composer && !composer->isFinished() &&
+      composer->appearanceState() == platform::ViewController::AppearanceState::appeared) {
+    return answerComposer(session, *composer, title);
+  }
   auto alert = session.shownAlert();
   if (!alert || alert->appearanceState() != platform::ViewController::AppearanceState::appeared) {
     return StepOutcome::notYet();
@@ -313,7 +343,7 @@ const std::vector<StepKind>& stepKinds() {
        "write a screenshot (with --screenshots)", screenshot},
       {"answer", StepLane::alert, Arg::required, "TITLE",
        "answer the next alert with the action of that title or key; an\nalert without it "
-       "fails the run (as --answer)",
+       "fails the run (as --answer); the mail composer\ntakes send, save, cancel or fail",
        answer},
       {"open-url", StepLane::request, Arg::required, "URL", "as --open-url",
        request<OutsideRequest::Kind::openURL>},

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace korvane::host {
 namespace {
 
@@ -69,6 +71,9 @@ TEST(HostOptionsTest, AcceptedCommandLines) {
       parsed({"--app-intent", "StartRideIntent", "--at", "3"}).requests,
       (std::vector<OutsideRequest>{{OutsideRequest::Kind::appIntent, "StartRideIntent", 3.0}}));
   EXPECT_TRUE(parsed({"--help"}).help);
+  const HostOptions mail = parsed({"--mail-outbox", "out", "--mail-from", "rider@example.org"});
+  EXPECT_EQ(mail.mailOutbox, std::filesystem::path("out"));
+  EXPECT_EQ(mail.mailFrom, "rider@example.org");
 }
 
 TEST(HostOptionsTest, RefusedCommandLinesNameTheProblem) {
@@ -92,6 +97,11 @@ TEST(HostOptionsTest, RefusedCommandLinesNameTheProblem) {
       {{"--locale", "xx_YY"}, "unknown locale 'xx_YY'"},                      // not in ICU
       {{"--system-version", "13.x"}, "not '13.x'"},                           // not N.M
       {{"--app-intent", ""}, "--app-intent needs a value"},                   // empty name
+      {{"--mail-outbox", ""}, "--mail-outbox needs a value"},                 // empty path
+      {{"--mail-outbox", "o", "--mail-from", "Rider <r@x.org>"}, "not 'Rider"},  // not bare
+      {{"--mail-outbox", "o", "--mail-from", "r@x.org\r\nBcc: y@z"}, "--mail-from"},  // header
+      {{"--mail-outbox", "o", "--mail-from", "nobody"}, "not 'nobody'"},     // no domain
+      {{"--mail-from", "r@x.org"}, "--mail-outbox, which is missing"},        // no outbox
   };
   for (const Row& row : rows) {
     auto result = parseHostOptions(row.arguments);
@@ -107,7 +117,7 @@ TEST(HostOptionsTest, HelpDocumentsEveryFlag) {
        {"--device", "--data-dir", "--locale", "--time-zone", "--replay", "--speed",
         "--deny-location", "--open-url", "--quick-action", "--user-activity", "--at", "--consent",
         "--answer", "--run-for", "--screenshots", "--system-version", "--app-intent",
-        "--list-app-shortcuts", "--help"}) {
+        "--list-app-shortcuts", "--mail-outbox", "--mail-from", "--help"}) {
     EXPECT_NE(text.find(flag), std::string::npos) << flag;
   }
 }

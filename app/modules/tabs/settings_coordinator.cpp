@@ -7,6 +7,11 @@
 #include "app/modules/about/about_view_controller.hpp"
 #include "app/modules/settings/main_settings_view_controller.hpp"
 #include "app/modules/settings/orientation_settings_view_controller.hpp"
+#include "app/modules/support_mail/log_mail_compose_provider.hpp"
+#include "app/modules/support_mail/mail_composer_factory.hpp"
+#include "app/services/route_recorder.hpp"
+#include "app/storage/app_user_settings.hpp"
+#include "app/storage/saved_routes_service.hpp"
 #include "platform/foundation/fatal_error.hpp"
 #include "platform/foundation/localization.hpp"
 #include "platform/ui/alert_controller.hpp"
@@ -95,16 +100,33 @@ void SettingsCoordinator::handleAbout(AboutOption option) {
 void SettingsCoordinator::composeSupportMail() {
   auto navigation = navigationController();
   if (!navigation) platform::fatalError("The settings coordinator has no navigation controller");
-  presentAlert(*navigation, std::nullopt, platform::localizedString("Alert__CannotSendMail"),
-               platform::AlertControllerStyle::alert,
-               {platform::AlertAction::create(platform::localizedString("Action__OK"),
-                                              platform::AlertActionStyle::defaultStyle)});
+  if (!platform::MailComposeViewController::canSendMail()) {
+    presentAlert(*navigation, std::nullopt, platform::localizedString("Alert__CannotSendMail"),
+                 platform::AlertControllerStyle::alert,
+                 {platform::AlertAction::create(platform::localizedString("Action__OK"),
+                                                platform::AlertActionStyle::defaultStyle)});
+    return;
+  }
+  const auto routes = InjectedValues::routesService.get()->routes();
+  auto provider = std::make_shared<LogMailComposeProvider>(
+      CommonConstants::appName(), CommonConstants::appVersionText(),
+      InjectedValues::routeRecorder.get()->route(), routes, *InjectedValues::settings.get());
+  std::weak_ptr<SettingsCoordinator> weak =
+      std::static_pointer_cast<SettingsCoordinator>(shared_from_this());
+  provider->onDismiss = [weak] {
+    if (auto self = weak.lock()) self->mailProvider_.reset();
+  };
+  mailProvider_ = provider;
+  auto composer = makeMailComposer(provider->mailContent());
+  composer->setMailComposeDelegate(provider);
+  navigation->present(composer, true);
 }
 
 void SettingsCoordinator::reset(bool animated) {
   auto navigation = navigationController();
   if (!navigation) platform::fatalError("The settings coordinator has no navigation controller");
   if (navigation->presentedViewController()) navigation->dismiss(animated);
+  mailProvider_.reset();  // a composer dismissed this way never reports back
   if (auto top = std::dynamic_pointer_cast<IResettable>(navigation->topViewController())) {
     top->reset();
   }

@@ -2,8 +2,9 @@
 
 // SettingsCoordinator: the settings tab's flow inside its navigation stack: the main settings
 // screen, the orientation settings, the About screen and the links it opens. Main thread only.
-// The support mail belongs to the export-and-sharing work; until it exists the mail row answers
-// with the "cannot send mail" alert, which is what a device without mail sees.
+// The About screen's support row writes the support mail: on a device that cannot send mail it
+// shows the "cannot send mail" alert; otherwise the coordinator keeps the mail's provider (the
+// composer holds its delegate weakly) until the provider reports the composer dismissed.
 
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@ class ViewController;
 namespace korvane {
 
 class IDefaultsStorage;
+class LogMailComposeProvider;
 
 class ISettingsCoordinatorFactory {
  public:
@@ -55,6 +57,7 @@ class SettingsCoordinator final : public BaseNavigationCoordinator, public ICoor
  private:
   std::shared_ptr<ISettingsCoordinatorFactory> factory_;
   std::shared_ptr<IDefaultsStorage> defaults_;
+  std::shared_ptr<LogMailComposeProvider> mailProvider_;  // while the composer is up
 };
 
 }  // namespace korvane
