@@ -119,7 +119,7 @@ bool MailComposeViewController::finish(MailComposeAnswer answer) {
   auto write = [&](MailOutbox::Box box, MailComposeResult done) {
     const auto outbox = MailOutbox::installed();
     if (!outbox) {
-      error = MailComposeError{"no mail account is set up"};
+      error.emplace(MailComposeError{std::string("no mail account is set up")});
       return MailComposeResult::failed;
     }
     auto written = outbox->write(draft_, box);
