@@ -21,6 +21,8 @@
 #include "platform/ui/nib.hpp"
 #include "platform/ui/screen.hpp"
 #include "platform/ui/storyboard.hpp"
+#include "platform/ui/tab_bar.hpp"
+#include "platform/ui/tab_bar_controller.hpp"
 #include "tracking/units_provider.hpp"
 
 namespace korvane {
@@ -174,6 +176,7 @@ bool SavedTripInfoPadViewController::isOn(const Constraints& constraints) {
 void SavedTripInfoPadViewController::viewDidLoad() {
   SavedTripInfoViewController::viewDidLoad();
   auto segments = platform::requireOutlet(graphSegmentedControl, "graphSegmentedControl");
+  segments->awakeFromNib();
   segments->setTitle(platform::localizedString("Graphs__Speed"), 0);
   segments->setTitle(platform::localizedString("Graphs__Altitude"), 1);
   platform::requireOutlet(tripGraph, "tripGraph")->delegate =
@@ -386,7 +389,12 @@ void SavedTripInfoPadViewController::viewDidLayoutSubviews() {
   const double left = safe.left + kPadMargin;
   const double top = safe.top + kPadMargin;
   const double right = b.width() - safe.right - kPadMargin;
-  const double bottom = b.height() - safe.bottom - kPadMargin;
+  double bottom = b.height() - safe.bottom - kPadMargin;
+  // The tab's view runs under the tab bar: the areas end above it.
+  if (const auto tabs = tabBarController()) {
+    bottom = std::min(bottom, tabs->tabBar()->convert(platform::Point{0, 0}, view().get()).y -
+                                  kPadMargin);
+  }
   const std::weak_ptr<DataViewCell>* tiles[] = {
       &allTimeCell,     &distanceCell,    &travelTimeCell, &stoppedTimeCell,
       &maxAltitudeCell, &avgAltitudeCell, &maxSpeedCell,   &avgSpeedCell};
