@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/core/injected_values.hpp"
+#include "app/kit/constraint_sets.hpp"
 #include "app/kit/device_family.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/orientation_control.hpp"
@@ -44,17 +45,6 @@ constexpr double kPadButtonGap = 10;          // points
 
 Pad& padScreen(platform::ViewController& controller) {
   return static_cast<Pad&>(controller);
-}
-
-/// One record per collection: the layout reads only which collections are on.
-std::shared_ptr<platform::LayoutConstraint> padConstraint(
-    const std::shared_ptr<platform::View>& first, LayoutAttribute a,
-    const std::shared_ptr<platform::View>& second, LayoutAttribute b, float priority,
-    double constant = 0) {
-  auto constraint =
-      platform::LayoutAnchor(first, a).constraint(platform::LayoutAnchor(second, b), constant);
-  constraint->setPriority(priority);
-  return constraint;
 }
 
 std::shared_ptr<platform::Button> padMapButton(std::string_view identifier, std::string_view icon) {
@@ -111,21 +101,21 @@ void loadPadScreenView(platform::ViewController& controller) {
   screen.changeMapSizeButton = size;
   // Portrait: the map below the values; landscape: the map right of the values' column.
   auto values = screen.allTimeCell.lock();
-  screen.portraitConstraints = {padConstraint(map, LayoutAttribute::top, values,
+  screen.portraitConstraints = {constraintRecord(map, LayoutAttribute::top, values,
                                               LayoutAttribute::bottom, Pad::kOnPriority,
                                               kPadMargin)};
-  screen.landscapeConstraints = {padConstraint(map, LayoutAttribute::leading, values,
+  screen.landscapeConstraints = {constraintRecord(map, LayoutAttribute::leading, values,
                                                LayoutAttribute::trailing, Pad::kOffPriority,
                                                kPadMargin)};
-  screen.collapsedPortraitMapConstraints = {padConstraint(
+  screen.collapsedPortraitMapConstraints = {constraintRecord(
       graph, LayoutAttribute::top, map, LayoutAttribute::bottom, Pad::kOnPriority, kPadMargin)};
-  screen.collapsedLandscapeMapConstraints = {padConstraint(
+  screen.collapsedLandscapeMapConstraints = {constraintRecord(
       graph, LayoutAttribute::top, map, LayoutAttribute::bottom, Pad::kOffPriority, kPadMargin)};
   screen.expandedMapConstraints = {
-      padConstraint(map, LayoutAttribute::top, root, LayoutAttribute::top, Pad::kOffPriority),
-      padConstraint(map, LayoutAttribute::bottom, root, LayoutAttribute::bottom,
+      constraintRecord(map, LayoutAttribute::top, root, LayoutAttribute::top, Pad::kOffPriority),
+      constraintRecord(map, LayoutAttribute::bottom, root, LayoutAttribute::bottom,
                     Pad::kOffPriority)};
-  screen.mapButtonsSideConstraint = {padConstraint(map, LayoutAttribute::trailing, size,
+  screen.mapButtonsSideConstraint = {constraintRecord(map, LayoutAttribute::trailing, size,
                                                    LayoutAttribute::trailing, 1000,
                                                    Pad::kCollapsedButtonsInset)};
   screen.setView(root);
@@ -164,13 +154,8 @@ bool SavedTripInfoPadViewController::appIsLandscape() {
   return control && control->isLandscape();
 }
 
-void SavedTripInfoPadViewController::setPriorities(const Constraints& constraints,
-                                                   float priority) {
-  for (const auto& constraint : constraints) constraint->setPriority(priority);
-}
-
 bool SavedTripInfoPadViewController::isOn(const Constraints& constraints) {
-  return !constraints.empty() && constraints.front()->priority() >= kOnPriority;
+  return korvane::isOn(constraints, kOnPriority);
 }
 
 void SavedTripInfoPadViewController::viewDidLoad() {
@@ -349,16 +334,9 @@ void SavedTripInfoPadViewController::applyOrientationConstraints() {
 
 void SavedTripInfoPadViewController::orientationDidChangeHandler() {
   if (!platform::Application::isInstalled()) return;
-  const auto orientation = platform::Application::shared().device().orientation();
-  switch (InjectedValues::settings.get()->orientationLockType()) {
-    case OrientationLockType::auto_:
-      break;
-    case OrientationLockType::vertical:
-      if (!platform::isPortrait(orientation)) return;
-      break;
-    case OrientationLockType::horizontal:
-      if (!platform::isLandscape(orientation)) return;
-      break;
+  if (!orientationLockAllows(InjectedValues::settings.get()->orientationLockType(),
+                             platform::Application::shared().device().orientation())) {
+    return;
   }
   if (isMapExpanded_) return;
   applyOrientationConstraints();

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/kit/constraint_sets.hpp"
 #include "app/kit/coordinator.hpp"
 #include "app/kit/status_bar_placeholder_view.hpp"
 #include "app/modules/maps/map_view_controller.hpp"
@@ -56,7 +57,7 @@ class SavedTripInfoPadViewController : public SavedTripInfoViewController,
   static constexpr std::string_view kLocationButton = "padSavedTrip.location";
   static constexpr std::string_view kMapSettingsButton = "padSavedTrip.mapSettings";
 
-  using Constraints = std::vector<std::shared_ptr<platform::LayoutConstraint>>;
+  using Constraints = ConstraintSet;
 
   /// Adds the scene to the "TripLog_pad" storyboard under the info screen's identifier.
   static void registerScene();
@@ -119,7 +120,6 @@ class SavedTripInfoPadViewController : public SavedTripInfoViewController,
  private:
   std::shared_ptr<trellium::RouteMapView> map() const;
   TripMapAndGraphsViewModelInput& model() const;
-  static void setPriorities(const Constraints& constraints, float priority);
   static bool appIsLandscape();
   void layoutAnimated(bool updateStatusBar);
 
