@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/named_colors.hpp"
 #include "app/modules/maps/map_control_view.hpp"
@@ -10,6 +14,7 @@
 #include "app/modules/saved_trip/saved_trip_info_pad_view_controller.hpp"
 #include "app/modules/saved_trip/trip_map_and_graphs_view_controller.hpp"
 #include "app/storage/app_user_settings.hpp"
+#include "platform/ui/renderer.hpp"
 #include "platform/ui/device.hpp"
 #include "tests/app/modules/saved_trip/saved_trip_test_support.hpp"
 #include "tests/app/startup/saved_trip_fixture.hpp"
@@ -175,6 +180,101 @@ TEST_F(SavedTripMapTest, TheMapTypeSetsThePlaceholderAndTheStatusBarStyle) {
   EXPECT_EQ(screen->preferredStatusBarStyle(), platform::StatusBarStyle::lightContent);
   // A phone with a sensor housing shows the status bar.
   EXPECT_FALSE(screen->prefersStatusBarHidden());
+}
+
+// --- the phone's screen as drawn ---
+
+double colorDistance(const platform::Color& a, const platform::Color& b) {
+  return std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue);
+}
+
+/// Draws the screen at 2 pixels a point (and writes the PNG beside the test) and reads pixels
+/// of it at points of its views.
+class ScreenPicture {
+ public:
+  static constexpr double kScale = 2;
+  ScreenPicture(platform::ViewController& screen, const std::string& name)
+      : root_(*screen.view()),
+        image_(platform::Renderer::render(root_, kScale)) {
+    EXPECT_TRUE(platform::Renderer::writePNG(root_, kScale,
+                                             std::filesystem::current_path() / (name + ".png")));
+  }
+  platform::Color at(const platform::View& view, platform::Point point) const {
+    const auto p = view.convert(point, &root_);
+    return image_->pixel(static_cast<int>(p.x * kScale), static_cast<int>(p.y * kScale));
+  }
+  /// The nearest distance to `color` of the pixels within `radius` points of `point`.
+  double nearest(const platform::View& view, platform::Point point, double radius,
+                 const platform::Color& color) const {
+    double best = 3;
+    for (double dx = -radius; dx <= radius; dx += 1) {
+      for (double dy = -radius; dy <= radius; dy += 1) {
+        best = std::min(best, colorDistance(at(view, {point.x + dx, point.y + dy}), color));
+      }
+    }
+    return best;
+  }
+
+ private:
+  platform::View& root_;
+  std::shared_ptr<const platform::Image> image_;
+};
+
+TEST_F(SavedTripMapTest, TheDrawnScreenShowsTheLineTheGraphAndTheMarkers) {
+  open();
+  auto screen = presentMap(realModel());
+  auto& map = mapOf(*screen);
+  auto& platformMap = *map.mapView();
+  const auto& points = screen->displayedRoute()->locationPointsArray();
+  const auto middle = platformMap.pointForCoordinate(points[points.size() / 2]->coordinate());
+  auto picker = screen->tripGraph.lock()->graphView.lock();
+  auto& graph = *picker->graphView.lock();
+  const auto& entries = graph.data()->dataSet(0)->entries();
+  const auto fastest = std::max_element(entries.begin(), entries.end(),
+                                        [](const auto& a, const auto& b) { return a.y < b.y; });
+  const auto onLine = graph.transformer(platform::charts::AxisDependency::right)
+                          ->pixelForValues(fastest->x, fastest->y);
+  const auto blue = graph.traitCollection().resolve(korvane::color(korvane::NamedColor::kvLightBlue));
+
+  // Speed: the route in speed colours on the map, the graph's line in light blue below it.
+  const ScreenPicture speed(*screen, "saved-trip-map-speed");
+  const auto background = speed.at(platformMap, {5, 5});
+  const auto speedLine = speed.at(platformMap, middle);
+  EXPECT_GT(colorDistance(speedLine, background), 0.3);
+  EXPECT_LT(speed.nearest(graph, onLine, 1, blue), 0.25);
+  // The graph lies in the lower part, below the map.
+  const auto* root = screen->view().get();
+  EXPECT_GE(picker->convert(platform::Point{0, 0}, root).y,
+            map.convert(platform::Point{0, map.bounds().height()}, root).y);
+
+  // Altitude with the maximum marker: the line recoloured, the marker's picture at the maximum.
+  auto segments = screen->tripGraph.lock()->segmentedControl.lock();
+  segments->setSelectedSegmentIndex(1);
+  segments->sendActions(platform::ControlEvent::valueChanged);
+  screen->mapControlView.lock()->maxValueButton.lock()->sendActions(
+      platform::ControlEvent::touchUpInside);
+  settle();
+  const auto maximum = screen->viewModel->maxAltitudePoint();
+  ASSERT_TRUE(maximum);
+  const auto markerImage = korvane::imageNamed("maxPointRouteBG");
+  const auto markerColor = markerImage->pixel(markerImage->pixelWidth() / 2,
+                                              markerImage->pixelHeight() / 2);
+  const ScreenPicture altitude(*screen, "saved-trip-map-altitude");
+  EXPECT_GT(colorDistance(altitude.at(platformMap, middle), speedLine), 0.1);
+  EXPECT_LT(altitude.nearest(platformMap, platformMap.pointForCoordinate(maximum->coordinate()),
+                             40, markerColor),
+            0.1);
+
+  // Expanded: the map reaches the bottom; no graph is drawn.
+  screen->mapControlView.lock()->expandStateButton.lock()->sendActions(
+      platform::ControlEvent::touchUpInside);
+  settle();
+  const ScreenPicture expanded(*screen, "saved-trip-map-expanded");
+  const auto bounds = screen->view()->bounds();
+  const auto low = expanded.at(*screen->view(), {10, bounds.height() - 60});
+  EXPECT_LT(colorDistance(low, background), 0.1);
+  EXPECT_GT(expanded.nearest(*screen->view(), {bounds.width() / 2, bounds.height() - 200}, 3, blue),
+            0.25);
 }
 
 // --- the tablet ---
