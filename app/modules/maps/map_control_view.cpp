@@ -130,8 +130,7 @@ void MapControlView::showRoute(const trellium::Route& route, TripMapAndGraphsGra
   tripMap->showRoute(route);
 }
 
-void MapControlView::updateRoute(const trellium::Route& route,
-                                 TripMapAndGraphsGraphOption option) {
+void MapControlView::updateRoute(const trellium::Route& route, TripMapAndGraphsGraphOption option) {
   auto tripMap = map();
   applyGraphOption(*tripMap, option, traitCollection().isDark());
   tripMap->updateRouteLine(route);

@@ -35,13 +35,13 @@ namespace {
 
 using Pad = SavedTripInfoPadViewController;
 
-constexpr double kPadMargin = 20;             // points around and between the areas
-constexpr double kPadTileHeight = 84;         // points, a value tile
-constexpr double kPadSegmentHeight = 32;      // points
+constexpr double kPadMargin = 20;              // points around and between the areas
+constexpr double kPadTileHeight = 84;          // points, a value tile
+constexpr double kPadSegmentHeight = 32;       // points
 constexpr double kPadDescriptionHeight = 140;  // points
-constexpr double kPadLandscapeColumn = 360;   // points, the values' column in landscape
-constexpr double kPadButtonSize = 40;         // points
-constexpr double kPadButtonGap = 10;          // points
+constexpr double kPadLandscapeColumn = 360;    // points, the values' column in landscape
+constexpr double kPadButtonSize = 40;          // points
+constexpr double kPadButtonGap = 10;           // points
 
 Pad& padScreen(platform::ViewController& controller) {
   return static_cast<Pad&>(controller);
@@ -101,12 +101,11 @@ void loadPadScreenView(platform::ViewController& controller) {
   screen.changeMapSizeButton = size;
   // Portrait: the map below the values; landscape: the map right of the values' column.
   auto values = screen.allTimeCell.lock();
-  screen.portraitConstraints = {constraintRecord(map, LayoutAttribute::top, values,
-                                              LayoutAttribute::bottom, Pad::kOnPriority,
-                                              kPadMargin)};
+  screen.portraitConstraints = {constraintRecord(
+      map, LayoutAttribute::top, values, LayoutAttribute::bottom, Pad::kOnPriority, kPadMargin)};
   screen.landscapeConstraints = {constraintRecord(map, LayoutAttribute::leading, values,
-                                               LayoutAttribute::trailing, Pad::kOffPriority,
-                                               kPadMargin)};
+                                                  LayoutAttribute::trailing, Pad::kOffPriority,
+                                                  kPadMargin)};
   screen.collapsedPortraitMapConstraints = {constraintRecord(
       graph, LayoutAttribute::top, map, LayoutAttribute::bottom, Pad::kOnPriority, kPadMargin)};
   screen.collapsedLandscapeMapConstraints = {constraintRecord(
@@ -114,10 +113,10 @@ void loadPadScreenView(platform::ViewController& controller) {
   screen.expandedMapConstraints = {
       constraintRecord(map, LayoutAttribute::top, root, LayoutAttribute::top, Pad::kOffPriority),
       constraintRecord(map, LayoutAttribute::bottom, root, LayoutAttribute::bottom,
-                    Pad::kOffPriority)};
+                       Pad::kOffPriority)};
   screen.mapButtonsSideConstraint = {constraintRecord(map, LayoutAttribute::trailing, size,
-                                                   LayoutAttribute::trailing, 1000,
-                                                   Pad::kCollapsedButtonsInset)};
+                                                      LayoutAttribute::trailing, 1000,
+                                                      Pad::kCollapsedButtonsInset)};
   screen.setView(root);
 }
 
@@ -136,7 +135,8 @@ SavedTripInfoPadViewController::~SavedTripInfoPadViewController() {
 }
 
 const std::shared_ptr<MapTypeObservable>& SavedTripInfoPadViewController::mapTypeObserver() {
-  if (!mapTypeObserver_) mapTypeObserver_ = MapTypeObservable::create(platform::MapType::mutedStandard);
+  if (!mapTypeObserver_)
+    mapTypeObserver_ = MapTypeObservable::create(platform::MapType::mutedStandard);
   return mapTypeObserver_;
 }
 
@@ -170,8 +170,10 @@ void SavedTripInfoPadViewController::viewDidLoad() {
   setUpSavedTripMap(*tripMap);
   tripMap->layer()->setCornerRadius(kMapCornerRadius);
   tripMap->setClipsToBounds(true);
-  applyGraphOption(*tripMap, TripMapAndGraphsGraphOption::speed, view()->traitCollection().isDark());
-  tripMap->setDelegate(std::dynamic_pointer_cast<trellium::RouteMapViewDelegate>(shared_from_this()));
+  applyGraphOption(*tripMap, TripMapAndGraphsGraphOption::speed,
+                   view()->traitCollection().isDark());
+  tripMap->setDelegate(
+      std::dynamic_pointer_cast<trellium::RouteMapViewDelegate>(shared_from_this()));
   applyOrientationConstraints();
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
   if (platform::Application::isInstalled()) {
@@ -182,7 +184,8 @@ void SavedTripInfoPadViewController::viewDidLoad() {
   }
   mapTypeObserver()->subscribe(shared_from_this(), ObservableSubscriptionType::default_, true,
                                [weak](const platform::MapType& type) {
-                                 if (auto self = weak.lock()) padScreen(*self).mapTypeDidChange(type);
+                                 if (auto self = weak.lock())
+                                   padScreen(*self).mapTypeDidChange(type);
                                });
 }
 
@@ -196,8 +199,8 @@ void SavedTripInfoPadViewController::routeDidLoad() {
 }
 
 void SavedTripInfoPadViewController::segmentedControlChanged() {
-  const int index =
-      platform::requireOutlet(graphSegmentedControl, "graphSegmentedControl")->selectedSegmentIndex();
+  const int index = platform::requireOutlet(graphSegmentedControl, "graphSegmentedControl")
+                        ->selectedSegmentIndex();
   if (index < 0 || static_cast<std::size_t>(index) >= availableGraphOptions.size()) {
     platform::fatalError("A graph segment without an option was selected");
   }
@@ -370,8 +373,8 @@ void SavedTripInfoPadViewController::viewDidLayoutSubviews() {
   double bottom = b.height() - safe.bottom - kPadMargin;
   // The tab's view runs under the tab bar: the areas end above it.
   if (const auto tabs = tabBarController()) {
-    bottom = std::min(bottom, tabs->tabBar()->convert(platform::Point{0, 0}, view().get()).y -
-                                  kPadMargin);
+    bottom = std::min(bottom,
+                      tabs->tabBar()->convert(platform::Point{0, 0}, view().get()).y - kPadMargin);
   }
   const std::weak_ptr<DataViewCell>* tiles[] = {
       &allTimeCell,     &distanceCell,    &travelTimeCell, &stoppedTimeCell,
@@ -387,7 +390,8 @@ void SavedTripInfoPadViewController::viewDidLayoutSubviews() {
                               top + kPadTileHeight * static_cast<double>(i / columns), column,
                               kPadTileHeight));
   }
-  const double valuesBottom = top + kPadTileHeight * static_cast<double>(std::size(tiles) / columns);
+  const double valuesBottom =
+      top + kPadTileHeight * static_cast<double>(std::size(tiles) / columns);
   Rect mapArea;
   Rect graphArea;  // segments, graph and (portrait) description
   Rect descriptionArea;
@@ -397,8 +401,8 @@ void SavedTripInfoPadViewController::viewDidLayoutSubviews() {
     mapArea = Rect::make(mapLeft, top, right - mapLeft, mapHeight);
     graphArea = Rect::make(mapLeft, mapArea.maxY() + kPadMargin, right - mapLeft,
                            bottom - mapArea.maxY() - kPadMargin);
-    descriptionArea = Rect::make(left, valuesBottom + kPadMargin, kPadLandscapeColumn,
-                                 kPadDescriptionHeight);
+    descriptionArea =
+        Rect::make(left, valuesBottom + kPadMargin, kPadLandscapeColumn, kPadDescriptionHeight);
   } else {
     const double mapTop = valuesBottom + kPadMargin;
     const double mapHeight = (bottom - mapTop) * 0.5;
@@ -412,7 +416,8 @@ void SavedTripInfoPadViewController::viewDidLayoutSubviews() {
   if (expanded) mapArea = b;
   map()->setFrame(mapArea);
   platform::requireOutlet(graphSegmentedControl, "graphSegmentedControl")
-      ->setFrame(Rect::make(graphArea.minX(), graphArea.minY(), graphArea.width(), kPadSegmentHeight));
+      ->setFrame(
+          Rect::make(graphArea.minX(), graphArea.minY(), graphArea.width(), kPadSegmentHeight));
   platform::requireOutlet(tripGraph, "tripGraph")
       ->setFrame(Rect::make(graphArea.minX(), graphArea.minY() + kPadSegmentHeight + kPadMargin,
                             graphArea.width(),
@@ -427,8 +432,8 @@ void SavedTripInfoPadViewController::viewDidLayoutSubviews() {
   for (const auto* button :
        {&mapSettingsButton, &locationButton, &maxAnnotationButton, &changeMapSizeButton}) {
     platform::requireOutlet(*button, "a map button")
-        ->setFrame(Rect::make(mapArea.maxX() - inset - kPadButtonSize, y, kPadButtonSize,
-                              kPadButtonSize));
+        ->setFrame(
+            Rect::make(mapArea.maxX() - inset - kPadButtonSize, y, kPadButtonSize, kPadButtonSize));
     y += kPadButtonSize + kPadButtonGap;
   }
 }

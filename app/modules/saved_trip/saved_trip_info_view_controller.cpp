@@ -29,11 +29,11 @@ using platform::Rect;
 
 namespace {
 
-constexpr double kInfoMargin = 16;           // points around the tiles
-constexpr double kInfoNameHeight = 44;       // points
-constexpr double kInfoWideHeight = 96;       // points, a full-width tile
-constexpr double kInfoTileHeight = 84;       // points, a tile of the grid
-constexpr double kInfoButtonHeight = 50;     // points
+constexpr double kInfoMargin = 16;        // points around the tiles
+constexpr double kInfoNameHeight = 44;    // points
+constexpr double kInfoWideHeight = 96;    // points, a full-width tile
+constexpr double kInfoTileHeight = 84;    // points, a tile of the grid
+constexpr double kInfoButtonHeight = 50;  // points
 constexpr double kInfoButtonCornerRadius = 10;
 
 /// Value and unit sizes of one figure (points).
@@ -69,8 +69,7 @@ void loadInfoScreenView(platform::ViewController& controller) {
     *outlet = cell;
   }
   auto button = std::make_shared<platform::Button>();
-  button->setAccessibilityIdentifier(
-      std::string(SavedTripInfoViewController::kMapAndGraphsButton));
+  button->setAccessibilityIdentifier(std::string(SavedTripInfoViewController::kMapAndGraphsButton));
   button->setBackgroundColor(resolvedColor(NamedColor::kvLightBlue));
   button->setTitleColor(platform::Color::white());
   button->layer()->setCornerRadius(kInfoButtonCornerRadius);
@@ -83,12 +82,11 @@ void loadInfoScreenView(platform::ViewController& controller) {
 
 }  // namespace
 
-bool nameEditFits(std::string_view current, platform::TextRange range,
-                  std::string_view replacement, std::size_t limit) {
+bool nameEditFits(std::string_view current, platform::TextRange range, std::string_view replacement,
+                  std::size_t limit) {
   const std::size_t length = platform::utf16FromUtf8(current).size();
-  const std::size_t replaced = range.location >= length
-                                   ? 0
-                                   : std::min(range.length, length - range.location);
+  const std::size_t replaced =
+      range.location >= length ? 0 : std::min(range.length, length - range.location);
   return length - replaced + platform::utf16FromUtf8(replacement).size() <= limit;
 }
 
@@ -180,7 +178,8 @@ void SavedTripInfoViewController::showValues(const trellium::Route& route) {
 
 void SavedTripInfoViewController::callRouteHook(const RouteHook& hook,
                                                 std::string_view name) const {
-  if (!hook) platform::fatalError("The saved-trip screen's hook " + std::string(name) + " is missing");
+  if (!hook)
+    platform::fatalError("The saved-trip screen's hook " + std::string(name) + " is missing");
   hook(displayedRoute());
 }
 
@@ -199,15 +198,13 @@ void SavedTripInfoViewController::showMoreMenu() {
   auto sheet = makeAlert(
       std::nullopt, std::nullopt, platform::AlertControllerStyle::actionSheet,
       {platform::AlertAction::create(infoText("Action__Name"),
-                                     platform::AlertActionStyle::defaultStyle,
-                                     run(rename)),
+                                     platform::AlertActionStyle::defaultStyle, run(rename)),
        platform::AlertAction::create(infoText("Action__Share"),
                                      platform::AlertActionStyle::defaultStyle, run(share)),
        platform::AlertAction::create(infoText("Action__Export"),
                                      platform::AlertActionStyle::defaultStyle, run(exportTrip)),
        platform::AlertAction::create(infoText("Action__DeleteTrip"),
-                                     platform::AlertActionStyle::destructive,
-                                     run(remove)),
+                                     platform::AlertActionStyle::destructive, run(remove)),
        platform::AlertAction::create(infoText("Action__Cancel"),
                                      platform::AlertActionStyle::cancel)});
   if (!isPhoneFamily()) {
@@ -229,8 +226,8 @@ void SavedTripInfoViewController::showRenameAlert() {
   });
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
   std::weak_ptr<platform::AlertController> weakAlert = renameAlert;
-  renameAlert->addAction(
-      platform::AlertAction::create(infoText("Action__Cancel"), platform::AlertActionStyle::cancel));
+  renameAlert->addAction(platform::AlertAction::create(infoText("Action__Cancel"),
+                                                       platform::AlertActionStyle::cancel));
   renameAlert->addAction(platform::AlertAction::create(
       infoText("Action__OK"), platform::AlertActionStyle::defaultStyle,
       [weak, weakAlert](platform::AlertAction&) {

@@ -30,8 +30,8 @@ namespace korvane {
 
 /// Whether replacing `range` (UTF-16 units) of `current` with `replacement` leaves at most
 /// `limit` UTF-16 units.
-bool nameEditFits(std::string_view current, platform::TextRange range,
-                  std::string_view replacement, std::size_t limit);
+bool nameEditFits(std::string_view current, platform::TextRange range, std::string_view replacement,
+                  std::size_t limit);
 
 class SavedTripInfoViewController : public SavedTripViewController,
                                     public platform::TextFieldDelegate {

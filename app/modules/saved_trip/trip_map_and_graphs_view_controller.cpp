@@ -52,8 +52,7 @@ void TripMapAndGraphsViewController::registerScene() {
 }
 
 std::shared_ptr<TripMapAndGraphsViewController> TripMapAndGraphsViewController::make() {
-  return instantiateByTypeName<TripMapAndGraphsViewController>(
-      platform::Storyboard("TripLog"));
+  return instantiateByTypeName<TripMapAndGraphsViewController>(platform::Storyboard("TripLog"));
 }
 
 std::shared_ptr<MapControlView> TripMapAndGraphsViewController::control() const {
@@ -76,14 +75,14 @@ void TripMapAndGraphsViewController::viewDidLoad() {
   }
   model();
   layoutGraphHeight();
-  control()->delegate =
-      std::dynamic_pointer_cast<MapControlViewDelegate>(shared_from_this());
+  control()->delegate = std::dynamic_pointer_cast<MapControlViewDelegate>(shared_from_this());
   graph()->delegate = std::dynamic_pointer_cast<TripGraphContainerDelegate>(shared_from_this());
   updateStatusBarPlaceholder(control()->mapType);
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
   mapTypeObserver->subscribe(shared_from_this(), ObservableSubscriptionType::default_, true,
                              [weak](const platform::MapType& type) {
-                               if (auto self = weak.lock()) mapAndGraphs(*self).mapTypeDidChange(type);
+                               if (auto self = weak.lock())
+                                 mapAndGraphs(*self).mapTypeDidChange(type);
                              });
 }
 

@@ -17,8 +17,8 @@ class ReverseTripPointGeocoding final : public TripPointGeocoding {
       completion(std::nullopt);
       return;
     }
-    geocode_(coordinate, [completion = std::move(completion)](
-                             std::vector<std::string> lines, std::optional<std::string> error) {
+    geocode_(coordinate, [completion = std::move(completion)](std::vector<std::string> lines,
+                                                              std::optional<std::string> error) {
       if (error) {
         InjectedValues::logger.get()->write(trellium::LogPriority::error,
                                             "Failed to reverse geocode " + *error);

@@ -29,7 +29,7 @@ inline constexpr double kSavedTripStart = 800'000'000;  // seconds since 2001
 
 /// `seconds` one-second moving points at `speed` m/s climbing from `altitude` m, then a stop.
 inline std::vector<trellium::LocationPointPtr> drivePoints(double start, int seconds, double speed,
-                                                    double altitude) {
+                                                           double altitude) {
   std::vector<trellium::LocationPointPtr> points;
   for (int i = 0; i <= seconds; ++i) {
     points.push_back(std::make_shared<trellium::LocationPoint>(
@@ -40,7 +40,7 @@ inline std::vector<trellium::LocationPointPtr> drivePoints(double start, int sec
 }
 
 inline RoutePtr savedTrip(double start, int seconds = 60, double speed = 10, double altitude = 100,
-                   double stopped = 10) {
+                          double stopped = 10) {
   auto route = std::make_shared<trellium::Route>(
       std::make_shared<trellium::LocationPointCalculator>(), trellium::RouteAdditionalInfo(),
       std::make_shared<trellium::RouteTimeInfo>(0, seconds + stopped, stopped),

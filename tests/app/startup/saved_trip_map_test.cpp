@@ -14,8 +14,8 @@
 #include "app/modules/saved_trip/saved_trip_info_pad_view_controller.hpp"
 #include "app/modules/saved_trip/trip_map_and_graphs_view_controller.hpp"
 #include "app/storage/app_user_settings.hpp"
-#include "platform/ui/renderer.hpp"
 #include "platform/ui/device.hpp"
+#include "platform/ui/renderer.hpp"
 #include "tests/app/modules/saved_trip/saved_trip_test_support.hpp"
 #include "tests/app/startup/saved_trip_fixture.hpp"
 
@@ -34,8 +34,7 @@ class NoAltitudeMaximum final : public korvane::TripMapAndGraphsViewModelInput {
  public:
   explicit NoAltitudeMaximum(std::shared_ptr<korvane::TripMapAndGraphsViewModel> real)
       : real_(std::move(real)) {}
-  void configure(trellium::RoutePtr route,
-                 std::shared_ptr<const trellium::IUnitsProvider> units,
+  void configure(trellium::RoutePtr route, std::shared_ptr<const trellium::IUnitsProvider> units,
                  std::shared_ptr<const korvane::IMainSettings> settings) override {
     real_->configure(std::move(route), std::move(units), std::move(settings));
   }
@@ -76,8 +75,7 @@ class SavedTripMapTest : public SavedTripTest {
     auto screen = TripMapAndGraphsViewController::make();
     screen->setRoute(headerOf(trip));
     screen->viewModel = std::move(model);
-    screen->mapTypeObserver =
-        korvane::MapTypeObservable::create(platform::MapType::mutedStandard);
+    screen->mapTypeObserver = korvane::MapTypeObservable::create(platform::MapType::mutedStandard);
     screen->onClose = [] {};
     screen->setModalPresentationStyle(platform::ModalPresentationStyle::fullScreen);
     navigation()->present(screen, false);
@@ -111,8 +109,8 @@ class SavedTripMapTest : public SavedTripTest {
 TEST_F(SavedTripMapTest, ExpandingTakesTheGraphAwayAndCollapsingGivesItBack) {
   open();
   auto screen = presentMap(realModel());
-  const double full = TripMapAndGraphsViewController::kGraphHeight +
-                      screen->view()->safeAreaInsets().bottom;
+  const double full =
+      TripMapAndGraphsViewController::kGraphHeight + screen->view()->safeAreaInsets().bottom;
   auto height = screen->graphHeightConstraint.lock();
   EXPECT_EQ(height->constant(), full);
   auto control = screen->mapControlView.lock();
@@ -194,8 +192,7 @@ class ScreenPicture {
  public:
   static constexpr double kScale = 2;
   ScreenPicture(platform::ViewController& screen, const std::string& name)
-      : root_(*screen.view()),
-        image_(platform::Renderer::render(root_, kScale)) {
+      : root_(*screen.view()), image_(platform::Renderer::render(root_, kScale)) {
     EXPECT_TRUE(platform::Renderer::writePNG(root_, kScale,
                                              std::filesystem::current_path() / (name + ".png")));
   }
@@ -234,7 +231,8 @@ TEST_F(SavedTripMapTest, TheDrawnScreenShowsTheLineTheGraphAndTheMarkers) {
                                         [](const auto& a, const auto& b) { return a.y < b.y; });
   const auto onLine = graph.transformer(platform::charts::AxisDependency::right)
                           ->pixelForValues(fastest->x, fastest->y);
-  const auto blue = graph.traitCollection().resolve(korvane::color(korvane::NamedColor::kvLightBlue));
+  const auto blue =
+      graph.traitCollection().resolve(korvane::color(korvane::NamedColor::kvLightBlue));
 
   // Speed: the route in speed colours on the map, the graph's line in light blue below it.
   const ScreenPicture speed(*screen, "saved-trip-map-speed");
@@ -257,12 +255,12 @@ TEST_F(SavedTripMapTest, TheDrawnScreenShowsTheLineTheGraphAndTheMarkers) {
   const auto maximum = screen->viewModel->maxAltitudePoint();
   ASSERT_TRUE(maximum);
   const auto markerImage = korvane::imageNamed("maxPointRouteBG");
-  const auto markerColor = markerImage->pixel(markerImage->pixelWidth() / 2,
-                                              markerImage->pixelHeight() / 2);
+  const auto markerColor =
+      markerImage->pixel(markerImage->pixelWidth() / 2, markerImage->pixelHeight() / 2);
   const ScreenPicture altitude(*screen, "saved-trip-map-altitude");
   EXPECT_GT(colorDistance(altitude.at(platformMap, middle), speedLine), 0.1);
-  EXPECT_LT(altitude.nearest(platformMap, platformMap.pointForCoordinate(maximum->coordinate()),
-                             40, markerColor),
+  EXPECT_LT(altitude.nearest(platformMap, platformMap.pointForCoordinate(maximum->coordinate()), 40,
+                             markerColor),
             0.1);
 
   // Expanded: the map reaches the bottom; no graph is drawn.
@@ -342,7 +340,8 @@ TEST_F(SavedTripPadTest, TheMarkerIsTheSelectedOptionsMaximumOrNone) {
   segments->sendActions(platform::ControlEvent::valueChanged);
   ASSERT_TRUE(map->maxRouteAnnotation());
   EXPECT_NE(map->maxRouteAnnotation()->coordinate(), speedMaximum);
-  EXPECT_EQ(map->gradientColors().front(), korvane::altitudeGradientColors().front().resolved(false));
+  EXPECT_EQ(map->gradientColors().front(),
+            korvane::altitudeGradientColors().front().resolved(false));
   // An option without a maximum: no marker (never the other option's).
   navigation()->popViewController(false);
   settle();

@@ -118,21 +118,21 @@ void loadTripScreenView(platform::ViewController& controller) {
       platform::LayoutAnchor(speedometer, LayoutAttribute::width).constraint(380.0);
   // Portrait: the map below the panels; landscape: the map right of the data panel.
   screen.portraitConstraints = {constraintRecord(map, LayoutAttribute::top, speedometer,
-                                               LayoutAttribute::bottom, TVC::kOnPriority,
-                                               kTripScreenMargin)};
+                                                 LayoutAttribute::bottom, TVC::kOnPriority,
+                                                 kTripScreenMargin)};
   screen.landscapeConstraints = {constraintRecord(map, LayoutAttribute::leading, data,
-                                                LayoutAttribute::trailing, TVC::kOffPriority,
-                                                kTripScreenMargin)};
+                                                  LayoutAttribute::trailing, TVC::kOffPriority,
+                                                  kTripScreenMargin)};
   screen.collapsedMapConstraints = {constraintRecord(map, LayoutAttribute::bottom, root,
-                                                   LayoutAttribute::bottom, TVC::kOnPriority,
-                                                   -kTripScreenMargin)};
+                                                     LayoutAttribute::bottom, TVC::kOnPriority,
+                                                     -kTripScreenMargin)};
   screen.expandedMapConstraints = {
       constraintRecord(map, LayoutAttribute::top, root, LayoutAttribute::top, TVC::kOffPriority),
       constraintRecord(map, LayoutAttribute::leading, root, LayoutAttribute::leading,
-                     TVC::kOffPriority)};
+                       TVC::kOffPriority)};
   screen.mapButtonsSideConstraint = {constraintRecord(map, LayoutAttribute::trailing, follow,
-                                                    LayoutAttribute::trailing, 1000,
-                                                    TVC::kCollapsedButtonsInset)};
+                                                      LayoutAttribute::trailing, 1000,
+                                                      TVC::kCollapsedButtonsInset)};
   screen.setView(root);
 }
 

@@ -1,13 +1,14 @@
 // The saved-trip map controls: the route's colours by graph option, the three flags and their
 // icons, and the owner's operations behind each button.
 
+#include "app/modules/maps/map_control_view.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/named_colors.hpp"
-#include "app/modules/maps/map_control_view.hpp"
 #include "platform/ui/animation.hpp"
 #include "tests/app/modules/saved_trip/saved_trip_test_support.hpp"
 
@@ -42,9 +43,7 @@ class RecordingOwner final : public MapControlViewDelegate {
     view->isCentered = true;
     view->updateLocationButton();
   }
-  void toggleMapExpanded() override {
-    calls.push_back("toggleMapExpanded");
-  }
+  void toggleMapExpanded() override { calls.push_back("toggleMapExpanded"); }
   void updateMaxValueAnnotation() override {
     calls.push_back(control.lock()->isMaxValueShowing ? "show" : "hide");
   }
@@ -132,9 +131,9 @@ TEST_F(MapControlViewTest, ExpandIsOneAnimationOfAThirdOfASecond) {
 }
 
 TEST_F(MapControlViewTest, WithoutADelegateEveryButtonDoesNothing) {
-  for (const auto* button : {&control->closeButton, &control->settingsButton,
-                             &control->locationButton, &control->maxValueButton,
-                             &control->expandStateButton}) {
+  for (const auto* button :
+       {&control->closeButton, &control->settingsButton, &control->locationButton,
+        &control->maxValueButton, &control->expandStateButton}) {
     button->lock()->sendActions(platform::ControlEvent::touchUpInside);
   }
   control->didUserDragMap();
