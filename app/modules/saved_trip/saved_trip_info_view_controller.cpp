@@ -110,6 +110,7 @@ void SavedTripInfoViewController::viewDidLoad() {
       platform::BarButtonItem::withImage(imageNamed("btnMore"), [weak](platform::BarButtonItem&) {
         if (auto self = weak.lock()) infoScreen(*self).moreButtonAction();
       });
+  more->setAccessibilityIdentifier(std::string(kMoreButton));
   item.setRightBarButtonItem(more);
   if (!route()) platform::fatalError("The saved-trip screen was given no route");
   showValues(*route());

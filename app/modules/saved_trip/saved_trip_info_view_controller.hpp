@@ -39,8 +39,9 @@ class SavedTripInfoViewController : public SavedTripViewController,
   static constexpr std::string_view typeName = "SavedTripInfoViewController";
   static constexpr std::size_t kMaxNameLength = 50;  // UTF-16 units
   static constexpr std::string_view kValueFont = "HelveticaNeueLTPro-Bd";
-  /// The accessibility identifier of the map-and-graphs button (the host taps it by).
+  // Accessibility identifiers of the map-and-graphs and more buttons (the host taps them by).
   static constexpr std::string_view kMapAndGraphsButton = "SavedTrip__MapAndGraphs";
+  static constexpr std::string_view kMoreButton = "savedTrip.more";
 
   /// Adds the phone scene to the "TripLog" storyboard.
   static void registerScene();
