@@ -180,6 +180,13 @@ TEST_F(SavedTripMapTest, TheMapTypeSetsThePlaceholderAndTheStatusBarStyle) {
   EXPECT_FALSE(screen->prefersStatusBarHidden());
 }
 
+TEST_F(SavedTripMapTest, APhoneWithAHomeButtonHidesTheStatusBar) {
+  profile = platform::DeviceProfile::phoneClassic();
+  open();
+  auto screen = presentMap(realModel());
+  EXPECT_TRUE(screen->prefersStatusBarHidden());
+}
+
 // --- the phone's screen as drawn ---
 
 double colorDistance(const platform::Color& a, const platform::Color& b) {
@@ -353,6 +360,29 @@ TEST_F(SavedTripPadTest, TheMarkerIsTheSelectedOptionsMaximumOrNone) {
   otherSegments->setSelectedSegmentIndex(1);
   otherSegments->sendActions(platform::ControlEvent::valueChanged);
   EXPECT_FALSE(otherMap->maxRouteAnnotation());
+}
+
+TEST_F(SavedTripPadTest, AStaleAddressNeverOverwritesANewerOne) {
+  open();
+  InjectedValues::settings.get()->setLocationType(korvane::SettingsLocationType::address);
+  auto screen = pushPad(realModel());
+  auto graph = screen->tripGraph.lock();
+  graph->plusTapped();
+  graph->plusTapped();
+  ASSERT_GE(geocoder->requests.size(), 2u);
+  const std::size_t latest = geocoder->requests.size() - 1;
+  geocoder->answer(latest, std::vector<std::string>{"Later Street"});
+  geocoder->answer(latest - 1, std::vector<std::string>{"Earlier Street"});
+  EXPECT_EQ(screen->locationDescriptionView.lock()->locationViewCell.lock()->value().string(),
+            "Later Street");
+  EXPECT_EQ(screen->tripMapView.lock()->pointRouteAnnotation()->coordinate(),
+            geocoder->requests[latest].coordinate);
+  // An answer after the screen is gone reaches nothing.
+  navigation()->popViewController(false);
+  screen.reset();
+  settle();
+  graph.reset();
+  geocoder->answer(0, std::vector<std::string>{"Gone Street"});
 }
 
 TEST_F(SavedTripPadTest, TheMapTypeIsTheScreensOwnAndTheStatusBarFollowsIt) {
