@@ -15,6 +15,18 @@
 //                      held when it decoded at loading): mb_decoded_all, mb_bytes_and_lru and
 //                      x_smaller; kb_per_png and ms_per_decode (a file read and decoded)
 //
+// Opening a saved trip of N points (N = 10,000, 36,000 and 100,000; one second apart, seeded,
+// with stops and pauses), as the phone's map-and-graphs screen does it on the main thread:
+//
+//   BarePointsRead/N   a bare SQLite SELECT of the trip's point rows into structs: the floor
+//   OpenRead/N         the store's read of the trip with its points (ExtendedRoute)
+//   OpenShowRoute/N    the route on the map (line, flags, fitted region) and its first render
+//   OpenGraph/N        the view model configured, the first graph configuration and its render
+//   OpenTotal/N        the three steps in a row. Counters: ms, x_bare (over the bare read)
+//   PickerDrag         one step of the picker over a 1,000-entry graph: highlight, marker move,
+//                      the point described on the coordinates path, the point marker moved and
+//                      the map drawn again. Counter: ms
+//
 // Files go to $KORVANE_BENCH_DIR when set (e.g. /dev/shm), else the system's temporary folder.
 
 #include <benchmark/benchmark.h>
@@ -28,10 +40,15 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "app/core/injected_values.hpp"
+#include "app/modules/maps/map_control_view.hpp"
+#include "app/modules/saved_trip/picker_graph_view.hpp"
+#include "app/modules/saved_trip/saved_trip_map_updates.hpp"
+#include "app/modules/saved_trip/trip_map_and_graphs_view_model.hpp"
 #include "app/modules/trip_log/trip_log_view_controller.hpp"
 #include "app/services/route_previews_helper.hpp"
 #include "app/storage/core_data_provider.hpp"
@@ -127,6 +144,23 @@ trellium::RoutePtr header(int index) {
       std::make_shared<trellium::RouteTimeInfo>(0, 1800 + index % 600, 120),
       std::vector<trellium::LocationPointPtr>{}, creation);
   return route;
+}
+
+/// The store file in `folder` that holds `table`.
+std::filesystem::path storeFileWith(const std::filesystem::path& folder, const std::string& table) {
+  for (const auto& entry : files::list(folder)) {
+    if (entry.extension() != ".sqlite") continue;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(entry.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* probe = nullptr;
+    const std::string query = "SELECT 1 FROM sqlite_master WHERE name = '" + table + "'";
+    sqlite3_prepare_v2(db, query.c_str(), -1, &probe, nullptr);
+    const bool found = probe && sqlite3_step(probe) == SQLITE_ROW;
+    sqlite3_finalize(probe);
+    sqlite3_close(db);
+    if (found) return entry;
+  }
+  return {};
 }
 
 /// N saved trips in a store with their pictures, the saved-routes service over them, and the
@@ -249,22 +283,7 @@ class TripLogStore {
   const korvane::RoutePreviewsHelper& helper() const { return *helper_; }
 
  private:
-  // The file that holds the saved trips' table.
-  std::filesystem::path storeFile() const {
-    for (const auto& entry : files::list(folder_)) {
-      if (entry.extension() != ".sqlite") continue;
-      sqlite3* db = nullptr;
-      sqlite3_open_v2(entry.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-      sqlite3_stmt* probe = nullptr;
-      sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE name = 'RouteInfo'", -1, &probe,
-                         nullptr);
-      const bool found = probe && sqlite3_step(probe) == SQLITE_ROW;
-      sqlite3_finalize(probe);
-      sqlite3_close(db);
-      if (found) return entry;
-    }
-    return {};
-  }
+  std::filesystem::path storeFile() const { return storeFileWith(folder_, "RouteInfo"); }
 
   std::filesystem::path folder_;
   std::shared_ptr<korvane::CoreDataProvider> provider_;
@@ -389,6 +408,247 @@ void PreviewMemory(benchmark::State& state) {
   state.counters["kb_per_png"] = static_cast<double>(pngBytes) / kTrips / 1e3;
   state.counters["decoded"] = static_cast<double>(store.service().previewCache().decodedCount());
 }
+
+// --- opening a saved trip ---
+
+/// Kilometres, coordinates: what the graphs read of the settings.
+class GraphBenchSettings final : public korvane::IMainSettings {
+ public:
+  trellium::Units speedUnitType() const override { return trellium::Units::km; }
+  void setSpeedUnitType(trellium::Units) override {}
+  korvane::SettingsAverageSpeedType averageSpeedType() const override {
+    return korvane::SettingsAverageSpeedType::moving;
+  }
+  void setAverageSpeedType(korvane::SettingsAverageSpeedType) override {}
+  korvane::SettingsLocationType locationType() const override {
+    return korvane::SettingsLocationType::coordinates;
+  }
+  void setLocationType(korvane::SettingsLocationType) override {}
+  korvane::OrientationLockType orientationLockType() const override {
+    return korvane::OrientationLockType::auto_;
+  }
+  void setOrientationLockType(korvane::OrientationLockType) override {}
+  bool isICloudSyncEnabled() const override { return false; }
+  void setIsICloudSyncEnabled(bool) override {}
+};
+
+/// Never asked: the benchmark's settings name places by their coordinates.
+class NoGeocoding final : public korvane::TripPointGeocoding {
+ public:
+  void geocode(platform::Coordinate2D, Completion completion) override { completion(std::nullopt); }
+};
+
+/// `count` points a second apart along a winding road, seeded: a stop of 60 s every 1,800 s and
+/// a pause (its start and end points) every 5,400 s.
+trellium::RoutePtr savedDrive(int count) {
+  std::uint32_t seed = 20241215;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<double>(seed >> 8) / static_cast<double>(1u << 24);
+  };
+  std::vector<trellium::LocationPointPtr> points;
+  points.reserve(static_cast<std::size_t>(count));
+  double latitude = 47.3;
+  double longitude = 8.5;
+  double altitude = 400;
+  for (int i = 0; i < count; ++i) {
+    const bool stopped = i % 1800 >= 1740;
+    trellium::PointType type =
+        stopped ? trellium::PointType::stopping() : trellium::PointType::moving();
+    if (i % 5400 == 5398) type = trellium::PointType::startPause();
+    if (i % 5400 == 5399) type = trellium::PointType::endPause();
+    const double speed = stopped ? 0 : 12 + 8 * next();
+    latitude += stopped ? 0 : 8e-5 * std::sin(i / 900.0);
+    longitude += stopped ? 0 : 1e-4 * std::cos(i / 700.0);
+    altitude += (next() - 0.5) * 2;
+    points.push_back(
+        std::make_shared<trellium::LocationPoint>(type, kFirstTrip + i, 4, 5, speed, altitude,
+                                                  platform::Coordinate2D{latitude, longitude}, 90));
+  }
+  auto calculator = std::make_shared<trellium::LocationPointCalculator>();
+  trellium::RouteAdditionalInfo info(points, *calculator);
+  return std::make_shared<trellium::Route>(
+      calculator, info, std::make_shared<trellium::RouteTimeInfo>(0, count, count / 30.0),
+      std::move(points), kFirstTrip);
+}
+
+/// One saved trip of N points in a store, and the map-and-graphs screen's two halves.
+class SavedTripStore {
+ public:
+  explicit SavedTripStore(int count) : folder_(benchFolder() / "korvane-saved-trip-bench") {
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    korvane::bench::phoneStage();
+    auto model = korvane::TrackingDataModel::make(
+        {std::make_shared<korvane::InterupetedSessionMigration>(nullptr, nullptr, nullptr),
+         std::make_shared<korvane::PointsCountMigration>()});
+    provider_ = korvane::CoreDataProvider::create(nullptr, folder_, model, nullptr);
+    provider_->performContainerLoading(korvane::ContatinerLoadingConfig{});
+    auto points = std::make_shared<korvane::PointRepository>(provider_, "RoutePoint");
+    storage_ = std::make_shared<korvane::CoreDataStorage>(
+        provider_, std::make_shared<korvane::RouteRepository>(provider_, "RouteInfo"), points,
+        std::make_shared<korvane::DeletedRouteRepository>(provider_), nullptr);
+    const auto trip = savedDrive(count);
+    identifier_ = trip->routeID();
+    storage_->saveRoute(*trip);
+    storage_->savePoints(trip->locationPointsArray(), identifier_);
+    provider_->waitUntilWritesFinished();
+    control_ = korvane::MapControlView::create(platform::Rect::make(0, 0, 390, 460));
+    control_->layoutIfNeeded();
+    picker_ = korvane::PickerGraphView::create(platform::Rect::make(0, 0, 358, 190));
+    picker_->layoutIfNeeded();
+  }
+  ~SavedTripStore() {
+    control_.reset();
+    picker_.reset();
+    provider_->waitUntilWritesFinished();
+    storage_.reset();
+    provider_.reset();
+    std::filesystem::remove_all(folder_);
+  }
+
+  std::size_t barePointsRead() const {
+    struct Row {
+      double values[12];
+    };
+    std::vector<Row> rows;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(storeFileWith(folder_, "RoutePoint").c_str(), &db, SQLITE_OPEN_READONLY,
+                    nullptr);
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM \"RoutePoint\"", -1, &select, nullptr);
+    const int columns = std::min(sqlite3_column_count(select), 12);
+    while (sqlite3_step(select) == SQLITE_ROW) {
+      Row row{};
+      for (int c = 0; c < columns; ++c) row.values[c] = sqlite3_column_double(select, c);
+      rows.push_back(row);
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    return rows.size();
+  }
+  trellium::RoutePtr read() {
+    return storage_->extendedRoute(identifier_, korvane::WithPoints::yes)->model();
+  }
+  void showRoute(const trellium::RoutePtr& route) {
+    control_->showRoute(*route, korvane::TripMapAndGraphsGraphOption::speed);
+    benchmark::DoNotOptimize(platform::Renderer::render(*control_, kScale));
+  }
+  void showGraph(const trellium::RoutePtr& route) {
+    model_ = std::make_shared<korvane::TripMapAndGraphsViewModel>(std::make_shared<NoGeocoding>());
+    model_->configure(route, korvane::InjectedValues::unitsProvider.get(), settings_);
+    picker_->configure(model_->graphConfiguration());
+    benchmark::DoNotOptimize(platform::Renderer::render(*picker_, kScale));
+  }
+  /// One step of the picker and what the screen does with the described point.
+  void pickNext() {
+    picker_->plusTapped();
+    model_->describePoint(picker_->lastEntryIndex(), [this](const auto& point) {
+      control_->mapView.lock()->showPointAnnotation(point.value, point.coordinate);
+    });
+    benchmark::DoNotOptimize(platform::Renderer::render(*control_, kScale));
+    benchmark::DoNotOptimize(platform::Renderer::render(*picker_, kScale));
+  }
+  std::size_t entries() const { return model_ ? model_->graphSpeedValues().size() : 0; }
+
+ private:
+  std::filesystem::path folder_;
+  std::shared_ptr<korvane::CoreDataProvider> provider_;
+  std::shared_ptr<korvane::CoreDataStorage> storage_;
+  std::uint64_t identifier_ = 0;
+  std::shared_ptr<korvane::MapControlView> control_;
+  std::shared_ptr<korvane::PickerGraphView> picker_;
+  std::shared_ptr<korvane::TripMapAndGraphsViewModel> model_;
+  std::shared_ptr<GraphBenchSettings> settings_ = std::make_shared<GraphBenchSettings>();
+};
+
+SavedTripStore& savedTripOf(int count) {
+  static std::unique_ptr<SavedTripStore> store = [] {
+    korvane::bench::phoneStage();
+    return std::unique_ptr<SavedTripStore>();
+  }();
+  static int storeCount = -1;
+  if (storeCount != count) {
+    store.reset();
+    store = std::make_unique<SavedTripStore>(count);
+    storeCount = count;
+  }
+  return *store;
+}
+
+std::map<int, double> barePointsSeconds;
+
+void BarePointsRead(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  SavedTripStore& store = savedTripOf(count);
+  double best = 1e9;
+  for (auto _ : state) {
+    best = std::min(best, secondsOf([&] { benchmark::DoNotOptimize(store.barePointsRead()); }));
+  }
+  barePointsSeconds[count] = best;
+  state.counters["ms"] = best * 1000;
+  state.counters["rows"] = static_cast<double>(store.barePointsRead());
+}
+
+/// Runs one step of opening per iteration; the counters say its best time and its ratio to the
+/// bare read of the same trip.
+void openStep(benchmark::State& state,
+              const std::function<void(SavedTripStore&, const trellium::RoutePtr&)>& step) {
+  const int count = static_cast<int>(state.range(0));
+  SavedTripStore& store = savedTripOf(count);
+  const auto route = store.read();
+  double best = 1e9;
+  for (auto _ : state) best = std::min(best, secondsOf([&] { step(store, route); }));
+  state.counters["ms"] = best * 1000;
+  if (barePointsSeconds.contains(count)) state.counters["x_bare"] = best / barePointsSeconds[count];
+}
+
+void OpenRead(benchmark::State& state) {
+  openStep(state, [](SavedTripStore& store, const trellium::RoutePtr&) {
+    benchmark::DoNotOptimize(store.read());
+  });
+}
+void OpenShowRoute(benchmark::State& state) {
+  openStep(state,
+           [](SavedTripStore& store, const trellium::RoutePtr& route) { store.showRoute(route); });
+}
+void OpenGraph(benchmark::State& state) {
+  openStep(state,
+           [](SavedTripStore& store, const trellium::RoutePtr& route) { store.showGraph(route); });
+}
+void OpenTotal(benchmark::State& state) {
+  openStep(state, [](SavedTripStore& store, const trellium::RoutePtr&) {
+    const auto route = store.read();
+    store.showRoute(route);
+    store.showGraph(route);
+  });
+}
+
+void PickerDrag(benchmark::State& state) {
+  SavedTripStore& store = savedTripOf(36000);
+  store.showRoute(store.read());
+  store.showGraph(store.read());
+  double best = 1e9;
+  for (auto _ : state) best = std::min(best, secondsOf([&] { store.pickNext(); }));
+  state.counters["ms"] = best * 1000;
+  state.counters["entries"] = static_cast<double>(store.entries());
+}
+
+[[maybe_unused]] const bool savedTripRegistered = [] {
+  for (int count : {10000, 36000, 100000}) {
+    using Run = void (*)(benchmark::State&);
+    const std::pair<const char*, Run> perTrip[] = {{"BarePointsRead", BarePointsRead},
+                                                   {"OpenRead", OpenRead},
+                                                   {"OpenShowRoute", OpenShowRoute},
+                                                   {"OpenGraph", OpenGraph},
+                                                   {"OpenTotal", OpenTotal}};
+    for (const auto& [name, run] : perTrip) {
+      benchmark::RegisterBenchmark(name, run)->Arg(count)->Unit(benchmark::kMillisecond);
+    }
+  }
+  benchmark::RegisterBenchmark("PickerDrag", PickerDrag)->Unit(benchmark::kMillisecond);
+  return true;
+}();
 
 // Per N, the bare read first (the floor of the appearance's ratio), then the trip log's work on
 // the same store; the preview memory with the 1,000-trip store.

@@ -58,6 +58,18 @@ void InterfaceOrientationControl::applyOrientationMask(InterfaceOrientationMask 
   if (target != DeviceOrientation::unknown && target != device_.reported()) device_.force(target);
 }
 
+bool orientationLockAllows(OrientationLockType lock, platform::DeviceOrientation orientation) {
+  switch (lock) {
+    case OrientationLockType::auto_:
+      return true;
+    case OrientationLockType::vertical:
+      return platform::isPortrait(orientation);
+    case OrientationLockType::horizontal:
+      return platform::isLandscape(orientation);
+  }
+  return true;
+}
+
 bool InterfaceOrientationControl::isLandscape(OrientationLockType lock) const {
   switch (lock) {
     case OrientationLockType::horizontal:

@@ -54,6 +54,10 @@ class InterfaceOrientationControl {
   platform::InterfaceOrientationMask mask_ = platform::InterfaceOrientationMask::all();
 };
 
+/// Whether a turn of the device to `orientation` should relayout under the user's lock: any
+/// under auto, portrait ones under vertical, landscape ones under horizontal.
+bool orientationLockAllows(OrientationLockType lock, platform::DeviceOrientation orientation);
+
 /// What screens reach through the application's delegate.
 class IOrientationControlling {
  public:

@@ -16,11 +16,14 @@
 #include "app/modules/gps_signal/gps_signal_level_view.hpp"
 #include "app/modules/gps_signal/gps_signal_status_view_controller.hpp"
 #include "app/modules/launch/launch_view_controller.hpp"
+#include "app/modules/maps/map_control_view.hpp"
 #include "app/modules/maps/map_settings_popup_view_controller.hpp"
 #include "app/modules/maps/map_settings_view_controller.hpp"
 #include "app/modules/maps/map_view_controller.hpp"
 #include "app/modules/saved_trip/location_description_view.hpp"
 #include "app/modules/saved_trip/picker_graph_view.hpp"
+#include "app/modules/saved_trip/saved_trip_info_pad_view_controller.hpp"
+#include "app/modules/saved_trip/trip_map_and_graphs_view_controller.hpp"
 #include "app/modules/saved_trip/trip_graph_container.hpp"
 #include "app/modules/settings/main_settings_view_controller.hpp"
 #include "app/modules/settings/orientation_settings_view_controller.hpp"
@@ -59,6 +62,9 @@ void registerModuleScenes() {
   MapSettingsPopupViewController::registerScene();
   TripLogViewController::registerScene();
   StatisticsInfoViewController::registerScene();
+  SavedTripInfoViewController::registerScene();
+  SavedTripInfoPadViewController::registerScene();
+  TripMapAndGraphsViewController::registerScene();
   // Nibs of the screens' views.
   registerBottomPanelNib();
   PausedDataView::registerNib();
@@ -69,6 +75,7 @@ void registerModuleScenes() {
   PickerGraphView::registerNib();
   LocationDescriptionView::registerNib();
   TripGraphContainer::registerNib();
+  MapControlView::registerNib();
   registerNib<SwitchSpeedometerCell>();
   EditingPanelView::registerNib();
   StatisticsCollectionCell::registerNib();

@@ -22,9 +22,6 @@
 
 namespace korvane {
 
-/// Whether a route is read with its points or as its header alone.
-enum class WithPoints : bool { no = false, yes = true };
-
 class CoreDataStorage : public LocalStorage {
  public:
   CoreDataStorage(std::shared_ptr<DatabaseProvider> dbProvider,
@@ -52,7 +49,7 @@ class CoreDataStorage : public LocalStorage {
   /// The stored route; with its points (statistics recomputed from them) or without.
   trellium::RoutePtr route(std::uint64_t identifier, WithPoints withPoints);
   std::optional<trellium::ExtendedRoute> extendedRoute(std::uint64_t identifier,
-                                                       WithPoints withPoints);
+                                                       WithPoints withPoints) override;
   trellium::RoutePtr routeWithPoints(const PersistentRoute& header);
 
   /// Rewrites the statistics of every stored route that disagrees with its points; deletes

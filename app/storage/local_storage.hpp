@@ -5,10 +5,14 @@
 #include <optional>
 #include <vector>
 
+#include "tracking/extended_route.hpp"
 #include "tracking/location_point.hpp"
 #include "tracking/route.hpp"
 
 namespace korvane {
+
+/// Whether a route is read with its points or as its header alone.
+enum class WithPoints : bool { no = false, yes = true };
 
 /// Whole routes over one pair of entities, as the rest of the program sees the store.
 /// Reads run on the main thread; writes are queued and return at once, having copied the
@@ -49,6 +53,10 @@ class LocalStorage {
   /// runs on the write queue once all three are stored.
   virtual void deleteRouteLeavingTombstone(std::uint64_t identifier,
                                            std::function<void()> completion) = 0;
+  /// The stored route with the point count its header records, read now on the calling (main)
+  /// thread; none when no stored route has the identifier.
+  virtual std::optional<trellium::ExtendedRoute> extendedRoute(std::uint64_t identifier,
+                                                               WithPoints withPoints) = 0;
 };
 
 }  // namespace korvane

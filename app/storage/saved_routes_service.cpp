@@ -175,6 +175,10 @@ void SavedRoutesService::storeHeader(const RoutePtr& route, LocalStorage::Stored
     return;
   }
   routes_.insert(routes_.begin(), std::move(copy));
+  renderPreview(route);
+}
+
+void SavedRoutesService::renderPreview(const RoutePtr& route) {
   std::weak_ptr<SavedRoutesService> weak = weak_from_this();
   previewsHelper_->renderAndSaveImage(route, [weak, route](StoredPreviewResult result) {
     if (auto self = weak.lock()) self->didRenderPreview(std::move(result), route);
@@ -283,6 +287,12 @@ void SavedRoutesService::didRenderPreview(StoredPreviewResult result, const Rout
 
 PreviewImage SavedRoutesService::previewImage(std::uint64_t routeID) const {
   return previews_.image(identifierText(routeID));
+}
+
+void SavedRoutesService::ensurePreview(const RoutePtr& route) {
+  platform::assertMainThread();
+  if (previewImage(route->routeID())) return;
+  renderPreview(route);
 }
 
 void SavedRoutesService::addObserver(const std::shared_ptr<SavedRoutesServiceObserver>& observer) {

@@ -67,6 +67,8 @@ class ISavedRoutesService {
   virtual void removeDeletedRoutes() = 0;
   /// The cached preview of a route identifier, if any.
   virtual PreviewImage previewImage(std::uint64_t routeID) const = 0;
+  /// Renders and caches the route's preview when none is cached; main thread.
+  virtual void ensurePreview(const trellium::RoutePtr& route) = 0;
   /// Held weakly (see WeakObserverList); the same object registers once.
   virtual void addObserver(const std::shared_ptr<SavedRoutesServiceObserver>& observer) = 0;
   virtual void removeObserver(const SavedRoutesServiceObserver* observer) = 0;
@@ -106,6 +108,7 @@ class SavedRoutesService final : public ISavedRoutesService,
   void remove(const std::vector<trellium::RoutePtr>& routes) override;
   void removeDeletedRoutes() override;
   PreviewImage previewImage(std::uint64_t routeID) const override;
+  void ensurePreview(const trellium::RoutePtr& route) override;
   void addObserver(const std::shared_ptr<SavedRoutesServiceObserver>& observer) override;
   void removeObserver(const SavedRoutesServiceObserver* observer) override;
 
@@ -133,6 +136,8 @@ class SavedRoutesService final : public ISavedRoutesService,
   void deleteRoute(const trellium::RoutePtr& route);
   // The end of one deletion, on the write queue's thread.
   void didDeleteRoute(const trellium::RoutePtr& route);
+  /// Renders the route's preview; the service caches it when it comes back (main thread).
+  void renderPreview(const trellium::RoutePtr& route);
   void didRenderPreview(StoredPreviewResult result, const trellium::RoutePtr& route);
   void updateStatistics();
   void log(trellium::LogPriority priority, std::string_view message) const;

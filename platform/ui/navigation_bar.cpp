@@ -114,6 +114,7 @@ std::shared_ptr<Button> NavigationBar::makeButton(const std::shared_ptr<BarButto
   button->setTitleColor(tint);
   button->setTitleColor(tint.withAlpha(tint.alpha * 0.35), ControlState::disabled);  // dimmed
   button->setEnabled(item->isEnabled());
+  button->setAccessibilityIdentifier(item->accessibilityIdentifier());
   std::weak_ptr<BarButtonItem> weakItem = item;
   button->addAction(
       [weakItem](Control&) {

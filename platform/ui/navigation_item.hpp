@@ -42,6 +42,11 @@ class BarButtonItem : public std::enable_shared_from_this<BarButtonItem> {
   const std::optional<Color>& tintColor() const { return tint_; }
   void setTintColor(std::optional<Color> color) { tint_ = color; }
   void setAction(Action action) { action_ = std::move(action); }
+  /// Given to the view that shows the item, so that scripted taps and tests can find it.
+  const std::string& accessibilityIdentifier() const { return accessibilityIdentifier_; }
+  void setAccessibilityIdentifier(std::string identifier) {
+    accessibilityIdentifier_ = std::move(identifier);
+  }
 
   /// What a tap on the item does: runs the action when enabled. False when nothing ran.
   bool press();
@@ -57,6 +62,7 @@ class BarButtonItem : public std::enable_shared_from_this<BarButtonItem> {
   bool enabled_ = true;
   std::optional<Color> tint_;
   Action action_;
+  std::string accessibilityIdentifier_;
   std::weak_ptr<View> view_;
 };
 

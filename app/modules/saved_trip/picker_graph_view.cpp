@@ -184,14 +184,18 @@ void PickerGraphView::moveMarker() {
   if (!entry) return;
   const platform::Point position = graph->transformer(platform::charts::AxisDependency::right)
                                        ->pixelForValues(entry->x, entry->y);
+  bool moved = false;
   if (auto leading = pickerLeadingConstraint.lock()) {
     const double constant = position.x - kMarkerHalfWidth - kIndicatorWidth / 2;
-    if (leading->constant() != constant) leading->setConstant(constant);
+    moved = leading->constant() != constant;
+    if (moved) leading->setConstant(constant);
   }
   const bool shown = graph->viewPortHandler()->isInBoundsX(position.x);
   if (auto marker = pickerMarker.lock()) marker->setHidden(!shown);
   if (auto indicator = pickerMarkerVerticalIndicator.lock()) indicator->setHidden(!shown);
-  setNeedsLayout();
+  // Only a moved marker needs another layout: asking for one every time would make each layout
+  // pass of a window schedule the next, for ever.
+  if (moved) setNeedsLayout();
 }
 
 }  // namespace korvane

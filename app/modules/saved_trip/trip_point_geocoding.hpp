@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,5 +21,9 @@ class TripPointGeocoding {
   virtual ~TripPointGeocoding() = default;
   virtual void geocode(platform::Coordinate2D coordinate, Completion completion) = 0;
 };
+
+/// The app's reverse geocoder with a one-answer cache of its own; without a geocoder (or on a
+/// failure, which is logged) every request completes with nothing.
+std::shared_ptr<TripPointGeocoding> makeTripPointGeocoding();
 
 }  // namespace korvane

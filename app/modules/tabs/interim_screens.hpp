@@ -1,14 +1,12 @@
 #pragma once
 
-// Plain stand-ins for screens whose own subsystems come later: the trip log's saved-trip,
-// map-and-graphs, export, report and share screens. Each shows its title and a line of detail,
-// and does the one thing the shell needs of it; nothing else. Main thread only.
+// Plain stand-ins for screens whose own subsystems come later: the trip log's export, report
+// and share screens. Each shows its title and a line of detail, and does the one thing the
+// shell needs of it; nothing else. Main thread only.
 
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "app/core/injected_values.hpp"
 #include "app/kit/base_controller.hpp"
@@ -59,30 +57,6 @@ class ClosablePlaceholderScreen : public PlaceholderScreen {
  private:
   std::function<void()> onClose_;
   std::shared_ptr<platform::Button> closeButton_;
-};
-
-/// A titled stand-in with a close button and a column of buttons, each running its hook (the
-/// trip log's saved-trip and map-and-graphs screens, for now).
-class InterimActionsScreen final : public ClosablePlaceholderScreen {
- public:
-  struct Action {
-    std::string titleKey;
-    std::function<void()> hook;
-  };
-  /// `detail` is the second line (the trip's name).
-  static std::shared_ptr<InterimActionsScreen> create(std::string titleKey, std::string detail,
-                                                      std::function<void()> onClose,
-                                                      std::vector<Action> actions);
-  InterimActionsScreen(std::string titleKey, std::string detail, std::function<void()> onClose,
-                       std::vector<Action> actions);
-  void viewDidLoad() override;
-  void viewDidLayoutSubviews() override;
-  /// Runs the hook of the action with that title key; false when there is none.
-  bool perform(std::string_view titleKey) const;
-
- private:
-  std::vector<Action> actions_;
-  std::vector<std::shared_ptr<platform::Button>> buttons_;
 };
 
 }  // namespace korvane

@@ -7,6 +7,9 @@
 #include "app/kit/kit_device.hpp"
 #include "app/kit/styles.hpp"
 #include "app/modules/maps/map_settings_popup_view_controller.hpp"
+#include "app/modules/saved_trip/saved_trip_info_pad_view_controller.hpp"
+#include "app/modules/saved_trip/trip_map_and_graphs_view_controller.hpp"
+#include "app/modules/saved_trip/trip_point_geocoding.hpp"
 #include "app/modules/tabs/interim_screens.hpp"
 #include "app/modules/trip_log/statistics_info_view_controller.hpp"
 #include "app/storage/cloud_kit_helper.hpp"
@@ -188,23 +191,34 @@ void TripLogCoordinator::presentSheet(const std::shared_ptr<platform::ViewContro
   }
 }
 
-// --- the screens (interim stand-ins until their own screens land) ---
+// --- the screens ---
 
 std::shared_ptr<platform::ViewController> TripLogCoordinator::makeSavedTripScreen(
     const trellium::RoutePtr& route, std::function<void()> onClose, RouteHook onMapAndGraphs,
     RouteHook onShare, RouteHook onExport) {
-  auto bind = [route](RouteHook hook) { return [route, hook = std::move(hook)] { hook(route); }; };
-  return InterimActionsScreen::create("SavedTrip__Title", route->name(), std::move(onClose),
-                                      {{"SavedTrip__MapAndGraphs", bind(std::move(onMapAndGraphs))},
-                                       {"Action__Share", bind(std::move(onShare))},
-                                       {"Action__Export", bind(std::move(onExport))}});
+  // The tablet's storyboard gives its subclass, which shows the map and the graph itself.
+  auto screen = SavedTripInfoViewController::make();
+  screen->setRoute(route);
+  screen->onClose = std::move(onClose);
+  screen->onMapAndGraphs = std::move(onMapAndGraphs);
+  screen->onShare = std::move(onShare);
+  screen->onExport = std::move(onExport);
+  if (auto pad = std::dynamic_pointer_cast<SavedTripInfoPadViewController>(screen)) {
+    pad->viewModel = std::make_shared<TripMapAndGraphsViewModel>(makeTripPointGeocoding());
+  }
+  return screen;
 }
 
 std::shared_ptr<platform::ViewController> TripLogCoordinator::makeMapAndGraphsScreen(
-    const trellium::RoutePtr& route, const std::shared_ptr<MapTypeObservable>&,
+    const trellium::RoutePtr& route, const std::shared_ptr<MapTypeObservable>& typeObserver,
     std::function<void()> onClose, std::function<void()> onMapSettings) {
-  return InterimActionsScreen::create("SavedTrip__MapAndGraphs", route->name(), std::move(onClose),
-                                      {{"SavedTrip__Map", std::move(onMapSettings)}});
+  auto screen = TripMapAndGraphsViewController::make();
+  screen->setRoute(route);
+  screen->viewModel = std::make_shared<TripMapAndGraphsViewModel>(makeTripPointGeocoding());
+  screen->mapTypeObserver = typeObserver;
+  screen->onClose = std::move(onClose);
+  screen->onMapSettings = std::move(onMapSettings);
+  return screen;
 }
 
 std::shared_ptr<platform::ViewController> TripLogCoordinator::makeExportScreen(

@@ -97,6 +97,7 @@ class ListedTrips final : public ISavedRoutesService {
   void remove(const std::vector<trellium::RoutePtr>&) override {}
   void removeDeletedRoutes() override {}
   PreviewImage previewImage(std::uint64_t) const override { return nullptr; }
+  void ensurePreview(const trellium::RoutePtr&) override {}
   void addObserver(const std::shared_ptr<SavedRoutesServiceObserver>& observer) override {
     observers.add(observer);
   }

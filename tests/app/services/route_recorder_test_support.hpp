@@ -80,6 +80,7 @@ class FakeSavedRoutesService final : public korvane::ISavedRoutesService {
   void remove(const std::vector<trellium::RoutePtr>&) override {}
   void removeDeletedRoutes() override {}
   korvane::PreviewImage previewImage(std::uint64_t) const override { return nullptr; }
+  void ensurePreview(const trellium::RoutePtr&) override {}
   void addObserver(const std::shared_ptr<korvane::SavedRoutesServiceObserver>&) override {}
   void removeObserver(const korvane::SavedRoutesServiceObserver*) override {}
 

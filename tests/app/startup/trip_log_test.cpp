@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "app/kit/kit_assets.hpp"
+#include "app/modules/saved_trip/saved_trip_info_pad_view_controller.hpp"
+#include "app/modules/saved_trip/trip_map_and_graphs_view_controller.hpp"
 #include "app/modules/tabs/interim_screens.hpp"
 #include "app/modules/tabs/main_coordinator.hpp"
 #include "app/modules/tabs/tabs_view_container.hpp"
@@ -623,9 +625,14 @@ void TripLogCoordinatorTest::expectLastTripMapOpens(bool phone) {
   const auto newest = InjectedValues::routesService.get()->routes().front()->name();
   auto opened = phone ? tripLogNavigation()->presentedViewController()
                       : tripLogNavigation()->topViewController();
-  auto interim = std::dynamic_pointer_cast<korvane::InterimActionsScreen>(opened);
-  ASSERT_TRUE(interim);
-  EXPECT_EQ(interim->detailLabel()->text(), newest);
+  auto savedTrip = std::dynamic_pointer_cast<korvane::SavedTripViewController>(opened);
+  ASSERT_TRUE(savedTrip);
+  EXPECT_EQ(savedTrip->displayedRoute()->name(), newest);
+  if (phone) {
+    EXPECT_TRUE(std::dynamic_pointer_cast<korvane::TripMapAndGraphsViewController>(opened));
+  } else {
+    EXPECT_TRUE(std::dynamic_pointer_cast<korvane::SavedTripInfoPadViewController>(opened));
+  }
   if (phone) {
     EXPECT_EQ(opened->modalPresentationStyle(), platform::ModalPresentationStyle::fullScreen);
     // A second request while it is presented is refused by the view layer.
@@ -647,11 +654,12 @@ TEST_F(TripLogCoordinatorTest, ReselectingTheTabClosesASheetAndPopsBack) {
   leaveTripLog();
   showTripLog();
   tapItem({1, 0});
-  auto savedTrip = std::dynamic_pointer_cast<korvane::InterimActionsScreen>(
+  auto savedTrip = std::dynamic_pointer_cast<korvane::SavedTripInfoViewController>(
       tripLogNavigation()->topViewController());
   ASSERT_TRUE(savedTrip);
-  EXPECT_TRUE(savedTrip->perform("Action__Export"));
+  savedTrip->showMoreMenu();
   settle();
+  answer("Action__Export");
   ASSERT_TRUE(tripLogNavigation()->presentedViewController());
   platform::Animator::main().clearLog();
   coordinator()->tabsController()->select(static_cast<int>(korvane::MainTabs::tripLog));

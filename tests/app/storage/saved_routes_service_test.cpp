@@ -158,6 +158,10 @@ class UnreadableStorage final : public LocalStorage {
   void deleteRouteLeavingTombstone(std::uint64_t id, std::function<void()> completion) override {
     real_->deleteRouteLeavingTombstone(id, std::move(completion));
   }
+  std::optional<trellium::ExtendedRoute> extendedRoute(std::uint64_t id,
+                                                       WithPoints withPoints) override {
+    return real_->extendedRoute(id, withPoints);
+  }
 
  private:
   std::shared_ptr<LocalStorage> real_;

@@ -135,12 +135,14 @@ TEST_F(NavigationControllerTest, BarButtonItemsGetViewsInTheBar) {
   int presses = 0;
   auto item = BarButtonItem::withTitle("More", BarButtonItemStyle::plain,
                                        [&](BarButtonItem&) { ++presses; });
+  item->setAccessibilityIdentifier("screen.more");
   root->navigationItem()->setRightBarButtonItem(item);
   nav->navigationBar()->itemsDidChange();
   nav->view()->layoutIfNeeded();
   auto button = item->view();
   ASSERT_NE(button, nullptr);
   EXPECT_EQ(button->superview(), nav->navigationBar());
+  EXPECT_EQ(button->accessibilityIdentifier(), "screen.more");
   EXPECT_GT(button->frame().minX(), 320 / 2.0);  // on the right
   std::static_pointer_cast<Control>(button)->sendActions(ControlEvent::touchUpInside);
   EXPECT_EQ(presses, 1);

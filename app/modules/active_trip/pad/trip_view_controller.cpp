@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/kit/constraint_sets.hpp"
 #include "app/kit/device_family.hpp"
 #include "app/kit/image_keys.hpp"
 #include "app/kit/kit_assets.hpp"
@@ -50,17 +51,6 @@ std::shared_ptr<platform::Button> tripMapButton(std::string_view identifier,
   button->setImage(std::move(icon));
   button->setAccessibilityIdentifier(std::string(identifier));
   return button;
-}
-
-/// One record per collection: the layout reads only which collection is on.
-std::shared_ptr<platform::LayoutConstraint> tripConstraint(
-    const std::shared_ptr<platform::View>& first, LayoutAttribute a,
-    const std::shared_ptr<platform::View>& second, LayoutAttribute b, float priority,
-    double constant = 0) {
-  auto constraint =
-      platform::LayoutAnchor(first, a).constraint(platform::LayoutAnchor(second, b), constant);
-  constraint->setPriority(priority);
-  return constraint;
 }
 
 // The scene: the background, the two panels, the map with its box, bars and buttons, and the
@@ -127,22 +117,22 @@ void loadTripScreenView(platform::ViewController& controller) {
   screen.speedometerWidthConstraint =
       platform::LayoutAnchor(speedometer, LayoutAttribute::width).constraint(380.0);
   // Portrait: the map below the panels; landscape: the map right of the data panel.
-  screen.portraitConstraints = {tripConstraint(map, LayoutAttribute::top, speedometer,
-                                               LayoutAttribute::bottom, TVC::kOnPriority,
-                                               kTripScreenMargin)};
-  screen.landscapeConstraints = {tripConstraint(map, LayoutAttribute::leading, data,
-                                                LayoutAttribute::trailing, TVC::kOffPriority,
-                                                kTripScreenMargin)};
-  screen.collapsedMapConstraints = {tripConstraint(map, LayoutAttribute::bottom, root,
-                                                   LayoutAttribute::bottom, TVC::kOnPriority,
-                                                   -kTripScreenMargin)};
+  screen.portraitConstraints = {constraintRecord(map, LayoutAttribute::top, speedometer,
+                                                 LayoutAttribute::bottom, TVC::kOnPriority,
+                                                 kTripScreenMargin)};
+  screen.landscapeConstraints = {constraintRecord(map, LayoutAttribute::leading, data,
+                                                  LayoutAttribute::trailing, TVC::kOffPriority,
+                                                  kTripScreenMargin)};
+  screen.collapsedMapConstraints = {constraintRecord(map, LayoutAttribute::bottom, root,
+                                                     LayoutAttribute::bottom, TVC::kOnPriority,
+                                                     -kTripScreenMargin)};
   screen.expandedMapConstraints = {
-      tripConstraint(map, LayoutAttribute::top, root, LayoutAttribute::top, TVC::kOffPriority),
-      tripConstraint(map, LayoutAttribute::leading, root, LayoutAttribute::leading,
-                     TVC::kOffPriority)};
-  screen.mapButtonsSideConstraint = {tripConstraint(map, LayoutAttribute::trailing, follow,
-                                                    LayoutAttribute::trailing, 1000,
-                                                    TVC::kCollapsedButtonsInset)};
+      constraintRecord(map, LayoutAttribute::top, root, LayoutAttribute::top, TVC::kOffPriority),
+      constraintRecord(map, LayoutAttribute::leading, root, LayoutAttribute::leading,
+                       TVC::kOffPriority)};
+  screen.mapButtonsSideConstraint = {constraintRecord(map, LayoutAttribute::trailing, follow,
+                                                      LayoutAttribute::trailing, 1000,
+                                                      TVC::kCollapsedButtonsInset)};
   screen.setView(root);
 }
 
@@ -380,16 +370,9 @@ void TripViewController::updateLocationImage() {
 
 void TripViewController::orientationDidChangeHandler() {
   if (!platform::Application::isInstalled()) return;
-  const auto orientation = platform::Application::shared().device().orientation();
-  switch (_settings->orientationLockType()) {
-    case OrientationLockType::auto_:
-      break;
-    case OrientationLockType::vertical:
-      if (!platform::isPortrait(orientation)) return;
-      break;
-    case OrientationLockType::horizontal:
-      if (!platform::isLandscape(orientation)) return;
-      break;
+  if (!orientationLockAllows(_settings->orientationLockType(),
+                             platform::Application::shared().device().orientation())) {
+    return;
   }
   applyOrientation();
 }
@@ -401,16 +384,6 @@ void TripViewController::applyOrientation() {
       ->setImage(image(landscape ? ImageKeys::backgroundWithGradientL
                                  : ImageKeys::backgroundWithGradientP));
   updateLayout(true);
-}
-
-void TripViewController::setPriorities(
-    const std::vector<std::shared_ptr<platform::LayoutConstraint>>& list, float priority) {
-  for (const auto& constraint : list) constraint->setPriority(priority);
-}
-
-bool TripViewController::isOn(
-    const std::vector<std::shared_ptr<platform::LayoutConstraint>>& list) {
-  return !list.empty() && list.front()->priority() >= kOnPriority;
 }
 
 void TripViewController::updateLayout(bool animated) {
@@ -470,7 +443,7 @@ void TripViewController::viewDidLayoutSubviews() {
   Rect speedometer;
   Rect dataArea;
   Rect mapArea;
-  if (isOn(landscapeConstraints)) {
+  if (isOn(landscapeConstraints, kOnPriority)) {
     speedometer = Rect::make(left, top, speedometerWidth, bottom - top);
     const double dataWidth =
         std::min(kTripScreenDataWidth, (right - left - speedometerWidth) / 2 - kTripScreenMargin);
@@ -485,7 +458,7 @@ void TripViewController::viewDidLayoutSubviews() {
     const double mapTop = speedometer.maxY() + kTripScreenMargin;
     mapArea = Rect::make(left, mapTop, right - left, bottom - mapTop);
   }
-  const bool expanded = isOn(expandedMapConstraints);
+  const bool expanded = isOn(expandedMapConstraints, kOnPriority);
   if (expanded) mapArea = b;
   panel()->setFrame(speedometer);
   data()->setFrame(dataArea);

@@ -195,9 +195,6 @@ class TripViewController : public BaseController,
   platform::AlertAction::Handler act(std::function<void(TripViewController&)> step);
   /// Whether the end flow's trip is still the recorder's paused trip.
   bool holdsEndingTrip() const;
-  static void setPriorities(const std::vector<std::shared_ptr<platform::LayoutConstraint>>& list,
-                            float priority);
-  static bool isOn(const std::vector<std::shared_ptr<platform::LayoutConstraint>>& list);
   std::shared_ptr<TripSpeedometerView> panel() const;
   std::shared_ptr<TripDataView> data() const;
   std::shared_ptr<trellium::RouteMapView> map() const;

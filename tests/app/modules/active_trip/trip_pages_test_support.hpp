@@ -40,6 +40,7 @@ class ListedRoutes final : public ISavedRoutesService {
   void remove(const std::vector<trellium::RoutePtr>&) override {}
   void removeDeletedRoutes() override {}
   PreviewImage previewImage(std::uint64_t) const override { return nullptr; }
+  void ensurePreview(const trellium::RoutePtr&) override {}
   void addObserver(const std::shared_ptr<SavedRoutesServiceObserver>&) override {}
   void removeObserver(const SavedRoutesServiceObserver*) override {}
 

@@ -1,0 +1,334 @@
+#include "app/modules/saved_trip/saved_trip_info_view_controller.hpp"
+
+#include <vector>
+
+#include "app/core/injected_values.hpp"
+#include "app/core/route_figures.hpp"
+#include "app/kit/alert_presenting.hpp"
+#include "app/kit/app_formatter.hpp"
+#include "app/kit/kit_assets.hpp"
+#include "app/kit/kit_device.hpp"
+#include "app/kit/named_colors.hpp"
+#include "app/kit/storyboards.hpp"
+#include "app/kit/view_extensions.hpp"
+#include "app/storage/app_user_settings.hpp"
+#include "app/storage/cloud_kit_helper.hpp"
+#include "app/storage/saved_routes_service.hpp"
+#include "platform/foundation/fatal_error.hpp"
+#include "platform/foundation/localization.hpp"
+#include "platform/graphics/text_index.hpp"
+#include "platform/ui/alert_controller.hpp"
+#include "platform/ui/navigation_item.hpp"
+#include "platform/ui/nib.hpp"
+#include "platform/ui/storyboard.hpp"
+#include "tracking/units_provider.hpp"
+
+namespace korvane {
+
+using platform::Rect;
+
+namespace {
+
+constexpr double kInfoMargin = 16;        // points around the tiles
+constexpr double kInfoNameHeight = 44;    // points
+constexpr double kInfoWideHeight = 96;    // points, a full-width tile
+constexpr double kInfoTileHeight = 84;    // points, a tile of the grid
+constexpr double kInfoButtonHeight = 50;  // points
+constexpr double kInfoButtonCornerRadius = 10;
+
+/// Value and unit sizes of one figure (points).
+struct InfoFigureSize {
+  double value;
+  double unit;
+};
+
+std::string infoText(std::string_view key) {
+  return platform::localizedString(key);
+}
+
+SavedTripInfoViewController& infoScreen(platform::ViewController& controller) {
+  return static_cast<SavedTripInfoViewController&>(controller);
+}
+
+// The phone scene: the name, the eight tiles and the map-and-graphs button.
+void loadInfoScreenView(platform::ViewController& controller) {
+  auto& screen = infoScreen(controller);
+  auto root = platform::View::create(Rect::make(0, 0, 390, 844));
+  root->setBackgroundColor(platform::Color::black());
+  auto name = std::make_shared<platform::Label>();
+  name->setFont(appFont("SFProDisplay-Bold", 24));
+  name->setTextColor(platform::Color::white());
+  name->setAccessibilityIdentifier("savedTrip.name");
+  root->addSubview(name);
+  screen.titleNameLabel = name;
+  for (auto* outlet : {&screen.allTimeCell, &screen.distanceCell, &screen.travelTimeCell,
+                       &screen.stoppedTimeCell, &screen.maxAltitudeCell, &screen.avgAltitudeCell,
+                       &screen.maxSpeedCell, &screen.avgSpeedCell}) {
+    auto cell = DataViewCell::create();
+    root->addSubview(cell);
+    *outlet = cell;
+  }
+  auto button = std::make_shared<platform::Button>();
+  button->setAccessibilityIdentifier(std::string(SavedTripInfoViewController::kMapAndGraphsButton));
+  button->setBackgroundColor(resolvedColor(NamedColor::kvLightBlue));
+  button->setTitleColor(platform::Color::white());
+  button->layer()->setCornerRadius(kInfoButtonCornerRadius);
+  button->addTarget(screen, &SavedTripInfoViewController::mapAndGraphsButtonAction,
+                    platform::ControlEvent::touchUpInside, "mapAndGraphsButtonAction:");
+  root->addSubview(button);
+  screen.mapAndGraphsButton = button;
+  screen.setView(root);
+}
+
+}  // namespace
+
+bool nameEditFits(std::string_view current, platform::TextRange range, std::string_view replacement,
+                  std::size_t limit) {
+  const std::size_t length = platform::utf16FromUtf8(current).size();
+  const std::size_t replaced =
+      range.location >= length ? 0 : std::min(range.length, length - range.location);
+  return length - replaced + platform::utf16FromUtf8(replacement).size() <= limit;
+}
+
+void SavedTripInfoViewController::registerScene() {
+  platform::StoryboardRegistry::main().add("TripLog", std::string(typeName), [] {
+    return platform::Scene{std::make_shared<SavedTripInfoViewController>(), loadInfoScreenView};
+  });
+}
+
+std::shared_ptr<SavedTripInfoViewController> SavedTripInfoViewController::make() {
+  return instantiateByTypeName<SavedTripInfoViewController>(Storyboards::tripLog());
+}
+
+void SavedTripInfoViewController::viewDidLoad() {
+  SavedTripViewController::viewDidLoad();
+  setTitles();
+  auto& item = *navigationItem();
+  item.setLargeTitleDisplayMode(platform::NavigationItem::LargeTitleDisplayMode::never);
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  auto more =
+      platform::BarButtonItem::withImage(imageNamed("btnMore"), [weak](platform::BarButtonItem&) {
+        if (auto self = weak.lock()) infoScreen(*self).moreButtonAction();
+      });
+  more->setAccessibilityIdentifier(std::string(kMoreButton));
+  item.setRightBarButtonItem(more);
+  if (!route()) platform::fatalError("The saved-trip screen was given no route");
+  showValues(*route());
+}
+
+void SavedTripInfoViewController::routeDidLoad() {
+  showValues(*displayedRoute());
+  ensurePreview();
+}
+
+void SavedTripInfoViewController::ensurePreview() {
+  InjectedValues::routesService.get()->ensurePreview(displayedRoute());
+}
+
+void SavedTripInfoViewController::setTitles() {
+  const std::pair<const std::weak_ptr<DataViewCell>*, std::string_view> titles[] = {
+      {&allTimeCell, "DataCell__TimeSummaryTitle"},
+      {&distanceCell, "DataCell__DistanceTitle"},
+      {&travelTimeCell, "DataCell__TravelTimeTitle"},
+      {&stoppedTimeCell, "DataCell__StoppedTimeTitle"},
+      {&maxAltitudeCell, "DataCell__MaxAltitudeTitle"},
+      {&avgAltitudeCell, "DataCell__AverageAltitudeTitle"},
+      {&maxSpeedCell, "DataCell__MaxSpeedTitle"},
+      {&avgSpeedCell, "DataCell__AverageSpeedTitle"}};
+  for (const auto& [cell, key] : titles) {
+    platform::requireOutlet(*cell, "a saved-trip cell")->setTitle(infoText(key));
+  }
+  if (!isPhoneFamily()) return;
+  setTitle(infoText("SavedTrip__Title"));
+  if (auto button = mapAndGraphsButton.lock()) {
+    button->setTitle(infoText("SavedTrip__MapAndGraphs"), platform::ControlState::normal);
+  }
+}
+
+void SavedTripInfoViewController::showValues(const trellium::Route& route) {
+  const bool phone = isPhoneFamily();
+  if (phone) {
+    platform::requireOutlet(titleNameLabel, "titleNameLabel")->setText(route.name());
+  } else {
+    setTitle(route.name());
+  }
+  auto units = InjectedValues::unitsProvider.get();
+  const auto& info = route.additionalInfo();
+  const double allTime = route.timeInfo() ? route.timeInfo()->allTime : 0;
+  const double stoppedTime = route.timeInfo() ? route.timeInfo()->stoppedTime : 0;
+  const InfoFigureSize large = phone ? InfoFigureSize{38, 23} : InfoFigureSize{28, 14};
+  const InfoFigureSize small{28, 14};
+  auto set = [](const std::weak_ptr<DataViewCell>& cell, const std::string& text,
+                InfoFigureSize size) {
+    platform::requireOutlet(cell, "a saved-trip cell")
+        ->setValue(AppFormatter::valueText(text, kValueFont, size.value, size.unit,
+                                           AppFormatter::Scaling::toScreen));
+  };
+  auto time = [](double seconds) { return AppFormatter::timeSummary(true, "", seconds); };
+  const double averageSpeed =
+      routeAverageSpeed(route, InjectedValues::settings.get()->averageSpeedType());
+  set(allTimeCell, time(allTime), large);
+  set(distanceCell, units->distanceText(info.distance, 1, ""), large);
+  set(travelTimeCell, time(allTime - stoppedTime), small);
+  set(stoppedTimeCell, time(stoppedTime), small);
+  set(maxSpeedCell, units->speedText(info.maxSpeed, 1, ""), small);
+  set(avgSpeedCell, units->speedText(averageSpeed, 1, ""), small);
+  set(maxAltitudeCell, units->elevationText(info.maxElevation, 0, ""), small);
+  set(avgAltitudeCell, units->elevationText(info.averageElevation(), 0, ""), small);
+}
+
+void SavedTripInfoViewController::callRouteHook(const RouteHook& hook,
+                                                std::string_view name) const {
+  if (!hook)
+    platform::fatalError("The saved-trip screen's hook " + std::string(name) + " is missing");
+  hook(displayedRoute());
+}
+
+void SavedTripInfoViewController::showMoreMenu() {
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  // The handlers hold the screen without keeping it alive.
+  auto run = [weak](void (*action)(SavedTripInfoViewController&)) {
+    return [weak, action](platform::AlertAction&) {
+      if (auto self = weak.lock()) action(infoScreen(*self));
+    };
+  };
+  auto rename = [](SavedTripInfoViewController& s) { s.showRenameAlert(); };
+  auto share = [](SavedTripInfoViewController& s) { s.callRouteHook(s.onShare, "onShare"); };
+  auto exportTrip = [](SavedTripInfoViewController& s) { s.callRouteHook(s.onExport, "onExport"); };
+  auto remove = [](SavedTripInfoViewController& s) { s.confirmDelete(); };
+  auto sheet = makeAlert(
+      std::nullopt, std::nullopt, platform::AlertControllerStyle::actionSheet,
+      {platform::AlertAction::create(infoText("Action__Name"),
+                                     platform::AlertActionStyle::defaultStyle, run(rename)),
+       platform::AlertAction::create(infoText("Action__Share"),
+                                     platform::AlertActionStyle::defaultStyle, run(share)),
+       platform::AlertAction::create(infoText("Action__Export"),
+                                     platform::AlertActionStyle::defaultStyle, run(exportTrip)),
+       platform::AlertAction::create(infoText("Action__DeleteTrip"),
+                                     platform::AlertActionStyle::destructive, run(remove)),
+       platform::AlertAction::create(infoText("Action__Cancel"),
+                                     platform::AlertActionStyle::cancel)});
+  if (!isPhoneFamily()) {
+    sheet->popoverPresentationController().setBarButtonItem(navigationItem()->rightBarButtonItem());
+  }
+  present(sheet, true);
+}
+
+void SavedTripInfoViewController::showRenameAlert() {
+  const auto& route = displayedRoute();
+  auto renameAlert = makeAlert(infoText("Action__EnterName"), std::nullopt,
+                               platform::AlertControllerStyle::alert, {});
+  std::weak_ptr<platform::TextFieldDelegate> fieldDelegate =
+      std::dynamic_pointer_cast<platform::TextFieldDelegate>(shared_from_this());
+  renameAlert->addTextField([&](platform::TextField& field) {
+    field.setPlaceholder(route->defaultName());
+    field.setText(route->name());
+    field.setDelegate(fieldDelegate);
+  });
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  std::weak_ptr<platform::AlertController> weakAlert = renameAlert;
+  renameAlert->addAction(platform::AlertAction::create(infoText("Action__Cancel"),
+                                                       platform::AlertActionStyle::cancel));
+  renameAlert->addAction(platform::AlertAction::create(
+      infoText("Action__OK"), platform::AlertActionStyle::defaultStyle,
+      [weak, weakAlert](platform::AlertAction&) {
+        auto self = weak.lock();
+        auto shown = weakAlert.lock();
+        if (!self || !shown || shown->textFields().empty()) return;
+        infoScreen(*self).rename(shown->textFields().front()->text());
+      }));
+  present(renameAlert, true);
+}
+
+void SavedTripInfoViewController::rename(const std::string& typed) {
+  const auto& route = displayedRoute();
+  const std::string name = typed.empty() ? route->defaultName() : typed;
+  navigationItem()->setBackButtonTitle(name);
+  if (isPhoneFamily()) {
+    platform::requireOutlet(titleNameLabel, "titleNameLabel")->setText(name);
+  } else {
+    setTitle(name);
+  }
+  route->setName(name);
+  InjectedValues::routesService.get()->update(route);
+}
+
+bool SavedTripInfoViewController::shouldChangeCharacters(platform::TextField& field,
+                                                         platform::TextRange range,
+                                                         const std::string& replacement) {
+  return nameEditFits(field.text(), range, replacement, kMaxNameLength);
+}
+
+void SavedTripInfoViewController::confirmDelete() {
+  auto helper = InjectedValues::cloudHelper.get();
+  if (!helper) {
+    showDeleteAlert(true);
+    return;
+  }
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  helper->checkAccountStatus([weak](bool unavailable) {
+    if (auto self = weak.lock()) infoScreen(*self).showDeleteAlert(unavailable);
+  });
+}
+
+void SavedTripInfoViewController::showDeleteAlert(bool accountUnavailable) {
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  const std::vector<std::shared_ptr<platform::AlertAction>> actions = {
+      platform::AlertAction::create(infoText("Action__Cancel"), platform::AlertActionStyle::cancel),
+      platform::AlertAction::create(infoText("Action__Yes"),
+                                    platform::AlertActionStyle::defaultStyle,
+                                    [weak](platform::AlertAction&) {
+                                      if (auto self = weak.lock()) infoScreen(*self).deleteTrip();
+                                    })};
+  if (accountUnavailable) {
+    presentAlert(*this, std::string(), infoText("Alert__DeleteRouteTitle"),
+                 platform::AlertControllerStyle::alert, actions);
+  } else {
+    presentAlert(*this, infoText("Alert__DeleteRoute"), infoText("Alert__DeleteRouteInICloud"),
+                 platform::AlertControllerStyle::alert, actions);
+  }
+}
+
+void SavedTripInfoViewController::deleteTrip() {
+  if (!route()) platform::fatalError("The saved-trip screen was given no route");
+  InjectedValues::routesService.get()->remove(route());
+  if (!onClose) platform::fatalError("The saved-trip screen's hook onClose is missing");
+  onClose();
+}
+
+void SavedTripInfoViewController::openMapAndGraphs() {
+  callRouteHook(onMapAndGraphs, "onMapAndGraphs");
+}
+
+void SavedTripInfoViewController::viewDidLayoutSubviews() {
+  SavedTripViewController::viewDidLayoutSubviews();
+  const Rect b = view()->bounds();
+  const auto safe = view()->safeAreaInsets();
+  const double width = b.width() - 2 * kInfoMargin;
+  double y = safe.top + kInfoMargin;
+  platform::requireOutlet(titleNameLabel, "titleNameLabel")
+      ->setFrame(Rect::make(kInfoMargin, y, width, kInfoNameHeight));
+  y += kInfoNameHeight;
+  for (const auto* wide : {&allTimeCell, &distanceCell}) {
+    platform::requireOutlet(*wide, "a saved-trip cell")
+        ->setFrame(Rect::make(kInfoMargin, y, width, kInfoWideHeight));
+    y += kInfoWideHeight;
+  }
+  const double column = width / 2;
+  std::size_t index = 0;
+  for (const auto* tile : {&travelTimeCell, &stoppedTimeCell, &maxAltitudeCell, &avgAltitudeCell,
+                           &maxSpeedCell, &avgSpeedCell}) {
+    const double x = kInfoMargin + column * static_cast<double>(index % 2);
+    const double rowY = y + kInfoTileHeight * static_cast<double>(index / 2);
+    platform::requireOutlet(*tile, "a saved-trip cell")
+        ->setFrame(Rect::make(x, rowY, column, kInfoTileHeight));
+    ++index;
+  }
+  if (auto button = mapAndGraphsButton.lock()) {
+    button->setFrame(Rect::make(kInfoMargin,
+                                b.height() - safe.bottom - kInfoMargin - kInfoButtonHeight, width,
+                                kInfoButtonHeight));
+  }
+}
+
+}  // namespace korvane

@@ -1,0 +1,65 @@
+#include "app/modules/saved_trip/saved_trip_view_controller.hpp"
+
+#include "app/core/injected_values.hpp"
+#include "app/kit/alert_presenting.hpp"
+#include "app/storage/local_storage.hpp"
+#include "platform/foundation/fatal_error.hpp"
+#include "platform/foundation/localization.hpp"
+#include "platform/ui/navigation_controller.hpp"
+
+namespace korvane {
+
+const trellium::RoutePtr& SavedTripViewController::displayedRoute() const {
+  if (routeWithPoints_ && routeWithPoints_->model()) return routeWithPoints_->model();
+  if (!route_) platform::fatalError("A saved-trip screen was shown without its route");
+  return route_;
+}
+
+bool SavedTripViewController::isComplete(const std::optional<trellium::ExtendedRoute>& stored) {
+  if (!stored || !stored->model() || stored->pointsCount() == 0) return false;
+  return static_cast<std::size_t>(stored->pointsCount()) ==
+         stored->model()->locationPointsArray().size();
+}
+
+void SavedTripViewController::viewWillAppear(bool animated) {
+  BaseController::viewWillAppear(animated);
+  if (willAppearHandled_) return;
+  willAppearHandled_ = true;
+  if (!displayedRoute()->locationPointsArray().empty()) return;
+  if (!isLoading()) startLoading();
+}
+
+void SavedTripViewController::viewDidAppear(bool animated) {
+  BaseController::viewDidAppear(animated);
+  if (didAppearHandled_) return;
+  didAppearHandled_ = true;
+  const auto& route = displayedRoute();
+  if (!route->locationPointsArray().empty()) {
+    routeDidLoad();
+    return;
+  }
+  routeWithPoints_ =
+      InjectedValues::savedRoutesStorage.get()->extendedRoute(route->routeID(), WithPoints::yes);
+  if (isLoading()) stopLoading();
+  if (isComplete(routeWithPoints_)) {
+    routeDidLoad();
+  } else {
+    showSyncInProgressAlert();
+  }
+}
+
+void SavedTripViewController::showSyncInProgressAlert() {
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  auto ok = platform::AlertAction::create(
+      platform::localizedString("Action__OK"), platform::AlertActionStyle::defaultStyle,
+      [weak](platform::AlertAction&) {
+        auto self = weak.lock();
+        auto navigation = self ? self->navigationController() : nullptr;
+        if (navigation) navigation->popViewController(true);
+      });
+  presentAlert(*this, platform::localizedString("Alert__SyncTitle"),
+               platform::localizedString("Alert__RouteSyncInProgress"),
+               platform::AlertControllerStyle::alert, {ok});
+}
+
+}  // namespace korvane

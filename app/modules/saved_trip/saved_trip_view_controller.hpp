@@ -1,0 +1,69 @@
+#pragma once
+
+// SavedTripViewController: the base of the screens that show one saved trip (the info screen,
+// its tablet variant and the phone's map-and-graphs screen). The trip log hands it a header
+// without points; the first time the screen appears it reads the whole trip from the store and
+// hands it to the subclass through routeDidLoad(). When the store holds fewer or more points
+// than the header records (they are still arriving through the cloud mirror), it says so and
+// goes back.
+//
+// States: waiting for the first appearance -> loading (the spinner on, touches off, only while
+// the store read runs) -> loaded (routeDidLoad() ran once) or incomplete (the sync alert).
+// Invariants:
+//  1. The displayed route is the stored trip once read, else the header: every subclass reads
+//     the trip through displayedRoute().
+//  2. Only the first appearance acts: a screen that reappears because one above it closed does
+//     not read the store again nor call routeDidLoad() again. routeWithPoints() is never cleared.
+//  3. A route that already carries points is never read from the store.
+// The store read is synchronous on the main thread (the trip store's main context). Main thread
+// only; a screen without a route stops the program.
+
+#include <memory>
+#include <optional>
+
+#include "app/kit/base_controller.hpp"
+#include "app/kit/loading_controllable.hpp"
+#include "tracking/extended_route.hpp"
+#include "tracking/route.hpp"
+
+namespace korvane {
+
+/// The saved-trip screen as the trip-log coordinator sees it.
+class ISavedTripViewController {
+ public:
+  virtual ~ISavedTripViewController() = default;
+  virtual void setRoute(trellium::RoutePtr route) = 0;
+};
+
+class SavedTripViewController : public BaseController,
+                                public ISavedTripViewController,
+                                public LoadingControllable {
+ public:
+  void setRoute(trellium::RoutePtr route) override { route_ = std::move(route); }
+  /// The header the screen was opened with.
+  const trellium::RoutePtr& route() const { return route_; }
+  /// The trip as read from the store, or the header before that (invariant 1).
+  const trellium::RoutePtr& displayedRoute() const;
+  const std::optional<trellium::ExtendedRoute>& routeWithPoints() const { return routeWithPoints_; }
+
+  /// Runs once, when the screen first appears and the displayed route is complete. Empty here.
+  virtual void routeDidLoad() {}
+  /// The sync-in-progress alert; its OK pops the screen when it is in a navigation stack.
+  void showSyncInProgressAlert();
+
+  void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
+
+ protected:
+  std::shared_ptr<platform::View> loadingHostView() override { return view(); }
+
+ private:
+  static bool isComplete(const std::optional<trellium::ExtendedRoute>& stored);
+
+  trellium::RoutePtr route_;
+  std::optional<trellium::ExtendedRoute> routeWithPoints_;
+  bool willAppearHandled_ = false;
+  bool didAppearHandled_ = false;
+};
+
+}  // namespace korvane

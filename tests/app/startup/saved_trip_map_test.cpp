@@ -1,0 +1,428 @@
+// The saved trip's map and graphs in a launched app: the phone's map-and-graphs screen and the
+// tablet's saved-trip screen over a trip saved through the real service and store.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "app/kit/kit_assets.hpp"
+#include "app/kit/named_colors.hpp"
+#include "app/modules/maps/map_control_view.hpp"
+#include "app/modules/maps/map_settings_view_controller.hpp"
+#include "app/modules/saved_trip/saved_trip_info_pad_view_controller.hpp"
+#include "app/modules/saved_trip/trip_map_and_graphs_view_controller.hpp"
+#include "app/storage/app_user_settings.hpp"
+#include "platform/ui/device.hpp"
+#include "platform/ui/renderer.hpp"
+#include "tests/app/modules/saved_trip/saved_trip_test_support.hpp"
+#include "tests/app/startup/saved_trip_fixture.hpp"
+
+namespace shell_test {
+namespace {
+
+using korvane::SavedTripInfoPadViewController;
+using korvane::SavedTripInfoViewController;
+using korvane::TripMapAndGraphsGraphOption;
+using korvane::TripMapAndGraphsViewController;
+using namespace saved_trip_test;
+using Pad = SavedTripInfoPadViewController;
+
+/// The real view model, except that the altitude option has no maximum point.
+class NoAltitudeMaximum final : public korvane::TripMapAndGraphsViewModelInput {
+ public:
+  explicit NoAltitudeMaximum(std::shared_ptr<korvane::TripMapAndGraphsViewModel> real)
+      : real_(std::move(real)) {}
+  void configure(trellium::RoutePtr route, std::shared_ptr<const trellium::IUnitsProvider> units,
+                 std::shared_ptr<const korvane::IMainSettings> settings) override {
+    real_->configure(std::move(route), std::move(units), std::move(settings));
+  }
+  TripMapAndGraphsGraphOption selectedGraphOption() const override {
+    return real_->selectedGraphOption();
+  }
+  void setSelectedGraphOption(TripMapAndGraphsGraphOption option) override {
+    real_->setSelectedGraphOption(option);
+  }
+  korvane::TripGraphConfiguration graphConfiguration() override {
+    return real_->graphConfiguration();
+  }
+  void describePoint(std::size_t index, DescriptionCompletion completion) override {
+    real_->describePoint(index, std::move(completion));
+  }
+  trellium::LocationPointPtr maxSpeedPoint() override { return real_->maxSpeedPoint(); }
+  trellium::LocationPointPtr maxAltitudePoint() override { return nullptr; }
+  platform::AttributedString maxValueTitle() const override { return real_->maxValueTitle(); }
+  platform::AttributedString maxValueDescription(
+      const trellium::LocationPoint& point) const override {
+    return real_->maxValueDescription(point);
+  }
+
+ private:
+  std::shared_ptr<korvane::TripMapAndGraphsViewModel> real_;
+};
+
+class SavedTripMapTest : public SavedTripTest {
+ protected:
+  std::shared_ptr<korvane::TripMapAndGraphsViewModel> realModel() {
+    return std::make_shared<korvane::TripMapAndGraphsViewModel>(geocoder);
+  }
+  /// The phone's map-and-graphs screen of a saved trip, presented as the coordinator does.
+  std::shared_ptr<TripMapAndGraphsViewController> presentMap(
+      std::shared_ptr<korvane::TripMapAndGraphsViewModelInput> model) {
+    auto trip = savedTrip(nextStart);
+    save({trip});
+    auto screen = TripMapAndGraphsViewController::make();
+    screen->setRoute(headerOf(trip));
+    screen->viewModel = std::move(model);
+    screen->mapTypeObserver = korvane::MapTypeObservable::create(platform::MapType::mutedStandard);
+    screen->onClose = [] {};
+    screen->setModalPresentationStyle(platform::ModalPresentationStyle::fullScreen);
+    navigation()->present(screen, false);
+    settle();
+    return screen;
+  }
+  /// The tablet's saved-trip screen of a saved trip, pushed as the coordinator does.
+  std::shared_ptr<Pad> pushPad(std::shared_ptr<korvane::TripMapAndGraphsViewModelInput> model) {
+    auto trip = savedTrip(nextStart += 1000);
+    save({trip});
+    auto screen = std::dynamic_pointer_cast<Pad>(SavedTripInfoViewController::make());
+    EXPECT_TRUE(screen);
+    screen->setRoute(headerOf(trip));
+    screen->onClose = [] {};
+    screen->viewModel = std::move(model);
+    navigation()->pushViewController(screen, false);
+    settle();
+    return screen;
+  }
+  static trellium::RouteMapView& mapOf(TripMapAndGraphsViewController& screen) {
+    return *screen.mapControlView.lock()->mapView.lock();
+  }
+
+  double nextStart = kSavedTripStart;
+  std::shared_ptr<korvane::testing::ScriptedGeocoder> geocoder =
+      std::make_shared<korvane::testing::ScriptedGeocoder>();
+};
+
+// --- the phone ---
+
+TEST_F(SavedTripMapTest, ExpandingTakesTheGraphAwayAndCollapsingGivesItBack) {
+  open();
+  auto screen = presentMap(realModel());
+  const double full =
+      TripMapAndGraphsViewController::kGraphHeight + screen->view()->safeAreaInsets().bottom;
+  auto height = screen->graphHeightConstraint.lock();
+  EXPECT_EQ(height->constant(), full);
+  auto control = screen->mapControlView.lock();
+  control->expandStateButton.lock()->sendActions(platform::ControlEvent::touchUpInside);
+  settle();
+  EXPECT_EQ(height->constant(), 0);
+  EXPECT_TRUE(screen->tripGraph.lock()->isHidden());
+  EXPECT_EQ(control->frame().height(), screen->view()->bounds().height());
+  EXPECT_EQ(control->expandStateButton.lock()->image(platform::ControlState::normal),
+            korvane::imageNamed("tripMapCollapseIcon"));
+  control->expandStateButton.lock()->sendActions(platform::ControlEvent::touchUpInside);
+  settle();
+  EXPECT_EQ(height->constant(), full);
+}
+
+TEST_F(SavedTripMapTest, AnOptionWithoutAMaximumRemovesTheMarkerOnThePhone) {
+  open();
+  auto screen = presentMap(std::make_shared<NoAltitudeMaximum>(realModel()));
+  auto control = screen->mapControlView.lock();
+  control->maxValueButton.lock()->sendActions(platform::ControlEvent::touchUpInside);
+  ASSERT_TRUE(mapOf(*screen).maxRouteAnnotation());
+  screen->didSelectGraphOption(1);
+  EXPECT_FALSE(mapOf(*screen).maxRouteAnnotation());
+  EXPECT_EQ(mapOf(*screen).routeDisplayType(), trellium::RouteDisplayType::altitude);
+  // Back to speed: its maximum shows again.
+  screen->didSelectGraphOption(0);
+  EXPECT_TRUE(mapOf(*screen).maxRouteAnnotation());
+}
+
+TEST_F(SavedTripMapTest, AStaleAddressNeverOverwritesANewerOne) {
+  open();
+  InjectedValues::settings.get()->setLocationType(korvane::SettingsLocationType::address);
+  auto screen = presentMap(realModel());
+  auto graph = screen->tripGraph.lock()->graphView.lock();
+  graph->plusTapped();  // entry 1
+  graph->plusTapped();  // entry 2, the latest
+  ASSERT_GE(geocoder->requests.size(), 2u);
+  const std::size_t latest = geocoder->requests.size() - 1;
+  geocoder->answer(latest, std::vector<std::string>{"Later Street"});
+  const auto marker = mapOf(*screen).pointRouteAnnotation();
+  ASSERT_TRUE(marker);
+  const auto where = marker->coordinate();
+  geocoder->answer(latest - 1, std::vector<std::string>{"Earlier Street"});
+  auto description = screen->tripGraph.lock()->locationDescriptionView.lock();
+  EXPECT_EQ(description->locationViewCell.lock()->value().string(), "Later Street");
+  EXPECT_EQ(mapOf(*screen).pointRouteAnnotation()->coordinate(), where);
+  EXPECT_EQ(where, geocoder->requests[latest].coordinate);
+}
+
+TEST_F(SavedTripMapTest, TheMapTypeSetsThePlaceholderAndTheStatusBarStyle) {
+  open();
+  auto screen = presentMap(realModel());
+  auto strip = screen->statusBarPlaceholder.lock();
+  EXPECT_EQ(strip->currentOption(), korvane::StatusBarPlaceholderOption::standard);
+  EXPECT_EQ(screen->preferredStatusBarStyle(), platform::StatusBarStyle::darkContent);
+  const int updates = screen->statusBarAppearanceUpdateCount();
+  screen->mapTypeObserver->notify(platform::MapType::satellite);
+  EXPECT_EQ(mapOf(*screen).mapType(), platform::MapType::satellite);
+  EXPECT_EQ(strip->currentOption(), korvane::StatusBarPlaceholderOption::other);
+  EXPECT_EQ(screen->preferredStatusBarStyle(), platform::StatusBarStyle::lightContent);
+  EXPECT_GT(screen->statusBarAppearanceUpdateCount(), updates);
+  screen->mapTypeObserver->notify(platform::MapType::mutedStandard);
+  app->setUserInterfaceStyle(platform::UserInterfaceStyle::dark);
+  settle();
+  EXPECT_EQ(screen->preferredStatusBarStyle(), platform::StatusBarStyle::lightContent);
+  // A phone with a sensor housing shows the status bar.
+  EXPECT_FALSE(screen->prefersStatusBarHidden());
+}
+
+TEST_F(SavedTripMapTest, APhoneWithAHomeButtonHidesTheStatusBar) {
+  profile = platform::DeviceProfile::phoneClassic();
+  open();
+  auto screen = presentMap(realModel());
+  EXPECT_TRUE(screen->prefersStatusBarHidden());
+}
+
+// --- the phone's screen as drawn ---
+
+double colorDistance(const platform::Color& a, const platform::Color& b) {
+  return std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue);
+}
+
+/// Draws the screen at 2 pixels a point (and writes the PNG beside the test) and reads pixels
+/// of it at points of its views.
+class ScreenPicture {
+ public:
+  static constexpr double kScale = 2;
+  ScreenPicture(platform::ViewController& screen, const std::string& name)
+      : root_(*screen.view()), image_(platform::Renderer::render(root_, kScale)) {
+    EXPECT_TRUE(platform::Renderer::writePNG(root_, kScale,
+                                             std::filesystem::current_path() / (name + ".png")));
+  }
+  platform::Color at(const platform::View& view, platform::Point point) const {
+    const auto p = view.convert(point, &root_);
+    return image_->pixel(static_cast<int>(p.x * kScale), static_cast<int>(p.y * kScale));
+  }
+  /// The nearest distance to `color` of the pixels within `radius` points of `point`.
+  double nearest(const platform::View& view, platform::Point point, double radius,
+                 const platform::Color& color) const {
+    double best = 3;
+    for (double dx = -radius; dx <= radius; dx += 1) {
+      for (double dy = -radius; dy <= radius; dy += 1) {
+        best = std::min(best, colorDistance(at(view, {point.x + dx, point.y + dy}), color));
+      }
+    }
+    return best;
+  }
+
+ private:
+  platform::View& root_;
+  std::shared_ptr<const platform::Image> image_;
+};
+
+TEST_F(SavedTripMapTest, TheDrawnScreenShowsTheLineTheGraphAndTheMarkers) {
+  open();
+  auto screen = presentMap(realModel());
+  auto& map = mapOf(*screen);
+  auto& platformMap = *map.mapView();
+  const auto& points = screen->displayedRoute()->locationPointsArray();
+  const auto middle = platformMap.pointForCoordinate(points[points.size() / 2]->coordinate());
+  auto picker = screen->tripGraph.lock()->graphView.lock();
+  auto& graph = *picker->graphView.lock();
+  const auto& entries = graph.data()->dataSet(0)->entries();
+  const auto fastest = std::max_element(entries.begin(), entries.end(),
+                                        [](const auto& a, const auto& b) { return a.y < b.y; });
+  const auto onLine = graph.transformer(platform::charts::AxisDependency::right)
+                          ->pixelForValues(fastest->x, fastest->y);
+  const auto blue =
+      graph.traitCollection().resolve(korvane::color(korvane::NamedColor::kvLightBlue));
+
+  // Speed: the route in speed colours on the map, the graph's line in light blue below it.
+  const ScreenPicture speed(*screen, "saved-trip-map-speed");
+  const auto background = speed.at(platformMap, {5, 5});
+  const auto speedLine = speed.at(platformMap, middle);
+  EXPECT_GT(colorDistance(speedLine, background), 0.3);
+  EXPECT_LT(speed.nearest(graph, onLine, 1, blue), 0.25);
+  // The graph lies in the lower part, below the map.
+  const auto* root = screen->view().get();
+  EXPECT_GE(picker->convert(platform::Point{0, 0}, root).y,
+            map.convert(platform::Point{0, map.bounds().height()}, root).y);
+
+  // Altitude with the maximum marker: the line recoloured, the marker's picture at the maximum.
+  auto segments = screen->tripGraph.lock()->segmentedControl.lock();
+  segments->setSelectedSegmentIndex(1);
+  segments->sendActions(platform::ControlEvent::valueChanged);
+  screen->mapControlView.lock()->maxValueButton.lock()->sendActions(
+      platform::ControlEvent::touchUpInside);
+  settle();
+  const auto maximum = screen->viewModel->maxAltitudePoint();
+  ASSERT_TRUE(maximum);
+  const auto markerImage = korvane::imageNamed("maxPointRouteBG");
+  const auto markerColor =
+      markerImage->pixel(markerImage->pixelWidth() / 2, markerImage->pixelHeight() / 2);
+  const ScreenPicture altitude(*screen, "saved-trip-map-altitude");
+  EXPECT_GT(colorDistance(altitude.at(platformMap, middle), speedLine), 0.1);
+  EXPECT_LT(altitude.nearest(platformMap, platformMap.pointForCoordinate(maximum->coordinate()), 40,
+                             markerColor),
+            0.1);
+
+  // Expanded: the map reaches the bottom; no graph is drawn.
+  screen->mapControlView.lock()->expandStateButton.lock()->sendActions(
+      platform::ControlEvent::touchUpInside);
+  settle();
+  const ScreenPicture expanded(*screen, "saved-trip-map-expanded");
+  const auto bounds = screen->view()->bounds();
+  const auto low = expanded.at(*screen->view(), {10, bounds.height() - 60});
+  EXPECT_LT(colorDistance(low, background), 0.1);
+  EXPECT_GT(expanded.nearest(*screen->view(), {bounds.width() / 2, bounds.height() - 200}, 3, blue),
+            0.25);
+}
+
+// --- the tablet ---
+
+class SavedTripPadTest : public SavedTripMapTest {
+ protected:
+  void SetUp() override {
+    SavedTripMapTest::SetUp();
+    profile = platform::DeviceProfile::tablet();
+  }
+};
+
+TEST_F(SavedTripPadTest, ConstraintSetsFollowOrientationAndExpansion) {
+  open();
+  auto screen = pushPad(realModel());
+  EXPECT_TRUE(Pad::isOn(screen->portraitConstraints));
+  EXPECT_TRUE(Pad::isOn(screen->collapsedPortraitMapConstraints));
+  EXPECT_FALSE(Pad::isOn(screen->landscapeConstraints));
+  EXPECT_EQ(screen->mapButtonsSideConstraint.front()->constant(), 14);
+  // Expanded: the map's set on, the buttons further in, the navigation bar gone.
+  screen->mapExpandCollapseButtonAction();
+  settle();
+  EXPECT_TRUE(Pad::isOn(screen->expandedMapConstraints));
+  EXPECT_EQ(screen->collapsedPortraitMapConstraints.front()->priority(), Pad::kOffPriority);
+  EXPECT_EQ(screen->mapButtonsSideConstraint.front()->constant(), 20);
+  EXPECT_TRUE(navigation()->isNavigationBarHidden());
+  // Turning while expanded changes nothing; collapsing applies the orientation of then.
+  app->device().setOrientation(platform::DeviceOrientation::landscapeLeft);
+  settle();
+  EXPECT_TRUE(Pad::isOn(screen->portraitConstraints));
+  screen->mapExpandCollapseButtonAction();
+  settle();
+  EXPECT_TRUE(Pad::isOn(screen->landscapeConstraints));
+  EXPECT_TRUE(Pad::isOn(screen->collapsedLandscapeMapConstraints));
+  EXPECT_FALSE(Pad::isOn(screen->expandedMapConstraints));
+  EXPECT_FALSE(navigation()->isNavigationBarHidden());
+  // A reset while expanded shows the navigation bar again.
+  screen->mapExpandCollapseButtonAction();
+  settle();
+  screen->reset();
+  settle();
+  EXPECT_FALSE(screen->isMapExpanded());
+  EXPECT_FALSE(navigation()->isNavigationBarHidden());
+}
+
+TEST_F(SavedTripPadTest, TheVerticalLockIgnoresLandscape) {
+  open();
+  InjectedValues::settings.get()->setOrientationLockType(korvane::OrientationLockType::vertical);
+  auto screen = pushPad(realModel());
+  app->device().setOrientation(platform::DeviceOrientation::landscapeLeft);
+  settle();
+  EXPECT_TRUE(Pad::isOn(screen->portraitConstraints));
+}
+
+TEST_F(SavedTripPadTest, TheMarkerIsTheSelectedOptionsMaximumOrNone) {
+  open();
+  // Speed to altitude with the marker shown: the altitude maximum replaces the speed one.
+  auto screen = pushPad(realModel());
+  auto map = screen->tripMapView.lock();
+  screen->maxAnnotationButtonAction();
+  ASSERT_TRUE(map->maxRouteAnnotation());
+  const auto speedMaximum = map->maxRouteAnnotation()->coordinate();
+  auto segments = screen->graphSegmentedControl.lock();
+  segments->setSelectedSegmentIndex(1);
+  segments->sendActions(platform::ControlEvent::valueChanged);
+  ASSERT_TRUE(map->maxRouteAnnotation());
+  EXPECT_NE(map->maxRouteAnnotation()->coordinate(), speedMaximum);
+  EXPECT_EQ(map->gradientColors().front(),
+            korvane::altitudeGradientColors().front().resolved(false));
+  // An option without a maximum: no marker (never the other option's).
+  navigation()->popViewController(false);
+  settle();
+  auto other = pushPad(std::make_shared<NoAltitudeMaximum>(realModel()));
+  auto otherMap = other->tripMapView.lock();
+  other->maxAnnotationButtonAction();
+  ASSERT_TRUE(otherMap->maxRouteAnnotation());
+  auto otherSegments = other->graphSegmentedControl.lock();
+  otherSegments->setSelectedSegmentIndex(1);
+  otherSegments->sendActions(platform::ControlEvent::valueChanged);
+  EXPECT_FALSE(otherMap->maxRouteAnnotation());
+}
+
+TEST_F(SavedTripPadTest, AStaleAddressNeverOverwritesANewerOne) {
+  open();
+  InjectedValues::settings.get()->setLocationType(korvane::SettingsLocationType::address);
+  auto screen = pushPad(realModel());
+  auto graph = screen->tripGraph.lock();
+  graph->plusTapped();
+  graph->plusTapped();
+  ASSERT_GE(geocoder->requests.size(), 2u);
+  const std::size_t latest = geocoder->requests.size() - 1;
+  geocoder->answer(latest, std::vector<std::string>{"Later Street"});
+  geocoder->answer(latest - 1, std::vector<std::string>{"Earlier Street"});
+  EXPECT_EQ(screen->locationDescriptionView.lock()->locationViewCell.lock()->value().string(),
+            "Later Street");
+  EXPECT_EQ(screen->tripMapView.lock()->pointRouteAnnotation()->coordinate(),
+            geocoder->requests[latest].coordinate);
+  // An answer after the screen is gone reaches nothing.
+  navigation()->popViewController(false);
+  screen.reset();
+  settle();
+  graph.reset();
+  geocoder->answer(0, std::vector<std::string>{"Gone Street"});
+}
+
+TEST_F(SavedTripPadTest, TheMapTypeIsTheScreensOwnAndTheStatusBarFollowsIt) {
+  open();
+  auto screen = pushPad(realModel());
+  const auto stored = InjectedValues::settings.get()->mapType();
+  EXPECT_EQ(screen->tripMapView.lock()->mapType(), platform::MapType::mutedStandard);
+  // Collapsed: light content whatever the map.
+  EXPECT_EQ(screen->preferredStatusBarStyle(), platform::StatusBarStyle::lightContent);
+  screen->mapExpandCollapseButtonAction();
+  settle();
+  EXPECT_EQ(screen->preferredStatusBarStyle(), platform::StatusBarStyle::darkContent);
+  screen->mapSettingsButtonAction();
+  settle();
+  ASSERT_TRUE(screen->presentedViewController());
+  EXPECT_EQ(screen->presentedViewController()->modalPresentationStyle(),
+            platform::ModalPresentationStyle::formSheet);
+  screen->mapTypeObserver()->notify(platform::MapType::hybrid);
+  EXPECT_EQ(screen->tripMapView.lock()->mapType(), platform::MapType::hybrid);
+  EXPECT_EQ(screen->mapStatusBarPlaceholder.lock()->currentOption(),
+            korvane::StatusBarPlaceholderOption::other);
+  EXPECT_EQ(screen->preferredStatusBarStyle(), platform::StatusBarStyle::lightContent);
+  // Closing twice dismisses the sheet once and leaves the screen in place.
+  auto settings = std::dynamic_pointer_cast<korvane::MapSettingsViewController>(
+      screen->presentedViewController());
+  ASSERT_TRUE(settings);
+  settings->onClose();
+  settle();
+  settings->onClose();
+  settle();
+  EXPECT_FALSE(screen->presentedViewController());
+  EXPECT_EQ(navigation()->topViewController(), screen);
+  EXPECT_EQ(InjectedValues::settings.get()->mapType(), stored);
+  // The next trip opens on the muted standard map again.
+  screen->reset();
+  navigation()->popViewController(false);
+  settle();
+  auto next = pushPad(realModel());
+  EXPECT_EQ(next->tripMapView.lock()->mapType(), platform::MapType::mutedStandard);
+}
+
+}  // namespace
+}  // namespace shell_test

@@ -1,0 +1,343 @@
+// The saved-trip screens in a launched app: a real store in a scratch folder, the real
+// saved-routes service, the scripted cloud account, injected taps and the animation log.
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "app/core/injected_values.hpp"
+#include "app/kit/kit_assets.hpp"
+#include "app/modules/maps/map_control_view.hpp"
+#include "app/modules/saved_trip/saved_trip_info_pad_view_controller.hpp"
+#include "app/modules/saved_trip/saved_trip_info_view_controller.hpp"
+#include "app/modules/saved_trip/trip_map_and_graphs_view_controller.hpp"
+#include "app/modules/tabs/main_coordinator.hpp"
+#include "app/modules/trip_log/trip_log_coordinator.hpp"
+#include "app/services/map_image_generator.hpp"
+#include "app/storage/app_user_settings.hpp"
+#include "app/storage/local_storage.hpp"
+#include "platform/cloud/fake_cloud_container.hpp"
+#include "platform/ui/animation.hpp"
+#include "platform/ui/navigation_controller.hpp"
+#include "platform/ui/text_field.hpp"
+#include "tests/app/startup/saved_trip_fixture.hpp"
+
+namespace shell_test {
+namespace {
+
+using korvane::InjectedValues;
+using korvane::SavedTripInfoViewController;
+using korvane::TripMapAndGraphsViewController;
+using trellium::RoutePtr;
+using namespace saved_trip_test;
+
+// --- loading the trip ---
+
+TEST_F(SavedTripTest, TheStoredTripLoadsOnceOrTheSyncAlertSaysItIsIncomplete) {
+  open();
+  auto storage = InjectedValues::savedRoutesStorage.get();
+  auto complete = savedTrip(kSavedTripStart);
+  save({complete});
+  // Headers whose stored points disagree with their count, and one the store does not hold.
+  auto noPoints = savedTrip(kSavedTripStart + 1000);
+  noPoints->setPoints({});
+  storage->saveRoute(*noPoints);
+  auto fewer = savedTrip(kSavedTripStart + 2000);
+  storage->saveRoute(*fewer);
+  auto fewerPoints = fewer->locationPointsArray();
+  fewerPoints.pop_back();
+  storage->savePoints(fewerPoints, fewer->routeID());
+  auto more = savedTrip(kSavedTripStart + 3000);
+  storage->saveRoute(*more);
+  auto morePoints = more->locationPointsArray();
+  morePoints.push_back(morePoints.back());
+  storage->savePoints(morePoints, more->routeID());
+  auto missing = savedTrip(kSavedTripStart + 4000);
+  missing->setPoints({});
+  waitForStore();
+
+  struct Case {
+    const char* name;
+    RoutePtr header;
+    bool loads;
+  };
+  auto bare = [](const RoutePtr& r) {
+    auto copy = std::make_shared<trellium::Route>(*r);
+    copy->setPoints({});
+    return copy;
+  };
+  const Case cases[] = {{"complete", headerOf(complete), true},
+                        {"stored count 0", bare(noPoints), false},
+                        {"one point fewer", bare(fewer), false},
+                        {"one point more", bare(more), false},
+                        {"not stored", missing, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.header);
+    auto screen = details(c.header);
+    ASSERT_TRUE(screen);
+    EXPECT_FALSE(screen->isLoading());
+    EXPECT_TRUE(screen->view()->isUserInteractionEnabled());
+    if (c.loads) {
+      ASSERT_TRUE(screen->routeWithPoints());
+      EXPECT_EQ(screen->displayedRoute()->locationPointsArray().size(), 61u);
+      EXPECT_FALSE(alert());
+      navigation()->popViewController(false);
+      settle();
+      continue;
+    }
+    auto shown = alert();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->alertTitle().value_or(""), text("Alert__SyncTitle"));
+    EXPECT_EQ(shown->message(),
+              korvane::alertMessage(text("Alert__SyncTitle"), text("Alert__RouteSyncInProgress")));
+    EXPECT_EQ(shown->actionTitles(), std::vector<std::string>{text("Action__OK")});
+    // OK goes back to the log.
+    answer("Action__OK");
+    EXPECT_EQ(navigation()->viewControllers().size(), 1u);
+  }
+}
+
+TEST_F(SavedTripTest, ARouteWithPointsIsNotReadAndAScreenAboveDoesNotReload) {
+  open();
+  auto trip = savedTrip(kSavedTripStart);
+  save({trip});
+  // The header: read once; closing the export sheet above it neither reads nor loads again.
+  auto screen = details(headerOf(trip));
+  ASSERT_TRUE(screen && screen->routeWithPoints());
+  const auto loaded = screen->displayedRoute();
+  tripLog()->showExport(loaded);
+  settle();
+  ASSERT_TRUE(navigation()->presentedViewController());
+  navigation()->dismiss(false);
+  settle();
+  EXPECT_EQ(screen->displayedRoute(), loaded);
+  // A route that already has its points: the map-and-graphs screen from the info screen.
+  screen->openMapAndGraphs();
+  settle();
+  auto map = std::dynamic_pointer_cast<TripMapAndGraphsViewController>(
+      navigation()->presentedViewController());
+  ASSERT_TRUE(map);
+  EXPECT_FALSE(map->routeWithPoints());
+  EXPECT_EQ(map->displayedRoute(), loaded);
+  EXPECT_TRUE(map->mapControlView.lock()->mapView.lock()->routePolylineOverlay());
+}
+
+TEST_F(SavedTripTest, TheSpinnerRunsOnlyWhileTheStoreIsRead) {
+  open();
+  auto trip = savedTrip(kSavedTripStart);
+  save({trip});
+  auto screen = SavedTripInfoViewController::make();
+  screen->setRoute(headerOf(trip));
+  screen->onClose = [] {};
+  screen->loadViewIfNeeded();
+  screen->beginAppearanceTransition(true, false);
+  EXPECT_TRUE(screen->isLoading());
+  EXPECT_FALSE(screen->view()->isUserInteractionEnabled());
+  const auto indicator = screen->activityIndicator();
+  screen->endAppearanceTransition();
+  EXPECT_FALSE(screen->isLoading());
+  EXPECT_TRUE(screen->view()->isUserInteractionEnabled());
+  EXPECT_EQ(screen->activityIndicator(), indicator);  // made once
+  ASSERT_TRUE(screen->routeWithPoints());
+}
+
+// --- the info screen ---
+
+TEST_F(SavedTripTest, ValuesFollowTheTripValueRules) {
+  open();
+  // 60 s driving and 10 s stopped; altitudes 100 to 160 m (the app's units: feet and mph).
+  auto trip = savedTrip(kSavedTripStart);
+  save({trip});
+  auto screen = details(headerOf(trip));
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(screen->title(), text("SavedTrip__Title"));
+  EXPECT_EQ(screen->titleNameLabel.lock()->text(), trip->name());
+  EXPECT_EQ(value(screen->allTimeCell), "1m10s");
+  EXPECT_EQ(value(screen->travelTimeCell), "1m00s");
+  EXPECT_EQ(value(screen->stoppedTimeCell), "0m10s");
+  EXPECT_EQ(value(screen->maxAltitudeCell), "524ft");
+  EXPECT_EQ(value(screen->avgAltitudeCell), "426ft");  // the midpoint, not the points' mean
+  EXPECT_EQ(screen->allTimeCell.lock()->titleLabel.lock()->text(),
+            text("DataCell__TimeSummaryTitle"));
+  EXPECT_EQ(screen->mapAndGraphsButton.lock()->title(platform::ControlState::normal),
+            text("SavedTrip__MapAndGraphs"));
+  // Overall average over an all time of 0 is 0 in the speed unit.
+  InjectedValues::settings.get()->setAverageSpeedType(korvane::SettingsAverageSpeedType::overall);
+  auto still = std::make_shared<trellium::Route>(*headerOf(trip));
+  still->setTimeInfo(std::make_shared<trellium::RouteTimeInfo>(0, 0, 0));
+  screen->showValues(*still);
+  EXPECT_EQ(value(screen->avgSpeedCell), "0.0mph");
+  EXPECT_EQ(value(screen->allTimeCell), "0m00s");
+}
+
+TEST_F(SavedTripTest, RenameStoresTheTypedNameOrTheDefaultTitle) {
+  open();
+  auto trip = savedTrip(kSavedTripStart);
+  save({trip});
+  auto screen = details(headerOf(trip));
+  ASSERT_TRUE(screen);
+  struct Case {
+    std::string typed;
+    std::string stored;
+  };
+  const Case cases[] = {{"Alpine pass", "Alpine pass"}, {"", trip->defaultName()}, {"   ", "   "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    screen->showRenameAlert();
+    settle();
+    auto shown = alert();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->alertTitle().value_or(""), text("Action__EnterName"));
+    ASSERT_EQ(shown->textFields().size(), 1u);
+    auto& field = *shown->textFields().front();
+    EXPECT_EQ(field.placeholder(), trip->defaultName());
+    EXPECT_EQ(field.delegate(), std::dynamic_pointer_cast<platform::TextFieldDelegate>(screen));
+    field.setText(c.typed);
+    answer("Action__OK");
+    EXPECT_EQ(screen->titleNameLabel.lock()->text(), c.stored);
+    EXPECT_EQ(screen->navigationItem()->backButtonTitle(), c.stored);
+    EXPECT_EQ(headerOf(trip)->name(), c.stored);
+  }
+  waitForStore();
+  auto stored = InjectedValues::savedRoutesStorage.get()->extendedRoute(trip->routeID(),
+                                                                        korvane::WithPoints::no);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->model()->name(), "   ");
+}
+
+TEST(SavedTripNameLimit, CountsUtf16UnitsAndRefusesWholeEdits) {
+  const std::string fortyNine(49, 'a');
+  const std::string fifty(50, 'a');
+  struct Case {
+    const char* name;
+    std::string current;
+    platform::TextRange range;
+    std::string replacement;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"the 50th unit", fortyNine, {49, 0}, "b", true},
+      {"the 51st unit", fifty, {50, 0}, "b", false},
+      {"a selection replaced to 50", fifty, {10, 5}, "bcdef", true},
+      {"a selection replaced past 50", fifty, {10, 5}, "bcdefg", false},
+      {"an emoji counts two", std::string(48, 'a'), {48, 0}, "\xF0\x9F\x9A\x97", true},
+      {"an emoji as the 50th and 51st", fortyNine, {49, 0}, "\xF0\x9F\x9A\x97", false},
+      {"a paste past the limit", "", {0, 0}, std::string(51, 'p'), false},
+      {"deleting at the limit", fifty, {49, 1}, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(korvane::nameEditFits(c.current, c.range, c.replacement,
+                                    SavedTripInfoViewController::kMaxNameLength),
+              c.allowed);
+  }
+}
+
+TEST_F(SavedTripTest, DeleteRemovesTheOpeningHeaderWithTheAccountsWording) {
+  struct Case {
+    platform::CloudAccountStatus status;
+    std::optional<std::string> title;
+    const char* message;
+  };
+  open();
+  const Case cases[] = {
+      {platform::CloudAccountStatus::noAccount, std::string(), "Alert__DeleteRouteTitle"},
+      {platform::CloudAccountStatus::available, text("Alert__DeleteRoute"),
+       "Alert__DeleteRouteInICloud"}};
+  double start = kSavedTripStart;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    auto trip = savedTrip(start += 1000);
+    save({trip});
+    auto screen = details(headerOf(trip));
+    ASSERT_TRUE(screen && screen->routeWithPoints());
+    fakeCloud->setAccountStatus(c.status);
+    screen->showMoreMenu();
+    settle();
+    auto menu = alert();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->preferredStyle(), platform::AlertControllerStyle::actionSheet);
+    EXPECT_EQ(menu->actionTitles(),
+              (std::vector<std::string>{text("Action__Name"), text("Action__Share"),
+                                        text("Action__Export"), text("Action__DeleteTrip"),
+                                        text("Action__Cancel")}));
+    answer("Action__DeleteTrip");
+    std::thread([this] { fakeCloud->deliverAnswers(); }).join();
+    settle();
+    auto confirm = alert();
+    ASSERT_TRUE(confirm);
+    EXPECT_EQ(confirm->alertTitle().value_or(""), c.title.value_or(""));
+    EXPECT_EQ(confirm->message(), korvane::alertMessage(c.title, text(c.message)));
+    EXPECT_EQ(confirm->actionTitles(),
+              (std::vector<std::string>{text("Action__Cancel"), text("Action__Yes")}));
+    answer("Action__Yes");
+    EXPECT_FALSE(headerOf(trip));
+    EXPECT_EQ(navigation()->viewControllers().size(), 1u);  // onClose popped the screen
+  }
+}
+
+TEST_F(SavedTripTest, ShareAndExportGetTheLoadedTripAndThePreviewIsRenderedOnce) {
+  open();
+  auto trip = savedTrip(kSavedTripStart);
+  save({trip});
+  auto service = InjectedValues::routesService.get();
+  ASSERT_TRUE(service->previewImage(trip->routeID()));
+  const auto rendered = service->previewImage(trip->routeID());
+  auto screen = SavedTripInfoViewController::make();
+  RoutePtr shared;
+  RoutePtr exported;
+  screen->setRoute(headerOf(trip));
+  screen->onClose = [] {};
+  screen->onShare = [&](const RoutePtr& r) { shared = r; };
+  screen->onExport = [&](const RoutePtr& r) { exported = r; };
+  navigation()->pushViewController(screen, false);
+  waitForStore();
+  EXPECT_EQ(service->previewImage(trip->routeID()), rendered);  // cached: not drawn again
+  screen->showMoreMenu();
+  settle();
+  answer("Action__Share");
+  screen->showMoreMenu();
+  settle();
+  answer("Action__Export");
+  ASSERT_TRUE(shared && exported);
+  EXPECT_EQ(shared, screen->displayedRoute());
+  EXPECT_EQ(exported->locationPointsArray().size(), 61u);
+}
+
+TEST_F(SavedTripTest, APreviewMissingFromTheCacheIsRenderedWhenTheTripLoads) {
+  open();
+  auto trip = savedTrip(kSavedTripStart);
+  // Stored behind the service's back: no preview is cached for it.
+  auto storage = InjectedValues::savedRoutesStorage.get();
+  storage->saveRoute(*trip);
+  storage->savePoints(trip->locationPointsArray(), trip->routeID());
+  waitForStore();
+  InjectedValues::routesService.get()->updateRoutes();
+  auto service = InjectedValues::routesService.get();
+  ASSERT_FALSE(service->previewImage(trip->routeID()));
+  auto screen = details(headerOf(trip));
+  ASSERT_TRUE(screen && screen->routeWithPoints());
+  waitForStore();
+  EXPECT_TRUE(service->previewImage(trip->routeID()));
+}
+
+TEST_F(SavedTripTest, TheTabletMoreMenuIsAPopoverAtTheBarButton) {
+  profile = platform::DeviceProfile::tablet();
+  open();
+  auto trip = savedTrip(kSavedTripStart);
+  save({trip});
+  auto screen = details(headerOf(trip));
+  ASSERT_TRUE(std::dynamic_pointer_cast<korvane::SavedTripInfoPadViewController>(screen));
+  EXPECT_EQ(screen->title(), trip->name());
+  EXPECT_FALSE(screen->titleNameLabel.lock());
+  screen->showMoreMenu();
+  settle();
+  auto menu = alert();
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(menu->popoverPresentationController().barButtonItem(),
+            screen->navigationItem()->rightBarButtonItem());
+}
+
+}  // namespace
+}  // namespace shell_test
