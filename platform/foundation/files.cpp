@@ -107,13 +107,13 @@ bool move(const Path& from, const Path& to) {
   return !error;
 }
 
-bool writeAtomically(const Path& path, std::string_view bytes) {
+bool writeAtomically(const Path& path, std::string_view bytes, unsigned mode) {
   const Path folder = path.parent_path();
   // A random name in the same folder: the rename must not cross file systems, and two writers of
   // the same file must not share a temporary.
   const Path temporary =
       folder / ("." + path.filename().string() + "." + makeUUIDString() + ".tmp");
-  FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
   if (!file.valid()) return false;
   const bool written = writeAll(file.get(), bytes) && ::fsync(file.get()) == 0 && file.close();
   if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {

@@ -6,6 +6,9 @@
 #include "app/kit/decorators.hpp"
 #include "app/kit/kit_device.hpp"
 #include "app/kit/styles.hpp"
+#include "app/modules/export/export_report_view_controller.hpp"
+#include "app/modules/export/export_trip_view_controller.hpp"
+#include "app/modules/export/share_trip_view_controller.hpp"
 #include "app/modules/maps/map_settings_popup_view_controller.hpp"
 #include "app/modules/tabs/interim_screens.hpp"
 #include "app/modules/trip_log/statistics_info_view_controller.hpp"
@@ -208,18 +211,18 @@ std::shared_ptr<platform::ViewController> TripLogCoordinator::makeMapAndGraphsSc
 }
 
 std::shared_ptr<platform::ViewController> TripLogCoordinator::makeExportScreen(
-    const trellium::RoutePtr&, std::function<void()> onClose) {
-  return ClosablePlaceholderScreen::create("Action__Export", std::move(onClose));
+    const trellium::RoutePtr& route, std::function<void()> onClose) {
+  return ExportTripViewController::make(route, std::move(onClose));
 }
 
 std::shared_ptr<platform::ViewController> TripLogCoordinator::makeReportScreen(
-    const std::vector<trellium::RoutePtr>&, std::function<void()> onClose) {
-  return ClosablePlaceholderScreen::create("Statistics__ExportReport", std::move(onClose));
+    const std::vector<trellium::RoutePtr>& routes, std::function<void()> onClose) {
+  return ExportReportViewController::make(routes, std::move(onClose));
 }
 
 std::shared_ptr<platform::ViewController> TripLogCoordinator::makeShareScreen(
-    const trellium::RoutePtr&, std::function<void()> onClose) {
-  return ClosablePlaceholderScreen::create("Action__Share", std::move(onClose));
+    const trellium::RoutePtr& route, std::function<void()> onClose) {
+  return ShareTripViewController::make(route, std::move(onClose));
 }
 
 }  // namespace korvane
