@@ -16,14 +16,14 @@ void ExportListViewController::registerListScene(
     scene.loadView = [](platform::ViewController& controller) {
       auto& screen = static_cast<ExportListViewController&>(controller);
       auto root = platform::View::create(platform::Rect::make(0, 0, 390, 844));
-      root->setBackgroundColor(SheetChrome::background());
+      root->setBackgroundColor(SheetChrome::background);
       auto title = SheetChrome::makeTitleLabel();
       auto cancel = SheetChrome::makeCancelButton();
       cancel->addTarget(screen, &ExportListViewController::cancelButtonAction,
                         platform::ControlEvent::touchUpInside, "cancelButtonAction:");
       auto table = std::make_shared<platform::TableView>(root->bounds(),
                                                          platform::TableView::Style::grouped);
-      table->setBackgroundColor(SheetChrome::background());
+      table->setBackgroundColor(SheetChrome::background);
       root->addSubviews({table, title, cancel});
       screen.titleLabel = title;
       screen.cancelButton = cancel;

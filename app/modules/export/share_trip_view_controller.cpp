@@ -58,7 +58,7 @@ void addShareTripScene() {
         scene.loadView = [](platform::ViewController& controller) {
           auto& screen = static_cast<ShareTripViewController&>(controller);
           auto root = platform::View::create(platform::Rect::make(0, 0, 390, 844));
-          root->setBackgroundColor(SheetChrome::background());
+          root->setBackgroundColor(SheetChrome::background);
           auto title = SheetChrome::makeTitleLabel();
           auto cancel = SheetChrome::makeCancelButton();
           cancel->addTarget(screen, &ShareTripViewController::cancelButtonAction,

@@ -3,6 +3,7 @@
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/kit_device.hpp"
 #include "app/kit/localization_key.hpp"
+#include "app/kit/named_colors.hpp"
 #include "platform/ui/navigation_item.hpp"
 
 namespace korvane {
@@ -10,14 +11,14 @@ namespace korvane {
 std::shared_ptr<platform::Label> SheetChrome::makeTitleLabel() {
   auto title = std::make_shared<platform::Label>();
   title->setFont(appFont("SFProDisplay-Bold", 17));
-  title->setTextColor(platform::Color::white());
+  title->setTextColor(titleColor);
   title->setTextAlignment(platform::TextAlignment::center);
   return title;
 }
 
 std::shared_ptr<platform::Button> SheetChrome::makeCancelButton() {
   auto cancel = std::make_shared<platform::Button>();
-  cancel->setTitleColor(platform::Color::white());
+  cancel->setTitleColor(resolvedColor(NamedColor::kvRed));
   return cancel;
 }
 

@@ -21,8 +21,12 @@ struct SheetChrome {
   static constexpr double kTabletCornerRadius = 15;  // points
   static constexpr double kHeaderMargin = 16;        // points
   static constexpr double kCancelWidth = 90;         // points
-  /// The sheets' background.
-  static platform::Color background() { return platform::Color::rgb(28, 28, 30); }
+  /// The sheets' background: the grouped lists' grey in each appearance.
+  static constexpr platform::DynamicColor background{platform::Color::rgb(242, 242, 247),
+                                                     platform::Color::rgb(28, 28, 30)};
+  /// The header's title: black on light, white on dark.
+  static constexpr platform::DynamicColor titleColor{platform::Color::black(),
+                                                     platform::Color::white()};
 
   /// The header's title label and Cancel button, not yet placed.
   static std::shared_ptr<platform::Label> makeTitleLabel();

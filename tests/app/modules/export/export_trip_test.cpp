@@ -50,11 +50,15 @@ class ExportTripTest : public testing::ExportScreenFixture {
     present(screen);
     env.runUntilIdle();
   }
-  /// Taps the format's row, as a user does, and lets the export run.
-  void choose(ExportTripOption option) {
+  /// Taps the format's row, as a user does.
+  void tapRow(ExportTripOption option) {
     auto table = platform::requireOutlet(screen->tableView, "tableView");
     const platform::Rect r = table->rectForRow({0, static_cast<std::size_t>(option)});
     window->tap(table->convert(platform::Point{r.midX(), r.midY()}, nullptr));
+  }
+  /// Taps the format's row and lets the export run.
+  void choose(ExportTripOption option) {
+    tapRow(option);
     env.advance(1);
   }
   /// The file the sheet on show shares.
@@ -168,6 +172,21 @@ TEST_F(ExportTripTest, FailuresShareNothing) {
                                  "The trip export screen shared nothing: the GPX export"));
     EXPECT_EQ(closes, 0);
   }
+}
+
+// While the indicator spins, and while the sheet is up, another tap changes nothing.
+TEST_F(ExportTripTest, SecondTapsWhileWorkingOrSharingDoNothing) {
+  open(saveTrip(700'000'000, 3));
+  tapRow(ExportTripOption::gpx);
+  EXPECT_TRUE(screen->isLoading());
+  tapRow(ExportTripOption::csv);
+  env.advance(1);
+  ASSERT_TRUE(sheet());
+  EXPECT_EQ(sharedFile().extension(), ".gpx");
+  tapRow(ExportTripOption::kml);
+  env.advance(1);
+  EXPECT_EQ(events("export_trip").size(), 1u);
+  EXPECT_EQ(sharedFile().extension(), ".gpx");
 }
 
 TEST_F(ExportTripTest, TheTabletAnchorsThePopoverOnTheTappedCellPointingUp) {
