@@ -46,9 +46,8 @@ std::string pluralCategory(long long count, const Locale& locale) {
 
 }  // namespace
 
-LocalizationTable::LocalizationTable(std::map<std::string, std::string, std::less<>> texts,
-                                     std::map<std::string, PluralForms, std::less<>> plurals)
-    : texts_(std::move(texts)), plurals_(std::move(plurals)) {}
+LocalizationTable::LocalizationTable(std::map<std::string, std::string, std::less<>> texts)
+    : texts_(std::move(texts)) {}
 
 std::optional<LocalizationTable> LocalizationTable::load(const std::filesystem::path& file,
                                                          std::string* error) {
@@ -73,7 +72,9 @@ std::optional<LocalizationTable> LocalizationTable::load(const std::filesystem::
         throw json::DecodeError("key \"" + key + "\": " + wrongKind.what());
       }
     }
-    return LocalizationTable(std::move(texts), std::move(plurals));
+    LocalizationTable table(std::move(texts));
+    table.plurals_ = std::move(plurals);
+    return table;
   } catch (const json::DecodeError& decodeError) {
     if (error) *error = file.string() + ": " + decodeError.what();
     return std::nullopt;

@@ -26,8 +26,7 @@ class LocalizationTable {
   using PluralForms = std::map<std::string, std::string, std::less<>>;
 
   LocalizationTable() = default;
-  explicit LocalizationTable(std::map<std::string, std::string, std::less<>> texts,
-                             std::map<std::string, PluralForms, std::less<>> plurals = {});
+  explicit LocalizationTable(std::map<std::string, std::string, std::less<>> texts);
 
   /// Reads a table file. Nothing when the file cannot be read or is not a JSON object whose
   /// values are all texts; `error` then says why.

@@ -191,7 +191,7 @@ void TripLogCoordinator::presentSheet(const std::shared_ptr<platform::ViewContro
   }
 }
 
-// --- the screens (interim stand-ins until their own screens land) ---
+// --- the screens (the saved-trip and map-and-graphs ones interim stand-ins) ---
 
 std::shared_ptr<platform::ViewController> TripLogCoordinator::makeSavedTripScreen(
     const trellium::RoutePtr& route, std::function<void()> onClose, RouteHook onMapAndGraphs,

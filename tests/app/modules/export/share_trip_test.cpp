@@ -75,17 +75,21 @@ class ShareTripTest : public testing::ExportScreenFixture {
   int opened = 0;
 };
 
+// Share stays off until the map has rendered in full, also for a trip without points.
 TEST_F(ShareTripTest, ShareWaitsForTheMapsFullRendering) {
-  install(platform::DeviceProfile::phone());
-  const auto header = saveTrip(700'000'000, 40);
-  screen = ShareTripViewController::make(savedStorage->route(header->routeID(), WithPoints::yes),
-                                         [this] { ++closes; });
-  screen->view();  // loaded, not yet on screen: the map has drawn nothing
-  env.runUntilIdle();
-  EXPECT_FALSE(share()->isEnabled());
-  present(screen);
-  render();  // the first draw; without a tile source the map is full at once
-  EXPECT_TRUE(share()->isEnabled());
+  for (const int points : {40, 0}) {
+    SCOPED_TRACE(points);
+    install(platform::DeviceProfile::phone());
+    const auto header = saveTrip(700'000'000 + points, points);
+    screen = ShareTripViewController::make(savedStorage->route(header->routeID(), WithPoints::yes),
+                                           [this] { ++closes; });
+    screen->view();  // loaded, not yet on screen: the map has drawn nothing
+    env.runUntilIdle();
+    EXPECT_FALSE(share()->isEnabled());
+    present(screen);
+    render();  // the first draw; without a tile source the map is full at once
+    EXPECT_TRUE(share()->isEnabled());
+  }
 }
 
 // The screen as drawn, phone and tablet, light and dark: the route line over the map, the panel's
