@@ -30,7 +30,7 @@ SmartLocationVozudor::SmartLocationVozudor(
   locationManager_->setDesiredAccuracy(platform::kLocationAccuracyBestForNavigation);
   locationManager_->setAllowsBackgroundLocationUpdates(true);
   locationManager_->setPausesLocationUpdatesAutomatically(false);
-  locationManager_->setActivityType(platform::ActivityType::automotiveNavigation);
+  locationManager_->setActivityType(platform::LocationActivityType::automotiveNavigation);
 }
 
 void SmartLocationVozudor::setDelegate(std::weak_ptr<SmartLocationVozudorDelegate> delegate) {

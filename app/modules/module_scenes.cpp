@@ -13,6 +13,9 @@
 #include "app/modules/active_trip/phone/paused_trip_pulley_view_controller.hpp"
 #include "app/modules/active_trip/phone/speedometer_view_controller.hpp"
 #include "app/modules/active_trip/speedometer/speedometer_nibs.hpp"
+#include "app/modules/export/export_report_view_controller.hpp"
+#include "app/modules/export/export_trip_view_controller.hpp"
+#include "app/modules/export/share_trip_view_controller.hpp"
 #include "app/modules/gps_signal/gps_signal_level_view.hpp"
 #include "app/modules/gps_signal/gps_signal_status_view_controller.hpp"
 #include "app/modules/launch/launch_view_controller.hpp"
@@ -65,6 +68,9 @@ void registerModuleScenes() {
   SavedTripInfoViewController::registerScene();
   SavedTripInfoPadViewController::registerScene();
   TripMapAndGraphsViewController::registerScene();
+  ExportTripViewController::registerScene();
+  ExportReportViewController::registerScene();
+  ShareTripViewController::registerScene();
   // Nibs of the screens' views.
   registerBottomPanelNib();
   PausedDataView::registerNib();

@@ -52,4 +52,33 @@ Calendar::DateComponents Calendar::components(Date date) const {
   return parts;
 }
 
+std::optional<Date> Calendar::startOfDay(Date date) const {
+  std::lock_guard lock(impl_->mutex);  // guards impl_->calendar (see Impl)
+  icu::Calendar& calendar = *impl_->calendar;
+  UErrorCode status = U_ZERO_ERROR;
+  calendar.setTime(date.unixTime() * 1000.0, status);
+  // A skipped midnight resolves to the instant the clock jumps to, the day's first.
+  calendar.setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
+  calendar.set(UCAL_HOUR_OF_DAY, 0);
+  calendar.set(UCAL_MINUTE, 0);
+  calendar.set(UCAL_SECOND, 0);
+  calendar.set(UCAL_MILLISECOND, 0);
+  const UDate start = calendar.getTime(status);
+  calendar.setSkippedWallTimeOption(UCAL_WALLTIME_LAST);
+  if (U_FAILURE(status)) return std::nullopt;
+  return Date::fromUnixTime(start / 1000.0);
+}
+
+std::optional<Date> Calendar::date(Unit unit, int value, Date date) const {
+  std::lock_guard lock(impl_->mutex);  // guards impl_->calendar (see Impl)
+  icu::Calendar& calendar = *impl_->calendar;
+  UErrorCode status = U_ZERO_ERROR;
+  calendar.setTime(date.unixTime() * 1000.0, status);
+  // ICU's add() pins the day of the month to the last day of a shorter month.
+  calendar.add(unit == Unit::month ? UCAL_MONTH : UCAL_YEAR, value, status);
+  const UDate moved = calendar.getTime(status);
+  if (U_FAILURE(status)) return std::nullopt;
+  return Date::fromUnixTime(moved / 1000.0);
+}
+
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "platform/foundation/date.hpp"
 #include "platform/foundation/locale.hpp"
@@ -31,7 +32,17 @@ class Calendar {
   Calendar(const Calendar&);
   Calendar& operator=(const Calendar&);
 
+  /// A calendar field that date arithmetic moves.
+  enum class Unit { month, year };
+
   DateComponents components(Date date) const;
+  /// The first instant of the local day of `date`; where midnight does not exist (a clock change
+  /// at midnight), the first instant that does. Nothing beyond ICU's range.
+  std::optional<Date> startOfDay(Date date) const;
+  /// `date` moved by `value` months or years with calendar arithmetic: the day is pinned to the
+  /// end of a shorter month (31 March minus one month is the end of February), the time of day
+  /// kept. Nothing when ICU cannot compute it.
+  std::optional<Date> date(Unit unit, int value, Date date) const;
 
   const Locale& locale() const { return locale_; }
   const TimeZone& timeZone() const { return timeZone_; }

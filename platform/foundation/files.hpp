@@ -40,7 +40,8 @@ bool move(const Path& from, const Path& to);
 /// Replaces the file at `path` with `bytes` so that a reader (or a crash) sees either the old or
 /// the new content, never a mix: a temporary file in the same folder is written and fsynced,
 /// renamed over `path`, then the folder is fsynced so the rename itself survives a power loss.
-/// The file gets `mode` (less the umask). False (and `path` untouched) when any step fails.
+/// False (and `path` untouched) when any step fails. `mode` is the new file's permissions
+/// (before the umask).
 bool writeAtomically(const Path& path, std::string_view bytes, unsigned mode = 0666);
 
 /// Creates a new, empty folder with a unique name starting with `prefix` in the system's temporary

@@ -1,11 +1,50 @@
 #include "platform/foundation/localization.hpp"
 
+#include <unicode/plurrule.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
 #include "platform/foundation/fatal_error.hpp"
 #include "platform/foundation/files.hpp"
 #include "platform/foundation/json.hpp"
 #include "platform/foundation/resources.hpp"
 
 namespace platform {
+
+namespace {
+
+constexpr std::array<std::string_view, 6> kPluralCategories = {"zero", "one",  "two",
+                                                               "few",  "many", "other"};
+
+LocalizationTable::PluralForms pluralForms(const std::string& key, const json::Json& value) {
+  LocalizationTable::PluralForms forms;
+  for (const auto& [category, text] : json::getObject(value)) {
+    if (std::find(kPluralCategories.begin(), kPluralCategories.end(), category) ==
+        kPluralCategories.end()) {
+      throw json::DecodeError("key \"" + key + "\": no plural category \"" + category + "\"");
+    }
+    forms.emplace(category, json::getString(text));
+  }
+  if (forms.find("other") == forms.end()) {
+    throw json::DecodeError("key \"" + key + "\": plural forms without \"other\"");
+  }
+  return forms;
+}
+
+/// The CLDR category of `count` in `locale` ("other" when ICU has no rules for it).
+std::string pluralCategory(long long count, const Locale& locale) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::PluralRules> rules(icu::PluralRules::forLocale(
+      icu::Locale::createCanonical(locale.identifier().c_str()), status));
+  if (U_FAILURE(status) || !rules) return "other";
+  std::string category;
+  rules->select(static_cast<int32_t>(count)).toUTF8String(category);
+  return category;
+}
+
+}  // namespace
 
 LocalizationTable::LocalizationTable(std::map<std::string, std::string, std::less<>> texts)
     : texts_(std::move(texts)) {}
@@ -21,14 +60,21 @@ std::optional<LocalizationTable> LocalizationTable::load(const std::filesystem::
   try {
     const json::Json document = json::parse(*bytes);
     std::map<std::string, std::string, std::less<>> texts;
+    std::map<std::string, PluralForms, std::less<>> plurals;
     for (const auto& [key, value] : json::getObject(document)) {
       try {
-        texts.emplace(key, json::getString(value));
+        if (value.is_object()) {
+          plurals.emplace(key, pluralForms(key, value));
+        } else {
+          texts.emplace(key, json::getString(value));
+        }
       } catch (const json::DecodeError& wrongKind) {
         throw json::DecodeError("key \"" + key + "\": " + wrongKind.what());
       }
     }
-    return LocalizationTable(std::move(texts));
+    LocalizationTable table(std::move(texts));
+    table.plurals_ = std::move(plurals);
+    return table;
   } catch (const json::DecodeError& decodeError) {
     if (error) *error = file.string() + ": " + decodeError.what();
     return std::nullopt;
@@ -47,8 +93,50 @@ const LocalizationTable& LocalizationTable::main() {
 }
 
 std::string LocalizationTable::localized(std::string_view key) const {
-  const auto found = texts_.find(key);
-  return found != texts_.end() ? found->second : std::string(kNotFound);
+  if (const auto found = texts_.find(key); found != texts_.end()) return found->second;
+  if (const auto found = plurals_.find(key); found != plurals_.end()) {
+    return found->second.find("other")->second;
+  }
+  return std::string(kNotFound);
+}
+
+std::string LocalizationTable::localizedPlural(std::string_view key, long long count,
+                                               const Locale& locale) const {
+  const auto found = plurals_.find(key);
+  if (found == plurals_.end()) return localized(key);
+  const PluralForms& forms = found->second;
+  const auto form = forms.find(pluralCategory(count, locale));
+  return form != forms.end() ? form->second : forms.find("other")->second;
+}
+
+std::string formatText(std::string_view format, const std::vector<FormatArgument>& arguments) {
+  std::string text;
+  std::size_t next = 0;  // the argument the next placeholder takes
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    const char c = format[i];
+    const char following = i + 1 < format.size() ? format[i + 1] : '\0';
+    if (c != '%' || (following != '@' && following != 'd' && following != '%')) {
+      text += c;
+      continue;
+    }
+    ++i;
+    if (following == '%') {
+      text += '%';
+      continue;
+    }
+    const FormatArgument* argument = next < arguments.size() ? &arguments[next] : nullptr;
+    if (following == '@' && argument && std::holds_alternative<std::string>(*argument)) {
+      text += std::get<std::string>(*argument);
+      ++next;
+    } else if (following == 'd' && argument && std::holds_alternative<long long>(*argument)) {
+      text += std::to_string(std::get<long long>(*argument));
+      ++next;
+    } else {
+      text += '%';
+      text += following;
+    }
+  }
+  return text;
 }
 
 std::string localizedString(std::string_view key) {

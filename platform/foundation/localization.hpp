@@ -5,16 +5,25 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/foundation/locale.hpp"
 
 namespace platform {
 
 /// The texts of the user interface by key: a flat JSON object of key -> text (resources/
-/// localizable.json). A key the table does not hold reads as "Not__found", so a missing text shows
-/// on screen instead of stopping the app. Immutable once made, so safe to read from any thread.
+/// localizable.json). A key may instead hold the plural forms of a text, an object of CLDR plural
+/// categories ("zero", "one", "two", "few", "many", "other") -> text, of which "other" is
+/// required; the locale's plural rules pick the form for a number. A key the table does not hold
+/// reads as "Not__found", so a missing text shows on screen instead of stopping the app.
+/// Immutable once made, so safe to read from any thread.
 class LocalizationTable {
  public:
   /// The text shown for a key the table does not hold.
   static constexpr std::string_view kNotFound = "Not__found";
+  /// Plural forms by CLDR category.
+  using PluralForms = std::map<std::string, std::string, std::less<>>;
 
   LocalizationTable() = default;
   explicit LocalizationTable(std::map<std::string, std::string, std::less<>> texts);
@@ -28,16 +37,31 @@ class LocalizationTable {
   /// table is a packaged resource: a missing or malformed file stops the program.
   static const LocalizationTable& main();
 
-  /// The text of `key`, or "Not__found".
+  /// The text of `key` (of plural forms, the "other" one), or "Not__found".
   std::string localized(std::string_view key) const;
-  bool contains(std::string_view key) const { return texts_.find(key) != texts_.end(); }
-  std::size_t size() const { return texts_.size(); }
+  /// The form of `key` for `count` by the plural rules of `locale` ("other" when the table lacks
+  /// the category; a plain text whatever the count), or "Not__found".
+  std::string localizedPlural(std::string_view key, long long count, const Locale& locale) const;
+  bool contains(std::string_view key) const {
+    return texts_.find(key) != texts_.end() || plurals_.find(key) != plurals_.end();
+  }
+  std::size_t size() const { return texts_.size() + plurals_.size(); }
 
  private:
   std::map<std::string, std::string, std::less<>> texts_;
+  std::map<std::string, PluralForms, std::less<>> plurals_;
 };
 
 /// `LocalizationTable::main().localized(key)`.
 std::string localizedString(std::string_view key);
+
+/// One argument of a format text: a text for "%@", an integer for "%d".
+using FormatArgument = std::variant<std::string, long long>;
+
+/// `format` with its placeholders filled in order: "%@" takes a text, "%d" an integer (written
+/// in plain decimal digits), "%%" is a percent sign. A placeholder without an argument of its
+/// kind, and any other "%" sequence, is kept as written, so a faulty translation shows itself
+/// instead of reading memory it should not.
+std::string formatText(std::string_view format, const std::vector<FormatArgument>& arguments);
 
 }  // namespace platform

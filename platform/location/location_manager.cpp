@@ -48,7 +48,7 @@ void LocationManager::setPausesLocationUpdatesAutomatically(bool pauses) {
   pausesAutomatically_ = pauses;
 }
 
-void LocationManager::setActivityType(ActivityType type) {
+void LocationManager::setActivityType(LocationActivityType type) {
   record(LocationManagerSetting::activityType);
   activityType_ = type;
 }

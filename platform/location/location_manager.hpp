@@ -40,7 +40,7 @@ enum class AuthorizationStatus : int {
 };
 
 /// What the app says it is doing; recorded only.
-enum class ActivityType : int {
+enum class LocationActivityType : int {
   other = 1,
   automotiveNavigation = 2,
   fitness = 3,
@@ -104,8 +104,8 @@ class ILocationManager {
   virtual bool allowsBackgroundLocationUpdates() const = 0;
   virtual void setPausesLocationUpdatesAutomatically(bool pauses) = 0;
   virtual bool pausesLocationUpdatesAutomatically() const = 0;
-  virtual void setActivityType(ActivityType type) = 0;
-  virtual ActivityType activityType() const = 0;
+  virtual void setActivityType(LocationActivityType type) = 0;
+  virtual LocationActivityType activityType() const = 0;
 
   /// Held weakly.
   virtual void setDelegate(std::weak_ptr<ILocationManagerDelegate> delegate) = 0;
@@ -144,8 +144,8 @@ class LocationManager final : public ILocationManager,
   bool allowsBackgroundLocationUpdates() const override { return allowsBackground_; }
   void setPausesLocationUpdatesAutomatically(bool pauses) override;
   bool pausesLocationUpdatesAutomatically() const override { return pausesAutomatically_; }
-  void setActivityType(ActivityType type) override;
-  ActivityType activityType() const override { return activityType_; }
+  void setActivityType(LocationActivityType type) override;
+  LocationActivityType activityType() const override { return activityType_; }
 
   void setDelegate(std::weak_ptr<ILocationManagerDelegate> delegate) override;
   void startUpdatingLocation() override;
@@ -186,7 +186,7 @@ class LocationManager final : public ILocationManager,
   double desiredAccuracy_ = kLocationAccuracyBest;  // metres
   bool allowsBackground_ = false;
   bool pausesAutomatically_ = true;
-  ActivityType activityType_ = ActivityType::other;
+  LocationActivityType activityType_ = LocationActivityType::other;
   std::vector<LocationManagerSetting> settingsLog_;
 };
 

@@ -1,9 +1,11 @@
 #include "platform/ui/activity_view_controller.hpp"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/foundation/main_thread.hpp"
 #include "platform/ui/application.hpp"
+#include "platform/ui/share_destination.hpp"
 #include "platform/ui/view.hpp"
 
 namespace platform {
@@ -53,6 +55,14 @@ std::optional<LinkMetadata> ActivityViewController::linkMetadata() const {
 bool ActivityViewController::complete(const std::string& activityType, bool animated) {
   if (finished_) return false;
   if (std::find(excluded_.begin(), excluded_.end(), activityType) != excluded_.end()) return false;
+  if (Application::isInstalled()) {
+    if (const auto& destination = Application::shared().shareDestination()) {
+      auto written = destination->write(*this, activityType);
+      if (!written.ok()) {
+        std::fprintf(stderr, "Warning: the share was not written: %s\n", written.error().c_str());
+      }
+    }
+  }
   finish(activityType, true, animated);
   return true;
 }

@@ -11,6 +11,9 @@
 //   2. An excluded activity cannot be chosen (complete() refuses it and calls nothing).
 //   3. The items an activity receives are resolved at the time it is chosen: an item source is
 //      asked for the item for that activity and may withhold it.
+//   4. With a share destination on the application, a completed activity's items are written
+//      there before the completion runs; a cancelled sheet writes nothing. A failed write is
+//      reported on stderr and the completion still runs: the user did complete the activity.
 
 #include <filesystem>
 #include <functional>
@@ -38,6 +41,7 @@ struct ActivityType {
   static constexpr std::string_view message = "com.apple.UIKit.activity.Message";
   static constexpr std::string_view mail = "com.apple.UIKit.activity.Mail";
   static constexpr std::string_view copyToPasteboard = "com.apple.UIKit.activity.CopyToPasteboard";
+  static constexpr std::string_view saveToCameraRoll = "com.apple.UIKit.activity.SaveToCameraRoll";
 };
 
 /// A file to share, by its path.

@@ -36,6 +36,7 @@ namespace platform {
 
 class Application;
 class NotificationCenter;
+class ShareDestination;
 class Window;
 
 /// A home-screen quick action.
@@ -188,6 +189,12 @@ class Application : public std::enable_shared_from_this<Application> {
   void setUserInterfaceStyle(UserInterfaceStyle style);
   TraitCollection traitCollection() const;
 
+  // --- where completed share sheets leave what they shared (none: nothing is written) ---
+  const std::shared_ptr<ShareDestination>& shareDestination() const { return shareDestination_; }
+  void setShareDestination(std::shared_ptr<ShareDestination> destination) {
+    shareDestination_ = std::move(destination);
+  }
+
  private:
   Application(DeviceProfile profile, NotificationCenter& center);
   void becomeActive();
@@ -197,6 +204,7 @@ class Application : public std::enable_shared_from_this<Application> {
   std::shared_ptr<Screen> screen_;
   Device device_;
   std::shared_ptr<ApplicationDelegate> delegate_;
+  std::shared_ptr<ShareDestination> shareDestination_;
   ApplicationState state_ = ApplicationState::notRunning;
   std::vector<std::string> openedURLs_;
   bool idleTimerDisabled_ = false;

@@ -47,6 +47,18 @@ std::shared_ptr<const Image> Renderer::render(Layer& layer, double scale) {
   return paintToImage(layer, scale);
 }
 
+void Renderer::drawHierarchy(View& view, const Rect& rect, GraphicsContext& context) {
+  assertMainThread();
+  const Rect b = view.layer()->bounds();
+  if (b.width() <= 0 || b.height() <= 0 || rect.width() <= 0 || rect.height() <= 0) return;
+  context.saveGState();
+  context.translate(rect.x(), rect.y());
+  context.scale(rect.width() / b.width(), rect.height() / b.height());
+  context.translate(-b.x(), -b.y());
+  LayerPainter().paint(*view.layer(), context);
+  context.restoreGState();
+}
+
 bool Renderer::writePNG(View& view, double scale, const std::filesystem::path& path) {
   const auto image = render(view, scale);
   return image && image->writePNG(path);

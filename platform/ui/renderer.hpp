@@ -15,10 +15,12 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/graphics/geometry.hpp"
 #include "platform/graphics/image.hpp"
 
 namespace platform {
 
+class GraphicsContext;
 class Layer;
 class View;
 class Window;
@@ -33,6 +35,10 @@ class Renderer {
   static std::shared_ptr<const Image> render(Window& window);
   /// A layer's bounds (the layer alone, without the view it may back being laid out).
   static std::shared_ptr<const Image> render(Layer& layer, double scale);
+
+  /// Draws the view's whole tree into `rect` of `context` (user-space points), its bounds scaled
+  /// to fill the rectangle, as laid out now: pending layout is not run first.
+  static void drawHierarchy(View& view, const Rect& rect, GraphicsContext& context);
 
   static bool writePNG(View& view, double scale, const std::filesystem::path& path);
   static bool writePNG(Window& window, const std::filesystem::path& path);

@@ -71,6 +71,9 @@ Runs the Korvane app headless on the main run loop, as the phone platform would.
                          same orderly way
   --screenshots DIR      write a PNG of the window at each change of the visible screen and
                          at the end
+  --share-folder DIR     where a completed share sheet leaves what it shared: DIR/NNN-ACTIVITY/
+                         with the files, pictures (PNG) and texts, and share.json describing
+                         them (folders 0700, files 0600); without it nothing is written
   --cloud-database NAME  the private cloud database that mirrors saved trips: a PostgreSQL
                          connection string in libpq's forms (postgresql://user@host/db,
                          "host=... dbname=... user=...", service=NAME); the password comes
@@ -160,8 +163,8 @@ std::variant<HostOptions, ParseError> parseHostOptions(const std::vector<std::st
       }
       options.darkAppearance = *v == "dark";
     } else if (flag == "--data-dir" || flag == "--replay" || flag == "--screenshots" ||
-               flag == "--locale" || flag == "--time-zone" || flag == "--cloud-database" ||
-               flag == "--map-tiles" || flag == "--geocoder") {
+               flag == "--share-folder" || flag == "--locale" || flag == "--time-zone" ||
+               flag == "--cloud-database" || flag == "--map-tiles" || flag == "--geocoder") {
       auto v = value();
       if (!v || v->empty()) return missing();
       if (flag == "--map-tiles") options.mapTiles = *v;
@@ -169,6 +172,7 @@ std::variant<HostOptions, ParseError> parseHostOptions(const std::vector<std::st
       if (flag == "--data-dir") options.dataDir = *v;
       if (flag == "--replay") options.replay = *v;
       if (flag == "--screenshots") options.screenshots = *v;
+      if (flag == "--share-folder") options.shareFolder = *v;
       if (flag == "--locale") {
         if (!platform::Locale(*v).isKnown()) {
           return ParseError{"korvane: unknown locale '" + *v + "' (expected e.g. en_US or de_DE)"};

@@ -44,6 +44,7 @@ struct HostOptions {
   std::vector<HostStep> steps;   // --step, in command-line order
   std::optional<double> runFor;  // seconds of app time
   std::optional<std::filesystem::path> screenshots;
+  std::optional<std::filesystem::path> shareFolder;  // where completed shares are written
   bool verbose = false;
   std::optional<std::string> cloudDatabase;  // a connection string; none: the setting's
   std::optional<std::string> systemVersion;  // "N" or "N.M"; none: KORVANE_SYSTEM_VERSION's

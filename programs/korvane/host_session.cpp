@@ -51,6 +51,7 @@
 #include "platform/ui/bundle_info.hpp"
 #include "platform/ui/device_profile.hpp"
 #include "platform/ui/renderer.hpp"
+#include "platform/ui/share_destination.hpp"
 #include "platform/ui/window.hpp"
 #include "platform/watch/socket_watch_session.hpp"
 #include "platform/widgets/widget_center.hpp"
@@ -358,6 +359,10 @@ void HostSession::launch() {
   enter(Stage::prepared, Stage::launched);
   const auto profile = platform::DeviceProfile::named(options_.device);
   application_ = platform::Application::create(*profile);
+  if (options_.shareFolder) {
+    application_->setShareDestination(
+        std::make_shared<platform::ShareDestination>(*options_.shareFolder));
+  }
   if (options_.darkAppearance) {
     application_->setUserInterfaceStyle(platform::UserInterfaceStyle::dark);
   }

@@ -5,10 +5,18 @@
 #include <cmath>
 #include <cstdint>
 
+#include "app/core/injected_values.hpp"
+#include "app/modules/tabs/main_coordinator.hpp"
 #include "app/modules/tabs/main_tabs.hpp"
+#include "app/modules/trip_log/trip_log_coordinator.hpp"
+#include "app/startup/app_delegate.hpp"
+#include "app/storage/core_data_storage.hpp"
+#include "app/storage/saved_routes_service.hpp"
 #include "platform/foundation/localization.hpp"
+#include "platform/foundation/run_loop.hpp"
 #include "platform/foundation/user_defaults.hpp"
 #include "platform/mail/mail_compose_view_controller.hpp"
+#include "platform/ui/activity_view_controller.hpp"
 #include "platform/ui/alert_controller.hpp"
 #include "platform/ui/application.hpp"
 #include "platform/ui/button.hpp"
@@ -17,6 +25,7 @@
 #include "platform/ui/picker_view.hpp"
 #include "platform/ui/presentation.hpp"
 #include "platform/ui/segmented_control.hpp"
+#include "platform/ui/share_destination.hpp"
 #include "platform/ui/switch_control.hpp"
 #include "platform/ui/tab_bar_controller.hpp"
 #include "platform/ui/table_view.hpp"
@@ -157,8 +166,15 @@ StepOutcome tap(HostSession& session, const std::string& target) {
   return StepOutcome::done();
 }
 
+StepOutcome selectTab(HostSession& session, std::optional<std::size_t> index,
+                      const std::string& argument);
+
 StepOutcome tab(HostSession& session, const std::string& argument) {
-  const auto index = parseIndex(argument);
+  return selectTab(session, parseIndex(argument), argument);
+}
+
+StepOutcome selectTab(HostSession& session, std::optional<std::size_t> index,
+                      const std::string& argument) {
   const auto root = session.window().rootViewController();
   if (auto tabs = findController<platform::TabBarController>(root)) {
     if (!index || *index >= tabs->viewControllers().size()) {
@@ -281,12 +297,82 @@ StepOutcome answerComposer(HostSession& session, platform::MailComposeViewContro
                              answer + "\"");
 }
 
+/// The trip log's coordinator, as the app made it.
+std::shared_ptr<TripLogCoordinator> tripLogCoordinator(HostSession& session) {
+  auto delegate = std::dynamic_pointer_cast<AppDelegate>(session.application().delegate());
+  auto app = delegate ? delegate->appCoordinator() : nullptr;
+  auto main = app ? app->mainCoordinator() : nullptr;
+  if (!main) return nullptr;
+  for (const auto& tab : main->tabs()) {
+    if (auto found = std::dynamic_pointer_cast<TripLogCoordinator>(tab.coordinator)) return found;
+  }
+  return nullptr;
+}
+
+/// Opens a screen of the trip log as a user's tap would: the trip-log tab comes to the front and
+/// its coordinator presents the screen for the newest saved trip (all of them for the report).
+StepOutcome open(HostSession& session, const std::string& target) {
+  if (target != "export-trip" && target != "export-report" && target != "share-trip") {
+    return StepOutcome::failed("no screen " + target +
+                               " (export-trip, export-report or share-trip)");
+  }
+  auto coordinator = tripLogCoordinator(session);
+  if (!coordinator) return StepOutcome::notYet();  // the tabs are not up yet
+  if (platform::topMostPresented(session.window().rootViewController()) !=
+      session.window().rootViewController()) {
+    return StepOutcome::notYet();  // something is presented: it goes first
+  }
+  const auto outcome = selectTab(session, static_cast<std::size_t>(MainTabs::tripLog), "0");
+  if (outcome.kind != StepOutcome::Kind::done) return outcome;
+  platform::RunLoop::main().runUntilIdle();
+  const auto& routes = InjectedValues::routesService.get()->routes();
+  if (target == "export-report") {
+    coordinator->showReport(routes);
+    return StepOutcome::done();
+  }
+  if (routes.empty()) return StepOutcome::failed("there is no saved trip to open " + target);
+  if (target == "export-trip") {
+    coordinator->showExport(routes.front());  // a header without points, as the trip log has it
+    return StepOutcome::done();
+  }
+  // The saved-trip screen hands the trip up with its points.
+  auto store = std::dynamic_pointer_cast<CoreDataStorage>(InjectedValues::savedRoutesStorage.get());
+  auto withPoints = store ? store->route(routes.front()->routeID(), WithPoints::yes) : nullptr;
+  coordinator->showShare(withPoints ? withPoints : routes.front());
+  return StepOutcome::done();
+}
+
+/// Answers the share sheet on show: "cancel", or the activity of that short name or type.
+StepOutcome answerShareSheet(HostSession& session, platform::ActivityViewController& sheet,
+                             const std::string& answer) {
+  if (answer == "cancel") {
+    sheet.cancel();
+    session.out() << "share sheet cancelled" << std::endl;
+    return StepOutcome::done();
+  }
+  const auto type = platform::activityTypeNamed(answer);
+  if (!type || !sheet.complete(*type)) {
+    return StepOutcome::failed("the share sheet (\"" + sheet.value("Subject").value_or("") +
+                               "\") cannot answer \"" + answer +
+                               "\" (save-to-files, save-image, mail, message, copy, an activity "
+                               "type it does not exclude, or cancel)");
+  }
+  session.out() << "shared with " << *type << std::endl;
+  return StepOutcome::done();
+}
+
 StepOutcome answer(HostSession& session, const std::string& title) {
-  auto composer = std::dynamic_pointer_cast<platform::MailComposeViewController>(
-      platform::topMostPresented(session.window().rootViewController()));
-  if (composer && !composer->isFinished() &&
+  auto top = platform::topMostPresented(session.window().rootViewController());
+  if (auto composer = std::dynamic_pointer_cast<platform::MailComposeViewController>(top);
+      composer && !composer->isFinished() &&
       composer->appearanceState() == platform::ViewController::AppearanceState::appeared) {
     return answerComposer(session, *composer, title);
+  }
+  if (auto sheet = std::dynamic_pointer_cast<platform::ActivityViewController>(top)) {
+    if (sheet->appearanceState() != platform::ViewController::AppearanceState::appeared) {
+      return StepOutcome::notYet();
+    }
+    return answerShareSheet(session, *sheet, title);
   }
   auto alert = session.shownAlert();
   if (!alert || alert->appearanceState() != platform::ViewController::AppearanceState::appeared) {
@@ -341,9 +427,14 @@ const std::vector<StepKind>& stepKinds() {
        rotate},
       {"screenshot", StepLane::screen, Arg::optional, "NAME",
        "write a screenshot (with --screenshots)", screenshot},
+      {"open", StepLane::screen, Arg::required, "SCREEN",
+       "open a screen of the trip log through its coordinator, as a tap\nwould: export-trip "
+       "or share-trip (the newest saved trip) or\nexport-report (all saved trips)",
+       open},
       {"answer", StepLane::alert, Arg::required, "TITLE",
        "answer the next alert with the action of that title or key; an\nalert without it "
-       "fails the run (as --answer); the mail composer\ntakes send, save, cancel or fail",
+       "fails the run (as --answer); the mail composer\ntakes send, save, cancel or fail; a share "
+       "sheet takes\nsave-to-files, save-image, mail, message, copy, an activity type\nor cancel",
        answer},
       {"open-url", StepLane::request, Arg::required, "URL", "as --open-url",
        request<OutsideRequest::Kind::openURL>},

@@ -53,7 +53,7 @@ TEST_F(LocationTrackerTest, SetsUpTheManagerInOrderAndListensToIt) {
   EXPECT_EQ(manager->desiredAccuracy(), platform::kLocationAccuracyBestForNavigation);
   EXPECT_TRUE(manager->allowsBackgroundLocationUpdates());
   EXPECT_FALSE(manager->pausesLocationUpdatesAutomatically());
-  EXPECT_EQ(manager->activityType(), platform::ActivityType::automotiveNavigation);
+  EXPECT_EQ(manager->activityType(), platform::LocationActivityType::automotiveNavigation);
 
   tracker->start();
   source->deliverAt(kStart, {fix(1)});

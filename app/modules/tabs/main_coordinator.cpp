@@ -7,7 +7,6 @@
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/styles.hpp"
 #include "app/modules/active_trip/phone/phone_trip_coordinator.hpp"
-#include "app/modules/tabs/interim_screens.hpp"
 #include "app/modules/tabs/pad_trip_coordinator.hpp"
 #include "app/modules/tabs/settings_coordinator.hpp"
 #include "app/modules/tabs/switchable_view_container.hpp"

@@ -6,11 +6,13 @@
 #include "app/kit/decorators.hpp"
 #include "app/kit/kit_device.hpp"
 #include "app/kit/styles.hpp"
+#include "app/modules/export/export_report_view_controller.hpp"
+#include "app/modules/export/export_trip_view_controller.hpp"
+#include "app/modules/export/share_trip_view_controller.hpp"
 #include "app/modules/maps/map_settings_popup_view_controller.hpp"
 #include "app/modules/saved_trip/saved_trip_info_pad_view_controller.hpp"
 #include "app/modules/saved_trip/trip_map_and_graphs_view_controller.hpp"
 #include "app/modules/saved_trip/trip_point_geocoding.hpp"
-#include "app/modules/tabs/interim_screens.hpp"
 #include "app/modules/trip_log/statistics_info_view_controller.hpp"
 #include "app/storage/cloud_kit_helper.hpp"
 #include "app/storage/saved_routes_service.hpp"
@@ -222,18 +224,18 @@ std::shared_ptr<platform::ViewController> TripLogCoordinator::makeMapAndGraphsSc
 }
 
 std::shared_ptr<platform::ViewController> TripLogCoordinator::makeExportScreen(
-    const trellium::RoutePtr&, std::function<void()> onClose) {
-  return ClosablePlaceholderScreen::create("Action__Export", std::move(onClose));
+    const trellium::RoutePtr& route, std::function<void()> onClose) {
+  return ExportTripViewController::make(route, std::move(onClose));
 }
 
 std::shared_ptr<platform::ViewController> TripLogCoordinator::makeReportScreen(
-    const std::vector<trellium::RoutePtr>&, std::function<void()> onClose) {
-  return ClosablePlaceholderScreen::create("Statistics__ExportReport", std::move(onClose));
+    const std::vector<trellium::RoutePtr>& routes, std::function<void()> onClose) {
+  return ExportReportViewController::make(routes, std::move(onClose));
 }
 
 std::shared_ptr<platform::ViewController> TripLogCoordinator::makeShareScreen(
-    const trellium::RoutePtr&, std::function<void()> onClose) {
-  return ClosablePlaceholderScreen::create("Action__Share", std::move(onClose));
+    const trellium::RoutePtr& route, std::function<void()> onClose) {
+  return ShareTripViewController::make(route, std::move(onClose));
 }
 
 }  // namespace korvane

@@ -12,8 +12,7 @@
 //      panel host strongly (the screen holds the host weakly).
 //   3. A presentation asked for while the navigation controller already presents something is
 //      refused by the view layer (and logged there); nothing here works around it.
-// The make...Screen members build each screen with its hooks wired; the export, report and
-// share screens are interim stand-ins until their own screens land.
+// The make...Screen members build each screen with its hooks wired.
 // Main thread only.
 
 #include <functional>

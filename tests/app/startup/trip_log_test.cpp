@@ -7,9 +7,11 @@
 #include <thread>
 
 #include "app/kit/kit_assets.hpp"
+#include "app/modules/export/export_report_view_controller.hpp"
+#include "app/modules/export/export_trip_view_controller.hpp"
+#include "app/modules/export/share_trip_view_controller.hpp"
 #include "app/modules/saved_trip/saved_trip_info_pad_view_controller.hpp"
 #include "app/modules/saved_trip/trip_map_and_graphs_view_controller.hpp"
-#include "app/modules/tabs/interim_screens.hpp"
 #include "app/modules/tabs/main_coordinator.hpp"
 #include "app/modules/tabs/tabs_view_container.hpp"
 #include "app/modules/trip_log/editing_panel_view.hpp"
@@ -571,7 +573,7 @@ TEST_F(TripLogDeleteTest, ExportTakesExactlyOneTripAndKeepsTheMode) {
       tripLogNavigation()->presentedViewController());
   ASSERT_TRUE(sheet);
   EXPECT_TRUE(
-      std::dynamic_pointer_cast<korvane::ClosablePlaceholderScreen>(sheet->topViewController()));
+      std::dynamic_pointer_cast<korvane::ExportTripViewController>(sheet->topViewController()));
   EXPECT_TRUE(screen()->isEditing());
   EXPECT_EQ(log().indexPathsForSelectedItems().size(), 1u);
 }
@@ -678,13 +680,13 @@ TEST_F(TripLogCoordinatorTest, TabletSheetsAreFormSheetsAndShareHasItsSize) {
   settle();
   auto share = tripLogNavigation()->presentedViewController();
   ASSERT_TRUE(share);
-  EXPECT_TRUE(std::dynamic_pointer_cast<korvane::ClosablePlaceholderScreen>(share));
+  auto shareScreen = std::dynamic_pointer_cast<korvane::ShareTripViewController>(share);
+  ASSERT_TRUE(shareScreen);
   EXPECT_EQ(share->modalPresentationStyle(), platform::ModalPresentationStyle::formSheet);
   EXPECT_EQ(share->modalTransitionStyle(), platform::ModalTransitionStyle::coverVertical);
   EXPECT_EQ(share->view()->frame().size, (platform::Size{540, 620}));
   // Its close hook dismisses it.
-  std::dynamic_pointer_cast<korvane::ClosablePlaceholderScreen>(share)->closeButton()->sendActions(
-      platform::ControlEvent::touchUpInside);
+  shareScreen->cancelButtonAction();
   settle();
   EXPECT_FALSE(tripLogNavigation()->presentedViewController());
 }
@@ -710,10 +712,10 @@ TEST_F(TripLogCoordinatorTest, TheStatisticsReportHookOpensTheReport) {
   auto report = std::dynamic_pointer_cast<platform::NavigationController>(
       tripLogNavigation()->presentedViewController());
   ASSERT_TRUE(report);
-  auto placeholder =
-      std::dynamic_pointer_cast<korvane::ClosablePlaceholderScreen>(report->topViewController());
-  ASSERT_TRUE(placeholder);
-  EXPECT_EQ(placeholder->title(), text("Statistics__ExportReport"));
+  auto reportScreen =
+      std::dynamic_pointer_cast<korvane::ExportReportViewController>(report->topViewController());
+  ASSERT_TRUE(reportScreen);
+  EXPECT_EQ(reportScreen->routes().size(), 3u);
 }
 
 /// Records the trip log's hooks instead of making a screen that keeps them.
@@ -747,14 +749,14 @@ TEST_F(TripLogCoordinatorTest, HooksOutlivingTheCoordinatorDoNothing) {
       navigation->presentedViewController());
   ASSERT_TRUE(sheet);
   auto exportScreen =
-      std::dynamic_pointer_cast<korvane::ClosablePlaceholderScreen>(sheet->topViewController());
+      std::dynamic_pointer_cast<korvane::ExportTripViewController>(sheet->topViewController());
   ASSERT_TRUE(exportScreen);
 
   tripLog.reset();
   factory->onDetails(route);
   factory->onExport(route);
   factory->onStatistics({route});
-  exportScreen->closeButton()->sendActions(platform::ControlEvent::touchUpInside);
+  exportScreen->cancelButtonAction();
   settle();
   EXPECT_EQ(navigation->viewControllers().size(), 1u);
   EXPECT_EQ(navigation->presentedViewController(), sheet);  // the close hook did nothing

@@ -65,6 +65,35 @@ TEST(CalendarTest, ComponentsInTheCalendarsZone) {
   EXPECT_EQ(berlin.locale().identifier(), "de_DE");
 }
 
+TEST(CalendarTest, StartOfDayIsTheDaysFirstInstant) {
+  const Calendar berlin(Locale("en_US"), TimeZone("Europe/Berlin"));
+  // 12:00 on 31 March 2024, the day summer time began: the day started at 00:00 +0100.
+  EXPECT_EQ(berlin.startOfDay(Date{733572000})->sinceReferenceDate, 733532400);
+  // In Sao Paulo midnight of 4 November 2018 did not exist: the day began at 01:00 -0200.
+  const Calendar saoPaulo(Locale("pt_BR"), TimeZone("America/Sao_Paulo"));
+  EXPECT_EQ(saoPaulo.startOfDay(Date{563036400})->sinceReferenceDate, 562993200);
+}
+
+TEST(CalendarTest, MonthsAndYearsPinToTheEndOfShorterMonths) {
+  const Calendar utc(Locale("en_US"), TimeZone("UTC"));
+  struct Case {
+    const char* name;
+    Calendar::Unit unit;
+    int value;
+    double from, to;  // seconds since 2001-01-01 UTC
+  };
+  const Case cases[] = {
+      {"31 March 2024 minus a month", Calendar::Unit::month, -1, 733536000, 730857600},
+      {"31 January 2023 plus a month", Calendar::Unit::month, 1, 696816000, 699235200},
+      {"29 February 2024 plus a year", Calendar::Unit::year, 1, 730857600, 762393600},
+  };
+  for (const Case& c : cases) {
+    const auto moved = utc.date(c.unit, c.value, Date{c.from});
+    ASSERT_TRUE(moved) << c.name;
+    EXPECT_EQ(moved->sinceReferenceDate, c.to) << c.name;
+  }
+}
+
 TEST(CalendarTest, SharedBetweenThreads) {
   const Calendar calendar(Locale("en_US"), TimeZone("UTC"));
   EXPECT_EQ(testing_support::wrongAnswersWhenRunTogether(

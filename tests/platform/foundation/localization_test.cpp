@@ -94,5 +94,57 @@ TEST_F(LocalizationTest, MissingMainTableIsAPackagingErrorThatStopsTheProgram) {
   GTEST_FLAG_SET(death_test_style, previousStyle);
 }
 
+// A key may hold plural forms; the locale's rules pick one ("other" stands in for a missing one).
+TEST_F(LocalizationTest, PluralFormsByTheLocalesRules) {
+  const auto table = LocalizationTable::load(
+      write("plural.json", R"({"Month": {"one": "%d month", "other": "%d months"},
+                               "Few": {"one": "%d rok", "few": "%d roky", "other": "%d let"},
+                               "Plain": "text"})"));
+  ASSERT_TRUE(table);
+  struct Case {
+    const char* key;
+    long long count;
+    const char* locale;
+    const char* expected;
+  };
+  for (const Case& c :
+       {Case{"Month", 1, "en_US", "%d month"}, Case{"Month", 6, "en_US", "%d months"},
+        Case{"Month", 0, "en_US", "%d months"}, Case{"Few", 3, "cs_CZ", "%d roky"},
+        Case{"Few", 5, "cs_CZ", "%d let"}, Case{"Month", 2, "ja_JP", "%d months"},
+        Case{"Plain", 2, "en_US", "text"}, Case{"Missing", 1, "en_US", "Not__found"}}) {
+    EXPECT_EQ(table->localizedPlural(c.key, c.count, Locale(c.locale)), c.expected)
+        << c.key << " " << c.count << " " << c.locale;
+  }
+  EXPECT_EQ(table->localized("Month"), "%d months");
+  EXPECT_TRUE(table->contains("Month"));
+}
+
+TEST_F(LocalizationTest, PluralFormsNeedOtherAndKnownCategories) {
+  std::string error;
+  EXPECT_FALSE(LocalizationTable::load(write("a.json", R"({"K": {"one": "x"}})"), &error));
+  EXPECT_NE(error.find("\"other\""), std::string::npos) << error;
+  EXPECT_FALSE(
+      LocalizationTable::load(write("b.json", R"({"K": {"other": "x", "lots": "y"}})"), &error));
+  EXPECT_NE(error.find("lots"), std::string::npos) << error;
+  EXPECT_FALSE(LocalizationTable::load(write("c.json", R"({"K": {"other": 1}})"), &error));
+}
+
+TEST(FormatTextTest, PlaceholdersFilledInOrderAndFaultsShown) {
+  struct Case {
+    const char* format;
+    std::vector<FormatArgument> arguments;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Last %@", {std::string("6 months")}, "Last 6 months"},
+      {"%d months", {6LL}, "6 months"},
+      {"%d%% of %@", {-5LL, std::string("all")}, "-5% of all"},
+      {"no argument: %@", {}, "no argument: %@"},  // kept as written
+      {"wrong kind: %d", {std::string("x")}, "wrong kind: %d"},
+      {"other sequences: %s %", {std::string("x")}, "other sequences: %s %"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(formatText(c.format, c.arguments), c.expected) << c.format;
+}
+
 }  // namespace
 }  // namespace platform

@@ -29,7 +29,7 @@ class LocationManagerTest : public ::testing::Test {
 
 TEST_F(LocationManagerTest, RecordsTheFiveSettingsInTheOrderMade) {
   makeManager({});
-  manager->setActivityType(ActivityType::automotiveNavigation);
+  manager->setActivityType(LocationActivityType::automotiveNavigation);
   manager->setShowsBackgroundLocationIndicator(true);
   manager->setDesiredAccuracy(kLocationAccuracyBestForNavigation);
   manager->setPausesLocationUpdatesAutomatically(false);

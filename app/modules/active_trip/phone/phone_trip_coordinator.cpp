@@ -5,7 +5,6 @@
 #include "app/modules/active_trip/phone/speedometer_view_controller.hpp"
 #include "app/modules/maps/map_settings_popup_view_controller.hpp"
 #include "app/modules/settings/speedometer_appearance_view_controller.hpp"
-#include "app/modules/tabs/interim_screens.hpp"
 #include "app/modules/tabs/switchable_view_container.hpp"
 #include "app/modules/tabs/tabs_view_container.hpp"
 #include "platform/ui/animation.hpp"

@@ -1,0 +1,70 @@
+#pragma once
+
+// ExportTripViewController: the formats of one saved trip (GPX, KML, CSV). Choosing one writes
+// the trip into the documents folder (a second export of the same trip and format replaces its
+// file atomically), logs "export_trip" and shares the file with the trip's share text; a
+// completed share closes the screen. See ExportListViewController for the states.
+//
+// The points are read through StoredRoutePoints: the route's own, else the copy read before,
+// else one store read, kept for the next format. A trip the store no longer holds fails the
+// export: indicator off, touches on, no sheet, no event, a warning in the log.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "app/core/injected_values.hpp"
+#include "app/kit/operator_data.hpp"
+#include "app/modules/export/export_list_view_controller.hpp"
+#include "app/modules/export/export_trip_operator.hpp"
+#include "app/services/export/route_export_strategy.hpp"
+#include "app/services/export/stored_route_points.hpp"
+#include "tracking/route.hpp"
+
+namespace korvane {
+
+class ExportTripViewController final : public ExportListViewController {
+ public:
+  ExportTripViewController();
+
+  static constexpr std::string_view typeName = "ExportTripViewController";
+  /// The start of every exported file's name.
+  static constexpr std::string_view kFilePrefix = "korvane_";
+
+  static void registerScene();
+  /// The screen from the "TripLog" storyboard for `route` (perhaps a header without points).
+  static std::shared_ptr<ExportTripViewController> make(trellium::RoutePtr route,
+                                                        std::function<void()> onClose);
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+
+  /// A format was chosen (the table's selection).
+  void choose(const ExportTripOption& option);
+  /// The strategy of a format; CSV in the unit system the settings hold now.
+  std::shared_ptr<const RouteExportStrategy> strategy(ExportTripOption option) const;
+
+  const trellium::RoutePtr& route() const { return route_; }
+  const trellium::RoutePtr& fetchedRoute() const { return points_.fetchedRoute(); }
+
+  /// Where the files go: the user's documents folder unless set.
+  std::filesystem::path documentsFolder;
+  /// How a saved trip is read with its points: the saved-trip store unless set.
+  StoredRoutePoints::StoredRouteReader storedRouteReader;
+
+ private:
+  trellium::RoutePtr readStoredRoute(std::uint64_t identifier) const;
+  void exportRoute(const std::shared_ptr<const RouteExportStrategy>& strategy,
+                   const std::shared_ptr<platform::View>& anchor, ExportTripOption option);
+
+  Injected<InjectedValues::unitsProvider> unitsProvider_;
+  Injected<InjectedValues::routesService> routesService_;
+  Injected<InjectedValues::analytics> analytics_;
+  Injected<InjectedValues::logger> logger_;
+  trellium::RoutePtr route_;
+  StoredRoutePoints points_;
+};
+
+}  // namespace korvane

@@ -1,0 +1,77 @@
+#pragma once
+
+// The export, report and share screens in a test: the settings screens' fixture (an application,
+// real settings, a trip store in a scratch documents folder) with the analytics logger and the
+// log writer in the container, trips saved with their points, and a share sheet finder.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/injected_values.hpp"
+#include "app/services/analytics_logger.hpp"
+#include "app/storage/defaults_storage.hpp"
+#include "platform/foundation/files.hpp"
+#include "platform/ui/activity_view_controller.hpp"
+#include "platform/ui/nib.hpp"
+#include "platform/ui/presentation.hpp"
+#include "tests/app/modules/settings/settings_test_support.hpp"
+
+namespace korvane::testing {
+
+class ExportScreenFixture : public SettingsScreenFixture {
+ protected:
+  ExportScreenFixture() {
+    InjectedValues::analytics.set(std::make_shared<AnalyticsLogger>(
+        std::make_shared<DefaultsStorage>(
+            std::make_shared<platform::UserDefaults>(documents / "analytics.json")),
+        analyticsService));
+    InjectedValues::logger.set(logger);
+  }
+  ~ExportScreenFixture() override {
+    window.reset();
+    navigation.reset();
+    InjectedValues::analytics.set(nullptr);
+    InjectedValues::logger.set(nullptr);
+  }
+
+  /// Saves a trip of `count` points, one a second from `creationTime`, going north-east from
+  /// Frankfurt ever faster, and reloads the saved-routes service; returns its header as the trip
+  /// log holds it (without points).
+  trellium::RoutePtr saveTrip(double creationTime, int count, std::string name = "Home run") {
+    std::vector<trellium::LocationPointPtr> points;
+    for (int i = 0; i < count; ++i) {
+      points.push_back(std::make_shared<trellium::LocationPoint>(
+          trellium::PointType::moving(), creationTime + i, 3.0, 4.0, 2.0 + i, 100.0 + i,
+          platform::Coordinate2D{50.1 + i * 1e-4, 8.6 + i * 2e-4}, 45.0));
+    }
+    auto trip = storage_test::route(creationTime, points);
+    trip->setName(std::move(name));
+    savedStorage->saveRoute(*trip);
+    savedStorage->savePoints(points, trip->routeID());
+    drain();
+    routes->reloadRoutes();
+    drain();
+    for (const auto& saved : routes->routes()) {
+      if (saved->routeID() == trip->routeID()) return saved;
+    }
+    ADD_FAILURE() << "the trip was not saved";
+    return trip;
+  }
+
+  /// The share sheet on show: presented from the root, or from the phone's dimmed holder.
+  std::shared_ptr<platform::ActivityViewController> sheet() const {
+    return std::dynamic_pointer_cast<platform::ActivityViewController>(
+        platform::topMostPresented(window->rootViewController()));
+  }
+
+  std::vector<platform::RecordingAnalyticsService::Event> events(const std::string& name) const {
+    std::vector<platform::RecordingAnalyticsService::Event> found;
+    for (const auto& event : analyticsService->events()) {
+      if (event.name == name) found.push_back(event);
+    }
+    return found;
+  }
+};
+
+}  // namespace korvane::testing
