@@ -21,8 +21,8 @@ constexpr double kSwitchCellPictureSide = 120;  // points
 constexpr double kSwitchCellPictureCorner = 12;  // points
 // The speedometers draw their labels at fixed sizes made for a trip page; each is laid out at a
 // page's size and scaled down into its picture, so its labels keep their proportions.
-constexpr platform::Size kSwitchCellAnalogDesign{300, 300};   // points
-constexpr platform::Size kSwitchCellDigitalDesign{390, 420};  // points, the phone page's
+constexpr platform::Size kSwitchCellAnalogDesign{390, 390};   // points, the phone page's width
+constexpr platform::Size kSwitchCellDigitalDesign{560, 420};  // points: room for four digits
 constexpr double kSwitchCellTop = 12;           // points above the pictures
 constexpr double kSwitchCellCheckSide = 20;     // points
 constexpr double kSwitchCellGap = 8;            // points between picture, title and check box
