@@ -1,6 +1,7 @@
 // The settings screens end to end: the host opens the settings tab, taps the sync switch without a
-// cloud account, answers the alert, opens the orientation lock and the speedometer appearance
-// sheet from the trip tab, with a screenshot of each; the test reads the output and the pictures.
+// cloud account (and with one, on the test's own PostgreSQL server), answers the alerts, opens the
+// orientation lock and the speedometer appearance sheet from the trip tab, with a screenshot of
+// each; the test reads the output and the pictures.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cloud/testing/postgres_test_server.hpp"
 #include "platform/foundation/files.hpp"
 #include "platform/graphics/image.hpp"
 #include "tests/programs/korvane_child.hpp"
@@ -46,18 +48,22 @@ class KorvaneSettingsTest : public ::testing::Test {
   /// Runs the host on `device` with `steps` (T:KIND[:ARG] each) after agreeing on the welcome
   /// page; the screenshots go to `shots`.
   std::string run(const std::string& device, const std::string& appearance,
-                  const std::vector<std::string>& steps, double runFor) {
-    std::vector<std::string> arguments = {
+                  const std::vector<std::string>& steps, double runFor,
+                  std::vector<std::string> arguments = {}) {
+    arguments.insert(arguments.end(), {
         "--device",     device,    "--appearance", appearance, "--data-dir",
         (folder / device).string(), "--locale",    "en_US",    "--consent",
-        "--screenshots", shots().string(), "--step", "0:answer:Action__Accept"};
+        "--screenshots", shots().string(), "--step", "0:answer:Action__Accept"});
     for (const auto& step : steps) {
       arguments.push_back("--step");
       arguments.push_back(step);
     }
     arguments.push_back("--run-for");
     arguments.push_back(std::to_string(runFor));
-    Child child(arguments, folder / "stderr.txt");
+    // libpq's OpenSSL state per thread lives until the host ends (see tests/lsan.supp).
+    Child child(arguments, folder / "stderr.txt",
+                {"LSAN_OPTIONS=suppressions=" + std::string(KORVANE_SOURCE_DIR) +
+                 "/tests/lsan.supp"});
     EXPECT_EQ(child.finish(), 0) << child.output()
                                  << platform::files::read(folder / "stderr.txt").value_or("");
     return child.output();
@@ -113,6 +119,27 @@ TEST_F(KorvaneSettingsTest, TheAppearanceSheetFromTheTripScreenOnAPhoneAndATable
     return image.pixel(image.pixelWidth() / 2, image.pixelHeight() * 26 / 100);
   };
   EXPECT_NE(sheetTitle(*pad), sheetTitle(*closed)) << tablet;
+}
+
+TEST_F(KorvaneSettingsTest, TurningSyncOffWithACloudAccountAsksFirstThenReloadsTheStore) {
+  std::string why;
+  auto* server = platform::testing::PostgresTestServer::shared(&why);
+  if (!server) GTEST_SKIP() << "No PostgreSQL: " << why;
+  const std::string connection = server->createAccount("settings").connectionString;
+  const std::string output =
+      run("phone", "dark",
+          {"0:default:kIsICloudSyncEnabled=true", "1:tab:2", "3:screenshot:sync-on",
+           "4:tap:Settings__ICloudSync", "5:screenshot:turn-off-alert", "6:answer:Action__OK",
+           "9:screenshot:sync-off"},
+          10, {"--cloud-database", connection});
+  EXPECT_NE(output.find("answered Action__OK"), std::string::npos) << output;
+  auto on = shotNamed(shots(), "sync-on");
+  auto alert = shotNamed(shots(), "turn-off-alert");
+  auto off = shotNamed(shots(), "sync-off");
+  ASSERT_TRUE(on && alert && off) << output;
+  // The switch in the accent while sync is on, and no longer once the store reloaded without.
+  EXPECT_GT(accentPixels(*on, 0.15, 0.5), 200) << output;
+  EXPECT_EQ(accentPixels(*off, 0.15, 0.5), 0) << output;
 }
 
 }  // namespace

@@ -191,6 +191,28 @@ TEST_F(MainSettingsPNGTest, TheSyncAlertsAreDrawnOverTheDimmedScreen) {
   settings->setIsICloudSyncEnabled(false);
 }
 
+TEST_F(MainSettingsPNGTest, TheStoreReloadShowsTheLargeWhiteIndicatorInTheMiddle) {
+  for (const Look& look : kLooks) {
+    SCOPED_TRACE(look.name());
+    settings->setIsICloudSyncEnabled(false);  // the last look turned it on
+    open(look, platform::CloudAccountStatus::available);
+    toggleSync();
+    answerAccount();
+    ASSERT_TRUE(screen->isLoading());
+    render();
+    keepShot("settings-loading-" + look.name());
+    auto& indicator = *screen->activityIndicator();
+    EXPECT_TRUE(indicator.frame().contains(indicator.superview()->bounds().center()));
+    EXPECT_GT(pointsIn(indicator, [](const platform::Color& c) { return luminance(c) > 0.6; }), 20)
+        << "the large white indicator spins";
+    held.runAll();  // the reload completes
+    drain();
+    EXPECT_FALSE(screen->isLoading());
+    closeStore();
+  }
+  settings->setIsICloudSyncEnabled(false);
+}
+
 TEST_F(MainSettingsPNGTest, TheOrientationScreenChecksTheStoredRowInTheAccent) {
   for (const Look& look : kLooks) {
     for (auto lock : {OrientationLockType::auto_, OrientationLockType::vertical,
