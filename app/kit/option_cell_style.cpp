@@ -9,9 +9,13 @@ namespace korvane {
 
 namespace {
 constexpr double kTitleFontSize = 17;  // points
-// Dark on the light cells of the light appearance, white on the dark ones.
-const platform::DynamicColor kTitleColor{platform::Color::rgb(28, 28, 30), platform::Color::white()};
 }  // namespace
+
+const platform::DynamicColor& optionTitleColor() {
+  static const platform::DynamicColor kTitleColor{platform::Color::rgb(28, 28, 30),
+                                                  platform::Color::white()};
+  return kTitleColor;
+}
 
 void styleOptionCell(platform::TableViewCell& cell, platform::TableViewCellSelectionStyle style) {
   cell.setSelectionStyle(style);
@@ -21,7 +25,7 @@ void styleOptionCell(platform::TableViewCell& cell, platform::TableViewCellSelec
 std::shared_ptr<platform::Label> addTitleLabel(platform::TableViewCell& cell) {
   auto label = std::make_shared<platform::Label>();
   label->setFont(appFont("SFProDisplay-Regular", kTitleFontSize));
-  label->setTextColor(kTitleColor);
+  label->setTextColor(optionTitleColor());
   cell.contentView()->addSubview(label);
   return label;
 }

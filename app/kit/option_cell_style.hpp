@@ -16,6 +16,8 @@ namespace korvane {
 void styleOptionCell(platform::TableViewCell& cell, platform::TableViewCellSelectionStyle style);
 /// A one-line title label in the rows' font and colour, added to the cell's content.
 std::shared_ptr<platform::Label> addTitleLabel(platform::TableViewCell& cell);
+/// The rows' title colour: dark on the light cells of the light appearance, white on the dark.
+const platform::DynamicColor& optionTitleColor();
 /// An image view of a packaged nib image (fit, centred), added to the cell's content.
 std::shared_ptr<platform::ImageView> addImageView(platform::TableViewCell& cell,
                                                   std::string_view assetName = {});

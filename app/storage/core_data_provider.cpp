@@ -238,11 +238,12 @@ void CoreDataProvider::storeDidLoad(const std::shared_ptr<LoadState>& state,
 
 void CoreDataProvider::reloadContainer(
     bool isCloudEnabled, std::function<void(platform::Result<void, StoreError>)> completion) {
-  // Suspended first: no write starts from now on; the one running ends against the old stores,
+  // Suspended first: no write starts from now on. A write the queue took just before may not
+  // have reached its store yet; it ends against the old stores before they go (invariant 5),
   // and every other (queued before or during the reload, from any thread) waits for the new.
   persistentContainerQueue_.setSuspended(true);
+  persistentContainerQueue_.waitUntilRunningOperationsAreFinished();
   {
-    std::lock_guard running(writing_);
     std::lock_guard lock(mutex_);  // guards persistentContainer_
     persistentContainer_.reset();
     isLoaded_ = false;
@@ -279,9 +280,7 @@ std::shared_ptr<platform::Operation> CoreDataProvider::enqueueWrite(
   // A write cancelled unrun (close() without a store) never stored its values.
   operation->setCompletionBlock([self = this, raw = operation.get(), write] {
     if (!raw->isCancelled() || raw->isExecuting() || write->ended) return;
-    StoreError dropped{StoreError::Code::noStores, 0, "no store is loaded", {}};
-    self->droppedWrites_ = true;
-    self->writeEnded(*write, dropped);
+    self->writeDropped(*write);
   });
   for (auto& dependency : dependencies) {
     if (dependency) operation->addDependency(std::move(dependency));
@@ -326,18 +325,12 @@ void CoreDataProvider::enqueueTogether(const std::function<void()>& queueWrites)
 }
 
 void CoreDataProvider::runGroup(const std::shared_ptr<PendingWrites::Write>& first) {
-  std::unique_lock running(writing_);
   const auto group = pendingWrites_.takeGroup(first);
   if (group.empty()) return;  // an earlier group stored this write
   auto container = persistentContainer();
-  if (!container) {
-    // A reload dropped the container after this write started: they wait for the new one.
-    running.unlock();
-    for (const auto& write : group) {
-      enqueueWrite(std::make_shared<PendingWrites::Write>(write->priority, write->block,
-                                                          write->completion, write->alone),
-                   {});
-    }
+  if (!container || !(isLoaded() || isInMigration())) {
+    // Only close() runs the queue without loaded stores (invariant 8): nothing can be stored.
+    for (const auto& write : group) writeDropped(*write);
     return;
   }
   std::vector<std::optional<StoreError>> failures(group.size());
@@ -354,8 +347,12 @@ void CoreDataProvider::runGroup(const std::shared_ptr<PendingWrites::Write>& fir
       }
     }
   });
-  running.unlock();
   for (std::size_t i = 0; i < group.size(); ++i) writeEnded(*group[i], failures[i]);
+}
+
+void CoreDataProvider::writeDropped(PendingWrites::Write& write) {
+  droppedWrites_ = true;
+  writeEnded(write, StoreError{StoreError::Code::noStores, 0, "no store is loaded", {}});
 }
 
 void CoreDataProvider::writeEnded(PendingWrites::Write& write,

@@ -5,7 +5,7 @@
 // States (see the table below; `mutex_` guards the container and the load error, atomics hold
 // the flags):
 //   unloaded  -- no container; the write queue is suspended, so writes queued now wait
-//                (constructor; reloadContainer() after the running write ended)
+//                (constructor; reloadContainer() once no write runs)
 //   loading   -- container present, stores being added; writes wait; fetch answers none and
 //                delete logs and does nothing (performContainerLoading())
 //   draining  -- migration mode only: every store loaded, isInMigration; the queue runs, the
@@ -31,9 +31,16 @@
 //      as failed too.
 //   4. In migration mode every write queued by the migration block has finished before
 //      isLoaded is set and before the completion runs.
-//   5. A reload suspends the queue first, then waits for the write that runs (it holds
-//      `writing_`), then drops the container: a write queued from any thread meanwhile runs
-//      against the new stores. A write that still finds no container is queued again.
+//   5. A reload suspends the queue first, then waits until no write runs (a write runs from
+//      the moment the queue takes it until its completions returned), then drops the
+//      container: a write the queue took before the reload ends against the old stores, and
+//      every other, queued from any thread before or during the reload, runs against the new
+//      ones once they loaded. So a write accepted before a reload is stored once, in the store
+//      the app uses after it.
+//   8. A write runs only while every store of the container is loaded (loaded, or draining in
+//      migration mode): the queue is suspended at all other times. The one exception is
+//      close() running out the queue without a store; a write that finds none there is dropped
+//      and reported like the cancelled ones.
 //   6. Without cloud sync a local store file that cannot be read is left alone and the main
 //      store loads by itself, so a damaged local file blocks nothing.
 //   7. A write's completion runs, and its queue operation finishes, only after the group that
@@ -154,10 +161,12 @@ class CoreDataProvider : public DatabaseProvider,
       std::shared_ptr<PendingWrites::Write> write,
       std::vector<std::shared_ptr<platform::Operation>> dependencies);
   /// The body of every queued write: commits the group `first` starts, if any, against the
-  /// container of the moment, then tells each write's completion.
+  /// loaded container, then tells each write's completion (invariant 8).
   void runGroup(const std::shared_ptr<PendingWrites::Write>& first);
   /// Marks the write ended, counts and reports it, and tells its completion.
   void writeEnded(PendingWrites::Write& write, const std::optional<platform::StoreError>& failure);
+  /// Ends a write that cannot be stored because no store is loaded.
+  void writeDropped(PendingWrites::Write& write);
   /// Counts, logs and announces the end of a write (see invariant 3).
   void writeDidEnd(const std::optional<platform::StoreError>& failure);
   bool isLocalStoreReadable() const;
@@ -172,7 +181,6 @@ class CoreDataProvider : public DatabaseProvider,
   std::shared_ptr<platform::PersistentContainer> persistentContainer_;
   std::optional<platform::StoreError> loadError_;
   std::optional<platform::StoreError> lastWriteError_;
-  std::mutex writing_;  // held by the write that runs, so a reload can wait for it alone
   /// The writes one enqueueTogether() collects on its thread.
   struct Together {
     std::thread::id thread;

@@ -111,11 +111,14 @@ struct OperationQueueCore : std::enable_shared_from_this<OperationQueueCore> {
 
   bool allFinishedLocked() const { return waitingCount == 0 && running.empty(); }
 
-  void waitUntilAllFinished() {
+  void stopIfCalledByOwnOperation(const char* function) const {
     if (current == this) {
-      fatalError("waitUntilAllOperationsAreFinished called by an operation of the same queue: " +
-                 name);
+      fatalError(std::string(function) + " called by an operation of the same queue: " + name);
     }
+  }
+
+  void waitUntilAllFinished() {
+    stopIfCalledByOwnOperation("waitUntilAllOperationsAreFinished");
     std::unique_lock lock(mutex);  // guards waiting, running
     while (!allFinishedLocked()) {
       if (execution == OperationQueue::Execution::manual) {
@@ -129,6 +132,12 @@ struct OperationQueueCore : std::enable_shared_from_this<OperationQueueCore> {
       }
       changed.wait(lock);
     }
+  }
+
+  void waitUntilNoneRuns() {
+    stopIfCalledByOwnOperation("waitUntilRunningOperationsAreFinished");
+    std::unique_lock lock(mutex);  // guards running
+    changed.wait(lock, [this] { return running.empty(); });
   }
 
   std::vector<std::shared_ptr<Operation>> allOperationsLocked() const {
@@ -346,6 +355,10 @@ std::shared_ptr<BlockOperation> OperationQueue::addOperation(std::function<void(
 
 void OperationQueue::waitUntilAllOperationsAreFinished() {
   core_->waitUntilAllFinished();
+}
+
+void OperationQueue::waitUntilRunningOperationsAreFinished() {
+  core_->waitUntilNoneRuns();
 }
 
 void OperationQueue::setSuspended(bool suspended) {

@@ -12,9 +12,13 @@
 //     or when it was cancelled (a cancelled operation no longer waits: it finishes at once
 //     without running its work).
 //  4. A suspended queue starts nothing new; operations already running carry on.
-//  5. waitUntilAllOperationsAreFinished() returns once no operation of the queue waits or runs.
-//     It may be called from any thread but an operation of that same queue (which would wait
-//     for itself: that stops the program).
+//  5. waitUntilAllOperationsAreFinished() returns once no operation of the queue waits or runs;
+//     waitUntilRunningOperationsAreFinished() once none runs (an operation runs from the moment
+//     the queue takes it until its completion block returned). Either may be called from any
+//     thread but an operation of that same queue (which would wait for itself: that stops the
+//     program).
+//  6. Suspending, then waiting until no operation runs, leaves the queue quiet: nothing it took
+//     before the suspension is still under way, and nothing starts until it is resumed.
 //
 // States of an operation: pending -> (added) waiting -> executing -> finished; cancel() marks it
 // cancelled in any state, and a waiting cancelled operation goes straight to finished. An
@@ -136,6 +140,8 @@ class OperationQueue {
   std::shared_ptr<BlockOperation> addOperation(std::function<void()> block,
                                                QueuePriority priority = QueuePriority::normal);
   void waitUntilAllOperationsAreFinished();
+  /// Blocks until no operation of the queue runs; waiting ones stay (invariant 6).
+  void waitUntilRunningOperationsAreFinished();
   void setSuspended(bool suspended);
   bool isSuspended() const;
   void cancelAllOperations();

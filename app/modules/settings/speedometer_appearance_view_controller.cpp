@@ -4,6 +4,7 @@
 #include "app/kit/kit_device.hpp"
 #include "app/kit/localization_key.hpp"
 #include "app/kit/named_colors.hpp"
+#include "app/kit/option_cell_style.hpp"
 #include "app/kit/storyboards.hpp"
 #include "app/kit/view_extensions.hpp"
 #include "app/modules/settings/speedometer_appearance_data_source.hpp"
@@ -32,13 +33,12 @@ void loadAppearanceScene(platform::ViewController& controller) {
   header->setBackgroundColor(color(NamedColor::cellLightBgColor));
   auto title = std::make_shared<platform::Label>();
   title->setFont(appFont("SFProDisplay-Medium", kAppearanceTitleSize));
-  title->setTextColor(platform::Color::white());
+  title->setTextColor(optionTitleColor());  // on the header, which has the rows' colour
   title->setTextAlignment(platform::TextAlignment::center);
   header->addSubview(title);
   auto close = std::make_shared<platform::Button>(
       Rect::make(0, 0, kAppearanceCloseSide, kAppearanceCloseSide));
   close->setTitle("✕");
-  close->setTitleColor(platform::Color::white());
   close->setAccessibilityIdentifier("speedometerAppearance.close");
   header->addSubview(close);
   auto table = std::make_shared<platform::TableView>(Rect::make(0, 56, 390, 788),
@@ -85,6 +85,9 @@ void SpeedometerAppearanceViewController::viewDidLoad() {
 
 void SpeedometerAppearanceViewController::viewWillAppear(bool animated) {
   ActionViewController::viewWillAppear(animated);
+  // A button's title takes a plain colour: the title's, for the appearance shown.
+  platform::requireOutlet(closeButton, "closeButton")
+      .setTitleColor(optionTitleColor().resolved(view()->traitCollection().isDark()));
   refresh();
 }
 

@@ -1,9 +1,12 @@
 #include "app/modules/settings/switch_speedometer_cell.hpp"
 
+#include <algorithm>
+
 #include "app/kit/image_keys.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/localization_key.hpp"
 #include "app/kit/option_cell_style.hpp"
+#include "app/modules/active_trip/phone/trip_page_style.hpp"
 #include "app/modules/active_trip/speedometer/analog_speedometer_scale_view.hpp"
 #include "app/modules/active_trip/speedometer/analog_speedometer_view.hpp"
 #include "app/modules/active_trip/speedometer/digital_speedometer_view.hpp"
@@ -15,6 +18,11 @@ namespace {
 using platform::Rect;
 
 constexpr double kSwitchCellPictureSide = 120;  // points
+constexpr double kSwitchCellPictureCorner = 12;  // points
+// The speedometers draw their labels at fixed sizes made for a trip page; each is laid out at a
+// page's size and scaled down into its picture, so its labels keep their proportions.
+constexpr platform::Size kSwitchCellAnalogDesign{390, 390};   // points, the phone page's width
+constexpr platform::Size kSwitchCellDigitalDesign{560, 420};  // points: room for four digits
 constexpr double kSwitchCellTop = 12;           // points above the pictures
 constexpr double kSwitchCellCheckSide = 20;     // points
 constexpr double kSwitchCellGap = 8;            // points between picture, title and check box
@@ -24,10 +32,33 @@ constexpr double kSwitchCellTitleSize = 15;     // points
 std::shared_ptr<platform::Label> addChoiceTitle(platform::TableViewCell& cell) {
   auto label = std::make_shared<platform::Label>();
   label->setFont(appFont("SFProDisplay-Regular", kSwitchCellTitleSize));
-  label->setTextColor(platform::Color::white());
+  label->setTextColor(optionTitleColor());
   label->setTextAlignment(platform::TextAlignment::center);
   cell.contentView()->addSubview(label);
   return label;
+}
+
+/// The still picture of one speedometer: `preview` at `design` size, scaled into a tile of the
+/// trip page's colour (the speedometers' white labels need their dark ground in either
+/// appearance).
+std::shared_ptr<platform::View> addPicture(platform::TableViewCell& cell,
+                                           const std::shared_ptr<platform::View>& preview,
+                                           platform::Size design) {
+  auto tile =
+      platform::View::create(Rect::make(0, 0, kSwitchCellPictureSide, kSwitchCellPictureSide));
+  tile->setBackgroundColor(kTripPageColor);
+  tile->layer()->setCornerRadius(kSwitchCellPictureCorner);
+  tile->setClipsToBounds(true);
+  tile->setUserInteractionEnabled(false);
+  preview->setUserInteractionEnabled(false);  // a still picture
+  preview->setBounds(Rect{platform::Point{}, design});
+  preview->setCenter({kSwitchCellPictureSide / 2, kSwitchCellPictureSide / 2});
+  const double scale =
+      kSwitchCellPictureSide / std::max(design.width, design.height);
+  preview->setTransform(platform::AffineTransform::scale(scale, scale));
+  tile->addSubview(preview);
+  cell.contentView()->addSubview(tile);
+  return tile;
 }
 
 /// A clear button over a whole half: the half is the control.
@@ -58,15 +89,12 @@ void layOutHalf(double x, double width, platform::View& picture, platform::View*
 
 std::shared_ptr<SwitchSpeedometerCell> SwitchSpeedometerCell::buildNib() {
   auto cell = std::make_shared<SwitchSpeedometerCell>();
-  const Rect picture = Rect::make(0, 0, kSwitchCellPictureSide, kSwitchCellPictureSide);
-  cell->analogPreview = AnalogSpeedometerView::create(picture);
-  cell->digitalPreview = DigitalSpeedometerView::create(picture);
-  for (const std::shared_ptr<platform::View>& preview :
-       {std::static_pointer_cast<platform::View>(cell->analogPreview),
-        std::static_pointer_cast<platform::View>(cell->digitalPreview)}) {
-    preview->setUserInteractionEnabled(false);  // a still picture
-    cell->contentView()->addSubview(preview);
-  }
+  cell->analogPreview =
+      AnalogSpeedometerView::create(Rect{platform::Point{}, kSwitchCellAnalogDesign});
+  cell->digitalPreview =
+      DigitalSpeedometerView::create(Rect{platform::Point{}, kSwitchCellDigitalDesign});
+  cell->analogPicture = addPicture(*cell, cell->analogPreview, kSwitchCellAnalogDesign);
+  cell->digitalPicture = addPicture(*cell, cell->digitalPreview, kSwitchCellDigitalDesign);
   cell->analogTitleLabel = addChoiceTitle(*cell);
   cell->digitalTitleLabel = addChoiceTitle(*cell);
   cell->analogCheckboxImageView = addImageView(*cell);
@@ -112,14 +140,14 @@ void SwitchSpeedometerCell::layoutSubviews() {
   platform::TableViewCell::layoutSubviews();
   const Rect b = contentView()->bounds();
   const double half = b.width() / 2;
-  if (!analogPreview || !digitalPreview || !analogCheckboxImageView || !digitalCheckboxImageView ||
-      !analogButton || !digitalButton) {
+  if (!analogPicture || !digitalPicture || !analogCheckboxImageView ||
+      !digitalCheckboxImageView || !analogButton || !digitalButton) {
     return;
   }
-  layOutHalf(0, half, *analogPreview, analogTitleLabel.lock().get(), *analogCheckboxImageView,
+  layOutHalf(0, half, *analogPicture, analogTitleLabel.lock().get(), *analogCheckboxImageView,
              *analogButton, b.height());
-  layOutHalf(half, half, *digitalPreview, digitalTitleLabel.lock().get(), *digitalCheckboxImageView,
-             *digitalButton, b.height());
+  layOutHalf(half, half, *digitalPicture, digitalTitleLabel.lock().get(),
+             *digitalCheckboxImageView, *digitalButton, b.height());
 }
 
 void SwitchSpeedometerCell::analogAction() {

@@ -1,8 +1,8 @@
 #pragma once
 
 // SwitchSpeedometerCell: the choice between the analog and the digital speedometer, side by
-// side. Each half shows a small still picture of its speedometer at a sample speed, its title and
-// a check box; a tap on a half reports that kind through onSelectionChanged. The cell never
+// side. Each half shows a small still picture of its speedometer at a sample speed (on a tile of
+// the trip page's colour), its title and a check box; a tap on a half reports that kind through onSelectionChanged. The cell never
 // changes its own check boxes: the screen stores the choice and rebuilds the rows.
 
 #include <functional>
@@ -61,6 +61,8 @@ class SwitchSpeedometerCell : public platform::TableViewCell,
   std::weak_ptr<platform::Label> digitalTitleLabel;
   std::shared_ptr<platform::ImageView> analogCheckboxImageView;
   std::shared_ptr<platform::ImageView> digitalCheckboxImageView;
+  std::shared_ptr<platform::View> analogPicture;  // the tile that holds analogPreview
+  std::shared_ptr<platform::View> digitalPicture;
   std::shared_ptr<AnalogSpeedometerView> analogPreview;
   std::shared_ptr<DigitalSpeedometerView> digitalPreview;
   std::shared_ptr<platform::Button> analogButton;

@@ -549,6 +549,41 @@ TEST_F(CoreDataProviderTest, AWriteQueuedFromAnotherThreadDuringAReloadIsStoredA
   EXPECT_EQ(provider->failedWriteCount(), 0u);
 }
 
+// A write the queue has taken when the reload starts, held in its completion: the reload waits
+// for it before it drops the stores, so no write of its group can meet the new container before
+// its stores loaded (where it would fail and be lost). Writes queued before and during the
+// reload are each stored once, in the reloaded store.
+TEST_F(CoreDataProviderTest, AReloadWaitsForTheWriteUnderWayAndStoresEveryWriteOnce) {
+  loadSynchronously(true);
+  constexpr std::uint64_t kTrip = 42;
+  std::promise<void> started;
+  std::promise<void> release;
+  std::atomic<bool> completionReturned{false};
+  storage->savePoints({storage_test::point(1), storage_test::point(2)}, kTrip,
+                      [&, released = release.get_future().share()](bool stored) {
+                        EXPECT_TRUE(stored);
+                        started.set_value();
+                        EXPECT_EQ(released.wait_for(std::chrono::seconds(5)),
+                                  std::future_status::ready);
+                        completionReturned = true;
+                      });
+  ASSERT_EQ(started.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  storage->savePoints({storage_test::point(3)}, kTrip);  // waits behind the one under way
+  std::thread releaser([&] { release.set_value(); });  // while the reload has begun
+  provider->reloadContainer(true, nullptr);
+  EXPECT_TRUE(completionReturned) << "the reload went on while a write was under way";
+  releaser.join();
+  storage->savePoints({storage_test::point(4)}, kTrip);  // while the stores load
+  held.runAll();
+  drain();
+  ASSERT_TRUE(provider->isLoaded());
+  EXPECT_EQ(provider->failedWriteCount(), 0u);
+  EXPECT_EQ(storage_test::sqlite3Cli(localFile(),
+                                     "SELECT group_concat(timestamp, ' ') FROM (SELECT timestamp "
+                                     "FROM RoutePointInterrupted ORDER BY timestamp)"),
+            "1.0 2.0 3.0 4.0\n");
+}
+
 TEST_F(CoreDataProviderTest, FailedFetchIsLoggedWithItsClassAndReadsAsNone) {
   loadSynchronously();
   {

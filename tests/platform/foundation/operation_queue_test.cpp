@@ -253,6 +253,29 @@ TEST(OperationQueueTest, ASuspendedQueueStartsNothingNew) {
   EXPECT_EQ(recorder.order(), (std::vector<std::string>{"running", "held"}));
 }
 
+TEST(OperationQueueTest, SuspendedThenWaitedForTheQueueIsQuietUntilResumed) {
+  Recorder recorder;
+  OperationQueue queue("test.quiet");
+  queue.setMaxConcurrentOperationCount(1);
+  Gate gate;
+  auto running = BlockOperation::create(recorder.record("running"));
+  // An operation runs until its completion block returned: this one holds it there.
+  running->setCompletionBlock(gate.block(recorder.record("running: completion")));
+  queue.addOperation(running);
+  gate.waitUntilStarted();
+  queue.setSuspended(true);
+  auto held = queue.addOperation(recorder.record("held"));
+  std::thread opener([&] { gate.open(); });
+  queue.waitUntilRunningOperationsAreFinished();
+  opener.join();
+  EXPECT_EQ(recorder.order(), (std::vector<std::string>{"running", "running: completion"}));
+  EXPECT_FALSE(held->isExecuting() || held->isFinished());
+  EXPECT_EQ(queue.operationCount(), 1u);  // the held one waits
+  queue.setSuspended(false);
+  queue.waitUntilAllOperationsAreFinished();
+  EXPECT_EQ(recorder.order().back(), "held");
+}
+
 TEST(OperationQueueTest, CancelledOperationsSkipTheirWorkButFinish) {
   Recorder recorder;
   OperationQueue queue("test.cancel", Execution::manual);
@@ -342,6 +365,13 @@ TEST(OperationQueueDeathTest, MisuseStopsTheProgram) {
       {
         OperationQueue queue("test.selfwait");
         queue.addOperation([&] { queue.waitUntilAllOperationsAreFinished(); });
+        queue.waitUntilAllOperationsAreFinished();
+      },
+      "same queue");
+  EXPECT_DEATH(
+      {
+        OperationQueue queue("test.selfwaitRunning");
+        queue.addOperation([&] { queue.waitUntilRunningOperationsAreFinished(); });
         queue.waitUntilAllOperationsAreFinished();
       },
       "same queue");

@@ -1,5 +1,6 @@
 #include "app/modules/active_trip/speedometer/analog_speedometer_scale_view.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -183,13 +184,15 @@ void AnalogSpeedometerScaleView::layoutScaleLabels() {
   const int step = maxScaleValue / 12;
   for (int i = 0; i < kLabelCount; ++i) {
     const float theta = static_cast<float>(162 + 18 * i) * kDegreesToRadians;
-    const double x = std::round(std::cos(theta) * (r * 0.95f) + (b.midX() - kLabelWidth * 0.5));
-    const double y = std::round(std::sin(theta) * r + (b.midY() - kLabelHeight * 0.5));
     const auto& label = scalesValuesLabels_[static_cast<std::size_t>(i)];
-    label->setFrame(Rect::make(x, y, kLabelWidth, kLabelHeight));
     char text[16];
     std::snprintf(text, sizeof text, "%i", i * step);
     label->setText(text);
+    // Wide enough for the fastest scales' four digits, centred where a two-digit label sits.
+    const double width = std::max(kLabelWidth, std::ceil(label->intrinsicContentSize().width));
+    const double x = std::round(std::cos(theta) * (r * 0.95f) + (b.midX() - width * 0.5));
+    const double y = std::round(std::sin(theta) * r + (b.midY() - kLabelHeight * 0.5));
+    label->setFrame(Rect::make(x, y, width, kLabelHeight));
   }
 }
 

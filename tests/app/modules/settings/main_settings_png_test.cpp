@@ -4,87 +4,105 @@
 
 #include "app/kit/common_cell.hpp"
 #include "app/kit/segmented_control_cell.hpp"
+#include "app/kit/selectable_cell.hpp"
+#include "app/kit/switch_indicator_cell.hpp"
 #include "app/modules/settings/main_settings_view_controller.hpp"
-#include "platform/ui/renderer.hpp"
-#include "tests/app/modules/settings/settings_test_support.hpp"
+#include "app/modules/settings/orientation_settings_view_controller.hpp"
+#include "tests/app/modules/settings/main_settings_test_support.hpp"
 
 namespace korvane {
 namespace {
 
-double luminance(const platform::Color& c) {
-  return 0.2126 * c.red + 0.7152 * c.green + 0.0722 * c.blue;
-}
+using platform::DeviceProfile;
+using platform::UserInterfaceStyle;
+using K = LocalizationKey;
 
-// The main settings as drawn, light and dark: each row's title is written in a colour that
-// stands out from its cell, and each segmented row marks the segment the setting holds.
-class MainSettingsPNGTest : public testing::SettingsScreenFixture {
+struct Look {
+  DeviceProfile profile;
+  UserInterfaceStyle style;
+  std::string name() const {
+    return profile.name + (style == UserInterfaceStyle::dark ? "-dark" : "-light");
+  }
+};
+const Look kLooks[] = {{DeviceProfile::phone(), UserInterfaceStyle::light},
+                       {DeviceProfile::phone(), UserInterfaceStyle::dark},
+                       {DeviceProfile::tablet(), UserInterfaceStyle::light},
+                       {DeviceProfile::tablet(), UserInterfaceStyle::dark}};
+
+// The settings screens as drawn, phone and tablet, light and dark; each shot is kept in the
+// build tree as settings-….png.
+class MainSettingsPNGTest : public testing::MainSettingsScreenFixture {
  protected:
-  void open(platform::UserInterfaceStyle style) {
-    openStore(false);
-    install(platform::DeviceProfile::phone());
-    app->setUserInterfaceStyle(style);
+  void open(const Look& look,
+            platform::CloudAccountStatus status = platform::CloudAccountStatus::noAccount,
+            bool localStoreFile = false) {
+    cloud->setAccountStatus(status);
+    openStore(localStoreFile);
+    install(look.profile);
+    app->setUserInterfaceStyle(look.style);
     screen = MainSettingsViewController::make([](SettingsOption) {});
     present(screen, true);
-    cloud->deliverAnswers();
-    env.runUntilIdle();
-    window->layoutIfNeeded();
-    shot = platform::Renderer::render(*window);
+    answerAccount();
+    render();
   }
-  /// The pixel at a point of `view`, in window points.
-  platform::Color pixelIn(const platform::View& view, platform::Point point) const {
-    const platform::Point p = view.convert(point, window.get());
-    const double scale = shot->scale();
-    return shot->pixel(static_cast<int>(p.x * scale), static_cast<int>(p.y * scale));
-  }
-  /// The strongest luminance difference from `ground` over a grid of the view's bounds.
-  double contrastIn(const platform::View& view, const platform::Color& ground) const {
-    const platform::Rect b = view.bounds();
-    double strongest = 0;
-    for (int i = 0; i < 40; ++i) {
-      for (int j = 0; j < 10; ++j) {
-        const auto c = pixelIn(
-            view, {b.x() + b.width() * (i + 0.5) / 40, b.y() + b.height() * (j + 0.5) / 10});
-        strongest = std::max(strongest, std::abs(luminance(c) - luminance(ground)));
+  void closeStore() {
+    screen.reset();
+    window.reset();
+    provider->close();
+    provider.reset();
+    // The next look starts without store files (the settings file stays).
+    for (const auto& entry : std::filesystem::directory_iterator(documents)) {
+      if (entry.path().filename().string().starts_with("TrackedRoutes")) {
+        std::filesystem::remove_all(entry.path());
       }
     }
+  }
+  /// The strongest luminance difference from `ground` over `view`.
+  double contrastIn(const platform::View& view, const platform::Color& ground) const {
+    double strongest = 0;
+    pointsIn(view, [&](const platform::Color& c) {
+      strongest = std::max(strongest, std::abs(luminance(c) - luminance(ground)));
+      return false;
+    });
     return strongest;
   }
-
-  std::shared_ptr<MainSettingsViewController> screen;
-  std::shared_ptr<const platform::Image> shot;
 };
 
 TEST_F(MainSettingsPNGTest, TitlesStandOutAndTheChosenSegmentIsMarked) {
   settings->setAverageSpeedType(SettingsAverageSpeedType::overall);
   settings->setLocationType(SettingsLocationType::coordinates);
-  for (auto style : {platform::UserInterfaceStyle::light, platform::UserInterfaceStyle::dark}) {
-    const bool dark = style == platform::UserInterfaceStyle::dark;
-    SCOPED_TRACE(dark ? "dark" : "light");
-    open(style);
-    ASSERT_TRUE(shot->writePNG(documents / (dark ? "settings-dark.png" : "settings-light.png")));
-    // The large title over the black table, in the bar's light grey.
+  for (const Look& look : kLooks) {
+    SCOPED_TRACE(look.name());
+    open(look);
+    keepShot("settings-main-" + look.name());
+    // The title over the black table, in the bar's light grey (large on a phone, centred on a
+    // tablet).
     const platform::Rect bar = navigation->navigationBar()->frame();
     double brightest = 0;
     for (int y = static_cast<int>(bar.minY()); y < static_cast<int>(bar.maxY()); ++y) {
-      for (int x = 0; x < static_cast<int>(bar.width() / 2); ++x) {
+      for (int x = 0; x < static_cast<int>(bar.width()); x += 2) {
         brightest = std::max(brightest, luminance(pixelIn(*window, {x + 0.5, y + 0.5})));
       }
     }
     EXPECT_GT(brightest, 0.7) << "the title is drawn";
     auto& table = *screen->tableView;
-    for (std::size_t row = 0; row < 5; ++row) {
-      auto cell = table.cellForRow({0, row});
-      ASSERT_TRUE(cell) << row;
+    for (platform::IndexPath path : {platform::IndexPath{0, 0}, platform::IndexPath{0, 1},
+                                     platform::IndexPath{0, 2}, platform::IndexPath{0, 3},
+                                     platform::IndexPath{0, 4}, platform::IndexPath{1, 0},
+                                     platform::IndexPath{1, 1}}) {
+      auto cell = table.cellForRow(path);
+      ASSERT_TRUE(cell) << path.row;
       const auto ground = pixelIn(*cell, {2, 2});
       std::shared_ptr<platform::Label> title;
       if (auto segmented = std::dynamic_pointer_cast<SegmentedControlCell>(cell)) {
         title = segmented->titleLabel;
       } else if (auto common = std::dynamic_pointer_cast<CommonCell>(cell)) {
         title = common->titleLabel;
+      } else if (auto toggle = std::dynamic_pointer_cast<SwitchIndicatorCell>(cell)) {
+        title = toggle->titleLabel;
       }
-      if (title) {
-        EXPECT_GT(contrastIn(*title, ground), 0.5) << "row " << row << " title";
-      }
+      ASSERT_TRUE(title) << path.section << "." << path.row;
+      EXPECT_GT(contrastIn(*title, ground), 0.5) << "row " << path.section << "." << path.row;
     }
     // Average speed "Overall" and location "Coordinates": the marker sits under the chosen
     // segment, whose inner edge differs from the same spot of the other segment.
@@ -94,8 +112,7 @@ TEST_F(MainSettingsPNGTest, TitlesStandOutAndTheChosenSegmentIsMarked) {
       auto& control = *cell->segmentedControl;
       const auto marker = control.selectionIndicatorView()->frame();
       EXPECT_TRUE(control.segmentFrame(chosen).contains(marker.center())) << "row " << row;
-      // Just inside the marker's top edge, above the title, and the same spot of the other one.
-      const double y = marker.minY() + 3;
+      const double y = marker.minY() + 3;  // just inside the marker's top edge, above the title
       const auto inMarked = pixelIn(control, {marker.midX(), y});
       const auto inOther = pixelIn(control, {control.segmentFrame(1 - chosen).midX(), y});
       EXPECT_GT(std::abs(luminance(inMarked) - luminance(inOther)), 0.05) << "row " << row;
@@ -105,8 +122,123 @@ TEST_F(MainSettingsPNGTest, TitlesStandOutAndTheChosenSegmentIsMarked) {
             << "row " << row << " segment " << i << " fits its title";
       }
     }
-    provider->close();
-    provider.reset();
+    closeStore();
+  }
+}
+
+TEST_F(MainSettingsPNGTest, TheSyncSwitchIsDrawnInTheAccentOnlyWhenOn) {
+  for (const Look& look : kLooks) {
+    for (bool on : {false, true}) {
+      SCOPED_TRACE(look.name() + (on ? " on" : " off"));
+      settings->setIsICloudSyncEnabled(on);
+      open(look, platform::CloudAccountStatus::available, on);
+      if (on) keepShot("settings-main-sync-on-" + look.name());
+      ASSERT_EQ(syncCell()->switchButton->isOn(), on);
+      const int accent = pointsIn(*syncCell()->switchButton, isAccent);
+      if (on) {
+        EXPECT_GT(accent, 200) << "the track in the accent";
+      } else {
+        EXPECT_EQ(accent, 0);
+      }
+      closeStore();
+    }
+  }
+  settings->setIsICloudSyncEnabled(false);
+}
+
+TEST_F(MainSettingsPNGTest, TheSyncAlertsAreDrawnOverTheDimmedScreen) {
+  struct Case {
+    std::string name;
+    platform::CloudAccountStatus account;
+    bool recording;
+    bool syncOn;
+    K title;
+  };
+  const Case cases[] = {
+      {"no-account", platform::CloudAccountStatus::noAccount, false, false,
+       K::alertNoICloudAccessTitle},
+      {"turn-later", platform::CloudAccountStatus::available, true, false,
+       K::alertTurnLaterICloudSyncTitle},
+      {"turn-off", platform::CloudAccountStatus::available, false, true,
+       K::alertTurnOffICloudSyncTitle},
+  };
+  for (const Look& look : kLooks) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(look.name() + " " + c.name);
+      settings->setIsICloudSyncEnabled(c.syncOn);
+      open(look, c.account, c.syncOn);
+      const auto undimmed = pixelIn(*window, {2, window->bounds().maxY() / 2});
+      if (c.recording) recorder->announce(testing::pausedTrip(2), RouteManagerState::recording);
+      toggleSync();
+      answerAccount();
+      env.advance(1);  // the alert's presentation
+      ASSERT_NE(alert(), nullptr);
+      EXPECT_EQ(alert()->title(), localized(c.title));
+      render();
+      keepShot("settings-alert-" + c.name + "-" + look.name());
+      // The screen is dimmed around the card; the card is of another tone and has its texts.
+      const auto dimmed = pixelIn(*window, {2, window->bounds().maxY() / 2});
+      EXPECT_LT(luminance(dimmed), luminance(undimmed) + 0.001);
+      auto& card = *alert()->view()->subviews().front();
+      const auto ground = pixelIn(card, {card.bounds().midX(), 6});
+      EXPECT_GT(std::abs(luminance(ground) - luminance(dimmed)), 0.2) << "the card stands out";
+      EXPECT_GT(contrastIn(card, ground), 0.4) << "its texts are drawn";
+      answer(c.syncOn ? K::actionCancel : K::actionOK);
+      recorder->announce(nullptr, RouteManagerState::readyToRecord);
+      closeStore();
+    }
+  }
+  settings->setIsICloudSyncEnabled(false);
+}
+
+TEST_F(MainSettingsPNGTest, TheStoreReloadShowsTheLargeWhiteIndicatorInTheMiddle) {
+  for (const Look& look : kLooks) {
+    SCOPED_TRACE(look.name());
+    settings->setIsICloudSyncEnabled(false);  // the last look turned it on
+    open(look, platform::CloudAccountStatus::available);
+    toggleSync();
+    answerAccount();
+    ASSERT_TRUE(screen->isLoading());
+    render();
+    keepShot("settings-loading-" + look.name());
+    auto& indicator = *screen->activityIndicator();
+    EXPECT_TRUE(indicator.frame().contains(indicator.superview()->bounds().center()));
+    EXPECT_GT(pointsIn(indicator, [](const platform::Color& c) { return luminance(c) > 0.6; }), 20)
+        << "the large white indicator spins";
+    held.runAll();  // the reload completes
+    drain();
+    EXPECT_FALSE(screen->isLoading());
+    closeStore();
+  }
+  settings->setIsICloudSyncEnabled(false);
+}
+
+TEST_F(MainSettingsPNGTest, TheOrientationScreenChecksTheStoredRowInTheAccent) {
+  for (const Look& look : kLooks) {
+    for (auto lock : {OrientationLockType::auto_, OrientationLockType::vertical,
+                      OrientationLockType::horizontal}) {
+      SCOPED_TRACE(look.name() + " " + std::to_string(rawValue(lock)));
+      settings->setOrientationLockType(lock);
+      install(look.profile);
+      app->setUserInterfaceStyle(look.style);
+      auto orientation = OrientationSettingsViewController::make();
+      present(orientation, true);
+      env.runUntilIdle();
+      render();
+      if (lock == OrientationLockType::auto_) keepShot("settings-orientation-" + look.name());
+      for (std::size_t row = 0; row < 3; ++row) {
+        auto cell = std::dynamic_pointer_cast<SelectableCell>(
+            orientation->tableView->cellForRow({0, row}));
+        ASSERT_TRUE(cell);
+        const int accent = pointsIn(*cell, isAccent);
+        if (static_cast<int>(row) == rawValue(lock)) {
+          EXPECT_GT(accent, 20) << "the check mark on row " << row;
+        } else {
+          EXPECT_EQ(accent, 0) << "row " << row;
+        }
+      }
+      window.reset();
+    }
   }
 }
 

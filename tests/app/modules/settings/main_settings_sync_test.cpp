@@ -2,7 +2,7 @@
 
 #include "app/kit/switch_indicator_cell.hpp"
 #include "app/modules/settings/main_settings_view_controller.hpp"
-#include "tests/app/modules/settings/settings_test_support.hpp"
+#include "tests/app/modules/settings/main_settings_test_support.hpp"
 #include "tests/app/storage/forwarding_database_provider.hpp"
 
 namespace korvane {
@@ -33,7 +33,7 @@ class ReloadFaultProvider final : public testing_support::ForwardingDatabaseProv
   }
 };
 
-class MainSettingsSyncTest : public testing::SettingsScreenFixture {
+class MainSettingsSyncTest : public testing::MainSettingsScreenFixture {
  protected:
   /// The screen on a store loaded with or without cloud (so with or without the local store
   /// file), after the first account answer.
@@ -44,19 +44,6 @@ class MainSettingsSyncTest : public testing::SettingsScreenFixture {
     screen = MainSettingsViewController::make({});
     present(screen);
     answerAccount();
-  }
-  void answerAccount() {
-    cloud->deliverAnswers();
-    env.runUntilIdle();
-  }
-  std::shared_ptr<SwitchIndicatorCell> syncCell() {
-    return std::dynamic_pointer_cast<SwitchIndicatorCell>(screen->tableView->cellForRow({0, 4}));
-  }
-  /// Taps the sync switch as a user does.
-  void toggleSync() {
-    auto& control = *syncCell()->switchButton;
-    window->tap(control.convert(platform::Point{control.bounds().midX(), control.bounds().midY()},
-                                nullptr));
   }
   /// Runs the store load the screen started and what it posts back.
   void finishReload() {
@@ -75,8 +62,6 @@ class MainSettingsSyncTest : public testing::SettingsScreenFixture {
   std::string sql(const std::string& query) {
     return storage_test::sqlite3Cli(provider->storeURL(), query);
   }
-
-  std::shared_ptr<MainSettingsViewController> screen;
 };
 
 TEST_F(MainSettingsSyncTest, TurningSyncOnEndsAsTheAccountTheTripAndTheLocalStoreSay) {

@@ -5,6 +5,8 @@
 // saved-routes service over it, a recorder the test sets and a scripted cloud account, all in the
 // container for the test's life.
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "platform/ui/alert_controller.hpp"
 #include "platform/ui/application.hpp"
 #include "platform/ui/navigation_controller.hpp"
+#include "platform/ui/renderer.hpp"
 #include "platform/ui/window.hpp"
 #include "tests/app/modules/active_trip/trip_pages_test_support.hpp"
 #include "tests/app/storage/saved_routes_fakes.hpp"
@@ -91,6 +94,38 @@ class SettingsScreenFixture : public storage_test::StoreFixture {
     window->layoutIfNeeded();
   }
 
+  /// Draws the window as it is now into `shot`.
+  void render() {
+    window->layoutIfNeeded();
+    shot = platform::Renderer::render(*window);
+  }
+  /// The pixel of `shot` at a point of `view`.
+  platform::Color pixelIn(const platform::View& view, platform::Point point) const {
+    const platform::Point p = view.convert(point, window.get());
+    return shot->pixel(static_cast<int>(p.x * shot->scale()), static_cast<int>(p.y * shot->scale()));
+  }
+  /// How many points of a grid over `view`'s bounds (one sample per point) `matches` in `shot`.
+  int pointsIn(const platform::View& view,
+               const std::function<bool(const platform::Color&)>& matches) const {
+    const platform::Rect b = view.bounds();
+    int count = 0;
+    for (double y = b.minY() + 0.5; y < b.maxY(); ++y) {
+      for (double x = b.minX() + 0.5; x < b.maxX(); ++x) count += matches(pixelIn(view, {x, y}));
+    }
+    return count;
+  }
+  /// Keeps `shot` in the test's working folder (the build tree), to be looked at.
+  void keepShot(const std::string& name) const {
+    EXPECT_TRUE(shot->writePNG(std::filesystem::current_path() / (name + ".png"))) << name;
+  }
+  static double luminance(const platform::Color& c) {
+    return 0.2126 * c.red + 0.7152 * c.green + 0.0722 * c.blue;
+  }
+  /// The app's accent, in which check marks and a switch that is on are drawn.
+  static bool isAccent(const platform::Color& c) {
+    return c.red > 0.8 && c.green < 0.6 && c.blue < 0.5;
+  }
+
   std::shared_ptr<platform::AlertController> alert() const {
     return std::dynamic_pointer_cast<platform::AlertController>(
         navigation->presentedViewController());
@@ -112,6 +147,7 @@ class SettingsScreenFixture : public storage_test::StoreFixture {
   std::shared_ptr<platform::Application> app;
   std::shared_ptr<platform::Window> window;
   std::shared_ptr<platform::NavigationController> navigation;
+  std::shared_ptr<const platform::Image> shot;  // the last render()
 
  private:
   platform::DeviceProfile profile_ = platform::DeviceProfile::phone();

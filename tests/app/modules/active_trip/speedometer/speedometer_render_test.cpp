@@ -98,11 +98,12 @@ class SpeedometerRenderTest : public ::testing::Test, public testing::Speedomete
           needleNear(*image, testing::alongRay(centre, angle + 90, dialRect.width() * along)))
           << "no needle a quarter turn away at " << along;
     }
-    // Every label drew its text, white on the dark face.
+    // Every label drew its whole text (four digits too, none cut short), white on the dark face.
     for (const auto& label : dial->scalesValuesLabels()) {
       const Rect r = label->convert(label->bounds(), backdrop.get());
       EXPECT_TRUE(testing::colorNear(*image, r.midX(), r.midY(), Color::white(), 8))
           << label->text();
+      EXPECT_GE(label->bounds().width(), label->intrinsicContentSize().width) << label->text();
     }
     EXPECT_EQ(dial->scalesValuesLabels().back()->text(), std::to_string(top));
   }
