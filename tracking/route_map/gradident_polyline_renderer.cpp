@@ -1,5 +1,7 @@
 #include "tracking/route_map/gradident_polyline_renderer.hpp"
 
+#include <cmath>
+
 #include "tracking/route_map/route_line_gradient.hpp"
 
 namespace trellium {
@@ -28,12 +30,18 @@ void GradidentPolylineRenderer::draw(const platform::MapRect& mapRect, double zo
   const std::vector<platform::MapPoint>& mapPoints = line->points();
   const std::vector<LocationPointPtr>& points = line->locationPoints();
   for (const std::vector<std::size_t>& run : visibleRuns(mapPoints, mapRect)) {
+    std::size_t from = run.front();
     for (std::size_t k = 1; k < run.size(); ++k) {
-      const std::size_t from = run[k - 1];
       const std::size_t to = run[k];
+      const PointType type = points[to]->pointType();
+      const double length =
+          std::hypot(mapPoints[to].x - mapPoints[from].x, mapPoints[to].y - mapPoints[from].y) *
+          zoomScale;
+      if (segmentSkips(length, type, k + 1 == run.size())) continue;
       drawGradientSegment(context, pointForMapPoint(mapPoints[from]),
                           pointForMapPoint(mapPoints[to]), line->valueOf(*points[from]),
-                          line->valueOf(*points[to]), points[to]->pointType().isEndPause(), paint);
+                          line->valueOf(*points[to]), type.isEndPause(), paint);
+      from = to;
     }
   }
 }

@@ -1,5 +1,7 @@
 #include "tracking/route_map/points_polyline_drawer.hpp"
 
+#include <cmath>
+
 #include "tracking/route_map/route_line_gradient.hpp"
 
 namespace trellium {
@@ -11,12 +13,20 @@ void PointsPolylineDrawer::draw(std::span<const LocationPoint> points,
                                 const ValueOf& valueOf, double minValue, double maxValue,
                                 double lineWidth) {
   const SegmentPaint paint{colors, minValue, maxValue, lineWidth};
+  if (points.empty()) return;
+  std::size_t from = 0;
+  platform::Point start = pointForCoordinate(points[0].coordinate());
   for (std::size_t i = 1; i < points.size(); ++i) {
-    const LocationPoint& from = points[i - 1];
     const LocationPoint& to = points[i];
-    drawGradientSegment(context, pointForCoordinate(from.coordinate()),
-                        pointForCoordinate(to.coordinate()), valueOf(from), valueOf(to),
+    const platform::Point end = pointForCoordinate(to.coordinate());
+    if (segmentSkips(std::hypot(end.x - start.x, end.y - start.y), to.pointType(),
+                     i + 1 == points.size())) {
+      continue;
+    }
+    drawGradientSegment(context, start, end, valueOf(points[from]), valueOf(to),
                         to.pointType().isEndPause(), paint);
+    from = i;
+    start = end;
   }
 }
 

@@ -35,6 +35,11 @@ std::optional<platform::GradientStops> makeSegmentGradient(std::span<const platf
   return platform::GradientStops{{low, high}, {0, 1}};
 }
 
+bool segmentSkips(double length, PointType to, bool last) {
+  constexpr double kShortest = 0.25;  // screen points
+  return !last && !to.isEndPause() && !to.isStartPause() && length < kShortest;
+}
+
 void drawGradientSegment(platform::GraphicsContext& context, platform::Point a, platform::Point b,
                          double valueA, double valueB, bool bEndsPause, const SegmentPaint& paint) {
   if (bEndsPause) return;

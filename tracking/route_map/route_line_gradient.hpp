@@ -10,6 +10,7 @@
 #include "platform/graphics/color.hpp"
 #include "platform/graphics/geometry.hpp"
 #include "platform/graphics/gradient.hpp"
+#include "tracking/point_type.hpp"
 
 namespace platform {
 class GraphicsContext;
@@ -27,6 +28,12 @@ platform::Color gradientColor(std::span<const platform::Color> colors, double fr
 /// max(from, to) at location 1. Nothing when a colour has a component that is not a number.
 std::optional<platform::GradientStops> makeSegmentGradient(std::span<const platform::Color> colors,
                                                            double from, double to);
+
+/// Whether a segment of the line, `length` screen points long so far, skips the point `to` and
+/// reaches on to the next: fixes closer together than a quarter of a point cannot be told apart
+/// (a long trip seen whole has thousands in a pixel). A pause point or the line's last point
+/// always ends a segment, so the pauses' gaps stay where they are.
+bool segmentSkips(double length, PointType to, bool last);
 
 /// What every segment of one line is drawn with.
 struct SegmentPaint {

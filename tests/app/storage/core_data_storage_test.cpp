@@ -109,7 +109,7 @@ TEST_F(CoreDataStorageTest, RouteWithAndWithoutPoints) {
 TEST_F(CoreDataStorageTest, SavedRoutesMigrationRewritesOnlyWhatDisagrees) {
   // Headers written by hand, as older versions left them.
   auto write = [&](std::uint64_t id, double distance, std::int64_t count, int pointCount) {
-    provider->enqueue(platform::QueuePriority::normal, [=](platform::ManagedObjectContext& c) {
+    provider->enqueue(platform::QueuePriority::normal, [=, this](platform::ManagedObjectContext& c) {
       auto h = c.insertNewObject("RouteInfo");
       h->setUnsigned64("identifier", id);
       h->setDate("creationTime", platform::Date{static_cast<double>(id)});

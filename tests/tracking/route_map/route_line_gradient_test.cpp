@@ -157,6 +157,47 @@ TEST(GradientLineTest, VisibleRunsTakeEachPointInsideWithBothNeighbours) {
   for (const int x : {0, 64, 128, 255}) EXPECT_EQ(crossing->pixel(x, 128).alpha, 0) << x;
 }
 
+TEST(GradientLineTest, FixesCloserThanAQuarterPointAreDrawnAsOneSegmentButPausesStay) {
+  struct Row {
+    double length;
+    PointType to;
+    bool last;
+    bool skips;
+    const char* why;
+  };
+  const Row rows[] = {
+      {0.1, PointType::moving(), false, true, "too close to tell apart: reach on"},
+      {0.25, PointType::moving(), false, false, "a quarter point: drawn"},
+      {0.1, PointType::moving(), true, false, "the last point ends the line"},
+      {0.1, PointType::startPause(), false, false, "a pause starts here"},
+      {0.1, PointType::endPause(), false, false, "a pause ends here"},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(segmentSkips(row.length, row.to, row.last), row.skips) << row.why;
+
+  // Thousands of fixes a hundredth of a point apart still leave the pause's gap.
+  std::vector<LocationPoint> points;
+  for (int i = 0; i <= 20'000; ++i) {
+    const PointType type = i == 10'000   ? PointType::startPause()
+                           : i == 10'001 ? PointType::endPause()
+                                         : PointType::moving();
+    // The pause jumps 100 points to the right.
+    const double x = 20 + i * 0.01 + (i > 10'000 ? 100 : 0);
+    points.push_back(*gradientPointAt(8.54 + x * 1e-4, 10, type));
+  }
+  platform::ImageContext canvas(platform::Size{500, 60}, 1);
+  PointsPolylineDrawer::draw(
+      points, kRedGreen, canvas.context(),
+      [](platform::Coordinate2D c) {
+        return platform::Point{(c.longitude - 8.54) / 1e-4, 30};
+      },
+      [](const LocationPoint& p) { return p.speed(); }, 0, 20, 4);
+  const auto picture = canvas.makeImage();
+  EXPECT_GT(picture->pixel(60, 30).alpha, 0.9) << "before the pause";
+  EXPECT_EQ(picture->pixel(170, 30).alpha, 0) << "the pause leaves a gap";
+  EXPECT_GT(picture->pixel(280, 30).alpha, 0.9) << "after the pause";
+}
+
 TEST(GradientLineTest, WidthsFollowTheRuleAtEachZoomScale) {
   EXPECT_DOUBLE_EQ(RouteLineWidthType::fixed(10).mapWidth(0.5), 20) << "10 points at 0.5";
   const double city = std::exp2(15 - 20);

@@ -175,7 +175,9 @@ TEST_F(SupportMailFlowTest, EveryResultDismissesCallsOnDismissAndFreesTheProvide
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     outboxFolder = fixture.folder.path() / (std::string("outbox-") + c.name);
-    if (c.blockOutbox) ASSERT_TRUE(platform::files::writeAtomically(outboxFolder, "a file"));
+    if (c.blockOutbox) {
+      ASSERT_TRUE(platform::files::writeAtomically(outboxFolder, "a file"));
+    }
     auto outbox = installOutbox();
     coordinator->handleAbout(AboutOption::emailSupport);
     env.advance(1);
