@@ -10,7 +10,7 @@
 #include "app/modules/tabs/main_tabs.hpp"
 #include "app/modules/trip_log/trip_log_coordinator.hpp"
 #include "app/startup/app_delegate.hpp"
-#include "app/storage/core_data_storage.hpp"
+#include "app/storage/local_storage.hpp"
 #include "app/storage/saved_routes_service.hpp"
 #include "platform/foundation/localization.hpp"
 #include "platform/foundation/run_loop.hpp"
@@ -336,9 +336,9 @@ StepOutcome open(HostSession& session, const std::string& target) {
     return StepOutcome::done();
   }
   // The saved-trip screen hands the trip up with its points.
-  auto store = std::dynamic_pointer_cast<CoreDataStorage>(InjectedValues::savedRoutesStorage.get());
-  auto withPoints = store ? store->route(routes.front()->routeID(), WithPoints::yes) : nullptr;
-  coordinator->showShare(withPoints ? withPoints : routes.front());
+  const auto stored = InjectedValues::savedRoutesStorage.get()->extendedRoute(
+      routes.front()->routeID(), WithPoints::yes);
+  coordinator->showShare(stored ? stored->model() : routes.front());
   return StepOutcome::done();
 }
 

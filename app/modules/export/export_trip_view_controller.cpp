@@ -9,7 +9,7 @@
 #include "app/services/export/kml_export_strategy.hpp"
 #include "app/services/export/route_exporter.hpp"
 #include "app/services/export/route_share_helper.hpp"
-#include "app/storage/core_data_storage.hpp"
+#include "app/storage/local_storage.hpp"
 #include "platform/foundation/run_loop.hpp"
 #include "platform/foundation/sandbox.hpp"
 #include "tracking/location_point_calculator.hpp"
@@ -45,8 +45,9 @@ void ExportTripViewController::viewWillAppear(bool animated) {
 
 trellium::RoutePtr ExportTripViewController::readStoredRoute(std::uint64_t identifier) const {
   if (storedRouteReader) return storedRouteReader(identifier);
-  auto store = std::dynamic_pointer_cast<CoreDataStorage>(InjectedValues::savedRoutesStorage.get());
-  return store ? store->route(identifier, WithPoints::yes) : nullptr;
+  const auto stored =
+      InjectedValues::savedRoutesStorage.get()->extendedRoute(identifier, WithPoints::yes);
+  return stored ? stored->model() : nullptr;
 }
 
 std::shared_ptr<const RouteExportStrategy> ExportTripViewController::strategy(
