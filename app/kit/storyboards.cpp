@@ -36,6 +36,14 @@ std::string storyboardName(std::string_view base, bool tablet,
   return registry.containsStoryboard(candidate) ? candidate : std::string(base);
 }
 
+void addSceneToBothVariants(std::string_view base, const std::string& identifier,
+                            const platform::StoryboardRegistry::Builder& builder) {
+  auto& registry = platform::StoryboardRegistry::main();
+  for (const bool tablet : {false, true}) {
+    registry.add(std::string(base) + std::string(storyboardSuffix(tablet)), identifier, builder);
+  }
+}
+
 const platform::Storyboard& Storyboards::launch() {
   static const StoryboardVariants variants("Launch");
   return variants.forDevice();

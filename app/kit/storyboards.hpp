@@ -17,6 +17,11 @@ std::string_view storyboardSuffix(bool tablet);
 std::string storyboardName(std::string_view base, bool tablet,
                            const platform::StoryboardRegistry& registry);
 
+/// Registers a scene in the storyboard `base` and in its tablet variant, for the scenes both
+/// devices share: once a storyboard has a tablet variant, a tablet loads every scene from it.
+void addSceneToBothVariants(std::string_view base, const std::string& identifier,
+                            const platform::StoryboardRegistry::Builder& builder);
+
 class Storyboards {
  public:
   static const platform::Storyboard& launch();

@@ -1,6 +1,7 @@
 #include "app/modules/export/export_list_view_controller.hpp"
 
 #include "app/kit/kit_device.hpp"
+#include "app/kit/storyboards.hpp"
 #include "app/modules/export/sheet_chrome.hpp"
 #include "app/modules/export/text_activity_item_source.hpp"
 #include "platform/ui/nib.hpp"
@@ -10,31 +11,28 @@ namespace korvane {
 
 void ExportListViewController::registerListScene(
     std::string_view identifier, std::function<std::shared_ptr<ExportListViewController>()> make) {
-  // The tablet's variant of the storyboard holds the same scene.
-  for (const char* storyboard : {"TripLog", "TripLog_pad"}) {
-    platform::StoryboardRegistry::main().add(storyboard, std::string(identifier), [make] {
-      platform::Scene scene;
-      scene.controller = make();
-      scene.loadView = [](platform::ViewController& controller) {
-        auto& screen = static_cast<ExportListViewController&>(controller);
-        auto root = platform::View::create(platform::Rect::make(0, 0, 390, 844));
-        root->setBackgroundColor(SheetChrome::background);
-        auto title = SheetChrome::makeTitleLabel();
-        auto cancel = SheetChrome::makeCancelButton();
-        cancel->addTarget(screen, &ExportListViewController::cancelButtonAction,
-                          platform::ControlEvent::touchUpInside, "cancelButtonAction:");
-        auto table = std::make_shared<platform::TableView>(root->bounds(),
-                                                           platform::TableView::Style::grouped);
-        table->setBackgroundColor(SheetChrome::background);
-        root->addSubviews({table, title, cancel});
-        screen.titleLabel = title;
-        screen.cancelButton = cancel;
-        screen.tableView = table;
-        screen.setView(root);
-      };
-      return scene;
-    });
-  }
+  addSceneToBothVariants("TripLog", std::string(identifier), [make] {
+    platform::Scene scene;
+    scene.controller = make();
+    scene.loadView = [](platform::ViewController& controller) {
+      auto& screen = static_cast<ExportListViewController&>(controller);
+      auto root = platform::View::create(platform::Rect::make(0, 0, 390, 844));
+      root->setBackgroundColor(SheetChrome::background);
+      auto title = SheetChrome::makeTitleLabel();
+      auto cancel = SheetChrome::makeCancelButton();
+      cancel->addTarget(screen, &ExportListViewController::cancelButtonAction,
+                        platform::ControlEvent::touchUpInside, "cancelButtonAction:");
+      auto table = std::make_shared<platform::TableView>(root->bounds(),
+                                                         platform::TableView::Style::grouped);
+      table->setBackgroundColor(SheetChrome::background);
+      root->addSubviews({table, title, cancel});
+      screen.titleLabel = title;
+      screen.cancelButton = cancel;
+      screen.tableView = table;
+      screen.setView(root);
+    };
+    return scene;
+  });
 }
 
 platform::InterfaceOrientationMask ExportListViewController::supportedInterfaceOrientations()

@@ -51,53 +51,49 @@ std::shared_ptr<platform::Label> makeShareTripPanelLabel() {
 }
 
 void addShareTripScene() {
-  // The tablet's variant of the storyboard holds the same scene.
-  for (const char* storyboard : {"TripLog", "TripLog_pad"}) {
-    platform::StoryboardRegistry::main().add(
-        storyboard, std::string(ShareTripViewController::typeName), [] {
-          platform::Scene scene;
-          scene.controller = std::make_shared<ShareTripViewController>();
-          scene.loadView = [](platform::ViewController& controller) {
-            auto& screen = static_cast<ShareTripViewController&>(controller);
-            auto root = platform::View::create(platform::Rect::make(0, 0, 390, 844));
-            root->setBackgroundColor(SheetChrome::background);
-            auto title = SheetChrome::makeTitleLabel();
-            auto cancel = SheetChrome::makeCancelButton();
-            cancel->addTarget(screen, &ShareTripViewController::cancelButtonAction,
-                              platform::ControlEvent::touchUpInside, "cancelButtonAction:");
-            auto map = trellium::RouteMapView::create(platform::Rect::make(0, 0, 358, 358));
-            auto panel = platform::View::create();
-            std::vector<std::shared_ptr<platform::Label>> labels;
-            for (int i = 0; i < 6; ++i) labels.push_back(makeShareTripPanelLabel());
-            for (const auto& label : labels) panel->addSubview(label);
-            auto icon = std::make_shared<platform::ImageView>();
-            map->addSubviews({panel, icon});
-            auto share = std::make_shared<platform::Button>();
-            share->setTitleColor(platform::Color::white());
-            share->setBackgroundColor(resolvedColor(NamedColor::kvLightBlue));
-            share->layer()->setCornerRadius(10);
-            share->setEnabled(false);  // until the map has rendered (invariant 1)
-            share->setAlpha(ShareTripLayout::disabledShareAlpha);
-            share->addTarget(screen, &ShareTripViewController::shareButtonAction,
-                             platform::ControlEvent::touchUpInside, "shareButtonAction:");
-            root->addSubviews({map, share, title, cancel});
-            screen.titleLabel = title;
-            screen.cancelButton = cancel;
-            screen.shareButton = share;
-            screen.infoPlaceholder = panel;
-            screen.appIcon = icon;
-            screen.distanceTitleLabel = labels[0];
-            screen.distanceValueLabel = labels[1];
-            screen.timeTitleLabel = labels[2];
-            screen.timeValueLabel = labels[3];
-            screen.speedTitleLabel = labels[4];
-            screen.speedValueLabel = labels[5];
-            screen.setTripMapView(map);
-            screen.setView(root);
-          };
-          return scene;
-        });
-  }
+  addSceneToBothVariants("TripLog", std::string(ShareTripViewController::typeName), [] {
+    platform::Scene scene;
+    scene.controller = std::make_shared<ShareTripViewController>();
+    scene.loadView = [](platform::ViewController& controller) {
+      auto& screen = static_cast<ShareTripViewController&>(controller);
+      auto root = platform::View::create(platform::Rect::make(0, 0, 390, 844));
+      root->setBackgroundColor(SheetChrome::background);
+      auto title = SheetChrome::makeTitleLabel();
+      auto cancel = SheetChrome::makeCancelButton();
+      cancel->addTarget(screen, &ShareTripViewController::cancelButtonAction,
+                        platform::ControlEvent::touchUpInside, "cancelButtonAction:");
+      auto map = trellium::RouteMapView::create(platform::Rect::make(0, 0, 358, 358));
+      auto panel = platform::View::create();
+      std::vector<std::shared_ptr<platform::Label>> labels;
+      for (int i = 0; i < 6; ++i) labels.push_back(makeShareTripPanelLabel());
+      for (const auto& label : labels) panel->addSubview(label);
+      auto icon = std::make_shared<platform::ImageView>();
+      map->addSubviews({panel, icon});
+      auto share = std::make_shared<platform::Button>();
+      share->setTitleColor(platform::Color::white());
+      share->setBackgroundColor(resolvedColor(NamedColor::kvLightBlue));
+      share->layer()->setCornerRadius(10);
+      share->setEnabled(false);  // until the map has rendered (invariant 1)
+      share->setAlpha(ShareTripLayout::disabledShareAlpha);
+      share->addTarget(screen, &ShareTripViewController::shareButtonAction,
+                       platform::ControlEvent::touchUpInside, "shareButtonAction:");
+      root->addSubviews({map, share, title, cancel});
+      screen.titleLabel = title;
+      screen.cancelButton = cancel;
+      screen.shareButton = share;
+      screen.infoPlaceholder = panel;
+      screen.appIcon = icon;
+      screen.distanceTitleLabel = labels[0];
+      screen.distanceValueLabel = labels[1];
+      screen.timeTitleLabel = labels[2];
+      screen.timeValueLabel = labels[3];
+      screen.speedTitleLabel = labels[4];
+      screen.speedValueLabel = labels[5];
+      screen.setTripMapView(map);
+      screen.setView(root);
+    };
+    return scene;
+  });
 }
 
 }  // namespace

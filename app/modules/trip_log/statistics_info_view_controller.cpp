@@ -38,30 +38,26 @@ std::string statisticsText(std::string_view key) {
 }
 
 void addStatisticsScene() {
-  // The tablet's variant of the storyboard holds the same scene.
-  for (const char* storyboard : {"TripLog", "TripLog_pad"}) {
-    platform::StoryboardRegistry::main().add(
-        storyboard, std::string(StatisticsInfoViewController::typeName), [] {
-          platform::Scene scene;
-          scene.controller = std::make_shared<StatisticsInfoViewController>();
-          scene.loadView = [](platform::ViewController& controller) {
-            auto& screen = static_cast<StatisticsInfoViewController&>(controller);
-            auto root = platform::View::create(Rect::make(0, 0, 390, 844));
-            root->setBackgroundColor(platform::Color::black());
-            std::weak_ptr<DataViewCell>* outlets[] = {
-                &screen.allTimeCell,     &screen.distanceCell,    &screen.travelTimeCell,
-                &screen.stoppedTimeCell, &screen.maxAltitudeCell, &screen.avgAltitudeCell,
-                &screen.maxSpeedCell,    &screen.avgSpeedCell,    &screen.tripsCountCell};
-            for (auto* outlet : outlets) {
-              auto cell = DataViewCell::create();
-              root->addSubview(cell);
-              *outlet = cell;
-            }
-            screen.setView(root);
-          };
-          return scene;
-        });
-  }
+  addSceneToBothVariants("TripLog", std::string(StatisticsInfoViewController::typeName), [] {
+    platform::Scene scene;
+    scene.controller = std::make_shared<StatisticsInfoViewController>();
+    scene.loadView = [](platform::ViewController& controller) {
+      auto& screen = static_cast<StatisticsInfoViewController&>(controller);
+      auto root = platform::View::create(Rect::make(0, 0, 390, 844));
+      root->setBackgroundColor(platform::Color::black());
+      std::weak_ptr<DataViewCell>* outlets[] = {
+          &screen.allTimeCell,     &screen.distanceCell,    &screen.travelTimeCell,
+          &screen.stoppedTimeCell, &screen.maxAltitudeCell, &screen.avgAltitudeCell,
+          &screen.maxSpeedCell,    &screen.avgSpeedCell,    &screen.tripsCountCell};
+      for (auto* outlet : outlets) {
+        auto cell = DataViewCell::create();
+        root->addSubview(cell);
+        *outlet = cell;
+      }
+      screen.setView(root);
+    };
+    return scene;
+  });
 }
 
 }  // namespace

@@ -31,26 +31,22 @@ std::string tripLogText(std::string_view key) {
 
 // The scene: the screen's view is its collection, which fills it.
 void addTripLogScene() {
-  // The tablet's variant of the storyboard holds the same scene.
-  for (const char* storyboard : {"TripLog", "TripLog_pad"}) {
-    platform::StoryboardRegistry::main().add(
-        storyboard, std::string(TripLogViewController::typeName), [] {
-          platform::Scene scene;
-          scene.controller = std::make_shared<TripLogViewController>();
-          scene.loadView = [](platform::ViewController& controller) {
-            auto& screen = static_cast<TripLogViewController&>(controller);
-            auto root = platform::View::create(Rect::make(0, 0, 390, 844));
-            auto collection = std::make_shared<platform::CollectionView>(root->bounds());
-            collection->setAutoresizingMask(platform::AutoresizingMask::flexibleWidth |
-                                            platform::AutoresizingMask::flexibleHeight);
-            collection->setAccessibilityIdentifier(std::string(kTripLogTableIdentifier));
-            root->addSubview(collection);
-            screen.collectionView = collection;
-            screen.setView(root);
-          };
-          return scene;
-        });
-  }
+  addSceneToBothVariants("TripLog", std::string(TripLogViewController::typeName), [] {
+    platform::Scene scene;
+    scene.controller = std::make_shared<TripLogViewController>();
+    scene.loadView = [](platform::ViewController& controller) {
+      auto& screen = static_cast<TripLogViewController&>(controller);
+      auto root = platform::View::create(Rect::make(0, 0, 390, 844));
+      auto collection = std::make_shared<platform::CollectionView>(root->bounds());
+      collection->setAutoresizingMask(platform::AutoresizingMask::flexibleWidth |
+                                      platform::AutoresizingMask::flexibleHeight);
+      collection->setAccessibilityIdentifier(std::string(kTripLogTableIdentifier));
+      root->addSubview(collection);
+      screen.collectionView = collection;
+      screen.setView(root);
+    };
+    return scene;
+  });
 }
 
 }  // namespace
