@@ -3,15 +3,18 @@
 
 Usage: check_include_graph.py TARGETS_JSON   (written by tests/layering/CMakeLists.txt)
 
-Each file belongs to one target: the target that lists it as a source, else the library (else the
-program) whose folder is the deepest one holding the file. A file may include headers of
+Each file belongs to the targets that list it as a source, else to the library whose folder is the
+deepest one holding the file, else to the programs of that folder; a header that several programs
+of one folder share (the benchmarks' fixtures) belongs to those of them whose sources include it.
+A file may include headers of
   - its own target;
   - a library its target links: directly for a library (each library names what it uses), through
     the whole link closure for a program or a test program;
 and never of a layer above its own. A program's own headers are its own; test programs may share
 theirs. Layers are the library folders in the order of
-KORVANE_LIBRARY_DIRS, lowest first; programs/ sits on top; a test folder sits where the folder it
-mirrors does; a library under tests/ (test support) may be used by tests only.
+KORVANE_LIBRARY_DIRS, lowest first; programs/, extensions' programs and bench/ sit on top (a
+benchmark is a program over the app, built in a developer's build and not in CI's, so the check
+must hold with it built); a test folder sits where the folder it mirrors does; a library under tests/ (test support) may be used by tests only.
 A library links only layers below it, and only libraries it includes.
 Prints every violation and exits 1 when there is one.
 """
@@ -70,26 +73,54 @@ def main(manifest_path):
     for t in targets.values():
         by_dir.setdefault(t["dir"], []).append(t)
 
-    def owners(path):
-        for t in targets.values():
-            if path in t["sources"]:
-                return [t]
-        folder = os.path.dirname(path)
-        while True:
-            here = by_dir.get(folder, [])
-            libraries = [t for t in here if t["library"]]
-            if libraries or here:
-                return libraries or here
-            if folder in ("", "."):
-                return []
-            folder = os.path.dirname(folder)
-
     def resolve(include, including):
         for candidate in (include, os.path.join(os.path.dirname(including), include)):
             candidate = os.path.normpath(candidate)
             if os.path.isfile(os.path.join(root, candidate)):
                 return candidate
         return None
+
+    texts = {}
+
+    def includes_of(path):
+        if path not in texts:
+            with open(os.path.join(root, path), encoding="utf-8") as f:
+                texts[path] = f.read()
+        return [h for h in (resolve(i, path) for i in INCLUDE.findall(texts[path])) if h]
+
+    reached = {}
+
+    def reaches(t):
+        """Every project file the sources of `t` include, directly or through other headers."""
+        if t["name"] not in reached:
+            seen, stack = set(), list(t["sources"])
+            while stack:
+                path = stack.pop()
+                if path in seen or not os.path.isfile(os.path.join(root, path)):
+                    continue
+                seen.add(path)
+                stack.extend(includes_of(path))
+            reached[t["name"]] = seen
+        return reached[t["name"]]
+
+    def owners(path):
+        listed = [t for t in targets.values() if path in t["sources"]]
+        if listed:
+            return listed
+        folder = os.path.dirname(path)
+        while True:
+            here = by_dir.get(folder, [])
+            libraries = [t for t in here if t["library"]]
+            if libraries:
+                return libraries
+            if len(here) > 1:
+                including = [t for t in here if path in reaches(t)]
+                return including or here
+            if here:
+                return here
+            if folder in ("", "."):
+                return []
+            folder = os.path.dirname(folder)
 
     errors = []
     included_libraries = {name: set() for name in targets}
@@ -104,9 +135,8 @@ def main(manifest_path):
         own = owners(path)
         if not own:
             continue
-        with open(os.path.join(root, path), encoding="utf-8") as f:
-            text = f.read()
-        for include in INCLUDE.findall(text):
+        includes_of(path)
+        for include in INCLUDE.findall(texts[path]):
             header = resolve(include, path)
             if header is None:
                 continue

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/named_colors.hpp"
@@ -18,6 +17,7 @@
 #include "platform/ui/renderer.hpp"
 #include "tests/app/modules/saved_trip/saved_trip_test_support.hpp"
 #include "tests/app/startup/saved_trip_fixture.hpp"
+#include "tests/support/render_folder.hpp"
 
 namespace shell_test {
 namespace {
@@ -193,15 +193,15 @@ double colorDistance(const platform::Color& a, const platform::Color& b) {
   return std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue);
 }
 
-/// Draws the screen at 2 pixels a point (and writes the PNG beside the test) and reads pixels
-/// of it at points of its views.
+/// Draws the screen at 2 pixels a point (and writes the PNG into a render folder) and reads
+/// pixels of it at points of its views.
 class ScreenPicture {
  public:
   static constexpr double kScale = 2;
   ScreenPicture(platform::ViewController& screen, const std::string& name)
       : root_(*screen.view()), image_(platform::Renderer::render(root_, kScale)) {
-    EXPECT_TRUE(platform::Renderer::writePNG(root_, kScale,
-                                             std::filesystem::current_path() / (name + ".png")));
+    EXPECT_TRUE(platform::Renderer::writePNG(
+        root_, kScale, korvane::testing::RenderFolder("saved-trip-map").path() / (name + ".png")));
   }
   platform::Color at(const platform::View& view, platform::Point point) const {
     const auto p = view.convert(point, &root_);

@@ -1,10 +1,8 @@
 #pragma once
 
 // Shared pieces of the phone trip-control tests: icons drawn on the spot, an orientation the
-// test turns, and where rendered screens go.
+// test turns.
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string_view>
 
@@ -12,6 +10,7 @@
 #include "platform/graphics/graphics_context.hpp"
 #include "platform/graphics/image_context.hpp"
 #include "platform/ui/interface_orientation.hpp"
+#include "tests/support/render_folder.hpp"
 
 namespace korvane::testing {
 
@@ -21,22 +20,6 @@ inline std::shared_ptr<const platform::Image> solidIcon(platform::Color color) {
   canvas.context().fillRect(platform::Rect::make(0, 0, 20, 20), platform::Paint(color));
   return canvas.makeImage();
 }
-
-/// The folder rendered screens are written to: KORVANE_RENDER_DIR when set (to look at them),
-/// else a scratch folder of the test.
-class RenderFolder {
- public:
-  RenderFolder() : scratch_("trip-controls-render") {
-    const char* keep = std::getenv("KORVANE_RENDER_DIR");
-    path_ = keep != nullptr ? std::filesystem::path(keep) : scratch_.path();
-    std::filesystem::create_directories(path_);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  platform::files::ScratchDirectory scratch_;
-  std::filesystem::path path_;
-};
 
 /// True when the two colours differ by less than 2/255 in every channel.
 inline bool near(const platform::Color& a, const platform::Color& b) {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 
 #include "app/kit/named_colors.hpp"
@@ -15,6 +14,7 @@
 #include "platform/ui/renderer.hpp"
 #include "platform/ui/window.hpp"
 #include "tests/app/modules/saved_trip/saved_trip_test_support.hpp"
+#include "tests/support/render_folder.hpp"
 
 namespace korvane {
 namespace {
@@ -52,7 +52,7 @@ class GraphPngTest : public ::testing::TestWithParam<UserInterfaceStyle> {
     picker->configure(model->graphConfiguration());
     window->layoutIfNeeded();
     const std::string style = GetParam() == UserInterfaceStyle::dark ? "-dark" : "";
-    const auto path = std::filesystem::current_path() / (name + style + ".png");
+    const auto path = renders.path() / (name + style + ".png");
     EXPECT_TRUE(platform::Renderer::writePNG(*backdrop, kScale, path)) << path;
     return platform::Renderer::render(*backdrop, kScale);
   }
@@ -80,6 +80,7 @@ class GraphPngTest : public ::testing::TestWithParam<UserInterfaceStyle> {
   std::shared_ptr<platform::View> backdrop;
   std::shared_ptr<PickerGraphView> picker;
   std::shared_ptr<TripMapAndGraphsViewModel> model;
+  testing::RenderFolder renders{"graph-png"};
 };
 
 TEST_P(GraphPngTest, SpeedGraphOfTheDrive) {

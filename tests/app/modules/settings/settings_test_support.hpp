@@ -5,7 +5,6 @@
 // saved-routes service over it, a recorder the test sets and a scripted cloud account, all in the
 // container for the test's life.
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,6 +28,7 @@
 #include "tests/app/modules/active_trip/trip_pages_test_support.hpp"
 #include "tests/app/storage/saved_routes_fakes.hpp"
 #include "tests/app/storage/storage_test_support.hpp"
+#include "tests/support/render_folder.hpp"
 
 namespace korvane::testing {
 
@@ -114,10 +114,11 @@ class SettingsScreenFixture : public storage_test::StoreFixture {
     }
     return count;
   }
-  /// Keeps `shot` in the test's working folder (the build tree), to be looked at.
+  /// Writes `shot` into the render folder (KORVANE_RENDER_DIR keeps it to be looked at).
   void keepShot(const std::string& name) const {
-    EXPECT_TRUE(shot->writePNG(std::filesystem::current_path() / (name + ".png"))) << name;
+    EXPECT_TRUE(shot->writePNG(renders.path() / (name + ".png"))) << name;
   }
+  testing::RenderFolder renders{"settings-shots"};
   static double luminance(const platform::Color& c) {
     return 0.2126 * c.red + 0.7152 * c.green + 0.0722 * c.blue;
   }
