@@ -53,7 +53,9 @@ if(KORVANE_SANITIZE)
 endif()
 if(KORVANE_FUZZ)
   # Every library a harness links is instrumented for coverage; the harnesses add libFuzzer.
+  # Line tables are all a report reads, at a fraction of the compile time of full debug
+  # information.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
-                      -fno-sanitize-recover=undefined)
+                      -fno-sanitize-recover=undefined -gline-tables-only)
   add_link_options(-fsanitize=address,undefined)
 endif()

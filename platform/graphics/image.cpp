@@ -1,5 +1,6 @@
 #include "platform/graphics/image.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -15,17 +16,53 @@ std::shared_ptr<cairo_surface_t> shareSurface(cairo_surface_t* surface) {
   return std::shared_ptr<cairo_surface_t>(surface, detail::CairoSurfaceRelease{});
 }
 
-struct ReadCursor {
-  std::string_view bytes;
-  std::size_t offset = 0;
+// What Cairo's PNG reader reads: `head` first (bytes in memory, or those read from a file to
+// check its header), then `rest` when there is one.
+struct PngSource {
+  std::string_view head;
+  std::istream* rest = nullptr;
 };
 
-cairo_status_t readFromCursor(void* closure, unsigned char* data, unsigned int length) {
-  auto* cursor = static_cast<ReadCursor*>(closure);
-  if (cursor->bytes.size() - cursor->offset < length) return CAIRO_STATUS_READ_ERROR;
-  std::memcpy(data, cursor->bytes.data() + cursor->offset, length);
-  cursor->offset += length;
+cairo_status_t readPngSource(void* closure, unsigned char* data, unsigned int length) {
+  auto* source = static_cast<PngSource*>(closure);
+  const std::size_t fromHead = std::min<std::size_t>(length, source->head.size());
+  std::memcpy(data, source->head.data(), fromHead);
+  source->head.remove_prefix(fromHead);
+  if (fromHead == length) return CAIRO_STATUS_SUCCESS;
+  if (!source->rest) return CAIRO_STATUS_READ_ERROR;
+  const auto wanted = static_cast<std::streamsize>(length - fromHead);
+  if (!source->rest->read(reinterpret_cast<char*>(data + fromHead), wanted)) {
+    return CAIRO_STATUS_READ_ERROR;
+  }
   return CAIRO_STATUS_SUCCESS;
+}
+
+// The signature, then the IHDR chunk (PNG requires it first): length 13, "IHDR", the width and
+// the height as big-endian 32-bit numbers.
+constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
+constexpr std::size_t kPngHeaderBytes = 8 + 8 + 8;
+
+std::uint32_t bigEndian32(std::string_view bytes) {
+  std::uint32_t value = 0;
+  for (const char byte : bytes.substr(0, 4)) {
+    value = (value << 8) | static_cast<unsigned char>(byte);
+  }
+  return value;
+}
+
+// True when `head` starts a PNG whose IHDR claims at most `maxSide` pixels a side.
+bool pngHeaderWithin(std::string_view head, int maxSide) {
+  if (head.size() < kPngHeaderBytes || !head.starts_with(kPngSignature)) return false;
+  if (bigEndian32(head.substr(8)) != 13 || head.substr(12, 4) != "IHDR") return false;
+  const std::uint32_t width = bigEndian32(head.substr(16));
+  const std::uint32_t height = bigEndian32(head.substr(20));
+  const auto bound = static_cast<std::uint32_t>(std::max(maxSide, 0));
+  return width <= bound && height <= bound;
+}
+
+std::shared_ptr<const Image> decodePngSource(PngSource source, double scale, int maxSide) {
+  if (!pngHeaderWithin(source.head, maxSide)) return nullptr;
+  return Image::adopt(cairo_image_surface_create_from_png_stream(readPngSource, &source), scale);
 }
 
 }  // namespace
@@ -68,16 +105,16 @@ std::shared_ptr<const Image> Image::blank(int pixelWidth, int pixelHeight, doubl
   return adopt(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight), scale);
 }
 
-std::shared_ptr<const Image> Image::readPNG(const std::filesystem::path& path, double scale) {
+std::shared_ptr<const Image> Image::readPNG(const std::filesystem::path& path, double scale,
+                                            int maxSide) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return nullptr;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return decodePNG(bytes, scale);
+  std::string head(kPngHeaderBytes, '\0');
+  if (!in.read(head.data(), static_cast<std::streamsize>(head.size()))) return nullptr;
+  return decodePngSource(PngSource{head, &in}, scale, maxSide);
 }
 
-std::shared_ptr<const Image> Image::decodePNG(std::string_view bytes, double scale) {
-  ReadCursor cursor{bytes};
-  return adopt(cairo_image_surface_create_from_png_stream(readFromCursor, &cursor), scale);
+std::shared_ptr<const Image> Image::decodePNG(std::string_view bytes, double scale, int maxSide) {
+  return decodePngSource(PngSource{bytes}, scale, maxSide);
 }
 
 std::string Image::encodePNG() const {
@@ -104,6 +141,10 @@ int Image::pixelWidth() const {
 }
 int Image::pixelHeight() const {
   return cairo_image_surface_get_height(pixels_.get());
+}
+std::size_t Image::pixelBytes() const {
+  return static_cast<std::size_t>(cairo_image_surface_get_stride(pixels_.get())) *
+         static_cast<std::size_t>(pixelHeight());
 }
 
 Size Image::size() const {

@@ -7,9 +7,13 @@
 //  1. The pixels are a Cairo ARGB32 (premultiplied) image surface that nobody draws into once
 //     the image exists; images are shared as std::shared_ptr<const Image> across threads.
 //  2. size() is in points: the pixel size divided by scale().
+//  3. A decoder reads the pixel size from the header (PNG IHDR, JPEG SOF) and refuses an image
+//     wider or taller than its caller's bound before it allocates any pixels, so a file that
+//     claims 16000 x 16000 costs nothing.
 
 #include <cairo.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -33,12 +37,22 @@ class Image {
   /// A transparent image of `pixelWidth` × `pixelHeight` pixels.
   static std::shared_ptr<const Image> blank(int pixelWidth, int pixelHeight, double scale = 1);
 
-  /// Reads a PNG file; nullptr when it is missing or not a PNG.
-  static std::shared_ptr<const Image> readPNG(const std::filesystem::path& path, double scale = 1);
-  /// Decodes PNG bytes; nullptr for anything that is not a complete PNG.
-  static std::shared_ptr<const Image> decodePNG(std::string_view bytes, double scale = 1);
-  /// Decodes JPEG bytes (libjpeg); nullptr for anything that is not a complete, clean JPEG.
-  static std::shared_ptr<const Image> decodeJPEG(std::string_view bytes, double scale = 1);
+  /// The widest and tallest image a decoder makes unless its caller names a tighter bound:
+  /// the largest screen at its scale fits, and the pixels stay under 64 MiB.
+  static constexpr int kMaxDecodedSide = 4096;
+
+  /// Reads a PNG file; nullptr when it is missing, not a PNG, or more than `maxSide` pixels
+  /// wide or tall.
+  static std::shared_ptr<const Image> readPNG(const std::filesystem::path& path, double scale = 1,
+                                              int maxSide = kMaxDecodedSide);
+  /// Decodes PNG bytes; nullptr for anything that is not a complete PNG, or is more than
+  /// `maxSide` pixels wide or tall.
+  static std::shared_ptr<const Image> decodePNG(std::string_view bytes, double scale = 1,
+                                                int maxSide = kMaxDecodedSide);
+  /// Decodes JPEG bytes (libjpeg); nullptr for anything that is not a complete, clean JPEG, or
+  /// is more than `maxSide` pixels wide or tall.
+  static std::shared_ptr<const Image> decodeJPEG(std::string_view bytes, double scale = 1,
+                                                 int maxSide = kMaxDecodedSide);
 
   /// Writes the pixels as PNG (atomically: a temporary file, then a rename). False on failure.
   bool writePNG(const std::filesystem::path& path) const;
@@ -48,6 +62,8 @@ class Image {
   double scale() const { return scale_; }
   int pixelWidth() const;
   int pixelHeight() const;
+  /// The memory the pixels take (rows of the surface's stride).
+  std::size_t pixelBytes() const;
 
   const EdgeInsets& capInsets() const { return capInsets_; }
   ResizingMode resizingMode() const { return resizingMode_; }

@@ -2,7 +2,8 @@
 //
 // libjpeg reports fatal errors through a callback that must not return; the decoder jumps back
 // with longjmp. Only plain C data lives in the frame that calls setjmp, so the jump skips no
-// destructor, and the surface is created only after the header has been read.
+// destructor, and the surface is created only after the header has been read and its size
+// found within the caller's bound.
 
 // jpeglib.h needs size_t and FILE declared before it.
 // clang-format off
@@ -11,6 +12,7 @@
 #include <jpeglib.h>
 // clang-format on
 
+#include <algorithm>
 #include <bit>
 #include <csetjmp>
 
@@ -25,6 +27,16 @@ struct ErrorManager {
   std::jmp_buf jump;
 };
 
+// A progressive JPEG may hold any number of scans, each a pass over every coefficient; real
+// encoders write about ten, so a stream of thousands is refused rather than decoded for minutes.
+constexpr int kMaxScans = 100;
+
+void refuseEndlessScans(j_common_ptr info) {
+  if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxScans) {
+    info->err->error_exit(info);
+  }
+}
+
 [[noreturn]] void jumpOut(j_common_ptr info) {
   std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
 }
@@ -38,9 +50,12 @@ constexpr J_COLOR_SPACE kCairoByteOrder =
 // Decodes into `surface` (made here once the size is known); false on any libjpeg error or
 // warning (a truncated stream decodes with a warning and grey rows: that is no tile either). On
 // failure the caller still owns whatever surface was made and destroys it.
-bool decodeInto(const unsigned char* bytes, unsigned long size, cairo_surface_t** surface) {
+bool decodeInto(const unsigned char* bytes, unsigned long size, int maxSide,
+                cairo_surface_t** surface) {
   jpeg_decompress_struct info;
   ErrorManager errors;
+  jpeg_progress_mgr progress{};
+  progress.progress_monitor = refuseEndlessScans;
   info.err = jpeg_std_error(&errors.base);
   errors.base.error_exit = jumpOut;
   errors.base.output_message = ignoreMessage;
@@ -49,8 +64,11 @@ bool decodeInto(const unsigned char* bytes, unsigned long size, cairo_surface_t*
     return false;
   }
   jpeg_create_decompress(&info);
+  info.progress = &progress;
   jpeg_mem_src(&info, bytes, size);
-  if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+  const auto bound = static_cast<JDIMENSION>(std::max(maxSide, 0));
+  if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.image_width > bound ||
+      info.image_height > bound) {
     jpeg_destroy_decompress(&info);
     return false;
   }
@@ -78,11 +96,11 @@ bool decodeInto(const unsigned char* bytes, unsigned long size, cairo_surface_t*
 
 }  // namespace
 
-std::shared_ptr<const Image> Image::decodeJPEG(std::string_view bytes, double scale) {
+std::shared_ptr<const Image> Image::decodeJPEG(std::string_view bytes, double scale, int maxSide) {
   if (bytes.empty()) return nullptr;
   cairo_surface_t* surface = nullptr;
   const bool decoded = decodeInto(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                  static_cast<unsigned long>(bytes.size()), &surface);
+                                  static_cast<unsigned long>(bytes.size()), maxSide, &surface);
   detail::SurfaceHandle owned(surface);
   if (!decoded) return nullptr;
   return adopt(owned.release(), scale);

@@ -12,6 +12,9 @@ constexpr double kMetersPerDegree = kEarthMeanRadius * std::numbers::pi / 180;
 constexpr int kLatitudeCells = static_cast<int>(180 / Gazetteer::kCellDegrees);
 constexpr int kLongitudeCells = static_cast<int>(360 / Gazetteer::kCellDegrees);
 constexpr double kCoordinateUnit = 1e-5;  // degrees per unit of the stream
+// No step between two places spans more than the globe (360 degrees in units of the stream); a
+// larger one is damage, and refusing it keeps the running sums far from overflowing.
+constexpr std::int64_t kMaxCoordinateDelta = 36'000'000;
 
 enum WireType : std::uint64_t { varint = 0, fixed64 = 1, lengthDelimited = 2, fixed32 = 5 };
 
@@ -59,8 +62,10 @@ bool readPlace(std::string_view message, std::int64_t& longitude, std::int64_t& 
       case varint: {
         const std::optional<std::uint64_t> value = cursor.varint();
         if (!value) return false;
-        if (field == 10) longitude += zigzag(*value);
-        if (field == 11) latitude += zigzag(*value);
+        if (field != 10 && field != 11) break;
+        const std::int64_t delta = zigzag(*value);
+        if (delta > kMaxCoordinateDelta || delta < -kMaxCoordinateDelta) return false;
+        (field == 10 ? longitude : latitude) += delta;
         break;
       }
       case lengthDelimited: {

@@ -12,12 +12,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::optional<TileDiskCache::Entry> decode(const std::string& content) {
+}  // namespace
+
+std::optional<TileDiskCache::Entry> TileDiskCache::decodeEntry(std::string_view content) {
   const std::size_t newline = content.find('\n');
   if (newline == std::string::npos) return std::nullopt;
   try {
-    const json::Json header = json::parse(std::string_view(content).substr(0, newline));
-    TileDiskCache::Entry entry;
+    const json::Json header = json::parse(content.substr(0, newline));
+    Entry entry;
     entry.expires = Date{json::getDouble(header.at("expires"))};
     entry.etag = json::getString(header.at("etag"));
     entry.lastModified = json::getString(header.at("lastModified"));
@@ -28,7 +30,16 @@ std::optional<TileDiskCache::Entry> decode(const std::string& content) {
   }
 }
 
-}  // namespace
+std::optional<std::string> TileDiskCache::encodeEntry(const Entry& entry) {
+  const json::Json header = {{"expires", entry.expires.sinceReferenceDate},
+                             {"etag", entry.etag},
+                             {"lastModified", entry.lastModified}};
+  try {
+    return json::dump(header) + "\n" + entry.bytes;
+  } catch (const json::EncodeError&) {  // validators that are not UTF-8 text
+    return std::nullopt;
+  }
+}
 
 TileDiskCache::TileDiskCache(fs::path folder, std::uint64_t limitBytes)
     : folder_(std::move(folder)), limitBytes_(limitBytes) {}
@@ -42,7 +53,7 @@ std::optional<TileDiskCache::Entry> TileDiskCache::read(const MapTileKey& key) {
   const fs::path path = pathFor(key);
   const std::optional<std::string> content = files::read(path);
   if (!content) return std::nullopt;
-  std::optional<Entry> entry = decode(*content);
+  std::optional<Entry> entry = decodeEntry(*content);
   const std::lock_guard lock(mutex_);
   loadIndexLocked();
   if (!entry) {
@@ -58,15 +69,9 @@ std::optional<TileDiskCache::Entry> TileDiskCache::read(const MapTileKey& key) {
 }
 
 bool TileDiskCache::write(const MapTileKey& key, const Entry& entry) {
-  const json::Json header = {{"expires", entry.expires.sinceReferenceDate},
-                             {"etag", entry.etag},
-                             {"lastModified", entry.lastModified}};
-  std::string content;
-  try {
-    content = json::dump(header) + "\n" + entry.bytes;
-  } catch (const json::EncodeError&) {  // validators that are not UTF-8 text
-    return false;
-  }
+  const std::optional<std::string> encoded = encodeEntry(entry);
+  if (!encoded) return false;
+  const std::string& content = *encoded;
   const fs::path path = pathFor(key);
   if (!files::createDirectories(path.parent_path()) || !files::writeAtomically(path, content)) {
     return false;

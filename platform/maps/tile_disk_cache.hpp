@@ -21,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/foundation/date.hpp"
 #include "platform/maps/map_tile_key.hpp"
@@ -37,6 +38,11 @@ class TileDiskCache {
   };
 
   TileDiskCache(std::filesystem::path folder, std::uint64_t limitBytes);
+
+  /// An entry's file content (invariant 1); nothing when it does not parse.
+  static std::optional<Entry> decodeEntry(std::string_view content);
+  /// The file content of an entry; nothing when its validators are not UTF-8 text.
+  static std::optional<std::string> encodeEntry(const Entry& entry);
 
   std::optional<Entry> read(const MapTileKey& key);
   /// False when the file cannot be written (the tile is then just not kept).

@@ -1,13 +1,11 @@
 #include "platform/maps/tile_server_source.hpp"
 
-#include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <cstdio>
 
 #include "platform/foundation/dispatch_queue.hpp"
 #include "platform/foundation/http_client.hpp"
 #include "platform/foundation/run_loop.hpp"
+#include "platform/maps/tile_freshness.hpp"
 
 namespace platform {
 namespace {
@@ -30,49 +28,6 @@ std::string folderName(std::string_view urlTemplate) {
   char text[17];
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
   return text;
-}
-
-std::string lowerCase(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
-// What the response's headers allow: whether to keep the tile on disk, and until when to use
-// it without asking.
-struct Freshness {
-  bool store = true;
-  Date expires;
-};
-
-Freshness freshnessOf(const HttpResponse& response, Date now) {
-  Freshness freshness{true, now.addingTimeInterval(TileServerSource::kDefaultFreshness)};
-  bool fromCacheControl = false;
-  if (const auto control = response.header("cache-control")) {
-    const std::string directives = lowerCase(*control);
-    if (directives.find("no-store") != std::string::npos) freshness.store = false;
-    if (directives.find("no-cache") != std::string::npos) {
-      freshness.expires = now;
-      fromCacheControl = true;
-    } else if (const std::size_t at = directives.find("max-age="); at != std::string::npos) {
-      long seconds = 0;
-      const char* begin = directives.data() + at + 8;
-      const auto [end, error] =
-          std::from_chars(begin, directives.data() + directives.size(), seconds);
-      if (error == std::errc() && end != begin) {
-        freshness.expires = now.addingTimeInterval(std::max(0L, seconds));
-        fromCacheControl = true;
-      }
-    }
-  }
-  if (!fromCacheControl) {
-    if (const auto expires = response.header("expires")) {
-      // An Expires that does not parse ("0", "-1") means already expired.
-      freshness.expires = parseHttpDate(*expires).value_or(now);
-    }
-  }
-  return freshness;
 }
 
 Date now() {
@@ -180,7 +135,7 @@ void TileServerSource::fetch(const MapTileKey& key) {
     return;
   }
   serverAnswered();
-  const Freshness freshness = freshnessOf(response, now());
+  const TileFreshness freshness = tileFreshness(response, now(), kDefaultFreshness);
   if (response.status == 304 && cached) {
     TileDiskCache::Entry renewed = *cached;
     renewed.expires = freshness.expires;

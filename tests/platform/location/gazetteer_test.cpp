@@ -103,6 +103,14 @@ TEST(GazetteerTest, PlacesAcrossTheAntimeridianAreFound) {
   EXPECT_EQ(place->name, "Savusavu");
 }
 
+// One place whose longitude steps by the largest number twice and then by 2: a sum that
+// overflows and, wrapped, would land on 0.
+std::string hugeLongitudeSteps() {
+  const std::string largest("\x50\xFE\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x01", 11);
+  const std::string message = largest + largest + std::string("\x50\x04", 2);
+  return static_cast<char>(message.size()) + message;
+}
+
 TEST(GazetteerTest, DamagedStreamsFailWithoutReadingPastTheirEnd) {
   const std::string stream = threePlaces();
   struct Row {
@@ -114,6 +122,7 @@ TEST(GazetteerTest, DamagedStreamsFailWithoutReadingPastTheirEnd) {
       {stream.substr(0, 1), "only a length"},
       {std::string("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x01", 11), "a varint too long"},
       {std::string("\x05\x13\x00\x00\x00\x00", 6), "a group, which the format never uses"},
+      {hugeLongitudeSteps(), "steps beyond the globe that would wrap around to 0"},
       {"", "no places"},
   };
   for (const Row& row : rows) {

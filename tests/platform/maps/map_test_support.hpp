@@ -1,7 +1,8 @@
 #pragma once
 
-// Fixtures of the map tests: tile images of one colour as PNG or JPEG bytes, and small MBTiles
-// files written the way map tools write them (rows counted from the south).
+// Fixtures of the map tests: tile images of one colour as PNG or JPEG bytes (also of any size
+// in a few bytes, for the size bounds), and small MBTiles files written the way map tools write
+// them (rows counted from the south).
 
 // jpeglib.h needs size_t and FILE declared before it.
 // clang-format off
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <jpeglib.h>
 // clang-format on
+#include <png.h>
 
 #include <filesystem>
 #include <string>
@@ -62,6 +64,49 @@ inline std::string solidTileJPEG(const Color& color) {
   std::string bytes(reinterpret_cast<const char*>(buffer), size);
   std::free(buffer);
   return bytes;
+}
+
+/// A black square PNG of `side` pixels, one bit a pixel: tiny once compressed, whatever its side.
+inline std::string blackSquarePNG(int side) {
+  std::string bytes;
+  png_structp writer = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(writer);
+  png_set_write_fn(
+      writer, &bytes,
+      [](png_structp png, png_bytep data, png_size_t length) {
+        static_cast<std::string*>(png_get_io_ptr(png))
+            ->append(reinterpret_cast<char*>(data), length);
+      },
+      nullptr);
+  png_set_IHDR(writer, info, static_cast<png_uint_32>(side), static_cast<png_uint_32>(side), 1,
+               PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(writer, info);
+  std::vector<png_byte> row((static_cast<std::size_t>(side) + 7) / 8, 0);
+  for (int y = 0; y < side; ++y) png_write_row(writer, row.data());
+  png_write_end(writer, info);
+  png_destroy_write_struct(&writer, &info);
+  return bytes;
+}
+
+/// A grey square baseline JPEG of `side` pixels (a multiple of 16) built by hand: one component,
+/// Huffman tables of one one-bit code each, so every 8x8 block is two zero bits (DC unchanged,
+/// end of block) and 16000 pixels a side take 1 MB.
+inline std::string greySquareJPEG(int side) {
+  const auto high = static_cast<char>(side >> 8);
+  const auto low = static_cast<char>(side & 0xFF);
+  std::string bytes("\xFF\xD8", 2);                                           // SOI
+  bytes += std::string("\xFF\xDB\x00\x43\x00", 5) + std::string(64, '\x01');  // DQT
+  bytes += std::string("\xFF\xC0\x00\x0B\x08", 5) + high + low + high + low +
+           std::string("\x01\x01\x11\x00", 4);  // SOF0, one component
+  const std::string oneCode = std::string("\x01") + std::string(15, '\0') + '\0';
+  bytes += std::string("\xFF\xC4\x00\x14\x00", 5) + oneCode;             // DC: difference 0
+  bytes += std::string("\xFF\xC4\x00\x14\x10", 5) + oneCode;             // AC: end of block
+  bytes += std::string("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00", 10);  // SOS
+  const std::size_t blocks =
+      static_cast<std::size_t>(side / 8) * static_cast<std::size_t>(side / 8);
+  bytes += std::string((blocks * 2 + 7) / 8, '\0');
+  return bytes + std::string("\xFF\xD9", 2);  // EOI
 }
 
 /// An MBTiles file holding `tiles` (keys in the XYZ scheme) with the given metadata.
