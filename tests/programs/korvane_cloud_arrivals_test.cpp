@@ -1,0 +1,192 @@
+// What the cloud mirror brings and takes away reaches the whole app within the run: a trip on the
+// server before a korvane host starts is listed and in the widgets' data when it ends, and a trip
+// deleted by another install leaves the host's list, both of its preview files and the widgets,
+// whether the host is running at the time or starts later.
+
+#include <gtest/gtest.h>
+
+#include "app/bridge/shared/app_group.hpp"
+#include "app/bridge/shared/app_group_defaults_storage.hpp"
+#include "platform/cloud/cloud_record_store.hpp"
+#include "platform/cloud/testing/postgres_test_server.hpp"
+#include "platform/foundation/files.hpp"
+#include "platform/foundation/sandbox.hpp"
+#include "platform/foundation/user_defaults.hpp"
+#include "tests/programs/korvane_child.hpp"
+
+namespace {
+
+using korvane::testing_support::Child;
+using korvane::testing_support::rows;
+
+const std::string kArrivalSample =
+    std::string(KORVANE_SOURCE_DIR) + "/resources/samples/sample_drive.gpx";
+
+// libpq's OpenSSL keeps an error state per thread that used it, and the store's worker threads
+// live until the process ends: the hosts' leak check passes over it (as CI's does everywhere).
+const std::vector<std::string> kArrivalHostEnvironment = {
+    "LSAN_OPTIONS=suppressions=" + std::string(KORVANE_SOURCE_DIR) + "/tests/lsan.supp"};
+
+class KorvaneCloudArrivalsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    server_ = platform::testing::PostgresTestServer::shared(&why);
+    if (!server_) GTEST_SKIP() << "No PostgreSQL: " << why;
+    connection = server_->createAccount("arrivals").connectionString;
+  }
+
+  /// A data folder whose user turned cloud sync on.
+  std::filesystem::path install(const std::string& name) {
+    auto data = folder_ / name;
+    platform::Sandbox sandbox(data);
+    std::filesystem::create_directories(sandbox.preferences());
+    platform::UserDefaults::standard(sandbox)->set(platform::UserDefaults::Value(true),
+                                                   "kIsICloudSyncEnabled");
+    return data;
+  }
+  std::filesystem::path store(const std::filesystem::path& data) const {
+    return data / "Documents" / "TrackedRoutes.sqlite";
+  }
+  std::filesystem::path errFile(const std::string& name) const { return folder_ / (name + ".err"); }
+  std::string errText(const std::string& name) const {
+    return platform::files::read(errFile(name)).value_or("");
+  }
+  static korvane::AppGroupDefaultsStorage widgets(const std::filesystem::path& data) {
+    return korvane::AppGroupDefaultsStorage(
+        korvane::AppGroupDefaultsStorage::openSuite(platform::Sandbox(data)));
+  }
+  /// The "preview ..." lines a host printed as it ended: the picture files it left.
+  static std::vector<std::string> previewLines(const Child& child) {
+    std::vector<std::string> found;
+    for (const auto& line : child.lines()) {
+      if (line.rfind("preview ", 0) == 0) found.push_back(line);
+    }
+    return found;
+  }
+
+  /// Records the sample drive on `data` and runs the host again until the server holds it all.
+  void recordAndSend(const std::filesystem::path& data, const std::string& name) {
+    {
+      Child recorder(korvane::testing_support::recordSampleTrip(data, kArrivalSample,
+                                                                {"--cloud-database", connection}),
+                     errFile(name), kArrivalHostEnvironment);
+      ASSERT_EQ(recorder.finish(), 0) << recorder.output() << errText(name);
+    }
+    Child again({"--data-dir", data.string(), "--cloud-database", connection, "--speed", "1",
+                 "--run-for", "8"},
+                errFile(name + "-again"), kArrivalHostEnvironment);
+    ASSERT_EQ(again.finish(), 0) << again.output() << errText(name + "-again");
+    ASSERT_EQ(liveRecords("CD_RoutePoint"), rows(store(data), "RoutePoint"));
+    ASSERT_EQ(previewLines(again).size(), 2u) << again.output();  // the app's and the group's
+  }
+
+  /// Live records of a type on the server.
+  long long liveRecords(const std::string& type) {
+    auto changes = records().fetchChanges(platform::kMirrorZone, 0, 1000000);
+    EXPECT_TRUE(changes);
+    long long live = 0;
+    for (const auto& r : changes->records) live += (!r.deleted && r.recordType == type) ? 1 : 0;
+    return live;
+  }
+
+  /// Deletes every record on the server as another install's mirror does when its user deletes
+  /// the trip there.
+  void deleteOnAnotherInstall() {
+    auto changes = records().fetchChanges(platform::kMirrorZone, 0, 1000000);
+    ASSERT_TRUE(changes);
+    std::vector<platform::RecordSave> saves;
+    for (auto record : changes->records) {
+      if (record.deleted) continue;
+      record.deleted = true;
+      record.modifiedByDevice = "another-install";
+      record.modificationDate = platform::Date{record.modificationDate.sinceReferenceDate + 60};
+      saves.push_back({record, record.changeTag, false});
+    }
+    ASSERT_FALSE(saves.empty());
+    auto saved = records().saveRecords(saves);
+    ASSERT_TRUE(saved) << saved.error().localizedDescription;
+    for (const auto& answer : saved.value()) ASSERT_TRUE(answer.saved) << answer.recordName;
+  }
+
+  platform::CloudRecordStore& records() {
+    if (!records_) {
+      records_ = std::make_unique<platform::CloudRecordStore>(
+          platform::pg::ConnectionString::parse(connection).value());
+    }
+    return *records_;
+  }
+
+  std::string connection;
+
+ private:
+  platform::testing::PostgresTestServer* server_ = nullptr;
+  std::unique_ptr<platform::CloudRecordStore> records_;
+  platform::files::ScratchDirectory scratch_{"korvane-arrivals"};
+  const std::filesystem::path& folder_ = scratch_.path();
+};
+
+TEST_F(KorvaneCloudArrivalsTest, ATripOnTheServerBeforeLaunchIsListedAndInTheWidgets) {
+  const auto a = install("a");
+  ASSERT_NO_FATAL_FAILURE(recordAndSend(a, "a"));
+  const auto recorded = widgets(a).lastTrip();
+  ASSERT_TRUE(recorded);
+
+  const auto b = install("b");
+  Child fresh({"--data-dir", b.string(), "--cloud-database", connection, "--consent", "--answer",
+               "Action__Accept", "--speed", "1", "--run-for", "10"},
+              errFile("b"), kArrivalHostEnvironment);
+  ASSERT_EQ(fresh.finish(), 0) << fresh.output() << errText("b");
+  EXPECT_TRUE(fresh.saw("saved 1 ")) << fresh.output();
+  EXPECT_EQ(rows(store(b), "RoutePoint"), rows(store(a), "RoutePoint"));
+  const auto statistics = widgets(b).statistics();
+  ASSERT_TRUE(statistics);
+  EXPECT_EQ(statistics->rides, 1);
+  const auto trip = widgets(b).lastTrip();
+  ASSERT_TRUE(trip) << "the arrived trip never reached the widgets";
+  EXPECT_EQ(trip->name, recorded->name);
+  EXPECT_EQ(trip->timeSummary, recorded->timeSummary);
+  EXPECT_FALSE(trip->graphData.points.empty());
+}
+
+TEST_F(KorvaneCloudArrivalsTest, ADeletionElsewhereTakesTheTripPreviewsAndWidgetEntryAlong) {
+  const auto b = install("b");
+  ASSERT_NO_FATAL_FAILURE(recordAndSend(b, "b"));
+  ASSERT_TRUE(widgets(b).lastTrip());
+
+  Child running(
+      {"--data-dir", b.string(), "--cloud-database", connection, "--verbose", "--run-for", "120"},
+      errFile("b-running"), kArrivalHostEnvironment);
+  ASSERT_TRUE(running.waitFor("launched")) << errText("b-running");
+  // The listener is in place once the catch-up at launch has run; a push follows the deletion.
+  deleteOnAnotherInstall();
+  ASSERT_TRUE(running.waitFor("remote-notification")) << running.output();
+  running.terminate();
+  EXPECT_EQ(running.finish(), 0);
+
+  EXPECT_TRUE(running.saw("saved 0 ")) << running.output();
+  EXPECT_EQ(previewLines(running), std::vector<std::string>{}) << "pictures left behind";
+  EXPECT_EQ(rows(store(b), "RouteInfo"), 0);
+  EXPECT_EQ(rows(store(b), "RoutePoint"), 0);
+  EXPECT_FALSE(widgets(b).lastTrip());
+  EXPECT_EQ(widgets(b).statistics()->rides, 0);
+}
+
+TEST_F(KorvaneCloudArrivalsTest, ADeletionWhileTheHostWasNotRunningLeavesNoPreviewBehind) {
+  const auto b = install("b");
+  ASSERT_NO_FATAL_FAILURE(recordAndSend(b, "b"));
+  ASSERT_TRUE(widgets(b).lastTrip());
+
+  deleteOnAnotherInstall();
+  Child relaunched(
+      {"--data-dir", b.string(), "--cloud-database", connection, "--speed", "1", "--run-for", "10"},
+      errFile("b-relaunched"), kArrivalHostEnvironment);
+  ASSERT_EQ(relaunched.finish(), 0) << relaunched.output() << errText("b-relaunched");
+  EXPECT_TRUE(relaunched.saw("saved 0 ")) << relaunched.output();
+  EXPECT_EQ(previewLines(relaunched), std::vector<std::string>{}) << "pictures left behind";
+  EXPECT_EQ(rows(store(b), "RoutePoint"), 0);
+  EXPECT_FALSE(widgets(b).lastTrip());
+  EXPECT_EQ(widgets(b).statistics()->rides, 0);
+}
+
+}  // namespace
