@@ -1,17 +1,23 @@
-// The cloud mirror against the plainest libpq program doing the same rows.
+// The cloud mirror against the plainest fast libpq program loading the same rows, at 10,000,
+// 100,000 and 1,000,000 points.
 //
-// Export: a saved trip of 10,000 points in a mirrored trip store, sent to the private cloud
-// database by the mirror (history read, records made, batches saved with their change checks).
+// Export: a saved trip of N points in a mirrored trip store, sent to the private cloud database
+// by the mirror (history read, records made, batches saved with their change checks).
 // Import: a second install taking the same trip in (pages fetched, rows written to its store).
-// Bare: one libpq connection inserting the same 10,000 rows (the same typed JSON fields) with a
-// prepared statement in one transaction. Both run against a throwaway server of their own on a
-// Unix socket; the bare benchmark runs first and ours report "x_bare", how many times slower.
+// Bare: one libpq connection loading N rows of the same typed JSON fields with COPY in one
+// transaction into a table keyed like the records. Everything runs against a throwaway server of
+// its own on a Unix socket; the bare benchmark of each size runs first, and the mirror's report
+// "x_copy", how many times the bare program's time theirs is, and "us_per_point", which stays
+// the same across sizes when the work grows with the rows alone.
 
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
 
+#include <charconv>
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <map>
 
 #include "app/storage/core_data_provider.hpp"
 #include "app/storage/core_data_storage.hpp"
@@ -25,8 +31,7 @@
 
 namespace {
 
-constexpr int kPoints = 10000;
-double bareRate = 0;  // points per second, set by the bare benchmark that runs first
+std::map<std::int64_t, double> bareSeconds;  // by points, set by the bare benchmark of that size
 
 platform::testing::PostgresTestServer& server() {
   static std::unique_ptr<platform::testing::PostgresTestServer> instance = [] {
@@ -38,12 +43,13 @@ platform::testing::PostgresTestServer& server() {
   return *instance;
 }
 
-trellium::RoutePtr trip() {
+trellium::RoutePtr trip(std::int64_t count) {
   std::vector<trellium::LocationPointPtr> points;
-  for (int i = 0; i < kPoints; ++i) {
+  points.reserve(static_cast<std::size_t>(count));
+  for (std::int64_t i = 0; i < count; ++i) {
     points.push_back(std::make_shared<trellium::LocationPoint>(
         trellium::PointType::moving(), 1000.0 + i, 3.0, 4.0, 5.0 + (i % 7), 100.0 + (i % 13),
-        platform::Coordinate2D{48.0 + i * 1e-5, 11.0 + i * 1e-5}, 0.0));
+        platform::Coordinate2D{48.0 + i * 1e-7, 11.0 + i * 1e-7}, 0.0));
   }
   auto route = std::make_shared<trellium::Route>(
       std::make_shared<trellium::LocationPointCalculator>(), trellium::RouteAdditionalInfo(),
@@ -90,9 +96,9 @@ struct Install {
     storage.reset();
     provider.reset();
   }
-  /// Stores the 10,000-point trip, as the saved-routes service does.
-  void saveTrip() {
-    auto route = trip();
+  /// Stores a trip of `points` points, as the saved-routes service does.
+  void saveTrip(std::int64_t points) {
+    auto route = trip(points);
     storage->savePoints(route->locationPointsArray(), route->routeID());
     storage->saveRoute(*route);
     provider->waitUntilWritesFinished();
@@ -106,37 +112,86 @@ struct Install {
   }
 };
 
-void report(benchmark::State& state, double seconds, double* keep) {
-  const double rate = kPoints / seconds;
-  state.counters["points_per_second"] = rate;
-  if (keep) *keep = rate;
-  if (!keep && bareRate > 0) state.counters["x_bare"] = bareRate / rate;
-}
-
 double since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_BareLibpqInsertOneTransaction(benchmark::State& state) {
+void report(benchmark::State& state, double seconds) {
+  const auto points = state.range(0);
+  state.SetIterationTime(seconds);
+  state.counters["points_per_second"] = static_cast<double>(points) / seconds;
+  state.counters["us_per_point"] = seconds * 1e6 / static_cast<double>(points);
+  if (auto bare = bareSeconds.find(points); bare != bareSeconds.end()) {
+    state.counters["x_copy"] = seconds / bare->second;
+  }
+}
+
+void run(PGconn* c, const char* sql) {
+  PGresult* r = PQexec(c, sql);
+  if (PQresultStatus(r) != PGRES_COMMAND_OK) platform::fatalError(PQerrorMessage(c));
+  PQclear(r);
+}
+
+void appendNumber(std::string& out, double value) {
+  char text[32];
+  auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  out.append(text, end);
+}
+
+/// The point's record as one COPY line: the same nine typed fields the mirror sends.
+void appendBareRow(std::string& out, std::int64_t i) {
+  out += "p";
+  out += std::to_string(i);
+  out += "\tCD_RoutePoint\t{\"CD_routeInfo\": {\"int\": 1000}, \"CD_timestamp\": {\"date\": ";
+  appendNumber(out, 1000.0 + static_cast<double>(i));
+  out += "}, \"CD_pointType\": {\"int\": 0}, \"CD_speed\": {\"double\": ";
+  appendNumber(out, 5.0 + static_cast<double>(i % 7));
+  out += "}, \"CD_latitude\": {\"double\": ";
+  appendNumber(out, 48.0 + static_cast<double>(i) * 1e-7);
+  out += "}, \"CD_longitude\": {\"double\": ";
+  appendNumber(out, 11.0 + static_cast<double>(i) * 1e-7);
+  out += "}, \"CD_altitude\": {\"double\": ";
+  appendNumber(out, 100.0 + static_cast<double>(i % 13));
+  out += "}, \"CD_horizontalAccuracy\": {\"double\": 4}, \"CD_verticalAccuracy\": {\"double\": 3}}";
+  out += "\t2001-01-01 00:16:40+00\tbare\tf\t";
+  out += std::to_string(i + 1);
+  out += '\n';
+}
+
+void BM_BareLibpqCopyOneTransaction(benchmark::State& state) {
+  const std::int64_t points = state.range(0);
   for (auto _ : state) {
     auto account = server().createAccount("bare");
-    auto target = platform::pg::ConnectionString::parse(account.connectionString).value();
-    auto c = std::move(platform::pg::PgConnection::connect(target).value());
-    (void)c->execute(
-        "CREATE TABLE points (name text PRIMARY KEY, type text, fields jsonb, modified "
-        "timestamptz, device text, seq bigint)");
-    const std::string insert =
-        "INSERT INTO points VALUES ($1, 'CD_RoutePoint', $2::jsonb, now(), 'bare', $3::bigint)";
+    PGconn* c = PQconnectdb(account.connectionString.c_str());
+    if (PQstatus(c) != CONNECTION_OK) platform::fatalError(PQerrorMessage(c));
+    run(c,
+        "CREATE TABLE points (name text PRIMARY KEY, type text NOT NULL, fields jsonb NOT NULL, "
+        "modified timestamptz NOT NULL, device text NOT NULL, deleted boolean NOT NULL, "
+        "seq bigint NOT NULL)");
     auto start = std::chrono::steady_clock::now();
-    (void)c->execute("BEGIN");
-    for (int i = 0; i < kPoints; ++i) {
-      const std::string fields = "{\"CD_routeInfo\":{\"int\":1000},\"CD_timestamp\":{\"date\":" +
-                                 std::to_string(1000.0 + i) + "},\"CD_latitude\":{\"double\":" +
-                                 std::to_string(48.0 + i * 1e-5) + "}}";
-      (void)c->query(insert, {"p" + std::to_string(i), fields, std::to_string(i)});
+    run(c, "BEGIN");
+    PGresult* copy = PQexec(c, "COPY points FROM STDIN");
+    if (PQresultStatus(copy) != PGRES_COPY_IN) platform::fatalError(PQerrorMessage(c));
+    PQclear(copy);
+    std::string chunk;
+    for (std::int64_t i = 0; i < points; ++i) {
+      appendBareRow(chunk, i);
+      if (chunk.size() > (1 << 16) || i + 1 == points) {
+        if (PQputCopyData(c, chunk.data(), static_cast<int>(chunk.size())) != 1)
+          platform::fatalError(PQerrorMessage(c));
+        chunk.clear();
+      }
     }
-    (void)c->execute("COMMIT");
-    report(state, since(start), &bareRate);
+    PQputCopyEnd(c, nullptr);
+    PGresult* copied = PQgetResult(c);
+    if (PQresultStatus(copied) != PGRES_COMMAND_OK) platform::fatalError(PQerrorMessage(c));
+    PQclear(copied);
+    while (PGresult* rest = PQgetResult(c)) PQclear(rest);
+    run(c, "COMMIT");
+    const double seconds = since(start);
+    PQfinish(c);
+    bareSeconds[points] = seconds;
+    report(state, seconds);
   }
 }
 
@@ -144,10 +199,10 @@ void BM_MirrorExport(benchmark::State& state) {
   for (auto _ : state) {
     auto account = server().createAccount("export");
     Install a(account.connectionString);
-    a.saveTrip();
+    a.saveTrip(state.range(0));
     auto start = std::chrono::steady_clock::now();
     a.sync();
-    report(state, since(start), nullptr);
+    report(state, since(start));
   }
 }
 
@@ -156,17 +211,24 @@ void BM_MirrorImport(benchmark::State& state) {
     auto account = server().createAccount("import");
     {
       Install a(account.connectionString);
-      a.saveTrip();
+      a.saveTrip(state.range(0));
       a.sync();
     }
     auto start = std::chrono::steady_clock::now();
     Install b(account.connectionString);  // loads, then takes the trip in
-    report(state, since(start), nullptr);
+    report(state, since(start));
   }
 }
 
-BENCHMARK(BM_BareLibpqInsertOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_MirrorExport)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_MirrorImport)->Unit(benchmark::kMillisecond)->Iterations(3);
+// One iteration each: a million points is minutes of work for a mirror that grows faster than
+// its rows, and the sizes themselves show whether it does.
+void sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Iterations(1)->UseManualTime();
+  b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_BareLibpqCopyOneTransaction)->Apply(sizes);
+BENCHMARK(BM_MirrorExport)->Apply(sizes);
+BENCHMARK(BM_MirrorImport)->Apply(sizes);
 
 }  // namespace

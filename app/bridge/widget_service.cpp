@@ -142,6 +142,10 @@ void WidgetService::savedRoutesDidRemove() {
   update();
 }
 
+void WidgetService::savedRoutesDidMerge() {
+  update();
+}
+
 void WidgetService::savedRoutesDidRenderPreview(const trellium::RoutePtr& route) {
   if (!isNewest(route)) return;
   for (const auto& provider : repository_.widgetProviders()) provider->reload();

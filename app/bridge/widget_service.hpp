@@ -16,6 +16,8 @@
 //     never lost; a trip not yet in the store is sent as its list entry.
 //  5. Its preview URL names the group's copy; a missing copy is made from the private one
 //     first, and the URL is sent whether or not the file exists yet.
+//  6. A merge of the saved list (trips or points that arrived or went through the cloud mirror)
+//     refreshes everything, as a removal does: the totals and the last trip follow at once.
 // Everything runs on the main thread; there is no lock.
 
 #include <cstdint>
@@ -84,6 +86,7 @@ class WidgetService final : public IWidgetService,
   void savedRoutesDidUpdate(const trellium::RoutePtr& route) override;
   void savedRoutesDidRemove() override;
   void savedRoutesDidRenderPreview(const trellium::RoutePtr& route) override;
+  void savedRoutesDidMerge() override;
 
  private:
   /// The newest saved trip; null when there is none.

@@ -112,6 +112,7 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
       RoutePreviewsHelper::previewSize(application.device().isPhone(), screen.size), screenScale);
   auto routesService = SavedRoutesService::create(savedStorage, provider, savedPoints, previews,
                                                   analytics, logger, mainLoop);
+  routesService->observeRemoteChanges(notifications);
   // 13. The recorder over the crash-recovery storage.
   auto recorder = RouteRecorder::create(routesService, interruptedStorage, locationService, logger,
                                         notifications, mainLoop);

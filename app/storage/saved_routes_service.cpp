@@ -1,6 +1,8 @@
 #include "app/storage/saved_routes_service.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <mutex>
 #include <string>
 #include <unordered_set>
@@ -27,6 +29,27 @@ void sortNewestFirst(std::vector<RoutePtr>& routes) {
   std::stable_sort(routes.begin(), routes.end(), [](const RoutePtr& a, const RoutePtr& b) {
     return a->creationTime() > b->creationTime();
   });
+}
+
+// Whether two lists show the same trips with the same names and stored figures, in the same
+// order. The store keeps stopped and travelled time (not the paused time), and a time read back
+// may differ from the one written in its last bits.
+bool sameHeaders(const std::vector<RoutePtr>& a, const std::vector<RoutePtr>& b) {
+  auto close = [](double x, double y) { return std::abs(x - y) <= 1e-6 * (1 + std::abs(x)); };
+  auto same = [&](const RoutePtr& x, const RoutePtr& y) {
+    const trellium::RouteTimeInfo& tx = *x->timeInfo();
+    const trellium::RouteTimeInfo& ty = *y->timeInfo();
+    return x->routeID() == y->routeID() && x->name() == y->name() &&
+           x->additionalInfo() == y->additionalInfo() &&
+           close(tx.travelledTime(), ty.travelledTime()) && close(tx.stoppedTime, ty.stoppedTime);
+  };
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), same);
+}
+
+std::unordered_set<std::uint64_t> identifiersOf(const std::vector<RoutePtr>& routes) {
+  std::unordered_set<std::uint64_t> identifiers;
+  for (const auto& route : routes) identifiers.insert(route->routeID());
+  return identifiers;
 }
 
 }  // namespace
@@ -73,16 +96,75 @@ SavedRoutesService::SavedRoutesService(Passkey, std::shared_ptr<LocalStorage> st
 
 void SavedRoutesService::updateRoutes() {
   platform::assertMainThread();
+  if (!rereadRoutes()) return;
+  observers_.forEach([](SavedRoutesServiceObserver& o) { o.savedRoutesDidMerge(); });
+}
+
+bool SavedRoutesService::rereadRoutes() {
+  const std::vector<RoutePtr> previous = routes_;
   auto fetched = storage_->fetchAllRoutes();
   if (!fetched) {
     // The list on screen stays: an unreadable store is not an empty trip log.
     if (!fetchFailureLogged_) log(trellium::LogPriority::error, "could not read the saved trips");
     fetchFailureLogged_ = true;
   } else {
-    routes_ = std::move(*fetched);
+    routes_ = withUnsavedEntries(std::move(*fetched), previous);
     fetchFailureLogged_ = false;
+    // A listed trip the store no longer holds was deleted through the mirror; it leaves as a
+    // local removal does, preview files and all.
+    const auto stored = identifiersOf(routes_);
+    std::vector<RoutePtr> gone;
+    for (const auto& route : previous) {
+      if (!stored.contains(route->routeID())) gone.push_back(route);
+    }
+    if (!gone.empty() && dbProvider_->isLoaded()) startBackgroundRemoving(std::move(gone));
   }
   removeDeletedRoutes();
+  if (sameHeaders(previous, routes_)) return false;
+  updateStatistics();
+  return true;
+}
+
+std::vector<RoutePtr> SavedRoutesService::withUnsavedEntries(std::vector<RoutePtr> fetched,
+                                                             const std::vector<RoutePtr>& listed) {
+  if (unsavedHeaders_.empty()) return fetched;
+  // The list leads: an entry whose header is still on its way to the store stays as listed.
+  std::erase_if(fetched,
+                [&](const RoutePtr& route) { return unsavedHeaders_.contains(route->routeID()); });
+  for (const auto& route : listed) {
+    if (unsavedHeaders_.contains(route->routeID())) fetched.push_back(route);
+  }
+  sortNewestFirst(fetched);
+  return fetched;
+}
+
+void SavedRoutesService::headerWritten(std::uint64_t routeID) {
+  auto pending = unsavedHeaders_.find(routeID);
+  if (pending != unsavedHeaders_.end() && --pending->second == 0) unsavedHeaders_.erase(pending);
+}
+
+void SavedRoutesService::observeRemoteChanges(platform::NotificationCenter& center) {
+  std::weak_ptr<SavedRoutesService> weak = weak_from_this();
+  platform::RunLoop* loop = &mainLoop_;
+  remoteChanges_ =
+      center.addObserver(platform::kPersistentStoreRemoteChangeNotification,
+                         [weak, loop, queued = mergeQueued_](const platform::Notification&) {
+                           // On the mirror's thread, once per imported page: one re-read serves a
+                           // burst of them.
+                           if (queued->exchange(true)) return;
+                           loop->post([weak, queued] {
+                             queued->store(false);
+                             if (auto self = weak.lock()) self->mergeRemoteChanges();
+                           });
+                         });
+}
+
+void SavedRoutesService::mergeRemoteChanges() {
+  platform::assertMainThread();
+  if (!dbProvider_->isLoaded()) return;
+  rereadRoutes();
+  // Told even when the headers are unchanged: a page may have brought a listed trip's points.
+  observers_.forEach([](SavedRoutesServiceObserver& o) { o.savedRoutesDidMerge(); });
 }
 
 void SavedRoutesService::reloadRoutes() {
@@ -92,8 +174,36 @@ void SavedRoutesService::reloadRoutes() {
   platform::RunLoop* loop = &mainLoop_;
   previewsHelper_->loadAllPreviews([weak, loop](RoutePreviews previews) {
     loop->post([weak, previews = std::move(previews)]() mutable {
-      if (auto self = weak.lock()) self->previews_.replaceAll(std::move(previews));
+      auto self = weak.lock();
+      if (!self) return;
+      self->removeUnlistedPreviews(previews);
+      self->previews_.replaceAll(std::move(previews));
     });
+  });
+}
+
+void SavedRoutesService::removeUnlistedPreviews(RoutePreviews& previews) {
+  // Only against a list read from a loaded store: a list that could not be read proves nothing.
+  if (fetchFailureLogged_ || !dbProvider_->isLoaded()) return;
+  std::unordered_set<std::string> listed;
+  for (const auto& route : routes_) listed.insert(identifierText(route->routeID()));
+  std::vector<std::uint64_t> unlisted;
+  for (auto it = previews.begin(); it != previews.end();) {
+    if (listed.contains(it->first)) {
+      ++it;
+      continue;
+    }
+    // A trip deleted elsewhere while this install was not running left its pictures behind.
+    std::uint64_t routeID = 0;
+    if (std::from_chars(it->first.data(), it->first.data() + it->first.size(), routeID).ec ==
+        std::errc()) {
+      unlisted.push_back(routeID);
+    }
+    it = previews.erase(it);
+  }
+  if (unlisted.empty()) return;
+  background_([helper = previewsHelper_, unlisted = std::move(unlisted)] {
+    for (auto routeID : unlisted) helper->deletePreview(routeID);
   });
 }
 
@@ -169,7 +279,16 @@ void SavedRoutesService::storeHeader(const RoutePtr& route, LocalStorage::Stored
   auto listed = std::find_if(routes_.begin(), routes_.end(), [&](const RoutePtr& entry) {
     return entry->routeID() == route->routeID();
   });
-  storage_->saveRoute(*route, std::move(stored));
+  ++unsavedHeaders_[route->routeID()];
+  std::weak_ptr<SavedRoutesService> weak = weak_from_this();
+  platform::RunLoop* loop = &mainLoop_;
+  storage_->saveRoute(
+      *route, [weak, loop, routeID = route->routeID(), stored = std::move(stored)](bool written) {
+        if (stored) stored(written);
+        loop->post([weak, routeID] {
+          if (auto self = weak.lock()) self->headerWritten(routeID);
+        });
+      });
   if (listed != routes_.end()) {
     *listed = std::move(copy);
     return;

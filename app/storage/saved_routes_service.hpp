@@ -19,13 +19,22 @@
 //     applies its results on the main thread.
 //  5. A preview rendered again replaces the cached bytes and image: previewImage() never answers
 //     a picture older than the last one rendered or loaded.
+//  6. A re-read keeps the entries whose header write has not run yet as listed, and a listed trip
+//     that is no longer in the store (the mirror deleted it: another install removed it) goes
+//     through the same deletion as a local removal, preview files and cached picture included.
+//     Preview files of trips that are not listed when the previews load are removed too (a trip
+//     deleted elsewhere while the app was not running).
+//  7. Changes the mirror took in from the cloud reach the list and the observers
+//     (savedRoutesDidMerge()) on the main thread, one re-read per burst of imported pages.
 //
 // Threads: every public operation runs on the main thread; the background removal runs on the
 // injected background executor and only queues writes; deletion completions run on the store's
 // write queue.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "app/core/saved_routes_service_analytics.hpp"
@@ -36,6 +45,7 @@
 #include "app/storage/route_preview_cache.hpp"
 #include "app/storage/saved_routes_service_observer.hpp"
 #include "app/storage/saved_routes_service_previews.hpp"
+#include "platform/foundation/notification_center.hpp"
 #include "platform/foundation/run_loop.hpp"
 #include "platform/store/persistent_container.hpp"
 #include "tracking/log_writer.hpp"
@@ -50,7 +60,8 @@ class ISavedRoutesService {
   /// Saved trips without points, newest first.
   virtual const std::vector<trellium::RoutePtr>& routes() const = 0;
   /// Re-reads the list from the store and drops tombstoned trips; a failed read keeps the
-  /// current list (and is logged once until a read succeeds).
+  /// current list (and is logged once until a read succeeds). Observers hear
+  /// savedRoutesDidMerge() when the list changed.
   virtual void updateRoutes() = 0;
   /// updateRoutes(), then reloads every preview image.
   virtual void reloadRoutes() = 0;
@@ -114,6 +125,10 @@ class SavedRoutesService final : public ISavedRoutesService,
 
   /// Queues the deletion of each route (very low priority). Runs on the background executor.
   void performBackgroundRemoving(const std::vector<trellium::RoutePtr>& routes);
+  /// Follows the store's remote-change notices (kPersistentStoreRemoteChangeNotification, posted
+  /// by the mirror on its thread after each imported page): once the store has loaded, the list
+  /// is read again on the main thread and every observer hears savedRoutesDidMerge().
+  void observeRemoteChanges(platform::NotificationCenter& center);
 
   /// The previews in memory, for measuring what they hold.
   const RoutePreviewCache& previewCache() const { return previews_; }
@@ -125,6 +140,15 @@ class SavedRoutesService final : public ISavedRoutesService,
   static constexpr std::size_t kDecodedPreviewCapacity = 24;
 
  private:
+  /// updateRoutes() without telling anyone; answers whether the list changed.
+  bool rereadRoutes();
+  void mergeRemoteChanges();
+  /// `fetched` with the entries of `listed` whose header write has not run yet, as listed.
+  std::vector<trellium::RoutePtr> withUnsavedEntries(std::vector<trellium::RoutePtr> fetched,
+                                                     const std::vector<trellium::RoutePtr>& listed);
+  void headerWritten(std::uint64_t routeID);
+  // Drops from `previews`, and deletes the files of, the trips that are not listed.
+  void removeUnlistedPreviews(RoutePreviews& previews);
   void storeHeader(const trellium::RoutePtr& route, LocalStorage::Stored stored = {});
   // One write (normal priority): deletes the stored points of the route's identifier and
   // inserts the route's points. Nothing for a route without points.
@@ -155,6 +179,11 @@ class SavedRoutesService final : public ISavedRoutesService,
   std::vector<trellium::RoutePtr> routes_;  // header-only, newest first
   WeakObserverList<SavedRoutesServiceObserver> observers_;
   bool fetchFailureLogged_ = false;  // until the next read that succeeds
+  std::unordered_map<std::uint64_t, int> unsavedHeaders_;  // header writes queued, not yet run
+  platform::ObserverToken remoteChanges_;
+  // Set while a re-read for remote changes waits on the main loop; pages arriving meanwhile
+  // need no other.
+  std::shared_ptr<std::atomic<bool>> mergeQueued_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace korvane

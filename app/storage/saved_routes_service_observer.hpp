@@ -1,6 +1,8 @@
 #pragma once
 
-// The saved-routes service's observer interface.
+// The saved-routes service's observer interface, and a listener that hears only merges.
+
+#include <functional>
 
 #include "tracking/route.hpp"
 
@@ -18,6 +20,24 @@ class SavedRoutesServiceObserver {
   virtual void savedRoutesDidRemove() = 0;
   /// A preview image was rendered and cached for `route`.
   virtual void savedRoutesDidRenderPreview(const trellium::RoutePtr& route) = 0;
+  /// The list was read again from the store and may have changed under the observer: trips
+  /// arrived, changed or went through the cloud mirror (another install), or points of a listed
+  /// trip arrived.
+  virtual void savedRoutesDidMerge() {}
+};
+
+/// For screens that only follow the list: calls `onMerge` after each merge and each removal.
+class SavedRoutesMergeListener final : public SavedRoutesServiceObserver {
+ public:
+  explicit SavedRoutesMergeListener(std::function<void()> onMerge) : onMerge_(std::move(onMerge)) {}
+  void savedRoutesDidAdd(const trellium::RoutePtr&) override {}
+  void savedRoutesDidUpdate(const trellium::RoutePtr&) override {}
+  void savedRoutesDidRemove() override { onMerge_(); }
+  void savedRoutesDidRenderPreview(const trellium::RoutePtr&) override {}
+  void savedRoutesDidMerge() override { onMerge_(); }
+
+ private:
+  std::function<void()> onMerge_;
 };
 
 }  // namespace korvane

@@ -1,5 +1,6 @@
 #include "platform/cloud/cloud_record_store.hpp"
 
+#include <charconv>
 #include <map>
 
 #include "platform/cloud/cloud_schema.hpp"
@@ -22,14 +23,22 @@ constexpr const char* kAdvanceOwner =
     "UPDATE korvane_cloud.owner_state SET last_change = last_change + $1::bigint "
     "WHERE owner = current_user RETURNING last_change";
 
+// A batch reaches the server by COPY into this session's staging table (COPY cannot write a
+// table with row-level security itself), emptied by every commit.
+constexpr const char* kMakeStaging =
+    "CREATE TEMP TABLE IF NOT EXISTS korvane_batch (ord bigint, zone text, name text, type text, "
+    "fields jsonb, modified float8, device text, deleted boolean) ON COMMIT DELETE ROWS";
+
+constexpr const char* kCopyBatch =
+    "COPY pg_temp.korvane_batch (ord, zone, name, type, fields, modified, device, deleted) "
+    "FROM STDIN";
+
 constexpr const char* kWriteBatch =
     "INSERT INTO korvane_cloud.records AS r (zone, record_name, record_type, fields, created_at, "
     "modified_at, change_tag, modified_by, deleted, change_seq) "
     "SELECT b.zone, b.name, b.type, b.fields, to_timestamp(b.modified + 978307200), "
     "to_timestamp(b.modified + 978307200), gen_random_uuid()::text, b.device, b.deleted, "
-    "$2::bigint + b.ord "
-    "FROM jsonb_to_recordset($1::jsonb) AS b(ord bigint, zone text, name text, type text, "
-    "fields jsonb, modified float8, device text, deleted boolean) "
+    "$1::bigint + b.ord FROM pg_temp.korvane_batch b "
     "ON CONFLICT (owner, zone, record_name) DO UPDATE SET record_type = EXCLUDED.record_type, "
     "fields = EXCLUDED.fields, modified_at = EXCLUDED.modified_at, "
     "change_tag = EXCLUDED.change_tag, modified_by = EXCLUDED.modified_by, "
@@ -68,6 +77,48 @@ CloudResult<std::vector<CloudRecord>> recordsFromRows(const pg::PgResult& rows) 
   return records;
 }
 
+/// Appends `text` as one column of COPY's text form.
+void appendCopyText(std::string& out, std::string_view text) {
+  for (char c : text) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += c;
+    }
+  }
+}
+
+/// One staged row: ord, zone, name, type, fields, modified, device, deleted.
+void appendStagedRow(std::string& out, std::int64_t ord, const CloudRecord& record) {
+  out += std::to_string(ord);
+  for (const std::string* column : {&record.zone, &record.recordName, &record.recordType}) {
+    out += '\t';
+    appendCopyText(out, *column);
+  }
+  out += '\t';
+  appendCopyText(out, record.deleted ? std::string("{}") : json::dump(encodeFields(record.fields)));
+  out += '\t';
+  char modified[32];
+  auto end = std::to_chars(modified, modified + sizeof modified,
+                           record.modificationDate.sinceReferenceDate)
+                 .ptr;
+  out.append(modified, end);
+  out += '\t';
+  appendCopyText(out, record.modifiedByDevice);
+  out += record.deleted ? "\tt\n" : "\tf\n";
+}
+
 /// The postgres text form of an array of texts, each element quoted.
 std::string textArray(const std::vector<std::string>& items) {
   std::string out = "{";
@@ -93,6 +144,7 @@ CloudResult<pg::PgConnection*> CloudRecordStore::connection() {
   auto connected = pg::PgConnection::connect(target_);
   if (!connected) return connected.error();
   if (auto error = cloud_schema::ensure(*connected.value())) return *error;
+  if (auto staging = connected.value()->execute(kMakeStaging); !staging) return staging.error();
   connection_ = std::move(connected.value());
   return connection_.get();
 }
@@ -133,9 +185,15 @@ CloudResult<std::vector<RecordSaveResult>> CloudRecordStore::saveRecords(
     for (const auto& [name, index] : lastIndex) names.push_back(name);
     std::map<std::string, CloudRecord> server;
     if (!names.empty()) {
-      auto found = c.query(std::string("SELECT ") + kServerRecordColumns +
+      // One look-up in the key per name (the limit keeps the planner from flattening the
+      // lateral join): with "record_name = ANY(array)", or a plain join, the server went through
+      // every record of the zone for each batch, and a batch cost as much as the records
+      // already stored.
+      auto found = c.query(std::string("SELECT r.* FROM unnest($2::text[]) AS n(name), LATERAL "
+                                       "(SELECT ") +
+                               kServerRecordColumns +
                                " FROM korvane_cloud.records WHERE owner = current_user AND "
-                               "zone = $1 AND record_name = ANY($2::text[])",
+                               "zone = $1 AND record_name = n.name LIMIT 1) AS r",
                            {std::string(batch.front().record.zone), textArray(names)});
       if (!found) return found.error();
       auto records = recordsFromRows(found.value());
@@ -144,7 +202,8 @@ CloudResult<std::vector<RecordSaveResult>> CloudRecordStore::saveRecords(
     }
 
     std::vector<RecordSaveResult> results(batch.size());
-    json::Json rows = json::Json::array();
+    std::string staged;
+    std::int64_t rows = 0;
     std::map<std::string, std::size_t> resultIndex;
     for (std::size_t i = 0; i < batch.size(); ++i) {
       const RecordSave& save = batch[i];
@@ -162,21 +221,14 @@ CloudResult<std::vector<RecordSaveResult>> CloudRecordStore::saveRecords(
       }
       resultIndex[save.record.recordName] = i;
       results[i].saved = save.record;
-      rows.push_back({{"ord", static_cast<std::int64_t>(rows.size()) + 1},
-                      {"zone", save.record.zone},
-                      {"name", save.record.recordName},
-                      {"type", save.record.recordType},
-                      {"fields", save.record.deleted ? json::Json::object()
-                                                     : encodeFields(save.record.fields)},
-                      {"modified", save.record.modificationDate.sinceReferenceDate},
-                      {"device", save.record.modifiedByDevice},
-                      {"deleted", save.record.deleted}});
+      appendStagedRow(staged, ++rows, save.record);
     }
-    if (!rows.empty()) {
-      auto advanced = c.query(kAdvanceOwner, {std::to_string(rows.size())});
+    if (rows > 0) {
+      auto advanced = c.query(kAdvanceOwner, {std::to_string(rows)});
       if (!advanced) return advanced.error();
-      const std::int64_t base = advanced->int64(0, 0) - static_cast<std::int64_t>(rows.size());
-      auto written = c.query(kWriteBatch, {json::dump(rows), std::to_string(base)});
+      const std::int64_t base = advanced->int64(0, 0) - rows;
+      if (auto error = c.copyIn(kCopyBatch, staged)) return *error;
+      auto written = c.query(kWriteBatch, {std::to_string(base)});
       if (!written) return written.error();
       for (int row = 0; row < written->rows(); ++row) {
         CloudRecord& saved = *results[resultIndex.at(written->text(row, 0))].saved;
@@ -193,23 +245,37 @@ CloudResult<std::vector<RecordSaveResult>> CloudRecordStore::saveRecords(
 }
 
 CloudResult<RecordChanges> CloudRecordStore::fetchChanges(const std::string& zone,
-                                                          std::int64_t sinceToken, int limit) {
+                                                          std::int64_t sinceToken, int limit,
+                                                          const std::optional<std::string>& notBy) {
   std::lock_guard lock(mutex_);  // one user of the connection
   auto run = [&]() -> CloudResult<RecordChanges> {
     auto db = connection();
     if (!db) return db.error();
-    auto rows = db.value()->query(std::string("SELECT ") + kServerRecordColumns +
-                                      " FROM korvane_cloud.records WHERE owner = current_user "
-                                      "AND zone = $1 AND change_seq > $2::bigint "
-                                      "ORDER BY change_seq LIMIT $3::integer",
-                                  {zone, std::to_string(sinceToken), std::to_string(limit)});
+    pg::PgConnection& c = *db.value();
+    // One snapshot for the page and the owner's last change: a page that passes over records
+    // ends its token there, and no change below it can commit later (sequences follow commits).
+    pg::PgTransaction transaction(c);
+    if (auto error = transaction.begin("ISOLATION LEVEL REPEATABLE READ READ ONLY")) return *error;
+    auto rows = c.query(std::string("SELECT ") + kServerRecordColumns +
+                            " FROM korvane_cloud.records WHERE owner = current_user "
+                            "AND zone = $1 AND change_seq > $2::bigint "
+                            "AND modified_by IS DISTINCT FROM $4 "
+                            "ORDER BY change_seq LIMIT $3::integer",
+                        {zone, std::to_string(sinceToken), std::to_string(limit), notBy});
     if (!rows) return rows.error();
     auto records = recordsFromRows(rows.value());
     if (!records) return records.error();
     RecordChanges changes;
     changes.records = std::move(records.value());
-    changes.token = changes.records.empty() ? sinceToken : changes.records.back().changeSequence;
     changes.moreComing = static_cast<int>(changes.records.size()) == limit;
+    changes.token = changes.records.empty() ? sinceToken : changes.records.back().changeSequence;
+    if (!changes.moreComing) {
+      auto last =
+          c.query("SELECT last_change FROM korvane_cloud.owner_state WHERE owner = current_user");
+      if (!last) return last.error();
+      if (last->rows() > 0) changes.token = std::max(changes.token, last->int64(0, 0));
+    }
+    if (auto error = transaction.commit()) return *error;
     return changes;
   };
   return settle(run());

@@ -53,9 +53,12 @@ class CloudRecordStore {
   /// Saves (or, for records marked deleted, deletes) a batch of one zone in one transaction. The
   /// answers come in the order of the batch; a name given twice keeps its last save.
   CloudResult<std::vector<RecordSaveResult>> saveRecords(std::vector<RecordSave> batch);
-  /// Changes of a zone after a server change token (0: from the start), at most `limit`.
+  /// Changes of a zone after a server change token (0: from the start), at most `limit`. With
+  /// `notBy`, the records whose last save came from that device are passed over (the token still
+  /// moves past them): an install need not take back what it sent itself.
   CloudResult<RecordChanges> fetchChanges(const std::string& zone, std::int64_t sinceToken,
-                                          int limit);
+                                          int limit,
+                                          const std::optional<std::string>& notBy = std::nullopt);
   /// A record by name (also a tombstone); none when the server never had it.
   CloudResult<std::optional<CloudRecord>> fetchRecord(const std::string& zone,
                                                       const std::string& recordName);

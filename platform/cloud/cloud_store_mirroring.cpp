@@ -149,15 +149,19 @@ void CloudStoreMirroring::importPage() {
     endPass("Import: " + token.error().description);
     return;
   }
-  auto page = records->fetchChanges(store_->zone, token.value(), options_.pageSize);
+  // What this install sent itself it already holds.
+  auto page =
+      records->fetchChanges(store_->zone, token.value(), options_.pageSize, store_->deviceID);
   if (!page) {
     endPass("Import: " + page.error().localizedDescription);
     return;
   }
-  if (page->records.empty()) {
+  if (page->records.empty() && page->token == token.value()) {
     finishImport(page->token);
     return;
   }
+  // A page of records, or none but a token that passed over this install's own: both are kept
+  // with the store's writes.
   std::weak_ptr<CloudStoreMirroring> weak = weak_from_this();
   auto write = [weak, store = store_, fetched = std::move(page.value())] {
     if (auto self = weak.lock()) self->applyPage(store, fetched);

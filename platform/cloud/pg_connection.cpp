@@ -150,6 +150,33 @@ CloudResult<PgResult> PgConnection::execute(const std::string& sql) {
   return check(PQexec(connection_, sql.c_str()));
 }
 
+std::optional<CloudError> PgConnection::copyIn(const std::string& copyFromStdin,
+                                               std::string_view data) {
+  auto started = PQexec(connection_, copyFromStdin.c_str());
+  if (PQresultStatus(started) != PGRES_COPY_IN) {
+    auto failed = check(started);
+    return failed ? CloudError{CloudError::serverRejected, "COPY did not start"} : failed.error();
+  }
+  PQclear(started);
+  // In pieces: libpq buffers what it is given, and a page of rows need not be copied twice.
+  constexpr std::size_t kPiece = 1 << 20;
+  bool sent = true;
+  for (std::size_t at = 0; sent && at < data.size(); at += kPiece) {
+    const auto piece = data.substr(at, kPiece);
+    sent = PQputCopyData(connection_, piece.data(), static_cast<int>(piece.size())) == 1;
+  }
+  if (PQputCopyEnd(connection_, sent ? nullptr : "the rows could not be sent") != 1 || !sent) {
+    while (pg_result* rest = PQgetResult(connection_)) PQclear(rest);
+    return lastError(nullptr);
+  }
+  std::optional<CloudError> error;
+  while (pg_result* result = PQgetResult(connection_)) {
+    auto checked = check(result);
+    if (!checked && !error) error = checked.error();
+  }
+  return error;
+}
+
 std::string PgConnection::quoteIdentifier(const std::string& name) const {
   char* quoted = PQescapeIdentifier(connection_, name.c_str(), name.size());
   if (!quoted) return "\"\"";
@@ -180,8 +207,8 @@ PgTransaction::~PgTransaction() {
   if (open_ && connection_.isUsable()) (void)connection_.execute("ROLLBACK");
 }
 
-std::optional<CloudError> PgTransaction::begin() {
-  auto result = connection_.execute("BEGIN");
+std::optional<CloudError> PgTransaction::begin(const std::string& mode) {
+  auto result = connection_.execute(mode.empty() ? "BEGIN" : "BEGIN " + mode);
   if (!result) return result.error();
   open_ = true;
   return std::nullopt;

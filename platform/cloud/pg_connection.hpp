@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -85,6 +86,9 @@ class PgConnection {
   CloudResult<PgResult> query(const std::string& sql, const std::vector<Param>& params = {});
   /// Runs program SQL without parameters (transaction control, LISTEN, schema DDL).
   CloudResult<PgResult> execute(const std::string& sql);
+  /// Runs `copyFromStdin` (a "COPY ... FROM STDIN" of program SQL) with `data` in COPY's text
+  /// form: the fastest way rows reach the server.
+  std::optional<CloudError> copyIn(const std::string& copyFromStdin, std::string_view data);
   /// `name` quoted as an SQL identifier by libpq.
   std::string quoteIdentifier(const std::string& name) const;
 
@@ -112,7 +116,8 @@ class PgTransaction {
   PgTransaction(const PgTransaction&) = delete;
   PgTransaction& operator=(const PgTransaction&) = delete;
 
-  std::optional<CloudError> begin();
+  /// `mode`: transaction modes of program text ("ISOLATION LEVEL REPEATABLE READ"), if any.
+  std::optional<CloudError> begin(const std::string& mode = {});
   std::optional<CloudError> commit();
 
  private:

@@ -1,9 +1,13 @@
 // Two korvane hosts (two data folders) share a trip through one private cloud database on the
 // test's own PostgreSQL server; the first ends while it sends the trip and sends the rest when it
-// starts again.
+// starts again. What the mirror brings and takes away reaches the whole app within the run: a
+// trip on the server before a host starts is listed and in the widgets' data when it ends, and a
+// trip deleted by another install leaves the host's list, both of its preview files and the
+// widgets, whether the host is running at the time or starts later.
 
 #include <gtest/gtest.h>
 
+#include "app/bridge/shared/app_group_defaults_storage.hpp"
 #include "platform/cloud/cloud_record_store.hpp"
 #include "platform/cloud/testing/postgres_test_server.hpp"
 #include "platform/foundation/files.hpp"
@@ -104,6 +108,122 @@ TEST_F(KorvaneCloudTest, ATripRecordedOnOneHostReachesTheOtherExactlyOnce) {
   receiver.terminate();
   EXPECT_EQ(receiver.finish(), 0);
   EXPECT_NE(errText(errFile("b")).find("CloudKit database changed"), std::string::npos);
+}
+
+/// The same two hosts, with what the widgets and the preview folders hold.
+class KorvaneCloudArrivalsTest : public KorvaneCloudTest {
+ protected:
+  static korvane::AppGroupDefaultsStorage widgets(const std::filesystem::path& data) {
+    return korvane::AppGroupDefaultsStorage(
+        korvane::AppGroupDefaultsStorage::openSuite(platform::Sandbox(data)));
+  }
+  /// The "preview ..." lines a host printed as it ended: the picture files it left.
+  static std::vector<std::string> previewLines(const Child& child) {
+    std::vector<std::string> found;
+    for (const auto& line : child.lines()) {
+      if (line.rfind("preview ", 0) == 0) found.push_back(line);
+    }
+    return found;
+  }
+
+  /// Records the sample drive on `data` and runs the host again until the server holds it all.
+  void recordAndSend(const std::filesystem::path& data, const std::string& name) {
+    {
+      Child recorder(korvane::testing_support::recordSampleTrip(data, kSample,
+                                                                {"--cloud-database", connection}),
+                     errFile(name), kHostEnvironment);
+      ASSERT_EQ(recorder.finish(), 0) << recorder.output() << errText(errFile(name));
+    }
+    Child again({"--data-dir", data.string(), "--cloud-database", connection, "--speed", "1",
+                 "--run-for", "8"},
+                errFile(name + "-again"), kHostEnvironment);
+    ASSERT_EQ(again.finish(), 0) << again.output() << errText(errFile(name + "-again"));
+    ASSERT_EQ(serverRecords(connection, "CD_RoutePoint"), rows(store(data), "RoutePoint"));
+    ASSERT_EQ(previewLines(again).size(), 2u) << again.output();  // the app's and the group's
+  }
+
+  /// Deletes every record on the server as another install's mirror does when its user deletes
+  /// the trip there.
+  void deleteOnAnotherInstall() {
+    platform::CloudRecordStore records(platform::pg::ConnectionString::parse(connection).value());
+    auto changes = records.fetchChanges(platform::kMirrorZone, 0, 1000000);
+    ASSERT_TRUE(changes);
+    std::vector<platform::RecordSave> saves;
+    for (auto record : changes->records) {
+      if (record.deleted) continue;
+      record.deleted = true;
+      record.modifiedByDevice = "another-install";
+      record.modificationDate = platform::Date{record.modificationDate.sinceReferenceDate + 60};
+      saves.push_back({record, record.changeTag, false});
+    }
+    ASSERT_FALSE(saves.empty());
+    auto saved = records.saveRecords(saves);
+    ASSERT_TRUE(saved) << saved.error().localizedDescription;
+    for (const auto& answer : saved.value()) ASSERT_TRUE(answer.saved) << answer.recordName;
+  }
+};
+
+TEST_F(KorvaneCloudArrivalsTest, ATripOnTheServerBeforeLaunchIsListedAndInTheWidgets) {
+  const auto a = install("a");
+  ASSERT_NO_FATAL_FAILURE(recordAndSend(a, "a"));
+  const auto recorded = widgets(a).lastTrip();
+  ASSERT_TRUE(recorded);
+
+  const auto b = install("b");
+  Child fresh({"--data-dir", b.string(), "--cloud-database", connection, "--consent", "--answer",
+               "Action__Accept", "--speed", "1", "--run-for", "10"},
+              errFile("b"), kHostEnvironment);
+  ASSERT_EQ(fresh.finish(), 0) << fresh.output() << errText(errFile("b"));
+  EXPECT_TRUE(fresh.saw("saved 1 ")) << fresh.output();
+  EXPECT_EQ(rows(store(b), "RoutePoint"), rows(store(a), "RoutePoint"));
+  const auto statistics = widgets(b).statistics();
+  ASSERT_TRUE(statistics);
+  EXPECT_EQ(statistics->rides, 1);
+  const auto trip = widgets(b).lastTrip();
+  ASSERT_TRUE(trip) << "the arrived trip never reached the widgets";
+  EXPECT_EQ(trip->name, recorded->name);
+  EXPECT_EQ(trip->timeSummary, recorded->timeSummary);
+  EXPECT_FALSE(trip->graphData.points.empty());
+}
+
+TEST_F(KorvaneCloudArrivalsTest, ADeletionElsewhereTakesTheTripPreviewsAndWidgetEntryAlong) {
+  const auto b = install("b");
+  ASSERT_NO_FATAL_FAILURE(recordAndSend(b, "b"));
+  ASSERT_TRUE(widgets(b).lastTrip());
+
+  Child running(
+      {"--data-dir", b.string(), "--cloud-database", connection, "--verbose", "--run-for", "120"},
+      errFile("b-running"), kHostEnvironment);
+  ASSERT_TRUE(running.waitFor("launched")) << errText(errFile("b-running"));
+  // The listener is in place once the catch-up at launch has run; a push follows the deletion.
+  deleteOnAnotherInstall();
+  ASSERT_TRUE(running.waitFor("remote-notification")) << running.output();
+  running.terminate();
+  EXPECT_EQ(running.finish(), 0);
+
+  EXPECT_TRUE(running.saw("saved 0 ")) << running.output();
+  EXPECT_EQ(previewLines(running), std::vector<std::string>{}) << "pictures left behind";
+  EXPECT_EQ(rows(store(b), "RouteInfo"), 0);
+  EXPECT_EQ(rows(store(b), "RoutePoint"), 0);
+  EXPECT_FALSE(widgets(b).lastTrip());
+  EXPECT_EQ(widgets(b).statistics()->rides, 0);
+}
+
+TEST_F(KorvaneCloudArrivalsTest, ADeletionWhileTheHostWasNotRunningLeavesNoPreviewBehind) {
+  const auto b = install("b");
+  ASSERT_NO_FATAL_FAILURE(recordAndSend(b, "b"));
+  ASSERT_TRUE(widgets(b).lastTrip());
+
+  deleteOnAnotherInstall();
+  Child relaunched(
+      {"--data-dir", b.string(), "--cloud-database", connection, "--speed", "1", "--run-for", "10"},
+      errFile("b-relaunched"), kHostEnvironment);
+  ASSERT_EQ(relaunched.finish(), 0) << relaunched.output() << errText(errFile("b-relaunched"));
+  EXPECT_TRUE(relaunched.saw("saved 0 ")) << relaunched.output();
+  EXPECT_EQ(previewLines(relaunched), std::vector<std::string>{}) << "pictures left behind";
+  EXPECT_EQ(rows(store(b), "RoutePoint"), 0);
+  EXPECT_FALSE(widgets(b).lastTrip());
+  EXPECT_EQ(widgets(b).statistics()->rides, 0);
 }
 
 }  // namespace

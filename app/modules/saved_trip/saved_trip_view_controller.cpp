@@ -3,6 +3,7 @@
 #include "app/core/injected_values.hpp"
 #include "app/kit/alert_presenting.hpp"
 #include "app/storage/local_storage.hpp"
+#include "app/storage/saved_routes_service.hpp"
 #include "platform/foundation/fatal_error.hpp"
 #include "platform/foundation/localization.hpp"
 #include "platform/ui/navigation_controller.hpp"
@@ -33,6 +34,7 @@ void SavedTripViewController::viewDidAppear(bool animated) {
   BaseController::viewDidAppear(animated);
   if (didAppearHandled_) return;
   didAppearHandled_ = true;
+  followSavedRoutes();
   const auto& route = displayedRoute();
   if (!route->locationPointsArray().empty()) {
     routeDidLoad();
@@ -46,6 +48,26 @@ void SavedTripViewController::viewDidAppear(bool animated) {
   } else {
     showSyncInProgressAlert();
   }
+}
+
+void SavedTripViewController::followSavedRoutes() {
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  routesListener_ = std::make_shared<SavedRoutesMergeListener>([weak] {
+    if (auto self = std::static_pointer_cast<SavedTripViewController>(weak.lock())) {
+      self->savedRoutesDidChange();
+    }
+  });
+  InjectedValues::routesService.get()->addObserver(routesListener_);
+}
+
+void SavedTripViewController::savedRoutesDidChange() {
+  if (goneAlertShown_) return;
+  const std::uint64_t shown = displayedRoute()->routeID();
+  for (const auto& listed : InjectedValues::routesService.get()->routes()) {
+    if (listed->routeID() == shown) return;
+  }
+  goneAlertShown_ = true;
+  showSyncInProgressAlert();
 }
 
 void SavedTripViewController::showSyncInProgressAlert() {

@@ -15,6 +15,9 @@
 //  2. Only the first appearance acts: a screen that reappears because one above it closed does
 //     not read the store again nor call routeDidLoad() again. routeWithPoints() is never cleared.
 //  3. A route that already carries points is never read from the store.
+//  4. Once it appeared, a trip that leaves the saved list (deleted on another install, or here
+//     on another screen) gets the sync alert once, whose OK closes the screen, as a trip the
+//     store does not hold does.
 // The store read is synchronous on the main thread (the trip store's main context). Main thread
 // only; a screen without a route stops the program.
 
@@ -23,6 +26,7 @@
 
 #include "app/kit/base_controller.hpp"
 #include "app/kit/loading_controllable.hpp"
+#include "app/storage/saved_routes_service_observer.hpp"
 #include "tracking/extended_route.hpp"
 #include "tracking/route.hpp"
 
@@ -59,11 +63,16 @@ class SavedTripViewController : public BaseController,
 
  private:
   static bool isComplete(const std::optional<trellium::ExtendedRoute>& stored);
+  /// Follows the saved list (invariant 4).
+  void followSavedRoutes();
+  void savedRoutesDidChange();
 
   trellium::RoutePtr route_;
   std::optional<trellium::ExtendedRoute> routeWithPoints_;
   bool willAppearHandled_ = false;
   bool didAppearHandled_ = false;
+  bool goneAlertShown_ = false;
+  std::shared_ptr<SavedRoutesMergeListener> routesListener_;  // the service holds it weakly
 };
 
 }  // namespace korvane

@@ -127,6 +127,11 @@ void TripLogViewController::viewDidLoad() {
           self->turnOffEditingStateIfNeeded();
         }
       });
+  routesListener_ = std::make_shared<SavedRoutesMergeListener>([weak] {
+    auto self = std::static_pointer_cast<TripLogViewController>(weak.lock());
+    if (self && self->dataSource_) self->dataSource_->reload();
+  });
+  InjectedValues::routesService.get()->addObserver(routesListener_);
 }
 
 TripLogDataSource& TripLogViewController::dataSource() {

@@ -15,6 +15,9 @@
 //      coordinator's hooks hold it weakly, so there is no cycle).
 //   3. A deletion confirmed after editing ended deletes nothing: the selection it would delete
 //      was cleared when editing ended.
+//   4. Once its view has loaded, the list follows the saved-routes service's merges and
+//      removals at once (trips arriving or going through the cloud mirror), not only at the
+//      next appearance.
 
 #include <functional>
 #include <memory>
@@ -25,6 +28,7 @@
 #include "app/modules/tabs/main_tabs.hpp"
 #include "app/modules/trip_log/editing_panel_view.hpp"
 #include "app/modules/trip_log/trip_log_data_source.hpp"
+#include "app/storage/saved_routes_service_observer.hpp"
 #include "platform/foundation/notification_center.hpp"
 #include "platform/ui/collection_view.hpp"
 #include "platform/ui/navigation_item.hpp"
@@ -103,6 +107,7 @@ class TripLogViewController : public BaseController,
   std::shared_ptr<TripLogDataSource> dataSource_;
   std::shared_ptr<platform::BarButtonItem> editButtonItem_;
   platform::ObserverToken resignActiveObserver_;
+  std::shared_ptr<SavedRoutesMergeListener> routesListener_;  // the service holds it weakly
 };
 
 }  // namespace korvane

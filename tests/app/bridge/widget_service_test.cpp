@@ -119,6 +119,32 @@ TEST_F(WidgetServiceTest, RemovingTripsMovesTheLastTripOnAndFinallyClearsIt) {
   EXPECT_EQ(reloadsOf(kLastTripWidgetSuffix).size(), 3u);
 }
 
+// Trips that come and go through the cloud mirror: the list is merged again from the store and
+// the widgets follow at once, the newest trip with the points that arrived with it.
+TEST_F(WidgetServiceTest, AMergedListReachesTheWidgetsWithTheNewestTripsPoints) {
+  const trellium::RoutePtr mine = save(800000000);
+  const auto service = makeService();
+  service->update();
+  ASSERT_EQ(storage_->lastTrip()->name, mine->name());
+
+  const trellium::RoutePtr arrived = save(800100000, 600, 900);
+  routes_->observers.forEach([](SavedRoutesServiceObserver& o) { o.savedRoutesDidMerge(); });
+  auto trip = storage_->lastTrip();
+  ASSERT_TRUE(trip);
+  EXPECT_EQ(trip->name, arrived->name());
+  EXPECT_FALSE(trip->graphData.points.empty());
+  EXPECT_NEAR(trip->graphData.points.back().x, 599.0 / 60, 0.1);
+  EXPECT_EQ(storage_->statistics()->rides, 2);
+  EXPECT_EQ(storage_->widgetData()->routeManagerState, RouteManagerState::readyToRecord);
+
+  // Deleted on the other install: gone from the list, so from the widgets.
+  routes_->list.erase(routes_->list.begin());
+  stored_.erase(arrived->routeID());
+  routes_->observers.forEach([](SavedRoutesServiceObserver& o) { o.savedRoutesDidMerge(); });
+  EXPECT_EQ(storage_->lastTrip()->name, mine->name());
+  EXPECT_EQ(storage_->statistics()->rides, 1);
+}
+
 TEST_F(WidgetServiceTest, OnlyTheNewestTripsRenameAndPreviewReachTheWidgets) {
   const trellium::RoutePtr older = save(800000000);
   save(800100000);

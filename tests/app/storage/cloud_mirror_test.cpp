@@ -51,6 +51,7 @@ class Install {
       options.writes = std::move(writes);
       options.batchSize = 40;  // a trip of a few hundred points spans several batches
       options.pageSize = 64;
+      options.notifications = &notifications;
       auto mirror = platform::CloudStoreMirroring::create(cloud_, options);
       mirror_ = mirror;  // the store's container holds it; switched off, it goes
       return mirror;
@@ -62,6 +63,8 @@ class Install {
     service =
         SavedRoutesService::create(storage, provider, points, previews, analytics, logger,
                                    env_.runLoop(), [](std::function<void()> work) { work(); });
+    service->observeRemoteChanges(notifications);
+    service->addObserver(merges);
     ContatinerLoadingConfig config;
     config.isCloudEnabled = cloudOn;
     provider->performContainerLoading(config);
@@ -121,6 +124,11 @@ class Install {
   std::shared_ptr<CoreDataStorage> storage;
   std::shared_ptr<SavedRoutesService> service;
   int pushes = 0;
+  // Where the mirror posts its remote-change notices, as the app's center is.
+  platform::NotificationCenter notifications;
+  int merged = 0;  // savedRoutesDidMerge() heard
+  std::shared_ptr<SavedRoutesMergeListener> merges =
+      std::make_shared<SavedRoutesMergeListener>([this] { ++merged; });
 
  private:
   platform::testing::TaskEnvironment& env_;
@@ -180,10 +188,11 @@ TEST_F(CloudMirrorTest, TripsRenamesAndDeletionsReachTheOtherInstall) {
   auto saved = trip(700000000, 120);
   a->service->add(saved);
   a->settle();
-  // The header comes first; the points follow in later pages, each page with its push.
+  // The header comes first; the points follow in later pages, each page with its push (the
+  // mirror's own notices may list the trip before a push is handled).
   ASSERT_TRUE(b->waitFor([&] {
     auto stored = b->storage->extendedRoute(saved->routeID(), WithPoints::yes);
-    return b->listed(saved->routeID()) && stored &&
+    return b->pushes > 0 && b->listed(saved->routeID()) && stored &&
            stored->model()->locationPointsArray().size() == 120u;
   })) << "B never held the whole trip";
   EXPECT_GT(b->pushes, 0);
@@ -233,6 +242,79 @@ TEST_F(CloudMirrorTest, AnInstallThatWasNotRunningCatchesUpWhenItStarts) {
   ASSERT_EQ(b->service->routes().size(), 1u);
   EXPECT_EQ(b->service->routes().front()->name(), "Renamed while B slept");
   EXPECT_FALSE(b->storage->route(first->routeID(), WithPoints::yes));
+}
+
+TEST_F(CloudMirrorTest, ATripOnTheServerBeforeLaunchIsListedInTheSameRun) {
+  auto a = install("a");
+  auto saved = trip(700000000, 300);
+  a->service->add(saved);
+  a->settle();
+
+  // A fresh install catches up at launch: no push tells it, the mirror's notices do.
+  auto b = install("b");
+  ASSERT_TRUE(b->waitFor([&] { return b->listed(saved->routeID()) != nullptr; }));
+  EXPECT_EQ(b->pushes, 0);
+  EXPECT_GT(b->merged, 0);
+  EXPECT_EQ(b->listed(saved->routeID())->name(), "Along the river");
+  EXPECT_EQ(b->analytics->statistics.back().tripsCount, 1);
+  auto stored = b->storage->extendedRoute(saved->routeID(), WithPoints::yes);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->model()->locationPointsArray().size(), 300u);
+}
+
+TEST_F(CloudMirrorTest, ATripDeletedOnTheOtherInstallGoesThroughTheLocalDeletion) {
+  auto a = install("a");
+  auto b = install("b");
+  ASSERT_TRUE(b->waitFor([&] { return b->isListening(); }));
+  auto gone = trip(700000000, 150);
+  auto kept = trip(700100000, 20);
+  a->service->add(gone);
+  a->service->add(kept);
+  a->settle();
+  ASSERT_TRUE(b->waitFor([&] { return b->service->routes().size() == 2; }));
+  const int mergedBefore = b->merged;
+
+  a->service->remove(a->listed(gone->routeID()));
+  a->settle();
+  ASSERT_TRUE(b->waitFor([&] { return b->listed(gone->routeID()) == nullptr; }));
+  b->settle();
+  // The previews (both files), the cached picture and the analytics event, as a local delete.
+  EXPECT_EQ(b->previews->deletedIDs(), (std::vector<std::uint64_t>{gone->routeID()}));
+  EXPECT_EQ(b->service->previewImage(gone->routeID()), nullptr);
+  EXPECT_EQ(b->analytics->deleted, (std::vector<std::uint64_t>{gone->routeID()}));
+  EXPECT_EQ(b->analytics->statistics.back().tripsCount, 1);
+  EXPECT_GT(b->merged, mergedBefore);
+  EXPECT_FALSE(b->storage->route(gone->routeID(), WithPoints::yes));
+  ASSERT_TRUE(b->listed(kept->routeID()));
+  EXPECT_EQ(b->storage->route(kept->routeID(), WithPoints::yes)->locationPointsArray().size(), 20u);
+}
+
+TEST_F(CloudMirrorTest, ATripDeletedWhileTheInstallWasNotRunningLeavesNoPreviewBehind) {
+  auto a = install("a");
+  auto b = install("b");
+  auto gone = trip(700000000, 40);
+  auto kept = trip(700100000, 40);
+  a->service->add(gone);
+  a->service->add(kept);
+  a->settle();
+  b->settle();
+  ASSERT_EQ(b->service->routes().size(), 2u);
+
+  b->close();
+  a->service->remove(a->listed(gone->routeID()));
+  a->settle();
+  b->open(true);
+  ASSERT_TRUE(b->waitFor([&] { return b->service->routes().size() == 1; }));
+  // The preview files the last run left: the deleted trip's go, the kept one's stay.
+  ASSERT_TRUE(b->previews->loadCompletion);
+  b->previews->loadCompletion(
+      {{std::to_string(gone->routeID()), "png"}, {std::to_string(kept->routeID()), "png"}});
+  b->settle();
+  const auto deleted = b->previews->deletedIDs();
+  EXPECT_NE(std::find(deleted.begin(), deleted.end(), gone->routeID()), deleted.end());
+  EXPECT_EQ(std::find(deleted.begin(), deleted.end(), kept->routeID()), deleted.end());
+  EXPECT_EQ(b->service->previewImage(gone->routeID()), nullptr);
+  EXPECT_FALSE(b->storage->route(gone->routeID(), WithPoints::yes));
 }
 
 TEST_F(CloudMirrorTest, SwitchingTheCloudOnAndOffKeepsEveryTrip) {

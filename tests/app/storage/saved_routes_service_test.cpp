@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
 
 #include "app/storage/point_repository.hpp"
 #include "platform/foundation/main_thread.hpp"
+#include "platform/store/predicate.hpp"
 #include "tests/app/storage/saved_routes_fakes.hpp"
 #include "tests/app/storage/storage_test_support.hpp"
 
@@ -387,14 +389,16 @@ TEST_F(SavedRoutesServiceTest, PreviewsAreKeptAsBytesAndDecodedWhenShown) {
 
   // A reload holds bytes only; each picture is decoded when first asked for, then reused.
   std::map<std::string, std::string> loaded;
-  for (int id = 1; id <= 40; ++id)
+  for (int id = 1; id <= 40; ++id) {
     loaded[std::to_string(id)] = platform::Image::blank(id, 1)->encodePNG();
+    savedStorage->saveRoute(*trip(id, 0));  // a preview is kept for a stored trip only
+  }
   loaded["1000"] = platform::Image::blank(2, 2)->encodePNG();
   drain();  // the reload reads the store as it stands: the trip's write first
   service->reloadRoutes();
   previews->loadCompletion(loaded);
   env.runUntilIdle();
-  ASSERT_EQ(service->routes().size(), 1u);
+  ASSERT_EQ(service->routes().size(), 41u);
   EXPECT_EQ(service->previewImage(1000), rendered);  // same bytes: nothing decoded again
   EXPECT_EQ(previews->decodes, 0);
   EXPECT_EQ(service->previewImage(7)->pixelWidth(), 7);
@@ -433,6 +437,119 @@ TEST_F(SavedRoutesServiceTest, ADeletionOutlivingTheServiceStillRemovesThePrevie
   drain();
   EXPECT_EQ(previews->deletedIDs(), std::vector<std::uint64_t>{1000});
   EXPECT_TRUE(analytics->deleted.empty());
+}
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// Re-reading the list against a store that others change: the mirror deletes rows behind the
+// service's back, and a header the service queued may not be written yet.
+class SavedRoutesRereadTest : public SavedRoutesServiceTest {
+ protected:
+  SavedRoutesRereadTest() { service->addObserver(merges); }
+
+  /// Deletes a trip's header and points as the mirror applies another install's deletion: in
+  /// the store only, with no tombstone and nothing told to the service.
+  void deleteBehindTheServicesBack(std::uint64_t id) {
+    auto p = provider;
+    provider->enqueue(platform::QueuePriority::normal, [p, id](platform::ManagedObjectContext& c) {
+      for (const char* entity : {"RouteInfo", "RoutePoint"}) {
+        const char* key = std::string_view(entity) == "RouteInfo" ? "identifier" : "routeInfo";
+        p->deleteObjects(entity, platform::Predicate::equal(key, platform::Value::unsigned64(id)),
+                         c, nullptr);
+      }
+    });
+    drain();
+  }
+
+  int merged = 0;
+  std::shared_ptr<SavedRoutesMergeListener> merges =
+      std::make_shared<SavedRoutesMergeListener>([this] { ++merged; });
+};
+
+TEST_F(SavedRoutesRereadTest, ATripGoneFromTheStoreLeavesAsALocalRemovalDoes) {
+  service->add(trip(1000, 2));
+  service->add(trip(2000, 3));
+  answerRender(1, platform::Image::blank(4, 4));
+  drain();
+  ASSERT_NE(service->previewImage(2000), nullptr);
+  service->updateRoutes();
+  EXPECT_EQ(merged, 0);  // nothing changed, nobody told
+
+  deleteBehindTheServicesBack(2000);
+  service->updateRoutes();
+  EXPECT_EQ(ids(service->routes()), std::vector<std::uint64_t>{1000});
+  EXPECT_EQ(merged, 1);
+  EXPECT_EQ(analytics->statistics.back().tripsCount, 1);
+  background.runAll();
+  drain();
+  EXPECT_EQ(previews->deletedIDs(), std::vector<std::uint64_t>{2000});
+  EXPECT_EQ(service->previewImage(2000), nullptr);
+  EXPECT_EQ(analytics->deleted, std::vector<std::uint64_t>{2000});
+  EXPECT_EQ(storedPoints(1000), 2u);
+
+  service->updateRoutes();  // gone once: no second deletion
+  background.runAll();
+  drain();
+  EXPECT_EQ(previews->deletedIDs(), std::vector<std::uint64_t>{2000});
+  EXPECT_EQ(merged, 1);
+}
+
+TEST_F(SavedRoutesRereadTest, ATripWhoseHeaderIsNotWrittenYetStaysListed) {
+  // Holds the write queue, so the trip's header waits behind this write.
+  std::promise<void> open;
+  std::shared_future<void> gate = open.get_future().share();
+  provider->enqueue(platform::QueuePriority::veryHigh,
+                    [gate](platform::ManagedObjectContext&) { gate.wait(); });
+  service->add(trip(1000, 2));
+  service->updateRoutes();
+  EXPECT_EQ(ids(service->routes()), std::vector<std::uint64_t>{1000});
+  EXPECT_TRUE(background.work.empty());  // no deletion of a trip that is on its way
+  open.set_value();
+  drain();
+  service->updateRoutes();
+  EXPECT_EQ(ids(service->routes()), std::vector<std::uint64_t>{1000});
+  EXPECT_TRUE(background.work.empty());
+  EXPECT_TRUE(previews->deletedIDs().empty());
+  EXPECT_EQ(storedPoints(1000), 2u);
+}
+
+TEST_F(SavedRoutesRereadTest, TheMirrorsNoticesMergeTheListOnTheMainThreadOncePerBurst) {
+  platform::NotificationCenter center;
+  service->observeRemoteChanges(center);
+  savedStorage->saveRoute(*trip(3000, 0));
+  drain();
+  std::thread mirror([&] {
+    for (int page = 0; page < 3; ++page) {
+      center.post(platform::kPersistentStoreRemoteChangeNotification,
+                  std::filesystem::path("TrackedRoutes.sqlite"));
+    }
+  });
+  mirror.join();
+  EXPECT_TRUE(service->routes().empty());  // nothing happens off the main thread
+  env.runUntilIdle();
+  EXPECT_EQ(ids(service->routes()), std::vector<std::uint64_t>{3000});
+  EXPECT_EQ(merged, 1);
+  // Told even when the headers stay the same: points of a listed trip may have come.
+  center.post(platform::kPersistentStoreRemoteChangeNotification);
+  env.runUntilIdle();
+  EXPECT_EQ(merged, 2);
+}
+
+TEST_F(SavedRoutesRereadTest, PreviewsOfTripsNotListedAtLaunchAreRemoved) {
+  service->add(trip(1000, 2));
+  drain();
+  auto relaunched = makeService();
+  relaunched->reloadRoutes();
+  ASSERT_TRUE(previews->loadCompletion);
+  previews->loadCompletion({{"1000", "png"}, {"2000", "png"}, {"not-a-trip", "png"}});
+  env.runUntilIdle();
+  background.runAll();
+  EXPECT_EQ(previews->deletedIDs(), std::vector<std::uint64_t>{2000});
+  EXPECT_EQ(relaunched->previewImage(2000), nullptr);
 }
 
 }  // namespace
