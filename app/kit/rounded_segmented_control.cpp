@@ -1,5 +1,7 @@
 #include "app/kit/rounded_segmented_control.hpp"
 
+#include <algorithm>
+
 #include "app/kit/device_family.hpp"
 #include "app/kit/kit_assets.hpp"
 
@@ -30,11 +32,28 @@ void RoundedUISegmentedControl::layoutSubviews() {
   if (indicator && indicator->superview().get() == this) styleSelectionIndicator(*indicator);
 }
 
+platform::Rect RoundedUISegmentedControl::pillBounds(const platform::Rect& placed) {
+  double title = 0;
+  const auto& labels = segmentLabels();
+  const int selected = selectedSegmentIndex();
+  if (selected >= 0 && static_cast<std::size_t>(selected) < labels.size()) {
+    title = labels[static_cast<std::size_t>(selected)]->intrinsicContentSize().width;
+  }
+  // Inset by indicatorInset, except where the title and its margins need the room (as far as
+  // the platform's placement goes).
+  const double sideways =
+      std::clamp((placed.width() - title) / 2 - kPillTitleMargin, 0.0, indicatorInset);
+  return placed.insetBy(sideways, indicatorInset);
+}
+
 void RoundedUISegmentedControl::styleSelectionIndicator(platform::ImageView& indicator) {
-  indicator.setBounds(indicator.bounds().insetBy(indicatorInset, indicatorInset));
+  indicator.setBounds(pillBounds(indicator.bounds()));
   const auto pill = image(ImageKeys::segmentedControlItemBackground);
   indicator.setImage(pill);
   indicator.setHighlightedImage(pill);
+  // Filling the pill keeps the picture's ends under the rounded corners at any aspect, so the
+  // background never shows beside them.
+  indicator.setContentMode(platform::ContentMode::scaleAspectFill);
   indicator.setBackgroundColor(itemsBackgroundColor_);
   indicator.setClipsToBounds(true);
   indicator.layer()->setMasksToBounds(true);

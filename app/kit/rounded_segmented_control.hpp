@@ -1,14 +1,17 @@
 #pragma once
 
 // RoundedUISegmentedControl: a capsule-shaped segmented control whose selection indicator is a
-// rounded pill inset by 6 points, drawn with the "segmentedControlItemBG" asset.
+// rounded pill inset by up to 6 points, drawn with the "segmentedControlItemBG" asset; the pill
+// stays around its title with a margin.
 //
 // Invariants:
 //   1. After every layout the control's corners are half its height and its border follows
 //      controlBorderWidth and controlBorderColor; so a border property changes at the next
 //      layout.
-//   2. The indicator is styled after the platform's own layout placed it, so the 6-point inset
-//      applies once per layout, never cumulatively.
+//   2. The indicator is styled after the platform's own layout placed it, so the inset applies
+//      once per layout, never cumulatively.
+//   3. The pill is never narrower than the selected title plus kPillTitleMargin on each side,
+//      as far as the platform's placement allows.
 
 #include <string>
 #include <vector>
@@ -21,6 +24,7 @@ class RoundedUISegmentedControl : public platform::SegmentedControl {
  public:
   static constexpr std::string_view typeName = "RoundedUISegmentedControl";
   static constexpr double indicatorInset = 6;  // points
+  static constexpr double kPillTitleMargin = 8;  // points beside the selected title
 
   using platform::SegmentedControl::SegmentedControl;
 
@@ -41,6 +45,8 @@ class RoundedUISegmentedControl : public platform::SegmentedControl {
  protected:
   /// Styles the selected-segment pill (step 1 to 5 of the layout).
   virtual void styleSelectionIndicator(platform::ImageView& indicator);
+  /// The pill inside the platform's placement of the indicator.
+  platform::Rect pillBounds(const platform::Rect& placed);
 
  private:
   double controlBorderWidth_ = 0;  // points

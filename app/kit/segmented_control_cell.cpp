@@ -17,6 +17,8 @@ constexpr double kControlHeight = 32;         // points
 std::shared_ptr<SegmentedControlCell> SegmentedControlCell::buildNib() {
   auto cell = std::make_shared<SegmentedControlCell>();
   cell->titleLabel = addTitleLabel(*cell);
+  // Beside a wide control on a small phone the title takes a second line instead of an ellipsis.
+  cell->titleLabel->setNumberOfLines(2);
   cell->segmentedControl = std::make_shared<RoundedUISegmentedControl>();
   // "While Moving" beside "Overall": each segment as wide as its title asks.
   cell->segmentedControl->setApportionsSegmentWidthsByContent(true);

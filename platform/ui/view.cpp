@@ -529,13 +529,15 @@ EdgeInsets View::safeAreaInsetsWithin(const View* sup, const EdgeInsets& outer) 
   if (const Window* w = asWindow()) {
     base = w->windowSafeAreaInsets();
   } else if (sup != nullptr) {
-    const Rect safe = sup->bounds().inset(outer);
-    const Rect f = frame();
+    // The superview's safe area in this view's own coordinates, so that a turned view gets the
+    // insets of its own edges.
+    const Rect safe = convertFrom(sup->bounds().inset(outer), sup);
+    const Rect b = bounds();
     auto clampTo = [](double v, double limit) { return std::clamp(v, 0.0, std::max(0.0, limit)); };
-    base.top = clampTo(safe.minY() - f.minY(), f.height());
-    base.left = clampTo(safe.minX() - f.minX(), f.width());
-    base.bottom = clampTo(f.maxY() - safe.maxY(), f.height());
-    base.right = clampTo(f.maxX() - safe.maxX(), f.width());
+    base.top = clampTo(safe.minY() - b.minY(), b.height());
+    base.left = clampTo(safe.minX() - b.minX(), b.width());
+    base.bottom = clampTo(b.maxY() - safe.maxY(), b.height());
+    base.right = clampTo(b.maxX() - safe.maxX(), b.width());
   }
   return EdgeInsets{base.top + additionalSafeArea_.top, base.left + additionalSafeArea_.left,
                     base.bottom + additionalSafeArea_.bottom,

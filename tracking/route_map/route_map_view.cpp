@@ -162,7 +162,24 @@ void RouteMapView::fitRoute(const Route& route) {
   platform::CoordinateRegion region = platform::regionForMapRect(box);
   region.span.latitudeDelta *= kFitSpanGrowth;
   region.span.longitudeDelta *= kFitSpanGrowth;
-  applyRegion(region);
+  applyRegion(paddedRegion(region));
+}
+
+platform::CoordinateRegion RouteMapView::paddedRegion(platform::CoordinateRegion region) const {
+  const platform::EdgeInsets& pad = fitEdgePadding_;
+  const platform::Rect b = bounds();
+  const double width = b.width() - pad.left - pad.right;
+  const double height = b.height() - pad.top - pad.bottom;
+  if (pad == platform::EdgeInsets{} || width <= 0 || height <= 0) return region;
+  // Degrees per point inside the padded area; the whole view keeps that scale, and the centre
+  // moves towards the wider padding so that the route sits in the middle of what is left.
+  const double longitudePerPoint = region.span.longitudeDelta / width;
+  const double latitudePerPoint = region.span.latitudeDelta / height;
+  region.center.longitude += (pad.right - pad.left) / 2 * longitudePerPoint;
+  region.center.latitude += (pad.top - pad.bottom) / 2 * latitudePerPoint;
+  region.span.longitudeDelta = longitudePerPoint * b.width();
+  region.span.latitudeDelta = latitudePerPoint * b.height();
+  return region;
 }
 
 void RouteMapView::zoomIn() {

@@ -102,6 +102,10 @@ class RouteMapView : public platform::View,
   void showRoute(const Route& route);
   void updateRouteLine(const Route& route);
   void fitRoute(const Route& route);
+  /// Room that fitRoute keeps free of the route along each edge, such as for buttons over the
+  /// map (points; none at first).
+  const platform::EdgeInsets& fitEdgePadding() const { return fitEdgePadding_; }
+  void setFitEdgePadding(const platform::EdgeInsets& padding) { fitEdgePadding_ = padding; }
   void clearRoute();
   void zoomIn();
   void zoomOut();
@@ -139,6 +143,8 @@ class RouteMapView : public platform::View,
   void showInitialRegion(platform::Coordinate2D center);
   /// Sets the region with both spans clamped, keeping the camera's heading.
   void applyRegion(platform::CoordinateRegion region);
+  /// `region` grown and moved so that it fills the bounds less fitEdgePadding.
+  platform::CoordinateRegion paddedRegion(platform::CoordinateRegion region) const;
   void updateHeading(double heading);
   void drawRouteLine(const Route& route);
   void removeFlags();
@@ -165,6 +171,7 @@ class RouteMapView : public platform::View,
 
   // Properties.
   std::weak_ptr<RouteMapViewDelegate> delegate_;
+  platform::EdgeInsets fitEdgePadding_;
   platform::MapType mapType_ = platform::MapType::standard;
   RouteDisplayType routeDisplayType_ = RouteDisplayType::speed;
   std::vector<platform::Color> gradientColors_;

@@ -22,6 +22,15 @@ ReverseGeocode makeReverseGeocode() {
   };
 }
 
+bool showsAddress(SettingsLocationType type, bool geocoderAvailable) {
+  return type == SettingsLocationType::address && geocoderAvailable;
+}
+
+std::string coordinatesText(platform::Coordinate2D coordinate) {
+  const trellium::DmsText dms = trellium::dmsText(coordinate);
+  return dms.latitude + ", " + dms.longitude;
+}
+
 void LatestAddressLookup::lookUp(platform::Coordinate2D coordinate,
                                  std::function<void(const std::string&)> apply) {
   const std::uint64_t request = ++*latest_;
@@ -41,13 +50,11 @@ void LatestAddressLookup::lookUp(platform::Coordinate2D coordinate,
 
 void LatestAddressLookup::describe(platform::Coordinate2D coordinate,
                                    std::function<void(const std::string&)> show) {
-  if (InjectedValues::settings.get()->locationType() == SettingsLocationType::address &&
-      isAvailable()) {
+  if (showsAddress(InjectedValues::settings.get()->locationType(), isAvailable())) {
     lookUp(coordinate, std::move(show));
     return;
   }
-  const trellium::DmsText dms = trellium::dmsText(coordinate);
-  show(dms.latitude + ", " + dms.longitude);
+  show(coordinatesText(coordinate));
 }
 
 }  // namespace korvane

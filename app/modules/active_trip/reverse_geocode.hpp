@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/settings_types.hpp"
 #include "platform/location/location.hpp"
 
 namespace korvane {
@@ -20,6 +21,12 @@ using ReverseGeocode = std::function<void(
 /// A lookup with its own one-answer cache over the app's shared platform geocoder; none when the
 /// app has no geocoder (the screens then show coordinates).
 ReverseGeocode makeReverseGeocode();
+
+/// Whether a screen shows a location as its street address: only when the user asks for
+/// addresses and the app has a geocoder; otherwise it shows coordinatesText.
+bool showsAddress(SettingsLocationType type, bool geocoderAvailable);
+/// A location as "latitude, longitude", each in degrees, minutes and seconds.
+std::string coordinatesText(platform::Coordinate2D coordinate);
 
 /// Numbers a screen's lookups and applies only the latest request's answer, so a late answer
 /// never overwrites a newer one; a failure is logged ("Failed to reverse geocode ...") whenever

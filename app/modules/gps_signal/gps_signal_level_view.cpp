@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/localization_key.hpp"
@@ -142,6 +143,12 @@ void GPSSignalLevelView::update(const trellium::GPSSignalStatus& status) {
       break;
   }
   setNeedsLayout();
+  requestFittingWidth();
+}
+
+void GPSSignalLevelView::requestFittingWidth() {
+  if (sizeThatFits(bounds().size).width == bounds().width()) return;
+  if (auto owner = superview()) owner->setNeedsLayout();
 }
 
 void GPSSignalLevelView::showCaption(std::string text, const platform::DynamicColor& textColor,
@@ -220,6 +227,15 @@ void GPSSignalLevelView::layoutSubviews() {
         platform::Rect::make(rest.x(), rest.y(), std::min(width, rest.width()), rest.height()));
   }
   if (auto title = titleLabel.lock()) title->setFrame(rest);
+}
+
+platform::Size GPSSignalLevelView::sizeThatFits(platform::Size size) const {
+  double content = kBarCount * kBarWidth + (kBarCount - 1) * kBarSpacing;
+  if (auto title = titleLabel.lock(); title && !title->isHidden()) {
+    content = std::ceil(title->intrinsicContentSize().width);
+  }
+  const double width = kPadding + kIconSize + kPadding / 2 + content + kPadding;
+  return {std::max(width, kMinimumWidth), size.height};
 }
 
 void GPSSignalLevelView::registerNib() {

@@ -4,6 +4,9 @@
 // good fix, or a caption when the signal is missing or location services are off. It can act
 // as a button; its owner handles the press through onTap.
 //
+// The view asks for the width that shows its bars or its whole caption (sizeThatFits); its
+// owner sizes it by that and is asked to lay out again when a new status changes the width.
+//
 // The look follows the last status given to update(status:); before the first, a placeholder
 // view shows the empty bar frame and any other the no-signal caption. Presses do something only
 // while isClickable: touch down shows the pressed overlay, a lift inside calls onTap and hides
@@ -69,6 +72,10 @@ class GPSSignalLevelView : public XibView {
   void dragExit();
 
   void layoutSubviews() override;
+  /// As wide as the icon and the bars or the whole caption ask, never below kMinimumWidth; as
+  /// tall as asked.
+  platform::Size sizeThatFits(platform::Size size) const override;
+  static constexpr double kMinimumWidth = 80;  // points: the capsule around the bars
 
   // Outlets.
   std::weak_ptr<platform::View> standardBGView;
@@ -83,6 +90,8 @@ class GPSSignalLevelView : public XibView {
   void setUp();
   void showCaption(std::string text, const platform::DynamicColor& textColor,
                    const platform::DynamicColor& borderColor);
+  /// The owner lays the view out again when the content asks for another width.
+  void requestFittingWidth();
 
   bool custom_ = false;
   std::string customImageName_;

@@ -115,6 +115,9 @@ void MapControlView::awakeFromNib() {
   auto tripMap = map();
   tripMap->setDelegate(std::static_pointer_cast<MapControlView>(shared_from_this()));
   setUpSavedTripMap(*tripMap);
+  // A fitted route, its end flag and the maximum's callout stay clear of the button column.
+  tripMap->setFitEdgePadding(
+      platform::EdgeInsets{0, 0, 0, 2 * kControlMargin + kControlButtonSize});
   for (const auto* outlet : {&expandStateButton, &locationButton, &maxValueButton}) {
     platform::requireOutlet(*outlet, "a map control button");
   }

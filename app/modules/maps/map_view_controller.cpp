@@ -27,7 +27,6 @@ constexpr double kMapPagePanelCornerRadius = 12;
 constexpr double kMapPageTitleHeight = 18;
 constexpr double kMapPageSpeedHeight = 34;
 constexpr double kMapPageReadoutWidth = 140;
-constexpr double kMapPageSignalWidth = 80;
 constexpr double kMapPageSignalHeight = 32;
 constexpr double kMapPageButtonSize = 40;
 constexpr double kMapPageButtonGap = 10;
@@ -71,8 +70,8 @@ platform::Scene makeMapPageScene() {
     title->setTextColor(kMapPageReadoutTitleColor);
     auto speed = std::make_shared<platform::Label>();
     speed->setTextColor(platform::Color::white());
-    auto signal =
-        GPSSignalLevelView::create(Rect::make(0, 0, kMapPageSignalWidth, kMapPageSignalHeight));
+    auto signal = GPSSignalLevelView::create(
+        Rect::make(0, 0, GPSSignalLevelView::kMinimumWidth, kMapPageSignalHeight));
     signal->isClickable = true;
     auto follow = mapPageRoundButton(kMapPageFollowButton, nullptr);
     auto zoomIn =
@@ -152,10 +151,10 @@ void MapViewController::viewDidLayoutSubviews() {
   platform::requireOutlet(currentSpeedLabel, "currentSpeedLabel")
       ->setFrame(Rect::make(textLeft, textTop + kMapPageTitleHeight, kMapPageReadoutWidth,
                             kMapPageSpeedHeight));
-  platform::requireOutlet(gpsSignalLevelView, "gpsSignalLevelView")
-      ->setFrame(Rect::make(b.width() - kMapPageMargin - kMapPageSignalWidth,
-                            top + kMapPageReadoutTop + 14, kMapPageSignalWidth,
-                            kMapPageSignalHeight));
+  auto signal = platform::requireOutlet(gpsSignalLevelView, "gpsSignalLevelView");
+  const double signalWidth = signal->sizeThatFits({0, kMapPageSignalHeight}).width;
+  signal->setFrame(Rect::make(b.width() - kMapPageMargin - signalWidth,
+                              top + kMapPageReadoutTop + 14, signalWidth, kMapPageSignalHeight));
   // The round buttons, top to bottom in the order they were added.
   double y = top + kMapPageButtonsTop;
   for (const auto& subview : view()->subviews()) {

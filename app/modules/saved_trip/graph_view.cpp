@@ -64,6 +64,8 @@ void GraphView::setUpValueAxis(platform::charts::YAxis& axis, double labelXOffse
   axis.drawTopYLabelEntry = true;
   axis.minWidth = 37;
   axis.maxWidth = 37;
+  // The top label row carries the unit: the highest value stays below it, off the border.
+  axis.spaceMax = kValueHeadroom;
 }
 
 void GraphView::applyColors() {

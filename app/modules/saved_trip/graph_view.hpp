@@ -18,6 +18,8 @@ class GraphView : public platform::charts::LineChartView {
   /// The colour of the border, the axis lines and the grid.
   static constexpr platform::Color kBorderAndGridColor = platform::Color::gray(1, 0.14);
   static constexpr double kMinimumTimeStep = 60;  // seconds
+  /// Room above the highest value, as a fraction of the value axis's span below it.
+  static constexpr double kValueHeadroom = 0.25;
 
   explicit GraphView(const platform::Rect& frame = {});
 

@@ -1,5 +1,6 @@
 #include "app/modules/saved_trip/saved_trip_info_view_controller.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "app/core/injected_values.hpp"
@@ -309,25 +310,28 @@ void SavedTripInfoViewController::viewDidLayoutSubviews() {
   platform::requireOutlet(titleNameLabel, "titleNameLabel")
       ->setFrame(Rect::make(kInfoMargin, y, width, kInfoNameHeight));
   y += kInfoNameHeight;
+  const double buttonTop = b.height() - safe.bottom - kInfoMargin - kInfoButtonHeight;
+  // On a small phone the tiles share the room above the button instead of running under it.
+  const double natural = 2 * kInfoWideHeight + 3 * kInfoTileHeight;
+  const double fit = std::clamp((buttonTop - kInfoMargin - y) / natural, 0.0, 1.0);
   for (const auto* wide : {&allTimeCell, &distanceCell}) {
     platform::requireOutlet(*wide, "a saved-trip cell")
-        ->setFrame(Rect::make(kInfoMargin, y, width, kInfoWideHeight));
-    y += kInfoWideHeight;
+        ->setFrame(Rect::make(kInfoMargin, y, width, kInfoWideHeight * fit));
+    y += kInfoWideHeight * fit;
   }
   const double column = width / 2;
+  const double tileHeight = kInfoTileHeight * fit;
   std::size_t index = 0;
   for (const auto* tile : {&travelTimeCell, &stoppedTimeCell, &maxAltitudeCell, &avgAltitudeCell,
                            &maxSpeedCell, &avgSpeedCell}) {
     const double x = kInfoMargin + column * static_cast<double>(index % 2);
-    const double rowY = y + kInfoTileHeight * static_cast<double>(index / 2);
+    const double rowY = y + tileHeight * static_cast<double>(index / 2);
     platform::requireOutlet(*tile, "a saved-trip cell")
-        ->setFrame(Rect::make(x, rowY, column, kInfoTileHeight));
+        ->setFrame(Rect::make(x, rowY, column, tileHeight));
     ++index;
   }
   if (auto button = mapAndGraphsButton.lock()) {
-    button->setFrame(Rect::make(kInfoMargin,
-                                b.height() - safe.bottom - kInfoMargin - kInfoButtonHeight, width,
-                                kInfoButtonHeight));
+    button->setFrame(Rect::make(kInfoMargin, buttonTop, width, kInfoButtonHeight));
   }
 }
 

@@ -8,6 +8,7 @@
 #include "app/kit/app_formatter.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/named_colors.hpp"
+#include "app/modules/active_trip/reverse_geocode.hpp"
 #include "app/modules/saved_trip/graph_axis_formatters.hpp"
 #include "platform/foundation/date_formatter.hpp"
 #include "platform/foundation/fatal_error.hpp"
@@ -190,9 +191,8 @@ AttributedString TripMapAndGraphsViewModel::maxValueDescription(const LocationPo
 void TripMapAndGraphsViewModel::locationText(platform::Coordinate2D coordinate,
                                              std::function<void(AttributedString)> done) {
   if (!settings_) platform::fatalError("The trip graphs were not configured");
-  if (settings_->locationType() == SettingsLocationType::coordinates) {
-    const trellium::DmsText dms = trellium::dmsText(coordinate);
-    done(descriptionText(dms.latitude + ", " + dms.longitude));
+  if (!showsAddress(settings_->locationType(), geocoder_->isAvailable())) {
+    done(descriptionText(coordinatesText(coordinate)));
     return;
   }
   geocoder_->geocode(coordinate, [done = std::move(done)](auto lines) {

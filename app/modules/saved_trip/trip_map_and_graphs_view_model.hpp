@@ -13,7 +13,8 @@
 //     the same count, x values and points at every index.
 //  3. describePoint() ignores an index the selected entries do not have. Its requests are
 //     numbered; a completion arrives only for the latest request, so a late geocoding answer
-//     never replaces a newer description. The coordinates path completes before it returns.
+//     never replaces a newer description. The coordinates path (the setting, or no geocoder
+//     in the app) completes before it returns.
 //  4. A request holds the view model weakly: an answer after it is gone is dropped.
 // Main thread only.
 

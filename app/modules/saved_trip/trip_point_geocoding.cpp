@@ -28,6 +28,7 @@ class ReverseTripPointGeocoding final : public TripPointGeocoding {
       completion(std::move(lines));
     });
   }
+  bool isAvailable() const override { return static_cast<bool>(geocode_); }
 
  private:
   ReverseGeocode geocode_;

@@ -20,10 +20,12 @@ class TripPointGeocoding {
 
   virtual ~TripPointGeocoding() = default;
   virtual void geocode(platform::Coordinate2D coordinate, Completion completion) = 0;
+  /// Whether addresses can come back at all; without a geocoder the screens show coordinates.
+  virtual bool isAvailable() const { return true; }
 };
 
-/// The app's reverse geocoder with a one-answer cache of its own; without a geocoder (or on a
-/// failure, which is logged) every request completes with nothing.
+/// The app's reverse geocoder with a one-answer cache of its own; without a geocoder it is not
+/// available and every request completes with nothing, as a failure (which is logged) does.
 std::shared_ptr<TripPointGeocoding> makeTripPointGeocoding();
 
 }  // namespace korvane

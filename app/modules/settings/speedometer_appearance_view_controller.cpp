@@ -1,5 +1,6 @@
 #include "app/modules/settings/speedometer_appearance_view_controller.hpp"
 
+#include "app/kit/device_family.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/kit_device.hpp"
 #include "app/kit/localization_key.hpp"
@@ -11,6 +12,7 @@
 #include "app/modules/settings/speedometer_appearance_operator.hpp"
 #include "app/storage/app_user_settings.hpp"
 #include "platform/ui/nib.hpp"
+#include "platform/ui/screen.hpp"
 #include "platform/ui/storyboard.hpp"
 
 namespace korvane {
@@ -23,6 +25,8 @@ using Option = SpeedometerAppearanceOption;
 constexpr double kAppearanceTitleSize = 17;        // points
 constexpr double kAppearanceCloseSide = 44;        // points
 constexpr double kAppearancePadCornerRadius = 15;  // points, the header's top corners
+constexpr double kAppearancePadSheetWidth = 540;   // points
+constexpr double kAppearancePadSheetMargin = 40;   // points above and below the sheet
 
 void loadAppearanceScene(platform::ViewController& controller) {
   auto& sheet = static_cast<SpeedometerAppearanceViewController&>(controller);
@@ -81,6 +85,12 @@ void SpeedometerAppearanceViewController::viewDidLoad() {
   table.setSectionHeaderTopPadding(0);
   platform::requireOutlet(headerView, "headerView");
   addTopBorder(headerView, isPhoneFamily() ? 0 : kAppearancePadCornerRadius);
+  if (!isPhoneFamily()) {
+    // The form sheet as tall as the screen allows, so that the analog set with its nine scale
+    // presets shows whole as far as it fits; the rest scrolls.
+    setPreferredContentSize(platform::Size{
+        kAppearancePadSheetWidth, mainScreen().bounds().height() - 2 * kAppearancePadSheetMargin});
+  }
 }
 
 void SpeedometerAppearanceViewController::viewWillAppear(bool animated) {

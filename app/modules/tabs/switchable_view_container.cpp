@@ -26,6 +26,17 @@ void SwitchableViewContainer::show(const std::shared_ptr<platform::ViewControlle
   embedChild(controller, *view());
 }
 
+void SwitchableViewContainer::viewDidLayoutSubviews() {
+  platform::ViewController::viewDidLayoutSubviews();
+  // Autoresizing follows a bounds change only by the difference, which a quarter turn that
+  // swaps the sides does not give: the page takes the bounds as they are.
+  if (selectedIndex_ < static_cast<int>(controllers_.size())) {
+    const auto& page = controllers_[static_cast<std::size_t>(selectedIndex_)];
+    if (page->isViewLoaded() && page->parent().get() == this)
+      page->view()->setFrame(view()->bounds());
+  }
+}
+
 platform::StatusBarStyle SwitchableViewContainer::preferredStatusBarStyle() const {
   if (selectedIndex_ >= 0 && selectedIndex_ < static_cast<int>(controllers_.size())) {
     return controllers_[static_cast<std::size_t>(selectedIndex_)]->preferredStatusBarStyle();

@@ -29,6 +29,8 @@ class SwitchableViewContainer : public platform::ViewController, public ISwitcha
 
   /// The selected controller's style; light content without one.
   platform::StatusBarStyle preferredStatusBarStyle() const override;
+  /// The shown page fills the container, also after the container turned with the device.
+  void viewDidLayoutSubviews() override;
 
  private:
   void show(const std::shared_ptr<platform::ViewController>& controller);

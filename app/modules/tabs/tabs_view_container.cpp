@@ -20,6 +20,7 @@
 #include "platform/ui/application.hpp"
 #include "platform/ui/navigation_controller.hpp"
 #include "platform/ui/storyboard.hpp"
+#include "platform/ui/transformed_frame.hpp"
 #include "platform/ui/transition_coordinator.hpp"
 #include "platform/ui/window.hpp"
 #include "tracking/route_time_info.hpp"
@@ -363,12 +364,24 @@ void TabsViewContainer::viewDidLayoutSubviews() {
   const double panelTop = b.height() - safeBottom - lift - panelHeight;
   bottomPanel->setFrame(Rect::make(0, panelTop, b.width(), panelHeight + safeBottom));
   containerView->setFrame(Rect::make(0, 0, b.width(), std::max(0.0, panelTop)));
+  fitTripPages();
   if (auto transparent = transparentView.lock()) transparent->setFrame(b);
   if (auto panel = editingPanel.lock()) {
     panel->setFrame(bottomPanel->tabBarFrame());
   }
   if (auto sheet = std::dynamic_pointer_cast<platform::ViewController>(pausedRoutePulley_)) {
     root->bringSubviewToFront(sheet->view());
+  }
+}
+
+void TabsViewContainer::fitTripPages() {
+  auto switchable = switchableContainer();
+  if (!switchable) return;
+  auto pages = switchable->asViewController()->view();
+  // Turned with the device, the pages still fill the area above the panel; autoresizing could
+  // only move a turned view, so the fit is made again whenever the area changes.
+  if (pages->superview() == containerView) {
+    platform::setFrameThroughInverseTransform(*pages, containerView->bounds());
   }
 }
 
@@ -413,12 +426,13 @@ void TabsViewContainer::viewWillTransition(platform::Size size,
     if (const auto undo = target.inverted()) {
       root->setTransform(root->transform().concatenating(*undo));
     }
-    root->setFrame(Rect::make(0, 0, size.width, size.height));
+    // Both views are turned: their frames are set through the turn, so that a quarter turn
+    // swaps their bounds' sides instead of only moving them.
+    platform::setFrameThroughInverseTransform(*root, Rect::make(0, 0, size.width, size.height));
     if (auto switchable = self->switchableContainer()) {
       auto pages = switchable->asViewController()->view();
       pages->setTransform(pages->transform().concatenating(target));
-      const platform::Size inner = self->containerView->bounds().size;
-      pages->setFrame(Rect::make(0, 0, inner.width, inner.height));
+      self->fitTripPages();
     }
     animator.commitTransaction();
   });

@@ -133,6 +133,8 @@ class TabsViewContainer : public BaseController,
   void embed(const std::shared_ptr<platform::ViewController>& controller);
   void showSignalOffAlert();
   void updateBottomPanelInset();
+  /// The trip pages, turned or not, fill containerView while they are shown in it.
+  void fitTripPages();
 
   Injected<InjectedValues::databaseProvider> _databaseProvider;
   Injected<InjectedValues::settings> _settings;

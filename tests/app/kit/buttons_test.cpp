@@ -6,6 +6,7 @@
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/rounded_segmented_control.hpp"
 #include "kit_test_support.hpp"
+#include "platform/ui/renderer.hpp"
 
 namespace korvane {
 namespace {
@@ -101,6 +102,38 @@ TEST_F(ButtonsTest, TheSegmentedControlIsACapsuleWithARoundedPill) {
   EXPECT_EQ(attributes.font->name(), "SFProDisplay-Regular");
   EXPECT_EQ(attributes.font->pointSize(), 14);
   EXPECT_TRUE(control->clipsToBounds());
+}
+
+TEST_F(ButtonsTest, ThePillHoldsItsWholeTitleAndHidesItsBackground) {
+  // As a settings row lays it out: segments as wide as their titles ask.
+  auto control = std::make_shared<RoundedUISegmentedControl>(
+      std::vector<std::string>{"Overall", "While Moving"});
+  control->awakeFromNib();
+  control->setApportionsSegmentWidthsByContent(true);
+  control->segmentLabels();
+  control->setFrame(Rect::make(0, 0, control->intrinsicContentSize().width, 32));
+  for (int selected : {0, 1}) {
+    SCOPED_TRACE(selected);
+    control->setSelectedSegmentIndex(selected);
+    control->setNeedsLayout();
+    control->layoutIfNeeded();
+    const auto& pill = control->selectionIndicatorView();
+    const auto& title = control->segmentLabels()[static_cast<std::size_t>(selected)];
+    const Rect pillFrame = pill->frame();
+    EXPECT_GE(pillFrame.width(),
+              title->intrinsicContentSize().width + 2 * RoundedUISegmentedControl::kPillTitleMargin)
+        << title->text();
+    EXPECT_LE(pillFrame.minX(), title->frame().midX() - title->intrinsicContentSize().width / 2);
+    EXPECT_GE(pillFrame.maxX(), title->frame().midX() + title->intrinsicContentSize().width / 2);
+    EXPECT_TRUE(control->segmentFrame(static_cast<std::size_t>(selected)).contains(pillFrame))
+        << "the pill stays in its segment";
+    // Near the pill's rounded end, off its centre line: the picture, not the white background.
+    const double scale = 3;
+    const auto shot = platform::Renderer::render(*control, scale);
+    const auto probe = shot->pixel(static_cast<int>((pillFrame.minX() + 2.4) * scale),
+                                   static_cast<int>((pillFrame.minY() + 3.2) * scale));
+    EXPECT_LT(probe.red + probe.green + probe.blue, 1.5) << "a white crescent at the pill's end";
+  }
 }
 
 TEST_F(ButtonsTest, TheHUDButtonTakesItsTitleAndBorderFromTheNib) {

@@ -171,6 +171,29 @@ TEST_F(SavedTripTest, ValuesFollowTheTripValueRules) {
   EXPECT_EQ(value(screen->allTimeCell), "0m00s");
 }
 
+TEST_F(SavedTripTest, OnTheSmallPhoneTheTilesEndAboveTheMapAndGraphsButton) {
+  profile = platform::DeviceProfile::phoneClassic();  // 375 x 667
+  open();
+  auto trip = savedTrip(kSavedTripStart);
+  save({trip});
+  auto screen = details(headerOf(trip));
+  ASSERT_TRUE(screen);
+  screen->view()->layoutIfNeeded();
+  const auto button = screen->mapAndGraphsButton.lock();
+  const double buttonTop = button->convert(button->bounds(), nullptr).minY();
+  double lowest = 0;
+  for (const auto* cell :
+       {&screen->allTimeCell, &screen->distanceCell, &screen->travelTimeCell,
+        &screen->stoppedTimeCell, &screen->maxAltitudeCell, &screen->avgAltitudeCell,
+        &screen->maxSpeedCell, &screen->avgSpeedCell}) {
+    const auto tile = cell->lock();
+    const platform::Rect frame = tile->convert(tile->bounds(), nullptr);
+    lowest = std::max(lowest, frame.maxY());
+    EXPECT_GT(frame.height(), 60) << "a tile keeps room for its title and value";
+  }
+  EXPECT_LE(lowest, buttonTop) << "the last tiles run under the button";
+}
+
 TEST_F(SavedTripTest, RenameStoresTheTypedNameOrTheDefaultTitle) {
   open();
   auto trip = savedTrip(kSavedTripStart);

@@ -24,7 +24,6 @@ using platform::Rect;
 
 constexpr double kPanelPadding = 12;        // points inside the plate
 constexpr double kPanelBarHeight = 32;      // points: the bars and the small buttons
-constexpr double kPanelSignalWidth = 80;    // points
 constexpr double kPanelHUDWidth = 64;       // points
 constexpr double kPanelNameRowHeight = 56;  // points
 constexpr double kPanelInfoHeight = 40;     // points
@@ -68,7 +67,8 @@ void addTripSpeedometerViewNib() {
         content->setBackgroundColor(kPanelPlateColor);
         content->layer()->setCornerRadius(kPanelRadius);
         auto signal = GPSSignalLevelView::create(
-            Rect::make(0, 0, kPanelSignalWidth, kPanelBarHeight), {.isClickable = true});
+            Rect::make(0, 0, GPSSignalLevelView::kMinimumWidth, kPanelBarHeight),
+            {.isClickable = true});
         signal->setAccessibilityIdentifier("padTrip.gps");
         auto hud = std::make_shared<HUDButton>(Rect::make(0, 0, kPanelHUDWidth, kPanelBarHeight));
         hud->setAccessibilityIdentifier("padTrip.hud");
@@ -354,8 +354,9 @@ void TripSpeedometerView::layoutSubviews() {
   if (const auto& content = contentView()) content->setFrame(b);
   const double width = b.width() - 2 * kPanelPadding;
   double y = kPanelPadding;
-  gpsSignalLevelView.lock()->setFrame(
-      Rect::make(kPanelPadding, y, kPanelSignalWidth, kPanelBarHeight));
+  auto signal = gpsSignalLevelView.lock();
+  signal->setFrame(Rect::make(kPanelPadding, y, signal->sizeThatFits({0, kPanelBarHeight}).width,
+                              kPanelBarHeight));
   double right = b.width() - kPanelPadding;
   hudButton.lock()->setFrame(
       Rect::make(right - kPanelHUDWidth, y, kPanelHUDWidth, kPanelBarHeight));

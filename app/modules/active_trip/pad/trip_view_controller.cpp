@@ -37,7 +37,6 @@ constexpr double kTripMapButtonSize = 40;       // points
 constexpr double kTripMapButtonGap = 10;        // points
 constexpr double kTripMapBoxWidth = 150;        // points: the current-speed box
 constexpr double kTripMapBoxHeight = 70;        // points
-constexpr double kTripMapSignalWidth = 80;      // points
 constexpr double kTripMapSignalHeight = 32;     // points
 const Color kTripMapBoxColor = Color::rgb(28, 28, 30).withAlpha(0.85);
 
@@ -79,7 +78,8 @@ void loadTripScreenView(platform::ViewController& controller) {
   speed->setTextColor(Color::white());
   box->addSubviews({title, speed});
   auto signal = GPSSignalLevelView::create(
-      Rect::make(0, 0, kTripMapSignalWidth, kTripMapSignalHeight), {.isClickable = true});
+      Rect::make(0, 0, GPSSignalLevelView::kMinimumWidth, kTripMapSignalHeight),
+      {.isClickable = true});
   signal->setAccessibilityIdentifier("padTrip.mapGPS");
   signal->setHidden(true);
   auto follow = tripMapButton("padTrip.follow", imageNamed("mapFollowUserOnIcon"));
@@ -475,9 +475,10 @@ void TripViewController::viewDidLayoutSubviews() {
   platform::requireOutlet(mapCurrentSpeedLabel, "mapCurrentSpeedLabel")
       ->setFrame(Rect::make(10, 26, kTripMapBoxWidth - 20, 36));
   const double buttonsRight = mapArea.maxX() - inset;
-  platform::requireOutlet(mapGPSSignalLevelView, "mapGPSSignalLevelView")
-      ->setFrame(Rect::make(buttonsRight - kTripMapSignalWidth, mapTop + inset, kTripMapSignalWidth,
-                            kTripMapSignalHeight));
+  auto signal = platform::requireOutlet(mapGPSSignalLevelView, "mapGPSSignalLevelView");
+  const double signalWidth = signal->sizeThatFits({0, kTripMapSignalHeight}).width;
+  signal->setFrame(
+      Rect::make(buttonsRight - signalWidth, mapTop + inset, signalWidth, kTripMapSignalHeight));
   double y = mapTop + inset + (expanded ? kTripMapSignalHeight + kTripMapButtonGap : 0);
   for (const auto& weak : mapButtons) {
     platform::requireOutlet(weak, "mapButton")

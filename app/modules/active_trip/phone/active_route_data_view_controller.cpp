@@ -1,5 +1,7 @@
 #include "app/modules/active_trip/phone/active_route_data_view_controller.hpp"
 
+#include <algorithm>
+
 #include "app/core/injected_values.hpp"
 #include "app/kit/device_extensions.hpp"
 #include "app/kit/device_family.hpp"
@@ -33,7 +35,6 @@ constexpr Insets kLandscapeRight{16, 2};
 constexpr double kLayoutDuration = 0.1;  // seconds
 constexpr double kTop = 8;               // points below the safe area
 constexpr double kRowSpacing = 8;        // points
-constexpr double kDataSignalWidth = 80;  // points
 constexpr double kSignalHeight = 32;     // points
 
 std::string text(std::string_view key) {
@@ -44,8 +45,8 @@ void loadDataPageView(platform::ViewController& controller) {
   auto& page = dynamic_cast<ActiveRouteDataViewController&>(controller);
   auto root = platform::View::create(Rect::make(0, 0, 390, 691));
   root->setBackgroundColor(kTripPageColor);
-  auto signal = GPSSignalLevelView::create(Rect::make(0, 0, kDataSignalWidth, kSignalHeight),
-                                           {.isClickable = true});
+  auto signal = GPSSignalLevelView::create(
+      Rect::make(0, 0, GPSSignalLevelView::kMinimumWidth, kSignalHeight), {.isClickable = true});
   signal->setAccessibilityIdentifier("tripData.gps");
   auto heading = std::make_shared<platform::Label>();
   heading->setTextAlignment(platform::TextAlignment::right);
@@ -313,25 +314,34 @@ void ActiveRouteDataViewController::viewDidLayoutSubviews() {
   const double trailing = b.width() - safe.right - rightStatusViewConstraint->constant();
   const double top = safe.top + kTop;
   const double width = trailing - leading;
-  const double rowHeight = sizes().value * 1.9 + sizes().title;
-  gpsSignalLevelView.lock()->setFrame(
-      Rect::make(trailing - kDataSignalWidth, top, kDataSignalWidth, kSignalHeight));
+  // Turned sideways the page is wide and short: the six tiles stand in three columns, and the
+  // rows share what the location text leaves.
+  const int columns = b.width() > b.height() ? 3 : 2;
+  const int rows = 1 + 6 / columns;
+  const double locationHeight = sizes().location * 4.5;
+  const double fitting =
+      (b.height() - safe.bottom - top - locationHeight - rows * kRowSpacing) / rows;
+  const double rowHeight = std::max(0.0, std::min(sizes().value * 1.9 + sizes().title, fitting));
+  auto signal = gpsSignalLevelView.lock();
+  const double signalWidth = signal->sizeThatFits({0, kSignalHeight}).width;
+  signal->setFrame(Rect::make(trailing - signalWidth, top, signalWidth, kSignalHeight));
   currentSpeedCell.lock()->setFrame(Rect::make(leading, top, width * 0.6, rowHeight));
   headingLabel.lock()->setFrame(Rect::make(leading + width * 0.6, top + kSignalHeight, width * 0.4,
                                            rowHeight - kSignalHeight));
-  const double column = (width - kRowSpacing) / 2;
-  const std::weak_ptr<DataViewCell> grid[3][2] = {{travelTimeCell, maxSpeedCell},
-                                                  {stoppedTimeCell, avgSpeedCell},
-                                                  {altitudeCell, distanceCell}};
+  const double column = (width - kRowSpacing * (columns - 1)) / columns;
+  const std::weak_ptr<DataViewCell> tiles[] = {travelTimeCell, maxSpeedCell, stoppedTimeCell,
+                                               avgSpeedCell,   altitudeCell, distanceCell};
   double y = top + rowHeight + kRowSpacing;
-  for (const auto& row : grid) {
-    row[0].lock()->setFrame(Rect::make(leading, y, column, rowHeight));
-    row[1].lock()->setFrame(Rect::make(leading + column + kRowSpacing, y, column, rowHeight));
-    y += rowHeight + kRowSpacing;
+  for (std::size_t i = 0; i < std::size(tiles); ++i) {
+    const auto at = static_cast<int>(i) % columns;
+    tiles[i].lock()->setFrame(
+        Rect::make(leading + at * (column + kRowSpacing), y, column, rowHeight));
+    if (at == columns - 1) y += rowHeight + kRowSpacing;
   }
   const double titleHeight = sizes().location * 1.5;
   locationTitleLabel.lock()->setFrame(Rect::make(leading, y, width, titleHeight));
-  locationLabel.lock()->setFrame(Rect::make(leading, y + titleHeight, width, sizes().location * 3));
+  locationLabel.lock()->setFrame(
+      Rect::make(leading, y + titleHeight, width, locationHeight - titleHeight));
 }
 
 }  // namespace korvane

@@ -468,11 +468,10 @@ void BottomPanel::layoutSubviews() {
   const Rect c = container->bounds();
   platform::setFrameThroughInverseTransform(*picker_,
                                             Rect::make(-200, -3, c.width() + 400, c.height()));
-  auto info = platform::requireOutlet(routeInfo, "routeInfo");
-  const AffineTransform turn = info->transform();
-  info->setTransform(AffineTransform::identity());
-  info->setFrame(routeInfoFrame());
-  info->setTransform(turn);
+  // Turned a quarter in landscape, the stack swaps its sides to stand in its frame, so that
+  // the trip time's lines show whole.
+  platform::setFrameThroughInverseTransform(*platform::requireOutlet(routeInfo, "routeInfo"),
+                                            routeInfoFrame());
   leftPickerGradient()->setFrame(Rect::make(0, 0, c.width() / 3, c.height() - 5));
   rightPickerGradient()->setFrame(Rect::make(c.width() / 3 * 2, 0, c.width() / 3, c.height() - 5));
 }

@@ -91,7 +91,9 @@ std::vector<std::shared_ptr<platform::View>> buildBottomPanel(const platform::Ni
   for (const auto& v : {selector, start, tabbar}) {
     v->setAutoresizingMask(platform::AutoresizingMask::flexibleWidth);
   }
-  timeHolder->setAutoresizingMask(platform::AutoresizingMask::flexibleWidth);
+  // The holder follows the start panel's height (taller in landscape, where the time turns).
+  timeHolder->setAutoresizingMask(platform::AutoresizingMask::flexibleWidth |
+                                  platform::AutoresizingMask::flexibleHeight);
 
   owner.tripLogTabButton = tripLog;
   owner.tripTabButton = trip;

@@ -22,6 +22,7 @@ using platform::Rect;
 constexpr double kHUDMargin = 24;     // points from the display's edges
 constexpr double kButtonHeight = 40;  // points
 constexpr double kButtonWidth = 96;   // points
+constexpr double kSignalHeight = 32;  // points
 constexpr AffineTransform kMirror = AffineTransform::scale(-1, 1);
 
 std::shared_ptr<platform::Button> outlinedButton(const std::string& title, const char* id) {
@@ -43,7 +44,8 @@ void loadHUDView(platform::ViewController& controller) {
   auto speed = std::make_shared<platform::Label>();
   speed->setTextColor(Color::white());
   speed->setTextAlignment(platform::TextAlignment::center);
-  auto signal = GPSSignalLevelView::create(Rect::make(kHUDMargin, kHUDMargin, 80, 32));
+  auto signal = GPSSignalLevelView::create(
+      Rect::make(kHUDMargin, kHUDMargin, GPSSignalLevelView::kMinimumWidth, kSignalHeight));
   auto close = outlinedButton("✕", "hud.close");
   auto invert = outlinedButton("⇄", "hud.invert");
   close->addTarget(display, &HUDViewController::closeButtonAction,
@@ -130,7 +132,8 @@ void HUDViewController::viewDidLayoutSubviews() {
     speed->setCenter({b.midX(), b.midY()});
   }
   if (auto signal = gpsSignalLevelView.lock()) {
-    signal->setFrame(Rect::make(kHUDMargin, kHUDMargin, 80, 32));
+    signal->setFrame(Rect::make(kHUDMargin, kHUDMargin,
+                                signal->sizeThatFits({0, kSignalHeight}).width, kSignalHeight));
   }
   const double bottom = b.height() - kHUDMargin - kButtonHeight;
   if (auto close = closeButton.lock()) {

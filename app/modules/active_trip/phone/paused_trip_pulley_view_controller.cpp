@@ -39,12 +39,22 @@ constexpr double kFallbackTopInset = 34;  // points, when the window reports no 
 constexpr double kPulleyQuarterTurn = std::numbers::pi / 2;
 constexpr Color kSheetBackground{0.11, 0.11, 0.12, 1};
 
+constexpr double kButtonHeight = 52;  // points
+
 const EdgeInsets kButtonTitleInsets{0, 10, 0, 0};
 const EdgeInsets kButtonImageInsets{0, 0, 0, 10};
 
 std::string localizedText(LocalizationKey key) {
   return localized(key);
 }
+
+// The End and Resume row keeps the buttons' height: the summary above it takes what is left.
+class PausedTripButtonRow final : public platform::StackView {
+ public:
+  platform::Size intrinsicContentSize() const override {
+    return {StackView::intrinsicContentSize().width, kButtonHeight};
+  }
+};
 
 // The scene: a title strip, the content (the summary and the two buttons) and the holder.
 void loadPulleyView(platform::ViewController& controller) {
@@ -68,13 +78,13 @@ void loadPulleyView(platform::ViewController& controller) {
   rotation->setAxis(platform::LayoutAxis::vertical);
   rotation->setSpacing(16);
   auto data = PausedDataView::create(Rect::make(0, 0, 358, 560));
-  auto buttons = std::make_shared<platform::StackView>();
+  auto buttons = std::make_shared<PausedTripButtonRow>();
   buttons->setAxis(platform::LayoutAxis::horizontal);
   buttons->setDistribution(platform::StackView::Distribution::fillEqually);
   buttons->setSpacing(12);
   auto makeButton = [&](Color background, void (PausedTripPulleyViewController::*action)(),
                         const char* name) {
-    auto button = std::make_shared<platform::Button>(Rect::make(0, 0, 170, 52));
+    auto button = std::make_shared<platform::Button>(Rect::make(0, 0, 170, kButtonHeight));
     button->setBackgroundColor(background);
     button->layer()->setCornerRadius(10);
     button->setTitleColor(Color::white());

@@ -19,7 +19,6 @@ using platform::Rect;
 
 constexpr double kPageMargin = 16;       // points
 constexpr double kBarHeight = 32;        // points: the signal bars and the buttons
-constexpr double kPageSignalWidth = 80;  // points
 constexpr double kHUDWidth = 64;         // points
 constexpr double kButtonSpacing = 12;    // points
 constexpr double kBelowBar = 12;         // points between the bar row and the speedometer
@@ -31,7 +30,8 @@ void loadSpeedometerPageView(platform::ViewController& controller) {
   auto analog = AnalogSpeedometerView::create(Rect::make(0, 100, 390, 480));
   auto digital = DigitalSpeedometerView::create(Rect::make(0, 100, 390, 480));
   auto signal = GPSSignalLevelView::create(
-      Rect::make(kPageMargin, 56, kPageSignalWidth, kBarHeight), {.isClickable = true});
+      Rect::make(kPageMargin, 56, GPSSignalLevelView::kMinimumWidth, kBarHeight),
+      {.isClickable = true});
   signal->setAccessibilityIdentifier("speedometer.gps");
   auto hud = std::make_shared<HUDButton>(Rect::make(0, 56, kHUDWidth, kBarHeight));
   hud->setAccessibilityIdentifier("speedometer.hud");
@@ -126,7 +126,8 @@ void SpeedometerViewController::viewDidLayoutSubviews() {
   const Rect b = view()->bounds();
   const double top = view()->safeAreaInsets().top + 8;
   if (auto signal = gpsSignalLevelView.lock()) {
-    signal->setFrame(Rect::make(kPageMargin, top, kPageSignalWidth, kBarHeight));
+    signal->setFrame(
+        Rect::make(kPageMargin, top, signal->sizeThatFits({0, kBarHeight}).width, kBarHeight));
   }
   double right = b.width() - kPageMargin;
   if (auto hud = hudButton.lock()) {

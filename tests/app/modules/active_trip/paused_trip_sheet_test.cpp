@@ -196,6 +196,35 @@ TEST_F(PausedTripSheetTest, LandscapeOnTheSmallestScreenHidesTheLastRow) {
   EXPECT_EQ(data->switchableAxisRow.lock()->axis(), platform::LayoutAxis::vertical);
 }
 
+TEST_F(PausedTripSheetTest, TheOpenSheetsButtonsKeepTheirHeightAtTheFootOfTheSummary) {
+  recorder->hold(pausedTrip(3), RouteManagerState::suspended);
+  sheet->update(*recorder->route());
+  sheet->setState(PulleyState::open, false);
+  window->layoutIfNeeded();
+  const auto end = sheet->endButton.lock();
+  const auto resume = sheet->resumeButton.lock();
+  const platform::Rect content =
+      sheet->contentView.lock()->convert(sheet->contentView.lock()->bounds(), nullptr);
+  for (const auto& button : {end, resume}) {
+    const platform::Rect frame = button->convert(button->bounds(), nullptr);
+    EXPECT_NEAR(frame.height(), 52, 0.5)
+        << button->title(platform::ControlState::normal).value_or("");
+    EXPECT_NEAR(frame.maxY(), content.maxY(), 0.5) << "the buttons close the content";
+    EXPECT_GE(frame.minY(),
+              sheet->dataView.lock()->convert(sheet->dataView.lock()->bounds(), nullptr).maxY());
+  }
+  // Drawn: the End button's red reaches 40 points up from its foot.
+  testing::RenderFolder folder;
+  const auto path = folder.path() / "paused_sheet_buttons.png";
+  ASSERT_TRUE(platform::Renderer::writePNG(*window, path));
+  const auto image = platform::Image::readPNG(path, 3);
+  ASSERT_NE(image, nullptr);
+  const platform::Rect box = end->convert(end->bounds(), nullptr);
+  const auto red = image->pixel(int((box.minX() + 12) * 3), int((box.maxY() - 40) * 3));
+  EXPECT_GT(red.red, 0.8);
+  EXPECT_LT(red.blue, 0.5);
+}
+
 TEST_F(PausedTripSheetTest, RendersThePausedSheetHalfOpen) {
   testing::RenderFolder folder;
   recorder->hold(pausedTrip(3), RouteManagerState::suspended);

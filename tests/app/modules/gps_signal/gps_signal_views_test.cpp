@@ -71,6 +71,48 @@ TEST_F(GPSSignalLevelViewTest, MissingSignalAndServicesOffShowUpperCaseCaptions)
   EXPECT_EQ(view->titleLabel.lock()->text(), "NO SIGNAL");
 }
 
+TEST_F(GPSSignalLevelViewTest, TheBadgeIsAsWideAsItsCaptionAsksInEveryState) {
+  // Sized by its own answer, as the live screens size it, every caption shows whole.
+  auto owner = platform::View::create(Rect::make(0, 0, 400, 100));
+  auto view = GPSSignalLevelView::create(Rect::make(0, 0, 80, 32));
+  owner->addSubview(view);
+  struct Row {
+    GPSSignalStatus status;
+    const char* why;
+  };
+  const Row rows[] = {
+      {GPSSignalStatus::bad(), "no signal"},
+      {GPSSignalStatus::disabled(), "location services off: the longest caption"},
+      {GPSSignalStatus::good(GPSAccuracyInfo{Level::levelFive, Level::levelFive}), "five bars"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    owner->layoutIfNeeded();
+    view->update(row.status);
+    const double width = view->sizeThatFits({0, 32}).width;
+    EXPECT_GE(width, GPSSignalLevelView::kMinimumWidth);
+    if (width != view->bounds().width()) {
+      EXPECT_TRUE(owner->needsLayout()) << "the owner is asked to size the badge again";
+    }
+    view->setFrame(Rect::make(0, 0, width, 32));
+    view->layoutIfNeeded();
+    auto title = view->titleLabel.lock();
+    if (title->isHidden()) {
+      const Rect bars = view->signalLevelsStackView.lock()->frame();
+      EXPECT_LE(bars.maxX(), width);
+      EXPECT_NEAR(bars.width(), 28, 0.01) << "five bars of 4 points with 2 between";
+      continue;
+    }
+    EXPECT_GE(title->bounds().width(), title->intrinsicContentSize().width) << title->text();
+    EXPECT_LE(title->frame().maxX(), width) << title->text();
+    const Rect icon = view->satelliteImageView.lock()->frame();
+    EXPECT_LE(icon.maxX(), title->frame().minX()) << "the caption starts after the icon";
+  }
+  // "LOCATION OFF" does not fit the old fixed 80 points.
+  view->update(GPSSignalStatus::disabled());
+  EXPECT_GT(view->sizeThatFits({0, 32}).width, 80);
+}
+
 TEST_F(GPSSignalLevelViewTest, ThePlaceholderStartsWithTheEmptyFrame) {
   auto placeholder = GPSSignalLevelView::create(Rect::make(0, 0, 80, 32), {.isPlaceholder = true});
   EXPECT_FALSE(placeholder->signalLevelsStackView.lock()->isHidden());

@@ -47,10 +47,12 @@ class ScriptedGeocoder final : public TripPointGeocoding {
     Completion completion;
   };
   std::vector<Request> requests;
+  bool available = true;  // false: an app without a geocoder
 
   void geocode(platform::Coordinate2D coordinate, Completion completion) override {
     requests.push_back({coordinate, std::move(completion)});
   }
+  bool isAvailable() const override { return available; }
   void answer(std::size_t request, std::optional<std::vector<std::string>> lines) {
     requests.at(request).completion(std::move(lines));
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/modules/active_trip/reverse_geocode.hpp"
 #include "app/modules/saved_trip/graph_axis_formatters.hpp"
 #include "platform/foundation/notification_center.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
@@ -135,6 +136,24 @@ TEST_F(TripPointDescriptionTest, CoordinatesDescribeAPointAtOnce) {
   // An index the graph does not have is ignored.
   model->describePoint(model->graphSpeedValues().size(), described.recorder());
   EXPECT_EQ(described.descriptions.size(), 1u);
+}
+
+TEST_F(TripPointDescriptionTest, WithoutAGeocoderTheAddressSettingShowsCoordinates) {
+  // As the live pages do: no geocoder, no "-", but the point's coordinates at once.
+  auto settings = std::make_shared<GraphSettings>();
+  settings->location = SettingsLocationType::address;
+  auto geocoder = std::make_shared<ScriptedGeocoder>();
+  geocoder->available = false;
+  auto model = graphViewModel(minuteTrip(), settings, geocoder);
+  DescribedPoints described;
+  model->describePoint(2, described.recorder());
+  ASSERT_EQ(described.descriptions.size(), 1u);
+  const auto point = model->graphSpeedValues().at(2).data<LocationPoint>();
+  EXPECT_EQ(described.descriptions[0].locationDescription.location.string(),
+            coordinatesText(point->coordinate()));
+  EXPECT_NE(described.descriptions[0].locationDescription.location.string().find(", "),
+            std::string::npos);
+  EXPECT_TRUE(geocoder->requests.empty());
 }
 
 TEST_F(TripPointDescriptionTest, AddressesArriveLaterAndOnlyTheLatestRequestAnswers) {

@@ -1,0 +1,124 @@
+// The phone's trip tab turned sideways while a trip records: the pages turn with the device and
+// must still fill the window beside the panel, each of them usable, the panel's texts whole.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/kit/hud_button.hpp"
+#include "app/modules/active_trip/phone/speedometer_view_controller.hpp"
+#include "app/modules/maps/map_view_controller.hpp"
+#include "app/modules/tabs/switchable_view_container.hpp"
+#include "platform/ui/device.hpp"
+#include "platform/ui/label.hpp"
+#include "platform/ui/renderer.hpp"
+#include "tests/app/startup/shell_fixture.hpp"
+
+namespace shell_test {
+namespace {
+
+using platform::Rect;
+
+constexpr double kTolerance = 0.5;  // points of rounding
+
+class PhoneLandscapeTest : public ShellFixture {
+ protected:
+  std::shared_ptr<korvane::SwitchableViewContainer> pages() {
+    auto switchable = container()->switchableContainer();
+    return std::dynamic_pointer_cast<korvane::SwitchableViewContainer>(
+        switchable ? switchable->asViewController() : nullptr);
+  }
+  /// Records for `seconds`, then turns the device to `orientation`.
+  void recordThenTurn(double seconds, platform::DeviceOrientation orientation) {
+    launchToTabs();
+    coordinator()->handle(korvane::ExternalAction::startRecording);
+    settle();
+    ASSERT_EQ(recorder()->state(), korvane::RouteManagerState::recording);
+    for (int second = 0; second < seconds; ++second) env.advance(1);
+    env.runUntilIdle();
+    app->device().setOrientation(orientation);
+    app->attemptRotationToDeviceOrientation();
+    settle();
+  }
+  Rect inWindow(const platform::View& view) {
+    return view.convert(view.bounds(), delegate->window().get());
+  }
+  static bool contains(const Rect& outer, const Rect& inner) {
+    return inner.minX() >= outer.minX() - kTolerance && inner.minY() >= outer.minY() - kTolerance &&
+           inner.maxX() <= outer.maxX() + kTolerance && inner.maxY() <= outer.maxY() + kTolerance;
+  }
+  /// The label shows its whole text inside the window: it is as large as its text asks.
+  void expectWhole(const platform::Label& label, const std::string& what) {
+    const platform::Size asked = label.intrinsicContentSize();
+    EXPECT_GE(label.bounds().width() + kTolerance, asked.width) << what << ": " << label.text();
+    EXPECT_GE(label.bounds().height() + kTolerance, asked.height) << what << ": " << label.text();
+    EXPECT_TRUE(contains(delegate->window()->bounds(), inWindow(label)))
+        << what << " lies outside the window";
+  }
+};
+
+class PhoneLandscapePagesTest : public PhoneLandscapeTest,
+                                public ::testing::WithParamInterface<platform::DeviceOrientation> {
+};
+
+TEST_P(PhoneLandscapePagesTest, EachTurnedPageFillsTheWindowBesideThePanel) {
+  recordThenTurn(125, GetParam());
+  const Rect window = delegate->window()->bounds();
+  ASSERT_GT(window.width(), window.height()) << "the window turned with the device";
+  const Rect panel = inWindow(*container()->bottomPanel);
+  ASSERT_TRUE(contains(window, panel));
+  for (int page = 0; page < 3; ++page) {
+    pages()->select(page);
+    settle();
+    const Rect shown = inWindow(*pages()->controllers().at(page)->view());
+    EXPECT_TRUE(contains(window, shown)) << "page " << page << " runs out of the window";
+    // Upright in landscape: the window's full height, its width all the panel leaves.
+    EXPECT_NEAR(shown.height(), window.height(), kTolerance) << "page " << page;
+    EXPECT_NEAR(shown.width() + panel.width(), window.width(), kTolerance) << "page " << page;
+    EXPECT_FALSE(shown.intersects(panel.insetBy(kTolerance, kTolerance))) << "page " << page;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSides, PhoneLandscapePagesTest,
+                         ::testing::Values(platform::DeviceOrientation::landscapeLeft,
+                                           platform::DeviceOrientation::landscapeRight));
+
+TEST_F(PhoneLandscapeTest, TheDialTheHUDButtonAndTheTripTimeShowWhole) {
+  recordThenTurn(125, platform::DeviceOrientation::landscapeLeft);
+  pages()->select(1);
+  settle();
+  auto speedometer =
+      std::dynamic_pointer_cast<korvane::SpeedometerViewController>(pages()->controllers().at(1));
+  ASSERT_TRUE(speedometer);
+  const Rect page = inWindow(*speedometer->view());
+  auto dial = speedometer->analogSpeedometerView.lock();
+  const Rect dialFrame = inWindow(*dial);
+  EXPECT_TRUE(contains(page, dialFrame)) << "the dial lies outside its page";
+  EXPECT_GT(dialFrame.height(), page.height() / 2) << "the dial has room in the turned page";
+  auto hud = speedometer->hudButton.lock();
+  expectWhole(*hud->titleLabel(), "the HUD button's title");
+
+  // The trip time stands on its own lines ("2m", "05s") and every line shows.
+  auto time = container()->bottomPanel->allTimeLabel.lock();
+  ASSERT_TRUE(time);
+  EXPECT_NE(time->text().find('\n'), std::string::npos) << time->text();
+  expectWhole(*time, "the trip time");
+
+  const auto shot = platform::Renderer::render(*delegate->window());
+  EXPECT_TRUE(shot->writePNG(folder / "landscape_speedometer.png"));
+}
+
+TEST_F(PhoneLandscapeTest, TheTurnedMapPageIsAsLargeAsThePage) {
+  recordThenTurn(30, platform::DeviceOrientation::landscapeRight);
+  pages()->select(2);
+  settle();
+  auto map = std::dynamic_pointer_cast<korvane::MapViewController>(pages()->controllers().at(2));
+  ASSERT_TRUE(map);
+  const Rect page = inWindow(*map->view());
+  const Rect mapFrame = inWindow(*map->tripMapView.lock());
+  EXPECT_NEAR(mapFrame.height(), page.height(), kTolerance);
+  EXPECT_NEAR(mapFrame.width(), page.width(), kTolerance);
+}
+
+}  // namespace
+}  // namespace shell_test
