@@ -134,7 +134,7 @@ class CheckedDomBuilder {
   }
 
   nlohmann::detail::json_sax_dom_parser<Json> dom_;
-  int depth_ = 0;                                 // containers open around the next value
+  int depth_ = 0;                                   // containers open around the next value
   std::vector<std::set<std::string>> openObjects_;  // keys of each open object, innermost last
   std::string duplicate_;
   bool overflow_ = false;
