@@ -34,8 +34,8 @@ class IWidgetRepository {
 
 class WidgetRepository final : public IWidgetRepository {
  public:
-  /// The largest number of points of the speed graph.
-  static constexpr std::size_t kGraphEntries = RouteGraphDataGenerator::kWidgetEntries;
+  /// The largest number of points of the speed graph: as many as the widgets read.
+  static constexpr std::size_t kGraphEntries = GraphData::kMaxPoints;
 
   /// `unitsProvider` must not be null.
   WidgetRepository(std::shared_ptr<const trellium::IUnitsProvider> unitsProvider,

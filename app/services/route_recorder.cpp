@@ -273,22 +273,23 @@ void RouteRecorder::rename(const std::string& name) {
   saveRoute();
 }
 
-void RouteRecorder::timerAction() {
+void RouteRecorder::timerAction(std::uint64_t ticks) {
   platform::assertMainThread();
   if (!route_) return;
   if (!unsaved_.empty()) writePoints({});  // the store may have room again
   auto& times = *route_->timeInfo();
+  const auto seconds = static_cast<double>(ticks) * kTimerInterval;
   switch (state_) {
     case RouteManagerState::readyToRecord:
       return;
     case RouteManagerState::recording: {
       const auto& points = route_->locationPointsArray();
-      if (!points.empty() && points.back()->pointType().isStopping()) times.stoppedTime += 1;
-      times.allTime += 1;
+      if (!points.empty() && points.back()->pointType().isStopping()) times.stoppedTime += seconds;
+      times.allTime += seconds;
       break;
     }
     case RouteManagerState::suspended:
-      times.suspendedTime += 1;
+      times.suspendedTime += seconds;
       break;
   }
   notifyRouteUpdated();
@@ -343,8 +344,10 @@ void RouteRecorder::scheduleTimerIfNeeded() {
   if (timer_) return;
   std::weak_ptr<RouteRecorder> weak = weak_from_this();
   timer_ = platform::Timer::scheduled(runLoop_, kTimerInterval, platform::Repeats::yes,
-                                      [weak](platform::Timer&) {
-                                        if (auto self = weak.lock()) self->timerAction();
+                                      [weak](platform::Timer& timer) {
+                                        if (auto self = weak.lock()) {
+                                          self->timerAction(1 + timer.missedFirings());
+                                        }
                                       });
 }
 

@@ -32,7 +32,9 @@
 //  4. A run of stopping points keeps only its first point; the timer still counts stopped time.
 //  5. The route's points never go back in time: a point older than the last one is dropped.
 //  6. Times are counted in ticks of the one-second timer, never read from the clock; the clock
-//     gives only a new route's creation time.
+//     gives only a new route's creation time. A tick after the clock jumped (a device that
+//     slept, a replay's gap) counts every tick it stands for, so a gap costs one tick of work
+//     and the trip's times still cover it.
 //  7. Observers are held weakly (WeakObserverList): a destroyed observer is never called. They
 //     are told in registration order, once each.
 //  8. Main thread only: points, the timer, the will-terminate notification, every observer call.
@@ -40,15 +42,16 @@
 // Teardown: the location subscription, the will-terminate registration and the timer end with
 // the recorder; their closures hold it weakly.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "app/core/log_writer.hpp"
+#include "app/core/route_manager_state.hpp"
 #include "app/core/weak_observer_list.hpp"
 #include "app/services/location_service.hpp"
 #include "app/services/route_recorder_observer.hpp"
-#include "app/core/route_manager_state.hpp"
 #include "app/storage/core_data_storage.hpp"
 #include "app/storage/saved_routes_service.hpp"
 #include "platform/foundation/notification_center.hpp"
@@ -144,8 +147,8 @@ class RouteRecorder final : public IRouteRecorder,
   void didReceive(const trellium::LocationPointObservingValue& value);
   /// Admits `point` into the route by the state rules (see the .cpp), or drops it.
   void handle(const trellium::LocationPointPtr& point);
-  /// One tick of the timer.
-  void timerAction();
+  /// A tick of the timer that stands for `ticks` seconds (more than one after a jump).
+  void timerAction(std::uint64_t ticks = 1);
   /// Queues the header save (the host drains the write queue before the process exits).
   void applicationWillTerminate();
 

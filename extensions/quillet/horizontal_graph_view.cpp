@@ -29,6 +29,49 @@ bool inRange(double value) {
   return std::isfinite(value) && std::abs(value) <= kGraphValueLimit;
 }
 
+// Points of the curve closer in x than this share a column of the plot (points; a pixel at
+// the phone's scale 2). A curve with more points than columns draws only the lowest and the
+// highest point of each column: stroking a dense zigzag whole takes Cairo superlinear time,
+// while the envelope looks the same and costs a bounded number of segments.
+constexpr double kCurveColumnWidth = 0.5;
+
+/// Where the points stand in a plot of `size`, thinned to each column's lowest and highest
+/// point when they outnumber the columns; in the points' order.
+std::vector<platform::Point> curveVertices(const std::vector<korvane::GraphPoint>& points,
+                                           double xMax, double yMax, platform::Size size) {
+  const auto place = [&](const korvane::GraphPoint& point) {
+    return platform::Point{point.x / xMax * size.width, size.height - point.y / yMax * size.height};
+  };
+  const double span = size.width > 0 ? size.width / kCurveColumnWidth : 0;  // NaN gives 0
+  std::vector<platform::Point> vertices;
+  if (static_cast<double>(points.size()) <= span) {
+    vertices.reserve(points.size());
+    for (const korvane::GraphPoint& point : points) vertices.push_back(place(point));
+    return vertices;
+  }
+  // Fewer columns than points, so this stays linear in the points.
+  const std::size_t columns = static_cast<std::size_t>(span) + 1;
+  constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+  struct Column {
+    std::size_t lowest = kNone, highest = kNone;  // indices into points
+  };
+  std::vector<Column> byColumn(columns);
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const double share = std::clamp(points[i].x / xMax, 0.0, 1.0);
+    Column& column = byColumn[static_cast<std::size_t>(share * static_cast<double>(columns - 1))];
+    if (column.lowest == kNone || points[i].y < points[column.lowest].y) column.lowest = i;
+    if (column.highest == kNone || points[i].y > points[column.highest].y) column.highest = i;
+  }
+  for (const Column& column : byColumn) {
+    if (column.lowest == kNone) continue;
+    const std::size_t first = std::min(column.lowest, column.highest);
+    const std::size_t second = std::max(column.lowest, column.highest);
+    vertices.push_back(place(points[first]));
+    if (second != first) vertices.push_back(place(points[second]));
+  }
+  return vertices;
+}
+
 double largestX(const std::vector<korvane::GraphPoint>& points) {
   double largest = 0;
   for (const korvane::GraphPoint& point : points) {
@@ -136,13 +179,10 @@ std::optional<platform::Path> graphCurve(const HorizontalGraphData& data, platfo
   const double xMax = largestX(data.points);
   const double yMax = static_cast<double>(graphAxisMaximum(data.points));
   if (xMax <= 0 || yMax <= 0) return std::nullopt;
-  const double w = size.width;
-  const double h = size.height;
   platform::Path curve;
-  platform::Point previous{0, h};
+  platform::Point previous{0, size.height};
   curve.moveTo(previous);
-  for (const korvane::GraphPoint& point : data.points) {
-    const platform::Point next{point.x / xMax * w, h - point.y / yMax * h};
+  for (const platform::Point& next : curveVertices(data.points, xMax, yMax, size)) {
     const double standOff = data.line.radius * (next.x - previous.x);
     curve.curveTo({previous.x + standOff, previous.y}, {next.x - standOff, next.y}, next);
     previous = next;

@@ -9,7 +9,9 @@
 // above the plot, which is not clipped. The curve and its area are left out when the widget is
 // a placeholder, when there are no points, and whenever scaling could not be done soundly: a
 // largest x or a yMax of 0 or less, or any value that is not finite or beyond kGraphValueLimit.
-// The grid and the labels are drawn in every case.
+// The grid and the labels are drawn in every case. A curve with more points than the plot has
+// half-point columns is drawn through each column's lowest and highest point, so drawing costs
+// time linear in the points however many a writer of the suite put there.
 
 #include <array>
 #include <cstdint>

@@ -75,6 +75,71 @@ std::string parseErrorMessage(const Json::exception& error) {
   return bounded + std::string(message);
 }
 
+/// nlohmann-json's tree builder with the checks parse() adds: the nesting limit (before the
+/// next level is read, so the deepest input costs no more than the limit), duplicate keys
+/// (nlohmann-json keeps the last silently) and numbers too large for a double (it makes them
+/// infinite). Not its parser with a callback: that one scans the enclosing container after every
+/// object, so an array of a million objects took minutes.
+class CheckedDomBuilder {
+ public:
+  explicit CheckedDomBuilder(Json& result) : dom_(result, /*allow_exceptions=*/true) {}
+
+  bool null() { return dom_.null(); }
+  bool boolean(bool value) { return dom_.boolean(value); }
+  bool number_integer(Json::number_integer_t value) { return dom_.number_integer(value); }
+  bool number_unsigned(Json::number_unsigned_t value) { return dom_.number_unsigned(value); }
+  bool number_float(Json::number_float_t value, const std::string& text) {
+    if (!std::isfinite(value)) overflow_ = true;
+    return dom_.number_float(value, text);
+  }
+  bool string(Json::string_t& value) { return dom_.string(value); }
+  bool binary(Json::binary_t& value) { return dom_.binary(value); }
+  bool start_object(std::size_t size) {
+    enter();
+    openObjects_.emplace_back();
+    return dom_.start_object(size);
+  }
+  bool key(Json::string_t& key) {
+    if (!openObjects_.back().insert(key).second && duplicate_.empty()) duplicate_ = key;
+    return dom_.key(key);
+  }
+  bool end_object() {
+    openObjects_.pop_back();
+    --depth_;
+    return dom_.end_object();
+  }
+  bool start_array(std::size_t size) {
+    enter();
+    return dom_.start_array(size);
+  }
+  bool end_array() {
+    --depth_;
+    return dom_.end_array();
+  }
+  template <class Exception>
+  bool parse_error(std::size_t position, const std::string& token, const Exception& error) {
+    return dom_.parse_error(position, token, error);
+  }
+
+  /// After a parse that read to the end: a duplicate key or an overflow is an error still.
+  void throwIfRefused() const {
+    if (!duplicate_.empty()) throw DecodeError("duplicate object key " + quotedPrefix(duplicate_));
+    if (overflow_) throw DecodeError("number out of range");
+  }
+
+ private:
+  void enter() {
+    if (depth_ >= kMaxNestingDepth) throw DecodeError(tooDeep());
+    ++depth_;
+  }
+
+  nlohmann::detail::json_sax_dom_parser<Json> dom_;
+  int depth_ = 0;                                   // containers open around the next value
+  std::vector<std::set<std::string>> openObjects_;  // keys of each open object, innermost last
+  std::string duplicate_;
+  bool overflow_ = false;
+};
+
 /// Calls `body` and turns nlohmann-json's own exceptions into ours with context added.
 template <class Body>
 auto withKey(std::string_view key, Body body) {
@@ -102,44 +167,15 @@ std::string quotedPrefix(std::string_view text) {
 }
 
 Json parse(std::string_view text) {
-  // One set of keys per open object, to refuse duplicates (nlohmann-json keeps the last silently).
-  std::vector<std::set<std::string>> openObjects;
-  std::string duplicate;
-  bool overflow = false;  // a number too large for a double (nlohmann-json makes it infinite)
-  auto callback = [&](int depth, Json::parse_event_t event, Json& parsed) {
-    switch (event) {
-      case Json::parse_event_t::object_start:
-      case Json::parse_event_t::array_start:
-        // `depth` counts the containers already open around this one. Throwing ends the parse
-        // before the next level is read, so the deepest input costs no more than this limit.
-        if (depth >= kMaxNestingDepth) throw DecodeError(tooDeep());
-        if (event == Json::parse_event_t::object_start) openObjects.emplace_back();
-        break;
-      case Json::parse_event_t::object_end:
-        openObjects.pop_back();
-        break;
-      case Json::parse_event_t::key:
-        if (!openObjects.back().insert(parsed.get<std::string>()).second && duplicate.empty()) {
-          duplicate = parsed.get<std::string>();
-        }
-        break;
-      case Json::parse_event_t::value:
-        if (parsed.is_number_float() && !std::isfinite(parsed.get<double>())) overflow = true;
-        break;
-      default:
-        break;
-    }
-    return true;
-  };
   Json value;
+  CheckedDomBuilder builder(value);
   try {
-    value = Json::parse(text.begin(), text.end(), callback, /*allow_exceptions=*/true,
-                        /*ignore_comments=*/false);
+    Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json,
+                    /*strict=*/true, /*ignore_comments=*/false);
   } catch (const Json::exception& error) {
     throw DecodeError(parseErrorMessage(error));
   }
-  if (!duplicate.empty()) throw DecodeError("duplicate object key " + quotedPrefix(duplicate));
-  if (overflow) throw DecodeError("number out of range");
+  builder.throwIfRefused();
   return value;
 }
 

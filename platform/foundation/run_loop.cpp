@@ -84,13 +84,13 @@ void RunLoop::asyncAfter(TimeInterval seconds, Task task) {
   schedule(now().addingTimeInterval(delay), std::move(task));
 }
 
-RunLoop::ScheduledId RunLoop::schedule(Date due, Task task) {
+RunLoop::ScheduledId RunLoop::schedule(Date due, Task task, Lateness lateness) {
   ScheduledId id = 0;
   {
     std::lock_guard lock(mutex_);  // guards delayed_, keyOfId_, nextSequence_, ready_
     id = nextSequence_++;
     const DueKey key{due.sinceReferenceDate, id};
-    delayed_.emplace(key, Entry{id, std::move(task)});
+    delayed_.emplace(key, Entry{id, std::move(task), lateness});
     keyOfId_.emplace(id, key);
     promoteDueLocked(clock_->now());  // already due: ready now, in order with posts
     ++changes_;
@@ -129,9 +129,12 @@ void RunLoop::promoteDueLocked(Date now) {
   }
 }
 
-std::optional<Date> RunLoop::earliestDueLocked() const {
-  if (delayed_.empty()) return std::nullopt;
-  return Date{delayed_.begin()->first.first};
+std::optional<Date> RunLoop::earliestDueLocked(bool punctualOnly) const {
+  // Items that allow lateness are few (one per repeating timer), so the scan stays short.
+  for (const auto& [key, entry] : delayed_) {
+    if (!punctualOnly || entry.lateness == Lateness::notAllowed) return Date{key.first};
+  }
+  return std::nullopt;
 }
 
 bool RunLoop::runOne() {
@@ -159,17 +162,25 @@ bool RunLoop::runUntilIdle() {
 }
 
 void RunLoop::advance(TimeInterval seconds) {
+  moveTime(seconds, false);
+}
+
+void RunLoop::jump(TimeInterval seconds) {
+  moveTime(seconds, true);
+}
+
+void RunLoop::moveTime(TimeInterval seconds, bool punctualOnly) {
   assertOnLoopThread();
   const auto clock = virtualClock();
-  if (!clock) fatalError("RunLoop::advance needs a VirtualClock");
-  if (!(seconds >= 0)) fatalError("RunLoop::advance: time only moves forward");
+  if (!clock) fatalError("RunLoop: moving time needs a VirtualClock");
+  if (!(seconds >= 0)) fatalError("RunLoop: time only moves forward");
   const Date target = clock->now().addingTimeInterval(seconds);
   runUntilIdle();
   while (true) {
     std::optional<Date> next;
     {
       std::lock_guard lock(mutex_);  // guards delayed_
-      next = earliestDueLocked();
+      next = earliestDueLocked(punctualOnly);
     }
     if (!next || *next > target) break;
     // A task may have moved the clock itself; time never goes back.
@@ -236,6 +247,11 @@ std::size_t RunLoop::pendingCount() const {
 std::optional<Date> RunLoop::nextDueDate() const {
   std::lock_guard lock(mutex_);  // guards delayed_
   return earliestDueLocked();
+}
+
+std::optional<Date> RunLoop::nextPunctualDueDate() const {
+  std::lock_guard lock(mutex_);  // guards delayed_
+  return earliestDueLocked(true);
 }
 
 }  // namespace platform

@@ -11,8 +11,10 @@
 //     order it became ready: a stream of posts cannot starve a due timer, and a due timer does
 //     not jump ahead of posts made before it was due. Items due together keep their
 //     (due date, scheduling) order.
-//  3. Under a VirtualClock time moves only in advance(): the clock is set to each due date in
-//     turn, so every delayed item sees now() equal to its own due date.
+//  3. Under a VirtualClock time moves only in advance() and jump(). advance() sets the clock to
+//     each due date in turn, so every delayed item sees now() equal to its own due date. jump()
+//     does the same for punctual items only: items that allow lateness (a repeating timer's
+//     firings) run late, at the next punctual date or the target, as after the device slept.
 //  4. Tasks run with no lock held: a task may post, schedule, cancel or stop freely.
 //
 // States of run(): idle (not running) -> running (run()) -> stopping (stop(), taken at the next
@@ -40,6 +42,9 @@ class RunLoop {
   using Task = std::function<void()>;
   /// Names a scheduled delayed item so it can be cancelled; 0 is never used.
   using ScheduledId = std::uint64_t;
+  /// Whether a delayed item may run after its due date when the clock jumps (jump()). A
+  /// repeating timer allows it: it fires once after a jump however many firings it passed.
+  enum class Lateness { notAllowed, allowed };
 
   /// A loop of its own (tests of run(), helpers). Programs use main().
   explicit RunLoop(std::shared_ptr<Clock> clock = std::make_shared<SystemClock>());
@@ -64,7 +69,7 @@ class RunLoop {
   /// Runs `task` once `seconds` have passed on the loop's clock (negative counts as 0). Any thread.
   void asyncAfter(TimeInterval seconds, Task task);
   /// The general form behind asyncAfter and timers: runs `task` at `due`. Any thread.
-  ScheduledId schedule(Date due, Task task);
+  ScheduledId schedule(Date due, Task task, Lateness lateness = Lateness::notAllowed);
   /// Drops a scheduled item that has not started yet; false if it already ran or was cancelled.
   bool cancel(ScheduledId id);
 
@@ -74,6 +79,10 @@ class RunLoop {
   /// VirtualClock only: moves time forward by `seconds`, running each delayed item at its due
   /// date in time order and draining the queue after each.
   void advance(TimeInterval seconds);
+  /// VirtualClock only: moves time forward by `seconds` as a device that slept through them:
+  /// punctual items run at their due dates as in advance(), while items that allow lateness
+  /// run once the clock stops next, so a long quiet stretch costs one pass.
+  void jump(TimeInterval seconds);
 
   /// Runs tasks as they come, in real time, waiting until the next due item or post, until stop().
   /// Under a VirtualClock only posts and advance() make items due.
@@ -88,11 +97,14 @@ class RunLoop {
   /// When the earliest delayed item falls due; none when nothing is scheduled. A driver of a
   /// VirtualClock advances straight to it, so a quiet stretch costs nothing.
   std::optional<Date> nextDueDate() const;
+  /// The same for the items that do not allow lateness: where a jump() has to stop.
+  std::optional<Date> nextPunctualDueDate() const;
 
  private:
   struct Entry {
     ScheduledId id = 0;
     Task task;
+    Lateness lateness = Lateness::notAllowed;
   };
   using DueKey = std::pair<double, std::uint64_t>;  // (due, seconds since 2001; scheduling order)
 
@@ -100,7 +112,9 @@ class RunLoop {
   void promoteDueLocked(Date now);
   // Runs the next ready task, if any; false when nothing was ready.
   bool runOne();
-  std::optional<Date> earliestDueLocked() const;
+  std::optional<Date> earliestDueLocked(bool punctualOnly = false) const;
+  // advance() and jump(): the clock stops at each item due by the target (each punctual one).
+  void moveTime(TimeInterval seconds, bool punctualOnly);
 
   bool isMain_ = false;
   mutable std::mutex mutex_;  // guards every member below

@@ -33,27 +33,36 @@ Timer::Timer(Passkey, RunLoop& loop, TimeInterval interval, Repeats repeats, Blo
 void Timer::scheduleAt(Date due) {
   fireDate_ = due;
   // The loop keeps the timer alive until this firing runs or is cancelled.
-  scheduledId_ = loop_.schedule(due, [self = shared_from_this()] { self->onScheduledFiring(); });
+  scheduledId_ = loop_.schedule(
+      due, [self = shared_from_this()] { self->onScheduledFiring(); },
+      repeats_ ? RunLoop::Lateness::allowed : RunLoop::Lateness::notAllowed);
 }
 
 void Timer::onScheduledFiring() {
   scheduledId_ = 0;
   if (!isValid()) return;
+  missedFirings_ = 0;
   if (repeats_) {
     // Plan from the planned time; skip the firings the loop was too late for.
     const Date planned = fireDate_;
-    const TimeInterval late = loop_.now().timeIntervalSince(planned);
-    const double skipped = late >= interval_ ? std::floor(late / interval_) : 0;
+    const Date now = loop_.now();
+    const TimeInterval late = now.timeIntervalSince(planned);
+    double skipped = late >= interval_ ? std::floor(late / interval_) : 0;
+    // Rounding may land the next firing on now; it belongs after.
+    if (planned.addingTimeInterval(interval_ * (skipped + 1)) <= now) ++skipped;
+    missedFirings_ = static_cast<std::uint64_t>(skipped);
     // Scheduled before the block runs, so that invalidate() inside the block cancels it.
     scheduleAt(planned.addingTimeInterval(interval_ * (skipped + 1)));
   }
   runBlock();
+  missedFirings_ = 0;
   if (!repeats_) invalidate();
 }
 
 void Timer::fire() {
   loop_.assertOnLoopThread();
   if (!isValid()) return;
+  missedFirings_ = 0;
   runBlock();
   if (!repeats_) invalidate();
 }

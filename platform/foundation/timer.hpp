@@ -7,8 +7,10 @@
 //     holds the timer (a shared_ptr) through it: dropping the caller's pointer does not stop it.
 //     invalidate() cancels that firing and releases the block (breaking cycles through it).
 //  2. A repeating timer's next firing is planned from the planned time of the last one, not from
-//     when it actually ran, so it does not drift. If the loop was late by whole intervals, the
-//     missed firings are skipped (it fires once, then at the next planned time in the future).
+//     when it actually ran, so it does not drift. If the loop was late by whole intervals (the
+//     clock jumped, as when a device sleeps), the missed firings are skipped: it fires once,
+//     tells the block how many firings that run stands for (missedFirings()), then fires at its
+//     next planned time after now. Its firings allow lateness, so RunLoop::jump() passes them.
 //  3. A one-shot timer is invalid once its block has run, whether by its firing or by fire().
 //
 // States: valid (scheduled()) -> invalid (invalidate(), or a one-shot after it ran). Never back.
@@ -16,6 +18,7 @@
 // A timer must not outlive its loop (the main loop lives as long as the program).
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -50,6 +53,9 @@ class Timer : public std::enable_shared_from_this<Timer> {
   bool repeats() const { return repeats_; }
   /// The planned time of the next firing (meaningless once invalid).
   Date fireDate() const { return fireDate_; }
+  /// Inside the block: the planned firings skipped before this one because the loop ran late
+  /// (0 when on time), so a block that counts firings can count those too.
+  std::uint64_t missedFirings() const { return missedFirings_; }
 
   Timer(Passkey, RunLoop& loop, TimeInterval interval, Repeats repeats, Block block);
 
@@ -65,6 +71,7 @@ class Timer : public std::enable_shared_from_this<Timer> {
   std::atomic<bool> valid_{true};
   Date fireDate_;                         // planned time of the pending firing
   RunLoop::ScheduledId scheduledId_ = 0;  // the pending firing on loop_, 0 when none
+  std::uint64_t missedFirings_ = 0;       // of the firing being run
 };
 
 }  // namespace platform

@@ -164,6 +164,7 @@ class GpxDocumentReader {
     while ((status = xmlTextReaderRead(reader_)) == 1) visitNode();
     if (status != 0 || !parseError_.empty() || !sourceError_.empty()) fail();
     if (!sawRoot_) throw LocationFileError(context_ + "not a GPX file: it holds no element");
+    result_.implausibleFixes += dropImplausibleJumps(result_.locations);
     deriveMissingMotion(result_.locations);
     return std::move(result_);
   }

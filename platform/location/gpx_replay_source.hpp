@@ -13,7 +13,8 @@
 // Of each child the first of its name counts, and of that child its first text. A point without
 // a readable time or position, with a latitude or longitude out of range, or marked
 // <fix>none</fix> is skipped and counted; a point whose values are beyond belief (isPlausible)
-// is dropped and counted apart; the rest of the file is still read.
+// or whose position jumps beyond any vehicle (dropImplausibleJumps) is dropped and counted
+// apart; the rest of the file is still read.
 //
 // The document is read as a stream (libxml2's pull parser), so memory does not grow with the
 // file beyond the locations kept. Entities are not expanded and nothing is fetched from the
@@ -37,7 +38,7 @@ class RunLoop;
 struct GpxReadResult {
   std::vector<Location> locations;   // in document order
   std::size_t skippedPoints = 0;     // track points that could not be used
-  std::size_t implausibleFixes = 0;  // track points dropped for values beyond belief
+  std::size_t implausibleFixes = 0;  // track points dropped for values or jumps beyond belief
 
   /// What was left out, e.g. "2 unusable track points, 1 implausible fix"; empty if nothing.
   std::string leftOut() const;

@@ -118,6 +118,7 @@ class NmeaReader {
  public:
   NmeaReadResult finish() {
     flush();
+    result_.implausibleFixes += dropImplausibleJumps(result_.locations);
     deriveMissingMotion(result_.locations);
     return std::move(result_);
   }

@@ -17,8 +17,8 @@
 //  - speed from VTG's km/h, else VTG's knots, else RMC's knots; course from VTG, else RMC; a fix
 //    with neither is given one from its neighbours (deriveMissingMotion);
 //  - accuracies from the HDOP (GSA, else GGA) and GSA's VDOP as in replay_track.hpp.
-// A fix whose speed, altitude or dilutions are beyond belief (isPlausible) is dropped and
-// counted.
+// A fix whose speed, altitude or dilutions are beyond belief (isPlausible), or whose position
+// jumps beyond any vehicle (dropImplausibleJumps), is dropped and counted.
 
 #include <cstddef>
 #include <filesystem>
@@ -42,7 +42,7 @@ struct NmeaReadResult {
   std::vector<Location> locations;   // one per fix, in log order
   std::size_t badSentences = 0;      // checksum wrong or missing, or a field unreadable
   std::size_t ignoredSentences = 0;  // well-formed sentences of other types
-  std::size_t implausibleFixes = 0;  // fixes dropped for values beyond belief
+  std::size_t implausibleFixes = 0;  // fixes dropped for values or jumps beyond belief
 
   /// What was left out that a user should hear of ("3 bad sentences, 1 implausible fix");
   /// sentences of other types are routine and not named. Empty if nothing.

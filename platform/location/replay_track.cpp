@@ -1,6 +1,7 @@
 #include "platform/location/replay_track.hpp"
 
 #include <GeographicLib/Geodesic.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -32,6 +33,40 @@ bool isPlausible(const StatedFixValues& values) {
          within(values.altitude, kMinPlausibleAltitude, kMaxPlausibleAltitude) &&
          within(values.hdop, unbounded, kMaxPlausibleDilution) &&
          within(values.vdop, unbounded, kMaxPlausibleDilution);
+}
+
+namespace {
+
+bool isWithinReach(const Location& from, const Location& to) {
+  double meters = 0;
+  GeographicLib::Geodesic::WGS84().Inverse(from.coordinate.latitude, from.coordinate.longitude,
+                                           to.coordinate.latitude, to.coordinate.longitude, meters);
+  const double seconds = std::max(std::fabs(to.timestamp.timeIntervalSince(from.timestamp)), 1.0);
+  return meters <= kMaxPlausibleSpeed * seconds;
+}
+
+}  // namespace
+
+std::size_t dropImplausibleJumps(std::vector<Location>& locations) {
+  const std::size_t count = locations.size();
+  std::vector<Location> kept;
+  kept.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const Location& fix = locations[i];
+    const Location* next = i + 1 < count ? &locations[i + 1] : nullptr;
+    bool jumps = false;
+    if (kept.empty()) {
+      jumps = i + 2 < count && !isWithinReach(fix, *next) && isWithinReach(*next, locations[i + 2]);
+    } else if (!isWithinReach(kept.back(), fix)) {
+      const bool confirmed =
+          next && isWithinReach(fix, *next) && !isWithinReach(kept.back(), *next);
+      jumps = !confirmed;
+    }
+    if (!jumps) kept.push_back(fix);
+  }
+  const std::size_t dropped = count - kept.size();
+  locations = std::move(kept);
+  return dropped;
 }
 
 void deriveMissingMotion(std::vector<Location>& locations) {

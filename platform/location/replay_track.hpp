@@ -76,6 +76,14 @@ struct StatedFixValues {
 /// Whether every stated value is finite and within the bounds above.
 bool isPlausible(const StatedFixValues& values);
 
+/// Drops the fixes that jump beyond any vehicle and returns how many it dropped. A fix is out of
+/// reach of another when covering the distance between them in the time between them (a second
+/// at least: files give whole seconds) takes more than kMaxPlausibleSpeed. A fix out of reach of
+/// the last fix kept is dropped unless the fix after it confirms the move (within its reach and
+/// out of reach of the last fix kept): one stray fix goes, a track that really moved on stays.
+/// The first fix goes when the second is out of its reach but within reach of the third.
+std::size_t dropImplausibleJumps(std::vector<Location>& locations);
+
 /// Fills in the speed and course of every location that has none (speed negative or NaN,
 /// course negative), from its neighbours in the list: the distance and initial bearing on the
 /// WGS84 ellipsoid from the previous to the next location over the time between them (the

@@ -111,6 +111,7 @@ void installStopHandlers() {
 }
 
 constexpr double kRealTick = 0.02;       // seconds of real time per step at a finite speed
+constexpr double kOpenEndStep = 1;       // app seconds per step at most while the end is open
 constexpr double kSettleAfterWork = 5;   // seconds of app time after the last replayed fix
 constexpr double kIdleRunLength = 10;    // seconds of app time without a replay or requests
 constexpr double kReplayStartWait = 30;  // app seconds after the last step for a replay to start
@@ -545,23 +546,29 @@ double HostSession::runEnd(double elapsed) {
                        [&](const PendingStep& p) { return p.step.at <= elapsed; });
   });
   return replayDone && allDue ? std::max(lastActivity_, latestStep_) + kSettleAfterWork
-                              : elapsed + 1;
+                              : std::numeric_limits<double>::infinity();
 }
 
 void HostSession::advance(double elapsed, double end) {
   auto& loop = platform::RunLoop::main();
   if (options_.speed) {
     std::this_thread::sleep_for(std::chrono::duration<double>(kRealTick));
-    loop.advance(std::min(kRealTick * *options_.speed, end - elapsed));
-  } else {
-    // Straight to whatever falls due next (a timer, a delayed block, a replay fix, a step), so
-    // a gap of any length costs one turn.
-    double target = std::min(end, nextStepTime(elapsed));
-    if (const auto due = loop.nextDueDate()) {
-      target = std::min(target, due->timeIntervalSince(launchTime_));
-    }
-    loop.advance(std::max(target - elapsed, 0.0));
+    // While the end is open, a second at most, so that it is noticed soon once known.
+    const double room = std::isfinite(end) ? end - elapsed : kOpenEndStep;
+    loop.advance(std::min(kRealTick * *options_.speed, room));
+    return;
   }
+  // Straight to whatever must happen at its time (a replay fix, a delayed block, a step): the
+  // repeating timers (the recorder's second, a screen's refresh) fire once on arrival, as after
+  // a device slept, and count what they missed. So a gap of any length costs one turn.
+  double target = std::min(end, nextStepTime(elapsed));
+  if (const auto due = loop.nextPunctualDueDate()) {
+    target = std::min(target, due->timeIntervalSince(launchTime_));
+  }
+  // Nothing is due at all while a replay waits for its start: time passes a second a turn
+  // until it starts or replayCannotStart() gives up.
+  if (!std::isfinite(target)) target = elapsed + kOpenEndStep;
+  loop.jump(std::max(target - elapsed, 0.0));
 }
 
 double HostSession::nextStepTime(double elapsed) const {

@@ -110,10 +110,11 @@ class HostSession {
   void turn(double elapsed);
   void runDueSteps(double elapsed);
   void reportUnrunSteps();
-  /// App seconds since launch at which the run ends, as known at `elapsed`.
+  /// App seconds since launch at which the run ends, as known at `elapsed`; infinity while the
+  /// replay plays or steps are to come.
   double runEnd(double elapsed);
   /// Moves app time towards `end`: a tick of real time at --speed N, at --speed max straight to
-  /// the next due event.
+  /// the next event that must happen at its time (repeating timers do not hold it up).
   void advance(double elapsed, double end);
   /// App seconds of the earliest step still to come after `elapsed` (infinity when none).
   double nextStepTime(double elapsed) const;

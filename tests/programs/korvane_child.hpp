@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -50,21 +51,27 @@ class RequestScratch {
   platform::files::ScratchDirectory scratch_;
 };
 
-/// Rows of a table of the trip store (SQLite, read-only); -1 when it cannot be read.
-inline long long rows(const std::filesystem::path& store, const std::string& table) {
+/// The first value of the first row `sql` gives on the trip store (SQLite, read-only); NaN when
+/// it gives none or the store cannot be read.
+inline double queryNumber(const std::filesystem::path& store, const std::string& sql) {
   sqlite3* db = nullptr;
-  long long count = -1;
+  double value = std::nan("");
   if (sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     sqlite3_stmt* statement = nullptr;
-    const std::string sql = "SELECT COUNT(*) FROM \"" + table + "\"";
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
         sqlite3_step(statement) == SQLITE_ROW) {
-      count = sqlite3_column_int64(statement, 0);
+      value = sqlite3_column_double(statement, 0);
     }
     sqlite3_finalize(statement);
   }
   sqlite3_close(db);
-  return count;
+  return value;
+}
+
+/// Rows of a table of the trip store (SQLite, read-only); -1 when it cannot be read.
+inline long long rows(const std::filesystem::path& store, const std::string& table) {
+  const double count = queryNumber(store, "SELECT COUNT(*) FROM \"" + table + "\"");
+  return std::isnan(count) ? -1 : static_cast<long long>(count);
 }
 
 /// The arguments of a run that records the sample drive from a cold launch by the widget's deep

@@ -27,6 +27,7 @@ namespace {
 const std::string kSample = std::string(KORVANE_SOURCE_DIR) + "/resources/samples/sample_drive.gpx";
 
 using korvane::testing_support::Child;
+using korvane::testing_support::queryNumber;
 using korvane::testing_support::rows;
 
 class KorvaneHostTest : public ::testing::Test {
@@ -126,6 +127,49 @@ TEST_F(KorvaneHostTest, ColdLaunchByDeepLinkRecordsPausesAndSavesTheTrip) {
   EXPECT_EQ(rows(store(), "RouteInfo"), 1);
   EXPECT_GT(rows(store(), "RoutePoint"), 100);
   EXPECT_EQ(rows(store(), "RouteInfoInterrupted"), 0);
+}
+
+TEST_F(KorvaneHostTest, ATenYearGapRecordedAtMaxSpeedEndsAndTheTripCoversIt) {
+  // Five fixes a second apart, ten years without any, five more: the replay's clock jumps the
+  // gap in one go while the recorder's one-second timer runs.
+  {
+    std::ofstream gpx(folder / "gap.gpx");
+    gpx << R"(<?xml version="1.0"?><gpx version="1.1" xmlns="http://www.topografix.com/GPX/1/1">)"
+        << "<trk><trkseg>";
+    for (const char* year : {"2024", "2034"}) {
+      for (int second = 0; second < 5; ++second) {
+        gpx << R"(<trkpt lat=")" << 47.0 + second * 1e-4 << R"(" lon="8.5"><time>)" << year
+            << "-05-01T10:00:0" << second << "Z</time><speed>11</speed></trkpt>";
+      }
+    }
+    gpx << "</trkseg></trk></gpx>";
+  }
+  // The track's duration: 2024-05-01 to 2034-05-01 is 3652 days (two leap days), plus 4 s.
+  const double firstToLast = 3652 * 86400.0 + 4;
+  const std::string pause = std::to_string(static_cast<long long>(firstToLast + 5));
+  const std::string end = std::to_string(static_cast<long long>(firstToLast + 6));
+  std::vector<std::string> arguments{
+      "--data-dir", data().string(),
+      "--replay",   (folder / "gap.gpx").string(),
+      "--run-for",  std::to_string(static_cast<long long>(firstToLast + 20))};
+  for (const char* a : {"--consent", "--answer", "Action__Accept", "--open-url",
+                        "widget://startRecording", "--speed", "max", "--answer", "Action__Save",
+                        "--answer", "Action__OK", "--open-url", "widget://pauseRecording"}) {
+    arguments.push_back(a);
+  }
+  for (const std::string& a : {std::string("--at"), pause, std::string("--open-url"),
+                               std::string("widget://endRecording"), std::string("--at"), end}) {
+    arguments.push_back(a);
+  }
+  Child child(arguments, errFile());
+  ASSERT_EQ(child.finish(), 0) << child.output() << errText();
+  EXPECT_TRUE(child.saw("saved 1 state 0")) << child.output();
+  // The saved trip's time runs from the start at launch to the end: the whole track, gap and
+  // all, and the few seconds before its first fix and after its last.
+  const double allTime = queryNumber(store(), "SELECT stoppedTime + travelledTime FROM RouteInfo");
+  EXPECT_GE(allTime, firstToLast);
+  EXPECT_LE(allTime, firstToLast + 6);
+  EXPECT_EQ(rows(store(), "RoutePoint"), 10);
 }
 
 TEST_F(KorvaneHostTest, ASecondRunAfterAKillMidTripRecoversAndContinues) {

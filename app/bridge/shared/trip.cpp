@@ -1,5 +1,7 @@
 #include "app/bridge/shared/trip.hpp"
 
+#include <algorithm>
+
 #include "app/bridge/shared/payload_coding.hpp"
 #include "platform/foundation/url_text.hpp"
 
@@ -16,8 +18,12 @@ json::Json GraphData::toJson() const {
 
 GraphData GraphData::fromJson(const json::Json& json) {
   GraphData graph{json::getString(json, "speedUnits"), {}};
-  for (const json::Json& point : json::getArray(json::member(json, "points"))) {
-    graph.points.push_back(GraphPoint{json::getDouble(point, "x"), json::getDouble(point, "y")});
+  const auto& points = json::getArray(json::member(json, "points"));
+  const std::size_t taken = std::min(points.size(), kMaxPoints);
+  graph.points.reserve(taken);
+  for (std::size_t i = 0; i < taken; ++i) {
+    graph.points.push_back(
+        GraphPoint{json::getDouble(points[i], "x"), json::getDouble(points[i], "y")});
   }
   return graph;
 }

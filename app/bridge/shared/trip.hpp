@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,10 +20,15 @@ struct GraphPoint {
 
 /// The speed graph. JSON: {"speedUnits": text, "points": [GraphPoint, ...]}.
 struct GraphData {
+  /// The most points the app writes, and so the most a reader takes: the suite is shared, and
+  /// a foreign writer's million points would cost the widgets dearly for nothing they can show.
+  static constexpr std::size_t kMaxPoints = 50;
+
   std::string speedUnits;
-  std::vector<GraphPoint> points;  // at most 50, in ascending x
+  std::vector<GraphPoint> points;  // at most kMaxPoints, in ascending x
 
   platform::json::Json toJson() const;
+  /// Takes the first kMaxPoints points; those beyond are ignored unread.
   static GraphData fromJson(const platform::json::Json& json);
   bool operator==(const GraphData& other) const;
 };

@@ -37,7 +37,6 @@ class RouteGraphDataGenerator {
   using ValueFunction = std::function<double(const trellium::LocationPoint&)>;
 
   static constexpr std::size_t kTripGraphEntries = 1000;
-  static constexpr std::size_t kWidgetEntries = 50;
 
   /// `route` and `unitsProvider` must not be null.
   RouteGraphDataGenerator(trellium::RoutePtr route, std::size_t maxEntries,

@@ -286,7 +286,7 @@ struct TickCase {
 class RouteRecorderTickTest : public RecorderFixture,
                               public ::testing::WithParamInterface<TickCase> {};
 
-TEST_P(RouteRecorderTickTest, CountsTicksOfTheVirtualClock) {
+TEST_P(RouteRecorderTickTest, CountsTicksOfTheVirtualClockAndEverySecondOfAJump) {
   const TickCase& c = GetParam();
   makeRecorder();
   auto observer = addObserver("o");
@@ -311,6 +311,17 @@ TEST_P(RouteRecorderTickTest, CountsTicksOfTheVirtualClock) {
   EXPECT_EQ(times.stoppedTime, c.stoppedTime);
   EXPECT_EQ(times.suspendedTime, c.suspendedTime);
   EXPECT_EQ(events, (std::vector<std::string>{"o:update", "o:update", "o:update"}));
+
+  // A jump of the clock (a device that slept, a gap in a replay) is one tick that counts every
+  // second it passed.
+  constexpr double kDay = 86400;
+  events.clear();
+  env.runLoop().jump(kDay);
+  const double ticks = 3 + kDay;  // the table gives the times of three ticks
+  EXPECT_EQ(times.allTime, c.allTime / 3 * ticks);
+  EXPECT_EQ(times.stoppedTime, c.stoppedTime / 3 * ticks);
+  EXPECT_EQ(times.suspendedTime, c.suspendedTime / 3 * ticks);
+  EXPECT_EQ(events, std::vector<std::string>{"o:update"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RouteRecorderTickTest,

@@ -116,6 +116,32 @@ TEST_F(QuilletTest, EveryAreaOfAStoredTripOpensItsScreenAndAMissingPreviewShowsT
   EXPECT_EQ(strokes(list, "kv_lightBlue").size(), 1u);
 }
 
+TEST_F(QuilletTest, AFloodOfForeignGraphPointsDrawsTheCurveTheAppWrote) {
+  korvane::Trip trip = storedTrip(std::nullopt);
+  trip.graphData.points.clear();
+  for (std::size_t i = 0; i < korvane::GraphData::kMaxPoints; ++i) {
+    trip.graphData.points.push_back({2.0 * i, 20.0 + static_cast<double>(i % 7)});
+  }
+  storage_.store(std::optional<korvane::Trip>(trip));
+  const DisplayList own = render("lastTripWidget", WidgetFamily::systemLarge).displayList;
+  ASSERT_EQ(strokes(own, "kv_lightBlue").size(), 1u);
+
+  // Another writer of the shared suite appends far more points than the app ever writes.
+  platform::json::Json json = trip.toJson();
+  for (int i = 0; i < 20'000; ++i) {
+    json["graphData"]["points"].push_back({{"x", 100.0 + i}, {"y", 5.0 + i % 300}});
+  }
+  const std::string text = platform::json::dump(json);
+  storage_.setData(platform::Data(text.begin(), text.end()),
+                   korvane::AppGroupStorageKey::kLastTrip);
+  ASSERT_TRUE(storage_.lastTrip());
+  EXPECT_EQ(storage_.lastTrip()->graphData.points, trip.graphData.points);
+  const DisplayList flooded = render("lastTripWidget", WidgetFamily::systemLarge).displayList;
+  const auto curve = strokes(flooded, "kv_lightBlue");
+  ASSERT_EQ(curve.size(), 1u);
+  EXPECT_EQ(curve[0]->path.elements(), strokes(own, "kv_lightBlue")[0]->path.elements());
+}
+
 TEST_F(QuilletTest, APreviewIsReadOnlyFromThePreviewFolder) {
   const std::filesystem::path previews = previewsFolder();
   const std::filesystem::path outside = scratch_.path() / "elsewhere";
@@ -203,6 +229,26 @@ TEST(HorizontalGraphTest, SegmentsLeaveAndArriveHorizontallyAndTheTopMayRiseAbov
   EXPECT_LT(second[2].y, 0) << "38.5 over a top of 38 rises above the plot";
   EXPECT_DOUBLE_EQ(second[0].x, 135);
   EXPECT_DOUBLE_EQ(second[1].x, 165);
+}
+
+TEST(HorizontalGraphTest, ACurveDenserThanThePlotIsDrawnThroughEachColumnsExtremes) {
+  // A million speeds zigzagging between 0 and 40 over 200 plot points: 400 half-point columns.
+  std::vector<korvane::GraphPoint> points;
+  points.reserve(1'000'000);
+  for (int i = 0; i < 1'000'000; ++i) points.push_back({i * 1e-4, i % 2 == 0 ? 40.0 : 0.0});
+  const auto curve = graphCurve({"km/h", {0.35, 2}, points}, platform::Size{200, 100});
+  ASSERT_TRUE(curve);
+  EXPECT_LE(curve->elementCount(), 1u + 2 * 401) << "a move, then two curves a column at most";
+  const platform::Rect box = curve->boundingBox();
+  EXPECT_DOUBLE_EQ(box.minY(), 0) << "the highest speed still reaches the top";
+  EXPECT_DOUBLE_EQ(box.maxY(), 100) << "and the lowest the bottom";
+  EXPECT_NEAR(box.maxX(), 200, 1e-3);
+
+  // As many points as columns or fewer: every point is drawn, in order.
+  const std::vector<korvane::GraphPoint> sparse{{1, 10}, {1.001, 30}, {2, 20}};
+  const auto exact = graphCurve({"km/h", {0.35, 2}, sparse}, platform::Size{200, 100});
+  ASSERT_TRUE(exact);
+  EXPECT_EQ(exact->elementCount(), 4u);
 }
 
 TEST(HorizontalGraphTest, BadInputDrawsTheGridAndLabelsWithoutACurve) {

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/main_thread.hpp"
@@ -114,6 +115,34 @@ TEST(RunLoopTest, NextDueDateIsTheEarliestScheduledItem) {
   loop.advance(loop.nextDueDate()->timeIntervalSince(env.now()));
   EXPECT_EQ(loop.nextDueDate(), std::nullopt);
   EXPECT_EQ(loop.pendingCount(), 0u);
+}
+
+TEST(RunLoopTest, AJumpStopsOnlyAtPunctualItemsAndRunsLateOnesOnceWhereItStops) {
+  TaskEnvironment env;
+  auto& loop = RunLoop::main();
+  const Date start = env.now();
+  std::vector<std::pair<std::string, double>> ran;  // what ran, and when (seconds from start)
+  const auto note = [&](std::string what) {
+    ran.emplace_back(std::move(what), env.now().timeIntervalSince(start));
+  };
+  const auto late = [&](const std::string& what) { return [&note, what] { note(what); }; };
+  loop.schedule(start.addingTimeInterval(2), late("late 2"), RunLoop::Lateness::allowed);
+  loop.schedule(start.addingTimeInterval(3), late("late 3"), RunLoop::Lateness::allowed);
+  loop.schedule(start.addingTimeInterval(50), [&] { note("punctual 50"); });
+  loop.schedule(start.addingTimeInterval(200), late("late 200"), RunLoop::Lateness::allowed);
+  EXPECT_EQ(loop.nextDueDate(), start.addingTimeInterval(2));
+  EXPECT_EQ(loop.nextPunctualDueDate(), start.addingTimeInterval(50));
+
+  loop.jump(100);
+  // The late items ran where the clock first stopped, in their order, after it passed them.
+  const std::vector<std::pair<std::string, double>> expected{
+      {"late 2", 50}, {"late 3", 50}, {"punctual 50", 50}};
+  EXPECT_EQ(ran, expected);
+  EXPECT_EQ(env.now(), start.addingTimeInterval(100));
+  EXPECT_EQ(loop.nextPunctualDueDate(), std::nullopt);
+  loop.jump(150);
+  ASSERT_EQ(ran.size(), 4u);
+  EXPECT_EQ(ran.back(), (std::pair<std::string, double>{"late 200", 250}));
 }
 
 TEST(RunLoopTest, PostsFromManyThreadsAllRunOnMainInEachThreadsOrder) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -110,6 +111,34 @@ TEST(TimerTest, NextFiringIsPlannedFromThePlannedTimeAndSkipsMissedOnes) {
   env.advance(6);
   // The missed firings collapse into one late firing, then the timer is back on its grid.
   EXPECT_EQ(times, (std::vector<double>{1, 2, 4.5, 5, 6}));
+}
+
+TEST(TimerTest, ARepeatingTimerAcrossAJumpFiresOnceAndPlansItsNextFiringAfterNow) {
+  struct Row {
+    double intervals;  // length of the jump
+    int firings;
+    std::uint64_t missed;  // as the block hears it
+  };
+  const Row rows[] = {{0.5, 0, 0}, {1, 1, 0}, {3.7, 1, 2}, {1e6, 1, 999'999}};
+  for (const double interval : {1.0, 0.25}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(::testing::Message() << row.intervals << " intervals of " << interval << " s");
+      TaskEnvironment env(Date{100});
+      int firings = 0;
+      std::uint64_t missed = 0;
+      auto timer = Timer::scheduled(interval, Repeats::yes, [&](Timer& self) {
+        ++firings;
+        missed = self.missedFirings();
+      });
+      RunLoop::main().jump(row.intervals * interval);
+      EXPECT_EQ(firings, row.firings);
+      EXPECT_EQ(missed, row.missed);
+      EXPECT_GT(timer->fireDate(), env.now());
+      EXPECT_LE(timer->fireDate(), env.now().addingTimeInterval(interval));
+      EXPECT_EQ(timer->missedFirings(), 0u) << "only the block's run hears of missed firings";
+      timer->invalidate();
+    }
+  }
 }
 
 TEST(TimerTest, ZeroIntervalRepeatingTimerDoesNotStallTheLoop) {

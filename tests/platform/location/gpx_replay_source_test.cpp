@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <GeographicLib/Geodesic.hpp>
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/files.hpp"
 #include "tests/platform/location/location_test_support.hpp"
@@ -184,14 +188,88 @@ TEST(GpxReplaySourceTest, DropsAndCountsFixesBeyondBelief) {
 }
 
 TEST(GpxReplaySourceTest, LeavesADerivedSpeedOfAJumpUndefined) {
-  // 1 degree of latitude (111 km) in one second between the neighbours of the middle point.
+  // 1 degree of latitude (111 km) in one second between the neighbours of the middle point. The
+  // reader drops such a last fix (below); the derivation alone still guards against it.
+  std::vector<Location> locations(3);
+  for (int i = 0; i < 3; ++i) {
+    locations[i].timestamp = Date{700000000.0 + i};
+    locations[i].coordinate = {i == 2 ? 2.0 : 1.0, 2.0};
+  }
+  deriveMissingMotion(locations);
+  EXPECT_FALSE(locations[1].hasValidSpeed());
+  EXPECT_EQ(locations[1].course, 0.0) << "the direction of the jump still stands";
+}
+
+/// Metres along the track's fixes on the WGS84 ellipsoid.
+double gpxTrackLength(const std::vector<Location>& locations) {
+  double total = 0;
+  for (std::size_t i = 1; i < locations.size(); ++i) {
+    double meters = 0;
+    GeographicLib::Geodesic::WGS84().Inverse(
+        locations[i - 1].coordinate.latitude, locations[i - 1].coordinate.longitude,
+        locations[i].coordinate.latitude, locations[i].coordinate.longitude, meters);
+    total += meters;
+  }
+  return total;
+}
+
+TEST(GpxReplaySourceTest, DropsAndCountsAFixThatJumpsAcrossTheGlobe) {
+  // 200 fixes a second apart going north near 47° N at 10 m/s (a car); the stray fixes stand
+  // at 47° S, where a single bad fix in a real log lands.
+  constexpr int kFixes = 200;
+  constexpr double kStepDegrees = 10.0 / 111'200;  // 10 m of latitude
+  struct Row {
+    std::vector<int> strays;  // indices of the fixes at 47° S
+    std::size_t dropped;
+    const char* why;
+  };
+  const Row rows[] = {
+      {{100}, 1, "one stray fix mid-track"},
+      {{0}, 1, "the first fix is the stray one"},
+      {{kFixes - 1}, 1, "the last fix is the stray one"},
+      {{}, 0, "a real run is untouched"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    std::string points;
+    std::vector<Location> expected;
+    for (int i = 0; i < kFixes; ++i) {
+      const bool stray = std::find(row.strays.begin(), row.strays.end(), i) != row.strays.end();
+      const double latitude = stray ? -47.0 : 47.0 + i * kStepDegrees;
+      char point[160];
+      std::snprintf(point, sizeof point,
+                    R"(<trkpt lat="%.9f" lon="8.5"><time>2024-05-01T10:%02d:%02dZ</time></trkpt>)",
+                    latitude, i / 60, i % 60);
+      points += point;
+      if (!stray) expected.push_back(Location{Date{}, {latitude, 8.5}});
+    }
+    const GpxReadResult result = parseGpx(gpxWithPoints(points));
+    EXPECT_EQ(result.implausibleFixes, row.dropped);
+    EXPECT_EQ(result.leftOut(), row.dropped ? "1 implausible fix" : "");
+    ASSERT_EQ(result.locations.size(), kFixes - row.dropped);
+    // The trip's distance is that of the fixes kept: some two kilometres, not ten thousand.
+    EXPECT_NEAR(gpxTrackLength(result.locations), gpxTrackLength(expected), 1e-3);
+    EXPECT_LT(gpxTrackLength(result.locations), 2'000);
+  }
+}
+
+TEST(GpxReplaySourceTest, TheSampleDriveLosesNoFixToTheJumpCheck) {
+  const GpxReadResult result =
+      readGpxFile(std::string(KORVANE_SOURCE_DIR) + "/resources/samples/sample_drive.gpx");
+  EXPECT_GT(result.locations.size(), 100u);
+  EXPECT_EQ(result.implausibleFixes, 0u);
+}
+
+TEST(GpxReplaySourceTest, KeepsAMoveThatTheNextFixConfirms) {
+  // Two fixes agree on a far place: the track moved on (the fix before was the odd one), so
+  // nothing is dropped, and the readings after the move are kept.
   const GpxReadResult result = parseGpx(
-      gpxWithPoints(R"(<trkpt lat="1" lon="2"><time>2024-05-01T10:00:00Z</time></trkpt>)"
-                    R"(<trkpt lat="1" lon="2"><time>2024-05-01T10:00:01Z</time></trkpt>)"
-                    R"(<trkpt lat="2" lon="2"><time>2024-05-01T10:00:02Z</time></trkpt>)"));
-  ASSERT_EQ(result.locations.size(), 3u);
-  EXPECT_FALSE(result.locations[1].hasValidSpeed());
-  EXPECT_EQ(result.locations[1].course, 0.0) << "the direction of the jump still stands";
+      gpxWithPoints(R"(<trkpt lat="47" lon="8"><time>2024-05-01T10:00:00Z</time></trkpt>)"
+                    R"(<trkpt lat="47" lon="8"><time>2024-05-01T10:00:01Z</time></trkpt>)"
+                    R"(<trkpt lat="48" lon="8"><time>2024-05-01T10:00:02Z</time></trkpt>)"
+                    R"(<trkpt lat="48" lon="8"><time>2024-05-01T10:00:03Z</time></trkpt>)"));
+  EXPECT_EQ(result.locations.size(), 4u);
+  EXPECT_EQ(result.implausibleFixes, 0u);
 }
 
 TEST(GpxReplaySourceTest, ReadsWhatAPullParserSeesTheWayTheDocumentSaysIt) {

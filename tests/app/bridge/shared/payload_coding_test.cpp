@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -145,6 +147,29 @@ TEST(WidgetPayloadCodingTest, NonFiniteNumbersCannotBeWritten) {
   Trip trip;
   trip.graphData.points.push_back({1, std::numeric_limits<double>::infinity()});
   EXPECT_FALSE(encodePayload(LastTripPayload{trip}));
+}
+
+TEST(WidgetPayloadCodingTest, ASpeedCurveIsReadUpToTheAppsCap) {
+  // The app writes at most GraphData::kMaxPoints; a foreign writer may fill the shared suite.
+  for (const std::size_t written :
+       {std::size_t{3}, GraphData::kMaxPoints, std::size_t{1'000'000}}) {
+    SCOPED_TRACE(written);
+    std::string text =
+        R"({"name":"Long ride","timeSummary":"10:00:00","distance":{"formatted":"9","units":"km"},)"
+        R"("graphData":{"speedUnits":"km/h","points":[)";
+    for (std::size_t i = 0; i < written; ++i) {
+      text += (i ? ",{\"x\":" : "{\"x\":") + std::to_string(i) +
+              ".5,\"y\":" + std::to_string(i % 90) + ".25}";
+    }
+    text += "]}}";
+    const std::optional<Trip> trip = decodePayload<Trip>(text);
+    ASSERT_TRUE(trip);
+    const auto& points = trip->graphData.points;
+    ASSERT_EQ(points.size(), std::min(written, GraphData::kMaxPoints));
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      EXPECT_EQ(points[i], (GraphPoint{i + 0.5, (i % 90) + 0.25})) << "the first ones, in order";
+    }
+  }
 }
 
 TEST(WidgetPayloadEqualityTest, ComparesWhatTheWidgetsShow) {
