@@ -142,7 +142,8 @@ TEST_F(MapImageGeneratorTest, APhonePreviewIsADarkMapWithTheSpeedLineAndBothFlag
   const Point first = pointIn(*route, points.front()->coordinate());
   const Point last = pointIn(*route, points.back()->coordinate());
   const Color firstColour = trellium::gradientColor(speedColors(), 0);
-  EXPECT_TRUE(colorsNear(pixelAt(picture, Point{first.x - 8, first.y}), firstColour, 0.08))
+  // Past the start badge (14 points round its centre) the line leaves in its first colour.
+  EXPECT_TRUE(colorsNear(pixelAt(picture, Point{first.x - 18, first.y}), firstColour, 0.08))
       << "the line leaves the first point in the colour of its speed";
 
   const Color dark = platform::MapPalette::fromAssets().standard.resolved(true);
