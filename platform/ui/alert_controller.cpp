@@ -21,7 +21,7 @@ constexpr double kMessageSize = 13;  // points
 const Color kActionBlue = Color{0, 0.478, 1, 1};
 const Color kDestructiveRed = Color{1, 0.231, 0.188, 1};
 // The card and its texts follow the appearance: a light card in a dark app would glare.
-constexpr DynamicColor kCardColor{Color{0.97, 0.97, 0.97, 1}, Color{0.17, 0.17, 0.18, 1}};
+constexpr DynamicColor kCardColor{Color{0.97, 0.97, 0.97, 1}, Color{0.24, 0.24, 0.25, 1}};
 constexpr DynamicColor kTextColor{Color{0, 0, 0, 1}, Color{1, 1, 1, 1}};
 constexpr DynamicColor kSeparatorColor{Color{0, 0, 0, 0.2}, Color{1, 1, 1, 0.2}};
 
