@@ -17,6 +17,9 @@ std::shared_ptr<CommonCell> CommonCell::buildNib() {
   auto cell = std::make_shared<CommonCell>();
   cell->iconImageView = addImageView(*cell);
   cell->titleLabel = addTitleLabel(*cell);
+  // A title too long for its row (the copyright line beside the maker's name) wraps onto a
+  // second line instead of being cut.
+  cell->titleLabel->setNumberOfLines(2);
   cell->subtitleLabel = addTitleLabel(*cell);
   cell->subtitleLabel->setFont(appFont("SFProDisplay-Regular", kSubtitleFontSize));
   cell->subtitleLabel->setTextColor(platform::Color::gray(0.6));

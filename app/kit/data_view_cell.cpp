@@ -10,7 +10,10 @@ namespace korvane {
 
 namespace {
 
-constexpr double kInset = 12;         // points around the content
+constexpr double kInset = 12;  // points from the tile's edge to its texts
+// Points between the tile's edge and its rounded plate: tiles laid side by side show an even
+// gap between plates instead of the background poking out at each junction.
+constexpr double kPlateInset = 2;
 constexpr double kTitleHeight = 18;   // points
 constexpr double kTitleValueGap = 8;  // points between the title's end and the value
 
@@ -66,8 +69,11 @@ std::shared_ptr<DataViewCell> DataViewCell::create(const platform::Rect& frame) 
 }
 
 void DataViewCell::setUp() {
-  layer()->setCornerRadius(contentView() ? contentView()->layer()->cornerRadius() : 0);
-  setBackgroundColor(color(NamedColor::plashBgColor));
+  // The plate is the content view, rounded and inset (kPlateInset); the tile itself is clear.
+  if (const auto& plate = contentView()) {
+    plate->setBackgroundColor(color(NamedColor::plashBgColor));
+    plate->setAutoresizingMask(platform::AutoresizingMask::none);
+  }
   applyValueColors();
 }
 
@@ -128,7 +134,12 @@ void DataViewCell::layoutSubviews() {
   auto safe = valueSafeAreaLeadingConstraint.lock();
   auto after = valueTitleLeadingConstraint.lock();
   if (!title || !value || !safe || !after) return;
-  const platform::Rect area = bounds().inset({kInset, kInset, kInset, kInset});
+  const auto& plate = contentView();
+  if (!plate) return;
+  plate->setFrame(bounds().insetBy(kPlateInset, kPlateInset));
+  // The texts keep their distance from the tile's edge, inside the plate.
+  const double inset = kInset - kPlateInset;
+  const platform::Rect area = plate->bounds().inset({inset, inset, inset, inset});
   const double titleWidth = std::min(area.width(), title->intrinsicContentSize().width);
   // The title's frame is as tall as its line, so descenders are not cut; the value still starts
   // kTitleHeight below the top.

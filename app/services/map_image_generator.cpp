@@ -145,11 +145,15 @@ MapImageGenerator::Image MapImageGenerator::compose(const platform::MapSnapshot&
         return isAltitude ? p.altitude() : p.speed();
       },
       minValue, maxValue, kLineWidth);
-  // Each flag stands with its bottom-left corner on its point.
+  // The badges are round: each is centred on its end of the line, moved in only as far as
+  // keeps it whole inside the picture when that end lies near an edge.
+  const platform::Size picture = base.size();
   const auto drawFlag = [&](const platform::Image& flag, const trellium::LocationPoint& at) {
     const platform::Point p = snapshot.pointForCoordinate(at.coordinate());
     const platform::Size s = flag.size();
-    context.drawImage(flag, platform::Rect{{p.x, p.y - s.height}, s});
+    const double x = std::clamp(p.x - s.width / 2, 0.0, std::max(0.0, picture.width - s.width));
+    const double y = std::clamp(p.y - s.height / 2, 0.0, std::max(0.0, picture.height - s.height));
+    context.drawImage(flag, platform::Rect{{x, y}, s});
   };
   drawFlag(*assets.startFlag, sketch.points.front());
   drawFlag(*assets.endFlag, sketch.points.back());

@@ -1,19 +1,51 @@
 #include "platform/ui/activity_view_controller.hpp"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "platform/foundation/main_thread.hpp"
 #include "platform/ui/application.hpp"
+#include "platform/ui/popover_placement.hpp"
 #include "platform/ui/share_destination.hpp"
-#include "platform/ui/view.hpp"
+#include "platform/ui/share_sheet_view.hpp"
+#include "platform/ui/window.hpp"
 
 namespace platform {
 
 namespace {
 
-const Size kPopoverSize{375, 500};         // points, the sheet as a popover on a tablet
-constexpr double kPhoneSheetHeight = 420;  // points, the sheet at a phone's bottom edge
+// The activities a sheet can offer, in the order it lists them, with their titles.
+constexpr std::pair<std::string_view, std::string_view> kActivities[] = {
+    {ActivityType::saveToFiles, "Save to Files"},
+    {ActivityType::saveToCameraRoll, "Save Image"},
+    {ActivityType::mail, "Mail"},
+    {ActivityType::message, "Message"},
+    {ActivityType::copyToPasteboard, "Copy"},
+};
+
+/// What stands for `value` when nothing else names the item: its kind, its name or first line.
+ShareSheetHead headFor(const ActivityValue& value) {
+  ShareSheetHead head;
+  if (const auto* file = std::get_if<SharedFile>(&value)) {
+    head.kind = ShareSheetHead::Kind::file;
+    head.title = file->path.filename().string();
+    const std::string extension = file->path.extension().string();
+    head.fileExtension = extension.empty() ? std::string() : extension.substr(1);
+  } else if (const auto* image = std::get_if<std::shared_ptr<const Image>>(&value)) {
+    head.kind = ShareSheetHead::Kind::image;
+    head.thumbnail = *image;
+    head.title = "Image";
+  } else {
+    const auto& text = std::get<std::string>(value);
+    head.title = text.substr(0, text.find('\n'));
+  }
+  return head;
+}
+
+ActivityValue placeholderOf(const ActivityItem& item) {
+  if (const auto* value = std::get_if<ActivityValue>(&item)) return *value;
+  const auto& source = std::get<std::shared_ptr<ActivityItemSource>>(item);
+  return source ? source->placeholderItem() : ActivityValue{std::string()};
+}
 
 }  // namespace
 
@@ -55,57 +87,110 @@ std::optional<LinkMetadata> ActivityViewController::linkMetadata() const {
 bool ActivityViewController::complete(const std::string& activityType, bool animated) {
   if (finished_) return false;
   if (std::find(excluded_.begin(), excluded_.end(), activityType) != excluded_.end()) return false;
+  std::optional<std::string> error;
   if (Application::isInstalled()) {
     if (const auto& destination = Application::shared().shareDestination()) {
       auto written = destination->write(*this, activityType);
-      if (!written.ok()) {
-        std::fprintf(stderr, "Warning: the share was not written: %s\n", written.error().c_str());
-      }
+      if (!written.ok()) error = written.error();
     }
   }
-  finish(activityType, true, animated);
+  finish(activityType, !error, std::move(error), animated);
   return true;
 }
 
 bool ActivityViewController::cancel(bool animated) {
   if (finished_) return false;
-  finish(std::nullopt, false, animated);
+  finish(std::nullopt, false, std::nullopt, animated);
   return true;
 }
 
 void ActivityViewController::finish(const std::optional<std::string>& type, bool completed,
-                                    bool animated) {
+                                    std::optional<std::string> error, bool animated) {
   assertMainThread();
   auto keep = shared_from_this();
   finished_ = true;
+  error_ = std::move(error);
   if (presentingViewController()) dismiss(animated);
-  if (auto handler = std::move(completion_)) handler(type, completed);
+  if (auto handler = std::move(completion_)) handler(type, completed, error_);
+}
+
+std::vector<std::string> ActivityViewController::offeredActivityTypes() const {
+  bool hasImage = false;
+  for (const auto& item : items_) {
+    hasImage =
+        hasImage || std::holds_alternative<std::shared_ptr<const Image>>(placeholderOf(item));
+  }
+  std::vector<std::string> offered;
+  for (const auto& [type, title] : kActivities) {
+    if (type == ActivityType::saveToCameraRoll && !hasImage) continue;
+    if (std::find(excluded_.begin(), excluded_.end(), type) != excluded_.end()) continue;
+    offered.emplace_back(type);
+  }
+  return offered;
+}
+
+ShareSheetHead ActivityViewController::head() const {
+  ShareSheetHead head = items_.empty() ? ShareSheetHead{} : headFor(placeholderOf(items_.front()));
+  if (const auto metadata = linkMetadata()) {
+    // A picture's source names it and gives its thumbnail.
+    head.title = metadata->title;
+    if (metadata->image) {
+      head.kind = ShareSheetHead::Kind::image;
+      head.thumbnail = metadata->image;
+    }
+  }
+  const std::string subject = value("Subject").value_or("");
+  if (subject != head.title) head.subtitle = subject;
+  return head;
 }
 
 Size ActivityViewController::preferredContentSize() const {
-  if (showsAsPopover()) return kPopoverSize;
+  if (showsAsPopover() && sheet_) return Size{ShareSheetView::kPopoverWidth, sheet_->height()};
   return ViewController::preferredContentSize();
 }
 
 void ActivityViewController::loadView() {
-  const Rect screen = Application::isInstalled() ? Application::shared().screen().bounds() : Rect{};
-  auto root = std::make_shared<View>(screen);
-  root->setBackgroundColor(Color::gray(0.95));
-  setView(root);
+  std::vector<ShareSheetActivity> rows;
+  for (const std::string& type : offeredActivityTypes()) {
+    for (const auto& [known, title] : kActivities) {
+      if (known == type) rows.push_back({type, std::string(title)});
+    }
+  }
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  const auto self = [weak] {
+    return std::static_pointer_cast<ActivityViewController>(weak.lock());
+  };
+  sheet_ = ShareSheetView::make(
+      head(), rows,
+      [self](const std::string& type) {
+        if (auto sheet = self()) sheet->complete(type);
+      },
+      [self] {
+        if (auto sheet = self()) sheet->cancel();
+      });
+  if (!showsAsPopover()) sheet_->setBottomSheet();
+  setView(sheet_);
 }
 
 void ActivityViewController::viewWillAppear(bool animated) {
   finished_ = false;
+  error_.reset();
   FloatingController::viewWillAppear(animated);
 }
 
 void ActivityViewController::placeIn(const Rect& area) {
   auto root = viewIfLoaded();
-  if (showsAsPopover()) {
-    root->setFrame(popoverPresentationController().frameFor(kPopoverSize, area));
-  } else {
-    root->setFrame(Rect::make(0, area.maxY() - kPhoneSheetHeight, area.width(), kPhoneSheetHeight));
+  if (!showsAsPopover()) {
+    const double height = sheet_->height() + root->window()->safeAreaInsets().bottom;
+    root->setFrame(Rect::make(area.minX(), area.maxY() - height, area.width(), height));
+    return;
   }
+  const PopoverPlacement placement = placePopover(
+      popoverPresentationController(), preferredContentSize(), popoverArea(*root->window()));
+  const Rect frame = placement.frame();
+  root->setFrame(frame);
+  sheet_->setArrow(placement.arrow,
+                   Point{placement.arrowTip.x - frame.minX(), placement.arrowTip.y - frame.minY()});
 }
 
 }  // namespace platform

@@ -20,6 +20,10 @@ constexpr double kTitleSize = 17;    // points
 constexpr double kMessageSize = 13;  // points
 const Color kActionBlue = Color{0, 0.478, 1, 1};
 const Color kDestructiveRed = Color{1, 0.231, 0.188, 1};
+// The card and its texts follow the appearance: a light card in a dark app would glare.
+constexpr DynamicColor kCardColor{Color{0.97, 0.97, 0.97, 1}, Color{0.24, 0.24, 0.25, 1}};
+constexpr DynamicColor kTextColor{Color{0, 0, 0, 1}, Color{1, 1, 1, 1}};
+constexpr DynamicColor kSeparatorColor{Color{0, 0, 0, 0.2}, Color{1, 1, 1, 0.2}};
 
 double textHeight(const std::optional<std::string>& text, const Font& font, double width) {
   if (!text || text->empty()) return 0;
@@ -126,7 +130,7 @@ void AlertController::loadView() {
   const Size size = cardSize();
   const bool popover = showsAsPopover();
   card_ = std::make_shared<View>(Rect::make(0, 0, size.width, size.height));
-  card_->setBackgroundColor(Color::gray(0.97));
+  card_->setBackgroundColor(kCardColor);
   card_->layer()->setCornerRadius(popover ? 0 : 13);
   card_->setClipsToBounds(true);
 
@@ -141,6 +145,7 @@ void AlertController::loadView() {
       label->setFont(Font::fallback(fontSize));
       label->setNumberOfLines(0);
       label->setTextAlignment(TextAlignment::center);
+      label->setTextColor(kTextColor);
       label->setText(text);
       card_->addSubview(label);
       y += height;
@@ -171,7 +176,7 @@ void AlertController::loadView() {
         },
         ControlEvent::touchUpInside);
     auto line = std::make_shared<View>(Rect::make(0, y, size.width, 0.5));
-    line->setBackgroundColor(Color::gray(0, 0.2));
+    line->setBackgroundColor(kSeparatorColor);
     card_->addSubview(button);
     card_->addSubview(line);
     y += actionHeight;

@@ -52,7 +52,9 @@ int highestShareNumber(const std::filesystem::path& folder) {
   return highest;
 }
 
+/// Makes `folder` (0700) unless it is there already: a folder the user named keeps its mode.
 bool makeFolder(const std::filesystem::path& folder) {
+  if (files::isDirectory(folder)) return true;
   if (!files::createDirectories(folder)) return false;
   return ::chmod(folder.c_str(), kFolderMode) == 0;
 }
@@ -128,10 +130,28 @@ Result<std::filesystem::path, std::string> ShareDestination::write(
   const int number = *lastNumber_ + 1;
   char prefix[16];
   std::snprintf(prefix, sizeof prefix, "%03d-", number);
-  const std::filesystem::path shareFolder = folder_ / (prefix + activityShortName(activityType));
-  if (!makeFolder(shareFolder)) return Failure{"cannot make " + shareFolder.string()};
+  const std::string name = prefix + activityShortName(activityType);
+  const std::filesystem::path shareFolder = folder_ / name;
+  // The share is put together under a hidden name and renamed whole, so that a share that fails
+  // half-way (a full disk, an unreadable file) leaves nothing that looks like a share.
+  const std::filesystem::path partial = folder_ / ("." + name + ".partial");
+  files::remove(partial);
+  if (!makeFolder(partial)) return Failure{"cannot make " + shareFolder.string()};
+  auto written = writeShare(sheet, activityType, partial);
+  if (written.ok() && !files::move(partial, shareFolder)) {
+    written = Failure{"cannot make " + shareFolder.string()};
+  }
+  if (!written.ok()) {
+    files::remove(partial);
+    return Failure{written.error()};
+  }
   lastNumber_ = number;
+  return shareFolder;
+}
 
+Result<void, std::string> ShareDestination::writeShare(const ActivityViewController& sheet,
+                                                       const std::string& activityType,
+                                                       const std::filesystem::path& shareFolder) {
   const auto metadata = sheet.linkMetadata();
   json::Json items = json::Json::array();
   std::vector<std::string> used = {"share.json"};
@@ -159,7 +179,7 @@ Result<std::filesystem::path, std::string> ShareDestination::write(
     }
     name = uniqueName(std::move(name), used);
     if (!files::writeAtomically(shareFolder / name, bytes, kFileMode)) {
-      return Failure{"cannot write " + (shareFolder / name).string()};
+      return Failure{"cannot write " + name + " into " + folder_.string()};
     }
     items.push_back(json::Json{{"kind", kind}, {"file", name}});
   }
@@ -180,9 +200,9 @@ Result<std::filesystem::path, std::string> ShareDestination::write(
     return Failure{std::string("cannot describe the share: ") + error.what()};
   }
   if (!files::writeAtomically(shareFolder / "share.json", recordText, kFileMode)) {
-    return Failure{"cannot write " + (shareFolder / "share.json").string()};
+    return Failure{"cannot write share.json into " + folder_.string()};
   }
-  return shareFolder;
+  return {};
 }
 
 }  // namespace platform

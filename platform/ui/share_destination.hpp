@@ -14,6 +14,8 @@
 //      a second run into the same folder never mixes its shares with the first's.
 //   2. Folders are made 0700 and files 0600, each file written atomically; a name never leaves
 //      its share's folder (no "/", no leading dot, no control character).
+//   4. A share appears whole or not at all: it is written under a hidden name and renamed once
+//      every file is in; a failed write removes what it had written.
 //   3. Nothing is written for a cancelled sheet: only complete() of a sheet calls write().
 // Main thread only.
 
@@ -38,7 +40,7 @@ class ShareDestination {
   const std::filesystem::path& folder() const { return folder_; }
 
   /// Writes what `sheet` hands to `activityType` into the next share folder; that folder, or
-  /// what went wrong.
+  /// what went wrong (and then nothing is left of this share).
   Result<std::filesystem::path, std::string> write(const ActivityViewController& sheet,
                                                    const std::string& activityType);
 
@@ -48,6 +50,11 @@ class ShareDestination {
   static std::string imageFileName(std::string_view title);
 
  private:
+  /// Writes the items and share.json into `shareFolder`.
+  Result<void, std::string> writeShare(const ActivityViewController& sheet,
+                                       const std::string& activityType,
+                                       const std::filesystem::path& shareFolder);
+
   std::filesystem::path folder_;
   std::optional<int> lastNumber_;  // the NNN of the newest share; read from the folder at first
 };

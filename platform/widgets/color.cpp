@@ -29,7 +29,7 @@ class ColorView final : public detail::ViewNode {
   explicit ColorView(Color::Recipe recipe) : recipe_(std::move(recipe)) {}
   void resolve(const EnvironmentValues& environment, detail::LayoutNodes& out) const override {
     out.push_back(std::make_unique<ColorNode>(
-        detail::renderedColor(recipe_.resolve(environment), environment)));
+        detail::renderedFill(recipe_.resolve(environment), environment)));
   }
 
  private:

@@ -15,9 +15,10 @@ namespace {
 
 using Pixels = std::shared_ptr<const platform::Image>;
 
-/// The image as the vibrant mode draws it: white, each pixel's luminance times its alpha as its
-/// alpha. Premultiplied channels make that the luminance of the stored values.
-Pixels vibrantCopy(const platform::Image& image) {
+/// A copy of `image` with each pixel made from the luminance of its stored (premultiplied)
+/// channels and its alpha by `pixelOf`, which returns the new premultiplied ARGB.
+template <typename PixelOf>
+Pixels luminanceCopy(const platform::Image& image, PixelOf pixelOf) {
   const int width = image.pixelWidth();
   const int height = image.pixelHeight();
   cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
@@ -32,13 +33,29 @@ Pixels vibrantCopy(const platform::Image& image) {
       std::memcpy(&argb, from + static_cast<std::ptrdiff_t>(y) * fromStride + x * 4, sizeof argb);
       const double luminance =
           0.2126 * ((argb >> 16) & 0xff) + 0.7152 * ((argb >> 8) & 0xff) + 0.0722 * (argb & 0xff);
-      const auto alpha = static_cast<std::uint32_t>(std::lround(std::min(255.0, luminance)));
-      const std::uint32_t white = alpha << 24 | alpha << 16 | alpha << 8 | alpha;
-      std::memcpy(to + static_cast<std::ptrdiff_t>(y) * toStride + x * 4, &white, sizeof white);
+      const auto level = static_cast<std::uint32_t>(std::lround(std::min(255.0, luminance)));
+      const std::uint32_t mapped = pixelOf(level, argb >> 24);
+      std::memcpy(to + static_cast<std::ptrdiff_t>(y) * toStride + x * 4, &mapped, sizeof mapped);
     }
   }
   cairo_surface_mark_dirty(out);
   return platform::Image::adopt(out, image.scale());
+}
+
+/// The image as the vibrant mode draws it: white, each pixel's luminance times its alpha as its
+/// alpha. Premultiplied channels make that the luminance of the stored values.
+Pixels vibrantCopy(const platform::Image& image) {
+  return luminanceCopy(image, [](std::uint32_t level, std::uint32_t) {
+    return level << 24 | level << 16 | level << 8 | level;
+  });
+}
+
+/// The image as the accented mode draws a picture outside the accented group: in greys, its
+/// light and dark kept, so a map stays a map on the tinted backdrop instead of a white block.
+Pixels desaturatedCopy(const platform::Image& image) {
+  return luminanceCopy(image, [](std::uint32_t level, std::uint32_t alpha) {
+    return alpha << 24 | level << 16 | level << 8 | level;
+  });
 }
 
 class ImageNode final : public detail::LayoutNode {
@@ -78,7 +95,11 @@ class ImageView final : public detail::ViewNode {
     if (recipe_.renderingMode == ImageRenderingMode::template_) {
       tint = detail::renderedColor(detail::foregroundColor(environment), environment);
     } else if (environment.widgetRenderingMode == WidgetRenderingMode::accented) {
-      tint = detail::renderedColor(platform::Color::white(), environment);
+      if (environment.isAccentable) {
+        tint = detail::renderedColor(platform::Color::white(), environment);
+      } else {
+        pixels = desaturatedCopy(*pixels);
+      }
     } else if (environment.widgetRenderingMode == WidgetRenderingMode::vibrant) {
       pixels = vibrantCopy(*pixels);
     }

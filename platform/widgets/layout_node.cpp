@@ -48,6 +48,20 @@ platform::Color renderedColor(const platform::Color& color, const EnvironmentVal
   return color;
 }
 
+platform::Color renderedFill(const platform::Color& color, const EnvironmentValues& environment) {
+  if (environment.widgetRenderingMode == WidgetRenderingMode::accented &&
+      !environment.isAccentable) {
+    return platform::Color::white().withAlpha(color.alpha * kAccentedFillOpacity);
+  }
+  return renderedColor(color, environment);
+}
+
+platform::Color accentedBackdrop(const EnvironmentValues& environment) {
+  const platform::Color& accent = environment.accentColor;
+  return platform::Color{accent.red * kAccentedBackdropLevel, accent.green * kAccentedBackdropLevel,
+                         accent.blue * kAccentedBackdropLevel, 1};
+}
+
 platform::Color foregroundColor(const EnvironmentValues& environment) {
   if (environment.foregroundColor) return environment.foregroundColor->resolve(environment);
   return environment.colorScheme == ColorScheme::dark ? platform::Color::white()

@@ -67,5 +67,15 @@ Point aligned(const Rect& frame, Size size, Alignment alignment);
 platform::Color renderedColor(const platform::Color& color, const EnvironmentValues& environment);
 /// The primary label colour of the colour scheme, or the environment's foreground colour.
 platform::Color foregroundColor(const EnvironmentValues& environment);
+/// The colour the current rendering mode paints a plain colour view in: as renderedColor(),
+/// except that accented mode draws one outside the accented group as a faint white plate
+/// (kAccentedFillOpacity of its alpha), so that the white content on it stays readable.
+platform::Color renderedFill(const platform::Color& color, const EnvironmentValues& environment);
+/// What accented mode sets a widget on in place of its container background: a dark backdrop
+/// tinted by the accent colour, so that the white content stands out from it.
+platform::Color accentedBackdrop(const EnvironmentValues& environment);
+/// What accented mode sets a widget on in place of its container background: a dark backdrop
+/// tinted by the accent colour, so that the white content stands out from it.
+platform::Color accentedBackdrop(const EnvironmentValues& environment);
 
 }  // namespace platform::widgets::detail

@@ -421,6 +421,14 @@ View View::widgetLabel(const View& label) const {
 
 View View::containerBackground(const View& background) const {
   return wrapping(*this, [background](auto child, const EnvironmentValues& environment) {
+    if (environment.widgetRenderingMode == WidgetRenderingMode::accented) {
+      // The system's backdrop replaces the widget's own background in accented mode.
+      EnvironmentValues backdrop = environment;
+      backdrop.widgetRenderingMode = WidgetRenderingMode::fullColor;
+      return std::make_unique<detail::ContainerBackgroundNode>(
+          std::move(child),
+          detail::resolveOne(Color(detail::accentedBackdrop(environment)).node(), backdrop));
+    }
     return std::make_unique<detail::ContainerBackgroundNode>(
         std::move(child), detail::resolveOne(background.node(), environment));
   });

@@ -15,7 +15,11 @@
 //    kRedactionBarCornerRadius, in the text's colour at kRedactionBarOpacity. Privacy redaction
 //    draws the texts of privacy-sensitive content the same way. Other content is drawn as it is.
 //  - Accented rendering tints the accentable content with the accent colour (white unless the
-//    environment names another) and draws the rest white at kAccentedOtherOpacity of its alpha.
+//    environment names another) and draws the rest white at kAccentedOtherOpacity of its alpha;
+//    a plain colour view outside the accented group (a panel behind values) is a faint white
+//    plate at kAccentedFillOpacity of its alpha, and pictures outside it keep their light and
+//    dark, in greys. The container background gives way to a dark backdrop: the accent colour
+//    at kAccentedBackdropLevel.
 //    Vibrant rendering draws everything white, each colour's luminance times its alpha as alpha.
 //  - AccessoryWidgetBackground is white at kAccessoryBackgroundOpacity: a circle in the circular
 //    family, a rectangle with corners of kAccessoryBackgroundCornerRadius otherwise.
@@ -36,6 +40,8 @@ inline constexpr double kSystemContentMargin = 16;
 inline constexpr double kRedactionBarCornerRadius = 3;
 inline constexpr double kRedactionBarOpacity = 0.3;
 inline constexpr double kAccentedOtherOpacity = 0.5;
+inline constexpr double kAccentedFillOpacity = 0.12;
+inline constexpr double kAccentedBackdropLevel = 0.18;
 inline constexpr double kAccessoryBackgroundOpacity = 0.15;
 inline constexpr double kAccessoryBackgroundCornerRadius = 10;
 inline constexpr double kBodyFontSize = 17;

@@ -357,6 +357,9 @@ StepOutcome answerShareSheet(HostSession& session, platform::ActivityViewControl
                                "\" (save-to-files, save-image, mail, message, copy, an activity "
                                "type it does not exclude, or cancel)");
   }
+  if (const auto& error = sheet.error()) {
+    return StepOutcome::failed("the share with " + answer + " failed: " + *error);
+  }
   session.out() << "shared with " << *type << std::endl;
   return StepOutcome::done();
 }

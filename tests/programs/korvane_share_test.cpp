@@ -60,6 +60,18 @@ TEST_F(KorvaneShareTest, TheExportedTripIsSavedToFilesAndAnUnknownActivityFailsT
   EXPECT_NE(text.find("<trkpt"), std::string::npos);
   EXPECT_NE(text.find("</gpx>"), std::string::npos);
   EXPECT_TRUE(platform::files::exists(share / "share.json"));
+
+  // A share folder that cannot be written fails the run, says why and leaves no share behind.
+  const auto blocked = folder / "blocked";
+  ASSERT_TRUE(platform::files::writeAtomically(blocked, "a file where the folder would go"));
+  std::vector<std::string> unwritable = exportRun("save-to-files");
+  unwritable[3] = (blocked / "shared").string();
+  Child failed(unwritable, errFile());
+  EXPECT_NE(failed.finish(), 0);
+  EXPECT_NE(errText().find("the share with save-to-files failed: cannot make the share folder"),
+            std::string::npos)
+      << errText();
+  EXPECT_FALSE(failed.saw("shared with"));
 }
 
 TEST_F(KorvaneShareTest, TheReportOfAnEmptyStoreSaysSoAndOkClosesIt) {

@@ -9,8 +9,9 @@
 
 namespace trellium {
 
-/// Draws a GradientPolyline on a map, tile by tile: only the segments with an end inside the
-/// tile, each shaded by its two values (route_line_gradient.hpp). Keeps no state between tiles.
+/// Draws a GradientPolyline on a map, tile by tile: every segment that comes within a line's width
+/// of the tile, each shaded by its two values (route_line_gradient.hpp), so a segment longer than
+/// a tile is drawn whole across the tiles it crosses. Keeps no state between tiles.
 class GradidentPolylineRenderer : public platform::PolylineRenderer {
  public:
   explicit GradidentPolylineRenderer(std::shared_ptr<platform::Polyline> polyline);
@@ -19,9 +20,11 @@ class GradidentPolylineRenderer : public platform::PolylineRenderer {
             platform::GraphicsContext& context) override;
 };
 
-/// The runs of consecutive point indices a tile draws: every point inside `rect` with its two
-/// neighbours, so a segment belongs to the tile when at least one of its ends lies inside it. A
-/// segment whose two ends are both outside is drawn by no tile it merely crosses.
+/// Whether the segment from `a` to `b` shares a point with `rect` (edges included).
+bool segmentMeetsRect(platform::MapPoint a, platform::MapPoint b, const platform::MapRect& rect);
+
+/// The runs of consecutive point indices a tile draws: the maximal chains of segments that meet
+/// `rect` (the tile widened by the line's width), whether or not either end lies inside it.
 std::vector<std::vector<std::size_t>> visibleRuns(std::span<const platform::MapPoint> points,
                                                   const platform::MapRect& rect);
 

@@ -36,6 +36,9 @@ void AboutViewController::viewDidLoad() {
 
 void AboutViewController::viewWillAppear(bool animated) {
   BaseController::viewWillAppear(animated);
+  // Back from what a row opened (the support mail, a page), the row no longer stands selected.
+  auto& table = platform::requireOutlet(tableView, "tableView");
+  if (const auto selected = table.indexPathForSelectedRow()) table.deselectRow(*selected, animated);
   navigationItem()->setLargeTitleDisplayMode(
       platform::NavigationItem::LargeTitleDisplayMode::never);
   if (!dataSource_) {

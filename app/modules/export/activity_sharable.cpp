@@ -33,10 +33,11 @@ std::shared_ptr<platform::ActivityViewController> ActivitySharable::presentShare
   platform::ViewController& screen = sharingScreen();
 
   if (!isPhoneFamily()) {
-    sheet->setCompletionHandler([completion = std::move(completion)](
-                                    const std::optional<std::string>& type, bool completed) {
-      if (completed && completion) completion(type);
-    });
+    sheet->setCompletionHandler(
+        [completion = std::move(completion)](const std::optional<std::string>& type, bool completed,
+                                             const std::optional<std::string>&) {
+          if (completed && completion) completion(type);
+        });
     sheet->popoverPresentationController().setPermittedArrowDirections(
         content.permittedArrowDirections);
     sheet->popoverPresentationController().setSourceView(sourceView);
@@ -47,7 +48,8 @@ std::shared_ptr<platform::ActivityViewController> ActivitySharable::presentShare
   auto holder = makeHolder();
   std::weak_ptr<platform::ViewController> weakHolder = holder;
   sheet->setCompletionHandler([weakHolder, completion = std::move(completion)](
-                                  const std::optional<std::string>& type, bool completed) {
+                                  const std::optional<std::string>& type, bool completed,
+                                  const std::optional<std::string>&) {
     auto holder = weakHolder.lock();
     if (!holder) return;
     std::function<void()> afterDismissal = [completion, type, completed] {

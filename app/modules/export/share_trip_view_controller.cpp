@@ -118,7 +118,8 @@ platform::InterfaceOrientationMask ShareTripViewController::supportedInterfaceOr
 void ShareTripViewController::setTripMapView(const std::shared_ptr<trellium::RouteMapView>& map) {
   tripMapView_ = map;
   if (!map) return;
-  map->setStartAndFinishAnnotationAnchorPoint({0, 1});
+  // The start and end badges are round: centred on the line's ends.
+  map->setStartAndFinishAnnotationAnchorPoint({0.5, 0.5});
   map->setClipsToBounds(true);
   map->setRouteMapType(trellium::RouteMapType::viewRoute);
   map->setMapType(platform::MapType::mutedStandard);
@@ -174,7 +175,7 @@ void ShareTripViewController::viewDidLoad() {
   map->bringSubviewToFront(panel);
   map->bringSubviewToFront(icon);
   panel->layer()->insertSublayer(gradient(), std::size_t{0});
-  applyAppearance(view()->traitCollection().isDark());
+  followAppearance();
   view()->layoutIfNeeded();
   if (!isPhoneFamily()) addTopBorder(view(), SheetChrome::kTabletCornerRadius);
   platform::requireOutlet(shareButton, "shareButton")
@@ -212,17 +213,26 @@ void ShareTripViewController::applyAppearance(bool dark) {
     }
   }
   gradient()->setColors(gradientColors(dark));
+  appliedDark_ = dark;
+}
+
+// The view is loaded before it is in a window, which alone gives it its appearance (a dark
+// form sheet reads light until then), and taking its first window reports no change.
+void ShareTripViewController::followAppearance() {
+  const bool dark = view()->traitCollection().isDark();
+  if (appliedDark_ != dark) applyAppearance(dark);
 }
 
 void ShareTripViewController::traitCollectionDidChange(const platform::TraitCollection& previous) {
   ActionViewController::traitCollectionDidChange(previous);
   const platform::TraitCollection now = view()->traitCollection();
   // The layer keeps resolved colours: they are computed again for the new appearance.
-  if (now.hasDifferentColorAppearance(previous)) applyAppearance(now.isDark());
+  if (now.hasDifferentColorAppearance(previous)) followAppearance();
 }
 
 void ShareTripViewController::viewDidLayoutSubviews() {
   ActionViewController::viewDidLayoutSubviews();
+  followAppearance();
   const platform::Rect b = view()->bounds();
   const double top =
       SheetChrome::layOutHeader(b, titleLabel.lock().get(), cancelButton.lock().get());

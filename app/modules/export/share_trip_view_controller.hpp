@@ -98,6 +98,8 @@ class ShareTripViewController final : public ActionViewController,
 
  private:
   void applyAppearance(bool dark);
+  /// Applies the appearance the view has now when it is not the one applied last.
+  void followAppearance();
   void finishSharing(const std::optional<std::string>& activityType);
   void fillValues();
   void layOutPanel(const platform::Rect& mapBounds);
@@ -109,6 +111,7 @@ class ShareTripViewController final : public ActionViewController,
   std::weak_ptr<trellium::RouteMapView> tripMapView_;
   trellium::RoutePtr route_;
   std::shared_ptr<platform::GradientLayer> gradient_;
+  std::optional<bool> appliedDark_;  // the appearance the labels and the gradient were given
 };
 
 }  // namespace korvane

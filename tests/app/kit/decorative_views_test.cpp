@@ -248,6 +248,32 @@ TEST(DataViewCellAppearanceTest, TheValueColoursFollowTheAppearanceInEitherState
   EXPECT_EQ(cell->valueRedrawCount(), 1);  // appearance changes are not state changes
 }
 
+// Tiles laid edge to edge on a black page: each plate is rounded and inset, so the page shows as
+// an even gap between the plates rather than as black stars where four rounded corners meet
+// between plates that touch.
+TEST(DataViewCellAppearanceTest, TilesSideBySideLeaveAnEvenGapBetweenTheirPlates) {
+  testing::TestDevice device(DeviceProfile::phone());
+  auto page = std::make_shared<platform::View>(Rect::make(0, 0, 200, 120));
+  page->setBackgroundColor(Color::black());
+  for (int row = 0; row < 2; ++row) {
+    for (int column = 0; column < 2; ++column) {
+      page->addSubview(DataViewCell::create(Rect::make(100 * column, 60 * row, 100, 60)));
+    }
+  }
+  for (const auto& tile : page->subviews()) tile->layoutIfNeeded();
+  const auto image = platform::Renderer::render(*page, 2);
+  const Color plate = color(NamedColor::plashBgColor).light;
+  const auto at = [&](double x, double y) {
+    return image->pixel(static_cast<int>(x * 2), static_cast<int>(y * 2));
+  };
+  EXPECT_EQ(at(50, 30), plate);
+  for (const auto& [x, y] : {std::pair{100.0, 30.0}, {50.0, 60.0}, {150.0, 60.0}}) {
+    EXPECT_EQ(at(x, y), Color::black()) << "a seam at " << x << "," << y;
+  }
+  EXPECT_EQ(at(102.5, 30), plate) << "the next plate starts two points past the seam";
+  EXPECT_EQ(at(50, 62.5), plate);
+}
+
 TEST(LabelShadowTest, TheShadowCoversTheWholeText) {
   platform::testing::TaskEnvironment env;
   platform::Label label;

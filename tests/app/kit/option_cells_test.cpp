@@ -119,7 +119,7 @@ TEST_F(OptionCellsTest, TitleSectionHeaderComesFromItsNib) {
 
 TEST_F(OptionCellsTest, DataViewCellDisablingTwiceRedrawsOnce) {
   auto cell = DataViewCell::create(Rect::make(0, 0, 160, 90));
-  EXPECT_EQ(cell->layer()->cornerRadius(), 10);  // the content view's
+  EXPECT_EQ(cell->contentView()->layer()->cornerRadius(), 10);  // the rounded plate
   cell->setTitle("Last Position");
   EXPECT_EQ(cell->title(), "Last Position");
   cell->setDisabled(true);

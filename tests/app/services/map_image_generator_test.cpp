@@ -108,16 +108,13 @@ class MapImageGeneratorTest : public ::testing::Test {
     return image.pixel(static_cast<int>(at.x * kPreviewScale),
                        static_cast<int>(at.y * kPreviewScale));
   }
-  /// The colour of a flag's middle, as the picture shows it with its bottom-left on `at`.
-  static Color flagMiddle(std::string_view name) {
+  /// The colour of a flag's pixel `offset` points from its middle, as drawn at the picture's
+  /// scale.
+  static Color flagPixel(std::string_view name, Point offset = {0, 0}) {
     const auto flag =
         platform::ImageAssets(platform::resourcePath("images"), kPreviewScale).image(name);
-    return flag->pixel(flag->pixelWidth() / 2, flag->pixelHeight() / 2);
-  }
-  static Point flagMiddleOn(Point at, std::string_view name) {
-    const auto flag =
-        platform::ImageAssets(platform::resourcePath("images"), kPreviewScale).image(name);
-    return Point{at.x + flag->size().width / 2, at.y - flag->size().height / 2};
+    return flag->pixel(static_cast<int>(flag->pixelWidth() / 2 + offset.x * kPreviewScale),
+                       static_cast<int>(flag->pixelHeight() / 2 + offset.y * kPreviewScale));
   }
   static std::vector<Color> speedColors() {
     std::vector<Color> colors;
@@ -145,7 +142,8 @@ TEST_F(MapImageGeneratorTest, APhonePreviewIsADarkMapWithTheSpeedLineAndBothFlag
   const Point first = pointIn(*route, points.front()->coordinate());
   const Point last = pointIn(*route, points.back()->coordinate());
   const Color firstColour = trellium::gradientColor(speedColors(), 0);
-  EXPECT_TRUE(colorsNear(pixelAt(picture, Point{first.x - 8, first.y}), firstColour, 0.08))
+  // Past the start badge (14 points round its centre) the line leaves in its first colour.
+  EXPECT_TRUE(colorsNear(pixelAt(picture, Point{first.x - 18, first.y}), firstColour, 0.08))
       << "the line leaves the first point in the colour of its speed";
 
   const Color dark = platform::MapPalette::fromAssets().standard.resolved(true);
@@ -156,10 +154,28 @@ TEST_F(MapImageGeneratorTest, APhonePreviewIsADarkMapWithTheSpeedLineAndBothFlag
       << "no line across the pause: the dark map shows";
   EXPECT_TRUE(colorsNear(pixelAt(picture, Point{first.x - 30, 4}), dark, 0.1)) << "a dark base";
 
-  EXPECT_TRUE(colorsNear(pixelAt(picture, flagMiddleOn(first, "startRouteFlag")),
-                         flagMiddle("startRouteFlag"), 0.08));
-  EXPECT_TRUE(colorsNear(pixelAt(picture, flagMiddleOn(last, "endRouteFlag")),
-                         flagMiddle("endRouteFlag"), 0.08));
+  // The round badges are centred on the line's ends.
+  EXPECT_TRUE(colorsNear(pixelAt(picture, first), flagPixel("startRouteFlag"), 0.08));
+  EXPECT_TRUE(colorsNear(pixelAt(picture, last), flagPixel("endRouteFlag"), 0.08));
+}
+
+// A drive northwards ends at the top of its picture: the end badge is there whole, centred on
+// the line's end, its upper rim inside the picture.
+TEST_F(MapImageGeneratorTest, TheEndBadgeOfADriveNorthwardsIsWholeAtTheTop) {
+  std::vector<trellium::LocationPointPtr> points;
+  for (int i = 0; i < 6; ++i) {
+    points.push_back(
+        std::make_shared<trellium::LocationPoint>(PointType::moving(), 100.0 + i, 3, 4, 10.0 + i,
+                                                  100, Coordinate2D{50.0 + 0.002 * i, 8.0}, 0));
+  }
+  const auto route = storage_test::route(86400, points);
+  const auto outcome = generate(makeGenerator(), *route);
+  ASSERT_TRUE(outcome) << outcome.error().description;
+  const Point last = pointIn(*route, points.back()->coordinate());
+  EXPECT_TRUE(colorsNear(pixelAt(**outcome, last), flagPixel("endRouteFlag"), 0.08));
+  const Point rim{0, -12};  // on the badge's white ring
+  EXPECT_TRUE(colorsNear(pixelAt(**outcome, Point{last.x + rim.x, last.y + rim.y}),
+                         flagPixel("endRouteFlag", rim), 0.08));
 }
 
 TEST_F(MapImageGeneratorTest, TheRegionTakesInTheRouteWithRoomBelowIt) {
@@ -203,8 +219,7 @@ TEST_F(MapImageGeneratorTest, AJobDrawsThePointsOfTheTimeItWasAskedFor) {
   runQueued();
   env.runUntilIdle();
   ASSERT_TRUE(answer && *answer);
-  EXPECT_TRUE(colorsNear(pixelAt(***answer, flagMiddleOn(lastAsked, "endRouteFlag")),
-                         flagMiddle("endRouteFlag"), 0.08))
+  EXPECT_TRUE(colorsNear(pixelAt(***answer, lastAsked), flagPixel("endRouteFlag"), 0.08))
       << "the end flag stands on the last point there was when the picture was asked for";
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/ui/renderer.hpp"
 #include "platform/ui/window.hpp"
 #include "presenting_fixture.hpp"
@@ -38,6 +40,36 @@ TEST_F(AlertControllerTest, AnsweringByTitleDismissesThenRunsThatHandler) {
   EXPECT_TRUE(alert->answer("Delete"));
   EXPECT_EQ(calls, (std::vector<std::string>{"delete"}));
   EXPECT_EQ(presenter->presentedViewController(), nullptr);
+}
+
+// The card and its texts follow the appearance: dark in a dark app, light in a light one.
+TEST_F(AlertControllerTest, TheCardFollowsTheAppearance) {
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    presenter = std::make_shared<Presenter>();
+    window.reset();
+    app.reset();
+    standUp(DeviceProfile::phone());
+    app->setUserInterfaceStyle(dark ? UserInterfaceStyle::dark : UserInterfaceStyle::light);
+    auto alert = AlertController::create("Title", "Message", AlertControllerStyle::alert);
+    alert->addAction(AlertAction::create("OK", AlertActionStyle::defaultStyle, {}));
+    ASSERT_TRUE(presenter->present(alert, false));
+    env.runUntilIdle();
+    const auto shot = Renderer::render(*window);
+    const double s = shot->pixelWidth() / window->bounds().width();
+    const auto& card = alert->view()->subviews().front();
+    const Rect box = card->convert(card->bounds(), nullptr);
+    const Color inside =
+        shot->pixel(static_cast<int>((box.minX() + 4) * s), static_cast<int>((box.minY() + 8) * s));
+    EXPECT_EQ(inside.red < 0.5, dark) << inside.red;
+    // The title reads against the card.
+    int ink = 0;
+    for (int x = static_cast<int>(box.minX() * s); x < static_cast<int>(box.maxX() * s); ++x) {
+      const Color p = shot->pixel(x, static_cast<int>((box.minY() + 26) * s));
+      if (std::abs(p.red - inside.red) > 0.4) ++ink;
+    }
+    EXPECT_GT(ink, 10);
+  }
 }
 
 TEST_F(AlertControllerTest, DisabledActionsCannotBeChosen) {

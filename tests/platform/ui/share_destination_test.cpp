@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -85,6 +86,7 @@ class ShareDestinationSheetTest : public ::testing::Test {
 TEST_F(ShareDestinationSheetTest, CompletedSharesAreWrittenPrivatelyAndNumbered) {
   const auto folder = scratch.path() / "shared";
   ASSERT_TRUE(files::createDirectories(folder / "007-mail"));
+  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
   app->setShareDestination(std::make_shared<ShareDestination>(folder));
 
   auto cancelled = makeSheet("Trip");
@@ -94,7 +96,7 @@ TEST_F(ShareDestinationSheetTest, CompletedSharesAreWrittenPrivatelyAndNumbered)
   auto sheet = makeSheet("Trip");
   ASSERT_TRUE(sheet->complete(std::string(ActivityType::message)));
   const auto share = folder / "008-message";
-  EXPECT_EQ(modeOf(folder), 0700u);
+  EXPECT_EQ(modeOf(folder), 0755u) << "a folder that was there keeps its mode";
   EXPECT_EQ(modeOf(share), 0700u);
   for (const auto* name : {"text-1.txt", "Trip.png", "text-2.txt", "share.json"}) {
     EXPECT_EQ(modeOf(share / name), 0600u) << name;
@@ -115,16 +117,78 @@ TEST_F(ShareDestinationSheetTest, CompletedSharesAreWrittenPrivatelyAndNumbered)
   auto next = makeSheet("Trip");
   ASSERT_TRUE(next->complete(std::string(ActivityType::mail)));
   EXPECT_TRUE(files::isDirectory(folder / "009-mail"));
+
+  // A share folder the sheet makes itself is private.
+  const auto fresh = scratch.path() / "fresh";
+  app->setShareDestination(std::make_shared<ShareDestination>(fresh));
+  ASSERT_TRUE(makeSheet("Trip")->complete(std::string(ActivityType::mail)));
+  EXPECT_EQ(modeOf(fresh), 0700u);
 }
 
 TEST_F(ShareDestinationSheetTest, WithoutADestinationNothingIsWritten) {
   auto sheet = makeSheet("Trip");
   bool completed = false;
-  sheet->setCompletionHandler(
-      [&](const std::optional<std::string>&, bool done) { completed = done; });
+  sheet->setCompletionHandler([&](const std::optional<std::string>&, bool done,
+                                  const std::optional<std::string>&) { completed = done; });
   ASSERT_TRUE(sheet->complete(std::string(ActivityType::mail)));
   EXPECT_TRUE(completed);
   EXPECT_TRUE(files::list(scratch.path()).empty());
+}
+
+// A share that cannot be written is the activity's failure, and leaves no share folder behind,
+// not even a part of one.
+TEST_F(ShareDestinationSheetTest, AShareThatCannotBeWrittenFailsAndLeavesNothing) {
+  const auto folder = scratch.path() / "shared";
+  const auto blocked = scratch.path() / "blocked";
+  ASSERT_TRUE(files::writeAtomically(blocked, "a file where the folder would go"));
+  struct Case {
+    std::filesystem::path destination;
+    std::vector<ActivityItem> items;
+    std::string error;
+    const char* why;
+  };
+  const Case cases[] = {
+      {folder,
+       {ActivityValue{std::string("text first")},
+        ActivityValue{SharedFile{scratch.path() / "gone"}}},
+       "cannot read the shared file",
+       "the second item fails after the first was written"},
+      {blocked / "shared",
+       {ActivityValue{std::string("text")}},
+       "cannot make the share folder",
+       "the folder cannot be made"},
+  };
+  for (const Case& c : cases) {
+    app->setShareDestination(std::make_shared<ShareDestination>(c.destination));
+    auto sheet = std::make_shared<ActivityViewController>(c.items);
+    std::vector<std::string> reports;
+    sheet->setCompletionHandler([&](const std::optional<std::string>& type, bool completed,
+                                    const std::optional<std::string>& error) {
+      reports.push_back(type.value_or("none") + (completed ? " completed" : " not completed") +
+                        (error ? " with an error" : ""));
+    });
+    ASSERT_TRUE(sheet->complete(std::string(ActivityType::mail))) << c.why;
+    EXPECT_EQ(reports, std::vector<std::string>{std::string(ActivityType::mail) +
+                                                " not completed with an error"})
+        << c.why;
+    ASSERT_TRUE(sheet->error()) << c.why;
+    EXPECT_NE(sheet->error()->find(c.error), std::string::npos) << *sheet->error();
+    EXPECT_TRUE(files::list(c.destination).empty()) << c.why;
+  }
+}
+
+// A folder the user made read-only stays so and takes no share.
+TEST_F(ShareDestinationSheetTest, AReadOnlyShareFolderFailsTheShare) {
+  if (::geteuid() == 0) GTEST_SKIP() << "file modes do not bind the superuser";
+  const auto readOnly = scratch.path() / "read-only";
+  ASSERT_TRUE(files::createDirectories(readOnly));
+  ASSERT_EQ(::chmod(readOnly.c_str(), 0500), 0);
+  app->setShareDestination(std::make_shared<ShareDestination>(readOnly));
+  auto sheet = makeSheet("Trip");
+  ASSERT_TRUE(sheet->complete(std::string(ActivityType::saveToFiles)));
+  EXPECT_TRUE(sheet->error());
+  EXPECT_EQ(modeOf(readOnly), 0500u);
+  EXPECT_TRUE(files::list(readOnly).empty());
 }
 
 }  // namespace

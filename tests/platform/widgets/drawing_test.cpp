@@ -163,6 +163,7 @@ TEST(RedactionTest, PlaceholderRedactsEveryTextAndPrivacyOnlySensitiveOnes) {
   EXPECT_TRUE(colorNear(pixelAtPoint(*image, frame.minX() - 1, frame.midY()), kClear));
 }
 
+// Accented: the accentable group in the accent colour, a plain colour outside it a faint plate.
 TEST(RenderingModeTest, AccentedTintsTheAccentableGroupAndVibrantUsesLuminance) {
   const View content = HStack(VerticalAlignment::center, 0,
                               {Color(kRed).widgetAccentable(), Color(kBlue.withAlpha(0.8)),
@@ -175,7 +176,7 @@ TEST(RenderingModeTest, AccentedTintsTheAccentableGroupAndVibrantUsesLuminance) 
     platform::Color accentable, other;
   } rows[] = {
       {WidgetRenderingMode::fullColor, kRed, kBlue.withAlpha(0.8)},
-      {WidgetRenderingMode::accented, kYellow, platform::Color::white().withAlpha(0.4)},
+      {WidgetRenderingMode::accented, kYellow, platform::Color::white().withAlpha(0.12 * 0.8)},
       {WidgetRenderingMode::vibrant, platform::Color::white().withAlpha(0.2126),
        platform::Color::white().withAlpha(0.0722 * 0.8)},
   };

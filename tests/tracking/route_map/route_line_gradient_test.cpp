@@ -132,9 +132,9 @@ TEST(GradientLineTest, NoLineAcrossAPauseAndEqualValuesDrawTheFirstColour) {
   EXPECT_EQ(single->pixel(256, 256).alpha, 0) << "one point draws nothing";
 }
 
-TEST(GradientLineTest, VisibleRunsTakeEachPointInsideWithBothNeighbours) {
+TEST(GradientLineTest, VisibleRunsTakeEverySegmentThatMeetsTheTile) {
   const MapRect tile = MapRect::make(0, 0, 100, 100);
-  const auto at = [](double x) { return MapPoint{x, 50}; };
+  const auto at = [](double x, double y = 50) { return MapPoint{x, y}; };
   struct Row {
     std::vector<MapPoint> points;
     std::vector<std::vector<std::size_t>> runs;
@@ -143,18 +143,37 @@ TEST(GradientLineTest, VisibleRunsTakeEachPointInsideWithBothNeighbours) {
   const Row rows[] = {
       {{at(10), at(20), at(30)}, {{0, 1, 2}}, "all inside: one run"},
       {{at(-50), at(10), at(150)}, {{0, 1, 2}}, "an inside point brings both neighbours"},
-      {{at(-50), at(150), at(10)}, {{1, 2}}, "the crossing segment is nobody's"},
+      {{at(-50), at(150), at(10)}, {{0, 1, 2}}, "a segment crossing the tile is drawn"},
       {{at(10), at(150), at(250), at(20)}, {{0, 1}, {2, 3}}, "out and back: two runs"},
-      {{at(-500), at(500)}, {}, "a long segment across the tile draws nothing of it"},
+      {{at(-500), at(500)}, {{0, 1}}, "a long segment across the tile"},
+      {{at(-50, -50), at(150, 150)}, {{0, 1}}, "across a corner, diagonally"},
+      {{at(-50, 60), at(60, 170)}, {}, "past a corner without touching it"},
+      {{at(-50, -10), at(150, -10)}, {}, "along the tile, outside it"},
+      {{at(10)}, {}, "one point: no segment"},
       {{}, {}, "no points"},
   };
   for (const Row& row : rows) EXPECT_EQ(visibleRuns(row.points, tile), row.runs) << row.why;
+}
 
-  // The long crossing segment, drawn: the tile stays empty.
+TEST(GradientLineTest, ALongSegmentIsDrawnAcrossATileThatHoldsNeitherEnd) {
+  // 2000 map units long, drawn into a 256-unit tile around its middle.
   const double a = 8.54;
   const auto crossing =
       drawTile(lineOf({gradientPointAt(a, 1), gradientPointAt(a + stepFor(2000), 2)}, 1, 2), 256);
-  for (const int x : {0, 64, 128, 255}) EXPECT_EQ(crossing->pixel(x, 128).alpha, 0) << x;
+  for (const int x : {0, 64, 128, 255}) EXPECT_GT(crossing->pixel(x, 128).alpha, 0.9) << x;
+  EXPECT_EQ(crossing->pixel(128, 100).alpha, 0) << "still ten points wide";
+}
+
+TEST(GradientLineTest, ASegmentJustOutsideATileStillPaintsItsWidthIntoIt) {
+  // Both ends 3 units above the tile's top edge: half the 10-unit stroke reaches 2 units in.
+  const double a = 8.54;
+  const auto line = lineOf({gradientPointAt(a, 1), gradientPointAt(a + stepFor(200), 2)}, 1, 2);
+  GradidentPolylineRenderer renderer(line);
+  const MapRect box = line->boundingMapRect();
+  const MapRect tile = MapRect::make(box.minX(), box.midY() + 3, 200, 200);
+  const auto picture = platform::renderOverlayTile(renderer, tile, 1, 1);
+  EXPECT_GT(picture->pixel(100, 0).alpha, 0.9) << "no notch at the tile's edge";
+  EXPECT_EQ(picture->pixel(100, 4).alpha, 0);
 }
 
 TEST(GradientLineTest, FixesCloserThanAQuarterPointAreDrawnAsOneSegmentButPausesStay) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/kit/common_cell.hpp"
 #include "app/modules/about/about_operator.hpp"
 #include "app/modules/about/about_view_controller.hpp"
@@ -7,6 +9,7 @@
 #include "platform/foundation/testing/task_environment.hpp"
 #include "platform/ui/application.hpp"
 #include "platform/ui/navigation_controller.hpp"
+#include "platform/ui/renderer.hpp"
 #include "platform/ui/window.hpp"
 
 namespace korvane {
@@ -101,6 +104,59 @@ TEST_F(AboutScreenTest, EveryTappedRowIsReportedAndInformationRowsDoNotHighlight
   EXPECT_EQ(handled, (std::vector<AboutOption>{AboutOption::appVersion, AboutOption::emailSupport,
                                                AboutOption::privacyPolicy}));
   EXPECT_FALSE(cell({0, 0})->isSelected());
+}
+
+// Back from the support mail the tapped row no longer stands selected, even once the table is
+// rebuilt (which shows the table's selected row again).
+TEST_F(AboutScreenTest, ARowOpenedAndReturnedFromIsNoLongerSelected) {
+  open(platform::DeviceProfile::phone());
+  auto& table = *screen->tableView;
+  const Rect r = table.rectForRow({0, 0});
+  window->tap(table.convert(platform::Point{r.midX(), r.midY()}, nullptr));
+  ASSERT_EQ(handled, std::vector<AboutOption>{AboutOption::emailSupport});
+  screen->viewWillAppear(false);
+  window->layoutIfNeeded();
+  EXPECT_EQ(table.indexPathForSelectedRow(), std::nullopt);
+  EXPECT_FALSE(cell({0, 0})->isSelected());
+}
+
+// In light and dark the two icons stand out from their rows, and the copyright line is shown
+// whole beside the maker's name.
+TEST_F(AboutScreenTest, IconsAreVisibleAndTheCopyrightIsWhole) {
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    open(platform::DeviceProfile::phone());
+    app->setUserInterfaceStyle(dark ? platform::UserInterfaceStyle::dark
+                                    : platform::UserInterfaceStyle::light);
+    window->layoutIfNeeded();
+    const auto shot = platform::Renderer::render(*window);
+    const double s = shot->pixelWidth() / window->bounds().width();
+    for (const std::size_t row : {0u, 1u}) {
+      auto icon = cell({0, row})->iconImageView;
+      const Rect box = icon->convert(icon->bounds(), nullptr);
+      const auto rowColour =
+          shot->pixel(static_cast<int>((box.minX() - 6) * s), static_cast<int>(box.midY() * s));
+      int differing = 0;
+      for (double y = box.minY() + 1; y < box.maxY() - 1; y += 1) {
+        for (double x = box.minX() + 1; x < box.maxX() - 1; x += 1) {
+          const auto p = shot->pixel(static_cast<int>(x * s), static_cast<int>(y * s));
+          if (std::abs(p.red - rowColour.red) + std::abs(p.green - rowColour.green) +
+                  std::abs(p.blue - rowColour.blue) >
+              0.6) {
+            ++differing;
+          }
+        }
+      }
+      EXPECT_GT(differing, 200) << "icon " << row;
+    }
+    auto& copyright = *cell({1, 1})->titleLabel;
+    const auto needed = copyright.sizeThatFits({copyright.frame().width(), 1000});
+    EXPECT_LE(needed.height, copyright.frame().height() + 0.5) << copyright.text();
+    EXPECT_GT(copyright.frame().width(), 0);
+    screen.reset();
+    window.reset();
+    app.reset();
+  }
 }
 
 TEST_F(AboutScreenTest, TheDataSourceIsMadeOnceAndRebuiltOnEachAppearance) {

@@ -159,6 +159,31 @@ TEST_F(ShareTripTest, ThePictureIs640PixelsSquareAtEveryScale) {
   }
 }
 
+// Opened in a dark app, the screen is dark from the start, and so is the shared picture: the
+// appearance comes with the window, after the screen was loaded.
+TEST_F(ShareTripTest, OpenedInADarkAppThePanelAndThePictureAreDark) {
+  for (const auto& profile :
+       {platform::DeviceProfile::phone(), platform::DeviceProfile::tablet()}) {
+    SCOPED_TRACE(profile.name);
+    install(profile);
+    app->setUserInterfaceStyle(platform::UserInterfaceStyle::dark);
+    const auto header = saveTrip(700'000'000 + 1000 * opened++, 40, "Night ride");
+    screen = ShareTripViewController::make(savedStorage->route(header->routeID(), WithPoints::yes),
+                                           [this] { ++closes; });
+    present(screen);
+    env.runUntilIdle();
+    render();
+    const auto picture = screen->renderPicture();
+    ASSERT_TRUE(picture);
+    const Color base = ShareTripViewController::gradientColors(true).back();
+    const Color bottom = picture->pixel(10, picture->pixelHeight() - 4);
+    EXPECT_TRUE(near(bottom, base, 0.08))
+        << bottom.red << " " << bottom.green << " " << bottom.blue;
+    EXPECT_EQ(textColor(*platform::requireOutlet(screen->distanceTitleLabel, "title")),
+              ShareTripViewController::titleColor(true));
+  }
+}
+
 TEST_F(ShareTripTest, SavingThePhotoClosesAfterOkOtherActivitiesAtOnceCancelNever) {
   open(platform::DeviceProfile::phone());
   render();
