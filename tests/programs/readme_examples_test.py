@@ -96,7 +96,7 @@ class Command:
             self.program = args.programs / self.argv[0][len("build/programs/"):]
         else:
             self.program = args.programs / PROGRAM_PATHS[self.argv[0]]
-        # The shell would expand "~/"; the sample files are the source tree's.
+        # The sample files are the source tree's.
         self.arguments = [str(args.source / a) if a.startswith("resources/") else a
                           for a in self.argv[1:]]
 
@@ -121,8 +121,10 @@ class Process:
     def __init__(self, command, scratch):
         self.command = command
         self.lines = []
+        # "~/" is the block's home, as the shell would expand it.
+        arguments = [str(scratch.path(a)) if a.startswith("~/") else a for a in command.arguments]
         self.popen = subprocess.Popen(
-            [str(command.program)] + command.arguments, cwd=scratch.cwd, env=scratch.env,
+            [str(command.program)] + arguments, cwd=scratch.cwd, env=scratch.env,
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.stderr = ""
 
@@ -138,6 +140,10 @@ class Process:
                 return False
             self.lines.append(line.rstrip("\n"))
         return True
+
+    @property
+    def returncode(self):
+        return self.popen.returncode
 
     def finish(self, stop=False):
         if stop and self.popen.poll() is None:
@@ -192,7 +198,7 @@ def check_export(c, p, scratch, block):
                                   "--family", "systemLarge", "--out", "last.png",
                                   "--display-list"], scratch, block.args)
     expect(widget.returncode == 0, "the last-trip widget renders", widget)
-    expect(any(line.startswith("image ") and ".png" in line for line in widget.lines),
+    expect(any(line.strip().startswith("image trip preview") for line in widget.lines),
            "the last-trip widget draws the trip's map picture", widget)
 
 
