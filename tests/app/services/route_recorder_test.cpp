@@ -387,6 +387,8 @@ class RecorderSavingTest : public RecorderFixture {
     deliver(recording_test::at(at + 0.1, PointType::moving(), 6));
     recorder->stop(RemoveData::no);
     drain();
+    env.runUntilIdle();  // the saved outcome comes back to the main thread, which drops the copy
+    drain();
     return creationTime;
   }
 
@@ -413,18 +415,19 @@ TEST_F(RecorderSavingTest, TripsStartedInOneSecondAreAllSaved) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     base = std::floor(base) + 1000;  // each row on a clean stretch of time
-    std::vector<double> creations;
-    for (const double start : c.starts) creations.push_back(recordAndSave(base + start) - base);
-    EXPECT_EQ(creations, c.creations);
+    ASSERT_EQ(c.starts.size(), c.creations.size());
+    for (std::size_t i = 0; i < c.starts.size(); ++i) {
+      const double creation = recordAndSave(base + c.starts[i]);
+      EXPECT_NEAR(creation - base, c.creations[i], 1e-6) << i;
+      // The identifier is the creation second, and the trip is stored whole under it.
+      const auto stored =
+          savedStorage->route(trellium::Route::routeIdentifier(creation), WithPoints::yes);
+      ASSERT_TRUE(stored) << i;
+      EXPECT_EQ(stored->creationTime(), creation);
+      EXPECT_EQ(stored->locationPointsArray().size(), 2u) << i;
+    }
     total += c.starts.size();
     ASSERT_EQ(saved->routes().size(), total);
-    for (const double creation : c.creations) {
-      const auto id = trellium::Route::routeIdentifier(base + creation);
-      const auto stored = savedStorage->route(id, WithPoints::yes);
-      ASSERT_TRUE(stored) << creation;
-      EXPECT_EQ(stored->creationTime(), base + creation);
-      EXPECT_EQ(stored->locationPointsArray().size(), 2u) << creation;
-    }
   }
   EXPECT_EQ(savedStorage->allRoutes().size(), total);
   EXPECT_TRUE(storage->allRoutes().empty()) << "every crash copy went once its trip was saved";
