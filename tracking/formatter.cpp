@@ -17,6 +17,8 @@ using platform::DurationFormatter;
 using Style = DurationFormatter::UnitsStyle;
 using Zeros = DurationFormatter::ZeroFormattingBehavior;
 
+constexpr UChar32 kMinusSign = 0x2212;  // the minus of several locales' number formats
+
 // The non-empty runs of `text` (UTF-8) between code points for which `isSeparator` holds.
 template <class IsSeparator>
 std::vector<std::string> pieces(std::string_view text, IsSeparator isSeparator) {
@@ -38,6 +40,52 @@ std::vector<std::string> pieces(std::string_view text, IsSeparator isSeparator) 
   }
   if (!current.empty()) result.push_back(std::move(current));
   return result;
+}
+
+bool isNumberCharacter(UChar32 c) {
+  return u_isdigit(c) || c == '+' || c == '-' || c == kMinusSign;
+}
+
+bool isWordCharacter(UChar32 c) {
+  // Marks too: the vowel signs of Bengali or Devanagari words are marks, not letters.
+  return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK)) != 0;
+}
+
+// The unit word of each number of an abbreviated duration, in order: the word right after the
+// number ("Std" in "0 Std., 5 Min. und 0 Sek."), or right before it when the text starts with a
+// word (a locale that writes the unit first). A word between units ("und", "and") belongs to no
+// number; a number without a word gets an empty one, so that the pairs stay in step.
+std::vector<std::string> unitWords(std::string_view text) {
+  struct Run {
+    bool isNumber = false;
+    std::string text;
+  };
+  std::vector<Run> runs;  // number and word runs in order; whatever else stands between drops
+  bool broken = true;     // whether a character of neither kind came since the last run grew
+  const auto length = static_cast<int32_t>(text.size());
+  int32_t offset = 0;
+  while (offset < length) {
+    const int32_t start = offset;
+    UChar32 c = 0;
+    U8_NEXT(text.data(), offset, length, c);
+    const bool isNumber = c >= 0 && u_isdigit(c);
+    if (!isNumber && !(c >= 0 && isWordCharacter(c))) {
+      broken = true;
+      continue;
+    }
+    if (broken || runs.back().isNumber != isNumber) runs.push_back({isNumber, {}});
+    runs.back().text.append(
+        text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(offset - start)));
+    broken = false;
+  }
+  const bool unitFirst = !runs.empty() && !runs.front().isNumber;
+  std::vector<std::string> words;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (!runs[i].isNumber) continue;
+    const std::size_t word = unitFirst ? i - 1 : i + 1;  // i - 1 wraps past the end for i = 0
+    words.push_back(word < runs.size() && !runs[word].isNumber ? runs[word].text : "");
+  }
+  return words;
 }
 
 // The integer part of |v| as an int; non-finite values give 0, and values beyond an int (no
@@ -104,10 +152,11 @@ std::string Formatter::timeSummary(bool hideHoursUnderAnHour, std::string_view s
   const DurationFormatter& positional = minutesAndSeconds ? positionalMS : positionalHMS;
   const DurationFormatter& abbreviated = minutesAndSeconds ? abbreviatedMS : abbreviatedHMS;
 
-  const std::vector<std::string> numbers =
-      pieces(positional.string(seconds).value_or(""), [](UChar32 c) { return c == ':'; });
-  const std::vector<std::string> letters =
-      pieces(abbreviated.string(seconds).value_or(""), [](UChar32 c) { return !u_isalpha(c); });
+  // The numbers are the digit runs (any script's digits, a sign kept): locales separate the
+  // positional units with ":" or "." and may add direction marks.
+  const std::vector<std::string> numbers = pieces(positional.string(seconds).value_or(""),
+                                                  [](UChar32 c) { return !isNumberCharacter(c); });
+  const std::vector<std::string> letters = unitWords(abbreviated.string(seconds).value_or(""));
 
   std::string result;
   const std::size_t pairs = std::min(numbers.size(), letters.size());
@@ -120,7 +169,8 @@ std::string Formatter::timeSummary(bool hideHoursUnderAnHour, std::string_view s
 }
 
 std::vector<platform::Utf16Range> Formatter::numberRanges(std::string_view text) {
-  static const platform::RegularExpression expression("[0-9+-]+");
+  // Every script's decimal digits: an Arabic-Indic or Bengali value is as much a number.
+  static const platform::RegularExpression expression("[\\p{Nd}+\\-\\x{2212}]+");
   std::vector<platform::Utf16Range> ranges;
   for (const auto& match : expression.matches(text)) ranges.push_back(match.utf16);
   return ranges;

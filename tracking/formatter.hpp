@@ -42,16 +42,17 @@ class Formatter {
   static platform::DurationFormatter::UnitsStyle localizedStyle(
       const std::optional<platform::Calendar>& calendar);
 
-  /// A compact duration: each number of the padded positional style followed by the unit
-  /// letters of the padded abbreviated style, the pairs joined with `separator` (3723 s in
-  /// English: "1h02m03s"). Hours are left out below an hour when `hideHoursUnderAnHour`. Empty
-  /// when the duration cannot be formatted (NaN, infinite). Thread-safe: it uses formatters of
-  /// its own that are never reconfigured.
+  /// A compact duration: each number of the padded positional style followed by the unit word
+  /// that stands by the same number in the padded abbreviated style, the pairs joined with
+  /// `separator` (3723 s in English: "1h02m03s"; 300 s in German: "0Std05Min00Sek", the list
+  /// word "und" belonging to no number). Hours are left out below an hour when
+  /// `hideHoursUnderAnHour`. Empty when the duration cannot be formatted (NaN, infinite).
+  /// Thread-safe: it uses formatters of its own that are never reconfigured.
   static std::string timeSummary(bool hideHoursUnderAnHour, std::string_view separator,
                                  platform::TimeInterval seconds);
 
-  /// Every run of the characters 0-9, "+" and "-" in `text`, in UTF-16 units, in order
-  /// ("-12.5km" gives {0, 3} and {4, 1}).
+  /// Every run of decimal digits of any script, "+", "-" and the minus sign U+2212 in `text`, in
+  /// UTF-16 units, in order ("-12.5km" gives {0, 3} and {4, 1}; Arabic-Indic digits count).
   static std::vector<platform::Utf16Range> numberRanges(std::string_view text);
 };
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "platform/foundation/fatal_error.hpp"
@@ -29,6 +30,17 @@ std::uint64_t Route::routeIdentifier(double creationTime) {
   if (!(creationTime > -1.0)) return 0;  // NaN falls here too
   if (creationTime >= kBeyondLargest) return std::numeric_limits<std::uint64_t>::max();
   return static_cast<std::uint64_t>(creationTime);
+}
+
+double Route::firstFreeCreationTime(double now, const std::function<bool(std::uint64_t)>& isTaken) {
+  // Beyond 2^53 whole seconds no longer step by one; no clock gets there.
+  constexpr double kLastSteppableSecond = 9007199254740992.0;
+  double creationTime = now;
+  while (creationTime >= 0 && creationTime < kLastSteppableSecond &&
+         isTaken(routeIdentifier(creationTime))) {
+    creationTime = std::floor(creationTime) + 1;
+  }
+  return creationTime;
 }
 
 Route::Route(std::shared_ptr<ILocationPointCalculator> pointCalculator,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -47,6 +48,13 @@ class Route {
   /// stored time still gives a defined identifier: NaN and times at or below -1 give 0,
   /// times at or above 2^64 the largest identifier.
   static std::uint64_t routeIdentifier(double creationTime);
+
+  /// The creation time a new trip started at `now` takes so that no other trip is replaced:
+  /// `now` itself when its identifier is free, else the next whole second whose identifier
+  /// `isTaken` does not name (identifier = creation second still holds). A trip started in the
+  /// same second as a saved one thus begins a moment later on paper, never on top of it.
+  static double firstFreeCreationTime(double now,
+                                      const std::function<bool(std::uint64_t)>& isTaken);
 
   std::uint64_t routeID() const { return routeID_; }
   double creationTime() const { return creationTime_; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <source_location>
+#include <unordered_set>
 
 #include "platform/foundation/main_thread.hpp"
 #include "tracking/formatter.hpp"
@@ -179,16 +180,29 @@ void RouteRecorder::saveRoute() {
 
 void RouteRecorder::start() {
   platform::assertMainThread();
-  route_ = std::make_shared<Route>(
-      std::make_shared<trellium::LocationPointCalculator>(), trellium::RouteAdditionalInfo(),
-      std::make_shared<trellium::RouteTimeInfo>(0, 0, 0), std::vector<LocationPointPtr>{},
-      runLoop_.now().sinceReferenceDate);
+  route_ = std::make_shared<Route>(std::make_shared<trellium::LocationPointCalculator>(),
+                                   trellium::RouteAdditionalInfo(),
+                                   std::make_shared<trellium::RouteTimeInfo>(0, 0, 0),
+                                   std::vector<LocationPointPtr>{}, freeCreationTime());
   route_->setName(defaultTitle_(*route_));
   isRouteNameEdited_ = false;
   state_ = RouteManagerState::recording;
   scheduleTimerIfNeeded();
   saveRoute();
   notifyStateChanged();
+}
+
+double RouteRecorder::freeCreationTime() const {
+  // A saved trip, or a deleted one whose tombstone is still stored, keeps its identifier: a new
+  // trip started in the same second takes the next free one instead of replacing it.
+  std::unordered_set<std::uint64_t> taken;
+  for (const auto& saved : routesService_->routes()) taken.insert(saved->routeID());
+  for (const std::uint64_t deleted :
+       storage_->deletedIdentifiers().value_or(std::vector<std::uint64_t>{})) {
+    taken.insert(deleted);
+  }
+  return Route::firstFreeCreationTime(runLoop_.now().sinceReferenceDate,
+                                      [&](std::uint64_t id) { return taken.contains(id); });
 }
 
 void RouteRecorder::pause() {

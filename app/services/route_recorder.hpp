@@ -153,6 +153,8 @@ class RouteRecorder final : public IRouteRecorder,
   void applicationWillTerminate();
 
  private:
+  // Now, or the next whole second whose identifier no saved or tombstoned trip holds.
+  double freeCreationTime() const;
   void observeServices(platform::NotificationCenter& notificationCenter);
   void add(const trellium::LocationPointPtr& point);
   /// Queues `points` behind those still unsaved; a failure hands them back to keepUnsaved().

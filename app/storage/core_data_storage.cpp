@@ -75,7 +75,9 @@ void CoreDataStorage::saveRoute(const trellium::Route& route, Stored stored) {
   dbProvider_->enqueue(
       QueuePriority::veryHigh,
       [repository, record = RouteRecord::from(route)](platform::ManagedObjectContext& c) {
-        if (auto r = repository.lock()) r->save(record, c);
+        auto r = repository.lock();
+        if (!r) return;
+        if (auto saved = r->save(record, c); !saved.ok()) c.refuseWrite(saved.error());
       },
       {}, completionFor(std::move(stored)));
 }

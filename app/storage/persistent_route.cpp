@@ -84,6 +84,12 @@ std::optional<std::uint64_t> PersistentRoute::identifier() const {
   return object_->unsigned64("identifier");
 }
 
+std::optional<double> PersistentRoute::creationTime() const {
+  const auto date = object_->date("creationTime");
+  if (!date) return std::nullopt;
+  return date->sinceReferenceDate;
+}
+
 std::int64_t PersistentRoute::pointsCount() const {
   if (!object_->entity().attribute("pointsCount")) return 0;
   return object_->integer("pointsCount").value_or(0);

@@ -41,6 +41,8 @@ class PersistentRoute {
   std::shared_ptr<trellium::Route> route() const;
 
   std::optional<std::uint64_t> identifier() const;
+  /// Seconds since 2001-01-01; none when the header has no creation time.
+  std::optional<double> creationTime() const;
   std::int64_t pointsCount() const;
 
   /// Copies the fifteen header values (not pointsCount) as stored: absent stays absent.

@@ -1,5 +1,7 @@
 #include "app/storage/route_repository.hpp"
 
+#include <string>
+
 namespace korvane {
 
 namespace {
@@ -32,10 +34,25 @@ std::optional<std::vector<PersistentRoute>> RouteRepository::allRoutes(bool asce
   return routes;
 }
 
-void RouteRepository::save(const RouteRecord& record, platform::ManagedObjectContext& context) {
+platform::Result<void, platform::StoreError> RouteRepository::save(
+    const RouteRecord& record, platform::ManagedObjectContext& context) {
   auto header = route(record.identifier, context);
-  if (!header) header = PersistentRoute(context.insertNewObject(entityName_));
+  if (header) {
+    // Identifiers are creation seconds: two trips of one second share one. The one stored stays.
+    if (const auto stored = header->creationTime(); stored && *stored != record.creationTime) {
+      return platform::StoreError{
+          platform::StoreError::Code::conflict,
+          0,
+          "trip " + std::to_string(record.identifier) + " of another creation time is stored",
+          {{"identifier", std::to_string(record.identifier)},
+           {"storedCreationTime", std::to_string(*stored)},
+           {"creationTime", std::to_string(record.creationTime)}}};
+    }
+  } else {
+    header = PersistentRoute(context.insertNewObject(entityName_));
+  }
   header->update(record);
+  return {};
 }
 
 void RouteRepository::deleteRoute(std::uint64_t identifier,

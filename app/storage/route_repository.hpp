@@ -20,8 +20,11 @@ class IRouteRepository {
                                                platform::ManagedObjectContext& context) = 0;
   /// Every header, by creation time, in the view context; none when the read failed.
   virtual std::optional<std::vector<PersistentRoute>> allRoutes(bool ascending) = 0;
-  /// Updates the header with the record's identifier in place, or inserts one.
-  virtual void save(const RouteRecord& record, platform::ManagedObjectContext& context) = 0;
+  /// Updates the header with the record's identifier in place, or inserts one. A stored header
+  /// of that identifier with another creation time is a different trip: it is left as it is and
+  /// the save answers a conflict, which the caller refuses its write with.
+  virtual platform::Result<void, platform::StoreError> save(
+      const RouteRecord& record, platform::ManagedObjectContext& context) = 0;
   /// Queues (very low priority) the deletion of the header; the completion then runs in the
   /// same write, whether or not a header was found.
   virtual void deleteRoute(std::uint64_t identifier,
@@ -37,7 +40,8 @@ class RouteRepository : public IRouteRepository {
   std::optional<PersistentRoute> route(std::uint64_t identifier,
                                        platform::ManagedObjectContext& context) override;
   std::optional<std::vector<PersistentRoute>> allRoutes(bool ascending) override;
-  void save(const RouteRecord& record, platform::ManagedObjectContext& context) override;
+  platform::Result<void, platform::StoreError> save(
+      const RouteRecord& record, platform::ManagedObjectContext& context) override;
   void deleteRoute(std::uint64_t identifier,
                    std::function<void(platform::ManagedObjectContext&)> completion) override;
   const std::string& entityName() const override { return entityName_; }

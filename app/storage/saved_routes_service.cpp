@@ -234,6 +234,16 @@ std::function<void(bool)> joined(LocalStorage::Stored done, int parts) {
 
 void SavedRoutesService::add(const RoutePtr& route, LocalStorage::Stored stored) {
   platform::assertMainThread();
+  const auto listed = std::find_if(routes_.begin(), routes_.end(), [&](const RoutePtr& entry) {
+    return entry->routeID() == route->routeID();
+  });
+  if (listed != routes_.end() && (*listed)->creationTime() != route->creationTime()) {
+    // Another trip of the same creation second: neither its points nor its header are replaced.
+    log(trellium::LogPriority::error, "Refused to save trip " + identifierText(route->routeID()) +
+                                          ": a different trip with that identifier is saved");
+    if (stored) stored(false);
+    return;
+  }
   LocalStorage::Stored part;
   if (stored) part = joined(std::move(stored), route->locationPointsArray().empty() ? 1 : 2);
   replacePoints(*route, part);

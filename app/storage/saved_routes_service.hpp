@@ -9,10 +9,12 @@
 // Invariants:
 //  1. The list leads and the store follows: every change of `routes_` queues the writes that make
 //     the store agree, and no write failure rolls the list back (the provider logs it).
-//  2. `routes_` holds no identifier twice: adding a listed identifier replaces that entry in
-//     place, and its stored points are replaced too (one write deletes the old points and
-//     inserts the new ones), so a trip handed in twice -- a crash between saving a trip and
-//     deleting its crash copy brings it back as a recovered recording -- never doubles its points.
+//  2. `routes_` holds no identifier twice: adding a listed identifier of the same creation time
+//     (the same trip) replaces that entry in place, and its stored points are replaced too (one
+//     write deletes the old points and inserts the new ones), so a trip handed in twice -- a crash
+//     between saving a trip and deleting its crash copy brings it back as a recovered recording --
+//     never doubles its points. A different trip with a listed identifier is refused: no save
+//     replaces another trip.
 //  3. A route is deleted from the store only after its tombstone was queued; a deletion removes
 //     the preview files, then, on the main thread, the cached preview and the analytics event.
 //  4. Work that ends on another thread (preview loading, deletions) holds the service weakly and
@@ -66,7 +68,8 @@ class ISavedRoutesService {
   /// updateRoutes(), then reloads every preview image.
   virtual void reloadRoutes() = 0;
   /// Stores the route a recording ended with (points, header, preview). `stored`, if any,
-  /// hears on the writer thread whether both its points and its header were stored.
+  /// hears on the writer thread whether both its points and its header were stored (at once,
+  /// with false, when a different trip holds the identifier: nothing is written).
   virtual void add(const trellium::RoutePtr& route, LocalStorage::Stored stored = {}) = 0;
   /// Stores a listed route again (a rename).
   virtual void update(const trellium::RoutePtr& route) = 0;

@@ -62,7 +62,9 @@ std::optional<LocalRequest> LocalRequestConnection::takeRequest(Date now) {
     refuse(decoded.error());
     return std::nullopt;
   }
-  if (decoded.value().kind == LocalRequest::Kind::appIntent) {
+  const LocalRequest::Kind kind = decoded.value().kind;
+  if (kind == LocalRequest::Kind::appIntent ||
+      (kind == LocalRequest::Kind::userActivity && activitiesAwaitReply_)) {
     awaitingReply_ = true;  // answered by reply()
   } else {
     queue(localRequestAnswerLine(std::nullopt));

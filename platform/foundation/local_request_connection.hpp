@@ -10,8 +10,9 @@
 //     is answered {"ok":true} when takeRequest() hands it out (the server posts it before it
 //     writes anything), a bad line with {"ok":false,"error":...}, after which no more input is
 //     taken and the connection ends once that answer is written. An app-intent request is the
-//     one exception: its answer is the handler's, given later through reply(); until then no
-//     further line is handled and no input is wanted, which keeps the answers in order.
+//     exception (and so is a user activity when the connection was made so): its answer is the
+//     handler's, given later through reply(); until then no further line is handled and no
+//     input is wanted, which keeps the answers in order.
 //  2. Answers are never dropped while the peer is connected: they wait until written. While
 //     more than kMaxQueuedAnswerBytes wait, no line is handled and no input is wanted (the
 //     peer's own sends then block), so a peer that sends without reading costs bounded memory.
@@ -42,7 +43,10 @@ class LocalRequestConnection {
   static constexpr TimeInterval kProgressDeadline = 5;  // seconds
 
   /// A connection that arrived at `now`.
-  explicit LocalRequestConnection(Date now) : lastProgress_(now) {}
+  /// With `activitiesAwaitReply`, a user activity is answered by reply() as an app intent is
+  /// (the server hands it to a handler that says whether the app continued it).
+  explicit LocalRequestConnection(Date now, bool activitiesAwaitReply = false)
+      : lastProgress_(now), activitiesAwaitReply_(activitiesAwaitReply) {}
 
   /// Whether the server should read from the peer: input is still taken and the answers are
   /// not backed up.
@@ -86,6 +90,7 @@ class LocalRequestConnection {
   bool draining_ = false;
   bool awaitingReply_ = false;
   Date lastProgress_;
+  bool activitiesAwaitReply_ = false;
 };
 
 /// The one-line answer to a request, newline included: {"ok":true} for no error.

@@ -95,7 +95,7 @@ std::filesystem::path defaultLocalRequestSocketPath() {
 
 Result<std::unique_ptr<LocalRequestServer>, std::string> LocalRequestServer::start(
     const std::filesystem::path& socketPath, Handler handler, RunLoop& loop,
-    std::shared_ptr<const Clock> clock, IntentHandler intents) {
+    std::shared_ptr<const Clock> clock, IntentHandler intents, ActivityHandler activities) {
   auto listening = listenOnPrivateSocket(socketPath, kListenBacklog);
   if (!listening) return listening.error();
   int wake[2];
@@ -112,19 +112,20 @@ Result<std::unique_ptr<LocalRequestServer>, std::string> LocalRequestServer::sta
     closePrivateSocket(*listening, socketPath);
     return message;
   }
-  return std::unique_ptr<LocalRequestServer>(
-      new LocalRequestServer(socketPath, std::move(handler), std::move(intents), loop,
-                             std::move(clock), *listening, wake[0], wake[1], std::move(replies)));
+  return std::unique_ptr<LocalRequestServer>(new LocalRequestServer(
+      socketPath, std::move(handler), std::move(intents), std::move(activities), loop,
+      std::move(clock), *listening, wake[0], wake[1], std::move(replies)));
 }
 
 LocalRequestServer::LocalRequestServer(std::filesystem::path socketPath, Handler handler,
-                                       IntentHandler intents, RunLoop& loop,
-                                       std::shared_ptr<const Clock> clock,
+                                       IntentHandler intents, ActivityHandler activities,
+                                       RunLoop& loop, std::shared_ptr<const Clock> clock,
                                        PrivateListeningSocket listening, int wakeRead,
                                        int wakeWrite, std::shared_ptr<Replies> replies)
     : socketPath_(std::move(socketPath)),
       handler_(std::move(handler)),
       intents_(std::move(intents)),
+      activities_(std::move(activities)),
       loop_(loop),
       clock_(std::move(clock)),
       listening_(listening),
@@ -223,6 +224,13 @@ void LocalRequestServer::serveConnection(Connection& connection, short events) c
 }
 
 void LocalRequestServer::post(const Connection& connection, LocalRequest request) const {
+  if (request.kind == LocalRequest::Kind::userActivity && activities_) {
+    loop_.post([activities = activities_, replies = replies_, id = connection.id,
+                type = std::move(request.value)] {
+      replies->deliver(id, localRequestAnswerLine(activities(type)));
+    });
+    return;
+  }
   if (request.kind != LocalRequest::Kind::appIntent) {
     loop_.post([handler = handler_, request = std::move(request)] { handler(request); });
     return;
@@ -279,7 +287,8 @@ void LocalRequestServer::acceptAll(std::vector<Connection>& connections) {
                           localRequestAnswerLine(refusal));  // a short line into an empty buffer
       ::close(fd);
     } else {
-      connections.push_back({fd, LocalRequestConnection(clock_->now()), ++nextConnectionId_});
+      connections.push_back(
+          {fd, LocalRequestConnection(clock_->now(), activities_ != nullptr), ++nextConnectionId_});
     }
   }
 }

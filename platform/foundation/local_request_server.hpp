@@ -8,7 +8,8 @@
 // run loop, or {"ok":false,"error":"..."} after which the server closes that connection. The third
 // kind, {"appIntent": "NAME"}, is answered only after the intent handler ran on the run loop:
 // {"ok":true,"dialog":"..."} with the intent's dialog, or {"ok":false,"error":"..."} (the
-// connection then stays open). A
+// connection then stays open). Given an activity handler, a user activity is answered the same
+// way, after the handler ran: {"ok":true} when the app continued it, else its refusal. A
 // connection may send several requests in turn, and may send them before reading any answer
 // (LocalRequestConnection keeps each connection's lines and answers).
 //
@@ -64,6 +65,8 @@ class LocalRequestServer {
   /// Performs the app intent of that name: its dialog, or why it could not be performed.
   using IntentHandler =
       std::function<Result<LocalRequestDialog, std::string>(const std::string& name)>;
+  /// Continues the user activity of that type: why the app refused it, or nothing.
+  using ActivityHandler = std::function<std::optional<std::string>(const std::string& type)>;
   static constexpr std::size_t kMaxRequestBytes = LocalRequestConnection::kMaxRequestBytes;
   // Open connections at once; more are refused, so idle clients cannot use up the descriptors.
   static constexpr std::size_t kMaxConnections = 32;
@@ -71,13 +74,15 @@ class LocalRequestServer {
 
   /// Listens at `socketPath` (its folder made private as above); each request is posted to
   /// `loop` and handed to `handler` there, each app intent to `intents` (none: app intents are
-  /// refused). Deadlines are kept on `clock` (the wall clock unless a test passes a virtual
-  /// one). Returns the reason it could not listen instead (a folder that is not private,
-  /// another app listening, a path too long, ...).
+  /// refused), and each user activity to `activities` when given, which is then answered only
+  /// after it ran: {"ok":true}, or {"ok":false,"error":...} with the app's refusal. Deadlines are
+  /// kept on `clock` (the wall clock unless a test passes a virtual one). Returns the reason it
+  /// could not listen instead (a folder that is not private, another app listening, a path too
+  /// long, ...).
   static Result<std::unique_ptr<LocalRequestServer>, std::string> start(
       const std::filesystem::path& socketPath, Handler handler, RunLoop& loop,
       std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>(),
-      IntentHandler intents = {});
+      IntentHandler intents = {}, ActivityHandler activities = {});
 
   LocalRequestServer(const LocalRequestServer&) = delete;
   LocalRequestServer& operator=(const LocalRequestServer&) = delete;
@@ -90,7 +95,7 @@ class LocalRequestServer {
   class Replies;
 
   LocalRequestServer(std::filesystem::path socketPath, Handler handler, IntentHandler intents,
-                     RunLoop& loop, std::shared_ptr<const Clock> clock,
+                     ActivityHandler activities, RunLoop& loop, std::shared_ptr<const Clock> clock,
                      PrivateListeningSocket listening, int wakeRead, int wakeWrite,
                      std::shared_ptr<Replies> replies);
   void serve();
@@ -103,6 +108,7 @@ class LocalRequestServer {
   std::filesystem::path socketPath_;
   Handler handler_;
   IntentHandler intents_;
+  ActivityHandler activities_;  // empty: user activities are answered once posted
   RunLoop& loop_;
   std::shared_ptr<const Clock> clock_;
   PrivateListeningSocket listening_;  // the file we bound, so we remove only our own

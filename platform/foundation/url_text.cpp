@@ -49,7 +49,10 @@ bool isAbsoluteURL(std::string_view text) {
   return true;
 }
 
-std::string fileURL(const std::filesystem::path& absolutePath) {
+std::optional<std::string> fileURL(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::filesystem::path absolutePath = std::filesystem::absolute(path, error);
+  if (error || !absolutePath.is_absolute()) return std::nullopt;
   std::string url = "file://";
   for (const char c : absolutePath.string()) {
     if (keepsInFilePath(c)) {

@@ -364,6 +364,12 @@ Result<void, StoreError> ManagedObjectContext::openSavepoint() {
   return {};
 }
 
+void ManagedObjectContext::refuseWrite(StoreError error) {
+  std::lock_guard lock(mutex_);
+  if (!inSavepoint_) fatalError("Only a write run in a savepoint can be refused");
+  savepointFailure_ = std::move(error);  // flush() answers it; performInSavepoint() undoes
+}
+
 Result<void, StoreError> ManagedObjectContext::performInSavepoint(
     const std::function<void()>& write) {
   std::lock_guard lock(mutex_);

@@ -103,6 +103,10 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
   /// write whose changes cannot be written is rolled back alone and its error answered; the
   /// writes before it stay for save(). See invariant 6 for a transaction SQLite ended.
   Result<void, StoreError> performInSavepoint(const std::function<void()>& write);
+  /// Called by the write performInSavepoint() runs: the write is refused with `error`. Nothing
+  /// it changed is kept, nothing more of it is written, and performInSavepoint() answers the
+  /// error. Outside such a write it stops the program.
+  void refuseWrite(StoreError error);
 
   void setMergePolicy(MergePolicy policy);
   MergePolicy mergePolicy() const;

@@ -18,6 +18,7 @@ struct StoreError {
     migrationFailed,      // a scripted upgrade reported failure
     unknownEntity,        // an entity or attribute the model does not have
     noStores,             // no persistent store is loaded
+    conflict,             // the write would replace a different record; refused unwritten
   };
 
   Code code = Code::sqlite;

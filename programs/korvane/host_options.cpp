@@ -51,8 +51,8 @@ Runs the Korvane app headless on the main run loop, as the phone platform would.
                          watch command startRoute carried out (state 1), or ignored
   --watch-socket PATH    the watch socket at PATH instead (implies --watch)
   --list-app-shortcuts   print the app's shortcuts (phrases, short title, image) and exit
-  --consent              the user agrees on the welcome page (taps its checkbox and continue
-                         button, as two tap steps at 0)
+  --consent              the user agrees on the welcome page (ticks its checkbox and taps
+                         continue, as the step 0:consent; nothing to do once agreed)
   --answer TITLE         answer the next alert or action sheet with the action of that title
                          or localisation key (may repeat, used in order); an alert without
                          such an action fails the run
@@ -60,9 +60,11 @@ Runs the Korvane app headless on the main run loop, as the phone platform would.
                          repeat); the kinds:
 )") + stepUsage() +
          R"(                         Steps of one lane (the screen's, the alerts', the requests') run
-                         in order; one that finds nothing to act on waits until a later step
-                         of its lane falls due, and is then dropped with a note. The flags
-                         above that deliver requests and answers are steps too.
+                         in order; one that finds nothing to act on (or a view covered by an
+                         alert or another screen) waits until a later step of its lane falls
+                         due, and then fails the run, as does a step that never ran (a run
+                         stopped by SIGTERM or SIGINT only names those). The flags above
+                         that deliver requests and answers are steps too.
   --run-for SECONDS      stop after that much app time (default: once the replay has played
                          out and every request was delivered, plus 5 s; 10 s without either);
                          without it, a replay that has not started 30 s of app time after the
@@ -96,7 +98,8 @@ Runs the Korvane app headless on the main run loop, as the phone platform would.
 Exit status: 0 on success; 2 for a bad flag or value; 3 for an unreadable file; 4 when an
 alert could not be answered as asked; 5 when --listen or --watch cannot open its socket
 (another korvane listens there, or its folder is not private); 6 when a step failed (a tab, page or
-trip that does not exist, an unknown orientation, a default that could not be stored); 7 when
+trip that does not exist, an unknown orientation, a default that could not be stored, a step
+that never ran, an answer no alert asked for, a tap on a view that stayed covered); 7 when
 the replay could not start; 8 when something the app meant to store was not stored at the end
 (each failure is printed as "store write failed: REASON" when it begins); 9 when the trip store
 failed to load ("store failed to load: REASON"; its files are left as they were).

@@ -21,7 +21,6 @@
 #include "app/bridge/watch_session.hpp"
 #include "app/core/app_log_writer.hpp"
 #include "app/kit/alert_presenting.hpp"
-#include "app/modules/welcome/welcome_view_controller.hpp"
 #include "app/services/map_image_generator.hpp"
 #include "app/services/route_previews_helper.hpp"
 #include "app/services/route_recorder.hpp"
@@ -41,10 +40,10 @@
 #include "platform/foundation/user_activity.hpp"
 #include "platform/foundation/user_defaults.hpp"
 #include "platform/location/location_manager.hpp"
-#include "platform/mail/mail_outbox.hpp"
 #include "platform/location/nominatim_geocoder.hpp"
 #include "platform/location/replay_file_source.hpp"
 #include "platform/location/replay_track.hpp"
+#include "platform/mail/mail_outbox.hpp"
 #include "platform/maps/named_tile_source.hpp"
 #include "platform/ui/alert_controller.hpp"
 #include "platform/ui/application.hpp"
@@ -188,11 +187,7 @@ HostSession::HostSession(const HostOptions& options, std::ostream& out, std::ost
     : options_(options), out_(out), err_(err) {
   // One list of steps: the older flags first, as the user would act on them, then --step.
   std::vector<HostStep> steps;
-  if (options.consent) {
-    // The consenting user ticks the box and continues on the welcome page.
-    steps.push_back({0, "tap", std::string(WelcomeViewController::kCheckboxIdentifier)});
-    steps.push_back({0, "tap", std::string(WelcomeViewController::kContinueIdentifier)});
-  }
+  if (options.consent) steps.push_back({0, "consent", ""});
   for (const auto& answer : options.answers) steps.push_back({0, "answer", answer});
   for (const auto& request : options.requests) {
     static constexpr std::string_view kKinds[] = {"open-url", "quick-action", "user-activity",
@@ -265,10 +260,20 @@ bool HostSession::prepareWatch() {
 }
 
 bool HostSession::prepareFolders() {
-  sandbox_ = options_.dataDir ? platform::Sandbox(*options_.dataDir)
-                              : platform::Sandbox::fromEnvironment();
-  const platform::Sandbox& sandbox = *sandbox_;
   std::error_code error;
+  // Absolute from the start: paths made from it go into URLs and to other programs, which
+  // neither know nor share this program's current folder.
+  const auto named = options_.dataDir
+                         ? std::optional(std::filesystem::absolute(*options_.dataDir, error))
+                         : std::nullopt;
+  if (error) {
+    err_ << "korvane: cannot use the data folder " << *options_.dataDir << ": " << error.message()
+         << "\n";
+    status_ = kUnreadableFile;
+    return false;
+  }
+  sandbox_ = named ? platform::Sandbox(*named) : platform::Sandbox::fromEnvironment();
+  const platform::Sandbox& sandbox = *sandbox_;
   std::filesystem::create_directories(sandbox.documents(), error);
   std::filesystem::create_directories(sandbox.preferences(), error);
   if (error) {
@@ -435,17 +440,19 @@ void HostSession::listen() {
   if (!options_.listen) return;
   // Requests from the extensions: the server's worker posts them to the main loop, so they are
   // delivered as the loop drains, between the host's own turns, like the command line's.
-  // App intents are answered with their dialog once performed.
+  // App intents are answered with their dialog once performed, user activities with whether
+  // the app continued them.
   auto started = platform::LocalRequestServer::start(
       platform::defaultLocalRequestSocketPath(),
       [this](const platform::LocalRequest& request) {
-        deliver({request.kind == platform::LocalRequest::Kind::openURL
-                     ? OutsideRequest::Kind::openURL
-                     : OutsideRequest::Kind::userActivity,
-                 request.value, std::nullopt});
+        deliver({OutsideRequest::Kind::openURL, request.value, std::nullopt});
       },
       platform::RunLoop::main(), std::make_shared<platform::SystemClock>(),
-      [this](const std::string& name) { return performAppIntent(name); });
+      [this](const std::string& name) { return performAppIntent(name); },
+      [this](const std::string& type) -> std::optional<std::string> {
+        if (deliver({OutsideRequest::Kind::userActivity, type, std::nullopt})) return std::nullopt;
+        return "the app does not continue the activity \"" + type + "\"";
+      });
   if (!started) {
     err_ << "korvane: cannot listen for requests: " << started.error() << "\n";
     status_ = kListenFailed;  // the app was launched: still leave it the orderly way
@@ -514,7 +521,7 @@ void HostSession::runDueSteps(double elapsed) {
   for (StepLane lane : {StepLane::screen, StepLane::alert, StepLane::request}) {
     auto& queue = lanes_[lane];
     while (status_ == kSuccess && !queue.empty() && queue.front().step.at <= elapsed) {
-      const PendingStep& head = queue.front();
+      PendingStep& head = queue.front();
       const StepOutcome outcome = head.kind->run(*this, head.step.argument);
       if (outcome.kind == StepOutcome::Kind::failed) {
         err_ << "korvane: step " << head.number << " (" << describeStep(head.step)
@@ -527,9 +534,15 @@ void HostSession::runDueSteps(double elapsed) {
         const auto later = std::find_if(queue.begin(), queue.end(), [&](const PendingStep& p) {
           return p.step.at > head.step.at;
         });
-        if (later == queue.end() || later->step.at > elapsed) break;
-        err_ << "korvane: note: step " << head.number << " (" << describeStep(head.step)
-             << ") did not run: nothing to act on before the next step\n";
+        if (later == queue.end() || later->step.at > elapsed) {
+          head.waitingFor = outcome.message;
+          break;
+        }
+        err_ << "korvane: step " << head.number << " (" << describeStep(head.step)
+             << ") did not run before step " << later->number << " fell due: " << outcome.message
+             << "\n";
+        status_ = kStepFailed;
+        return;
       }
       queue.pop_front();
       platform::RunLoop::main().runUntilIdle();
@@ -581,15 +594,18 @@ double HostSession::nextStepTime(double elapsed) const {
   return next;
 }
 
-void HostSession::reportUnrunSteps() {
-  const std::size_t answers = lanes_[StepLane::alert].size();
-  if (answers > 0) {
-    err_ << "korvane: note: " << answers << " answer(s) were not used (no alert asked)\n";
-  }
-  for (StepLane lane : {StepLane::screen, StepLane::request}) {
+void HostSession::failUnrunSteps() {
+  // A run the user stopped (SIGTERM, SIGINT) cut its steps short: they are named, not failed.
+  const bool stopped = stopRequested != 0;
+  for (StepLane lane : {StepLane::screen, StepLane::alert, StepLane::request}) {
     for (const auto& pending : lanes_[lane]) {
-      err_ << "korvane: note: step " << pending.number << " (" << describeStep(pending.step)
-           << ") did not run\n";
+      err_ << "korvane: " << (stopped ? "note: " : "") << "step " << pending.number << " ("
+           << describeStep(pending.step) << ") did not run: "
+           << (stopped                      ? "the run was stopped"
+               : pending.waitingFor.empty() ? "the run ended before its time"
+                                            : pending.waitingFor)
+           << "\n";
+      if (!stopped) status_ = kStepFailed;
     }
   }
 }
@@ -602,7 +618,7 @@ void HostSession::finish() {
   requestServer_.reset();
   loop.runUntilIdle();
   screenshot("final");
-  if (status_ == kSuccess) reportUnrunSteps();
+  if (status_ == kSuccess) failUnrunSteps();
 
   // Leaving: tell the app, then drain the store's write queue and whatever it posts back.
   const auto& services = delegate_->services();
@@ -701,31 +717,31 @@ void HostSession::screenshot(const std::string& name) {
   }
 }
 
-void HostSession::deliver(const OutsideRequest& request) {
+bool HostSession::deliver(const OutsideRequest& request) {
   switch (request.kind) {
     // Delivered first, printed after: the app's own lines (a state change) come in between.
     case OutsideRequest::Kind::openURL: {
       const bool accepted = application_->deliverOpenURL(request.value);
       out_ << "open-url " << request.value << " " << (accepted ? "accepted" : "refused")
            << std::endl;
-      break;
+      return accepted;
     }
     case OutsideRequest::Kind::userActivity: {
       const bool accepted = application_->deliverUserActivity(request.value);
       out_ << "user-activity " << request.value << " " << (accepted ? "accepted" : "refused")
            << std::endl;
-      break;
+      return accepted;
     }
     case OutsideRequest::Kind::quickAction: {
       const auto handled = application_->deliverShortcutItem({request.value, request.value});
       out_ << "quick-action " << request.value << " "
            << (handled.value_or(false) ? "handled" : "held or refused") << std::endl;
-      break;
+      return handled.value_or(false);
     }
     case OutsideRequest::Kind::appIntent:
-      performAppIntent(request.value);
-      break;
+      return performAppIntent(request.value).ok();
   }
+  return false;
 }
 
 platform::Result<platform::LocalRequestDialog, std::string> HostSession::performAppIntent(

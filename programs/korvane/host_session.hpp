@@ -84,20 +84,24 @@ class HostSession {
   std::shared_ptr<platform::AlertController> shownAlert() const;
   /// Writes the window as "NNN-<name>.png" into the --screenshots folder (nothing without it).
   void screenshot(const std::string& name);
-  void deliver(const OutsideRequest& request);
+  /// Whether the app took the request.
+  bool deliver(const OutsideRequest& request);
   /// Performs the app intent `name` and prints its dialog: the dialog, or why there is none.
   platform::Result<platform::LocalRequestDialog, std::string> performAppIntent(
       const std::string& name);
   std::ostream& out() { return out_; }
 
   static std::string describeAlert(const platform::AlertController& alert);
+  /// The presented screens from the root, with their shown children and the alert, if any.
+  std::string visibleScreen() const;
 
  private:
   enum class Stage { created, prepared, launched, listening, ran, finished };
   struct PendingStep {
     HostStep step;
     const StepKind* kind;
-    std::size_t number;  // 1-based, in the order the steps were given
+    std::size_t number;      // 1-based, in the order the steps were given
+    std::string waitingFor;  // why it has not run yet, once it had to wait
   };
 
   void enter(Stage from, Stage to);
@@ -109,7 +113,9 @@ class HostSession {
   /// One turn: drain the loop, screenshot a changed screen, run the due steps.
   void turn(double elapsed);
   void runDueSteps(double elapsed);
-  void reportUnrunSteps();
+  /// At the end: each step still waiting (or not yet due) fails the run, named with what it
+  /// waited for; in a run the user stopped it is only named.
+  void failUnrunSteps();
   /// App seconds since launch at which the run ends, as known at `elapsed`; infinity while the
   /// replay plays or steps are to come.
   double runEnd(double elapsed);
@@ -121,7 +127,6 @@ class HostSession {
   /// True (with a message and kReplayNotStarted) when a replay without --run-for has not started
   /// long after every step ran: location refused, no consent, an alert nobody answers.
   bool replayCannotStart(double elapsed);
-  std::string visibleScreen() const;
 
   /// Prints "preview <path>" for each trip picture in the previews' two folders.
   void reportPreviews();

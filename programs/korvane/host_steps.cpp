@@ -9,6 +9,7 @@
 #include "app/modules/tabs/main_coordinator.hpp"
 #include "app/modules/tabs/main_tabs.hpp"
 #include "app/modules/trip_log/trip_log_coordinator.hpp"
+#include "app/modules/welcome/welcome_view_controller.hpp"
 #include "app/startup/app_delegate.hpp"
 #include "app/storage/local_storage.hpp"
 #include "app/storage/saved_routes_service.hpp"
@@ -134,6 +135,16 @@ std::shared_ptr<platform::Switch> switchInRowOf(std::shared_ptr<platform::View> 
       }));
 }
 
+/// Whether a user can reach `view`: it belongs to the front-most screen. An alert or a presented
+/// screen takes every tap, also where the screens behind it still show.
+bool isOnFrontScreen(HostSession& session, const platform::View& view) {
+  const auto root = session.window().rootViewController();
+  const auto front = platform::topMostPresented(root);
+  if (!front || front == root) return true;
+  const auto frontView = front->viewIfLoaded();
+  return frontView && view.isDescendant(frontView.get());
+}
+
 StepOutcome tap(HostSession& session, const std::string& target) {
   platform::Window& window = session.window();
   window.layoutIfNeeded();
@@ -150,7 +161,11 @@ StepOutcome tap(HostSession& session, const std::string& target) {
     }
     return false;
   });
-  if (!view) return StepOutcome::notYet();
+  if (!view) return StepOutcome::notYet("no view \"" + target + "\" is on screen");
+  if (!isOnFrontScreen(session, *view)) {
+    return StepOutcome::notYet("\"" + target +
+                               "\" is covered; on screen: " + session.visibleScreen());
+  }
   if (auto segmented = std::dynamic_pointer_cast<platform::SegmentedControl>(view)) {
     if (const auto index = segmentReading(*segmented, target)) {
       segmented->setSelectedSegmentIndex(static_cast<int>(*index));
@@ -169,6 +184,33 @@ StepOutcome tap(HostSession& session, const std::string& target) {
 StepOutcome selectTab(HostSession& session, std::optional<std::size_t> index,
                       const std::string& argument);
 
+/// Agrees on the welcome page as a consenting user does: ticks its box, then continues. A user
+/// who agreed on an earlier run sees no welcome page: once the tabs are up there is nothing to do.
+StepOutcome consent(HostSession& session, const std::string&) {
+  platform::Window& window = session.window();
+  window.layoutIfNeeded();
+  const std::string checkboxIdentifier(WelcomeViewController::kCheckboxIdentifier);
+  auto checkbox = std::dynamic_pointer_cast<platform::Button>(findShownView(
+      window.shared_from_this(),
+      [&](const platform::View& v) { return v.accessibilityIdentifier() == checkboxIdentifier; }));
+  if (!checkbox) {
+    const auto root = window.rootViewController();
+    if (findController<platform::TabBarController>(root) ||
+        findController<ITabsViewContainer>(root)) {
+      return StepOutcome::done();
+    }
+    return StepOutcome::notYet("the welcome page is not up yet");
+  }
+  // Ticked already when an earlier turn's continue had to wait.
+  if (!checkbox->isSelected()) {
+    if (auto ticked = tap(session, checkboxIdentifier); ticked.kind != StepOutcome::Kind::done) {
+      return ticked;
+    }
+    platform::RunLoop::main().runUntilIdle();
+  }
+  return tap(session, std::string(WelcomeViewController::kContinueIdentifier));
+}
+
 StepOutcome tab(HostSession& session, const std::string& argument) {
   return selectTab(session, parseIndex(argument), argument);
 }
@@ -176,6 +218,10 @@ StepOutcome tab(HostSession& session, const std::string& argument) {
 StepOutcome selectTab(HostSession& session, std::optional<std::size_t> index,
                       const std::string& argument) {
   const auto root = session.window().rootViewController();
+  // The tab bar is the root's: a presented screen or an alert covers it.
+  if (root && platform::topMostPresented(root) != root) {
+    return StepOutcome::notYet("the tab bar is covered; on screen: " + session.visibleScreen());
+  }
   if (auto tabs = findController<platform::TabBarController>(root)) {
     if (!index || *index >= tabs->viewControllers().size()) {
       return StepOutcome::failed("no tab " + argument);
@@ -190,13 +236,13 @@ StepOutcome selectTab(HostSession& session, std::optional<std::size_t> index,
     container->selectTab(static_cast<MainTabs>(*index));
     return StepOutcome::done();
   }
-  return StepOutcome::notYet();
+  return StepOutcome::notYet("the tabs are not up yet");
 }
 
 StepOutcome page(HostSession& session, const std::string& argument) {
   const auto index = parseIndex(argument);
   auto pages = findController<ISwitchableContainer>(session.window().rootViewController());
-  if (!pages) return StepOutcome::notYet();
+  if (!pages) return StepOutcome::notYet("no trip pages are on screen");
   if (!index) return StepOutcome::failed("no page " + argument);
   // The bottom panel's picker turns to the page as a user's scroll would, so its title follows.
   auto picker = std::dynamic_pointer_cast<platform::PickerView>(
@@ -220,7 +266,10 @@ StepOutcome openTrip(HostSession& session, const std::string& argument) {
     return v.accessibilityIdentifier() == kTripLogTableIdentifier;
   });
   auto log = std::dynamic_pointer_cast<platform::CollectionView>(view);
-  if (!log) return StepOutcome::notYet();  // no trip log on screen (yet)
+  if (!log) return StepOutcome::notYet("no trip log is on screen");
+  if (!isOnFrontScreen(session, *log)) {
+    return StepOutcome::notYet("the trip log is covered; on screen: " + session.visibleScreen());
+  }
   // The cards are the log's second section.
   const platform::IndexPath card{1, *index};
   const auto frame = log->layout()->frameForItem(card);
@@ -317,10 +366,11 @@ StepOutcome open(HostSession& session, const std::string& target) {
                                " (export-trip, export-report or share-trip)");
   }
   auto coordinator = tripLogCoordinator(session);
-  if (!coordinator) return StepOutcome::notYet();  // the tabs are not up yet
+  if (!coordinator) return StepOutcome::notYet("the tabs are not up yet");
   if (platform::topMostPresented(session.window().rootViewController()) !=
       session.window().rootViewController()) {
-    return StepOutcome::notYet();  // something is presented: it goes first
+    // Something is presented: it goes first.
+    return StepOutcome::notYet("the trip log is covered; on screen: " + session.visibleScreen());
   }
   const auto outcome = selectTab(session, static_cast<std::size_t>(MainTabs::tripLog), "0");
   if (outcome.kind != StepOutcome::Kind::done) return outcome;
@@ -373,13 +423,13 @@ StepOutcome answer(HostSession& session, const std::string& title) {
   }
   if (auto sheet = std::dynamic_pointer_cast<platform::ActivityViewController>(top)) {
     if (sheet->appearanceState() != platform::ViewController::AppearanceState::appeared) {
-      return StepOutcome::notYet();
+      return StepOutcome::notYet("the share sheet is still coming up");
     }
     return answerShareSheet(session, *sheet, title);
   }
   auto alert = session.shownAlert();
   if (!alert || alert->appearanceState() != platform::ViewController::AppearanceState::appeared) {
-    return StepOutcome::notYet();
+    return StepOutcome::notYet("no alert asked for it; on screen: " + session.visibleScreen());
   }
   for (const auto& action : alert->actions()) {
     if (reads(action->title(), title)) {
@@ -416,9 +466,14 @@ const std::vector<StepKind>& stepKinds() {
       {"tap", StepLane::screen, Arg::required, "ID|TITLE",
        "tap the front-most shown view with that accessibility identifier,\nor a button, "
        "label or segment reading that text or localisation\nkey (a switch row's title flips "
-       "its switch); the tablet's trip screen\nnames padTrip.start, padTrip.end, padTrip.hud, "
+       "its switch); it waits while an alert\nor another screen covers the view; the tablet's "
+       "trip screen\nnames padTrip.start, padTrip.end, padTrip.hud, "
        "padTrip.mapSize\n(expand or collapse the map) and padTrip.mapSettings",
        tap},
+      {"consent", StepLane::screen, Arg::none, "",
+       "agree on the welcome page: tick its box and continue (as --consent);\nnothing to do "
+       "when the user agreed on an earlier run",
+       consent},
       {"tab", StepLane::screen, Arg::required, "N", "select tab N (0: the first)", tab},
       {"page", StepLane::screen, Arg::required, "N", "show trip page N (0: the first)", page},
       {"open-trip", StepLane::screen, Arg::required, "N",

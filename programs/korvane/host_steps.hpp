@@ -8,9 +8,10 @@
 // the parser, --help and the session pick it up from there.
 //
 // Lanes: steps of one lane run in order. A step whose time has come but that finds nothing to act
-// on yet (a view not on screen, no alert up) waits, and the steps behind it in its lane wait too,
-// until a step of that lane with a later time falls due: then the waiting step is dropped with a
-// note. Steps of different lanes do not wait for each other.
+// on yet (a view not on screen, or covered by an alert or another screen; no alert up) waits, and
+// the steps behind it in its lane wait too, until a step of that lane with a later time falls
+// due: then the waiting step has failed, and so has one still waiting when the run ends (the run
+// exits with kStepFailed naming it). Steps of different lanes do not wait for each other.
 
 #include <optional>
 #include <string>
@@ -33,10 +34,10 @@ enum class StepLane {
 struct StepOutcome {
   enum class Kind { done, notYet, failed };
   Kind kind = Kind::done;
-  std::string message;  // for failed: what went wrong
+  std::string message;  // for failed: what went wrong; for notYet: what it waits for
 
   static StepOutcome done() { return {}; }
-  static StepOutcome notYet() { return {Kind::notYet, {}}; }
+  static StepOutcome notYet(std::string why = {}) { return {Kind::notYet, std::move(why)}; }
   static StepOutcome failed(std::string message) { return {Kind::failed, std::move(message)}; }
 };
 

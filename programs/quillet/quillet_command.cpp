@@ -189,6 +189,10 @@ int runQuilletCommand(const std::vector<std::string>& arguments,
     return kQuilletExitUsage;
   }
   const QuilletOptions& options = std::get<QuilletOptions>(parsed);
+  if (options.command == QuilletOptions::Command::help) {
+    out << kQuilletUsage;
+    return kQuilletExitDone;
+  }
   const QuilletSession session(options, environment, err);
   const auto configurations = placedConfigurations(session.host, options);
   if (const auto* problem = std::get_if<std::string>(&configurations)) {
@@ -205,6 +209,8 @@ int runQuilletCommand(const std::vector<std::string>& arguments,
       return serve(session, options, out, err);
     case QuilletOptions::Command::tap:
       return tap(session, options, *placed.front(), environment, out, err);
+    case QuilletOptions::Command::help:
+      break;  // answered before the session was made
   }
   return kQuilletExitUsage;
 }

@@ -1,5 +1,6 @@
 #include "programs/quillet/quillet_options.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -37,6 +38,12 @@ std::variant<QuilletOptions, std::string> parseQuilletOptions(
       {"serve", QuilletOptions::Command::serve},
       {"tap", QuilletOptions::Command::tap}};
   QuilletOptions options;
+  // Asked for help anywhere, the usage is the answer, whatever else the line holds.
+  if (std::any_of(arguments.begin(), arguments.end(),
+                  [](const std::string& a) { return a == "--help" || a == "-h"; })) {
+    options.command = QuilletOptions::Command::help;
+    return options;
+  }
   std::optional<QuilletOptions::Command> command;
   std::string kind;
   std::string family;

@@ -21,7 +21,7 @@ struct WidgetInstance {
 };
 
 struct QuilletOptions {
-  enum class Command { list, render, serve, tap };
+  enum class Command { list, render, serve, tap, help };
   Command command = Command::list;
 
   std::optional<std::filesystem::path> dataDir;  // else KORVANE_DATA_DIR, else the default
@@ -52,6 +52,7 @@ std::variant<QuilletOptions, std::string> parseQuilletOptions(
 inline constexpr const char* kQuilletUsage =
     "usage: quillet [--data-dir D] [--device phone|phone-classic|tablet] [--scale N]\n"
     "               [--appearance light|dark] COMMAND\n"
+    "       quillet --help\n"
     "  list\n"
     "  render --kind K --family F --out X.png [--request placeholder|snapshot|timeline]\n"
     "         [--redaction placeholder|privacy] [--mode fullColor|accented|vibrant]\n"

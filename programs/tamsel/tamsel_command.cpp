@@ -74,6 +74,10 @@ int runTamselCommand(const std::vector<std::string>& arguments,
     return kTamselExitUsage;
   }
   const auto& options = std::get<TamselOptions>(parsed);
+  if (options.command == TamselCommand::help) {
+    out << tamselUsageText();
+    return kTamselExitDone;
+  }
   if (options.locale) platform::Locale::setCurrentOverride(*options.locale);
 
   const platform::Sandbox sandbox = options.dataDirectory
@@ -146,6 +150,8 @@ int runTamselCommand(const std::vector<std::string>& arguments,
       if (!hostOptions.context) return kTamselExitDone;
       return reportTap(*hostOptions.context, out, err);
     }
+    case TamselCommand::help:
+      break;  // answered before the widget was made
   }
   return kTamselExitUsage;
 }

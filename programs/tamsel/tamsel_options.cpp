@@ -29,6 +29,7 @@ std::optional<TamselCommand> tamselCommandNamed(const std::string& name) {
 
 const char* tamselUsageText() {
   return "usage: tamsel show [--png FILE] [--text]\n"
+         "       tamsel --help\n"
          "       tamsel watch [--png FILE]\n"
          "       tamsel update\n"
          "       tamsel tap [--launch CMD] [--timeout MS] | tamsel tap --no-context\n"
@@ -41,6 +42,12 @@ std::variant<TamselOptions, TamselUsageError> parseTamselOptions(
     const std::function<const char*(const char*)>& environment) {
   TamselOptions options;
   if (arguments.empty()) return TamselUsageError{"a command is required"};
+  // Asked for help anywhere, the usage is the answer, whatever else the line holds.
+  if (std::any_of(arguments.begin(), arguments.end(),
+                  [](const std::string& a) { return a == "--help" || a == "-h"; })) {
+    options.command = TamselCommand::help;
+    return options;
+  }
   const auto command = tamselCommandNamed(arguments.front());
   if (!command) return TamselUsageError{"unknown command \"" + arguments.front() + "\""};
   options.command = *command;

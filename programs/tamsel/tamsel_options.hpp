@@ -15,7 +15,7 @@
 
 namespace korvane {
 
-enum class TamselCommand { show, watch, update, tap };
+enum class TamselCommand { show, watch, update, tap, help };
 
 struct TamselOptions {
   TamselCommand command = TamselCommand::show;

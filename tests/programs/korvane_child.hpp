@@ -19,8 +19,9 @@ class Child : public ChildProcess {
  public:
   /// `environment` holds NAME=value entries that replace (or add to) the test's own.
   Child(const std::vector<std::string>& arguments, const std::filesystem::path& errFile,
-        const std::vector<std::string>& environment = {})
-      : ChildProcess(KORVANE_BINARY, arguments, {errFile, environment}) {}
+        const std::vector<std::string>& environment = {},
+        const std::filesystem::path& workingDirectory = {})
+      : ChildProcess(KORVANE_BINARY, arguments, {errFile, environment, workingDirectory}) {}
 };
 
 /// A scratch folder for tests whose children talk over the request socket: a data folder and a

@@ -100,6 +100,56 @@ TEST_F(KorvaneHostTest, AReplayThatCannotStartEndsTheRunAndSaysWhy) {
   }
 }
 
+// A step that cannot be carried out fails the run with status 6, naming the step and why; it
+// is never a note on a run that exits 0. A tap waits while an alert covers its view.
+TEST_F(KorvaneHostTest, AStepThatNeverRanFailsTheRunAndNamesIt) {
+  struct Row {
+    const char* why;
+    std::vector<std::string> flags;
+    const char* says;
+  };
+  const Row rows[] = {
+      {"a tap under the launch warning",
+       {"--consent", "--step", "1:tap:Start", "--step", "3:tab:0"},
+       "step 2 (1:tap:Start) did not run before step 3 fell due: \"Start\" is covered"},
+      {"a view that never shows",
+       {"--consent", "--answer", "Action__Accept", "--step", "1:tap:NoSuchView"},
+       "step 3 (1:tap:NoSuchView) did not run: no view \"NoSuchView\" is on screen"},
+      {"an answer no alert asked for",
+       {"--consent", "--answer", "Action__Accept", "--step", "1:answer:Action__Save"},
+       "step 3 (1:answer:Action__Save) did not run: no alert asked for it"},
+      {"a step after the run's end",
+       {"--consent", "--answer", "Action__Accept", "--run-for", "2", "--step", "5:tab:1"},
+       "step 3 (5:tab:1) did not run: the run ended before its time"},
+  };
+  int run = 0;
+  for (const Row& row : rows) {
+    std::vector<std::string> arguments{
+        "--data-dir", (folder / ("steps" + std::to_string(++run))).string(), "--speed", "max"};
+    arguments.insert(arguments.end(), row.flags.begin(), row.flags.end());
+    Child child(arguments, errFile());
+    EXPECT_EQ(child.finish(), 6) << row.why << "\n" << child.output() << errText();
+    EXPECT_NE(errText().find(row.says), std::string::npos) << row.why << "\n" << errText();
+  }
+  // Once the warning is answered the same tap runs; a second run on the same folder needs no
+  // consent, and --consent there has nothing to do.
+  const std::vector<std::string> answered{"--data-dir",
+                                          (folder / "steps-answered").string(),
+                                          "--speed",
+                                          "max",
+                                          "--consent",
+                                          "--answer",
+                                          "Action__Accept",
+                                          "--step",
+                                          "1:tab:2",
+                                          "--step",
+                                          "2:tap:Settings__About"};
+  for (int again = 0; again < 2; ++again) {
+    Child child(answered, errFile());
+    EXPECT_EQ(child.finish(), 0) << child.output() << errText();
+  }
+}
+
 TEST_F(KorvaneHostTest, AStoreThatFailsToLoadEndsTheRunWithItsOwnStatus) {
   std::filesystem::create_directories(store().parent_path());
   {

@@ -103,6 +103,11 @@ TEST_F(KorvaneOpenTest, TheRunningAppTakesEachKindOfRequestAndRefusesAnEmptyOne)
   ASSERT_EQ(open({}), 0) << openErr();
   EXPECT_TRUE(host.waitFor("open-url orrashi-korvane:// ")) << host.output();
   EXPECT_EQ(open({"--activity", ""}), 4) << openErr();
+  // An activity the app does not continue is refused by the app, not taken and dropped.
+  EXPECT_EQ(open({"--activity", "org.example.NotKorvanes"}), 4) << openErr();
+  EXPECT_NE(openErr().find("the app refused org.example.NotKorvanes"), std::string::npos)
+      << openErr();
+  EXPECT_TRUE(host.waitFor("user-activity org.example.NotKorvanes refused")) << host.output();
 
   host.terminate();
   EXPECT_EQ(host.finish(), 0) << errText();

@@ -71,6 +71,26 @@ TEST_F(KorvaneWidgetsTest, ARecordedTripLeavesEveryPayloadInTheGroupsSuite) {
   EXPECT_GT(record->sequence, 10);
 }
 
+// A data folder named relatively, as scripts/run names it, still gives the last-trip widget a
+// link to its map picture: the link once read "file://data/...", a URL whose host is "data".
+TEST_F(KorvaneWidgetsTest, ARelativeDataFolderGivesTheLastTripAFileURLThatReachesItsPicture) {
+  const std::filesystem::path absoluteSample = std::filesystem::absolute(kWidgetSample);
+  Child child(korvane::testing_support::recordSampleTrip("data", absoluteSample.string()),
+              errFile(), {}, folder);
+  ASSERT_EQ(child.finish(), 0) << child.output();
+
+  const korvane::AppGroupDefaultsStorage storage(
+      korvane::AppGroupDefaultsStorage::openSuite(platform::Sandbox(data())));
+  const auto trip = storage.lastTrip();
+  ASSERT_TRUE(trip && trip->imageURL);
+  EXPECT_TRUE(trip->imageURL->starts_with("file:///")) << *trip->imageURL;
+  const auto image = platform::pathFromFileURL(*trip->imageURL);
+  ASSERT_TRUE(image) << *trip->imageURL;
+  EXPECT_TRUE(std::filesystem::is_regular_file(*image)) << *image;
+  EXPECT_TRUE(std::filesystem::equivalent(image->parent_path(),
+                                          groupContainer() / korvane::kRoutePreviewsFolderName));
+}
+
 // --system-version sets the system's version for the whole run: below 14.0 there are no
 // home-screen widgets, so only the classic widget's data is kept.
 TEST_F(KorvaneWidgetsTest, OnAnOlderSystemOnlyTheClassicWidgetsDataIsKept) {

@@ -112,6 +112,13 @@ TEST_F(QuilletProgramTest, ListsTheWidgetsBySystemVersionAndRefusesWhatItCannotD
         {"render", "--kind", "nope", "--family", "systemSmall", "--out", png}}) {
     EXPECT_EQ(quillet(usage), 2) << (usage.empty() ? "" : usage.front());
   }
+  // Asking for help is no usage error: the usage goes to stdout and the exit is 0.
+  for (const std::vector<std::string>& help :
+       {std::vector<std::string>{"--help"}, {"-h"}, {"render", "--kind", "appIcon", "--help"}}) {
+    std::string usage;
+    EXPECT_EQ(quillet(help, &usage), 0) << help.back() << " " << quilletErr();
+    EXPECT_TRUE(usage.starts_with("usage: quillet")) << usage;
+  }
 }
 
 TEST_F(QuilletProgramTest, ServedWidgetsFollowTheAppAndTheirTapsDriveIt) {

@@ -104,6 +104,13 @@ TEST_F(TamselTest, ShowPrintsAndDrawsTheRowsOfEachState) {
                                              {"update", "--appearance", "sepia"}}) {
     EXPECT_EQ(tamsel(usage), 2) << usage.front() << " " << usage.back();
   }
+  // Asking for help is no usage error: the usage goes to stdout and the exit is 0.
+  for (const auto& help :
+       std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"show", "--help"}}) {
+    std::string usage;
+    EXPECT_EQ(tamsel(help, &usage), 0) << help.front() << " " << errText();
+    EXPECT_TRUE(usage.starts_with("usage: tamsel show")) << usage;
+  }
 }
 
 TEST_F(TamselTest, ATapBringsTheRunningAppForwardAndStartsNothing) {

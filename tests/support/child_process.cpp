@@ -45,6 +45,9 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, options.errFile.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
   }
+  if (!options.workingDirectory.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
+  }
   std::string path = program.string();
   std::vector<std::string> argumentTexts = arguments;
   std::vector<char*> argv{path.data()};

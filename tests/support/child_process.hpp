@@ -27,6 +27,7 @@ class ChildProcess {
   struct Options {
     std::filesystem::path errFile;         // empty: the child writes to the test's stderr
     std::vector<std::string> environment;  // NAME=value entries that replace or add to the test's
+    std::filesystem::path workingDirectory;  // empty: the test's own
   };
 
   ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,

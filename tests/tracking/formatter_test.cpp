@@ -56,6 +56,36 @@ TEST(FormatterTest, TimeSummaryPairsPaddedNumbersWithUnitLetters) {
   }
 }
 
+// Each number takes the unit word that stands by it in the abbreviated text, whatever else the
+// locale writes between units: the German "und" once became the seconds' unit ("0Std05Min00und").
+TEST(FormatterTest, TimeSummaryPairsEachNumberWithItsOwnUnitInEveryLocale) {
+  struct Case {
+    const char* locale;
+    double seconds;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"en_US", 300, "0h05m00s"},
+      {"de_DE", 300, "0Std05Min00Sek"},  // "0 Std., 05 Min. und 00 Sek."
+      {"de_DE", 3723, "1Std02Min03Sek"},
+      {"fr_FR", 300, "0h05min00s"},
+      {"es_ES", 300, "0h05min00s"},
+      {"pl_PL", 300, "0h05min00s"},  // "0 h, 05 min i 00 s"
+      {"hu_HU", 300, "0ó05p00mp"},   // "0 ó, 05 p és 00 mp"
+      {"ja_JP", 3723, "1h02m03s"},
+      {"fi_FI", 3723, "1t02min03s"},  // the positional style writes "1.02.03"
+      {"ar_EG", 300, "٠س٠٥د٠٠ث"},  // "٠ س و٠٥ د و٠٠ ث": "و" (and) clings to the number
+      {"fa_IR", 3723, "۱h۰۲m۰۳s"},
+      {"bn_BD", 300, "০ঘঃ০৫মিঃ০০সেঃ"},  // the vowel signs are marks, part of the word
+      {"mr_IN", 300, "०ता०५मि००से"},
+  };
+  for (const Case& c : cases) {
+    PinnedLocale pinned(c.locale);
+    EXPECT_EQ(Formatter::timeSummary(false, "", c.seconds), c.expected)
+        << c.locale << ", " << c.seconds << " s";
+  }
+}
+
 TEST(FormatterTest, SharedDurationFormatters) {
   PinnedLocale pinned("en_US");
   EXPECT_EQ(Formatter::hoursMinutesSecondsFormatter().string(3723), "1h 2m 3s");
@@ -98,6 +128,13 @@ TEST(FormatterTest, NumberRangesAreRunsOfDigitsPlusAndMinus) {
        "12 km",
        {{2, 2}}},  // an emoji counts two UTF-16 units
       {"1,234.5 mi", {{0, 1}, {2, 3}, {6, 1}}},
+      // Every script's decimal digits are numbers: Egyptian Arabic, Persian (with its minus
+      // sign after a direction mark), Bengali, Devanagari.
+      {"\u0661\u066c\u0662\u0663\u0664\u066b\u0665 \u0643\u0645", {{0, 1}, {2, 3}, {6, 1}}},
+      {"\u061c-\u0661\u0662\u066b\u0665", {{1, 3}, {5, 1}}},
+      {"\u200e\u2212\u06f1\u06f2\u066b\u06f5", {{1, 3}, {5, 1}}},
+      {"\u09e7\u09e8.\u09e9 \u0995\u09bf\u09ae\u09bf", {{0, 2}, {3, 1}}},
+      {"\u0967\u0968.\u0969 \u0915\u093f\u092e\u0940", {{0, 2}, {3, 1}}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Formatter::numberRanges(c.text), c.expected) << c.text;

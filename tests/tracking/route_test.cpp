@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -46,6 +47,33 @@ TEST(RouteTest, IdentifierTruncatesTheCreationTime) {
     EXPECT_EQ(Route::routeIdentifier(c.creationTime), c.expected) << c.creationTime;
   }
   EXPECT_EQ(emptyRoute(1.9)->routeID(), 1u);
+}
+
+TEST(RouteTest, ANewTripTakesTheFirstFreeSecond) {
+  struct Case {
+    const char* why;
+    double now;
+    std::vector<std::uint64_t> taken;
+    double expected;
+  };
+  const Case cases[] = {
+      {"a free second keeps the moment itself", 500.25, {499, 501}, 500.25},
+      {"nothing taken", 500.25, {}, 500.25},
+      {"its second taken: the next whole second", 500.25, {500}, 501},
+      {"the next seconds taken too", 500.75, {500, 501, 502}, 503},
+      {"a gap is used", 500.5, {500, 502}, 501},
+      {"a whole second taken", 500, {500}, 501},
+  };
+  for (const Case& c : cases) {
+    const double creationTime = Route::firstFreeCreationTime(c.now, [&](std::uint64_t id) {
+      return std::find(c.taken.begin(), c.taken.end(), id) != c.taken.end();
+    });
+    EXPECT_EQ(creationTime, c.expected) << c.why;
+    // The identifier is still the creation second, and a free one.
+    const std::uint64_t id = Route::routeIdentifier(creationTime);
+    EXPECT_EQ(std::find(c.taken.begin(), c.taken.end(), id), c.taken.end()) << c.why;
+    EXPECT_EQ(emptyRoute(creationTime)->routeID(), id) << c.why;
+  }
 }
 
 TEST(RouteTest, DefaultNameIsTheCreationTimeInTheDeviceZone) {

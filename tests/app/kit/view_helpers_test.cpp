@@ -108,6 +108,32 @@ TEST(ValueTextTest, FontsShrinkOnShortScreensAndNeverGrow) {
       56);
 }
 
+// A value as each locale formats it: its digits, in whatever script, are drawn at the value's
+// size and its unit at the unit's. Egyptian Arabic values were once drawn whole at the unit size.
+TEST(ValueTextTest, DigitsOfEveryScriptTakeTheValueSize) {
+  testing::TestDevice device(DeviceProfile::phone());
+  const struct {
+    const char* locale;
+    std::string text;   // 12.5 km/h in the locale
+    std::size_t digit;  // UTF-16 index of the first digit
+    std::size_t unit;   // UTF-16 index of a unit letter
+  } rows[] = {
+      {"en_US", "12.5km/h", 0, 4},
+      {"de_DE", "12,5km/h", 0, 4},
+      {"ar_EG", "\u0661\u0662\u066b\u0665\u0643\u0645/\u0633", 0, 4},
+      {"fa_IR", "\u06f1\u06f2\u066b\u06f5km/h", 0, 4},
+      {"bn_BD", "\u09e7\u09e8.\u09eb\u0995\u09bf.\u09ae\u09bf./\u0998.", 0, 4},
+      {"mr_IN", "\u0967\u0968.\u096b\u0915\u093f\u092e\u0940/\u0924\u093e", 0, 4},
+  };
+  for (const auto& row : rows) {
+    const auto text = AppFormatter::valueText(row.text, "SFProDisplay-Bold", 56, 20,
+                                              AppFormatter::Scaling::fixed, 812);
+    EXPECT_DOUBLE_EQ(text.attributes(row.digit).font->pointSize(), 56) << row.locale;
+    EXPECT_DOUBLE_EQ(text.attributes(row.digit + 3).font->pointSize(), 56) << row.locale;
+    EXPECT_DOUBLE_EQ(text.attributes(row.unit).font->pointSize(), 20) << row.locale;
+  }
+}
+
 class TabBarHidingTest : public ::testing::Test {
  protected:
   TabBarHidingTest() {

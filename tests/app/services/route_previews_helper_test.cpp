@@ -1,6 +1,7 @@
 #include "app/services/route_previews_helper.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <future>
 #include <thread>
@@ -261,25 +262,32 @@ TEST_F(RoutePreviewsHelperTest, LoadingReadsEveryPictureOfThePrivateFolderInTheB
 
 // The saved-routes service with the real helper over a real store: a saved trip gets its
 // picture in both folders, and deleting the trip removes both.
-class PreviewsWithSavedRoutesTest : public storage_test::StoreFixture {};
+class PreviewsWithSavedRoutesTest : public storage_test::StoreFixture {
+ protected:
+  PreviewsWithSavedRoutesTest() { loadSynchronously(); }
+  /// The service as a launch makes it, over the fixture's store and previews.
+  std::shared_ptr<SavedRoutesService> makeService() {
+    struct NoAnalytics final : ISavedRoutesAnalytics {
+      void logRouteDeleted(const trellium::Route&) override {}
+      void setStatistics(const trellium::RoutesStatistics&) override {}
+    };
+    return SavedRoutesService::create(savedStorage, provider,
+                                      std::make_shared<PointRepository>(provider, "RoutePoint"),
+                                      helper, std::make_shared<NoAnalytics>(), logger,
+                                      env.runLoop(), [](std::function<void()> work) { work(); });
+  }
 
-TEST_F(PreviewsWithSavedRoutesTest, APreviewLivesAsLongAsItsTrip) {
-  loadSynchronously();
-  files::ScratchDirectory data("korvane-previews");
-  platform::Sandbox sandbox(data.path());
-  auto renderer = std::make_shared<FlatRenderer>();
-  auto helper = std::make_shared<RoutePreviewsHelper>(
+  files::ScratchDirectory data{"korvane-previews"};
+  platform::Sandbox sandbox{data.path()};
+  std::shared_ptr<FlatRenderer> renderer = std::make_shared<FlatRenderer>();
+  std::shared_ptr<RoutePreviewsHelper> helper = std::make_shared<RoutePreviewsHelper>(
       std::make_shared<korvane::testing_support::RecordingLogWriter>(), renderer,
       RoutePreviewsHelper::folders(sandbox, "group.org.korvane.tests"), Size{8, 4}, 2,
       [](std::function<void()> work) { work(); });
-  struct NoAnalytics final : ISavedRoutesAnalytics {
-    void logRouteDeleted(const trellium::Route&) override {}
-    void setStatistics(const trellium::RoutesStatistics&) override {}
-  };
-  auto service = SavedRoutesService::create(
-      savedStorage, provider, std::make_shared<PointRepository>(provider, "RoutePoint"), helper,
-      std::make_shared<NoAnalytics>(), logger, env.runLoop(),
-      [](std::function<void()> work) { work(); });
+};
+
+TEST_F(PreviewsWithSavedRoutesTest, APreviewLivesAsLongAsItsTrip) {
+  auto service = makeService();
   ASSERT_TRUE(files::isDirectory(helper->previewFolders().privateFolder));
 
   auto trip = storage_test::route(86400, {storage_test::point(86401), storage_test::point(86402)});
@@ -292,10 +300,7 @@ TEST_F(PreviewsWithSavedRoutesTest, APreviewLivesAsLongAsItsTrip) {
   EXPECT_TRUE(sameColor(fileColor(sharedFile), kRed));
 
   // A later launch loads the picture from the private folder.
-  auto relaunched = SavedRoutesService::create(
-      savedStorage, provider, std::make_shared<PointRepository>(provider, "RoutePoint"), helper,
-      std::make_shared<NoAnalytics>(), logger, env.runLoop(),
-      [](std::function<void()> work) { work(); });
+  auto relaunched = makeService();
   drain();
   relaunched->reloadRoutes();
   env.runUntilIdle();
@@ -307,6 +312,86 @@ TEST_F(PreviewsWithSavedRoutesTest, APreviewLivesAsLongAsItsTrip) {
   EXPECT_FALSE(files::exists(sharedFile));
   EXPECT_EQ(relaunched->previewImage(86400), nullptr);
   EXPECT_TRUE(savedStorage->allRoutes().empty());
+}
+
+/// "table.column" of every value in the SQLite file equal to `value`, tables of the schema and
+/// history alike; empty when none is.
+std::vector<std::string> cellsHolding(const std::filesystem::path& file, std::int64_t value) {
+  std::vector<std::string> found;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return {"cannot open " + file.string()};
+  }
+  auto column = [](sqlite3_stmt* s, int i) {
+    return std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, i)));
+  };
+  auto rows = [&](const std::string& sql, const std::function<void(sqlite3_stmt*)>& row) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+      found.push_back("cannot read: " + sql);
+    }
+    while (statement && sqlite3_step(statement) == SQLITE_ROW) row(statement);
+    sqlite3_finalize(statement);
+  };
+  std::vector<std::string> tableNames;
+  rows("SELECT name FROM sqlite_schema WHERE type = 'table'",
+       [&](sqlite3_stmt* s) { tableNames.push_back(column(s, 0)); });
+  for (const auto& table : tableNames) {
+    std::vector<std::string> columns;
+    rows("SELECT name FROM pragma_table_info('" + table + "')",
+         [&](sqlite3_stmt* s) { columns.push_back(column(s, 0)); });
+    for (const auto& name : columns) {
+      rows("SELECT count(*) FROM \"" + table + "\" WHERE \"" + name +
+               "\" = " + std::to_string(value),
+           [&](sqlite3_stmt* s) {
+             if (sqlite3_column_int64(s, 0) > 0) found.push_back(table + "." + name);
+           });
+    }
+  }
+  sqlite3_close(db);
+  return found;
+}
+
+// A deleted trip leaves nothing behind: no row of any table holds its identifier (header,
+// points, tombstone), and neither copy of its picture is on disk; the other trip keeps all.
+TEST_F(PreviewsWithSavedRoutesTest, ADeletedTripLeavesNoRowAndNoPictureBehind) {
+  auto service = makeService();
+  // Identifiers no other stored number comes near, so a match can only be the trip's own.
+  constexpr std::uint64_t kDeleted = 612345678;
+  constexpr std::uint64_t kKept = 698765432;
+  for (const std::uint64_t id : {kDeleted, kKept}) {
+    const auto t = static_cast<double>(id);
+    service->add(storage_test::route(
+        t, {storage_test::point(t + 1), storage_test::point(t + 2), storage_test::point(t + 3)}));
+  }
+  env.runUntilIdle();  // the renderer's answers
+  drain();
+  auto picture = [&](std::uint64_t id, bool shared) {
+    const auto& folders = helper->previewFolders();
+    return (shared ? folders.sharedFolder : folders.privateFolder) /
+           RoutePreviewsHelper::fileName(id);
+  };
+  for (const bool shared : {false, true}) ASSERT_TRUE(files::exists(picture(kDeleted, shared)));
+  ASSERT_FALSE(cellsHolding(storeFile(), static_cast<std::int64_t>(kDeleted)).empty());
+
+  for (const auto& listed : service->routes()) {
+    if (listed->routeID() == kDeleted) service->remove(listed);
+  }
+  drain();
+  env.runUntilIdle();
+  drain();
+
+  EXPECT_EQ(cellsHolding(storeFile(), static_cast<std::int64_t>(kDeleted)),
+            std::vector<std::string>{});
+  for (const bool shared : {false, true}) {
+    EXPECT_FALSE(files::exists(picture(kDeleted, shared))) << picture(kDeleted, shared);
+    EXPECT_TRUE(files::exists(picture(kKept, shared))) << picture(kKept, shared);
+  }
+  EXPECT_FALSE(cellsHolding(storeFile(), static_cast<std::int64_t>(kKept)).empty());
+  const auto kept = savedStorage->route(kKept, WithPoints::yes);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->locationPointsArray().size(), 3u);
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "app/storage/point_repository.hpp"
 #include "tests/app/services/route_recorder_test_support.hpp"
+#include "tests/app/storage/saved_routes_fakes.hpp"
 #include "tests/support/faulty_sqlite_vfs.hpp"
 
 namespace korvane {
@@ -373,6 +376,72 @@ TEST_F(RecorderFixture, StopKeepingTheTripHandsItOverAndDeletesTheCrashCopy) {
   EXPECT_EQ(route->locationPointsArray().size(), 2u);
   drain();
   EXPECT_TRUE(storage->allRoutes().empty());
+}
+
+// The recorder over the real saved-routes service and trip store: what the user saved stays.
+class RecorderSavingTest : public RecorderFixture {
+ protected:
+  RecorderSavingTest() {
+    saved = SavedRoutesService::create(
+        savedStorage, provider, std::make_shared<PointRepository>(provider, "RoutePoint"),
+        std::make_shared<FakePreviews>(), std::make_shared<FakeAnalytics>(), logger, env.runLoop(),
+        [](std::function<void()> work) { work(); });
+    recorder = RouteRecorder::create(saved, storage, locationService, appLog, notifications,
+                                     env.runLoop());
+  }
+  /// Records two points from app time `at` and saves the trip; its creation time.
+  double recordAndSave(double at) {
+    env.advance(at - env.runLoop().now().sinceReferenceDate);
+    recorder->start();
+    const double creationTime = recorder->route()->creationTime();
+    deliver(recording_test::at(at, PointType::moving(), 5));
+    deliver(recording_test::at(at + 0.1, PointType::moving(), 6));
+    recorder->stop(RemoveData::no);
+    drain();
+    env.runUntilIdle();  // the saved outcome comes back to the main thread, which drops the copy
+    drain();
+    return creationTime;
+  }
+
+  std::shared_ptr<SavedRoutesService> saved;
+};
+
+// Trips started within one second once shared an identifier, and saving the second replaced the
+// first. Now a trip whose second is taken starts on paper at the next free whole second.
+TEST_F(RecorderSavingTest, TripsStartedInOneSecondAreAllSaved) {
+  struct Case {
+    const char* why;
+    std::vector<double> starts;     // app time of each start, from the row's base second
+    std::vector<double> creations;  // the trips' creation times, likewise
+  };
+  const Case cases[] = {
+      {"two in one second", {0.2, 0.7}, {0.2, 1}},
+      {"three in one second", {0.1, 0.2, 0.3}, {0.1, 1, 2}},
+      {"the next second was taken by a moved trip", {0.1, 0.2, 0.9}, {0.1, 1, 2}},
+      {"a moved trip takes a whole second", {0.1, 1.05, 1.5}, {0.1, 1.05, 2}},
+      {"trips in different seconds stay where they are", {0.5, 1.5}, {0.5, 1.5}},
+  };
+  double base = env.runLoop().now().sinceReferenceDate;
+  std::size_t total = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    base = std::floor(base) + 1000;  // each row on a clean stretch of time
+    ASSERT_EQ(c.starts.size(), c.creations.size());
+    for (std::size_t i = 0; i < c.starts.size(); ++i) {
+      const double creation = recordAndSave(base + c.starts[i]);
+      EXPECT_NEAR(creation - base, c.creations[i], 1e-6) << i;
+      // The identifier is the creation second, and the trip is stored whole under it.
+      const auto stored =
+          savedStorage->route(trellium::Route::routeIdentifier(creation), WithPoints::yes);
+      ASSERT_TRUE(stored) << i;
+      EXPECT_EQ(stored->creationTime(), creation);
+      EXPECT_EQ(stored->locationPointsArray().size(), 2u) << i;
+    }
+    total += c.starts.size();
+    ASSERT_EQ(saved->routes().size(), total);
+  }
+  EXPECT_EQ(savedStorage->allRoutes().size(), total);
+  EXPECT_TRUE(storage->allRoutes().empty()) << "every crash copy went once its trip was saved";
 }
 
 TEST_F(RecorderFixture, StopKeepingATripThatDoesNotExistOnlyChangesTheState) {

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <thread>
 
+#include "app/kit/app_formatter.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "app/modules/export/export_report_view_controller.hpp"
 #include "app/modules/export/export_trip_view_controller.hpp"
@@ -825,6 +826,49 @@ TEST_F(StatisticsScreenTest, AveragesAreMeansOverTripsAndFollowTheSetting) {
   tripLogNavigation()->popViewController(false);
   settings->setAverageSpeedType(korvane::SettingsAverageSpeedType::moving);
   EXPECT_EQ(value(open(trips)->avgSpeedCell), "15mph");  // (12 + 2) / 2 m/s
+}
+
+// The totals the trip log's statistics screen shows are the sums over the trips the store holds:
+// read back from the store, each trip's distance, all time, travel and stopped time add up to the
+// screen's figures and texts (trips with stops, of different lengths and speeds).
+TEST_F(StatisticsScreenTest, TotalsAreSumsOverTheStoredTrips) {
+  openTripLog();
+  saveTrips({makeTrip(kTripStart, 60, 10, 100, 0), makeTrip(kTripStart + 3600, 1250, 27, 300, 95),
+             makeTrip(kTripStart + 7200, 30, 3.5, 50, 400),
+             makeTrip(kTripStart + 86400, 3700, 14, 120, 12)});
+  leaveTripLog();
+  showTripLog();
+  tapItem({0, 0});
+  auto screen = std::dynamic_pointer_cast<korvane::StatisticsInfoViewController>(
+      tripLogNavigation()->topViewController());
+  ASSERT_TRUE(screen);
+
+  const auto stored = InjectedValues::savedRoutesStorage.get()->fetchAllRoutes();
+  ASSERT_TRUE(stored);
+  ASSERT_EQ(stored->size(), 4u);
+  double distance = 0, allTime = 0, travelTime = 0, stoppedTime = 0;
+  for (const auto& trip : *stored) {
+    distance += trip->additionalInfo().distance;
+    allTime += trip->timeInfo()->allTime;
+    travelTime += trip->timeInfo()->travelledTime();
+    stoppedTime += trip->timeInfo()->stoppedTime;
+  }
+  ASSERT_GT(distance, 0);
+  const auto& shown = screen->statistics();
+  EXPECT_EQ(shown.tripsCount, 4);
+  EXPECT_NEAR(shown.distance, distance, 1e-6 * distance);
+  EXPECT_DOUBLE_EQ(shown.totalTime, allTime);
+  EXPECT_DOUBLE_EQ(shown.travelTime, travelTime);
+  EXPECT_DOUBLE_EQ(shown.stoppedTime, stoppedTime);
+  EXPECT_DOUBLE_EQ(allTime, 60 + 1250 + 95 + 30 + 400 + 3700 + 12);
+
+  const auto units = InjectedValues::unitsProvider.get();
+  auto time = [](double seconds) { return korvane::AppFormatter::timeSummary(true, "", seconds); };
+  EXPECT_EQ(value(screen->distanceCell), units->distanceText(distance, 1, ""));
+  EXPECT_EQ(value(screen->allTimeCell), time(allTime));
+  EXPECT_EQ(value(screen->travelTimeCell), time(travelTime));
+  EXPECT_EQ(value(screen->stoppedTimeCell), time(stoppedTime));
+  EXPECT_EQ(value(screen->allTimeCell), "1h32m27s");
 }
 
 void StatisticsScreenTest::expectFigureSizes(bool phone) {

@@ -87,6 +87,35 @@ TEST_F(CoreDataStorageTest, DeleteRemovesHeaderPointsAndTombstonesTogether) {
   EXPECT_TRUE(again);
 }
 
+// Identifiers are creation seconds, so two trips of one second share one. Saving the second
+// never replaces the first: the write is refused and says so; the same trip saved again (a
+// rename) still updates in place.
+TEST_F(CoreDataStorageTest, ASaveNeverReplacesAnotherTripOfTheSameIdentifier) {
+  auto first = storage_test::route(5000.25);
+  first->setName("First");
+  auto second = storage_test::route(5000.75);
+  second->setName("Second");
+  ASSERT_EQ(first->routeID(), second->routeID());
+  auto saved = [&](const trellium::Route& route) {
+    auto outcome = std::make_shared<std::promise<bool>>();
+    auto answer = outcome->get_future();
+    savedStorage->saveRoute(route, [outcome](bool stored) { outcome->set_value(stored); });
+    drain();
+    return answer.get();
+  };
+  EXPECT_TRUE(saved(*first));
+  EXPECT_FALSE(saved(*second));
+  EXPECT_TRUE(savedStorage->isFailing()) << "a refused save is a write failure";
+  first->setName("First, renamed");
+  EXPECT_TRUE(saved(*first));
+  EXPECT_FALSE(savedStorage->isFailing()) << "the next stored write ends the failure";
+
+  const auto stored = savedStorage->allRoutes();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0]->creationTime(), 5000.25);
+  EXPECT_EQ(stored[0]->name(), "First, renamed");
+}
+
 TEST_F(CoreDataStorageTest, RouteWithAndWithoutPoints) {
   std::vector<trellium::LocationPointPtr> points;
   for (int i = 0; i < 6; ++i) {

@@ -1,7 +1,9 @@
 #include "app/modules/active_trip/speedometer/odometer_view.hpp"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 #include <algorithm>
-#include <cctype>
 
 #include "app/core/injected_values.hpp"
 #include "app/kit/kit_assets.hpp"
@@ -48,6 +50,28 @@ std::vector<std::shared_ptr<platform::View>> buildOdometerView(const platform::N
   return {content};
 }
 
+// The UTF-8 text of one code point.
+std::string characterText(UChar32 c) {
+  char bytes[U8_MAX_LENGTH];
+  int32_t length = 0;
+  U8_APPEND_UNSAFE(bytes, length, c);
+  return std::string(bytes, static_cast<std::size_t>(length));
+}
+
+// The characters (code points) of a UTF-8 text, one text each.
+std::vector<std::string> characterTexts(std::string_view text) {
+  std::vector<std::string> characters;
+  const auto length = static_cast<int32_t>(text.size());
+  for (int32_t offset = 0; offset < length;) {
+    const int32_t start = offset;
+    UChar32 c = 0;
+    U8_NEXT(text.data(), offset, length, c);
+    characters.emplace_back(
+        text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(offset - start)));
+  }
+  return characters;
+}
+
 }  // namespace
 
 void OdometerView::registerNib() {
@@ -70,14 +94,34 @@ void OdometerView::awakeFromNib() {
 OdometerView::DigitsText OdometerView::digitsText(double distance) const {
   const auto units = InjectedValues::unitsProvider.get();
   const std::string formatted = units->format(distance * units->factors().distance, 1, "", "");
-  std::string digits;
-  std::copy_if(formatted.begin(), formatted.end(), std::back_inserter(digits),
-               [](unsigned char c) { return std::isdigit(c) != 0; });
-  digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
-  const int count = static_cast<int>(labels.size());
-  const int length = static_cast<int>(digits.size());
-  if (length > count) return {digits.substr(static_cast<std::size_t>(length - count)), 0};
-  return {std::string(static_cast<std::size_t>(count - length), '0') + digits, count - length};
+  // Every script's decimal digits count (an Egyptian Arabic or Bengali locale formats with its
+  // own); the padding zeros are those of the same script.
+  std::vector<std::string> digits;
+  std::string zero = "0";
+  bool zeroKnown = false;
+  const auto length = static_cast<int32_t>(formatted.size());
+  for (int32_t offset = 0; offset < length;) {
+    const int32_t start = offset;
+    UChar32 c = 0;
+    U8_NEXT(formatted.data(), offset, length, c);
+    if (c < 0 || !u_isdigit(c)) continue;  // separators, signs and marks drop out
+    const std::string digit =
+        formatted.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(offset - start));
+    const int value = u_charDigitValue(c);
+    if (!zeroKnown) {
+      zero = characterText(c - value);  // a script's ten digits are consecutive
+      zeroKnown = true;
+    }
+    if (digits.empty() && value == 0) continue;  // leading zeros
+    digits.push_back(digit);
+  }
+  const std::size_t count = labels.size();
+  if (digits.size() > count) digits.erase(digits.begin(), digits.end() - static_cast<long>(count));
+  const std::size_t padCount = count - digits.size();
+  std::string text;
+  for (std::size_t i = 0; i < padCount; ++i) text += zero;
+  for (const auto& digit : digits) text += digit;
+  return {text, static_cast<int>(padCount)};
 }
 
 std::string OdometerView::currentText() const {
@@ -92,9 +136,10 @@ void OdometerView::setDistance(double distance, bool animated) {
   const std::size_t last = labels.size() - 1;
   const Color padding = resolvedColor(NamedColor::kvDarkDarkGray);
   const Color digit = resolvedColor(NamedColor::kvGray);
+  const std::vector<std::string> characters = characterTexts(text);
   for (std::size_t k = labels.size(); k-- > 0;) {
     const auto& label = labels[k];
-    const std::string character = text.substr(k, 1);
+    const std::string& character = characters[k];
     if (label->text() != character) {
       if (animated) label->layer()->addTransition(std::string(kPushTransition), kPushDuration);
       label->setText(character);

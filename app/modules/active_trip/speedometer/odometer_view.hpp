@@ -30,7 +30,7 @@ class OdometerView : public XibView {
   static constexpr double kPushDuration = 0.3;  // seconds
 
   struct DigitsText {
-    std::string text;  // exactly one digit per label
+    std::string text;  // exactly one digit (of the locale's script) per label, UTF-8
     int padCount = 0;  // leading padding zeros
   };
 
@@ -43,7 +43,8 @@ class OdometerView : public XibView {
 
   /// Shows `distance` (metres); with `animated`, changed digits roll in.
   void setDistance(double distance, bool animated);
-  /// The digits of `distance` in the user's unit with one fraction digit, padded to the labels.
+  /// The digits of `distance` in the user's unit with one fraction digit, in the script the
+  /// locale formats numbers with, padded to the labels.
   DigitsText digitsText(double distance) const;
   /// The labels' texts joined.
   std::string currentText() const;

@@ -205,7 +205,9 @@ TEST(ExportReportOptionTest, PeriodsStartAtMidnightByCalendarArithmetic) {
   for (const Case& c : cases) {
     const auto start = c.option.startDate(berlin, Date{c.now});
     ASSERT_EQ(start.has_value(), c.start.has_value()) << c.name;
-    if (start) EXPECT_EQ(start->sinceReferenceDate, *c.start) << c.name;
+    if (start) {
+      EXPECT_EQ(start->sinceReferenceDate, *c.start) << c.name;
+    }
   }
 }
 

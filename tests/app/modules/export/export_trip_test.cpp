@@ -5,8 +5,14 @@
 #include <string>
 
 #include "app/modules/export/export_trip_view_controller.hpp"
+#include "app/services/export/csv_export_measure_info_description.hpp"
+#include "app/services/export/csv_export_strategy.hpp"
+#include "app/services/export/gpx_export_strategy.hpp"
+#include "app/services/export/kml_export_strategy.hpp"
+#include "app/services/export/route_exporter.hpp"
 #include "platform/ui/table_view.hpp"
 #include "tests/app/modules/export/export_test_support.hpp"
+#include "tracking/location_point_calculator.hpp"
 
 namespace korvane {
 namespace {
@@ -117,6 +123,47 @@ TEST_F(ExportTripTest, TheStoreIsReadOnceAndTheGPXHoldsEveryPoint) {
   EXPECT_EQ(sharedFile().extension(), ".kml");
   completeSheet(ActivityType::mail);
   EXPECT_EQ(closes, 1);  // a completed share closes the screen
+}
+
+// What the sheet shares is the exporter's own file, byte for byte and by name, in every format:
+// the screen reads the stored trip with all its points and adds or loses nothing on the way.
+TEST_F(ExportTripTest, TheSharedFileIsTheExportersFileByteForByte) {
+  const auto header = saveTrip(700'000'000, 7);
+  open(header);
+  const auto stored = savedStorage->route(header->routeID(), WithPoints::yes);
+  ASSERT_TRUE(stored);
+  ASSERT_EQ(stored->locationPointsArray().size(), 7u);
+  const std::filesystem::path expectedFolder = documents / "Expected";
+  platform::files::createDirectories(expectedFolder);
+  const struct {
+    ExportTripOption option;
+    std::shared_ptr<const RouteExportStrategy> strategy;
+    const char* extension;
+  } rows[] = {
+      {ExportTripOption::csv,
+       std::make_shared<CSVExportStrategy>(
+           CSVExportMeasureInfoDescription::forUnits(InjectedValues::unitsProvider.get()->units()),
+           std::make_shared<trellium::LocationPointCalculator>()),
+       ".csv"},
+      {ExportTripOption::gpx, std::make_shared<GPXExportStrategy>(), ".gpx"},
+      {ExportTripOption::kml, std::make_shared<KMLExportStrategy>(), ".kml"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.extension);
+    choose(row.option);
+    const std::filesystem::path shared = sharedFile();
+    ASSERT_EQ(shared.extension(), row.extension);
+    const RouteExporter exporter(std::string(ExportTripViewController::kFilePrefix), row.strategy);
+    const auto expected = exporter.exportRoute(*stored, expectedFolder);
+    ASSERT_TRUE(expected.ok());
+    EXPECT_EQ(shared.filename(), expected.value().filename());
+    const std::string bytes = storage_test::readBytes(shared);
+    EXPECT_FALSE(bytes.empty());
+    EXPECT_TRUE(bytes == storage_test::readBytes(expected.value()))
+        << "the shared file differs from the exporter's";
+    sheet()->cancel();
+    env.advance(1);
+  }
 }
 
 TEST_F(ExportTripTest, CSVFollowsTheUnitsOfTheMomentAndASecondExportReplacesTheFile) {

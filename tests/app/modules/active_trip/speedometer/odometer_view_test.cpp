@@ -8,6 +8,7 @@
 #include "platform/ui/renderer.hpp"
 #include "tests/app/modules/active_trip/speedometer/speedometer_test_support.hpp"
 #include "tests/app/modules/active_trip/test_support.hpp"
+#include "tracking/units_provider.hpp"
 
 namespace korvane {
 namespace {
@@ -94,6 +95,44 @@ TEST_F(OdometerViewTest, DigitsArePaddedOrCutToTheRow) {
   odometer->setDistance(1234567.8 * kKilometre, true);
   EXPECT_EQ(odometer->currentText(), "345678");
   EXPECT_EQ(colorAt(0), digit);
+}
+
+// The counter keeps the digits of whatever script the locale formats numbers with, and pads with
+// that script's zero: in Egyptian Arabic, Persian, Bengali or Marathi it once never moved.
+TEST_F(OdometerViewTest, DigitsOfEveryScriptCount) {
+  const struct {
+    const char* locale;
+    double kilometres;
+    std::string text;
+    int padCount;
+  } rows[] = {
+      {"en_US", 12.39, "000123", 3},
+      {"de_DE", 1234.5, "012345", 1},  // "1.234,5"
+      {"ar_EG", 12.39, "\u0660\u0660\u0660\u0661\u0662\u0663", 3},
+      {"ar_EG", 1234.5, "\u0660\u0661\u0662\u0663\u0664\u0665", 1},  // with its separators
+      {"fa_IR", 12.39, "\u06f0\u06f0\u06f0\u06f1\u06f2\u06f3", 3},
+      {"bn_BD", 12.39, "\u09e6\u09e6\u09e6\u09e7\u09e8\u09e9", 3},
+      {"mr_IN", 12.39, "\u0966\u0966\u0966\u0967\u0968\u0969", 3},
+      {"ar_EG", 0, "\u0660\u0660\u0660\u0660\u0660\u0660", 6},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.locale);
+    InjectedValues::unitsProvider.set(
+        std::make_shared<trellium::UnitsProvider>(units, platform::Locale(row.locale)));
+    const auto digits = odometer->digitsText(row.kilometres * kKilometre);
+    EXPECT_EQ(digits.text, row.text);
+    EXPECT_EQ(digits.padCount, row.padCount);
+    odometer->setDistance(row.kilometres * kKilometre, false);
+    EXPECT_EQ(odometer->currentText(), row.text);
+    for (std::size_t i = 0; i + 1 < odometer->labels.size(); ++i) {
+      EXPECT_EQ(colorAt(i), static_cast<int>(i) < row.padCount ? padding : digit) << i;
+    }
+  }
+  // Moving on in one locale rolls only the digits that changed.
+  Animator::main().clearLog();
+  odometer->setDistance(0.1 * kKilometre, true);
+  odometer->setDistance(0.2 * kKilometre, true);
+  EXPECT_EQ(rolls(), 2);
 }
 
 TEST_F(OdometerViewTest, MilesUseTheirOwnFactor) {
