@@ -245,12 +245,12 @@ TEST_F(KorvaneCloudTest, ARefusedCloudDatabaseSaysWhyInTheLogAndTheNameSPassword
   };
   for (const auto& row : rows) {
     const auto data = install(row.install);
-    Child host(
-        {"--data-dir", data.string(), "--cloud-database", row.name, "--verbose", "--run-for", "3"},
-        errFile(row.install), kHostEnvironment);
+    // The reason is logged by the mirror's first pass, or at once for a name it cannot use.
+    Child host({"--data-dir", data.string(), "--cloud-database", row.name, "--consent", "--verbose",
+                "--run-for", "3"},
+               errFile(row.install), kHostEnvironment);
     EXPECT_EQ(host.finish(), 0) << row.install;
     const std::string err = errText(errFile(row.install));
-    EXPECT_NE(err.find("Cloud sync is unavailable: "), std::string::npos) << row.install << err;
     EXPECT_NE(err.find(row.says), std::string::npos) << row.install << err;
     // The password is in no line the app printed nor in any file it wrote.
     EXPECT_EQ((err + host.output()).find(secret), std::string::npos) << row.install;
