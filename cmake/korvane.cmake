@@ -89,25 +89,13 @@ function(korvane_library name)
   endif()
 endfunction()
 
-# korvane_postgres_fixture(NAME OUT_VAR)
-#   One throwaway PostgreSQL server for all the tests of the test program NAME, started before the
-#   first and stopped after the last (CTest fixtures). OUT_VAR receives the test properties that
-#   tie a test to it; such a test finds the server's folder in KORVANE_TEST_POSTGRES_DIR.
-function(korvane_postgres_fixture name out_var)
-  # A short folder under /tmp: the socket path has a length limit, and the server's own user
-  # must reach the folder when the tests run as root.
-  string(MD5 hash "${CMAKE_BINARY_DIR}/${name}")
-  string(SUBSTRING ${hash} 0 12 hash)
-  set(folder /tmp/korvane-pg-${hash})
-  set(script ${PROJECT_SOURCE_DIR}/platform/cloud/testing/postgres_test_server.sh)
-  add_test(NAME ${name}_postgres_start COMMAND ${script} start ${folder})
-  add_test(NAME ${name}_postgres_stop COMMAND ${script} stop ${folder})
-  set_tests_properties(${name}_postgres_start PROPERTIES
-    FIXTURES_SETUP ${name}_postgres SKIP_RETURN_CODE 77)
-  set_tests_properties(${name}_postgres_stop PROPERTIES FIXTURES_CLEANUP ${name}_postgres)
-  # A property of its own: gtest_discover_tests cannot pass a list of variables.
-  set(${out_var} FIXTURES_REQUIRED ${name}_postgres
-    ENVIRONMENT_MODIFICATION KORVANE_TEST_POSTGRES_DIR=set:${folder} PARENT_SCOPE)
+# korvane_postgres_tests(OUT_VAR)
+#   The test properties of a program whose tests use throwaway PostgreSQL servers: each such
+#   program starts its own, in a temporary folder of its own (platform/cloud/testing), so nothing
+#   ties its tests to other programs or to another test run over the same build folder; the label
+#   lets them be run alone (ctest -L postgres).
+function(korvane_postgres_tests out_var)
+  set(${out_var} LABELS postgres PARENT_SCOPE)
 endfunction()
 
 # korvane_add_gtests(NAME [COST N] [SHARD_FACTOR F] [PROPERTIES prop value...])
@@ -145,7 +133,7 @@ endfunction()
 #   One GoogleTest program from every .cpp in the calling tests/ folder and the folders below it
 #   that have no program of their own, linked with the shared test support (tests/support).
 #   Tests find resources and fixtures through KORVANE_SOURCE_DIR.
-#   POSTGRES: the program's tests share one throwaway PostgreSQL server (korvane_postgres_fixture).
+#   POSTGRES: the program's tests use throwaway PostgreSQL servers (korvane_postgres_tests).
 function(korvane_tests name)
   cmake_parse_arguments(ARG "POSTGRES" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -161,7 +149,7 @@ function(korvane_tests name)
   korvane_compile_in_batches(${name} korvane_test_pch "${sources}")
   set(properties "")
   if(ARG_POSTGRES)
-    korvane_postgres_fixture(${name} properties)
+    korvane_postgres_tests(properties)
   endif()
   korvane_add_gtests(${name}
     PROPERTIES ENVIRONMENT "KORVANE_RESOURCES=${PROJECT_SOURCE_DIR}/resources" ${properties})

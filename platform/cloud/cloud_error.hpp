@@ -18,6 +18,7 @@ struct CloudError {
   static constexpr int serverRecordChanged = 6;  // a save met a newer record (a conflict)
   static constexpr int unknownItem = 7;          // no such record
   static constexpr int serverRejected = 8;       // any other refusal of the server
+  static constexpr int schemaUnavailable = 9;    // no usable schema there: an administrator's task
 
   int code = 0;
   std::string localizedDescription;

@@ -13,17 +13,46 @@
 namespace platform {
 namespace {
 
-/// "<record type> <create|update|delete>", as the server's trigger writes it.
-std::optional<RecordChangeNotice> parseNotice(const std::string& payload) {
-  auto blank = payload.rfind(' ');
-  if (blank == std::string::npos) return std::nullopt;
-  const std::string kind = payload.substr(blank + 1);
-  unsigned option = 0;
-  if (kind == "create") option = QuerySubscription::firesOnRecordCreation;
-  if (kind == "update") option = QuerySubscription::firesOnRecordUpdate;
-  if (kind == "delete") option = QuerySubscription::firesOnRecordDeletion;
-  if (!option) return std::nullopt;
-  return RecordChangeNotice{payload.substr(0, blank), option};
+// The newest change of the role; the listener reads what came after it.
+constexpr const char* kLatestChangeOfRole =
+    "SELECT coalesce(max(last_change), 0) FROM korvane_cloud.owner_state";
+
+// What changed after a change sequence, read through the policies: per record type whether a
+// record was created (never modified since), modified or deleted, and the newest change.
+constexpr const char* kChangesAfterSequence =
+    "SELECT record_type, bool_or(NOT deleted AND created_at = modified_at), "
+    "bool_or(NOT deleted AND created_at <> modified_at), bool_or(deleted), max(change_seq) "
+    "FROM korvane_cloud.records WHERE owner = current_user AND change_seq > $1::bigint "
+    "GROUP BY record_type";
+
+/// The changes after `seen`, which moves on to the newest of them.
+CloudResult<std::set<RecordChangeNotice>> changesAfter(pg::PgConnection& connection,
+                                                       std::int64_t& seen) {
+  auto rows = connection.query(kChangesAfterSequence, {std::to_string(seen)});
+  if (!rows) return rows.error();
+  std::set<RecordChangeNotice> changes;
+  for (int i = 0; i < rows->rows(); ++i) {
+    const std::string type = rows->text(i, 0);
+    if (rows->boolean(i, 1)) changes.emplace(type, QuerySubscription::firesOnRecordCreation);
+    if (rows->boolean(i, 2)) changes.emplace(type, QuerySubscription::firesOnRecordUpdate);
+    if (rows->boolean(i, 3)) changes.emplace(type, QuerySubscription::firesOnRecordDeletion);
+    seen = std::max(seen, rows->int64(i, 4));
+  }
+  return changes;
+}
+
+/// Connects, checks the role against the schema and listens on the role's channel; answers the
+/// newest change made before listening began.
+CloudResult<std::int64_t> listenOnRoleChannel(pg::PgConnection& connection) {
+  if (auto refused = cloud_schema::verify(connection)) return *refused;
+  // Read before LISTEN: a change made in between is then found by the first read of changes.
+  auto latest = connection.query(kLatestChangeOfRole);
+  if (!latest) return latest.error();
+  auto channel = connection.execute(cloud_schema::kChannelQuery);
+  if (!channel) return channel.error();
+  auto listening = connection.execute("LISTEN " + connection.quoteIdentifier(channel->text(0, 0)));
+  if (!listening) return listening.error();
+  return latest->int64(0, 0);
 }
 
 }  // namespace
@@ -74,11 +103,13 @@ void CloudPushListener::run() {
   while (!stopping_.load()) {
     auto connected = pg::PgConnection::connect(target_);
     std::unique_ptr<pg::PgConnection> connection;
+    std::int64_t seen = 0;
     if (connected) {
       connection = std::move(connected.value());
-      auto channel = connection->execute(cloud_schema::kChannelQuery);
-      if (!channel ||
-          !connection->execute("LISTEN " + connection->quoteIdentifier(channel->text(0, 0)))) {
+      auto latest = listenOnRoleChannel(*connection);
+      if (latest) {
+        seen = latest.value();
+      } else {
         connection.reset();
       }
     }
@@ -92,16 +123,17 @@ void CloudPushListener::run() {
     listening_ = true;
     if (reconnecting) onChanges_({});  // what changed while nobody listened is unknown
     reconnecting = true;
-    // Notices can come in with the answer to LISTEN, already read off the socket: take them
-    // before waiting on it.
+    // A notice says only that something changed: what did is read after each burst, and once at
+    // once for what changed while LISTEN was being set up.
+    bool look = true;
     do {
       auto received = connection->takeNotifications();
       if (!received) break;  // the connection broke: connect again
-      std::set<RecordChangeNotice> changes;
-      for (const auto& n : received.value()) {
-        if (auto notice = parseNotice(n.payload)) changes.insert(*notice);
-      }
-      if (!changes.empty()) onChanges_(changes);
+      if (received->empty() && !look) continue;
+      look = false;
+      auto changes = changesAfter(*connection, seen);
+      if (!changes) break;
+      if (!changes->empty()) onChanges_(changes.value());
     } while (wait(connection->socket(), 60));
     listening_ = false;
   }

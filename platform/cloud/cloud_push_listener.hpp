@@ -1,10 +1,15 @@
 #pragma once
 
-// Listens for the owner's change notifications (PostgreSQL LISTEN/NOTIFY) on a thread of its own
-// and reports each burst of them.
+// Listens for the owner's change notices (PostgreSQL LISTEN/NOTIFY) on a thread of its own and
+// reports each burst of them with what changed.
 //
-// States: connecting (start(), and after the connection broke: retries with a growing pause, one
-// second doubling up to thirty) -> listening (LISTEN on the owner's channel) -> stopped (stop()).
+// The notices carry nothing, on a channel whose name is a secret of the role (see
+// cloud_provisioning.cpp): what changed is read from the records through the policies, after the
+// newest change the listener has seen.
+//
+// States: connecting (start(), and after the connection broke or the role was refused: retries
+// with a growing pause, one second doubling up to thirty) -> listening (LISTEN on the owner's
+// channel) -> stopped (stop()).
 // Invariants:
 //   1. The thread never blocks without also watching the wake-up pipe, so stop() ends it at once.
 //   2. `onChanges` runs on the listener's thread, once per burst of notifications read together,
@@ -24,8 +29,8 @@
 
 namespace platform {
 
-/// A change the server announced: the record type and what happened to a record of it, as one
-/// of QuerySubscription's firing options.
+/// A change on the server: the record type and what happened to a record of it, as one of
+/// QuerySubscription's firing options.
 using RecordChangeNotice = std::pair<std::string, unsigned>;
 
 class CloudPushListener {

@@ -143,7 +143,7 @@ CloudResult<pg::PgConnection*> CloudRecordStore::connection() {
   connection_.reset();
   auto connected = pg::PgConnection::connect(target_);
   if (!connected) return connected.error();
-  if (auto error = cloud_schema::ensure(*connected.value())) return *error;
+  if (auto error = cloud_schema::verify(*connected.value())) return *error;
   if (auto staging = connected.value()->execute(kMakeStaging); !staging) return staging.error();
   connection_ = std::move(connected.value());
   return connection_.get();

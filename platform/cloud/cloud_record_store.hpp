@@ -4,8 +4,9 @@
 // network: they belong on a worker queue, never on the main thread.
 //
 // Invariants:
-//   1. One connection, opened on first use and after it broke; the schema is ensured once per
-//      store. `mutex_` serialises every call, so the connection has one user at a time.
+//   1. One connection, opened on first use and after it broke; each new one is checked against
+//      the schema (cloud_schema::verify) before it is used. `mutex_` serialises every call, so the
+//      connection has one user at a time.
 //   2. A batch of saves is one transaction: either every accepted record of it is stored, or
 //      none (an error answers the whole batch). A record whose server copy changed since the
 //      saving install saw it (its change tag differs) is not stored; it comes back as a conflict
@@ -67,7 +68,7 @@ class CloudRecordStore {
 
   std::optional<CloudError> saveSubscription(const QuerySubscription& subscription);
   CloudResult<std::vector<QuerySubscription>> subscriptions();
-  /// Checks that the server answers and the role can use the schema (making it if needed).
+  /// Checks that the server answers and the role may sync through the schema.
   std::optional<CloudError> checkAccess();
   /// The channel this role's change notifications arrive on.
   CloudResult<std::string> notificationChannel();

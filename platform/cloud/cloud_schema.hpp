@@ -1,19 +1,20 @@
 #pragma once
 
-// The private cloud database's schema, owned by this program and made on first use.
+// The private cloud database's schema as the app finds it: provisioned by the server's
+// administrator (korvane-cloud-admin, see cloud_provisioning.hpp), never made or changed by the
+// app, which only checks at connect that it may safely use it.
 //
 // Versions (the row in korvane_cloud.schema_info says which one a database has):
-//   1 (2025-06) records, subscriptions and per-device change tokens; row-level security by
-//     owner; a change sequence per owner; a trigger that notifies the owner's channel.
-// A database written by a newer version than this program knows is refused, never changed.
+//   1 (2025-06) made by the app itself on first use, owned by the first role that connected.
+//   2 (2026-12) owned by a role that cannot log in; row-level security forced on every table and
+//     open to members of the group role only; change notices without payload on a channel per
+//     role whose name is a secret of that role.
 //
 // Invariants:
-//   1. ensure() creates or upgrades the whole schema in one transaction, under an advisory lock,
-//      so two installs that start together cannot both create it.
-//   2. Every row belongs to its owner role (current_user); row-level security, forced also on the
-//      tables' owner, lets a role see and change its own rows only.
-//   3. A notification carries the record type and the kind of change, never a field value: any
-//      role may listen on any channel.
+//   1. The app syncs only as a role that neither owns the schema nor bypasses row-level security
+//      (no superuser, no BYPASSRLS): such a role would see or could unguard other users' rows.
+//   2. A schema older than kVersion is refused with the command that upgrades it; one written by
+//      a newer version (compatible_version above kVersion) is refused and left alone.
 
 #include <optional>
 
@@ -21,12 +22,20 @@
 
 namespace platform::cloud_schema {
 
-inline constexpr int kVersion = 1;
+inline constexpr int kVersion = 2;
+inline constexpr const char* kSchema = "korvane_cloud";
+/// Owns the schema and its tables; cannot log in.
+inline constexpr const char* kOwnerRole = "korvane_cloud_owner";
+/// The group whose members (the app's roles) may use their own rows.
+inline constexpr const char* kUserRole = "korvane_cloud_user";
 
-/// Answers one row: the channel the connected role's change notifications go to.
+/// Answers one row: the channel the connected role's change notices go to (made on first ask).
 inline constexpr const char* kChannelQuery = "SELECT korvane_cloud.channel()";
 
-/// Creates or upgrades the schema; an error when it cannot (a newer schema, no privilege).
-std::optional<CloudError> ensure(pg::PgConnection& connection);
+/// Checks that the connected role may sync here; an error saying why not (and what an
+/// administrator does about it) when it may not: schemaUnavailable for a missing, older, newer
+/// or unguarded schema, permissionFailure for a role that owns it, bypasses row-level security
+/// or was not granted it.
+std::optional<CloudError> verify(pg::PgConnection& connection);
 
 }  // namespace platform::cloud_schema

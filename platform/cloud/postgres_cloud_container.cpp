@@ -51,7 +51,10 @@ std::shared_ptr<PostgresCloudContainer> PostgresCloudContainer::create(
       }
     } else {
       container->configurationError_ = parsed.error();
-      if (container->log_) container->log_(LogLevel::error, parsed.error().localizedDescription);
+      if (container->log_) {
+        container->log_(LogLevel::error,
+                        "Cloud sync is unavailable: " + parsed.error().localizedDescription);
+      }
     }
   }
   return container;
@@ -79,19 +82,43 @@ void PostgresCloudContainer::accountStatus(StatusCompletion completion) {
     });
     return;
   }
-  worker_->async([records = records_, answers = answers_, completion] {
+  std::weak_ptr<PostgresCloudContainer> weak = shared_from_this();
+  worker_->async([weak, records = records_, answers = answers_, completion] {
     auto error = records->checkAccess();
-    CloudAccountStatus status = CloudAccountStatus::available;
-    if (error) {
-      status =
-          error->code == CloudError::networkUnavailable ? CloudAccountStatus::temporarilyUnavailable
-          : error->code == CloudError::permissionFailure ? CloudAccountStatus::restricted
-                                                         : CloudAccountStatus::couldNotDetermine;
-    }
+    if (auto self = weak.lock()) self->logRefusal(error);
+    const CloudAccountStatus status = statusFor(error);
     answers([completion, status, error] {
       if (completion) completion(status, error);
     });
   });
+}
+
+CloudAccountStatus PostgresCloudContainer::statusFor(const std::optional<CloudError>& error) {
+  if (!error) return CloudAccountStatus::available;
+  switch (error->code) {
+    case CloudError::networkUnavailable:
+    case CloudError::schemaUnavailable:
+      return CloudAccountStatus::temporarilyUnavailable;
+    case CloudError::permissionFailure:
+      return CloudAccountStatus::restricted;
+    default:
+      return CloudAccountStatus::couldNotDetermine;
+  }
+}
+
+void PostgresCloudContainer::logRefusal(const std::optional<CloudError>& error) {
+  std::string reason = error ? error->localizedDescription : std::string();
+  {
+    std::lock_guard lock(mutex_);        // guards lastRefusal_
+    if (reason == lastRefusal_) return;  // said once is enough while it lasts
+    lastRefusal_ = reason;
+  }
+  if (!log_) return;
+  if (error) {
+    log_(LogLevel::error, "Cloud sync is unavailable: " + reason);
+  } else {
+    log_(LogLevel::info, "Cloud sync is available again");
+  }
 }
 
 std::shared_ptr<CloudDatabase> PostgresCloudContainer::privateCloudDatabase() {

@@ -4,7 +4,8 @@
 // server named by a connection string (libpq's own forms; the password from the password file).
 //
 // States: no account (no connection string) -- every answer says noAccount and nothing goes
-// over the network; configured -- requests run on the container's serial worker queue, answers
+// over the network; refused (a connection string that carries a password, logged at create) --
+// couldNotDetermine; configured -- requests run on the container's serial worker queue, answers
 // go through the answer executor (the main queue in the app); listening (startPushes()) -- a
 // CloudPushListener turns the server's notifications into pushes.
 // Invariants:
@@ -55,6 +56,9 @@ class PostgresCloudContainer : public CloudContainer,
   /// Where pushes go (through the answer executor); listening starts with the first handler.
   void setRemoteNotificationHandler(PushHandler handler);
   void setServerChangeHandler(ServerChangeHandler handler);
+  /// The account status an access check's answer means: unreachable servers and schemas that
+  /// are missing or out of date are temporarily unavailable, refused roles restricted.
+  static CloudAccountStatus statusFor(const std::optional<CloudError>& error);
   /// Ends listening (also done by the destructor).
   void stopPushes();
   /// True while the push listener has its LISTEN in place (for tests and diagnostics).
@@ -64,6 +68,8 @@ class PostgresCloudContainer : public CloudContainer,
   class Database;
   PostgresCloudContainer(std::string identifier, Executor answers, CloudLog log);
   void serverDidChange(const std::set<RecordChangeNotice>& changes);
+  /// Logs why the account cannot be used, once per reason (and when it can be again).
+  void logRefusal(const std::optional<CloudError>& error);
   void deliverPushes(const std::set<RecordChangeNotice>& changes);
 
   const std::string identifier_;
@@ -74,10 +80,11 @@ class PostgresCloudContainer : public CloudContainer,
   std::shared_ptr<CloudRecordStore> records_;
   std::shared_ptr<DispatchQueue> worker_;
   std::shared_ptr<Database> database_;
-  std::mutex mutex_;  // guards the handlers and listener_
+  std::mutex mutex_;  // guards the handlers, listener_ and lastRefusal_
   PushHandler pushHandler_;
   ServerChangeHandler changeHandler_;
   std::unique_ptr<CloudPushListener> listener_;
+  std::string lastRefusal_;  // the reason last logged; empty: none (or available)
 };
 
 }  // namespace platform

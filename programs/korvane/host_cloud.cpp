@@ -1,5 +1,9 @@
 #include "programs/korvane/host_cloud.hpp"
 
+#include <mutex>
+#include <utility>
+#include <vector>
+
 #include "app/storage/core_data_provider.hpp"
 #include "platform/cloud/cloud_store_mirroring.hpp"
 #include "platform/cloud/postgres_cloud_container.hpp"
@@ -23,6 +27,36 @@ trellium::LogPriority priorityFor(platform::LogLevel level) {
   }
   return trellium::LogPriority::error;
 }
+
+/// The cloud container's log lines. The container starts before the app has a log writer, which
+/// reaches the host with the store's mirror: lines until then wait (a few at most) and follow.
+class CloudLogRelay {
+ public:
+  using AppLog = std::function<void(trellium::LogPriority, const std::string&)>;
+
+  void write(platform::LogLevel level, const std::string& line) {
+    std::lock_guard lock(mutex_);  // guards log_ and waiting_
+    if (log_) {
+      log_(priorityFor(level), line);
+    } else if (waiting_.size() < kMaxWaiting) {
+      waiting_.emplace_back(level, line);
+    }
+  }
+
+  void attach(AppLog log) {
+    std::lock_guard lock(mutex_);  // guards log_ and waiting_
+    log_ = std::move(log);
+    if (!log_) return;
+    for (const auto& [level, line] : waiting_) log_(priorityFor(level), line);
+    waiting_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kMaxWaiting = 32;
+  std::mutex mutex_;
+  AppLog log_;
+  std::vector<std::pair<platform::LogLevel, std::string>> waiting_;
+};
 
 /// The payload as the platform hands it to the delegate: each top-level member as JSON text.
 platform::RemoteNotificationInfo flatten(const platform::json::Json& payload) {
@@ -49,10 +83,13 @@ CloudConnection connectCloud(ShellEnvironment& environment,
                         : platform::UserDefaults::standard(environment.sandbox);
     name = defaults->string(kCloudDatabaseSetting);
   }
+  auto relay = std::make_shared<CloudLogRelay>();
   auto cloud = platform::PostgresCloudContainer::create(
-      CoreDataProvider::kCloudContainerIdentifier, name, [](std::function<void()> answer) {
+      CoreDataProvider::kCloudContainerIdentifier, name,
+      [](std::function<void()> answer) {
         platform::DispatchQueue::main().async(std::move(answer));
-      });
+      },
+      [relay](platform::LogLevel level, const std::string& line) { relay->write(level, line); });
   std::weak_ptr<platform::Application> weakApplication = application;
   cloud->setRemoteNotificationHandler([weakApplication, &out](const platform::json::Json& payload) {
     // Already on the main queue: the container answers through it.
@@ -66,9 +103,10 @@ CloudConnection connectCloud(ShellEnvironment& environment,
   environment.cloud = cloud;
   connection.container_ = cloud;
   environment.storeMirroring =
-      [cloud, made = connection.mirroring_](
+      [cloud, relay, made = connection.mirroring_](
           std::function<void(std::function<void()>)> writes,
           std::function<void(trellium::LogPriority, const std::string&)> log) {
+        relay->attach(log);
         platform::CloudStoreMirroring::Options options;
         options.writes = std::move(writes);
         options.notifications = &platform::NotificationCenter::defaultCenter();

@@ -41,7 +41,9 @@ class CloudConnection {
 
 /// Fills the environment's cloud container and store mirroring. `databaseName` (the flag) wins
 /// over the setting; with neither the account is "no account" and nothing is mirrored. Each push
-/// delivered to the application is printed on `out` ("remote-notification new-data").
+/// delivered to the application is printed on `out` ("remote-notification new-data"). The
+/// container's log lines (why sync is refused) go to the app's log once the store has made its
+/// mirror; until then they wait.
 CloudConnection connectCloud(ShellEnvironment& environment,
                              const std::shared_ptr<platform::Application>& application,
                              const std::optional<std::string>& databaseName, std::ostream& out);

@@ -64,6 +64,8 @@ class KorvaneCloudTest : public ::testing::Test {
     return platform::files::read(file).value_or("");
   }
 
+  platform::testing::PostgresTestServer& server() { return *server_; }
+
   std::string connection;
 
  private:
@@ -224,6 +226,40 @@ TEST_F(KorvaneCloudArrivalsTest, ADeletionWhileTheHostWasNotRunningLeavesNoPrevi
   EXPECT_EQ(rows(store(b), "RoutePoint"), 0);
   EXPECT_FALSE(widgets(b).lastTrip());
   EXPECT_EQ(widgets(b).statistics()->rides, 0);
+}
+
+TEST_F(KorvaneCloudTest, ARefusedCloudDatabaseSaysWhyInTheLogAndTheNameSPasswordGoesNowhere) {
+  const std::string secret = "Hunter2-host-secret";
+  struct Row {
+    std::string install;
+    std::string name;
+    const char* says;
+  };
+  const Row rows[] = {
+      {"password", connection + " password=" + secret, "carries a password"},
+      {"bare", server().createAccount("host_bare", std::nullopt, false).connectionString,
+       "has no korvane_cloud schema; the server's administrator provisions it with "
+       "\"korvane-cloud-admin init\""},
+      {"superuser", server().superuserConnection(server().createAccount("host_super").database),
+       "is a superuser"},
+  };
+  for (const auto& row : rows) {
+    const auto data = install(row.install);
+    // The reason is logged by the mirror's first pass, or at once for a name it cannot use.
+    Child host({"--data-dir", data.string(), "--cloud-database", row.name, "--consent", "--verbose",
+                "--run-for", "3"},
+               errFile(row.install), kHostEnvironment);
+    EXPECT_EQ(host.finish(), 0) << row.install;
+    const std::string err = errText(errFile(row.install));
+    EXPECT_NE(err.find(row.says), std::string::npos) << row.install << err;
+    // The password is in no line the app printed nor in any file it wrote.
+    EXPECT_EQ((err + host.output()).find(secret), std::string::npos) << row.install;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data)) {
+      if (!entry.is_regular_file()) continue;
+      EXPECT_EQ(platform::files::read(entry.path()).value_or("").find(secret), std::string::npos)
+          << entry.path();
+    }
+  }
 }
 
 }  // namespace

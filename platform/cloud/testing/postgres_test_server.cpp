@@ -1,16 +1,18 @@
 #include "platform/cloud/testing/postgres_test_server.hpp"
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cctype>
-#include <cstdlib>
 #include <fstream>
 #include <vector>
 
+#include "platform/cloud/cloud_provisioning.hpp"
 #include "platform/foundation/fatal_error.hpp"
 #include "platform/foundation/files.hpp"
 #include "platform/foundation/uuid.hpp"
@@ -21,6 +23,8 @@ namespace platform::testing {
 namespace {
 
 constexpr int kNotInstalled = 77;  // the script's answer when the server programs are absent
+constexpr const char* kNotInstalledReason =
+    "the PostgreSQL server programs are not installed (scripts/setup installs them)";
 
 std::filesystem::path newTemporaryFolder(std::string_view prefix) {
   auto folder = files::makeTemporaryDirectory(prefix);
@@ -52,75 +56,83 @@ int PostgresTestServer::runScript(const std::string& command, const std::filesys
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::unique_ptr<PostgresTestServer> PostgresTestServer::start(std::string* whyUnavailable) {
+  auto folder = newTemporaryFolder("korvane-pg");
+  // Locked before the server starts: the script's watcher stops it once this lock goes. Not
+  // inherited by child processes, which would otherwise keep the server alive after us.
+  const int lock = open((folder / "owner.lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+  if (lock < 0 || flock(lock, LOCK_EX) != 0) fatalError("PostgresTestServer: no lock file");
+  const int status = runScript("start", folder);
+  if (status == kNotInstalled) {
+    if (whyUnavailable) *whyUnavailable = kNotInstalledReason;
+    close(lock);
+    std::filesystem::remove_all(folder);
+    return nullptr;
+  }
+  if (status != 0) fatalError("PostgresTestServer: the test server did not start");
+  return std::unique_ptr<PostgresTestServer>(new PostgresTestServer(folder, lock));
+}
+
 PostgresTestServer* PostgresTestServer::shared(std::string* whyUnavailable) {
   static std::mutex mutex;
   static std::unique_ptr<PostgresTestServer> server;
   static std::optional<std::string> unavailable;
   std::lock_guard lock(mutex);  // guards the three statics
   if (server) return server.get();
-  if (unavailable) {
-    if (whyUnavailable) *whyUnavailable = *unavailable;
-    return nullptr;
+  if (!unavailable) {
+    std::string why;
+    server = start(&why);
+    if (!server) unavailable = why;
   }
-  const char* fixture = std::getenv("KORVANE_TEST_POSTGRES_DIR");
-  std::filesystem::path folder =
-      fixture && *fixture ? std::filesystem::path(fixture) : newTemporaryFolder("korvane-pg");
-  int status = runScript("start", folder);
-  if (status == kNotInstalled) {
-    unavailable = "the PostgreSQL server programs are not installed (scripts/setup installs them)";
-    if (whyUnavailable) *whyUnavailable = *unavailable;
-    return nullptr;
-  }
-  if (status != 0) fatalError("PostgresTestServer: the test server did not start");
-  // A fixture's server is stopped by the fixture; one started here ends with the program.
-  server.reset(new PostgresTestServer(folder, !(fixture && *fixture)));
+  if (!server && whyUnavailable) *whyUnavailable = *unavailable;
   return server.get();
 }
 
 std::unique_ptr<PostgresTestServer> PostgresTestServer::startPrivate(std::string* whyUnavailable) {
-  auto folder = newTemporaryFolder("korvane-pg");
-  int status = runScript("start", folder);
-  if (status == kNotInstalled) {
-    if (whyUnavailable) {
-      *whyUnavailable =
-          "the PostgreSQL server programs are not installed (scripts/setup installs them)";
-    }
-    std::filesystem::remove_all(folder);
-    return nullptr;
-  }
-  if (status != 0) fatalError("PostgresTestServer: the test server did not start");
-  return std::unique_ptr<PostgresTestServer>(new PostgresTestServer(folder, true));
+  return start(whyUnavailable);
 }
 
-PostgresTestServer::PostgresTestServer(std::filesystem::path folder, bool owned)
-    : folder_(std::move(folder)), owned_(owned) {
+PostgresTestServer::PostgresTestServer(std::filesystem::path folder, int ownerLock)
+    : folder_(std::move(folder)), ownerLock_(ownerLock) {
   passwordFile_ = newTemporaryFolder("korvane-pgpass") / "pgpass";
   std::ofstream(passwordFile_).flush();
   chmod(passwordFile_.c_str(), S_IRUSR | S_IWUSR);  // libpq ignores a file others may read
 }
 
 PostgresTestServer::~PostgresTestServer() {
-  admin_.reset();
-  if (owned_) runScript("stop", folder_);
+  admin_.clear();
+  runScript("stop", folder_);
+  close(ownerLock_);
   std::filesystem::remove_all(passwordFile_.parent_path());
 }
 
-std::optional<std::string> PostgresTestServer::runAsSuperuser(const std::string& sql) {
-  std::lock_guard lock(mutex_);  // guards the admin connection
-  if (!admin_ || !admin_->isUsable()) {
-    auto target =
-        pg::ConnectionString::parse("host=" + folder_.string() + " user=postgres dbname=postgres");
-    auto connected = pg::PgConnection::connect(target.value());
-    if (!connected) return connected.error().localizedDescription;
-    admin_ = std::move(connected.value());
+std::string PostgresTestServer::superuserConnection(const std::string& database) const {
+  return "host=" + folder_.string() + " user=postgres dbname=" + database;
+}
+
+CloudResult<pg::PgConnection*> PostgresTestServer::adminConnection(const std::string& database) {
+  auto& connection = admin_[database];
+  if (!connection || !connection->isUsable()) {
+    auto connected = pg::PgConnection::connect(
+        pg::ConnectionString::parse(superuserConnection(database)).value());
+    if (!connected) return connected.error();
+    connection = std::move(connected.value());
   }
-  auto result = admin_->execute(sql);
+  return connection.get();
+}
+
+std::optional<std::string> PostgresTestServer::runAsSuperuser(const std::string& sql,
+                                                              const std::string& database) {
+  std::lock_guard lock(mutex_);  // guards the admin connections
+  auto admin = adminConnection(database);
+  if (!admin) return admin.error().localizedDescription;
+  auto result = admin.value()->execute(sql);
   if (!result) return result.error().localizedDescription;
   return std::nullopt;
 }
 
 PostgresTestServer::Account PostgresTestServer::createAccount(
-    const std::string& hint, const std::optional<std::string>& database) {
+    const std::string& hint, const std::optional<std::string>& database, bool provisioned) {
   Account account;
   account.role = uniqueName(hint);
   account.database = database.value_or(account.role);
@@ -136,6 +148,18 @@ PostgresTestServer::Account PostgresTestServer::createAccount(
       fatalError("PostgresTestServer: " + *error);
     }
   }
+  if (provisioned) {
+    std::lock_guard lock(mutex_);  // guards the admin connections
+    auto admin = adminConnection(account.database);
+    if (!admin) fatalError("PostgresTestServer: " + admin.error().localizedDescription);
+    auto error = database ? std::nullopt : cloud_schema::provision(*admin.value());
+    if (error) {
+      fatalError("PostgresTestServer: " + error->localizedDescription);
+    }
+    if (auto error = cloud_schema::grantUse(*admin.value(), account.role)) {
+      fatalError("PostgresTestServer: " + error->localizedDescription);
+    }
+  }
   {
     std::lock_guard lock(mutex_);  // guards the password file
     std::ofstream(passwordFile_, std::ios::app)
@@ -148,8 +172,8 @@ PostgresTestServer::Account PostgresTestServer::createAccount(
 
 void PostgresTestServer::pause() {
   {
-    std::lock_guard lock(mutex_);  // guards the admin connection
-    admin_.reset();
+    std::lock_guard lock(mutex_);  // guards the admin connections
+    admin_.clear();
   }
   if (runScript("pause", folder_) != 0) fatalError("PostgresTestServer: the server did not stop");
 }

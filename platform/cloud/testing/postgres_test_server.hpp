@@ -3,12 +3,18 @@
 // A PostgreSQL server for tests, started by postgres_test_server.sh: Unix socket only, in a
 // folder of its own, never on a network address.
 //
-// One server serves a whole test program: when CTest runs the program's tests it starts the
-// server once (a fixture) and names its folder in KORVANE_TEST_POSTGRES_DIR; a program run by
-// hand starts its own on first use and stops it when it ends. Tests keep apart by making their own
-// roles and databases (createAccount()); a test that stops its server takes a private one.
+// Each test program starts its own server on first use (shared()) and stops it when it ends, so
+// test programs and parallel test runs over one build folder never meet; the program holds a lock
+// on a file in the server's folder, and the script's watcher stops the server when the lock goes
+// (also when the program crashes). Tests keep apart by making their own roles and databases
+// (createAccount()); a test that stops its server takes a private one.
+//
+// Databases are provisioned as the server's administrator would: the cloud schema made by the
+// provisioning that korvane-cloud-admin runs, as the superuser, and each account's role granted
+// the use of it; the app's roles never own it.
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,8 +34,8 @@ class PostgresTestServer {
     std::string connectionString;
   };
 
-  /// The program's shared server; none when the server programs are absent (the reason then
-  /// goes to `whyUnavailable`; a failure to start them stops the program).
+  /// The program's server; none when the server programs are absent (the reason then goes to
+  /// `whyUnavailable`; a failure to start them stops the program).
   static PostgresTestServer* shared(std::string* whyUnavailable);
   /// A server of the caller's own in a new folder, stopped and removed by the destructor.
   static std::unique_ptr<PostgresTestServer> startPrivate(std::string* whyUnavailable);
@@ -38,24 +44,33 @@ class PostgresTestServer {
   PostgresTestServer& operator=(const PostgresTestServer&) = delete;
 
   const std::filesystem::path& folder() const { return folder_; }
-  /// A new role and, unless `database` names an existing one, a new database it owns.
+  /// A new role and, unless `database` names an existing one, a new database it owns with the
+  /// cloud schema in it; the role may use the schema. With `provisioned` false the new database
+  /// has no schema and the role is granted nothing.
   Account createAccount(const std::string& hint,
-                        const std::optional<std::string>& database = std::nullopt);
-  /// Runs program SQL as the superuser; the error text, or none.
-  std::optional<std::string> runAsSuperuser(const std::string& sql);
+                        const std::optional<std::string>& database = std::nullopt,
+                        bool provisioned = true);
+  /// The connection string of the superuser (no password) for `database`.
+  std::string superuserConnection(const std::string& database) const;
+  /// Runs program SQL as the superuser in `database`; the error text, or none.
+  std::optional<std::string> runAsSuperuser(const std::string& sql,
+                                            const std::string& database = "postgres");
   /// Stops the server keeping its data (clients then find it unreachable); resume() restarts it.
   void pause();
   void resume();
 
  private:
-  PostgresTestServer(std::filesystem::path folder, bool owned);
+  PostgresTestServer(std::filesystem::path folder, int ownerLock);
+  static std::unique_ptr<PostgresTestServer> start(std::string* whyUnavailable);
   static int runScript(const std::string& command, const std::filesystem::path& folder);
+  /// The superuser's connection to `database`, made on first use; the caller holds mutex_.
+  CloudResult<pg::PgConnection*> adminConnection(const std::string& database);
 
   const std::filesystem::path folder_;
-  const bool owned_;  // stopped and removed by the destructor
+  const int ownerLock_;  // held while the server is this program's
   std::filesystem::path passwordFile_;
-  std::mutex mutex_;  // guards the password file and the admin connection
-  std::unique_ptr<pg::PgConnection> admin_;
+  std::mutex mutex_;  // guards the password file and the admin connections
+  std::map<std::string, std::unique_ptr<pg::PgConnection>> admin_;  // by database
 };
 
 }  // namespace platform::testing

@@ -257,8 +257,9 @@ TEST(PostgresCloudContainerTest, SubscriptionsFireOnTheirRecordTypeAndChanges) {
       {"other type", "CD_Other", false, std::nullopt, 0},
   };
   std::map<std::string, std::string> tags;
+  double when = 2;  // each change later than the one before, as an install's edits are
   for (const auto& row : rows) {
-    CloudRecord r = routeRecord(row.type + "-record", "x", 2);
+    CloudRecord r = routeRecord(row.type + "-record", "x", when++);
     r.recordType = row.type;
     r.deleted = row.deleted;
     std::optional<std::string> tag;

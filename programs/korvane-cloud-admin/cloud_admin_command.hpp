@@ -1,0 +1,30 @@
+#pragma once
+
+// korvane-cloud-admin: what a server's administrator runs, once per database, before the app's
+// users turn cloud sync on; run it as the server's superuser.
+//
+//   korvane-cloud-admin [--cloud-database NAME] init         makes the korvane_cloud schema
+//                                                             (or upgrades or repairs it)
+//   korvane-cloud-admin [--cloud-database NAME] grant ROLE... lets each ROLE sync through it
+//   korvane-cloud-admin [--cloud-database NAME] check        says whether it is sound
+//   --cloud-database NAME  the database, as a libpq connection string (the forms korvane takes;
+//                          no password in it); without it libpq's defaults (PGHOST, PGDATABASE,
+//                          PGUSER, ~/.pg_service.conf)
+// Exit codes: 0 done (check: sound), 1 refused (check: problems found, one per line), 2 usage,
+// 3 the server could not be reached.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+inline constexpr int kCloudAdminExitRefused = 1;
+inline constexpr int kCloudAdminExitUsage = 2;
+inline constexpr int kCloudAdminExitUnreachable = 3;
+
+/// Runs korvane-cloud-admin with `arguments` (without the program name); returns the exit code.
+int runCloudAdminCommand(const std::vector<std::string>& arguments, std::ostream& out,
+                         std::ostream& err);
+
+}  // namespace korvane

@@ -1,0 +1,318 @@
+// The schema as provisioned by the administrator: app roles cannot unguard it, the app refuses
+// to sync through a schema or as a role that would not keep users apart (saying why, once), and
+// change notices tell another role nothing.
+
+#include "platform/cloud/cloud_schema.hpp"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <functional>
+
+#include "platform/cloud/cloud_provisioning.hpp"
+#include "platform/cloud/cloud_record_store.hpp"
+#include "platform/cloud/postgres_cloud_container.hpp"
+#include "tests/platform/cloud/cloud_test_support.hpp"
+
+namespace platform {
+namespace {
+
+using cloud_test::Inbox;
+using Account = testing::PostgresTestServer::Account;
+
+std::unique_ptr<pg::PgConnection> connectAs(const std::string& connection) {
+  auto connected = pg::PgConnection::connect(pg::ConnectionString::parse(connection).value());
+  EXPECT_TRUE(connected) << connected.error().localizedDescription;
+  return connected ? std::move(connected.value()) : nullptr;
+}
+
+CloudRecord schemaTestRecord(const std::string& name) {
+  CloudRecord r;
+  r.recordType = "CD_RouteInfo";
+  r.recordName = name;
+  r.fields = {{"CD_name", std::string("Private trip")}};
+  r.modificationDate = Date{10};
+  r.modifiedByDevice = "device";
+  return r;
+}
+
+/// Notifications that reach `connection` before `marker`, a notice it sends to itself: the server
+/// delivers in commit order, so whatever was sent before the marker has arrived with it.
+std::vector<pg::PgNotification> noticesBefore(pg::PgConnection& connection,
+                                              const std::string& marker) {
+  EXPECT_TRUE(connection.execute("LISTEN " + connection.quoteIdentifier(marker)));
+  EXPECT_TRUE(connection.execute("NOTIFY " + connection.quoteIdentifier(marker)));
+  std::vector<pg::PgNotification> before;
+  for (;;) {
+    auto received = connection.takeNotifications();
+    if (!received) return before;
+    for (auto& n : received.value()) {
+      if (n.channel == marker) return before;
+      before.push_back(std::move(n));
+    }
+    pollfd socket{connection.socket(), POLLIN, 0};
+    if (poll(&socket, 1, 30000) <= 0) return before;  // the marker never came
+  }
+}
+
+TEST(CloudSchemaTest, AnAppRoleCannotUnguardOrTakeOverTheSchema) {
+  KORVANE_REQUIRE_POSTGRES(server);
+  const Account alice = server->createAccount("guard_alice");
+  const Account bob = server->createAccount("guard_bob", alice.database);
+  CloudRecordStore aliceStore(pg::ConnectionString::parse(alice.connectionString).value());
+  ASSERT_TRUE(aliceStore.saveRecords({{schemaTestRecord("alice-trip"), std::nullopt, false}}));
+
+  auto bobSql = connectAs(bob.connectionString);
+  ASSERT_TRUE(bobSql);
+  ASSERT_TRUE(bobSql->execute(cloud_schema::kChannelQuery));  // a channel row of his own
+  // Not the grantor: the server grants nothing (with a warning), checked below.
+  ASSERT_TRUE(bobSql->execute("GRANT SELECT ON korvane_cloud.records TO PUBLIC"));
+  const char* attempts[] = {
+      "ALTER TABLE korvane_cloud.records DISABLE ROW LEVEL SECURITY",
+      "ALTER TABLE korvane_cloud.records NO FORCE ROW LEVEL SECURITY",
+      "DROP POLICY own_rows ON korvane_cloud.records",
+      "CREATE POLICY everything ON korvane_cloud.records USING (true)",
+      "ALTER TABLE korvane_cloud.records OWNER TO CURRENT_USER",
+      "ALTER SCHEMA korvane_cloud OWNER TO CURRENT_USER",
+      "SET ROLE korvane_cloud_owner",
+      "CREATE TABLE korvane_cloud.mine (a integer)",
+      "CREATE OR REPLACE FUNCTION korvane_cloud.channel() RETURNS text LANGUAGE sql "
+      "AS $$ SELECT 'everyone' $$",
+      "DROP TABLE korvane_cloud.records",
+      "TRUNCATE korvane_cloud.records",
+      "UPDATE korvane_cloud.channels SET owner = 'someone_else'",
+  };
+  for (const char* sql : attempts) {
+    auto result = bobSql->execute(sql);
+    EXPECT_FALSE(result) << sql;
+  }
+  // Still forced, owned and private: Bob sees none of Alice's rows.
+  EXPECT_EQ(bobSql->execute("SELECT count(*) FROM korvane_cloud.records")->int64(0, 0), 0);
+  auto guarded = server->runAsSuperuser(
+      "DO $$ BEGIN IF EXISTS (SELECT 1 FROM pg_class c WHERE c.relnamespace = "
+      "'korvane_cloud'::regnamespace AND c.relkind = 'r' AND (NOT (c.relrowsecurity AND "
+      "c.relforcerowsecurity) OR pg_get_userbyid(c.relowner) <> 'korvane_cloud_owner' OR "
+      "EXISTS (SELECT 1 FROM aclexplode(c.relacl) a WHERE a.grantee = 0))) "
+      "THEN RAISE 'unguarded'; END IF; END $$",
+      alice.database);
+  EXPECT_EQ(guarded, std::nullopt);
+  auto alicesView = aliceStore.fetchRecord(kMirrorZone, "alice-trip");
+  ASSERT_TRUE(alicesView && alicesView.value());
+}
+
+TEST(CloudSchemaTest, TheAppRefusesRolesAndSchemasThatWouldNotKeepUsersApart) {
+  KORVANE_REQUIRE_POSTGRES(server);
+  struct Row {
+    const char* what;
+    // Makes the case: the connection string the app is given.
+    std::function<std::string()> arrange;
+    CloudAccountStatus expected;
+    const char* reason;  // in the log line
+  };
+  auto asSuperuser = [&](const Account& account, const std::string& sql) {
+    EXPECT_EQ(server->runAsSuperuser(sql, account.database), std::nullopt) << sql;
+  };
+  const Row rows[] = {
+      {"a role granted the schema", [&] { return server->createAccount("ok").connectionString; },
+       CloudAccountStatus::available, nullptr},
+      {"a superuser",
+       [&] { return server->superuserConnection(server->createAccount("super").database); },
+       CloudAccountStatus::restricted, "is a superuser"},
+      {"a role with BYPASSRLS",
+       [&] {
+         auto a = server->createAccount("bypass");
+         asSuperuser(a, "ALTER ROLE " + a.role + " BYPASSRLS");
+         return a.connectionString;
+       },
+       CloudAccountStatus::restricted, "may bypass row-level security"},
+      {"the tables' owner",
+       [&] {
+         auto a = server->createAccount("owner");
+         asSuperuser(a, "ALTER TABLE korvane_cloud.records OWNER TO " + a.role);
+         return a.connectionString;
+       },
+       CloudAccountStatus::restricted, "owns the korvane_cloud schema or its tables"},
+      {"a member of the owner role",
+       [&] {
+         auto a = server->createAccount("owner_member");
+         asSuperuser(a, "GRANT korvane_cloud_owner TO " + a.role);
+         return a.connectionString;
+       },
+       CloudAccountStatus::restricted, "owns the korvane_cloud schema or its tables"},
+      {"a role not granted the schema",
+       [&] {
+         auto provisioned = server->createAccount("granted");
+         return server->createAccount("not_granted", provisioned.database, false).connectionString;
+       },
+       CloudAccountStatus::restricted, "korvane-cloud-admin grant"},
+      {"a database without the schema",
+       [&] { return server->createAccount("bare", std::nullopt, false).connectionString; },
+       CloudAccountStatus::temporarilyUnavailable,
+       "has no korvane_cloud schema; the server's administrator provisions it with "
+       "\"korvane-cloud-admin init\""},
+      {"an older schema",
+       [&] {
+         auto a = server->createAccount("older");
+         asSuperuser(a, "UPDATE korvane_cloud.schema_info SET version = 1, compatible_version = 1");
+         return a.connectionString;
+       },
+       CloudAccountStatus::temporarilyUnavailable, "is version 1, older than the version 2"},
+      {"a newer schema",
+       [&] {
+         auto a = server->createAccount("newer");
+         asSuperuser(a, "UPDATE korvane_cloud.schema_info SET version = 3, compatible_version = 3");
+         return a.connectionString;
+       },
+       CloudAccountStatus::temporarilyUnavailable, "written by a newer version of the app"},
+      {"a table no longer forced",
+       [&] {
+         auto a = server->createAccount("unforced");
+         asSuperuser(a, "ALTER TABLE korvane_cloud.device_tokens NO FORCE ROW LEVEL SECURITY");
+         return a.connectionString;
+       },
+       CloudAccountStatus::temporarilyUnavailable,
+       "not forced on the korvane_cloud tables "
+       "device_tokens"},
+      {"an unreachable server",
+       [&] {
+         return "host=" + (server->folder() / "nothing-here").string() +
+                " dbname=x user=y connect_timeout=2";
+       },
+       CloudAccountStatus::temporarilyUnavailable, "cannot be reached"},
+  };
+  for (const auto& row : rows) {
+    const std::string connection = row.arrange();
+    Inbox<std::string> log;
+    auto container = PostgresCloudContainer::create("iCloud.test", connection, cloud_test::runNow,
+                                                    [&](LogLevel level, const std::string& line) {
+                                                      if (level >= LogLevel::warning)
+                                                        log.push(line);
+                                                    });
+    for (int ask = 0; ask < 2; ++ask) {  // asked twice, said once
+      Inbox<CloudAccountStatus> answers;
+      container->accountStatus([&](CloudAccountStatus s, auto) { answers.push(s); });
+      EXPECT_EQ(answers.pop(), row.expected) << row.what;
+    }
+    // The mirror's record store refuses just the same: nothing goes to the server.
+    CloudRecordStore store(pg::ConnectionString::parse(connection).value());
+    auto saved = store.saveRecords({{schemaTestRecord("refused?"), std::nullopt, false}});
+    EXPECT_EQ(saved.ok(), row.reason == nullptr) << row.what;
+    if (!row.reason) {
+      EXPECT_EQ(log.size(), 0u) << row.what;
+      continue;
+    }
+    auto line = log.pop(std::chrono::seconds(0));
+    ASSERT_TRUE(line) << row.what;
+    EXPECT_NE(line->find(row.reason), std::string::npos) << row.what << ": " << *line;
+    EXPECT_EQ(line->find("Cloud sync is unavailable: "), 0u) << *line;
+    EXPECT_EQ(log.size(), 0u) << row.what;
+    EXPECT_NE(saved.error().localizedDescription.find(row.reason), std::string::npos)
+        << row.what << ": " << saved.error().localizedDescription;
+  }
+}
+
+TEST(CloudSchemaTest, ARefusedConnectionNameIsLoggedWithoutItsPassword) {
+  const std::string secret = "Hunter2-cloud-secret";
+  const char* names[] = {"host=/tmp dbname=trips user=me password=", "postgresql://me:"};
+  for (const char* prefix : names) {
+    const std::string name = prefix + secret + (prefix[0] == 'p' ? "@db.example/trips" : "");
+    std::vector<std::string> lines;
+    auto container = PostgresCloudContainer::create(
+        "iCloud.test", name, cloud_test::runNow,
+        [&](LogLevel, const std::string& line) { lines.push_back(line); });
+    Inbox<std::pair<CloudAccountStatus, std::string>> answers;
+    container->accountStatus([&](CloudAccountStatus s, std::optional<CloudError> e) {
+      answers.push({s, e ? e->localizedDescription : ""});
+    });
+    auto answer = answers.pop();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->first, CloudAccountStatus::couldNotDetermine) << prefix;
+    EXPECT_EQ(answer->second.find(secret), std::string::npos) << prefix;
+    ASSERT_EQ(lines.size(), 1u) << prefix;
+    EXPECT_NE(lines[0].find("carries a password"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].find(secret), std::string::npos) << lines[0];
+  }
+}
+
+TEST(CloudSchemaTest, ProvisioningAgainRepairsALoosenedOrVersion1SchemaAndKeepsTheRows) {
+  // A server of its own: the roles granted the schema are the whole server's.
+  std::string why;
+  auto server = testing::PostgresTestServer::startPrivate(&why);
+  if (!server) GTEST_SKIP() << "No PostgreSQL: " << why;
+  const Account alice = server->createAccount("repair");
+  CloudRecordStore aliceStore(pg::ConnectionString::parse(alice.connectionString).value());
+  ASSERT_TRUE(aliceStore.saveRecords({{schemaTestRecord("kept"), std::nullopt, false}}));
+  // As the app's first version left it: owned by the first role, open to every role, with the
+  // channel named after the role; and loosened further by hand.
+  ASSERT_EQ(server->runAsSuperuser(
+                "ALTER SCHEMA korvane_cloud OWNER TO " + alice.role +
+                    "; ALTER TABLE korvane_cloud.records OWNER TO " + alice.role +
+                    "; GRANT SELECT, INSERT, UPDATE, DELETE ON korvane_cloud.records TO PUBLIC"
+                    "; ALTER TABLE korvane_cloud.owner_state NO FORCE ROW LEVEL SECURITY"
+                    "; DROP POLICY own_rows ON korvane_cloud.subscriptions"
+                    "; UPDATE korvane_cloud.schema_info SET version = 1, compatible_version = 1",
+                alice.database),
+            std::nullopt);
+  auto admin = connectAs(server->superuserConnection(alice.database));
+  ASSERT_TRUE(admin);
+  auto before = cloud_schema::inspect(*admin);
+  ASSERT_TRUE(before);
+  EXPECT_GE(before->problems.size(), 5u);
+
+  ASSERT_EQ(cloud_schema::provision(*admin), std::nullopt);
+  auto after = cloud_schema::inspect(*admin);
+  ASSERT_TRUE(after);
+  EXPECT_TRUE(after->problems.empty()) << after->problems.front();
+  EXPECT_EQ(after->version, cloud_schema::kVersion);
+  EXPECT_EQ(after->members, std::vector<std::string>{alice.role});
+  // Alice syncs again, with her row where it was.
+  CloudRecordStore again(pg::ConnectionString::parse(alice.connectionString).value());
+  auto kept = again.fetchRecord(kMirrorZone, "kept");
+  ASSERT_TRUE(kept) << kept.error().localizedDescription;
+  EXPECT_TRUE(kept.value());
+}
+
+TEST(CloudSchemaTest, ChangeNoticesCarryNothingAndReachNoOtherRole) {
+  KORVANE_REQUIRE_POSTGRES(server);
+  const Account alice = server->createAccount("notice_alice");
+  const Account bob = server->createAccount("notice_bob", alice.database);
+  auto aliceListens = connectAs(alice.connectionString);
+  auto bobListens = connectAs(bob.connectionString);
+  ASSERT_TRUE(aliceListens && bobListens);
+  auto aliceChannel = aliceListens->execute(cloud_schema::kChannelQuery);
+  auto bobChannel = bobListens->execute(cloud_schema::kChannelQuery);
+  ASSERT_TRUE(aliceChannel && bobChannel);
+  const std::string channel = aliceChannel->text(0, 0);
+  EXPECT_NE(channel, bobChannel->text(0, 0));
+  EXPECT_EQ(channel.find(alice.role), std::string::npos);
+  ASSERT_TRUE(aliceListens->execute("LISTEN " + aliceListens->quoteIdentifier(channel)));
+  // Bob listens where a name could be guessed: his own channel, a shared one, the channel the
+  // first schema version named after Alice; and he cannot read her channel's name anywhere.
+  auto guessed = bobListens->query("SELECT 'korvane_cloud_' || md5($1)", {alice.role});
+  ASSERT_TRUE(guessed);
+  for (const std::string& name : {bobChannel->text(0, 0), std::string("korvane_cloud"),
+                                  guessed->text(0, 0), std::string("kc_")}) {
+    ASSERT_TRUE(bobListens->execute("LISTEN " + bobListens->quoteIdentifier(name)));
+  }
+  EXPECT_EQ(bobListens->execute("SELECT count(*) FROM korvane_cloud.channels")->int64(0, 0), 1);
+  auto seen = bobListens->query(
+      "SELECT count(*) FROM pg_stat_activity WHERE position($1 in coalesce(query, '')) > 0",
+      {channel});
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->int64(0, 0), 0);
+
+  CloudRecordStore aliceStore(pg::ConnectionString::parse(alice.connectionString).value());
+  ASSERT_TRUE(aliceStore.saveRecords({{schemaTestRecord("a"), std::nullopt, false},
+                                      {schemaTestRecord("b"), std::nullopt, false}}));
+
+  auto toAlice = noticesBefore(*aliceListens, "alice_marker");
+  ASSERT_FALSE(toAlice.empty());
+  for (const auto& n : toAlice) {
+    EXPECT_EQ(n.channel, channel);
+    EXPECT_EQ(n.payload, "");
+  }
+  EXPECT_TRUE(noticesBefore(*bobListens, "bob_marker").empty());
+}
+
+}  // namespace
+}  // namespace platform
