@@ -99,7 +99,9 @@ alert could not be answered as asked; 5 when --listen or --watch cannot open its
 trip that does not exist, an unknown orientation, a default that could not be stored); 7 when
 the replay could not start; 8 when something the app meant to store was not stored at the end
 (each failure is printed as "store write failed: REASON" when it begins); 9 when the trip store
-failed to load ("store failed to load: REASON"; its files are left as they were).
+failed to load ("store failed to load: REASON"; its files are left as they were); 10 when
+another korvane uses the data folder (one app per data folder: each holds an exclusive lock
+on DIR/app.lock while it runs; quillet and tamsel read beside it).
 )";
 }
 
