@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 #include <utility>
 
@@ -50,6 +51,29 @@ bool writeAll(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return true;
+}
+
+/// A byte count as a limit is worded: "4 MiB", "64 KiB", "10 bytes".
+std::string readLimitText(std::uint64_t bytes) {
+  if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+/// Why a file of `status` is not read under a limit of `maxBytes`; nothing when it is.
+std::optional<ReadError> readRefusal(const struct stat& status, std::uint64_t maxBytes) {
+  const mode_t type = status.st_mode & S_IFMT;
+  if (type == S_IFREG) {
+    if (static_cast<std::uint64_t>(status.st_size) <= maxBytes) return std::nullopt;
+    return readError(EFBIG, maxBytes);
+  }
+  if (type == S_IFDIR) return ReadError{EISDIR, "it is a folder, not a file"};
+  const char* kind = type == S_IFIFO    ? "a FIFO"
+                     : type == S_IFSOCK ? "a socket"
+                     : type == S_IFCHR  ? "a character device"
+                     : type == S_IFBLK  ? "a block device"
+                                        : "something";
+  return ReadError{EINVAL, std::string("it is ") + kind + ", not a regular file"};
 }
 
 bool syncDirectory(const Path& folder) {
@@ -144,28 +168,64 @@ ScratchDirectory::~ScratchDirectory() {
   files::remove(path_);
 }
 
-std::optional<std::string> read(const Path& path, std::uint64_t maxBytes) {
-  std::optional<FileReader> reader = FileReader::open(path, maxBytes);
-  if (!reader) return std::nullopt;
-  std::string content;
-  char buffer[65536];
-  while (true) {
-    const std::ptrdiff_t got = reader->read(buffer);
-    if (got < 0) return std::nullopt;
-    if (got == 0) return content;
-    content.append(buffer, static_cast<std::size_t>(got));
-  }
+ReadError readError(int errorNumber, std::uint64_t maxBytes) {
+  if (errorNumber == EFBIG) return {EFBIG, "the file is larger than " + readLimitText(maxBytes)};
+  return {errorNumber, std::string("cannot read it: ") + std::strerror(errorNumber)};
 }
 
-std::optional<FileReader> FileReader::open(const Path& path, std::uint64_t maxBytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  return FileReader(fd, maxBytes);
+Result<void, ReadError> checkRegularFile(const Path& path, std::uint64_t maxBytes) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    const int error = errno;
+    return ReadError{error, std::string("cannot open it: ") + std::strerror(error)};
+  }
+  if (auto refused = readRefusal(status, maxBytes)) return *refused;
+  return {};
+}
+
+std::optional<std::string> read(const Path& path, std::uint64_t maxBytes) {
+  auto reader = FileReader::open(path, maxBytes);
+  if (!reader) {
+    errno = reader.error().errorNumber;
+    return std::nullopt;
+  }
+  auto content = reader->readToEnd();
+  if (!content) {
+    errno = content.error().errorNumber;
+    return std::nullopt;
+  }
+  return std::move(content).value();
+}
+
+Result<FileReader, ReadError> FileReader::open(const Path& path, std::uint64_t maxBytes) {
+  // Non-blocking, so that a FIFO without a writer cannot hold the open; reads of a regular file
+  // are not affected by the flag.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    // A socket cannot be opened at all (ENXIO): say what it is rather than "no such device".
+    if (struct stat status{}; error == ENXIO && ::stat(path.c_str(), &status) == 0) {
+      if (auto refused = readRefusal(status, maxBytes)) return *refused;
+    }
+    return ReadError{error, std::string("cannot open it: ") + std::strerror(error)};
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return readError(error, maxBytes);
+  }
+  if (auto refused = readRefusal(status, maxBytes)) {
+    ::close(fd);
+    return *refused;
+  }
+  return FileReader(fd, maxBytes, status);
 }
 
 FileReader::FileReader(FileReader&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       maxBytes_(other.maxBytes_),
+      status_(other.status_),
       bytesTaken_(other.bytesTaken_),
       peeked_(std::move(other.peeked_)),
       peekError_(other.peekError_),
@@ -176,6 +236,7 @@ FileReader& FileReader::operator=(FileReader&& other) noexcept {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
     maxBytes_ = other.maxBytes_;
+    status_ = other.status_;
     bytesTaken_ = other.bytesTaken_;
     peeked_ = std::move(other.peeked_);
     peekError_ = other.peekError_;
@@ -212,6 +273,17 @@ std::string_view FileReader::peek(std::size_t count) {
     peeked_.append(buffer, static_cast<std::size_t>(got));
   }
   return std::string_view(peeked_).substr(0, count);
+}
+
+Result<std::string, ReadError> FileReader::readToEnd() {
+  std::string content;
+  char buffer[65536];
+  while (true) {
+    const std::ptrdiff_t got = read(buffer);
+    if (got < 0) return readError(errno, maxBytes_);
+    if (got == 0) return content;
+    content.append(buffer, static_cast<std::size_t>(got));
+  }
 }
 
 std::ptrdiff_t FileReader::readFromFile(std::span<char> buffer) {

@@ -1,13 +1,18 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/foundation/result.hpp"
 
 /// Small file operations the app needs, none of which throws: each reports failure through its
 /// result, so callers decide whether a failure matters.
@@ -66,17 +71,38 @@ class ScratchDirectory {
 /// any file the app reads whole, far less than the memory a stream that never ends would take.
 inline constexpr std::uint64_t kDefaultMaxReadBytes = 256ull << 20;
 
-/// The whole content of the file at `path`; nothing when it cannot be read or holds more than
-/// `maxBytes` (errno is then EFBIG: /dev/zero, say, is refused instead of filling the memory).
+/// Why a file could not be opened or read, worded to follow its path in a message
+/// ("<path>: it is a FIFO, not a regular file").
+struct ReadError {
+  int errorNumber = 0;  // errno: ENOENT when nothing is there, EFBIG above the size limit,
+                        // EISDIR for a folder, EINVAL for anything else that is not a regular file
+  std::string description;  // "cannot open it: <reason>", "the file is larger than 4 MiB", ...
+};
+
+/// The ReadError for an errno met while reading a file limited to `maxBytes`: "the file is
+/// larger than <limit>" for EFBIG, "cannot read it: <reason>" otherwise.
+ReadError readError(int errorNumber, std::uint64_t maxBytes);
+
+/// Succeeds when `path` (links followed) is a regular file of at most `maxBytes`. For readers
+/// that hand the path to a library which opens it itself (SQLite): stat() cannot block on a
+/// FIFO where open() would.
+Result<void, ReadError> checkRegularFile(
+    const Path& path, std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max());
+
+/// The whole content of the regular file at `path`; nothing when it cannot be read, is not a
+/// regular file (a FIFO would block, a device may never end) or holds more than `maxBytes`
+/// (errno is then ReadError::errorNumber: EINVAL, EISDIR, EFBIG, ...).
 std::optional<std::string> read(const Path& path, std::uint64_t maxBytes = kDefaultMaxReadBytes);
 
-/// A file read front to back in pieces, so that a reader of long files keeps only what it needs,
-/// with a bound on the bytes it reads so that a stream that never ends ends all the same.
-/// Reads pipes and devices as well as regular files.
+/// A regular file read front to back in pieces, so that a reader of long files keeps only what
+/// it needs, with a bound on the bytes it reads. Anything but a regular file is refused when
+/// opened, so that no reader of outside input waits for a FIFO's writer or reads a device that
+/// never ends; a file above the bound is refused then too, unread.
 class FileReader {
  public:
-  /// Opens `path` for reading; nothing when it cannot be opened (errno says why).
-  static std::optional<FileReader> open(const Path& path, std::uint64_t maxBytes);
+  /// Opens the regular file at `path` for reading, or says why not: missing, unreadable, not a
+  /// regular file, or larger than `maxBytes`. Never blocks.
+  static Result<FileReader, ReadError> open(const Path& path, std::uint64_t maxBytes);
 
   FileReader(FileReader&& other) noexcept;
   FileReader& operator=(FileReader&& other) noexcept;
@@ -92,12 +118,20 @@ class FileReader {
   /// them: read() returns them next. A failure while peeking is reported by the next read().
   std::string_view peek(std::size_t count);
 
+  /// Everything not read yet, or why it could not be read.
+  Result<std::string, ReadError> readToEnd();
+
+  /// The file's status when it was opened (its identity, size and modification time).
+  const struct stat& status() const { return status_; }
+
  private:
-  FileReader(int fd, std::uint64_t maxBytes) : fd_(fd), maxBytes_(maxBytes) {}
+  FileReader(int fd, std::uint64_t maxBytes, const struct stat& status)
+      : fd_(fd), maxBytes_(maxBytes), status_(status) {}
   std::ptrdiff_t readFromFile(std::span<char> buffer);
 
   int fd_ = -1;
   std::uint64_t maxBytes_;
+  struct stat status_ {};
   std::uint64_t bytesTaken_ = 0;  // taken from the descriptor so far (never above maxBytes_)
   std::string peeked_;            // taken from the descriptor, not yet handed out by read()
   int peekError_ = 0;             // errno of a failure met while peeking; 0 when none

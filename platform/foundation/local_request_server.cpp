@@ -25,13 +25,6 @@ constexpr int kClockCheckMilliseconds = 100;
 // Bytes read from one connection per turn, so that one busy peer cannot starve the others.
 constexpr std::size_t kReadChunkBytes = 4096;
 
-/// Milliseconds until `when` on `clock`, within [0, kClockCheckMilliseconds].
-int millisecondsUntil(Date when, const Clock& clock) {
-  const double seconds = when.timeIntervalSince(clock.now());
-  if (!(seconds > 0)) return 0;
-  return static_cast<int>(std::min(seconds * 1000.0 + 1, double{kClockCheckMilliseconds}));
-}
-
 }  // namespace
 
 /// One accepted connection: its descriptor and its side of the protocol.
@@ -156,7 +149,8 @@ void LocalRequestServer::serve() {
       const short events = static_cast<short>((connection.protocol.wantsInput() ? POLLIN : 0) |
                                               (connection.protocol.unsent().empty() ? 0 : POLLOUT));
       watched.push_back({connection.fd, events, 0});
-      const int untilDeadline = millisecondsUntil(connection.protocol.deadline(), *clock_);
+      const int untilDeadline =
+          pollMillisecondsUntil(connection.protocol.deadline(), *clock_, kClockCheckMilliseconds);
       timeout = timeout < 0 ? untilDeadline : std::min(timeout, untilDeadline);
     }
     if (::poll(watched.data(), watched.size(), timeout) < 0) {

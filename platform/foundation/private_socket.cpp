@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -53,6 +54,12 @@ ssize_t sendWithoutBlocking(int fd, std::string_view text) {
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
     return n;
   }
+}
+
+int pollMillisecondsUntil(Date when, const Clock& clock, int maxMilliseconds) {
+  const double seconds = when.timeIntervalSince(clock.now());
+  if (!(seconds > 0)) return 0;
+  return static_cast<int>(std::min(seconds * 1000.0 + 1, static_cast<double>(maxMilliseconds)));
 }
 
 bool isPeerAllowed(std::optional<uid_t> peerUid, uid_t ourUid) {

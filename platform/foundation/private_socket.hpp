@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/foundation/clock.hpp"
 #include "platform/foundation/result.hpp"
 
 namespace platform {
@@ -46,6 +47,11 @@ void closePrivateSocket(const PrivateListeningSocket& socket,
 /// Writes what the socket takes at once of `text`: the byte count (0 when it is full), or -1 when
 /// the peer is gone.
 ssize_t sendWithoutBlocking(int fd, std::string_view text);
+
+/// Milliseconds a server's poll() may wait for the deadline `when` on `clock`: 0 once it is due,
+/// else the time left rounded up, but at most `maxMilliseconds`, so that a server on a virtual
+/// clock, which moves without waking anybody, still looks at it that often.
+int pollMillisecondsUntil(Date when, const Clock& clock, int maxMilliseconds);
 
 /// The system's text for the current errno, after `what`.
 std::string systemErrorText(const std::string& what);

@@ -52,20 +52,6 @@ class FileLock {
   int fd_;
 };
 
-std::optional<std::string> readDescriptor(int fd) {
-  std::string content;
-  char buffer[16384];
-  while (true) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    if (got == 0) return content;
-    content.append(buffer, static_cast<std::size_t>(got));
-  }
-}
-
 std::string timestampText(const timespec& time) {
   tm utc{};
   const time_t seconds = time.tv_sec;
@@ -223,7 +209,6 @@ UserDefaults::~UserDefaults() {
     stopped = std::move(observers_->watcher);
   }
   stopped.reset();
-  if (loadedFile_ >= 0) ::close(loadedFile_);
 }
 
 UserDefaults::Observation UserDefaults::observe(const std::string& key, Observer observer) {
@@ -282,36 +267,29 @@ void UserDefaults::reloadIfChangedLocked(bool lockHeld) const {
 }
 
 void UserDefaults::loadLocked(bool lockHeld) const {
-  const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) {
+  auto file = files::FileReader::open(file_, kMaxFileBytes);
+  if (!file) {
+    if (file.error().errorNumber == ENOENT) {
       values_.clear();
       forgetLoadedFileLocked();
       blocked_ = false;
       return;
     }
-    setAsideLocked(std::string("cannot be read (") + std::strerror(errno) + ")", lockHeld);
+    setAsideLocked("cannot be read (" + file.error().description + ")", lockHeld);
     return;
   }
-  struct stat status {};
-  std::optional<std::string> text;
-  if (::fstat(fd, &status) == 0) text = readDescriptor(fd);
+  const auto text = file->readToEnd();
   if (!text) {
-    const int error = errno;
-    ::close(fd);
-    setAsideLocked(std::string("cannot be read (") + std::strerror(error) + ")", lockHeld);
+    setAsideLocked("cannot be read (" + text.error().description + ")", lockHeld);
     return;
   }
   try {
     values_ = decodeFile(*text);
   } catch (const json::DecodeError& error) {
-    ::close(fd);
     setAsideLocked(std::string("is corrupt (") + error.what() + ")", lockHeld);
     return;
   }
-  forgetLoadedFileLocked();
-  loadedFile_ = fd;
-  loadedSignature_ = FileSignature{status.st_dev, status.st_ino, status.st_size, status.st_mtim};
+  rememberLoadedFileLocked(std::move(file).value());
   blocked_ = false;
 }
 
@@ -328,25 +306,16 @@ void UserDefaults::setAsideLocked(const std::string& problem, bool lockHeld) con
     blocked_ = false;
     return;
   }
-  const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    const std::optional<std::string> text = readDescriptor(fd);
-    bool readable = false;
-    if (text) {
+  if (auto file = files::FileReader::open(file_, kMaxFileBytes)) {
+    if (const auto text = file->readToEnd()) {
       try {
         values_ = decodeFile(*text);
-        readable = true;
+        rememberLoadedFileLocked(std::move(file).value());  // replaced by a good file meanwhile
+        blocked_ = false;
+        return;
       } catch (const json::DecodeError&) {
       }
     }
-    if (readable) {  // replaced by a good file meanwhile
-      loadedFile_ = fd;
-      loadedSignature_ =
-          FileSignature{status.st_dev, status.st_ino, status.st_size, status.st_mtim};
-      blocked_ = false;
-      return;
-    }
-    ::close(fd);
   }
 
   const fs::path base = file_.string() + ".corrupt-" + timestampText(status.st_mtim);
@@ -360,13 +329,21 @@ void UserDefaults::setAsideLocked(const std::string& problem, bool lockHeld) con
   // Keep the file untouched: it may still hold the user's settings.
   report(problem + " and cannot be moved aside; changes are kept in memory only");
   blocked_ = true;
-  loadedSignature_ = FileSignature{status.st_dev, status.st_ino, status.st_size, status.st_mtim};
+  loadedSignature_ = FileSignature::of(status);
 }
 
 void UserDefaults::forgetLoadedFileLocked() const {
-  if (loadedFile_ >= 0) ::close(loadedFile_);
-  loadedFile_ = -1;
+  loadedFile_.reset();
   loadedSignature_.reset();
+}
+
+void UserDefaults::rememberLoadedFileLocked(files::FileReader&& file) const {
+  loadedSignature_ = FileSignature::of(file.status());
+  loadedFile_ = std::make_unique<files::FileReader>(std::move(file));
+}
+
+UserDefaults::FileSignature UserDefaults::FileSignature::of(const struct stat& status) {
+  return {status.st_dev, status.st_ino, status.st_size, status.st_mtim};
 }
 
 std::optional<UserDefaults::Value> UserDefaults::lookupLocked(const std::string& key) const {
@@ -406,8 +383,8 @@ bool UserDefaults::removeObject(const std::string& key) {
 bool UserDefaults::changeLocked(const std::string& key, std::optional<Value> value) {
   FileLock lock(lockFile_);
   if (!lock.held()) {
-    report("cannot lock " + lockFile_.string() + " (" + std::strerror(errno) + "); \"" + key +
-           "\" not written");
+    reportWriteFailureLocked("cannot lock " + lockFile_.string() + " (" + std::strerror(errno) +
+                             "); \"" + key + "\" not written");
     return false;
   }
   // Another process may have written since the cache was loaded: start from its file (invariant 2).
@@ -428,27 +405,36 @@ bool UserDefaults::changeLocked(const std::string& key, std::optional<Value> val
     report("\"" + key + "\" cannot be stored: " + error.what());
     return false;
   }
+  if (text.size() > kMaxFileBytes) {
+    report("\"" + key + "\" cannot be stored: the file would be larger than " +
+           std::to_string(kMaxFileBytes >> 20) + " MiB");
+    return false;
+  }
   values_ = std::move(next);
   if (blocked_) {
-    report("\"" + key + "\" changed in memory only; the unreadable file is left as it is");
+    reportWriteFailureLocked("\"" + key +
+                             "\" changed in memory only, as are later changes; the unreadable "
+                             "file is left as it is");
     return false;
   }
   if (!files::writeAtomically(file_, text)) {
-    report("cannot write the file (" + std::string(std::strerror(errno)) + "); \"" + key +
-           "\" changed in memory only");
+    reportWriteFailureLocked("cannot write the file (" + std::string(std::strerror(errno)) +
+                             "); \"" + key +
+                             "\" changed in memory only, as are later changes until a write "
+                             "succeeds");
     return false;
   }
+  if (writeFailures_.succeeded()) report("the file is written again");
   // The file at the path is ours until the lock is released: remember it as the loaded one.
   forgetLoadedFileLocked();
-  const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat status {};
-  if (fd >= 0 && ::fstat(fd, &status) == 0) {
-    loadedFile_ = fd;
-    loadedSignature_ = FileSignature{status.st_dev, status.st_ino, status.st_size, status.st_mtim};
-  } else if (fd >= 0) {
-    ::close(fd);
+  if (auto written = files::FileReader::open(file_, kMaxFileBytes)) {
+    rememberLoadedFileLocked(std::move(written).value());
   }
   return true;
+}
+
+void UserDefaults::reportWriteFailureLocked(std::string_view message) {
+  if (writeFailures_.failed()) report(message);
 }
 
 void UserDefaults::registerDefaults(const std::map<std::string, Value>& defaults) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -14,9 +15,14 @@
 #include <string_view>
 
 #include "platform/foundation/defaults_value.hpp"
+#include "platform/foundation/failure_episode.hpp"
 #include "platform/foundation/sandbox.hpp"
 
 namespace platform {
+
+namespace files {
+class FileReader;
+}  // namespace files
 
 /// A settings domain: named typed values kept in one JSON file, shared by every UserDefaults
 /// object (in this process or another) opened on the same file.
@@ -36,7 +42,11 @@ namespace platform {
 ///  5. A file that cannot be read or decoded is reported through the diagnostics callback, renamed
 ///     aside as "<name>.json.corrupt-<its modification time>" and read as empty. If it cannot be
 ///     moved aside the domain is `blocked_`: values change in memory only, so the file that may
-///     still hold the user's data is never replaced.
+///     still hold the user's data is never replaced. Anything but a regular file (a FIFO, a
+///     folder) and a file above kMaxFileBytes count as unreadable, refused before a byte is read;
+///     a change that would make the file larger than that is not stored.
+///  8. Writes that cannot reach the file (no lock, a full or read-only disk, a blocked domain) are
+///     reported once per episode: the first failure, then one line when a write succeeds again.
 ///
 ///  6. Observation: each observer remembers the value it last reported (or saw when it began).
 ///     A check reads every observed key again and calls the observers whose value differs, then
@@ -62,6 +72,10 @@ class UserDefaults {
   /// Receives one line per problem with the file (unreadable, corrupt, write failed). It is called
   /// with the domain's lock held, so it must not call back into the same UserDefaults.
   using Diagnostics = std::function<void(std::string_view)>;
+
+  /// Bytes a domain's file holds at most: settings and widget payloads take kilobytes; a larger
+  /// file was not written by these programs and is refused unread (invariant 5).
+  static constexpr std::uint64_t kMaxFileBytes = 4ull << 20;
 
   /// The program's own domain: Library/Preferences/standard.json of the sandbox.
   static std::shared_ptr<UserDefaults> standard(const Sandbox& sandbox,
@@ -147,6 +161,7 @@ class UserDefaults {
     ino_t inode = 0;
     off_t size = 0;
     timespec modified{};
+    static FileSignature of(const struct stat& status);
   };
 
   template <class T>
@@ -161,8 +176,12 @@ class UserDefaults {
   void loadLocked(bool lockHeld) const;
   void setAsideLocked(const std::string& problem, bool lockHeld) const;
   void forgetLoadedFileLocked() const;
+  // Keeps `file` open as the loaded one (invariant 3).
+  void rememberLoadedFileLocked(files::FileReader&& file) const;
   bool changeLocked(const std::string& key, std::optional<Value> value);
   void report(std::string_view message) const;
+  // Reports `message` when the write failure starts an episode (invariant 8).
+  void reportWriteFailureLocked(std::string_view message);
   // Queues a check of the observed keys on the main loop, if anything is observed (invariant 6).
   void queueObserverCheck();
 
@@ -173,8 +192,9 @@ class UserDefaults {
   mutable std::mutex mutex_;   // guards every field below
   mutable Dictionary values_;  // the stored values as last loaded/written
   mutable std::optional<FileSignature> loadedSignature_;  // nothing: no file was there
-  mutable int loadedFile_ = -1;                           // open descriptor of the loaded file
+  mutable std::unique_ptr<files::FileReader> loadedFile_;  // the loaded file, kept open
   mutable bool blocked_ = false;                          // see invariant 5
+  FailureEpisode writeFailures_;                          // see invariant 8
   Dictionary registration_;
 
   // Observers and the watcher (invariants 6 and 7), under their own lock; shared with tokens

@@ -6,7 +6,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -98,18 +97,13 @@ void deriveMissingMotion(std::vector<Location>& locations) {
 }
 
 files::FileReader openTrackFile(const std::filesystem::path& path) {
-  std::optional<files::FileReader> reader = files::FileReader::open(path, kMaxTrackFileBytes);
-  if (!reader) {
-    throw LocationFileError(path.string() + ": cannot open it: " + std::strerror(errno));
-  }
-  return std::move(*reader);
+  auto reader = files::FileReader::open(path, kMaxTrackFileBytes);
+  if (!reader) throw LocationFileError(path.string() + ": " + reader.error().description);
+  return std::move(reader).value();
 }
 
 std::string trackFileReadError(int errorNumber) {
-  if (errorNumber == EFBIG) {
-    return "the file is larger than " + std::to_string(kMaxTrackFileBytes >> 20) + " MiB";
-  }
-  return std::string("cannot read it: ") + std::strerror(errorNumber);
+  return files::readError(errorNumber, kMaxTrackFileBytes).description;
 }
 
 std::string countedList(std::initializer_list<Counted> counts) {

@@ -27,11 +27,13 @@ class LocationFileError : public std::runtime_error {
 };
 
 /// Bytes of a track file the readers take at most: some ten million points, far beyond any
-/// trip, while a stream that never ends (/dev/zero) is refused within a second or two.
+/// trip.
 inline constexpr std::uint64_t kMaxTrackFileBytes = 1ull << 30;
 
 /// The track file at `path`, opened for reading with the kMaxTrackFileBytes bound. Throws
-/// LocationFileError ("<path>: cannot open it: <reason>") when it cannot be opened.
+/// LocationFileError ("<path>: cannot open it: <reason>", "<path>: it is a FIFO, not a regular
+/// file", "<path>: the file is larger than 1024 MiB") when it cannot be opened or is no regular
+/// file of at most that size.
 files::FileReader openTrackFile(const std::filesystem::path& path);
 
 /// Why reading a track file failed, from the errno of a files::FileReader: "the file is larger

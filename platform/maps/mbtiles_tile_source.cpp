@@ -4,6 +4,7 @@
 #include <charconv>
 #include <optional>
 
+#include "platform/foundation/files.hpp"
 #include "platform/maps/map_zoom.hpp"
 #include "platform/store/database.hpp"
 
@@ -48,6 +49,11 @@ std::optional<std::pair<int, int>> zoomRange(Database& db) {
 std::shared_ptr<MBTilesTileSource> MBTilesTileSource::open(const std::filesystem::path& file,
                                                            MapDiagnostics diagnostics) {
   const std::string prefix = "Map tiles " + file.string() + ": ";
+  // SQLite would open a FIFO and wait for its writer for ever.
+  if (auto checked = files::checkRegularFile(file); !checked.ok()) {
+    report(diagnostics, prefix + checked.error().description + "; drawing the plain map");
+    return nullptr;
+  }
   auto opened = Database::open(file, Database::OpenMode::readOnly);
   if (!opened) {
     report(diagnostics, prefix + opened.error().description + "; drawing the plain map");

@@ -33,7 +33,7 @@ class MBTilesTileSource : public MapTileSource {
 
  public:
   /// Opens the file and reads its metadata; nullptr, reported through `diagnostics`, when it is
-  /// missing, not an SQLite file, or has no tiles table.
+  /// missing, not a regular file, not an SQLite file, or has no tiles table.
   static std::shared_ptr<MBTilesTileSource> open(const std::filesystem::path& file,
                                                  MapDiagnostics diagnostics = {});
 

@@ -31,7 +31,7 @@ std::filesystem::path SocketWatchSession::defaultSocketPath() {
 }
 
 Result<std::unique_ptr<SocketWatchSession>, std::string> SocketWatchSession::start(
-    const std::filesystem::path& socketPath, Hooks hooks) {
+    const std::filesystem::path& socketPath, Hooks hooks, std::shared_ptr<const Clock> clock) {
   auto listening = listenOnPrivateSocket(socketPath, kWatchListenBacklog);
   if (!listening) return listening.error();
   int wake[2];
@@ -40,15 +40,17 @@ Result<std::unique_ptr<SocketWatchSession>, std::string> SocketWatchSession::sta
     closePrivateSocket(*listening, socketPath);
     return message;
   }
-  return std::unique_ptr<SocketWatchSession>(
-      new SocketWatchSession(socketPath, std::move(hooks), *listening, wake[0], wake[1]));
+  return std::unique_ptr<SocketWatchSession>(new SocketWatchSession(
+      socketPath, std::move(hooks), std::move(clock), *listening, wake[0], wake[1]));
 }
 
 SocketWatchSession::SocketWatchSession(std::filesystem::path socketPath, Hooks hooks,
+                                       std::shared_ptr<const Clock> clock,
                                        PrivateListeningSocket listening, int wakeRead,
                                        int wakeWrite)
     : socketPath_(std::move(socketPath)),
       hooks_(std::move(hooks)),
+      clock_(std::move(clock)),
       listening_(listening),
       wakeRead_(wakeRead),
       wakeWrite_(wakeWrite) {
@@ -201,7 +203,14 @@ void SocketWatchSession::deliver(
 
 void SocketWatchSession::serve() {
   while (true) {
-    std::vector<pollfd> watched{{wakeRead_, POLLIN, 0}, {listening_.fd, POLLIN, 0}};
+    // Until the peer says hello, newcomers wait unaccepted (poll skips a negative descriptor)
+    // and the clock is looked at for its deadline.
+    int timeout = -1;
+    if (helloDeadline_) {
+      timeout = pollMillisecondsUntil(*helloDeadline_, *clock_, kClockCheckMilliseconds);
+    }
+    std::vector<pollfd> watched{{wakeRead_, POLLIN, 0},
+                                {helloDeadline_ ? -1 : listening_.fd, POLLIN, 0}};
     {
       std::lock_guard lock(mutex_);
       if (peerFd_ >= 0) {
@@ -209,7 +218,7 @@ void SocketWatchSession::serve() {
             {peerFd_, static_cast<short>(POLLIN | (outgoing_.empty() ? 0 : POLLOUT)), 0});
       }
     }
-    if (::poll(watched.data(), watched.size(), -1) < 0) {
+    if (::poll(watched.data(), watched.size(), timeout) < 0) {
       if (errno == EINTR) continue;
       return;  // cannot wait any longer; the destructor still cleans up
     }
@@ -230,6 +239,7 @@ void SocketWatchSession::serve() {
       if (open) open = writeToPeer();
       if (!open) dropPeer();
     }
+    if (helloDeadline_ && clock_->now() >= *helloDeadline_) dropPeerWithoutHello();
     if (watched[1].revents != 0) acceptPeers();
   }
 }
@@ -246,6 +256,7 @@ void SocketWatchSession::acceptPeers() {
       refusePeer(fd, "this user may not connect");
       continue;
     }
+    bool taken = false;
     {
       std::lock_guard lock(mutex_);
       if (!connected_) {
@@ -253,13 +264,16 @@ void SocketWatchSession::acceptPeers() {
         peerFd_ = fd;
         reader_ = WatchFrameReader();
         if (context_) queueFrameLocked(WatchFrame::payload(WatchFrameKind::context, *context_));
+        taken = true;
       }
     }
-    if (peerFd_ != fd) {
+    if (!taken) {
       refusePeer(fd, "another watch is connected");
       continue;
     }
+    helloDeadline_ = clock_->now().addingTimeInterval(kHelloDeadline);
     if (hooks_.peerChanged) hooks_.peerChanged(true);
+    return;  // the next ones wait until this one says hello (invariant 2)
   }
 }
 
@@ -299,7 +313,16 @@ bool SocketWatchSession::writeToPeer() {
   return true;
 }
 
+void SocketWatchSession::dropPeerWithoutHello() {
+  const std::string seconds = std::to_string(static_cast<int>(kHelloDeadline));
+  warn("dropped a watch peer that said no hello within " + seconds + " seconds");
+  sendWithoutBlocking(peerFd_,
+                      packWatchFrame(WatchFrame::error("no hello within " + seconds + " seconds")));
+  dropPeer();
+}
+
 void SocketWatchSession::dropPeer() {
+  helloDeadline_.reset();
   {
     std::lock_guard lock(mutex_);
     ::close(peerFd_);
@@ -317,6 +340,7 @@ void SocketWatchSession::handleFrame(const WatchFrame& frame) {
     case WatchFrameKind::reachability: {
       std::lock_guard lock(mutex_);
       if (frame.kind == WatchFrameKind::hello) {
+        helloDeadline_.reset();
         paired_ = frame.paired;
         installed_ = frame.installed;
       }

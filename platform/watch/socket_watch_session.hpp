@@ -7,7 +7,8 @@
 // Design note. Invariants:
 //  1. The link is private to the user: the socket's folder is ours and 0700, the socket 0600, and
 //     a peer whose uid is not ours is answered with an error frame and closed.
-//  2. One peer at a time: a second one is refused while the first is connected.
+//  2. One peer at a time: a second one is refused while the first is connected and has said
+//     hello; until the first has, newcomers wait in the listening queue (invariant 8).
 //  3. Only the I/O thread touches the sockets. Callers append frames to `outgoing_` under the
 //     lock and wake the thread through the pipe; delegate calls and error handlers run on the I/O
 //     thread, outside the lock.
@@ -33,6 +34,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/foundation/clock.hpp"
 #include "platform/foundation/private_socket.hpp"
 #include "platform/foundation/result.hpp"
 #include "platform/watch/watch_connectivity_session.hpp"
@@ -51,9 +53,16 @@ class SocketWatchSession final : public WatchConnectivitySession {
   /// Beside the app's request socket: the private runtime folder's "watch.sock".
   static std::filesystem::path defaultSocketPath();
 
-  /// Listens at `socketPath`, or says why it cannot.
+  /// Seconds a peer has to say hello once accepted.
+  static constexpr TimeInterval kHelloDeadline = 5;
+  /// How often the I/O thread looks at the clock while a hello is awaited, milliseconds.
+  static constexpr int kClockCheckMilliseconds = 100;
+
+  /// Listens at `socketPath`, or says why it cannot. Deadlines are kept on `clock` (the wall
+  /// clock unless a test passes a virtual one).
   static Result<std::unique_ptr<SocketWatchSession>, std::string> start(
-      const std::filesystem::path& socketPath, Hooks hooks = {});
+      const std::filesystem::path& socketPath, Hooks hooks = {},
+      std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>());
 
   SocketWatchSession(const SocketWatchSession&) = delete;
   SocketWatchSession& operator=(const SocketWatchSession&) = delete;
@@ -77,7 +86,8 @@ class SocketWatchSession final : public WatchConnectivitySession {
 
  private:
   SocketWatchSession(std::filesystem::path socketPath, Hooks hooks,
-                     PrivateListeningSocket listening, int wakeRead, int wakeWrite);
+                     std::shared_ptr<const Clock> clock, PrivateListeningSocket listening,
+                     int wakeRead, int wakeWrite);
   void serve();
   void acceptPeers();
   /// Reads what the peer sent; false when the connection is to be closed.
@@ -85,6 +95,8 @@ class SocketWatchSession final : public WatchConnectivitySession {
   /// Writes what the socket takes; false when the peer is gone.
   bool writeToPeer();
   void dropPeer();
+  /// Drops a peer whose hello is overdue (invariant 8).
+  void dropPeerWithoutHello();
   void handleFrame(const WatchFrame& frame);
   void deliver(const std::function<void(WatchConnectivitySessionDelegate&)>& call) const;
   void runOnIoThread(std::function<void()> call);
@@ -96,11 +108,13 @@ class SocketWatchSession final : public WatchConnectivitySession {
 
   const std::filesystem::path socketPath_;
   const Hooks hooks_;
+  const std::shared_ptr<const Clock> clock_;
   const PrivateListeningSocket listening_;
   const int wakeRead_;
   const int wakeWrite_;
   int peerFd_ = -1;          // I/O thread only
   WatchFrameReader reader_;  // I/O thread only
+  std::optional<Date> helloDeadline_;  // I/O thread only; while the peer has not said hello
 
   mutable std::mutex mutex_;
   std::weak_ptr<WatchConnectivitySessionDelegate> delegate_;

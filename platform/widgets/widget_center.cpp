@@ -1,6 +1,8 @@
 #include "platform/widgets/widget_center.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
 #include "platform/foundation/files.hpp"
@@ -43,9 +45,12 @@ void WidgetCenter::reloadTimelines(const std::string& kind) {
   const json::Json record{{"kind", kind},
                           {"sequence", previous ? previous->sequence + 1 : 1},
                           {"time", clock_->now().unixTime()}};
-  if (!files::createDirectories(file->parent_path()) ||
-      !files::writeAtomically(*file, json::dump(record))) {
-    std::cerr << "widget center: cannot write " << file->string() << "\n";
+  if (files::createDirectories(file->parent_path()) &&
+      files::writeAtomically(*file, json::dump(record))) {
+    if (writeFailures_.succeeded()) std::cerr << "widget center: reload files are written again\n";
+  } else if (writeFailures_.failed()) {
+    std::cerr << "widget center: cannot write " << file->string() << " (" << std::strerror(errno)
+              << "); later failures go unreported until a reload file is written again\n";
   }
 }
 

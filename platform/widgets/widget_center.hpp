@@ -12,6 +12,9 @@
 //     that re-reads on the change sees the new payload.
 //  3. A kind is one path component: empty kinds, "." and "..", and kinds holding "/" are refused
 //     and reload nothing.
+//  4. A reload file that cannot be written is reported when the failures start, and once more
+//     when a reload file is written again, not on every reload (a full disk would otherwise
+//     fill stderr at the recorder's pace).
 // With no widget host watching, a reload only replaces the file, as on the platform.
 
 #include <cstdint>
@@ -24,6 +27,7 @@
 #include <vector>
 
 #include "platform/foundation/clock.hpp"
+#include "platform/foundation/failure_episode.hpp"
 
 namespace platform::widgets {
 
@@ -64,6 +68,7 @@ class WidgetCenter final : public IWidgetCenter {
   std::filesystem::path groupContainer_;
   std::shared_ptr<const Clock> clock_;
   std::vector<std::string> requests_;
+  FailureEpisode writeFailures_;  // invariant 4
 };
 
 }  // namespace platform::widgets

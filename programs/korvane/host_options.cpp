@@ -102,7 +102,9 @@ trip that does not exist, an unknown orientation, a default that could not be st
 that never ran, an answer no alert asked for, a tap on a view that stayed covered); 7 when
 the replay could not start; 8 when something the app meant to store was not stored at the end
 (each failure is printed as "store write failed: REASON" when it begins); 9 when the trip store
-failed to load ("store failed to load: REASON"; its files are left as they were).
+failed to load ("store failed to load: REASON"; its files are left as they were); 10 when
+another korvane uses the data folder (one app per data folder: each holds an exclusive lock
+on DIR/app.lock while it runs; quillet and tamsel read beside it).
 )";
 }
 

@@ -21,7 +21,8 @@ enum ExitCode {
   kStepFailed = 6,
   kReplayNotStarted = 7,
   kStoreWriteLost = 8,
-  kStoreFailedToLoad = 9
+  kStoreFailedToLoad = 9,
+  kDataFolderInUse = 10
 };
 
 /// Runs the app; messages go to `out` (events) and `err` (problems). Returns the exit status.

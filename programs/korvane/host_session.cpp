@@ -31,6 +31,7 @@
 #include "app/storage/saved_routes_service.hpp"
 #include "platform/analytics/analytics_service.hpp"
 #include "platform/foundation/clock.hpp"
+#include "platform/foundation/data_folder_lock.hpp"
 #include "platform/foundation/fatal_error.hpp"
 #include "platform/foundation/files.hpp"
 #include "platform/foundation/local_request_server.hpp"
@@ -282,6 +283,19 @@ bool HostSession::prepareFolders() {
     status_ = kUnreadableFile;
     return false;
   }
+  // Before the store or the settings are touched: a second app on the folder would write into
+  // the same trip.
+  auto lock = platform::DataFolderLock::acquire(sandbox.dataDirectory());
+  if (!lock) {
+    err_ << "korvane: " << lock.error().message
+         << (lock.error().inUse ? "; one app per data folder: end it first, or use another "
+                                  "with --data-dir"
+                                : "")
+         << "\n";
+    status_ = lock.error().inUse ? kDataFolderInUse : kUnreadableFile;
+    return false;
+  }
+  dataFolderLock_ = std::move(lock).value();
   if (options_.screenshots) {
     std::filesystem::create_directories(*options_.screenshots, error);
     if (error) {

@@ -3,10 +3,11 @@
 // HostSession: one run of the korvane host, in the steps runHost takes them.
 //
 // Design note.
-//  States, in order, each entered by the named method: created -> prepared (prepare(): folders,
-//  clock, location source, the before-launch steps) -> launched (launch()) -> listening (listen(),
-//  with --listen) -> ran (run(): the main loop until the run's end) -> finished (finish(): final
-//  screenshot, store drained, summary). A method called out of this order stops the program.
+//  States, in order, each entered by the named method: created -> prepared (prepare(): folders
+//  and their lock, clock, location source, the before-launch steps) -> launched (launch()) ->
+//  listening (listen(), with --listen) -> ran (run(): the main loop until the run's end) ->
+//  finished (finish(): final screenshot, store drained, summary). A method called out of this order
+//  stops the program.
 //  1. status() is kSuccess until a step fails; a failed prepare() leaves the app unlaunched, any
 //     later failure still leaves the run the orderly way (finish() drains the store).
 //  2. Steps of one lane run in order (see host_steps.hpp); requests from the socket are delivered
@@ -15,6 +16,8 @@
 //  4. The run always ends: at --run-for, once its work is done, or with kReplayNotStarted when a
 //     replay waits for a start that nothing will give. App time only moves forward, and starts
 //     no earlier than the newest point of the interrupted trip the app will resume.
+//  5. The data folder's lock is held from prepare() until the session goes; a folder another app
+//     holds ends prepare() with kDataFolderInUse before anything in it is read or written.
 // Main thread only.
 
 #include <cstddef>
@@ -27,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/data_folder_lock.hpp"
 #include "platform/foundation/date.hpp"
 #include "platform/foundation/local_request.hpp"
 #include "platform/foundation/notification_center.hpp"
@@ -142,6 +146,7 @@ class HostSession {
   int status_ = 0;
 
   std::optional<platform::Sandbox> sandbox_;
+  std::optional<platform::DataFolderLock> dataFolderLock_;  // held for the session's life
   std::shared_ptr<platform::VirtualClock> clock_;
   platform::Date launchTime_{0};
   platform::AuthorizationStatus authorization_ = platform::AuthorizationStatus::notDetermined;

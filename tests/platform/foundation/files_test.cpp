@@ -1,11 +1,18 @@
 #include "platform/foundation/files.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <map>
 #include <string>
+
+#include "tests/support/unreadable_input.hpp"
 
 namespace platform {
 namespace {
@@ -94,8 +101,47 @@ TEST_F(FilesTest, ReadsUpToItsLimitAndNoFurther) {
   EXPECT_FALSE(files::read(root_ / "ten", 9));
   EXPECT_EQ(errno, EFBIG);
   errno = 0;
-  EXPECT_FALSE(files::read("/dev/zero", 1 << 20)) << "a stream without end";
-  EXPECT_EQ(errno, EFBIG);
+  EXPECT_FALSE(files::read("/dev/zero", 1 << 20)) << "a stream without end is no regular file";
+  EXPECT_EQ(errno, EINVAL);
+}
+
+TEST_F(FilesTest, OnlyRegularFilesWithinTheLimitAreOpenedAndNothingWaits) {
+  using korvane::testing_support::UnreadableInput;
+  constexpr std::uint64_t kLimit = 64 << 10;
+  const std::map<UnreadableInput::Kind, std::string> expected = {
+      {UnreadableInput::Kind::fifo, "it is a FIFO, not a regular file"},
+      {UnreadableInput::Kind::folder, "it is a folder, not a file"},
+      {UnreadableInput::Kind::oversized, "the file is larger than 64 KiB"},
+  };
+  for (const auto kind : UnreadableInput::kAll) {
+    SCOPED_TRACE(UnreadableInput::name(kind));
+    const UnreadableInput input(kind, root_ / std::string(UnreadableInput::name(kind)), kLimit + 1);
+    ASSERT_TRUE(input.made());
+    const auto reader = files::FileReader::open(input.path(), kLimit);
+    ASSERT_FALSE(reader);
+    EXPECT_EQ(reader.error().description, expected.at(kind));
+    EXPECT_FALSE(files::read(input.path(), kLimit));
+    const auto checked = files::checkRegularFile(input.path(), kLimit);
+    ASSERT_FALSE(checked.ok());
+    EXPECT_EQ(checked.error().description, expected.at(kind));
+  }
+  // A socket cannot even be opened; it is named all the same.
+  const auto socketPath = root_ / "socket";
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const auto socketReader = files::FileReader::open(socketPath, kLimit);
+  ::close(fd);
+  ASSERT_FALSE(socketReader);
+  EXPECT_EQ(socketReader.error().description, "it is a socket, not a regular file");
+
+  ASSERT_TRUE(files::writeAtomically(root_ / "small", "abc"));
+  EXPECT_TRUE(files::checkRegularFile(root_ / "small", 3).ok());
+  const auto missing = files::checkRegularFile(root_ / "none");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().errorNumber, ENOENT);
 }
 
 TEST_F(FilesTest, AReaderHandsOutPeekedBytesFirst) {
@@ -111,12 +157,19 @@ TEST_F(FilesTest, AReaderHandsOutPeekedBytesFirst) {
   EXPECT_EQ(std::string(buffer, 3), "fgh");
   EXPECT_EQ(reader->read(buffer), 0) << "end of file";
 
-  auto small = files::FileReader::open(root_ / "text", 4);
-  ASSERT_TRUE(small);
-  EXPECT_EQ(small->peek(8), "abcd") << "peeking stops at the limit";
-  ASSERT_EQ(small->read(buffer), 4);
-  EXPECT_EQ(small->read(buffer), -1) << "and the failure comes with the next read";
+  // A file that grows past the limit once opened: the bytes within it, then the failure.
+  auto growing = files::FileReader::open(root_ / "text", 10);
+  ASSERT_TRUE(growing);
+  std::ofstream(root_ / "text", std::ios::app) << "ijk";
+  EXPECT_EQ(growing->peek(11), "abcdefghij") << "peeking stops at the limit";
+  ASSERT_EQ(growing->read(buffer), 5);
+  ASSERT_EQ(growing->read(buffer), 5);
+  EXPECT_EQ(growing->read(buffer), -1) << "and the failure comes with the next read";
   EXPECT_EQ(errno, EFBIG);
+  const auto tooLarge = files::FileReader::open(root_ / "text", 10);
+  ASSERT_FALSE(tooLarge) << "a file above the limit is refused unread";
+  EXPECT_EQ(tooLarge.error().errorNumber, EFBIG);
+  EXPECT_EQ(tooLarge.error().description, "the file is larger than 10 bytes");
   EXPECT_FALSE(files::FileReader::open(root_ / "none", 8));
 }
 

@@ -1,6 +1,7 @@
 #include "platform/foundation/user_defaults.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <thread>
 
 #include "platform/foundation/files.hpp"
@@ -15,6 +17,7 @@
 #include "platform/foundation/run_loop.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
 #include "tests/platform/foundation/wait_on_loop.hpp"
+#include "tests/support/unreadable_input.hpp"
 
 namespace platform {
 namespace {
@@ -199,6 +202,89 @@ TEST_F(UserDefaultsTest, UnreadableEntryIsSetAsideToo) {
   EXPECT_TRUE(files::isDirectory(aside[0] / "inner")) << "moved whole, not deleted";
   EXPECT_TRUE(defaults->set(true, "a"));
   EXPECT_EQ(open()->boolean("a"), true);
+}
+
+TEST_F(UserDefaultsTest, AFifoAFolderAndAnOversizedFileAreSetAsideUnreadAndNothingWaits) {
+  using korvane::testing_support::UnreadableInput;
+  const std::map<UnreadableInput::Kind, std::string> reasons = {
+      {UnreadableInput::Kind::fifo, "it is a FIFO, not a regular file"},
+      {UnreadableInput::Kind::folder, "it is a folder, not a file"},
+      {UnreadableInput::Kind::oversized, "the file is larger than 4 MiB"},
+  };
+  ASSERT_TRUE(files::createDirectories(standardFile().parent_path()));
+  for (const auto kind : UnreadableInput::kAll) {
+    SCOPED_TRACE(UnreadableInput::name(kind));
+    for (const auto& old : setAside()) files::remove(old);
+    files::remove(standardFile());
+    // A foreign suite of 300 MB: refused by its size, in no time and no memory.
+    const UnreadableInput input(kind, standardFile(), 300ull << 20);
+    ASSERT_TRUE(input.made());
+    struct stat before {};
+    ASSERT_EQ(::stat(standardFile().c_str(), &before), 0);
+
+    std::vector<std::string> reports;
+    auto defaults = open(&reports);
+    defaults->registerDefaults({{"speedUnits", std::int64_t{1}}});
+    EXPECT_EQ(defaults->integer("speedUnits"), 1) << "the documented default";
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("cannot be read (" + reasons.at(kind) + "); kept as"),
+              std::string::npos)
+        << reports[0];
+    // Kept whole under another name, never overwritten: the same file, of the same kind and size.
+    const auto aside = setAside();
+    ASSERT_EQ(aside.size(), 1u);
+    struct stat kept {};
+    ASSERT_EQ(::stat(aside[0].c_str(), &kept), 0);
+    EXPECT_EQ(kept.st_ino, before.st_ino);
+    EXPECT_EQ(kept.st_size, before.st_size);
+
+    ASSERT_TRUE(defaults->set(std::int64_t{2}, "speedUnits"));
+    EXPECT_EQ(open()->integer("speedUnits"), 2);
+    EXPECT_EQ(reports.size(), 1u);
+  }
+}
+
+TEST_F(UserDefaultsTest, AChangeThatWouldOutgrowTheFileLimitIsNotStored) {
+  auto defaults = open();
+  ASSERT_TRUE(defaults->set(true, "kept"));
+  std::vector<std::string> reports;
+  auto reported = open(&reports);
+  EXPECT_FALSE(reported->set(Data(UserDefaults::kMaxFileBytes, 'x'), "huge"));
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("\"huge\" cannot be stored: the file would be larger than 4 MiB"),
+            std::string::npos)
+      << reports[0];
+  EXPECT_FALSE(reported->object("huge"));
+  EXPECT_EQ(open()->boolean("kept"), true);
+  EXPECT_TRUE(setAside().empty());
+}
+
+TEST_F(UserDefaultsTest, FailedWritesAreReportedOncePerEpisode) {
+  std::vector<std::string> reports;
+  auto defaults = open(&reports);
+  ASSERT_TRUE(defaults->set(std::int64_t{0}, "tick"));
+  // The domain's lock file cannot be opened while a folder stands in its place, as on a disk
+  // that takes no writes.
+  const auto lockFile = std::filesystem::path(standardFile()).replace_extension(".lock");
+  files::remove(lockFile);
+  ASSERT_TRUE(files::createDirectories(lockFile / "inner"));
+  for (int tick = 1; tick <= 50; ++tick) EXPECT_FALSE(defaults->set(std::int64_t{tick}, "tick"));
+  ASSERT_EQ(reports.size(), 1u) << "one line for the whole episode";
+  EXPECT_NE(reports[0].find("cannot lock"), std::string::npos) << reports[0];
+
+  ASSERT_TRUE(files::remove(lockFile));
+  EXPECT_TRUE(defaults->set(std::int64_t{51}, "tick"));
+  EXPECT_TRUE(defaults->set(std::int64_t{52}, "tick"));
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_NE(reports[1].find("the file is written again"), std::string::npos) << reports[1];
+  EXPECT_EQ(open()->integer("tick"), 52);
+
+  // The next episode is told again.
+  files::remove(lockFile);
+  ASSERT_TRUE(files::createDirectories(lockFile));
+  EXPECT_FALSE(defaults->set(std::int64_t{53}, "tick"));
+  EXPECT_FALSE(defaults->set(std::int64_t{54}, "tick"));
+  EXPECT_EQ(reports.size(), 3u);
 }
 
 TEST_F(UserDefaultsTest, SecondDamagedFileDoesNotReplaceTheFirstCopy) {

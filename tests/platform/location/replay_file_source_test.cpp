@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "platform/foundation/files.hpp"
 #include "platform/location/replay_track.hpp"
 #include "tests/platform/location/location_test_support.hpp"
+#include "tests/support/unreadable_input.hpp"
 
 namespace platform {
 namespace {
@@ -87,9 +89,7 @@ TEST(ReplayFileSourceTest, RefusesAStreamThatNeverEnds) {
     readReplayFile("/dev/zero");
     FAIL() << "read without end";
   } catch (const LocationFileError& error) {
-    EXPECT_NE(std::string(error.what()).find("/dev/zero: the file is larger than"),
-              std::string::npos)
-        << error.what();
+    EXPECT_EQ(std::string(error.what()), "/dev/zero: it is a character device, not a regular file");
   }
   try {
     readReplayFile(fixturePath("no_such_file.gpx"));
@@ -97,6 +97,28 @@ TEST(ReplayFileSourceTest, RefusesAStreamThatNeverEnds) {
   } catch (const LocationFileError& error) {
     EXPECT_NE(std::string(error.what()).find("no_such_file.gpx: cannot open it"), std::string::npos)
         << error.what();
+  }
+}
+
+TEST(ReplayFileSourceTest, OnlyARegularFileWithinTheLimitIsReadAndNothingWaits) {
+  using korvane::testing_support::UnreadableInput;
+  const files::ScratchDirectory scratch("korvane-replay-input");
+  const std::map<UnreadableInput::Kind, std::string> reasons = {
+      {UnreadableInput::Kind::fifo, "it is a FIFO, not a regular file"},
+      {UnreadableInput::Kind::folder, "it is a folder, not a file"},
+      {UnreadableInput::Kind::oversized, "the file is larger than 1024 MiB"},
+  };
+  for (const auto kind : UnreadableInput::kAll) {
+    SCOPED_TRACE(UnreadableInput::name(kind));
+    const UnreadableInput input(kind, scratch.path() / "track.gpx", kMaxTrackFileBytes + 1);
+    ASSERT_TRUE(input.made());
+    try {
+      readReplayFile(input.path());
+      ADD_FAILURE() << "read";
+    } catch (const LocationFileError& error) {
+      EXPECT_EQ(std::string(error.what()), input.path().string() + ": " + reasons.at(kind));
+    }
+    files::remove(input.path());
   }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/maps/map_zoom.hpp"
 #include "tests/platform/graphics/graphics_test_support.hpp"
 #include "tests/platform/maps/map_test_support.hpp"
+#include "tests/support/unreadable_input.hpp"
 
 namespace platform {
 namespace {
@@ -101,6 +102,25 @@ TEST(MBTilesTileSourceTest, BadFilesAndBadTilesFallBackToThePlainFillReportedOnc
   EXPECT_TRUE(source->tile(MapTileKey{1, 1, 0}).image);
   EXPECT_EQ(reports.lines.size(), 1u);
   EXPECT_EQ(*files::read(scratch.path() / "damaged.mbtiles"), before) << "opened read-only";
+}
+
+TEST(MBTilesTileSourceTest, AFifoOrAFolderIsRefusedBeforeSQLiteOpensIt) {
+  using korvane::testing_support::UnreadableInput;
+  const files::ScratchDirectory scratch("korvane-mbtiles");
+  const std::pair<UnreadableInput::Kind, const char*> rows[] = {
+      {UnreadableInput::Kind::fifo, "it is a FIFO, not a regular file"},
+      {UnreadableInput::Kind::folder, "it is a folder, not a file"},
+  };
+  for (const auto& [kind, reason] : rows) {
+    SCOPED_TRACE(UnreadableInput::name(kind));
+    const UnreadableInput input(kind, scratch.path() / std::string(UnreadableInput::name(kind)));
+    ASSERT_TRUE(input.made());
+    Reports reports;
+    EXPECT_FALSE(MBTilesTileSource::open(input.path(), reports.diagnostics()));
+    ASSERT_EQ(reports.lines.size(), 1u);
+    EXPECT_EQ(reports.lines[0],
+              "Map tiles " + input.path().string() + ": " + reason + "; drawing the plain map");
+  }
 }
 
 TEST(MBTilesTileSourceTest, EachThreadReadsThroughItsOwnConnection) {

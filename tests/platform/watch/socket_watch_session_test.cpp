@@ -1,7 +1,7 @@
 // The socket session end to end with a watch peer of the test's own: private files, the hello and
 // reachability, delivery of every frame kind on the session's thread, the newest-only outbox, the
 // application context for each peer, and the peers it refuses (a second one, an oversized frame,
-// another user).
+// another user, one that says no hello in time).
 
 #include "platform/watch/socket_watch_session.hpp"
 
@@ -98,7 +98,8 @@ class SocketWatchSessionTest : public ::testing::Test {
         socketPath(),
         {.peerChanged =
              [this](bool connected) { log.add(connected ? "peer connected" : "peer left"); },
-         .warning = [this](std::string_view text) { log.add("warning " + std::string(text)); }});
+         .warning = [this](std::string_view text) { log.add("warning " + std::string(text)); }},
+        clock);
     ASSERT_TRUE(started.ok()) << started.error();
     session = std::move(started).value();
     session->setDelegate(delegate);
@@ -132,6 +133,7 @@ class SocketWatchSessionTest : public ::testing::Test {
   }
 
   files::ScratchDirectory scratch{"watch-session"};
+  std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(Date{});
   EventLog log;
   std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>(log);
   std::unique_ptr<SocketWatchSession> session;
@@ -246,6 +248,35 @@ TEST_F(SocketWatchSessionTest, ASecondPeerIsRefusedWhileTheFirstIsConnected) {
   WatchFrame frame;
   EXPECT_EQ(second->receive(frame, kWatchTestWaitMs), WatchPeerConnection::ReadStatus::closed);
   EXPECT_TRUE(session->isReachable());
+}
+
+TEST_F(SocketWatchSessionTest, APeerThatSaysNoHelloIsDroppedAtTheDeadlineAndTheNextIsServed) {
+  auto silent = WatchPeerConnection::connect(socketPath());
+  ASSERT_TRUE(silent.ok());
+  EXPECT_EQ(log.next(), "peer connected");
+  // The real watch comes while the silent peer holds the place: it waits instead of being told
+  // that another watch is connected.
+  auto next = WatchPeerConnection::connect(socketPath());
+  ASSERT_TRUE(next.ok());
+
+  clock->advance(SocketWatchSession::kHelloDeadline);
+  EXPECT_EQ(log.next(), "warning dropped a watch peer that said no hello within 5 seconds");
+  EXPECT_EQ(log.next(), "peer left");
+  EXPECT_EQ(receive(*silent).errorMessage, "no hello within 5 seconds");
+  WatchFrame frame;
+  EXPECT_EQ(silent->receive(frame, kWatchTestWaitMs), WatchPeerConnection::ReadStatus::closed);
+
+  EXPECT_EQ(log.next(), "peer connected");
+  next->send(WatchFrame::hello(true, true, true));
+  next->send(WatchFrame::payload(WatchFrameKind::message, payloadJson(R"({"ping":1})")));
+  EXPECT_EQ(log.next(), R"(message {"ping":1})");
+  EXPECT_TRUE(session->isReachable());
+  // Once it said hello, it keeps its place however long it stays quiet.
+  clock->advance(10 * SocketWatchSession::kHelloDeadline);
+  next->send(WatchFrame::payload(WatchFrameKind::message, payloadJson(R"({"ping":2})")));
+  EXPECT_EQ(log.next(), R"(message {"ping":2})");
+  session->sendMessage({{"routeState", 1}}, nullptr, nullptr);
+  EXPECT_EQ(receive(*next).body, payloadJson(R"({"routeState":1})"));
 }
 
 TEST_F(SocketWatchSessionTest, AnOversizedFrameClosesItsConnectionAndTheNextPeerWorks) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "platform/foundation/file_watcher.hpp"
 #include "platform/foundation/files.hpp"
 #include "tests/platform/foundation/wait_on_loop.hpp"
@@ -74,6 +77,31 @@ TEST_F(WidgetCenterTest, AFileThatDoesNotDecodeStartsTheSequenceAgain) {
   EXPECT_FALSE(readReloadRecord(file));
   center_.reloadTimelines("k");
   EXPECT_EQ(readReloadRecord(file)->sequence, 1);
+}
+
+TEST_F(WidgetCenterTest, FailedReloadWritesAreToldOncePerEpisode) {
+  // A file where the reload files' folder belongs: no reload file can be written.
+  ASSERT_TRUE(files::writeAtomically(group_.path() / "WidgetKit", "in the way"));
+  ::testing::internal::CaptureStderr();
+  for (int second = 0; second < 100; ++second) {
+    center_.reloadTimelines("org.example.quickStartWidget");
+    center_.reloadTimelines("org.example.lastTripWidget");
+  }
+  const std::string failing = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(failing.begin(), failing.end(), '\n'), 1) << failing;
+  EXPECT_NE(failing.find("widget center: cannot write " + group_.path().string() + "/WidgetKit/"),
+            std::string::npos)
+      << failing;
+
+  ASSERT_TRUE(files::remove(group_.path() / "WidgetKit"));
+  ::testing::internal::CaptureStderr();
+  center_.reloadTimelines("org.example.quickStartWidget");
+  center_.reloadTimelines("org.example.quickStartWidget");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "widget center: reload files are written again\n");
+  EXPECT_EQ(
+      readReloadRecord(*reloadFilePath(group_.path(), "org.example.quickStartWidget"))->sequence,
+      2);
 }
 
 }  // namespace
