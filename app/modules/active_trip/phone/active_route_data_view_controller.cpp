@@ -35,7 +35,7 @@ constexpr Insets kLandscapeRight{16, 2};
 constexpr double kLayoutDuration = 0.1;  // seconds
 constexpr double kTop = 8;               // points below the safe area
 constexpr double kRowSpacing = 8;        // points
-constexpr double kSignalHeight = 32;     // points
+constexpr double kDataPageSignalHeight = 32;     // points
 
 std::string text(std::string_view key) {
   return platform::localizedString(key);
@@ -46,7 +46,7 @@ void loadDataPageView(platform::ViewController& controller) {
   auto root = platform::View::create(Rect::make(0, 0, 390, 691));
   root->setBackgroundColor(kTripPageColor);
   auto signal = GPSSignalLevelView::create(
-      Rect::make(0, 0, GPSSignalLevelView::kMinimumWidth, kSignalHeight), {.isClickable = true});
+      Rect::make(0, 0, GPSSignalLevelView::kMinimumWidth, kDataPageSignalHeight), {.isClickable = true});
   signal->setAccessibilityIdentifier("tripData.gps");
   auto heading = std::make_shared<platform::Label>();
   heading->setTextAlignment(platform::TextAlignment::right);
@@ -323,11 +323,11 @@ void ActiveRouteDataViewController::viewDidLayoutSubviews() {
       (b.height() - safe.bottom - top - locationHeight - rows * kRowSpacing) / rows;
   const double rowHeight = std::max(0.0, std::min(sizes().value * 1.9 + sizes().title, fitting));
   auto signal = gpsSignalLevelView.lock();
-  const double signalWidth = signal->sizeThatFits({0, kSignalHeight}).width;
-  signal->setFrame(Rect::make(trailing - signalWidth, top, signalWidth, kSignalHeight));
+  const double signalWidth = signal->sizeThatFits({0, kDataPageSignalHeight}).width;
+  signal->setFrame(Rect::make(trailing - signalWidth, top, signalWidth, kDataPageSignalHeight));
   currentSpeedCell.lock()->setFrame(Rect::make(leading, top, width * 0.6, rowHeight));
-  headingLabel.lock()->setFrame(Rect::make(leading + width * 0.6, top + kSignalHeight, width * 0.4,
-                                           rowHeight - kSignalHeight));
+  headingLabel.lock()->setFrame(Rect::make(leading + width * 0.6, top + kDataPageSignalHeight, width * 0.4,
+                                           rowHeight - kDataPageSignalHeight));
   const double column = (width - kRowSpacing * (columns - 1)) / columns;
   const std::weak_ptr<DataViewCell> tiles[] = {travelTimeCell, maxSpeedCell, stoppedTimeCell,
                                                avgSpeedCell,   altitudeCell, distanceCell};

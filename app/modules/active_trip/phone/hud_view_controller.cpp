@@ -20,17 +20,17 @@ using platform::Color;
 using platform::Rect;
 
 constexpr double kHUDMargin = 24;     // points from the display's edges
-constexpr double kButtonHeight = 40;  // points
+constexpr double kHUDButtonHeight = 40;  // points
 constexpr double kButtonWidth = 96;   // points
-constexpr double kSignalHeight = 32;  // points
+constexpr double kHUDSignalHeight = 32;  // points
 constexpr AffineTransform kMirror = AffineTransform::scale(-1, 1);
 
 std::shared_ptr<platform::Button> outlinedButton(const std::string& title, const char* id) {
-  auto button = std::make_shared<platform::Button>(Rect::make(0, 0, kButtonWidth, kButtonHeight));
+  auto button = std::make_shared<platform::Button>(Rect::make(0, 0, kButtonWidth, kHUDButtonHeight));
   button->setTitle(title);
   button->setTitleColor(Color::white());
   button->titleLabel()->setFont(appFont("SFProRounded-Bold", 16));
-  button->layer()->setCornerRadius(kButtonHeight / 2);
+  button->layer()->setCornerRadius(kHUDButtonHeight / 2);
   button->layer()->setBorderWidth(2);
   button->layer()->setBorderColor(Color::gray(0.6));
   button->setAccessibilityIdentifier(id);
@@ -45,7 +45,7 @@ void loadHUDView(platform::ViewController& controller) {
   speed->setTextColor(Color::white());
   speed->setTextAlignment(platform::TextAlignment::center);
   auto signal = GPSSignalLevelView::create(
-      Rect::make(kHUDMargin, kHUDMargin, GPSSignalLevelView::kMinimumWidth, kSignalHeight));
+      Rect::make(kHUDMargin, kHUDMargin, GPSSignalLevelView::kMinimumWidth, kHUDSignalHeight));
   auto close = outlinedButton("✕", "hud.close");
   auto invert = outlinedButton("⇄", "hud.invert");
   close->addTarget(display, &HUDViewController::closeButtonAction,
@@ -133,15 +133,15 @@ void HUDViewController::viewDidLayoutSubviews() {
   }
   if (auto signal = gpsSignalLevelView.lock()) {
     signal->setFrame(Rect::make(kHUDMargin, kHUDMargin,
-                                signal->sizeThatFits({0, kSignalHeight}).width, kSignalHeight));
+                                signal->sizeThatFits({0, kHUDSignalHeight}).width, kHUDSignalHeight));
   }
-  const double bottom = b.height() - kHUDMargin - kButtonHeight;
+  const double bottom = b.height() - kHUDMargin - kHUDButtonHeight;
   if (auto close = closeButton.lock()) {
     close->setFrame(
-        Rect::make(b.width() - kHUDMargin - kButtonWidth, bottom, kButtonWidth, kButtonHeight));
+        Rect::make(b.width() - kHUDMargin - kButtonWidth, bottom, kButtonWidth, kHUDButtonHeight));
   }
   if (auto invert = invertButton.lock()) {
-    invert->setFrame(Rect::make(kHUDMargin, bottom, kButtonWidth, kButtonHeight));
+    invert->setFrame(Rect::make(kHUDMargin, bottom, kButtonWidth, kHUDButtonHeight));
   }
 }
 

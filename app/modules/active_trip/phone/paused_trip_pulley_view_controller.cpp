@@ -39,7 +39,7 @@ constexpr double kFallbackTopInset = 34;  // points, when the window reports no 
 constexpr double kPulleyQuarterTurn = std::numbers::pi / 2;
 constexpr Color kSheetBackground{0.11, 0.11, 0.12, 1};
 
-constexpr double kButtonHeight = 52;  // points
+constexpr double kEndResumeButtonHeight = 52;  // points
 
 const EdgeInsets kButtonTitleInsets{0, 10, 0, 0};
 const EdgeInsets kButtonImageInsets{0, 0, 0, 10};
@@ -52,7 +52,7 @@ std::string localizedText(LocalizationKey key) {
 class PausedTripButtonRow final : public platform::StackView {
  public:
   platform::Size intrinsicContentSize() const override {
-    return {StackView::intrinsicContentSize().width, kButtonHeight};
+    return {StackView::intrinsicContentSize().width, kEndResumeButtonHeight};
   }
 };
 
@@ -84,7 +84,7 @@ void loadPulleyView(platform::ViewController& controller) {
   buttons->setSpacing(12);
   auto makeButton = [&](Color background, void (PausedTripPulleyViewController::*action)(),
                         const char* name) {
-    auto button = std::make_shared<platform::Button>(Rect::make(0, 0, 170, kButtonHeight));
+    auto button = std::make_shared<platform::Button>(Rect::make(0, 0, 170, kEndResumeButtonHeight));
     button->setBackgroundColor(background);
     button->layer()->setCornerRadius(10);
     button->setTitleColor(Color::white());
