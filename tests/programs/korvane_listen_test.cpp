@@ -56,7 +56,9 @@ TEST_F(KorvaneListenTest, ARequestOnTheSocketIsDeliveredLikeTheCommandLinesOwn) 
 
   const auto activity = platform::LocalRequestClient::send(
       socketPath(), {platform::LocalRequest::Kind::userActivity, "com.example.unknown"});
-  ASSERT_TRUE(activity.ok) << activity.error;
+  // An activity the app does not continue is refused on the socket, and the run goes on.
+  EXPECT_FALSE(activity.ok);
+  EXPECT_NE(activity.error.find("does not continue"), std::string::npos) << activity.error;
   EXPECT_TRUE(child.waitFor("user-activity com.example.unknown ")) << child.output() << errText();
 
   // Bad input is answered on the socket and leaves the run going.

@@ -33,6 +33,7 @@ PROGRAM_PATHS = {
     "tamsel": "tamsel/tamsel",
     "korvane-open": "korvane-open/korvane-open",
     "korvane-assistant": "korvane-assistant/korvane-assistant",
+    "korvane-cloud-admin": "korvane-cloud-admin/korvane-cloud-admin",
 }
 COMMAND_TIMEOUT = 240  # seconds of wall time a command may take before it counts as hung
 READY_TIMEOUT = 120    # seconds of wall time a long-running command has to say it is ready
@@ -212,6 +213,17 @@ def check_cloud(c, p, scratch, block):
     expect(any(line.startswith("launched ") for line in p.lines), "the app launched", p)
 
 
+def is_cloud_admin(c):
+    return c.name == "korvane-cloud-admin"
+
+
+def check_cloud_admin(c, p, scratch, block):
+    # The example names a database no server here holds: the command ends with one of its
+    # documented statuses (done, refused, unreachable) and says why when it refuses.
+    expect(p.returncode in (0, 1, 3), "the admin command ends with a documented status", p)
+    expect(p.returncode == 0 or (p.stderr + "".join(p.lines)).strip(), "a refusal says why", p)
+
+
 def is_listening_app(c):
     return c.name == "korvane" and c.has("--listen")
 
@@ -255,6 +267,7 @@ CHECKS = [
     (is_support_mail, check_support_mail),
     (is_export, check_export),
     (is_cloud, check_cloud),
+    (is_cloud_admin, check_cloud_admin),
     (is_listening_app, check_listening_app),
     (is_quillet("list"), check_list),
     (is_quillet("render"), check_render),
