@@ -112,10 +112,15 @@ bool SavedRoutesService::rereadRoutes() {
     fetchFailureLogged_ = false;
     // A listed trip the store no longer holds was deleted through the mirror; it leaves as a
     // local removal does, preview files and all.
+    // Trips with a tombstone were removed here; removeDeletedRoutes() below sees to them.
     const auto stored = identifiersOf(routes_);
+    const std::vector<std::uint64_t> tombstones =
+        storage_->deletedIdentifiers().value_or(std::vector<std::uint64_t>{});
+    const std::unordered_set<std::uint64_t> removedHere(tombstones.begin(), tombstones.end());
     std::vector<RoutePtr> gone;
     for (const auto& route : previous) {
-      if (!stored.contains(route->routeID())) gone.push_back(route);
+      const std::uint64_t id = route->routeID();
+      if (!stored.contains(id) && !removedHere.contains(id)) gone.push_back(route);
     }
     if (!gone.empty() && dbProvider_->isLoaded()) startBackgroundRemoving(std::move(gone));
   }

@@ -292,6 +292,7 @@ void SavedTripInfoViewController::showDeleteAlert(bool accountUnavailable) {
 
 void SavedTripInfoViewController::deleteTrip() {
   if (!route()) platform::fatalError("The saved-trip screen was given no route");
+  stopFollowingSavedRoutes();
   InjectedValues::routesService.get()->remove(route());
   if (!onClose) platform::fatalError("The saved-trip screen's hook onClose is missing");
   onClose();

@@ -61,7 +61,8 @@ void SavedTripViewController::followSavedRoutes() {
 }
 
 void SavedTripViewController::savedRoutesDidChange() {
-  if (goneAlertShown_) return;
+  // A screen no longer in its navigation stack has nobody to tell.
+  if (goneAlertShown_ || !navigationController()) return;
   const std::uint64_t shown = displayedRoute()->routeID();
   for (const auto& listed : InjectedValues::routesService.get()->routes()) {
     if (listed->routeID() == shown) return;

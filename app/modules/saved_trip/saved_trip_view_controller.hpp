@@ -60,6 +60,8 @@ class SavedTripViewController : public BaseController,
 
  protected:
   std::shared_ptr<platform::View> loadingHostView() override { return view(); }
+  /// The screen deletes its own trip: its leaving the list is no news to tell.
+  void stopFollowingSavedRoutes() { routesListener_.reset(); }
 
  private:
   static bool isComplete(const std::optional<trellium::ExtendedRoute>& stored);
