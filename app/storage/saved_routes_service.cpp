@@ -110,12 +110,12 @@ bool SavedRoutesService::rereadRoutes() {
   } else {
     routes_ = withUnsavedEntries(std::move(*fetched), previous);
     fetchFailureLogged_ = false;
-    // A listed trip the store no longer holds was deleted through the mirror; it leaves as a
-    // local removal does, preview files and all.
-    // Trips with a tombstone were removed here; removeDeletedRoutes() below sees to them.
+  }
+  const std::vector<std::uint64_t> tombstones = deletedIdentifiers();
+  if (fetched) {
+    // A listed trip the store no longer holds, and that has no tombstone (a removal made here),
+    // was deleted through the mirror: it leaves as a local removal does, preview files and all.
     const auto stored = identifiersOf(routes_);
-    const std::vector<std::uint64_t> tombstones =
-        storage_->deletedIdentifiers().value_or(std::vector<std::uint64_t>{});
     const std::unordered_set<std::uint64_t> removedHere(tombstones.begin(), tombstones.end());
     std::vector<RoutePtr> gone;
     for (const auto& route : previous) {
@@ -124,7 +124,7 @@ bool SavedRoutesService::rereadRoutes() {
     }
     if (!gone.empty() && dbProvider_->isLoaded()) startBackgroundRemoving(std::move(gone));
   }
-  removeDeletedRoutes();
+  removeRoutes(tombstones);
   if (sameHeaders(previous, routes_)) return false;
   updateStatistics();
   return true;
@@ -359,8 +359,14 @@ void SavedRoutesService::remove(const std::vector<RoutePtr>& routes) {
 
 void SavedRoutesService::removeDeletedRoutes() {
   platform::assertMainThread();
-  std::vector<std::uint64_t> identifiers =
-      storage_->deletedIdentifiers().value_or(std::vector<std::uint64_t>{});
+  removeRoutes(deletedIdentifiers());
+}
+
+std::vector<std::uint64_t> SavedRoutesService::deletedIdentifiers() const {
+  return storage_->deletedIdentifiers().value_or(std::vector<std::uint64_t>{});
+}
+
+void SavedRoutesService::removeRoutes(const std::vector<std::uint64_t>& identifiers) {
   if (identifiers.empty()) return;
   std::vector<RoutePtr> removed = takeRoutes(identifiers);
   if (!removed.empty()) startBackgroundRemoving(std::move(removed));

@@ -158,6 +158,10 @@ class SavedRoutesService final : public ISavedRoutesService,
   void replacePoints(const trellium::Route& route, LocalStorage::Stored stored);
   // Takes the entries whose identifier is among `identifiers` out of `routes_` (the rest stay
   // newest first) and gives them back.
+  /// The store's tombstones (none when it cannot be read).
+  std::vector<std::uint64_t> deletedIdentifiers() const;
+  /// Takes the listed trips with these identifiers off the list and removes them behind.
+  void removeRoutes(const std::vector<std::uint64_t>& identifiers);
   std::vector<trellium::RoutePtr> takeRoutes(const std::vector<std::uint64_t>& identifiers);
   void startBackgroundRemoving(std::vector<trellium::RoutePtr> routes);
   void deleteRoute(const trellium::RoutePtr& route);
