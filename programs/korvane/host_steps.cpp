@@ -468,7 +468,7 @@ const std::vector<StepKind>& stepKinds() {
        "label or segment reading that text or localisation\nkey (a switch row's title flips "
        "its switch); it waits while an alert\nor another screen covers the view; the tablet's "
        "trip screen\nnames padTrip.start, padTrip.end, padTrip.hud, "
-       "padTrip.mapSize\n(expand or collapse the map) and padTrip.mapSettings",
+       "map.expand\n(expand or collapse the map) and map.settings",
        tap},
       {"consent", StepLane::screen, Arg::none, "",
        "agree on the welcome page: tick its box and continue (as --consent);\nnothing to do "

@@ -5,6 +5,7 @@
 
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/named_colors.hpp"
+#include "app/modules/maps/map_button.hpp"
 #include "platform/foundation/fatal_error.hpp"
 #include "platform/ui/animation.hpp"
 #include "platform/ui/nib.hpp"
@@ -15,16 +16,10 @@ using platform::Rect;
 
 namespace {
 
-constexpr double kControlMargin = 14;      // points from the map's edges
-constexpr double kControlButtonSize = 40;  // points
-constexpr double kControlButtonGap = 10;   // points
+constexpr double kControlMargin = 14;  // points from the map's edges
 
-std::shared_ptr<platform::Button> controlButton(std::string_view identifier,
-                                                std::string_view icon) {
-  auto button = std::make_shared<platform::Button>();
-  button->setImage(imageNamed(icon), platform::ControlState::normal);
-  button->setAccessibilityIdentifier(std::string(identifier));
-  return button;
+std::shared_ptr<MapButton> controlButton(std::string_view identifier, std::string_view icon) {
+  return MapButton::make(identifier, imageNamed(icon));
 }
 
 // The nib: the map filling the view, the close button top left and a column of four buttons top
@@ -116,8 +111,7 @@ void MapControlView::awakeFromNib() {
   tripMap->setDelegate(std::static_pointer_cast<MapControlView>(shared_from_this()));
   setUpSavedTripMap(*tripMap);
   // A fitted route, its end flag and the maximum's callout stay clear of the button column.
-  tripMap->setFitEdgePadding(
-      platform::EdgeInsets{0, 0, 0, 2 * kControlMargin + kControlButtonSize});
+  tripMap->setFitEdgePadding(platform::EdgeInsets{0, 0, 0, 2 * kControlMargin + MapButton::kSize});
   for (const auto* outlet : {&expandStateButton, &locationButton, &maxValueButton}) {
     platform::requireOutlet(*outlet, "a map control button");
   }
@@ -216,17 +210,11 @@ void MapControlView::layoutSubviews() {
   map()->setFrame(b);
   const double top = std::max(0.0, safeAreaInsets().top) + kControlMargin;
   if (auto close = closeButton.lock()) {
-    close->setFrame(Rect::make(kControlMargin, top, kControlButtonSize, kControlButtonSize));
+    close->setFrame(Rect::make(kControlMargin, top, MapButton::kSize, MapButton::kSize));
   }
-  double y = top;
-  for (const auto* outlet :
-       {&settingsButton, &locationButton, &maxValueButton, &expandStateButton}) {
-    if (auto button = outlet->lock()) {
-      button->setFrame(Rect::make(b.width() - kControlMargin - kControlButtonSize, y,
-                                  kControlButtonSize, kControlButtonSize));
-    }
-    y += kControlButtonSize + kControlButtonGap;
-  }
+  layOutMapButtonColumn({settingsButton.lock(), locationButton.lock(), maxValueButton.lock(),
+                         expandStateButton.lock()},
+                        b.width() - kControlMargin, top);
 }
 
 }  // namespace korvane

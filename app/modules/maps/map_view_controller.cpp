@@ -1,12 +1,14 @@
 #include "app/modules/maps/map_view_controller.hpp"
 
-#include <algorithm>
+#include <initializer_list>
+#include <vector>
 
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/localization_key.hpp"
 #include "app/kit/named_colors.hpp"
 #include "app/kit/storyboards.hpp"
 #include "app/kit/view_extensions.hpp"
+#include "app/modules/maps/map_button.hpp"
 #include "app/modules/maps/trip_map_style.hpp"
 #include "app/modules/tabs/main_tabs.hpp"
 #include "platform/ui/nib.hpp"
@@ -19,23 +21,20 @@ namespace {
 
 using platform::Rect;
 
-// Layout of the scene over the map (points).
-constexpr double kMapPageMargin = 16;
-constexpr double kMapPageReadoutTop = 8;  // below the status-bar strip
+// Layout of the scene over the map (points); MapPageLayout places the whole of it.
 constexpr double kMapPagePanelPadding = 10;
 constexpr double kMapPagePanelCornerRadius = 12;
 constexpr double kMapPageTitleHeight = 18;
 constexpr double kMapPageSpeedHeight = 34;
 constexpr double kMapPageReadoutWidth = 140;
 constexpr double kMapPageSignalHeight = 32;
-constexpr double kMapPageButtonSize = 40;
-constexpr double kMapPageButtonGap = 10;
-constexpr double kMapPageButtonsTop = 96;  // below the status-bar strip
+constexpr double kMapPageSignalOffset = 14;  // below the readout's top
 
 constexpr std::string_view kMapPageSettingsButton = "map.settings";
 constexpr std::string_view kMapPageZoomInButton = "map.zoomIn";
 constexpr std::string_view kMapPageZoomOutButton = "map.zoomOut";
 constexpr std::string_view kMapPageFollowButton = "map.follow";
+constexpr std::string_view kMapPageExpandButton = "map.expand";
 
 const platform::Color kMapPagePanelColor = platform::Color::rgb(28, 28, 30).withAlpha(0.85);
 const platform::Color kMapPageReadoutTitleColor = platform::Color::rgb(174, 174, 178);
@@ -44,16 +43,9 @@ MapViewController& mapPage(platform::ViewController& controller) {
   return static_cast<MapViewController&>(controller);
 }
 
-std::shared_ptr<platform::Button> mapPageRoundButton(std::string_view identifier,
-                                                     std::shared_ptr<const platform::Image> icon) {
-  auto button = std::make_shared<platform::Button>();
-  button->setImage(std::move(icon));
-  button->setAccessibilityIdentifier(std::string(identifier));
-  return button;
-}
-
 // The scene: the map filling the page, the status-bar strip along the top, the speed readout
-// top left, the signal bars top right, and a column of round buttons down the right edge.
+// top left, the signal bars top right, and a column of round buttons down the right edge (the
+// expand button last, hidden until a screen gives the page its expand hook).
 platform::Scene makeMapPageScene() {
   platform::Scene scene;
   scene.controller = std::make_shared<MapViewController>();
@@ -61,6 +53,8 @@ platform::Scene makeMapPageScene() {
     auto& screen = mapPage(controller);
     auto root = platform::View::create(Rect::make(0, 0, 390, 844));
     auto map = trellium::RouteMapView::create(root->bounds());
+    map->setAccessibilityIdentifier("map.view");
+    map->setClipsToBounds(true);
     auto strip = std::make_shared<StatusBarPlaceholderView>();
     auto panel = platform::View::create();
     panel->setBackgroundColor(kMapPagePanelColor);
@@ -73,12 +67,14 @@ platform::Scene makeMapPageScene() {
     auto signal = GPSSignalLevelView::create(
         Rect::make(0, 0, GPSSignalLevelView::kMinimumWidth, kMapPageSignalHeight));
     signal->isClickable = true;
-    auto follow = mapPageRoundButton(kMapPageFollowButton, nullptr);
-    auto zoomIn =
-        mapPageRoundButton(kMapPageZoomInButton, image(ImageKeys::mapPlusChartControlIcon));
+    signal->setAccessibilityIdentifier("map.gps");
+    auto follow = MapButton::make(kMapPageFollowButton, nullptr);
+    auto zoomIn = MapButton::make(kMapPageZoomInButton, image(ImageKeys::mapPlusChartControlIcon));
     auto zoomOut =
-        mapPageRoundButton(kMapPageZoomOutButton, image(ImageKeys::mapMinusChartControlIcon));
-    auto settings = mapPageRoundButton(kMapPageSettingsButton, imageNamed("mapSettingsIcon"));
+        MapButton::make(kMapPageZoomOutButton, image(ImageKeys::mapMinusChartControlIcon));
+    auto settings = MapButton::make(kMapPageSettingsButton, imageNamed("mapSettingsIcon"));
+    auto expand = MapButton::make(kMapPageExpandButton, imageNamed("mapExpandIcon"));
+    expand->setHidden(true);
     follow->addTarget(mapPage(controller), &MapViewController::followUserLocationButtonAction,
                       platform::ControlEvent::touchUpInside, "followUserLocationButtonAction:");
     zoomIn->addTarget(mapPage(controller), &MapViewController::zoomInButtonAction,
@@ -87,7 +83,10 @@ platform::Scene makeMapPageScene() {
                        platform::ControlEvent::touchUpInside, "zoomOutButtonAction:");
     settings->addTarget(mapPage(controller), &MapViewController::mapSettingsButtonAction,
                         platform::ControlEvent::touchUpInside, "mapSettingsButtonAction:");
-    root->addSubviews({map, strip, panel, title, speed, signal, follow, zoomIn, zoomOut, settings});
+    expand->addTarget(mapPage(controller), &MapViewController::expandButtonAction,
+                      platform::ControlEvent::touchUpInside, "expandButtonAction:");
+    root->addSubviews(
+        {map, strip, panel, title, speed, signal, follow, zoomIn, zoomOut, settings, expand});
     screen.tripMapView = map;
     screen.statusBarPlaceholder = strip;
     screen.speedPanel = panel;
@@ -95,6 +94,7 @@ platform::Scene makeMapPageScene() {
     screen.currentSpeedLabel = speed;
     screen.gpsSignalLevelView = signal;
     screen.followUserLocationButton = follow;
+    screen.expandButton = expand;
     screen.setView(root);
   };
   return scene;
@@ -128,41 +128,71 @@ void MapViewController::viewDidLoad() {
   configureMap();
   configureGPSSignal();
   updateFollowButton();
+  updateExpandButton();
   updateSpeed(std::nullopt);
   updateStatusBarPlaceholder();
   startObserving();
+}
+
+void MapViewController::setLayout(const MapPageLayout& layout) {
+  layout_ = layout;
+  if (const auto loaded = viewIfLoaded()) loaded->setNeedsLayout();
+}
+
+void MapViewController::setExpandHook(std::function<void()> onExpand) {
+  onExpand_ = std::move(onExpand);
+  updateExpandButton();
+}
+
+void MapViewController::setExpanded(bool expanded) {
+  isExpanded_ = expanded;
+  updateExpandButton();
+}
+
+void MapViewController::updateExpandButton() {
+  if (!isViewLoaded()) return;
+  auto expand = platform::requireOutlet(expandButton, "expandButton");
+  expand->setHidden(!onExpand_);
+  expand->setImage(imageNamed(isExpanded_ ? "mapCollapseIcon" : "mapExpandIcon"),
+                   platform::ControlState::normal);
 }
 
 void MapViewController::viewDidLayoutSubviews() {
   platform::ViewController::viewDidLayoutSubviews();
   const Rect b = view()->bounds();
   const double top = view()->safeAreaInsets().top;
-  platform::requireOutlet(tripMapView, "tripMapView")->setFrame(b);
+  auto map = platform::requireOutlet(tripMapView, "tripMapView");
+  map->setFrame(b);
+  map->layer()->setCornerRadius(layout_.cornerRadius);
   platform::requireOutlet(statusBarPlaceholder, "statusBarPlaceholder")
       ->setFrame(Rect::make(0, 0, b.width(), top));
-  platform::requireOutlet(speedPanel, "speedPanel")
-      ->setFrame(Rect::make(kMapPageMargin, top + kMapPageReadoutTop,
-                            kMapPageReadoutWidth + 2 * kMapPagePanelPadding,
-                            kMapPageTitleHeight + kMapPageSpeedHeight + 2 * kMapPagePanelPadding));
-  const double textLeft = kMapPageMargin + kMapPagePanelPadding;
-  const double textTop = top + kMapPageReadoutTop + kMapPagePanelPadding;
-  platform::requireOutlet(currentSpeedTitleLabel, "currentSpeedTitleLabel")
-      ->setFrame(Rect::make(textLeft, textTop, kMapPageReadoutWidth, kMapPageTitleHeight));
-  platform::requireOutlet(currentSpeedLabel, "currentSpeedLabel")
-      ->setFrame(Rect::make(textLeft, textTop + kMapPageTitleHeight, kMapPageReadoutWidth,
-                            kMapPageSpeedHeight));
+  const double readoutTop = top + layout_.readoutTop;
+  auto panel = platform::requireOutlet(speedPanel, "speedPanel");
+  panel->setFrame(Rect::make(layout_.margin, readoutTop,
+                             kMapPageReadoutWidth + 2 * kMapPagePanelPadding,
+                             kMapPageTitleHeight + kMapPageSpeedHeight + 2 * kMapPagePanelPadding));
+  const double textLeft = layout_.margin + kMapPagePanelPadding;
+  const double textTop = readoutTop + kMapPagePanelPadding;
+  auto title = platform::requireOutlet(currentSpeedTitleLabel, "currentSpeedTitleLabel");
+  title->setFrame(Rect::make(textLeft, textTop, kMapPageReadoutWidth, kMapPageTitleHeight));
+  auto speed = platform::requireOutlet(currentSpeedLabel, "currentSpeedLabel");
+  speed->setFrame(Rect::make(textLeft, textTop + kMapPageTitleHeight, kMapPageReadoutWidth,
+                             kMapPageSpeedHeight));
   auto signal = platform::requireOutlet(gpsSignalLevelView, "gpsSignalLevelView");
   const double signalWidth = signal->sizeThatFits({0, kMapPageSignalHeight}).width;
-  signal->setFrame(Rect::make(b.width() - kMapPageMargin - signalWidth,
-                              top + kMapPageReadoutTop + 14, signalWidth, kMapPageSignalHeight));
-  // The round buttons, top to bottom in the order they were added.
-  double y = top + kMapPageButtonsTop;
-  for (const auto& subview : view()->subviews()) {
-    if (!std::dynamic_pointer_cast<platform::Button>(subview)) continue;
-    subview->setFrame(Rect::make(b.width() - kMapPageMargin - kMapPageButtonSize, y,
-                                 kMapPageButtonSize, kMapPageButtonSize));
-    y += kMapPageButtonSize + kMapPageButtonGap;
+  signal->setFrame(Rect::make(b.width() - layout_.margin - signalWidth,
+                              readoutTop + kMapPageSignalOffset, signalWidth,
+                              kMapPageSignalHeight));
+  for (const auto& readout :
+       std::initializer_list<std::shared_ptr<platform::View>>{panel, title, speed, signal}) {
+    readout->setHidden(!layout_.showsReadout);
   }
+  // The round buttons, top to bottom in the order they were added.
+  std::vector<std::shared_ptr<platform::View>> buttons;
+  for (const auto& subview : view()->subviews()) {
+    if (std::dynamic_pointer_cast<MapButton>(subview)) buttons.push_back(subview);
+  }
+  layOutMapButtonColumn(buttons, b.width() - layout_.margin, top + layout_.buttonsTop);
 }
 
 // --- set-up
@@ -241,12 +271,23 @@ platform::MapType MapViewController::storedMapType() const {
 void MapViewController::updateStatusBarPlaceholder() {
   platform::requireOutlet(statusBarPlaceholder, "statusBarPlaceholder")
       ->apply(statusBarPlaceholderOption(storedMapType()));
-  for (auto ancestor = parent(); ancestor; ancestor = ancestor->parent()) {
+  // On the phone the tab container answers for the status bar; on the tablet the trip screen
+  // holding the page does.
+  auto answering = parent();
+  for (auto ancestor = answering; ancestor; ancestor = ancestor->parent()) {
     if (std::dynamic_pointer_cast<ITabsViewContainer>(ancestor)) {
-      ancestor->setNeedsStatusBarAppearanceUpdate();
-      return;
+      answering = ancestor;
+      break;
     }
   }
+  if (answering) answering->setNeedsStatusBarAppearanceUpdate();
+}
+
+void MapViewController::traitCollectionDidChange(const platform::TraitCollection& previous) {
+  platform::ViewController::traitCollectionDidChange(previous);
+  const auto loaded = viewIfLoaded();
+  if (!loaded || loaded->traitCollection().isDark() == previous.isDark()) return;
+  updateStatusBarPlaceholder();
 }
 
 platform::StatusBarStyle MapViewController::preferredStatusBarStyle() const {
@@ -287,6 +328,10 @@ void MapViewController::didChangeState() {
 
 void MapViewController::mapSettingsButtonAction() {
   onSettings();
+}
+
+void MapViewController::expandButtonAction() {
+  if (onExpand_) onExpand_();
 }
 
 void MapViewController::zoomInButtonAction() {

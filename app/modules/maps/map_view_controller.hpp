@@ -3,7 +3,9 @@
 // MapViewController: the phone's live map page. A route map view follows the user and draws the
 // trip being recorded as a speed-coloured line; above it the current speed, the GPS signal bars,
 // the follow button (off -> on -> on with heading), the zoom buttons and the map-type button,
-// and a strip behind the status bar coloured for the map type.
+// and a strip behind the status bar coloured for the map type. The tablet's trip screen embeds
+// the same page as a child: a MapPageLayout places the readout and the buttons (and rounds the
+// map as an inset panel), and an expand hook adds a last button that grows it to the screen.
 //
 // States: created (make(), from the "Trip" storyboard) -> loaded (map set up, subscribed to the
 // location and GPS-signal streams, the map-type stream and the recorder) -> gone (the streams
@@ -41,6 +43,18 @@ namespace korvane {
 /// The map types a user picks from, as one stream shared by the map screens and the popup.
 using MapTypeObservable = Observable<platform::MapType>;
 
+/// Where the readout and the buttons sit over the map (points from the page's edges, below the
+/// status-bar strip); the default is the phone's page filling its tab.
+struct MapPageLayout {
+  double margin = 16;
+  double readoutTop = 8;
+  double buttonsTop = 96;
+  /// The speed plate and the GPS bars (a small panel leaves them out).
+  bool showsReadout = true;
+  /// The map's corners: an inset panel rounds them.
+  double cornerRadius = 0;
+};
+
 class MapViewController : public platform::ViewController,
                           public RouteRecorderObserver,
                           public trellium::RouteMapViewDelegate {
@@ -62,6 +76,8 @@ class MapViewController : public platform::ViewController,
   std::weak_ptr<platform::Label> currentSpeedTitleLabel;
   std::weak_ptr<platform::Label> currentSpeedLabel;
   std::weak_ptr<platform::Button> followUserLocationButton;
+  /// The column's last button, shown only with an expand hook.
+  std::weak_ptr<platform::Button> expandButton;
   std::weak_ptr<StatusBarPlaceholderView> statusBarPlaceholder;
   /// The plate under the speed readout, so it reads on every map type.
   std::weak_ptr<platform::View> speedPanel;
@@ -70,8 +86,16 @@ class MapViewController : public platform::ViewController,
   std::function<void()> onGPSSignal;
   std::function<void()> onSettings;
 
+  /// Places the readout and the buttons anew (before or after the view loads).
+  void setLayout(const MapPageLayout& layout);
+  const MapPageLayout& layout() const { return layout_; }
+  /// Shows the expand button, which calls `onExpand`; its icon follows setExpanded().
+  void setExpandHook(std::function<void()> onExpand);
+  void setExpanded(bool expanded);
+
   // Button actions.
   void mapSettingsButtonAction();
+  void expandButtonAction();
   void zoomInButtonAction();
   void zoomOutButtonAction();
   void followUserLocationButtonAction();
@@ -79,12 +103,16 @@ class MapViewController : public platform::ViewController,
   void viewDidLoad() override;
   void viewDidLayoutSubviews() override;
   platform::StatusBarStyle preferredStatusBarStyle() const override;
+  void traitCollectionDidChange(const platform::TraitCollection& previous) override;
 
   // The recorder's observer.
   void didUpdate(const trellium::RoutePtr& route) override;
   void didChangeState() override;
   // The map's delegate.
   void didUserDragMap() override { updateFollowButton(); }
+
+  /// Shows and stores the map-type stream's latest value.
+  void mapTypeDidChange(platform::MapType type);
 
   /// Ends the page's subscriptions (the GPS-signal stream's stays: it holds the page weakly).
   void stopObserving();
@@ -97,15 +125,19 @@ class MapViewController : public platform::ViewController,
   void toggleFollowMode();
   void updateSpeed(std::optional<double> metresPerSecond);
   void updateStatusBarPlaceholder();
+  void updateExpandButton();
   void startObserving();
   void locationDidChange(const trellium::LocationPointObservingValue& value);
-  void mapTypeDidChange(platform::MapType type);
   platform::MapType storedMapType() const;
 
   Injected<InjectedValues::settings> _settings;
   Injected<InjectedValues::unitsProvider> _unitsProvider;
   Injected<InjectedValues::routeRecorder> _routeRecorder;
   Injected<InjectedValues::locationService> _locationService;
+
+  MapPageLayout layout_;
+  std::function<void()> onExpand_;
+  bool isExpanded_ = false;
 };
 
 }  // namespace korvane

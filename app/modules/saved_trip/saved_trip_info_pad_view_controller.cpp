@@ -1,6 +1,7 @@
 #include "app/modules/saved_trip/saved_trip_info_pad_view_controller.hpp"
 
 #include <algorithm>
+#include <vector>
 
 #include "app/core/injected_values.hpp"
 #include "app/kit/constraint_sets.hpp"
@@ -8,6 +9,7 @@
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/orientation_control.hpp"
 #include "app/kit/rounded_segmented_control.hpp"
+#include "app/modules/maps/map_button.hpp"
 #include "app/modules/maps/map_control_view.hpp"
 #include "app/modules/maps/map_settings_view_controller.hpp"
 #include "app/modules/maps/trip_map_style.hpp"
@@ -40,18 +42,13 @@ constexpr double kPadTileHeight = 84;          // points, a value tile
 constexpr double kPadSegmentHeight = 32;       // points
 constexpr double kPadDescriptionHeight = 140;  // points
 constexpr double kPadLandscapeColumn = 360;    // points, the values' column in landscape
-constexpr double kPadButtonSize = 40;          // points
-constexpr double kPadButtonGap = 10;           // points
 
 Pad& padScreen(platform::ViewController& controller) {
   return static_cast<Pad&>(controller);
 }
 
-std::shared_ptr<platform::Button> padMapButton(std::string_view identifier, std::string_view icon) {
-  auto button = std::make_shared<platform::Button>();
-  button->setImage(imageNamed(icon), platform::ControlState::normal);
-  button->setAccessibilityIdentifier(std::string(identifier));
-  return button;
+std::shared_ptr<MapButton> padMapButton(std::string_view identifier, std::string_view icon) {
+  return MapButton::make(identifier, imageNamed(icon));
 }
 
 // The tablet scene: the eight value tiles, the map with its buttons, the graph's segments, the
@@ -428,14 +425,12 @@ void SavedTripInfoPadViewController::viewDidLayoutSubviews() {
       ->setFrame(Rect::make(0, 0, b.width(), expanded ? safe.top : 0));
   const double inset = mapButtonsSideConstraint.front()->constant();
   const double buttonsTop = (expanded ? safe.top : mapArea.minY()) + inset;
-  double y = buttonsTop;
+  std::vector<std::shared_ptr<platform::View>> buttons;
   for (const auto* button :
        {&mapSettingsButton, &locationButton, &maxAnnotationButton, &changeMapSizeButton}) {
-    platform::requireOutlet(*button, "a map button")
-        ->setFrame(
-            Rect::make(mapArea.maxX() - inset - kPadButtonSize, y, kPadButtonSize, kPadButtonSize));
-    y += kPadButtonSize + kPadButtonGap;
+    buttons.push_back(platform::requireOutlet(*button, "a map button"));
   }
+  layOutMapButtonColumn(buttons, mapArea.maxX() - inset, buttonsTop);
 }
 
 }  // namespace korvane

@@ -41,7 +41,7 @@ class PadTripTest : public ShellFixture {
     return nullptr;
   }
   std::shared_ptr<korvane::TripSpeedometerView> panel() { return screen()->speedometerView.lock(); }
-  trellium::RouteMapView& map() { return *screen()->tripMapView.lock(); }
+  trellium::RouteMapView& map() { return *screen()->mapPage()->tripMapView.lock(); }
   void tap(const std::weak_ptr<platform::Button>& button) {
     button.lock()->sendActions(ControlEvent::touchUpInside);
     settle();
@@ -78,9 +78,10 @@ TEST_F(PadTripTest, TheTripTabIsTheTripScreen) {
   ASSERT_TRUE(screen());
   EXPECT_TRUE(screen()->isViewLoaded());
   EXPECT_EQ(map().mapType(), platform::MapType::mutedStandard) << "the stored type";
-  EXPECT_EQ(screen()->followUserLocationButton.lock()->image(platform::ControlState::normal),
-            korvane::imageNamed("mapFollowUserOnIcon"));
-  EXPECT_EQ(screen()->mapCurrentSpeedLabel.lock()->text(), "-");
+  EXPECT_EQ(
+      screen()->mapPage()->followUserLocationButton.lock()->image(platform::ControlState::normal),
+      korvane::imageNamed("mapFollowUserOnIcon"));
+  EXPECT_EQ(screen()->mapPage()->currentSpeedLabel.lock()->text(), "-");
   EXPECT_EQ(screen()->speedometerWidthConstraint->constant(), (820 - 60) * 0.5);
   EXPECT_EQ(panel()->infoLabel.lock()->text(), platform::localizedString("Common__StartInfo"));
 }
@@ -305,14 +306,15 @@ TEST_F(PadTripTest, TheTabBarHidesWhileRecording) {
 TEST_F(PadTripTest, ExpandingTheMapCoversTheScreenAndTheStatusBarFollowsTheMapType) {
   launchToTabs();
   auto s = screen();
-  tap(s->changeMapSizeButton);
+  EXPECT_FALSE(s->mapPage()->expandButton.lock()->isHidden()) << "the tablet's map expands";
+  tap(s->mapPage()->expandButton);
   EXPECT_TRUE(s->isMapExpanded());
-  EXPECT_EQ(s->changeMapSizeButton.lock()->image(platform::ControlState::normal),
+  EXPECT_EQ(s->mapPage()->expandButton.lock()->image(platform::ControlState::normal),
             korvane::imageNamed("mapCollapseIcon"));
   EXPECT_EQ(map().layer()->cornerRadius(), 0);
   EXPECT_EQ(map().frame(), s->view()->bounds());
-  EXPECT_FALSE(s->mapCurrentSpeedView.lock()->isHidden()) << "shown once the animation ended";
-  EXPECT_FALSE(s->mapGPSSignalLevelView.lock()->isHidden());
+  EXPECT_FALSE(s->mapPage()->speedPanel.lock()->isHidden()) << "shown once the animation ended";
+  EXPECT_FALSE(s->mapPage()->gpsSignalLevelView.lock()->isHidden());
   EXPECT_EQ(s->preferredStatusBarStyle(), platform::StatusBarStyle::darkContent)
       << "muted standard map in light mode";
 
@@ -321,20 +323,21 @@ TEST_F(PadTripTest, ExpandingTheMapCoversTheScreenAndTheStatusBarFollowsTheMapTy
   settle();
   s->dismiss(false);
   settle();
-  s->mapSettingsButtonAction();
+  s->mapPage()->mapSettingsButtonAction();
   settle();
   auto sheet = s->presentedViewController();
   ASSERT_TRUE(sheet);
-  s->mapSettingsButtonAction();  // presenting again while shown is refused, no second sheet
+  s->mapPage()
+      ->mapSettingsButtonAction();  // presenting again while shown is refused, no second sheet
   s->dismiss(false);
   settle();
-  s->mapTypeDidChange(platform::MapType::satellite);
+  s->mapPage()->mapTypeDidChange(platform::MapType::satellite);
   EXPECT_EQ(s->preferredStatusBarStyle(), platform::StatusBarStyle::lightContent);
-  EXPECT_EQ(s->mapStatusBarPlaceholder.lock()->currentOption(),
+  EXPECT_EQ(s->mapPage()->statusBarPlaceholder.lock()->currentOption(),
             korvane::StatusBarPlaceholderOption::other);
   EXPECT_EQ(korvane::InjectedValues::settings.get()->mapType(),
             platform::rawValue(platform::MapType::satellite));
-  s->mapSettingsButtonAction();
+  s->mapPage()->mapSettingsButtonAction();
   settle();
   EXPECT_EQ(s->presentedViewController(), sheet) << "the same sheet, kept";
   s->dismiss(false);
@@ -343,7 +346,7 @@ TEST_F(PadTripTest, ExpandingTheMapCoversTheScreenAndTheStatusBarFollowsTheMapTy
   // Leaving the tab collapses the map; the box and bars hide at once.
   s->reset();
   EXPECT_FALSE(s->isMapExpanded());
-  EXPECT_TRUE(s->mapCurrentSpeedView.lock()->isHidden());
+  EXPECT_TRUE(s->mapPage()->speedPanel.lock()->isHidden());
   EXPECT_EQ(map().layer()->cornerRadius(), TripViewController::kMapCornerRadius);
 }
 
@@ -352,19 +355,21 @@ TEST_F(PadTripTest, TheMapShowsTheSpeedAndTheFollowButtonCycles) {
   korvane::InjectedValues::settings.get()->setSpeedUnitType(trellium::Units::km);
   source->deliverAt(env.now(), {platform::Location{env.now(), {48.1, 11.5}, 500, 5, 5, 3.6, 90}});
   settle();
-  EXPECT_EQ(screen()->mapCurrentSpeedLabel.lock()->text(), "12.9km/h");
+  EXPECT_EQ(screen()->mapPage()->currentSpeedLabel.lock()->text(), "12.9km/h");
   const char* icons[] = {"mapFollowUserHeadingIcon", "mapFollowUserOffIcon", "mapFollowUserOnIcon"};
   for (const char* icon : icons) {
-    tap(screen()->followUserLocationButton);
-    EXPECT_EQ(screen()->followUserLocationButton.lock()->image(platform::ControlState::normal),
-              korvane::imageNamed(icon));
+    tap(screen()->mapPage()->followUserLocationButton);
+    EXPECT_EQ(
+        screen()->mapPage()->followUserLocationButton.lock()->image(platform::ControlState::normal),
+        korvane::imageNamed(icon));
   }
-  const auto m = map().frame();
+  const auto m = map().convert(map().bounds(), nullptr);
   delegate->window()->pan({{m.midX(), m.midY()}, {m.midX() + 40, m.midY() + 20}});
   settle();
   EXPECT_EQ(map().trackingMode(), trellium::FollowUserTrackingMode::off);
-  EXPECT_EQ(screen()->followUserLocationButton.lock()->image(platform::ControlState::normal),
-            korvane::imageNamed("mapFollowUserOffIcon"));
+  EXPECT_EQ(
+      screen()->mapPage()->followUserLocationButton.lock()->image(platform::ControlState::normal),
+      korvane::imageNamed("mapFollowUserOffIcon"));
 }
 
 TEST_F(PadTripTest, WithTheVerticalLockLandscapeChangesNothing) {

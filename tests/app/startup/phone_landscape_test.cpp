@@ -7,6 +7,7 @@
 
 #include "app/kit/hud_button.hpp"
 #include "app/modules/active_trip/phone/speedometer_view_controller.hpp"
+#include "app/modules/active_trip/speedometer/analog_speedometer_scale_view.hpp"
 #include "app/modules/maps/map_view_controller.hpp"
 #include "app/modules/tabs/switchable_view_container.hpp"
 #include "platform/ui/device.hpp"
@@ -95,6 +96,17 @@ TEST_F(PhoneLandscapeTest, TheDialTheHUDButtonAndTheTripTimeShowWhole) {
   const Rect dialFrame = inWindow(*dial);
   EXPECT_TRUE(contains(page, dialFrame)) << "the dial lies outside its page";
   EXPECT_GT(dialFrame.height(), page.height() / 2) << "the dial has room in the turned page";
+  // The smaller dial keeps its scale's numbers apart (50, 60 and 70 crowd first).
+  const auto& numbers = dial->scaleView.lock()->scalesValuesLabels();
+  for (std::size_t i = 0; i + 1 < numbers.size(); ++i) {
+    const platform::Label& number = *numbers[i];
+    const platform::Label& next = *numbers[i + 1];
+    const double textWidth = number.intrinsicContentSize().width;
+    const Rect ink = inWindow(number).insetBy((number.bounds().width() - textWidth) / 2, 0);
+    const double nextWidth = next.intrinsicContentSize().width;
+    const Rect nextInk = inWindow(next).insetBy((next.bounds().width() - nextWidth) / 2, 0);
+    EXPECT_FALSE(ink.intersects(nextInk)) << number.text() << " runs into " << next.text();
+  }
   auto hud = speedometer->hudButton.lock();
   expectWhole(*hud->titleLabel(), "the HUD button's title");
 
@@ -106,6 +118,31 @@ TEST_F(PhoneLandscapeTest, TheDialTheHUDButtonAndTheTripTimeShowWhole) {
 
   const auto shot = platform::Renderer::render(*delegate->window());
   EXPECT_TRUE(shot->writePNG(folder / "landscape_speedometer.png"));
+}
+
+// The picker strip is drawn, not only laid out: the selected page's title leaves light ink in the
+// rendered window where its label stands, turned or not.
+TEST_P(PhoneLandscapePagesTest, ThePagePickerDrawsTheSelectedTitle) {
+  recordThenTurn(30, GetParam());
+  const auto picker = container()->bottomPanel->picker();
+  auto title = std::dynamic_pointer_cast<platform::Label>(picker->view(picker->selectedRow(0), 0));
+  ASSERT_TRUE(title);
+  EXPECT_EQ(title->text(), platform::localizedString("BottomPanel__Speedometer"));
+  const auto shown = inWindow(*title).intersection(inWindow(*container()->bottomPanel));
+  ASSERT_TRUE(shown) << "the selected title lies outside the panel";
+  const Rect label = *shown;
+  const auto shot = platform::Renderer::render(*delegate->window());
+  const double scale = shot->scale();
+  int ink = 0;
+  for (double y = label.minY(); y < label.maxY(); y += 0.5) {
+    for (double x = label.minX(); x < label.maxX(); x += 0.5) {
+      const platform::Color c =
+          shot->pixel(static_cast<int>(x * scale), static_cast<int>(y * scale));
+      if (c.red > 0.4 && c.green > 0.4 && c.blue > 0.4) ++ink;
+    }
+  }
+  EXPECT_GT(ink, 20) << "no title drawn in the picker strip at " << label.minX() << ","
+                     << label.minY() << " " << label.width() << "x" << label.height();
 }
 
 TEST_F(PhoneLandscapeTest, TheTurnedMapPageIsAsLargeAsThePage) {

@@ -33,27 +33,27 @@ constexpr double kTripScreenMargin = 20;            // points around and between
 constexpr double kTripScreenSpeedometerInset = 60;  // points: the width rule's inset
 constexpr double kTripScreenDataWidth = 340;        // points: the data column in landscape
 constexpr double kTripScreenPanelHeight = 700;  // points: the panels' height in portrait, at most
-constexpr double kTripMapButtonSize = 40;       // points
-constexpr double kTripMapButtonGap = 10;        // points
-constexpr double kTripMapBoxWidth = 150;        // points: the current-speed box
-constexpr double kTripMapBoxHeight = 70;        // points
-constexpr double kTripMapSignalHeight = 32;     // points
-const Color kTripMapBoxColor = Color::rgb(28, 28, 30).withAlpha(0.85);
+constexpr double kTripMapExpandedButtonsTop = 76;  // points: below the map page's GPS bars
+
+// The map page as a rounded panel among the others, its buttons from the top; expanded over the
+// whole screen, with its readout, the buttons below the readout.
+MapPageLayout tripScreenMapLayout(bool expanded) {
+  if (!expanded) {
+    return {.margin = TripViewController::kCollapsedButtonsInset,
+            .buttonsTop = TripViewController::kCollapsedButtonsInset,
+            .showsReadout = false,
+            .cornerRadius = TripViewController::kMapCornerRadius};
+  }
+  constexpr double inset = TripViewController::kExpandedButtonsInset;
+  return {.margin = inset, .readoutTop = inset, .buttonsTop = kTripMapExpandedButtonsTop};
+}
 
 TripViewController& tripScreen(platform::ViewController& controller) {
   return static_cast<TripViewController&>(controller);
 }
 
-std::shared_ptr<platform::Button> tripMapButton(std::string_view identifier,
-                                                std::shared_ptr<const platform::Image> icon) {
-  auto button = std::make_shared<platform::Button>();
-  button->setImage(std::move(icon));
-  button->setAccessibilityIdentifier(std::string(identifier));
-  return button;
-}
-
-// The scene: the background, the two panels, the map with its box, bars and buttons, and the
-// status-bar strip. The root view takes the screen's size before the screen loads.
+// The scene: the background, the two panels and the area the map page fills once the screen has
+// loaded. The root view takes the screen's size before the screen loads.
 void loadTripScreenView(platform::ViewController& controller) {
   auto& screen = tripScreen(controller);
   auto root = platform::View::create(mainScreen().bounds());
@@ -64,55 +64,14 @@ void loadTripScreenView(platform::ViewController& controller) {
   background->setClipsToBounds(true);
   auto speedometer = TripSpeedometerView::create(Rect::make(0, 0, 380, 700));
   auto data = TripDataView::create(Rect::make(0, 0, 380, 700));
-  auto map = trellium::RouteMapView::create(Rect::make(0, 0, 780, 400));
-  map->setAccessibilityIdentifier("padTrip.map");
-  auto strip = std::make_shared<StatusBarPlaceholderView>();
-  auto box = platform::View::create();
-  box->setBackgroundColor(kTripMapBoxColor);
-  box->layer()->setCornerRadius(12);
-  box->setHidden(true);
-  auto title = std::make_shared<platform::Label>();
-  title->setFont(appFont("SFProDisplay-Bold", 13));
-  title->setTextColor(Color::rgb(174, 174, 178));
-  auto speed = std::make_shared<platform::Label>();
-  speed->setTextColor(Color::white());
-  box->addSubviews({title, speed});
-  auto signal = GPSSignalLevelView::create(
-      Rect::make(0, 0, GPSSignalLevelView::kMinimumWidth, kTripMapSignalHeight),
-      {.isClickable = true});
-  signal->setAccessibilityIdentifier("padTrip.mapGPS");
-  signal->setHidden(true);
-  auto follow = tripMapButton("padTrip.follow", imageNamed("mapFollowUserOnIcon"));
-  auto zoomIn = tripMapButton("padTrip.zoomIn", image(ImageKeys::mapPlusChartControlIcon));
-  auto zoomOut = tripMapButton("padTrip.zoomOut", image(ImageKeys::mapMinusChartControlIcon));
-  auto settings = tripMapButton("padTrip.mapSettings", imageNamed("mapSettingsIcon"));
-  auto size = tripMapButton("padTrip.mapSize", imageNamed("mapExpandIcon"));
-  follow->addTarget(screen, &TripViewController::followUserLocationButtonAction,
-                    platform::ControlEvent::touchUpInside, "followUserLocationButtonAction:");
-  zoomIn->addTarget(screen, &TripViewController::zoomInButtonAction,
-                    platform::ControlEvent::touchUpInside, "zoomInButtonAction:");
-  zoomOut->addTarget(screen, &TripViewController::zoomOutButtonAction,
-                     platform::ControlEvent::touchUpInside, "zoomOutButtonAction:");
-  settings->addTarget(screen, &TripViewController::mapSettingsButtonAction,
-                      platform::ControlEvent::touchUpInside, "mapSettingsButtonAction:");
-  size->addTarget(screen, &TripViewController::mapExpandCollapseButtonAction,
-                  platform::ControlEvent::touchUpInside, "mapExpandCollapseButtonAction:");
-  root->addSubviews({background, speedometer, data, map, strip, box, signal, follow, zoomIn,
-                     zoomOut, settings, size});
+  auto map = platform::View::create(Rect::make(0, 0, 780, 400));
+  root->addSubviews({background, speedometer, data, map});
   screen.backgroundImageView = background;
   screen.speedometerView = speedometer;
   speedometer->delegate =
       std::dynamic_pointer_cast<TripSpeedometerViewDelegate>(controller.shared_from_this());
   screen.dataView = data;
-  screen.tripMapView = map;
-  screen.mapStatusBarPlaceholder = strip;
-  screen.mapCurrentSpeedView = box;
-  screen.mapCurrentSpeedTitleLabel = title;
-  screen.mapCurrentSpeedLabel = speed;
-  screen.mapGPSSignalLevelView = signal;
-  screen.followUserLocationButton = follow;
-  screen.changeMapSizeButton = size;
-  screen.mapButtons = {follow, zoomIn, zoomOut, settings, size};
+  screen.mapContainerView = map;
   using TVC = TripViewController;
   screen.speedometerWidthConstraint =
       platform::LayoutAnchor(speedometer, LayoutAttribute::width).constraint(380.0);
@@ -130,9 +89,6 @@ void loadTripScreenView(platform::ViewController& controller) {
       constraintRecord(map, LayoutAttribute::top, root, LayoutAttribute::top, TVC::kOffPriority),
       constraintRecord(map, LayoutAttribute::leading, root, LayoutAttribute::leading,
                        TVC::kOffPriority)};
-  screen.mapButtonsSideConstraint = {constraintRecord(map, LayoutAttribute::trailing, follow,
-                                                      LayoutAttribute::trailing, 1000,
-                                                      TVC::kCollapsedButtonsInset)};
   screen.setView(root);
 }
 
@@ -174,8 +130,10 @@ std::shared_ptr<TripDataView> TripViewController::data() const {
   return platform::requireOutlet(dataView, "dataView");
 }
 
-std::shared_ptr<trellium::RouteMapView> TripViewController::map() const {
-  return platform::requireOutlet(tripMapView, "tripMapView");
+std::shared_ptr<MapViewController> TripViewController::mapPage() const {
+  auto page = mapPage_.lock();
+  if (!page) platform::fatalError("The trip screen's map page is not embedded yet");
+  return page;
 }
 
 // --- loading
@@ -187,9 +145,6 @@ void TripViewController::viewDidLoad() {
   }
   setUpView();
   data()->resetLocationValues();
-  platform::requireOutlet(mapCurrentSpeedLabel, "mapCurrentSpeedLabel")
-      ->setAttributedText(mapSpeedText(*_unitsProvider.get(), std::nullopt));
-  map()->clearRoute();
   data()->resetRouteValues();
   panel()->updateOdometers();
   data()->setDisabled(_routeRecorder->state() == RouteManagerState::suspended);
@@ -201,24 +156,24 @@ void TripViewController::setUpView() {
   const Rect b = view()->bounds();
   speedometerWidthConstraint->setConstant(
       (std::min(b.width(), b.height()) - kTripScreenSpeedometerInset) * 0.5);
+  embedMapPage();
   updateLayout(false);
-  setUpMap();
-  std::weak_ptr<platform::ViewController> weak = weak_from_this();
-  platform::requireOutlet(mapGPSSignalLevelView, "mapGPSSignalLevelView")->onTap = [weak] {
-    if (auto self = weak.lock()) tripScreen(*self).showGPSSignal();
-  };
-  platform::requireOutlet(mapCurrentSpeedTitleLabel, "mapCurrentSpeedTitleLabel")
-      ->setText(localized(LocalizationKey::dataCellCurrentSpeedTitle));
 }
 
-void TripViewController::setUpMap() {
-  auto tripMap = map();
-  tripMap->layer()->setCornerRadius(kMapCornerRadius);
-  tripMap->setClipsToBounds(true);
-  setUpTripMap(*tripMap, platform::mapTypeFromRawValue(_settings->mapType()),
-               view()->traitCollection().isDark(),
-               std::dynamic_pointer_cast<trellium::RouteMapViewDelegate>(shared_from_this()),
-               _routeRecorder->state());
+void TripViewController::embedMapPage() {
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  auto onScreen = [weak](void (TripViewController::*member)()) {
+    return [weak, member] {
+      if (auto self = weak.lock()) (tripScreen(*self).*member)();
+    };
+  };
+  auto page =
+      MapViewController::make(mapTypeObserver_, onScreen(&TripViewController::showGPSSignal),
+                              onScreen(&TripViewController::showMapSettings));
+  page->setExpandHook(onScreen(&TripViewController::mapExpandCollapseButtonAction));
+  page->setLayout(tripScreenMapLayout(false));
+  embedChild(page, *platform::requireOutlet(mapContainerView, "mapContainerView"));
+  mapPage_ = page;
 }
 
 void TripViewController::startObserving() {
@@ -247,11 +202,6 @@ void TripViewController::startObserving() {
                                    if (auto self = weak.lock())
                                      tripScreen(*self).updateAppearance();
                                  });
-  mapTypeObserver_->subscribe(shared_from_this(), ObservableSubscriptionType::default_, true,
-                              [weak](const platform::MapType& type) {
-                                if (auto self = weak.lock())
-                                  tripScreen(*self).mapTypeDidChange(type);
-                              });
   auto recorder = _routeRecorder.get();
   recorder->addObserver(std::dynamic_pointer_cast<RouteRecorderObserver>(shared_from_this()));
   observedRecorder_ = recorder;
@@ -296,39 +246,29 @@ void TripViewController::updateMarkers() {
 void TripViewController::locationDidChange(const trellium::LocationPointObservingValue& value) {
   if (value.isDisabledLocationUpdates()) {
     data()->resetLocationValues();
-    platform::requireOutlet(mapCurrentSpeedLabel, "mapCurrentSpeedLabel")
-        ->setAttributedText(mapSpeedText(*_unitsProvider.get(), std::nullopt));
     return;
   }
   const auto& point = value.locationPoint();
   if (!point) return;
   panel()->update(point->speed());
-  platform::requireOutlet(mapCurrentSpeedLabel, "mapCurrentSpeedLabel")
-      ->setAttributedText(mapSpeedText(*_unitsProvider.get(), point->speed()));
   updateMarkers();
   panel()->updateOdometers();
-  map()->updateUserLocation(*point);
   data()->update(*point);
 }
 
 void TripViewController::signalDidChange(const trellium::GPSSignalStatus& status) {
-  platform::requireOutlet(mapGPSSignalLevelView, "mapGPSSignalLevelView")->update(status);
   platform::requireOutlet(panel()->gpsSignalLevelView, "gpsSignalLevelView")->update(status);
 }
 
 void TripViewController::didUpdate(const trellium::RoutePtr& route) {
-  if (!route) return;
-  map()->updateRouteLine(*route);
-  data()->update(*route);
+  if (route) data()->update(*route);
 }
 
 void TripViewController::didChangeState() {
   updateTripState(true);
-  updateLocationImage();
   switch (_routeRecorder->state()) {
     case RouteManagerState::readyToRecord:
       data()->setDisabled(false);
-      map()->clearRoute();
       data()->resetRouteValues();
       panel()->updateOdometers();
       break;
@@ -360,10 +300,6 @@ void TripViewController::updateTabBar(bool animated) {
   if (auto tabBar = tabBarController()) {
     setTabBarHidden(*tabBar, _routeRecorder->state() == RouteManagerState::recording, animated);
   }
-}
-
-void TripViewController::updateLocationImage() {
-  updateTripLocationImage(*map(), _routeRecorder->state());
 }
 
 // --- orientation and layout
@@ -462,52 +398,27 @@ void TripViewController::viewDidLayoutSubviews() {
   if (expanded) mapArea = b;
   panel()->setFrame(speedometer);
   data()->setFrame(dataArea);
-  map()->setFrame(mapArea);
-  platform::requireOutlet(mapStatusBarPlaceholder, "mapStatusBarPlaceholder")
-      ->setFrame(Rect::make(0, 0, b.width(), expanded ? safe.top : 0));
-  const double inset = mapButtonsSideConstraint.front()->constant();
-  const double mapTop = expanded ? safe.top : mapArea.minY();
-  platform::requireOutlet(mapCurrentSpeedView, "mapCurrentSpeedView")
-      ->setFrame(
-          Rect::make(mapArea.minX() + inset, mapTop + inset, kTripMapBoxWidth, kTripMapBoxHeight));
-  platform::requireOutlet(mapCurrentSpeedTitleLabel, "mapCurrentSpeedTitleLabel")
-      ->setFrame(Rect::make(10, 8, kTripMapBoxWidth - 20, 18));
-  platform::requireOutlet(mapCurrentSpeedLabel, "mapCurrentSpeedLabel")
-      ->setFrame(Rect::make(10, 26, kTripMapBoxWidth - 20, 36));
-  const double buttonsRight = mapArea.maxX() - inset;
-  auto signal = platform::requireOutlet(mapGPSSignalLevelView, "mapGPSSignalLevelView");
-  const double signalWidth = signal->sizeThatFits({0, kTripMapSignalHeight}).width;
-  signal->setFrame(
-      Rect::make(buttonsRight - signalWidth, mapTop + inset, signalWidth, kTripMapSignalHeight));
-  double y = mapTop + inset + (expanded ? kTripMapSignalHeight + kTripMapButtonGap : 0);
-  for (const auto& weak : mapButtons) {
-    platform::requireOutlet(weak, "mapButton")
-        ->setFrame(Rect::make(buttonsRight - kTripMapButtonSize, y, kTripMapButtonSize,
-                              kTripMapButtonSize));
-    y += kTripMapButtonSize + kTripMapButtonGap;
-  }
+  auto container = platform::requireOutlet(mapContainerView, "mapContainerView");
+  container->setFrame(mapArea);
+  if (const auto page = mapPage_.lock()) page->view()->setFrame(container->bounds());
 }
 
 // --- the map
 
 void TripViewController::updateMapSize() {
-  platform::requireOutlet(changeMapSizeButton, "changeMapSizeButton")
-      ->setImage(imageNamed(isMapExpanded_ ? "mapCollapseIcon" : "mapExpandIcon"),
-                 platform::ControlState::normal);
-  map()->layer()->setCornerRadius(isMapExpanded_ ? 0 : kMapCornerRadius);
-  auto box = platform::requireOutlet(mapCurrentSpeedView, "mapCurrentSpeedView");
-  auto bars = platform::requireOutlet(mapGPSSignalLevelView, "mapGPSSignalLevelView");
+  auto page = mapPage();
+  page->setExpanded(isMapExpanded_);
   if (isMapExpanded_) {
     setPriorities(collapsedMapConstraints, kOffPriority);
     setPriorities(expandedMapConstraints, kOnPriority);
-    for (const auto& side : mapButtonsSideConstraint) side->setConstant(kExpandedButtonsInset);
   } else {
-    box->setHidden(true);
-    bars->setHidden(true);
     setPriorities(expandedMapConstraints, kOffPriority);
     setPriorities(collapsedMapConstraints, kOnPriority);
-    for (const auto& side : mapButtonsSideConstraint) side->setConstant(kCollapsedButtonsInset);
   }
+  // The readout hides at once and shows once the map has grown.
+  MapPageLayout layout = tripScreenMapLayout(isMapExpanded_);
+  layout.showsReadout = false;
+  page->setLayout(layout);
   auto root = view();
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
   platform::View::animate(
@@ -521,72 +432,22 @@ void TripViewController::updateMapSize() {
         auto self = weak.lock();
         if (!self) return;
         auto& screen = tripScreen(*self);
-        screen.updateStatusBarPlaceholder();
         if (!screen.isMapExpanded_) return;
-        screen.mapCurrentSpeedView.lock()->setHidden(false);
-        screen.mapGPSSignalLevelView.lock()->setHidden(false);
+        auto expandedPage = screen.mapPage();
+        expandedPage->setLayout(tripScreenMapLayout(true));
+        expandedPage->view()->layoutIfNeeded();
       });
 }
 
 platform::StatusBarStyle TripViewController::preferredStatusBarStyle() const {
-  if (!isMapExpanded_) return platform::StatusBarStyle::lightContent;
-  const auto loaded = viewIfLoaded();
-  const auto tripMap = tripMapView.lock();
-  if (!loaded || !tripMap) return platform::StatusBarStyle::lightContent;
-  return statusBarStyleOverMap(tripMap->mapType(), loaded->traitCollection().isDark());
-}
-
-void TripViewController::updateStatusBarPlaceholder() {
-  platform::requireOutlet(mapStatusBarPlaceholder, "mapStatusBarPlaceholder")
-      ->apply(statusBarPlaceholderOption(map()->mapType()));
-}
-
-void TripViewController::traitCollectionDidChange(const platform::TraitCollection& previous) {
-  BaseController::traitCollectionDidChange(previous);
-  const auto loaded = viewIfLoaded();
-  if (!loaded || loaded->traitCollection().isDark() == previous.isDark()) return;
-  setNeedsStatusBarAppearanceUpdate();
-  updateStatusBarPlaceholder();
-}
-
-void TripViewController::mapTypeDidChange(platform::MapType type) {
-  map()->setMapType(type);
-  _settings->setMapType(platform::rawValue(type));
-  updateStatusBarPlaceholder();
-  setNeedsStatusBarAppearanceUpdate();
-}
-
-void TripViewController::updateFollowButton() {
-  platform::requireOutlet(followUserLocationButton, "followUserLocationButton")
-      ->setImage(imageNamed(followIconName(map()->trackingMode())), platform::ControlState::normal);
-}
-
-void TripViewController::toggleFollowMode() {
-  auto tripMap = map();
-  tripMap->setTrackingMode(nextFollowMode(tripMap->trackingMode()));
-  updateFollowButton();
+  const auto page = mapPage_.lock();
+  if (!isMapExpanded_ || !page) return platform::StatusBarStyle::lightContent;
+  return page->preferredStatusBarStyle();
 }
 
 void TripViewController::mapExpandCollapseButtonAction() {
   isMapExpanded_ = !isMapExpanded_;
   updateMapSize();
-}
-
-void TripViewController::mapSettingsButtonAction() {
-  if (!onMapSettings_) platform::fatalError("The trip screen's map-settings hook is missing");
-  onMapSettings_();
-}
-
-void TripViewController::zoomInButtonAction() {
-  map()->zoomIn();
-}
-
-void TripViewController::zoomOutButtonAction() {
-  map()->zoomOut();
-}
-
-void TripViewController::followUserLocationButtonAction() {
-  toggleFollowMode();
 }
 
 }  // namespace korvane

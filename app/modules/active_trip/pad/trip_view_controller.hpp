@@ -1,12 +1,13 @@
 #pragma once
 
 // TripViewController: the single screen of the tablet's trip tab. Three areas side by side (or
-// the map below in portrait): the speedometer panel, the data panel and the trip map with its
-// current speed, GPS bars, follow, zoom, map-type and expand buttons; a background picture
+// the map below in portrait): the speedometer panel, the data panel and the live map page
+// (MapViewController, embedded as a child, with its expand button); a background picture
 // behind everything follows the orientation. The tablet trip coordinator makes it once, hands it
 // two streams (appearance changes, map types) and four hooks (appearance, GPS signal, map
 // settings, head-up display) and writes isHUDShown. The screen redraws from the recorder's
-// calls, the location service's streams and its own buttons; the trip controls (start, pause,
+// calls, the location service's streams and its own buttons (the map page redraws itself); the
+// trip controls (start, pause,
 // resume, end, their alerts and the external actions) are in trip_view_controller_controls.cpp.
 //
 // States: created (make(), configure()) -> loaded (subscribed) -> released (unsubscribed).
@@ -16,7 +17,8 @@
 //      and 900 in the outlet collections; the layout reads which collection holds 900, so the
 //      priorities alone decide where the areas go.
 //   2. The tab bar is hidden exactly while the recorder records.
-//   3. The map's type and the stored map type are the latest value of the map-type stream.
+//   3. The map page is embedded when the view loads; collapsed it is a rounded panel without its
+//      readout, expanded it covers the screen and shows the readout once the animation ended.
 //   4. Every subscription holds the screen weakly; the screen ends them when released.
 //   5. The end confirmations act only while the recorder still holds the paused trip they were
 //      shown for (EndingTrip).
@@ -33,20 +35,15 @@
 #include "app/core/observable.hpp"
 #include "app/kit/base_controller.hpp"
 #include "app/kit/coordinator.hpp"
-#include "app/kit/status_bar_placeholder_view.hpp"
 #include "app/modules/active_trip/ending_trip.hpp"
 #include "app/modules/active_trip/pad/trip_data_view.hpp"
 #include "app/modules/active_trip/pad/trip_speedometer_view.hpp"
-#include "app/modules/gps_signal/gps_signal_level_view.hpp"
 #include "app/modules/maps/map_view_controller.hpp"
 #include "app/services/route_recorder_observer.hpp"
 #include "platform/foundation/notification_center.hpp"
 #include "platform/ui/alert_controller.hpp"
-#include "platform/ui/button.hpp"
 #include "platform/ui/image_view.hpp"
-#include "platform/ui/label.hpp"
 #include "platform/ui/layout_constraint.hpp"
-#include "tracking/route_map/route_map_view.hpp"
 
 namespace korvane {
 
@@ -66,8 +63,7 @@ class ITripViewController : public IExternalActionHandler, public IResettable {
 class TripViewController : public BaseController,
                            public ITripViewController,
                            public RouteRecorderObserver,
-                           public TripSpeedometerViewDelegate,
-                           public trellium::RouteMapViewDelegate {
+                           public TripSpeedometerViewDelegate {
  public:
   static constexpr std::string_view typeName = "TripViewController";
   static constexpr double kAnimationDuration = 0.3;  // seconds
@@ -87,22 +83,14 @@ class TripViewController : public BaseController,
   std::weak_ptr<platform::ImageView> backgroundImageView;
   std::weak_ptr<TripDataView> dataView;
   std::weak_ptr<TripSpeedometerView> speedometerView;
-  std::weak_ptr<StatusBarPlaceholderView> mapStatusBarPlaceholder;
-  std::weak_ptr<trellium::RouteMapView> tripMapView;
-  std::weak_ptr<platform::View> mapCurrentSpeedView;
-  std::weak_ptr<platform::Label> mapCurrentSpeedTitleLabel;
-  std::weak_ptr<platform::Label> mapCurrentSpeedLabel;
-  std::weak_ptr<GPSSignalLevelView> mapGPSSignalLevelView;
-  std::weak_ptr<platform::Button> followUserLocationButton;
-  std::weak_ptr<platform::Button> changeMapSizeButton;
-  std::vector<std::weak_ptr<platform::Button>> mapButtons;  // top to bottom
+  /// The area the map page fills.
+  std::weak_ptr<platform::View> mapContainerView;
   // Held strongly: an inactive constraint belongs to no view.
   std::shared_ptr<platform::LayoutConstraint> speedometerWidthConstraint;
   std::vector<std::shared_ptr<platform::LayoutConstraint>> landscapeConstraints;
   std::vector<std::shared_ptr<platform::LayoutConstraint>> portraitConstraints;
   std::vector<std::shared_ptr<platform::LayoutConstraint>> collapsedMapConstraints;
   std::vector<std::shared_ptr<platform::LayoutConstraint>> expandedMapConstraints;
-  std::vector<std::shared_ptr<platform::LayoutConstraint>> mapButtonsSideConstraint;
 
   // --- ITripViewController ---
   std::shared_ptr<platform::ViewController> asViewController() override {
@@ -119,6 +107,8 @@ class TripViewController : public BaseController,
   void reset() override;
 
   bool isMapExpanded() const { return isMapExpanded_; }
+  /// The embedded live map page (once the view has loaded).
+  std::shared_ptr<MapViewController> mapPage() const;
   /// The user activity made current when a recording started here (none before).
   const std::optional<platform::UserActivity>& currentUserActivity() const { return userActivity_; }
 
@@ -129,7 +119,6 @@ class TripViewController : public BaseController,
   void viewDidLayoutSubviews() override;
   bool prefersStatusBarHidden() const override { return isHUDShown_; }
   platform::StatusBarStyle preferredStatusBarStyle() const override;
-  void traitCollectionDidChange(const platform::TraitCollection& previous) override;
 
   // --- what the screen draws ---
   void updateAppearance();
@@ -138,23 +127,14 @@ class TripViewController : public BaseController,
   void updateTabBar(bool animated);
   void updateLayout(bool animated);
   void updateMapSize();
-  void updateStatusBarPlaceholder();
-  void mapTypeDidChange(platform::MapType type);
   void orientationDidChangeHandler();
 
-  // --- button actions ---
+  // --- the map page's expand button ---
   void mapExpandCollapseButtonAction();
-  void mapSettingsButtonAction();
-  void zoomInButtonAction();
-  void zoomOutButtonAction();
-  void followUserLocationButtonAction();
 
   // --- RouteRecorderObserver ---
   void didUpdate(const trellium::RoutePtr& route) override;
   void didChangeState() override;
-
-  // --- RouteMapViewDelegate ---
-  void didUserDragMap() override { updateFollowButton(); }
 
   // --- TripSpeedometerViewDelegate: the trip controls ---
   void startRoute() override;
@@ -164,6 +144,8 @@ class TripViewController : public BaseController,
   void showHUD() override;
   void showAppearance() override;
   void showGPSSignal() override;
+  /// The map page's map-type button.
+  void showMapSettings();
   void renameRoute(const std::string& name) override;
 
   // --- the end flow ---
@@ -176,14 +158,11 @@ class TripViewController : public BaseController,
 
  private:
   void setUpView();
-  void setUpMap();
+  void embedMapPage();
   void startObserving();
   void stopObserving();
   void locationDidChange(const trellium::LocationPointObservingValue& value);
   void signalDidChange(const trellium::GPSSignalStatus& status);
-  void updateLocationImage();
-  void updateFollowButton();
-  void toggleFollowMode();
   void applyOrientation();
   /// Points from the top of the view to the lowest edge a user sees (tab bar, window, safe area).
   double visibleBottom();
@@ -197,10 +176,8 @@ class TripViewController : public BaseController,
   bool holdsEndingTrip() const;
   std::shared_ptr<TripSpeedometerView> panel() const;
   std::shared_ptr<TripDataView> data() const;
-  std::shared_ptr<trellium::RouteMapView> map() const;
 
   Injected<InjectedValues::databaseProvider> _databaseProvider;
-  Injected<InjectedValues::unitsProvider> _unitsProvider;
   Injected<InjectedValues::settings> _settings;
   Injected<InjectedValues::routeRecorder> _routeRecorder;
   Injected<InjectedValues::locationService> _locationService;
@@ -217,6 +194,7 @@ class TripViewController : public BaseController,
   platform::ObserverToken orientationObserver_;
   std::weak_ptr<IRouteRecorder> observedRecorder_;
   std::weak_ptr<ILocationService> observedLocation_;
+  std::weak_ptr<MapViewController> mapPage_;
   std::optional<EndingTrip> endingTrip_;
   std::optional<platform::UserActivity> userActivity_;
 };

@@ -92,6 +92,10 @@ void TripViewController::showGPSSignal() {
   requiredHook(onGPSSignal_, "GPS signal")();
 }
 
+void TripViewController::showMapSettings() {
+  requiredHook(onMapSettings_, "map settings")();
+}
+
 void TripViewController::renameRoute(const std::string& name) {
   _routeRecorder->rename(name);
 }

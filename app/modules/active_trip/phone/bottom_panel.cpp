@@ -128,7 +128,8 @@ void BottomPanel::setupPicker() {
   auto self = std::static_pointer_cast<BottomPanel>(shared_from_this());
   picker_->setDelegate(std::weak_ptr<platform::PickerViewDelegate>(self));
   picker_->setDataSource(std::weak_ptr<platform::PickerViewDataSource>(self));
-  picker_->setAutoresizingMask(platform::AutoresizingMask::flexibleWidth);
+  // No autoresizing: the picker is turned, so a change of the strip's width would land on the
+  // picker's height and drift its wheels off the strip; layoutSubviews() fits it instead.
   picker_->setAccessibilityIdentifier(std::string(kTripPagePickerIdentifier));
   auto container = platform::requireOutlet(selectorContainer, "selectorContainer");
   std::weak_ptr<View> weak = self;

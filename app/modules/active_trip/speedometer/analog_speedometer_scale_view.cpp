@@ -24,6 +24,9 @@ constexpr float kHalfSweep = AnalogSpeedometerScaleView::kSweep / 2;
 constexpr double kLabelWidth = 40;   // points
 constexpr double kLabelHeight = 20;  // points
 constexpr double kLabelFontSize = 20;
+// A dial narrower than this (the phone's page turned sideways) shrinks its labels with it, so
+// that the labels around the top (50, 60, 70) keep apart.
+constexpr double kFullSizeLabelsDialWidth = 340;  // points
 constexpr double kMarkerSide = 0.055;   // of the dial's width
 constexpr double kMarkerInset = 0.045;  // of the dial's height, from the top of the rim
 constexpr double kUnitTop = 0.17;       // below the centre, of the dial's height
@@ -170,7 +173,6 @@ void AnalogSpeedometerScaleView::layoutScaleLabels() {
       label->setBackgroundColor(std::nullopt);
       label->setTextAlignment(platform::TextAlignment::center);
       label->setAutoresizingMask(platform::AutoresizingMask::flexibleLeftMargin);
-      label->setFont(appFont("HelveticaRounded-BoldCond", kLabelFontSize));
       label->setTextColor(platform::Color::white());
       if (content) content->addSubview(label);
       scalesValuesLabels_.push_back(label);
@@ -182,17 +184,21 @@ void AnalogSpeedometerScaleView::layoutScaleLabels() {
   const Rect b = bounds();
   const float r = static_cast<float>(b.midY() - 0.16 * b.height());
   const int step = maxScaleValue / 12;
+  const double fit = b.width() > 0 ? std::min(1.0, b.width() / kFullSizeLabelsDialWidth) : 1.0;
+  const double labelHeight = kLabelHeight * fit;
   for (int i = 0; i < kLabelCount; ++i) {
     const float theta = static_cast<float>(162 + 18 * i) * kDegreesToRadians;
     const auto& label = scalesValuesLabels_[static_cast<std::size_t>(i)];
     char text[16];
     std::snprintf(text, sizeof text, "%i", i * step);
     label->setText(text);
+    label->setFont(appFont("HelveticaRounded-BoldCond", kLabelFontSize * fit));
     // Wide enough for the fastest scales' four digits, centred where a two-digit label sits.
-    const double width = std::max(kLabelWidth, std::ceil(label->intrinsicContentSize().width));
+    const double width =
+        std::max(kLabelWidth * fit, std::ceil(label->intrinsicContentSize().width));
     const double x = std::round(std::cos(theta) * (r * 0.95f) + (b.midX() - width * 0.5));
-    const double y = std::round(std::sin(theta) * r + (b.midY() - kLabelHeight * 0.5));
-    label->setFrame(Rect::make(x, y, width, kLabelHeight));
+    const double y = std::round(std::sin(theta) * r + (b.midY() - labelHeight * 0.5));
+    label->setFrame(Rect::make(x, y, width, labelHeight));
   }
 }
 
