@@ -85,12 +85,15 @@ void SpeedometerAppearanceViewController::viewDidLoad() {
   table.setSectionHeaderTopPadding(0);
   platform::requireOutlet(headerView, "headerView");
   addTopBorder(headerView, isPhoneFamily() ? 0 : kAppearancePadCornerRadius);
-  if (!isPhoneFamily()) {
-    // The form sheet as tall as the screen allows, so that the analog set with its nine scale
-    // presets shows whole as far as it fits; the rest scrolls.
-    setPreferredContentSize(platform::Size{
-        kAppearancePadSheetWidth, mainScreen().bounds().height() - 2 * kAppearancePadSheetMargin});
-  }
+}
+
+platform::Size SpeedometerAppearanceViewController::preferredContentSize() const {
+  if (isPhoneFamily()) return ActionViewController::preferredContentSize();
+  // The form sheet as tall as the screen allows in either orientation (not the action sheets'
+  // fixed size, which ends at the scale header), so that the analog set with its nine scale
+  // presets shows whole as far as it fits; the rest scrolls.
+  return platform::Size{kAppearancePadSheetWidth,
+                        mainScreen().bounds().height() - 2 * kAppearancePadSheetMargin};
 }
 
 void SpeedometerAppearanceViewController::viewWillAppear(bool animated) {

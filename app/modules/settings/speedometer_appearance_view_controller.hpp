@@ -41,6 +41,7 @@ class SpeedometerAppearanceViewController : public ActionViewController {
       std::shared_ptr<SignalObservable> updateObserver, std::function<void()> onClose);
 
   void viewDidLoad() override;
+  platform::Size preferredContentSize() const override;
   void viewWillAppear(bool animated) override;
   void viewDidLayoutSubviews() override;
   platform::StatusBarStyle preferredStatusBarStyle() const override {

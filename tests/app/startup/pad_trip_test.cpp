@@ -386,6 +386,29 @@ TEST_F(PadTripTest, WithTheVerticalLockLandscapeChangesNothing) {
   EXPECT_EQ(screen()->portraitConstraints.front()->priority(), TripViewController::kOnPriority);
 }
 
+// The appearance sheet (nine scale presets under the dial choice) takes the screen's height less
+// a margin in either orientation, not the action sheets' fixed size that ends at the scale header.
+TEST_F(PadTripTest, TheAppearanceSheetIsAsTallAsTheScreenAllows) {
+  launchToTabs();
+  auto s = screen();
+  for (const auto orientation :
+       {platform::DeviceOrientation::portrait, platform::DeviceOrientation::landscapeLeft}) {
+    SCOPED_TRACE(static_cast<int>(orientation));
+    app->device().setOrientation(orientation);
+    app->attemptRotationToDeviceOrientation();
+    settle();
+    s->showAppearance();
+    settle();
+    auto sheet = s->presentedViewController();
+    ASSERT_TRUE(sheet);
+    const platform::Rect window = delegate->window()->bounds();
+    EXPECT_EQ(sheet->view()->frame().height(), window.height() - 80);
+    EXPECT_GT(sheet->view()->frame().height(), 620);
+    s->dismiss(false);
+    settle();
+  }
+}
+
 TEST_F(PadTripTest, SheetsAreKeptAndTheHeadUpDisplayIsNewEachTime) {
   launchToTabs();
   auto s = screen();
