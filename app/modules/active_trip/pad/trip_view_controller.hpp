@@ -7,8 +7,8 @@
 // two streams (appearance changes, map types) and four hooks (appearance, GPS signal, map
 // settings, head-up display) and writes isHUDShown. The screen redraws from the recorder's
 // calls, the location service's streams and its own buttons (the map page redraws itself); the
-// trip controls (start, pause,
-// resume, end, their alerts and the external actions) are in trip_view_controller_controls.cpp.
+// trip controls (start, pause, resume, end, their alerts and the external actions) are in
+// trip_view_controller_controls.cpp.
 //
 // States: created (make(), configure()) -> loaded (subscribed) -> released (unsubscribed).
 // Map: collapsed <-> expanded (isMapExpanded), each change animated over 0.3 s.
