@@ -36,6 +36,33 @@ std::optional<std::vector<PersistentRoutePoint>> PointRepository::points(
 
 std::optional<std::vector<trellium::LocationPointPtr>> PointRepository::locationPoints(
     std::uint64_t routeIdentifier, platform::ManagedObjectContext* context) {
+  std::vector<trellium::LocationPointPtr> points;
+  const bool read = readLocationPoints(
+      routeIdentifier, context,
+      [&points](trellium::LocationPointPtr point) { points.push_back(std::move(point)); });
+  if (!read) return std::nullopt;
+  return points;
+}
+
+bool PointRepository::readLocationPointPages(std::uint64_t routeIdentifier, std::size_t pageSize,
+                                             const LocationPointPageSink& take,
+                                             platform::ManagedObjectContext* context) {
+  std::vector<trellium::LocationPointPtr> page;
+  page.reserve(pageSize);
+  const bool read =
+      readLocationPoints(routeIdentifier, context, [&](trellium::LocationPointPtr point) {
+        page.push_back(std::move(point));
+        if (page.size() < pageSize) return;
+        take(page);
+        page.clear();
+      });
+  if (read && !page.empty()) take(page);
+  return read;
+}
+
+bool PointRepository::readLocationPoints(
+    std::uint64_t routeIdentifier, platform::ManagedObjectContext* context,
+    const std::function<void(trellium::LocationPointPtr)>& take) {
   std::shared_ptr<platform::ManagedObjectContext> view;
   if (!context) {
     view = dbProvider_->viewContext();
@@ -44,15 +71,12 @@ std::optional<std::vector<trellium::LocationPointPtr>> PointRepository::location
   platform::FetchRequest request(entityName_);
   request.predicate = routeIs(routeIdentifier);
   request.sortDescriptors = {{"timestamp", true}};
-  std::vector<trellium::LocationPointPtr> points;
-  const auto read = dbProvider_->readRows(
-      request, StoredPointValues::attributeNames(),
-      [&](const platform::RowValues& row) {
-        points.push_back(StoredPointValues::read(row).point());
-      },
-      *context, kPointClassName);
-  if (!read) return std::nullopt;
-  return points;
+  return dbProvider_
+      ->readRows(
+          request, StoredPointValues::attributeNames(),
+          [&](const platform::RowValues& row) { take(StoredPointValues::read(row).point()); },
+          *context, kPointClassName)
+      .has_value();
 }
 
 void PointRepository::insert(const std::vector<PointRecord>& points, std::uint64_t routeIdentifier,

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,9 @@
 #include "app/storage/persistent_route_point.hpp"
 
 namespace korvane {
+
+/// Takes one page of a trip's points, oldest first; the page is gone after the call.
+using LocationPointPageSink = std::function<void(std::span<const trellium::LocationPointPtr>)>;
 
 class IPointRepository {
  public:
@@ -21,6 +26,12 @@ class IPointRepository {
   /// export, the saved-trip screens, statistics); without a context the view context is read.
   virtual std::optional<std::vector<trellium::LocationPointPtr>> locationPoints(
       std::uint64_t routeIdentifier, platform::ManagedObjectContext* context = nullptr) = 0;
+  /// The same points handed to `take` `pageSize` at a time (the last page may be shorter), so
+  /// that a whole trip is never held (export). False when they cannot be read; pages may have
+  /// been handed over by then.
+  virtual bool readLocationPointPages(std::uint64_t routeIdentifier, std::size_t pageSize,
+                                      const LocationPointPageSink& take,
+                                      platform::ManagedObjectContext* context = nullptr) = 0;
   virtual void insert(const std::vector<PointRecord>& points, std::uint64_t routeIdentifier,
                       platform::ManagedObjectContext& context) = 0;
   virtual void add(const PointRecord& point, std::uint64_t routeIdentifier,
@@ -44,6 +55,9 @@ class PointRepository : public IPointRepository {
       std::uint64_t routeIdentifier, platform::ManagedObjectContext* context = nullptr) override;
   std::optional<std::vector<trellium::LocationPointPtr>> locationPoints(
       std::uint64_t routeIdentifier, platform::ManagedObjectContext* context = nullptr) override;
+  bool readLocationPointPages(std::uint64_t routeIdentifier, std::size_t pageSize,
+                              const LocationPointPageSink& take,
+                              platform::ManagedObjectContext* context = nullptr) override;
   void insert(const std::vector<PointRecord>& points, std::uint64_t routeIdentifier,
               platform::ManagedObjectContext& context) override;
   void add(const PointRecord& point, std::uint64_t routeIdentifier,
@@ -55,6 +69,10 @@ class PointRepository : public IPointRepository {
   const std::string& entityName() const override { return entityName_; }
 
  private:
+  /// Each point of the route, oldest first, straight from its row.
+  bool readLocationPoints(std::uint64_t routeIdentifier, platform::ManagedObjectContext* context,
+                          const std::function<void(trellium::LocationPointPtr)>& take);
+
   std::shared_ptr<DatabaseProvider> dbProvider_;
   std::string entityName_;
 };

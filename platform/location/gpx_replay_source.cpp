@@ -12,6 +12,8 @@
 #include <string>
 
 #include "platform/foundation/files.hpp"
+#include "platform/location/implausible_jump_filter.hpp"
+#include "platform/location/missing_motion_deriver.hpp"
 
 namespace platform {
 namespace {
@@ -150,22 +152,29 @@ std::optional<Field> extensionField(std::string_view name) {
 ///     byte source, whose errno outranks the parser's own message.
 class GpxDocumentReader {
  public:
-  /// `sourceError` is where the byte source notes its failure.
-  GpxDocumentReader(xmlTextReaderPtr reader, std::string context, const std::string& sourceError)
-      : reader_(reader), context_(std::move(context)), sourceError_(sourceError) {
+  /// `sourceError` is where the byte source notes its failure; `take` receives the locations.
+  GpxDocumentReader(xmlTextReaderPtr reader, std::string context, const std::string& sourceError,
+                    const GpxLocationSink& take)
+      : reader_(reader),
+        context_(std::move(context)),
+        sourceError_(sourceError),
+        deriver_(take),
+        jumps_([this](const Location& fix) { deriver_.add(fix); }) {
     xmlTextReaderSetStructuredErrorHandler(reader_, &GpxDocumentReader::recordError, this);
   }
   GpxDocumentReader(const GpxDocumentReader&) = delete;
   GpxDocumentReader& operator=(const GpxDocumentReader&) = delete;
   ~GpxDocumentReader() { xmlFreeTextReader(reader_); }
 
+  /// The counts of what was left out; the locations went to the sink.
   GpxReadResult read() {
     int status;
     while ((status = xmlTextReaderRead(reader_)) == 1) visitNode();
     if (status != 0 || !parseError_.empty() || !sourceError_.empty()) fail();
     if (!sawRoot_) throw LocationFileError(context_ + "not a GPX file: it holds no element");
-    result_.implausibleFixes += dropImplausibleJumps(result_.locations);
-    deriveMissingMotion(result_.locations);
+    jumps_.finish();
+    deriver_.finish();
+    result_.implausibleFixes += jumps_.dropped();
     return std::move(result_);
   }
 
@@ -293,9 +302,7 @@ class GpxDocumentReader {
 
   void finishPoint() {
     inPoint_ = false;
-    if (auto location = pointLocation()) {
-      result_.locations.push_back(*location);
-    }
+    if (auto location = pointLocation()) jumps_.add(*location);
   }
 
   /// The location of the point just read, or nothing when it is skipped or dropped (counted).
@@ -337,6 +344,9 @@ class GpxDocumentReader {
   std::string parseError_;
   const std::string& sourceError_;
   GpxReadResult result_;
+  // The track's cleaning, as a stream: the jump rule, then the missing motion.
+  MissingMotionDeriver deriver_;
+  ImplausibleJumpFilter jumps_;
   bool sawRoot_ = false;
   bool inTrack_ = false, inSegment_ = false, inPoint_ = false;
   bool inExtensions_ = false, extensionsSeen_ = false;
@@ -373,7 +383,7 @@ int closeNothing(void*) {
   return 0;
 }
 
-GpxReadResult readFrom(ByteSource& source, std::string context) {
+GpxReadResult readFrom(ByteSource& source, std::string context, const GpxLocationSink& take) {
   static const int libxmlReady = (xmlInitParser(), 0);  // once, before any thread parses
   (void)libxmlReady;
   xmlTextReaderPtr reader =
@@ -383,8 +393,17 @@ GpxReadResult readFrom(ByteSource& source, std::string context) {
     throw LocationFileError(
         context + (source.error.empty() ? "not a GPX file: the document is empty" : source.error));
   }
-  GpxDocumentReader document(reader, std::move(context), source.error);
+  GpxDocumentReader document(reader, std::move(context), source.error, take);
   return document.read();
+}
+
+/// readFrom, keeping every location in the result.
+GpxReadResult readAllFrom(ByteSource& source, std::string context) {
+  std::vector<Location> locations;
+  GpxReadResult result = readFrom(source, std::move(context),
+                                  [&locations](const Location& fix) { locations.push_back(fix); });
+  result.locations = std::move(locations);
+  return result;
 }
 
 }  // namespace
@@ -403,18 +422,25 @@ std::string GpxReadResult::whyNoFix() const {
 GpxReadResult parseGpx(std::string_view xml) {
   ByteSource source;
   source.memory = xml;
-  return readFrom(source, "");
+  return readAllFrom(source, "");
 }
 
 GpxReadResult readGpx(files::FileReader& reader, const std::filesystem::path& path) {
   ByteSource source;
   source.file = &reader;
-  return readFrom(source, path.string() + ": ");
+  return readAllFrom(source, path.string() + ": ");
 }
 
 GpxReadResult readGpxFile(const std::filesystem::path& path) {
   files::FileReader reader = openTrackFile(path);
   return readGpx(reader, path);
+}
+
+GpxReadResult streamGpxFile(const std::filesystem::path& path, const GpxLocationSink& take) {
+  files::FileReader reader = openTrackFile(path);
+  ByteSource source;
+  source.file = &reader;
+  return readFrom(source, path.string() + ": ", take);
 }
 
 std::shared_ptr<ReplayLocationSource> makeGpxReplaySource(const std::filesystem::path& path,

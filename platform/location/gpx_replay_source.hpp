@@ -16,12 +16,14 @@
 // or whose position jumps beyond any vehicle (dropImplausibleJumps) is dropped and counted
 // apart; the rest of the file is still read.
 //
-// The document is read as a stream (libxml2's pull parser), so memory does not grow with the
-// file beyond the locations kept. Entities are not expanded and nothing is fetched from the
+// The document is read as a stream (libxml2's pull parser), and the dropping and deriving above
+// look only a few fixes ahead, so memory does not grow with the file beyond the locations kept
+// (none with streamGpxFile). Entities are not expanded and nothing is fetched from the
 // network; a file that is not well-formed XML is refused as a whole, even after good points.
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,6 +56,15 @@ GpxReadResult readGpx(files::FileReader& reader, const std::filesystem::path& pa
 /// Throws LocationFileError, naming the file, when it cannot be read (or holds more than
 /// kMaxTrackFileBytes) or is not a GPX document.
 GpxReadResult readGpxFile(const std::filesystem::path& path);
+
+/// Where streamGpxFile hands each location, in document order.
+using GpxLocationSink = std::function<void(const Location&)>;
+
+/// Reads the file as readGpxFile does, but hands each location to `take` as soon as the fixes
+/// after it that decide it have been read, keeping none: memory stays the same for a file of any
+/// length. The result holds the counts of what was left out and no locations. Throws as
+/// readGpxFile does; `take` may have had some locations by then.
+GpxReadResult streamGpxFile(const std::filesystem::path& path, const GpxLocationSink& take);
 
 /// A replay of the file's track points. Throws LocationFileError as readGpxFile does, and when
 /// the file holds no usable point.

@@ -1,12 +1,14 @@
 #include "platform/location/replay_track.hpp"
 
-#include <GeographicLib/Geodesic.hpp>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <utility>
+
+#include "platform/location/implausible_jump_filter.hpp"
+#include "platform/location/missing_motion_deriver.hpp"
 
 namespace platform {
 
@@ -33,66 +35,22 @@ bool isPlausible(const StatedFixValues& values) {
          within(values.vdop, unbounded, kMaxPlausibleDilution);
 }
 
-namespace {
-
-bool isWithinReach(const Location& from, const Location& to) {
-  double meters = 0;
-  GeographicLib::Geodesic::WGS84().Inverse(from.coordinate.latitude, from.coordinate.longitude,
-                                           to.coordinate.latitude, to.coordinate.longitude, meters);
-  const double seconds = std::max(std::fabs(to.timestamp.timeIntervalSince(from.timestamp)), 1.0);
-  return meters <= kMaxPlausibleSpeed * seconds;
-}
-
-}  // namespace
-
 std::size_t dropImplausibleJumps(std::vector<Location>& locations) {
-  const std::size_t count = locations.size();
   std::vector<Location> kept;
-  kept.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    const Location& fix = locations[i];
-    const Location* next = i + 1 < count ? &locations[i + 1] : nullptr;
-    bool jumps = false;
-    if (kept.empty()) {
-      jumps = i + 2 < count && !isWithinReach(fix, *next) && isWithinReach(*next, locations[i + 2]);
-    } else if (!isWithinReach(kept.back(), fix)) {
-      const bool confirmed =
-          next && isWithinReach(fix, *next) && !isWithinReach(kept.back(), *next);
-      jumps = !confirmed;
-    }
-    if (!jumps) kept.push_back(fix);
-  }
-  const std::size_t dropped = count - kept.size();
+  kept.reserve(locations.size());
+  ImplausibleJumpFilter filter([&kept](const Location& fix) { kept.push_back(fix); });
+  for (const Location& fix : locations) filter.add(fix);
+  filter.finish();
   locations = std::move(kept);
-  return dropped;
+  return filter.dropped();
 }
 
 void deriveMissingMotion(std::vector<Location>& locations) {
-  const GeographicLib::Geodesic& geodesic = GeographicLib::Geodesic::WGS84();
-  const std::size_t count = locations.size();
-  if (count < 2) return;
-  // Derived values are written to a copy so that a derived point never feeds its neighbour.
-  std::vector<Location> derived = locations;
-  for (std::size_t i = 0; i < count; ++i) {
-    Location& location = derived[i];
-    if (location.hasValidSpeed() && location.hasValidCourse()) continue;
-    const Location& before = locations[i == 0 ? 0 : i - 1];
-    const Location& after = locations[i + 1 == count ? i : i + 1];
-    const double seconds = after.timestamp.timeIntervalSince(before.timestamp);
-    if (!(seconds > 0)) continue;
-    double meters = 0, azimuth1 = 0, azimuth2 = 0;
-    geodesic.Inverse(before.coordinate.latitude, before.coordinate.longitude,
-                     after.coordinate.latitude, after.coordinate.longitude, meters, azimuth1,
-                     azimuth2);
-    if (!location.hasValidSpeed() && meters / seconds <= kMaxPlausibleSpeed) {
-      location.speed = meters / seconds;
-    }
-    if (!location.hasValidCourse() && meters > 0) {
-      location.course = azimuth1 < 0 ? azimuth1 + 360.0 : azimuth1;
-      if (location.course >= 360.0) location.course -= 360.0;
-    }
-  }
-  locations = std::move(derived);
+  std::size_t next = 0;
+  // Each location comes out after the one behind it went in, so it can take its own place.
+  MissingMotionDeriver deriver([&](const Location& location) { locations[next++] = location; });
+  for (std::size_t i = 0; i < locations.size(); ++i) deriver.add(locations[i]);
+  deriver.finish();
 }
 
 files::FileReader openTrackFile(const std::filesystem::path& path) {

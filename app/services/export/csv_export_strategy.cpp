@@ -44,8 +44,7 @@ CSVExportStrategy::CSVExportStrategy(
   if (!locationPointCalculator_) platform::fatalError("CSVExportStrategy needs a point calculator");
 }
 
-void CSVExportStrategy::write(const trellium::Route& route,
-                              std::span<const trellium::LocationPointPtr> points,
+bool CSVExportStrategy::write(const trellium::Route& route, const RoutePointFeed& points,
                               TextOutput& output) const {
   const CSVExportMeasureInfoDescription& units = measureInfoDescription_;
   output.append("Date, Time, Elapsed time (sec), Distance (");
@@ -61,8 +60,9 @@ void CSVExportStrategy::write(const trellium::Route& route,
   CachedDateText dates(platform::DateFormatter("dd/MM/yy", locale_, timeZone_), 86400);
   CachedDateText times(platform::DateFormatter("h:mm a O", locale_, timeZone_), 60);
   double distance = 0;  // running total, display units
-  const trellium::LocationPoint* previous = nullptr;
-  for (const trellium::LocationPointPtr& pointPtr : points) {
+  // Held by its own pointer: the page it came in may be gone when the next point is written.
+  trellium::LocationPointPtr previous;
+  const auto writePoint = [&](const trellium::LocationPointPtr& pointPtr) {
     const trellium::LocationPoint& point = *pointPtr;
     if (previous != nullptr) {
       distance += locationPointCalculator_->distance(point, *previous) * units.multDistance;
@@ -86,8 +86,11 @@ void CSVExportStrategy::write(const trellium::Route& route,
     appendNumber(point.horizontalAccuracy() * units.multElevation, output);
     output.append(kCsvSeparator);
     appendNumber(point.altitude() * units.multElevation, output);
-    previous = &point;
-  }
+    previous = pointPtr;
+  };
+  return points([&](RoutePointPage page) {
+    for (const trellium::LocationPointPtr& point : page) writePoint(point);
+  });
 }
 
 }  // namespace korvane

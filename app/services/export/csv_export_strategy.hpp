@@ -29,7 +29,7 @@ class CSVExportStrategy final : public RouteExportStrategy {
       platform::TimeZone timeZone = platform::TimeZone::current());
 
   std::string fileExtension() const override { return ".csv"; }
-  void write(const trellium::Route& route, std::span<const trellium::LocationPointPtr> points,
+  bool write(const trellium::Route& route, const RoutePointFeed& points,
              TextOutput& output) const override;
 
   const CSVExportMeasureInfoDescription& measureInfoDescription() const {

@@ -12,8 +12,7 @@ namespace korvane {
 GPXExportStrategy::GPXExportStrategy(platform::TimeZone timeZone)
     : timeZone_(std::move(timeZone)) {}
 
-void GPXExportStrategy::write(const trellium::Route& route,
-                              std::span<const trellium::LocationPointPtr> points,
+bool GPXExportStrategy::write(const trellium::Route& route, const RoutePointFeed& points,
                               TextOutput& output) const {
   XmlWriter xml(output);
   xml.startElement("gpx", {{"creator", kCreator},
@@ -40,11 +39,11 @@ void GPXExportStrategy::write(const trellium::Route& route,
     const std::size_t length = NumberText::writeDecimal(value, number);
     if (length > 0) plainElement(name, {number, length});
   };
-  for (const trellium::LocationPointPtr& point : points) {
+  const auto writePoint = [&](const trellium::LocationPoint* point) {
     const platform::Coordinate2D coordinate = point->coordinate();
     const std::size_t latitudeLength = NumberText::writeDecimal(coordinate.latitude, latitude);
     const std::size_t longitudeLength = NumberText::writeDecimal(coordinate.longitude, longitude);
-    if (latitudeLength == 0 || longitudeLength == 0) continue;
+    if (latitudeLength == 0 || longitudeLength == 0) return;
     xml.startElement("trkpt",
                      {{"lat", {latitude, latitudeLength}}, {"lon", {longitude, longitudeLength}}});
     numberElement("ele", point->altitude());
@@ -63,8 +62,12 @@ void GPXExportStrategy::write(const trellium::Route& route,
     }
 
     xml.endElement();  // trkpt
-  }
+  };
+  const bool whole = points([&](RoutePointPage page) {
+    for (const trellium::LocationPointPtr& point : page) writePoint(point.get());
+  });
   xml.finish();
+  return whole;
 }
 
 }  // namespace korvane

@@ -22,7 +22,7 @@ class GPXExportStrategy final : public RouteExportStrategy {
   explicit GPXExportStrategy(platform::TimeZone timeZone = platform::TimeZone::current());
 
   std::string fileExtension() const override { return ".gpx"; }
-  void write(const trellium::Route& route, std::span<const trellium::LocationPointPtr> points,
+  bool write(const trellium::Route& route, const RoutePointFeed& points,
              TextOutput& output) const override;
 
  private:

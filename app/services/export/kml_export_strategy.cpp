@@ -9,8 +9,7 @@ namespace korvane {
 KMLExportStrategy::KMLExportStrategy(platform::Locale locale, platform::TimeZone timeZone)
     : locale_(std::move(locale)), timeZone_(std::move(timeZone)) {}
 
-void KMLExportStrategy::write(const trellium::Route& route,
-                              std::span<const trellium::LocationPointPtr> points,
+bool KMLExportStrategy::write(const trellium::Route& route, const RoutePointFeed& points,
                               TextOutput& output) const {
   const platform::DateFormatter nameFormatter("dd_MMM_yyyy_HH:mm:ss", locale_, timeZone_);
   const std::string documentName =
@@ -45,14 +44,14 @@ void KMLExportStrategy::write(const trellium::Route& route,
   constexpr std::string_view kTupleSeparator = "&#10;";
   char tuple[3 * NumberText::kMaxDecimalLength + 2];
   bool first = true;
-  for (const trellium::LocationPointPtr& point : points) {
+  const auto writePoint = [&](const trellium::LocationPoint* point) {
     char* o = tuple;
     const std::size_t longitude = NumberText::writeDecimal(point->coordinate().longitude, o);
-    if (longitude == 0) continue;
+    if (longitude == 0) return;
     o += longitude;
     *o++ = ',';
     const std::size_t latitude = NumberText::writeDecimal(point->coordinate().latitude, o);
-    if (latitude == 0) continue;
+    if (latitude == 0) return;
     o += latitude;
     *o = ',';
     const std::size_t altitude = NumberText::writeDecimal(point->altitude(), o + 1);
@@ -60,8 +59,12 @@ void KMLExportStrategy::write(const trellium::Route& route,
     if (!first) xml.appendPlainValue(kTupleSeparator);
     first = false;
     xml.appendPlainValue({tuple, static_cast<std::size_t>(o - tuple)});
-  }
+  };
+  const bool whole = points([&](RoutePointPage page) {
+    for (const trellium::LocationPointPtr& point : page) writePoint(point.get());
+  });
   xml.finish();
+  return whole;
 }
 
 }  // namespace korvane

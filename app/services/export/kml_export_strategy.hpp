@@ -21,7 +21,7 @@ class KMLExportStrategy final : public RouteExportStrategy {
                              platform::TimeZone timeZone = platform::TimeZone::current());
 
   std::string fileExtension() const override { return ".kml"; }
-  void write(const trellium::Route& route, std::span<const trellium::LocationPointPtr> points,
+  bool write(const trellium::Route& route, const RoutePointFeed& points,
              TextOutput& output) const override;
 
  private:

@@ -31,24 +31,22 @@ ExportFailure RouteExporter::fail(ExportFailure failure) const {
 
 platform::Result<std::filesystem::path, ExportFailure> RouteExporter::exportRoute(
     const trellium::Route& route, const std::filesystem::path& folder) const {
-  const std::string routeText = "route " + std::to_string(route.routeID());
-  std::optional<std::vector<trellium::LocationPointPtr>> readPoints;
-  std::span<const trellium::LocationPointPtr> points = route.locationPointsArray();
-  if (pointsReader_) {
-    readPoints = pointsReader_(route);
-    if (!readPoints) {
-      return fail({ExportFailure::Reason::readingPoints,
-                   {},
-                   "Export of " + routeText + " failed: its points could not be read"});
-    }
-    points = *readPoints;
-  }
+  if (!pointsReader_) return exportRoute(route, pointFeedOf(route.locationPointsArray()), folder);
+  const auto points = pointsReader_(route);
+  if (!points) return fail(pointsUnread(route));
+  return exportRoute(route, pointFeedOf(*points), folder);
+}
 
+platform::Result<std::filesystem::path, ExportFailure> RouteExporter::exportRoute(
+    const trellium::Route& route, const RoutePointFeed& points,
+    const std::filesystem::path& folder) const {
   const std::filesystem::path file = folder / fileName(route);
   std::error_code error;
   if (auto opened = AtomicFileOutput::open(file); opened.ok()) {
     AtomicFileOutput& output = *opened.value();
-    exportingStrategy_->write(route, points, output);
+    // A feed that fails part way leaves the file unwritten: the output abandons it unless
+    // committed.
+    if (!exportingStrategy_->write(route, points, output)) return fail(pointsUnread(route));
     auto committed = output.commit();
     if (committed.ok()) return file;
     error = committed.error();
@@ -56,7 +54,15 @@ platform::Result<std::filesystem::path, ExportFailure> RouteExporter::exportRout
     error = opened.error();
   }
   return fail({ExportFailure::Reason::writingFile, error,
-               "Export of " + routeText + " to " + file.string() + " failed: " + error.message()});
+               "Export of route " + std::to_string(route.routeID()) + " to " + file.string() +
+                   " failed: " + error.message()});
+}
+
+ExportFailure RouteExporter::pointsUnread(const trellium::Route& route) {
+  return {ExportFailure::Reason::readingPoints,
+          {},
+          "Export of route " + std::to_string(route.routeID()) +
+              " failed: its points could not be read"};
 }
 
 }  // namespace korvane

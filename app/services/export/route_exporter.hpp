@@ -42,6 +42,12 @@ class RouteExporter {
 
   platform::Result<std::filesystem::path, ExportFailure> exportRoute(
       const trellium::Route& route, const std::filesystem::path& folder) const;
+  /// Exports `route` with the points `points` gives, a page at a time (the reader given at
+  /// construction is not asked): a trip streamed from the store or a file is never held whole.
+  /// A feed that fails part way fails with readingPoints and leaves no file.
+  platform::Result<std::filesystem::path, ExportFailure> exportRoute(
+      const trellium::Route& route, const RoutePointFeed& points,
+      const std::filesystem::path& folder) const;
 
   /// The name of the file of `route`.
   std::string fileName(const trellium::Route& route) const;
@@ -53,6 +59,7 @@ class RouteExporter {
 
  private:
   ExportFailure fail(ExportFailure failure) const;
+  static ExportFailure pointsUnread(const trellium::Route& route);
 
   std::string filePrefix_;
   std::shared_ptr<const RouteExportStrategy> exportingStrategy_;

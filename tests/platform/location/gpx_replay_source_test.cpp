@@ -272,6 +272,49 @@ TEST(GpxReplaySourceTest, KeepsAMoveThatTheNextFixConfirms) {
   EXPECT_EQ(result.implausibleFixes, 0u);
 }
 
+TEST(GpxReplaySourceTest, StreamingHandsOverWhatAWholeReadKeepsAsItReads) {
+  // Fixes without speed or course (derived from their neighbours), one stray fix (dropped), and
+  // a point that cannot be used (skipped): streamed, each comes out as the whole read keeps it.
+  std::string points;
+  for (int i = 0; i < 30; ++i) {
+    char point[160];
+    std::snprintf(point, sizeof point,
+                  R"(<trkpt lat="%.6f" lon="8.5"><time>2024-05-01T10:00:%02dZ</time></trkpt>)",
+                  i == 12 ? -47.0 : 47.0 + i * 1e-4, i);
+    points += point;
+  }
+  points += R"(<trkpt lat="47"><time>2024-05-01T10:01:00Z</time></trkpt>)";
+  files::ScratchDirectory folder("korvane-gpx-stream");
+  const auto whole = folder.path() / "whole.gpx";
+  ASSERT_TRUE(files::writeAtomically(whole, gpxWithPoints(points)));
+
+  const GpxReadResult read = readGpxFile(whole);
+  std::vector<Location> streamed;
+  const GpxReadResult counts =
+      streamGpxFile(whole, [&](const Location& location) { streamed.push_back(location); });
+  EXPECT_TRUE(counts.locations.empty());
+  EXPECT_EQ(counts.implausibleFixes, 1u);
+  EXPECT_EQ(counts.skippedPoints, 1u);
+  ASSERT_EQ(streamed.size(), 29u);
+  ASSERT_EQ(read.locations.size(), streamed.size());
+  for (std::size_t i = 0; i < streamed.size(); ++i) {
+    EXPECT_EQ(streamed[i].timestamp.unixTime(), read.locations[i].timestamp.unixTime()) << i;
+    EXPECT_EQ(streamed[i].coordinate.latitude, read.locations[i].coordinate.latitude) << i;
+    EXPECT_EQ(streamed[i].speed, read.locations[i].speed) << i;
+    EXPECT_EQ(streamed[i].course, read.locations[i].course) << i;
+    EXPECT_GT(streamed[i].speed, 0) << "derived from the neighbours, " << i;
+  }
+
+  // A document cut off after its points still fails, but the fixes read before the cut were
+  // already handed over: nothing waited for the end of the file.
+  const auto cut = folder.path() / "cut.gpx";
+  const std::string document = gpxWithPoints(points);
+  ASSERT_TRUE(files::writeAtomically(cut, document.substr(0, document.find("</trkseg>"))));
+  std::size_t handed = 0;
+  EXPECT_THROW(streamGpxFile(cut, [&](const Location&) { ++handed; }), LocationFileError);
+  EXPECT_GT(handed, 20u);
+}
+
 TEST(GpxReplaySourceTest, ReadsWhatAPullParserSeesTheWayTheDocumentSaysIt) {
   struct Row {
     std::string point;

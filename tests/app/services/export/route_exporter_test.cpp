@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdint>
+#include <functional>
 
 #include "app/services/export/atomic_file_output.hpp"
 #include "app/services/export/csv_export_strategy.hpp"
@@ -25,6 +28,12 @@ class RouteExporterTest : public ::testing::Test {
                          kBerlin);
   }
   std::shared_ptr<const RouteExportStrategy> gpx = std::make_shared<GPXExportStrategy>(kBerlin);
+  std::vector<std::shared_ptr<const RouteExportStrategy>> everyFormat() const {
+    return {std::make_shared<CSVExportStrategy>(
+                CSVExportMeasureInfoDescription::forUnits(trellium::Units::km),
+                std::make_shared<trellium::LocationPointCalculator>(), kEnglish, kBerlin),
+            gpx, std::make_shared<KMLExportStrategy>(kEnglish, kBerlin)};
+  }
 
   std::shared_ptr<korvane::testing_support::RecordingLogWriter> log =
       std::make_shared<korvane::testing_support::RecordingLogWriter>();
@@ -33,12 +42,7 @@ class RouteExporterTest : public ::testing::Test {
 
 TEST_F(RouteExporterTest, NamesTheFileAfterTheCreationTimeAndWritesTheDocument) {
   const trellium::RoutePtr route = pausedTrip();
-  const std::shared_ptr<const RouteExportStrategy> strategies[] = {
-      std::make_shared<CSVExportStrategy>(
-          CSVExportMeasureInfoDescription::forUnits(trellium::Units::km),
-          std::make_shared<trellium::LocationPointCalculator>(), kEnglish, kBerlin),
-      gpx, std::make_shared<KMLExportStrategy>(kEnglish, kBerlin)};
-  for (const auto& strategy : strategies) {
+  for (const auto& strategy : everyFormat()) {
     const auto outcome = exporter(strategy).exportRoute(*route, folder.path());
     ASSERT_TRUE(outcome.ok()) << outcome.error().description;
     EXPECT_EQ(outcome.value(),
@@ -81,6 +85,53 @@ TEST_F(RouteExporterTest, PointsThatCannotBeReadGiveAFailureAndNoFile) {
   EXPECT_TRUE(platform::files::list(folder.path()).empty());
   ASSERT_EQ(log->lines().size(), 1u);
   EXPECT_EQ(log->lines()[0].priority, trellium::LogPriority::error);
+  EXPECT_NE(log->lines()[0].message.find("points could not be read"), std::string::npos);
+}
+
+// Hands `points` over in pages of `size`, fresh copies each, the way a store or a file read
+// gives them; after `failAfter` pages it stops and reports that it could not read the rest.
+RoutePointFeed pagedFeed(const std::vector<trellium::LocationPointPtr>& points, std::size_t size,
+                         std::size_t failAfter = SIZE_MAX) {
+  return [&points, size, failAfter](const std::function<void(RoutePointPage)>& take) {
+    std::size_t pages = 0;
+    for (std::size_t first = 0; first < points.size(); first += size) {
+      if (pages++ == failAfter) return false;
+      std::vector<trellium::LocationPointPtr> page;
+      for (std::size_t i = first; i < std::min(points.size(), first + size); ++i) {
+        page.push_back(std::make_shared<trellium::LocationPoint>(*points[i]));
+      }
+      take(page);
+    }
+    return true;
+  };
+}
+
+TEST_F(RouteExporterTest, PagesOfPointsWriteTheSameDocumentAsTheWholeTrip) {
+  const trellium::RoutePtr full = pausedTrip();
+  const trellium::RoutePtr header = makeRoute(full->creationTime(), full->name(), {});
+  for (const auto& strategy : everyFormat()) {
+    // Pages of one point: the running distance and the separators cross every page.
+    for (const std::size_t size : {1u, 4u, 100u}) {
+      const auto outcome = exporter(strategy).exportRoute(
+          *header, pagedFeed(full->locationPointsArray(), size), folder.path());
+      ASSERT_TRUE(outcome.ok()) << outcome.error().description;
+      EXPECT_EQ(platform::files::read(outcome.value()), strategy->content(*full))
+          << strategy->fileExtension() << " in pages of " << size;
+    }
+  }
+}
+
+TEST_F(RouteExporterTest, AFeedThatFailsPartWayGivesAFailureAndLeavesTheOldFile) {
+  const trellium::RoutePtr full = pausedTrip();
+  const auto first = exporter(gpx).exportRoute(*full, folder.path());
+  ASSERT_TRUE(first.ok());
+  const auto outcome =
+      exporter(gpx).exportRoute(*full, pagedFeed(full->locationPointsArray(), 2, 1), folder.path());
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.error().reason, ExportFailure::Reason::readingPoints);
+  EXPECT_EQ(platform::files::list(folder.path()).size(), 1u) << "no temporary file is left";
+  EXPECT_EQ(platform::files::read(first.value()), gpx->content(*full)) << "the old file stays";
+  ASSERT_EQ(log->lines().size(), 1u);
   EXPECT_NE(log->lines()[0].message.find("points could not be read"), std::string::npos);
 }
 
