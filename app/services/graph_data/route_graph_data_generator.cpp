@@ -65,14 +65,14 @@ RouteGraphDataGenerator::ValueFunction RouteGraphDataGenerator::speedValueFuncti
   };
 }
 
-std::vector<ChartDataEntry> RouteGraphDataGenerator::buildEntries(
-    const ValueFunction& value) const {
+RouteGraphDataGenerator::Line RouteGraphDataGenerator::buildLine(const ValueFunction& value) const {
   const auto& points = route_->locationPointsArray();
   const double creation = route_->creationTime();
   const double allTime = route_->timeInfo()->allTime;
   const bool marked = hasPauseMarks(points);
-  std::vector<ChartDataEntry> entries;
-  entries.reserve(points.size());
+  Line line;
+  line.positions.reserve(points.size());
+  line.pointIndices.reserve(points.size());
   double pauses = 0;  // whole seconds cut out so far
   for (std::size_t i = 0; i < points.size(); ++i) {
     const auto& point = points[i];
@@ -85,28 +85,34 @@ std::vector<ChartDataEntry> RouteGraphDataGenerator::buildEntries(
       pauses += gapBefore();
       x = std::round(t - creation - pauses);
     }
-    entries.emplace_back(x, value(*point), point);
+    line.positions.push_back({x, value(*point)});
+    line.pointIndices.push_back(i);
   }
-  return entries;
+  return line;
 }
 
 std::vector<ChartDataEntry> RouteGraphDataGenerator::generate(const ValueFunction& value) const {
-  const std::vector<ChartDataEntry> entries = buildEntries(value);
-  std::vector<ChartPosition> positions;
-  positions.reserve(entries.size());
-  std::unordered_map<PositionKey, std::shared_ptr<trellium::LocationPoint>, PositionKeyHash>
-      pointAt;
-  pointAt.reserve(entries.size());
-  for (const auto& entry : entries) {
-    const ChartPosition position{entry.x, entry.y};
-    positions.push_back(position);
-    pointAt.insert_or_assign(PositionKey(position), entry.data<trellium::LocationPoint>());
+  const Line line = buildLine(value);
+  const std::vector<std::size_t> kept =
+      platform::charts::douglasPeuckerRetainedIndices(line.positions, maxEntries_);
+  // The point of each kept position is that of the last position equal to it: one pass over the
+  // line, looking each position up among the few kept ones.
+  std::unordered_map<PositionKey, std::size_t, PositionKeyHash> lastEqual;
+  lastEqual.reserve(kept.size());
+  for (const std::size_t i : kept) lastEqual.emplace(PositionKey(line.positions[i]), i);
+  for (std::size_t i = 0; i < line.positions.size(); ++i) {
+    if (const auto found = lastEqual.find(PositionKey(line.positions[i]));
+        found != lastEqual.end()) {
+      found->second = i;
+    }
   }
+  const auto& points = route_->locationPointsArray();
   std::vector<ChartDataEntry> reduced;
-  for (const ChartPosition& kept : platform::charts::douglasPeuckerReduce(positions, maxEntries_)) {
-    const auto found = pointAt.find(PositionKey(kept));
-    reduced.emplace_back(kept.x, kept.y);
-    if (found != pointAt.end()) reduced.back().setData(found->second);
+  reduced.reserve(kept.size());
+  for (const std::size_t i : kept) {
+    const ChartPosition& position = line.positions[i];
+    const std::size_t carrier = lastEqual.at(PositionKey(position));
+    reduced.emplace_back(position.x, position.y, points[line.pointIndices[carrier]]);
   }
   return reduced;
 }

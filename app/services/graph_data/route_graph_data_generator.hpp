@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/charts/data/chart_data_entry.hpp"
+#include "platform/charts/data/douglas_peucker.hpp"
 #include "tracking/location_point.hpp"
 #include "tracking/route.hpp"
 #include "tracking/units_provider.hpp"
@@ -55,7 +56,12 @@ class RouteGraphDataGenerator {
   ValueFunction speedValueFunction() const;
 
  private:
-  std::vector<platform::charts::ChartDataEntry> buildEntries(const ValueFunction& value) const;
+  /// The line's positions before reduction, each with the index of its point in the route.
+  struct Line {
+    std::vector<platform::charts::ChartPosition> positions;
+    std::vector<std::size_t> pointIndices;
+  };
+  Line buildLine(const ValueFunction& value) const;
 
   trellium::RoutePtr route_;
   std::size_t maxEntries_;

@@ -21,7 +21,11 @@
 // kept as the first or the last position); a segment with a non-finite end has no distance.
 //
 // Cost: the queue is a binary heap keyed by (distance, queueing sequence), so each step is
-// O(log n) plus the scan of the segment it splits: O(n log n) for well-spread lines.
+// O(log n) plus the scan of the segment it splits. The scan passes over runs of positions whose
+// bounding box cannot hold a farther one (boxes of 64 and 4,096 positions, made once), so a
+// step that splits a long segment near one end (a trip's stops, seen from a sloping chord)
+// costs its boxes and the few runs that can win, not every position: about linear in n for a
+// given maxCount.
 
 #include <cstddef>
 #include <span>

@@ -59,7 +59,8 @@ TEST(DouglasPeuckerTest, KeepsThePositionsTheRulesName) {
 }
 
 // The rules written out word by word: a list sorted by distance, a new segment placed after
-// the equal ones already queued, the last one taken. Quadratic, for checking only.
+// the equal ones already queued, the last one taken. Quadratic, for checking only. Distances
+// are worked out as the reduction does (times the inverse length), so near-ties round alike.
 std::vector<std::size_t> referenceReduction(const std::vector<ChartPosition>& p, std::size_t max) {
   const std::size_t n = p.size();
   std::vector<std::size_t> all(n);
@@ -75,9 +76,9 @@ std::vector<std::size_t> referenceReduction(const std::vector<ChartPosition>& p,
     const double length = std::hypot(dx, dy);
     Segment best{s, e, s, 0};
     for (std::size_t i = s + 1; i < e; ++i) {
-      const double d = length == 0
-                           ? std::hypot(p[i].x - p[s].x, p[i].y - p[s].y)
-                           : std::abs(dx * (p[s].y - p[i].y) - (p[s].x - p[i].x) * dy) / length;
+      const double d =
+          length == 0 ? std::hypot(p[i].x - p[s].x, p[i].y - p[s].y)
+                      : std::abs(dx * (p[s].y - p[i].y) - (p[s].x - p[i].x) * dy) * (1 / length);
       if (d > best.distance) best = Segment{s, e, i, d};
     }
     if (best.farthest == s) return std::nullopt;
@@ -121,6 +122,27 @@ TEST(DouglasPeuckerTest, MatchesTheRulesOnLinesFullOfTies) {
     for (const std::size_t max : {3, 5, 8, 20}) {
       ASSERT_EQ(douglasPeuckerRetainedIndices(line, max), referenceReduction(line, max))
           << "round " << round << ", n " << n << ", max " << max;
+    }
+  }
+}
+
+TEST(DouglasPeuckerTest, MatchesTheRulesOnLongDrivesWithStops) {
+  // A speed a second with a stop every 500 s, on a slope: the stops seen from a sloping chord
+  // are split off near one end of long segments, and long runs of positions are passed over by
+  // their boxes. Whole numbers keep the distances exact, so ties are frequent and decided by
+  // the rules; a non-finite position sits among them.
+  std::mt19937 random(20241215);
+  std::uniform_int_distribution<int> wobble(0, 8);
+  for (const std::size_t n : {9'000u, 30'000u}) {
+    std::vector<ChartPosition> line;
+    for (std::size_t i = 0; i < n; ++i) {
+      const bool stopped = i % 500 >= 470;
+      const double y = stopped ? 0 : 10.0 + wobble(random) + static_cast<double>(i / 3000);
+      line.push_back({static_cast<double>(i), i == 4'444 ? kNaNY : y});
+    }
+    for (const std::size_t max : {50u, 300u, 1'000u}) {
+      ASSERT_EQ(douglasPeuckerRetainedIndices(line, max), referenceReduction(line, max))
+          << "n " << n << ", max " << max;
     }
   }
 }
