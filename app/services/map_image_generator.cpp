@@ -1,6 +1,7 @@
 #include "app/services/map_image_generator.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "platform/foundation/dispatch_queue.hpp"
@@ -10,6 +11,7 @@
 #include "platform/graphics/graphics_context.hpp"
 #include "platform/graphics/image_assets.hpp"
 #include "platform/graphics/image_context.hpp"
+#include "platform/maps/coordinate_region.hpp"
 #include "platform/maps/map_point.hpp"
 #include "platform/maps/map_rect.hpp"
 #include "tracking/route_map/points_polyline_drawer.hpp"
@@ -40,11 +42,25 @@ platform::MapSnapshotterFactory MapImageGenerator::defaultSnapshotterFactory() {
   };
 }
 
-MapImageGenerator::RouteSketch MapImageGenerator::RouteSketch::of(const trellium::Route& route) {
+MapImageGenerator::RouteSketch MapImageGenerator::RouteSketch::of(const trellium::Route& route,
+                                                                  platform::Size pixels) {
   RouteSketch sketch;
-  sketch.points.reserve(route.locationPointsArray().size());
-  for (const auto& point : route.locationPointsArray()) sketch.points.push_back(*point);
   sketch.info = route.additionalInfo();
+  // A pixel's side in map points: the finer of the two, whichever way the snapshot fits.
+  const platform::MapRect shown = platform::mapRectForRegion(routeRegion(sketch.info));
+  const double pixel = std::min(shown.size.width / std::max(pixels.width, 1.0),
+                                shown.size.height / std::max(pixels.height, 1.0));
+  const auto& points = route.locationPointsArray();
+  platform::MapPoint lastKept;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const trellium::LocationPoint& point = *points[i];
+    const platform::MapPoint at = platform::mapPointForCoordinate(point.coordinate());
+    const bool keep = i == 0 || i + 1 == points.size() || point.pointType().isPause() ||
+                      !(std::hypot(at.x - lastKept.x, at.y - lastKept.y) < pixel);
+    if (!keep) continue;
+    sketch.points.push_back(point);
+    lastKept = at;
+  }
   return sketch;
 }
 
@@ -86,7 +102,8 @@ void MapImageGenerator::generateImage(const trellium::Route& route, platform::Si
     });
     return;
   }
-  auto sketch = std::make_shared<const RouteSketch>(RouteSketch::of(route));
+  auto sketch = std::make_shared<const RouteSketch>(
+      RouteSketch::of(route, {size.width * scale_, size.height * scale_}));
   auto tiles = platform::installedMapTileSource();
   auto ticket = std::make_shared<const JobTicket>(jobs_);
   queues_.process([sketch, size, isAltitude, scale = scale_, tiles = std::move(tiles),

@@ -63,12 +63,15 @@ class MapImageGenerator {
   /// Snapshotters that draw on the queue they are started with.
   static platform::MapSnapshotterFactory defaultSnapshotterFactory();
 
-  /// What a picture is drawn from, copied from a route on the main thread.
+  /// What a picture is drawn from, copied from a route on the main thread: a point per pixel.
   struct RouteSketch {
     std::vector<trellium::LocationPoint> points;
     trellium::RouteAdditionalInfo info;
 
-    static RouteSketch of(const trellium::Route& route);
+    /// The route's points for a picture of `pixels`: a point closer than a pixel to the last one
+    /// kept adds nothing the picture can show and is left out (the first, the last and every
+    /// pause point stay), so a long trip costs what its picture shows.
+    static RouteSketch of(const trellium::Route& route, platform::Size pixels);
   };
 
   /// The region a picture shows: the route's box in map points with its height grown by 1.3

@@ -46,7 +46,7 @@ void GradidentPolylineRenderer::draw(const platform::MapRect& mapRect, double zo
       const double length =
           std::hypot(mapPoints[to].x - mapPoints[from].x, mapPoints[to].y - mapPoints[from].y) *
           zoomScale;
-      if (segmentSkips(length, type, k + 1 == run.size())) continue;
+      if (segmentSkips(length, width * zoomScale, type, k + 1 == run.size())) continue;
       drawGradientSegment(context, pointForMapPoint(mapPoints[from]),
                           pointForMapPoint(mapPoints[to]), line->valueOf(*points[from]),
                           line->valueOf(*points[to]), type.isEndPause(), paint);

@@ -19,7 +19,7 @@ void PointsPolylineDrawer::draw(std::span<const LocationPoint> points,
   for (std::size_t i = 1; i < points.size(); ++i) {
     const LocationPoint& to = points[i];
     const platform::Point end = pointForCoordinate(to.coordinate());
-    if (segmentSkips(std::hypot(end.x - start.x, end.y - start.y), to.pointType(),
+    if (segmentSkips(std::hypot(end.x - start.x, end.y - start.y), lineWidth, to.pointType(),
                      i + 1 == points.size())) {
       continue;
     }

@@ -10,6 +10,9 @@
 namespace trellium {
 namespace {
 
+// Segments up to this many line widths long are drawn plain in their higher value's colour.
+constexpr double kPlainSegmentWidths = 0.4;
+
 bool isNumber(const platform::Color& c) {
   return !std::isnan(c.red) && !std::isnan(c.green) && !std::isnan(c.blue) && !std::isnan(c.alpha);
 }
@@ -35,9 +38,11 @@ std::optional<platform::GradientStops> makeSegmentGradient(std::span<const platf
   return platform::GradientStops{{low, high}, {0, 1}};
 }
 
-bool segmentSkips(double length, PointType to, bool last) {
-  constexpr double kShortest = 0.25;  // screen points
-  return !last && !to.isEndPause() && !to.isStartPause() && length < kShortest;
+bool segmentSkips(double length, double width, PointType to, bool last) {
+  constexpr double kShortest = 0.25;         // screen points
+  constexpr double kShortestWidths = 0.125;  // of the line's width
+  return !last && !to.isEndPause() && !to.isStartPause() &&
+         length < std::max(kShortest, width * kShortestWidths);
 }
 
 void drawGradientSegment(platform::GraphicsContext& context, platform::Point a, platform::Point b,
@@ -60,6 +65,16 @@ void drawGradientSegment(platform::GraphicsContext& context, platform::Point a, 
   // draws the same picture for much less.
   if (stops->colors.front() == stops->colors.back()) {
     context.stroke(segment, stops->colors.front(), style);
+    return;
+  }
+  // The gradient below takes, at each pixel, the last of its circles (the line's width around
+  // a point of the segment, continued past both ends) that passes through it. On a segment no
+  // longer than half the width every pixel of the stroke, caps included, lies on a circle beyond
+  // the higher end, so the whole stroke is the higher value's colour: the same picture, drawn
+  // plain (0.4 leaves a margin for the antialiased rim). Most segments of a long trip seen whole
+  // are that short.
+  if (std::hypot(b.x - a.x, b.y - a.y) <= paint.width * kPlainSegmentWidths) {
+    context.stroke(segment, stops->colors.back(), style);
     return;
   }
   // The gradient runs from the lower value's end to the other end.

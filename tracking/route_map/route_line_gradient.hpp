@@ -30,10 +30,11 @@ std::optional<platform::GradientStops> makeSegmentGradient(std::span<const platf
                                                            double from, double to);
 
 /// Whether a segment of the line, `length` screen points long so far, skips the point `to` and
-/// reaches on to the next: fixes closer together than a quarter of a point cannot be told apart
-/// (a long trip seen whole has thousands in a pixel). A pause point or the line's last point
-/// always ends a segment, so the pauses' gaps stay where they are.
-bool segmentSkips(double length, PointType to, bool last);
+/// reaches on to the next, on a line `width` points wide: fixes closer together than a quarter
+/// of a point, or than an eighth of the line's width, cannot be told apart under the line's own
+/// round ends (a long trip seen whole has thousands in a pixel). A pause point or the line's
+/// last point always ends a segment, so the pauses' gaps stay where they are.
+bool segmentSkips(double length, double width, PointType to, bool last);
 
 /// What every segment of one line is drawn with.
 struct SegmentPaint {
@@ -46,7 +47,8 @@ struct SegmentPaint {
 /// Draws the segment from `a` (value `valueA`) to `b` (value `valueB`) with round caps and
 /// joins, shading from the lower value's colour at its end to the higher value's colour: a
 /// radial gradient between circles of the line's width around the two ends, continued past both,
-/// as the stroke's paint. Nothing when `b` ends a pause (the gap stays empty).
+/// as the stroke's paint (a segment shorter than half the width is that high colour throughout,
+/// and is stroked plain in it). Nothing when `b` ends a pause (the gap stays empty).
 void drawGradientSegment(platform::GraphicsContext& context, platform::Point a, platform::Point b,
                          double valueA, double valueB, bool bEndsPause, const SegmentPaint& paint);
 

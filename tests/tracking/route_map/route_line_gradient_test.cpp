@@ -176,23 +176,27 @@ TEST(GradientLineTest, ASegmentJustOutsideATileStillPaintsItsWidthIntoIt) {
   EXPECT_EQ(picture->pixel(100, 4).alpha, 0);
 }
 
-TEST(GradientLineTest, FixesCloserThanAQuarterPointAreDrawnAsOneSegmentButPausesStay) {
+TEST(GradientLineTest, FixesTooCloseForTheLineAreDrawnAsOneSegmentButPausesStay) {
   struct Row {
     double length;
+    double width;
     PointType to;
     bool last;
     bool skips;
     const char* why;
   };
   const Row rows[] = {
-      {0.1, PointType::moving(), false, true, "too close to tell apart: reach on"},
-      {0.25, PointType::moving(), false, false, "a quarter point: drawn"},
-      {0.1, PointType::moving(), true, false, "the last point ends the line"},
-      {0.1, PointType::startPause(), false, false, "a pause starts here"},
-      {0.1, PointType::endPause(), false, false, "a pause ends here"},
+      {0.1, 1, PointType::moving(), false, true, "too close to tell apart: reach on"},
+      {0.25, 1, PointType::moving(), false, false, "a quarter point: drawn"},
+      {0.1, 1, PointType::moving(), true, false, "the last point ends the line"},
+      {0.1, 1, PointType::startPause(), false, false, "a pause starts here"},
+      {0.1, 1, PointType::endPause(), false, false, "a pause ends here"},
+      {0.9, 7.5, PointType::moving(), false, true, "under an eighth of a wide line: reach on"},
+      {0.95, 7.5, PointType::moving(), false, false, "an eighth of the line's width: drawn"},
+      {0.9, 7.5, PointType::endPause(), false, false, "a pause ends here, however wide"},
   };
   for (const Row& row : rows)
-    EXPECT_EQ(segmentSkips(row.length, row.to, row.last), row.skips) << row.why;
+    EXPECT_EQ(segmentSkips(row.length, row.width, row.to, row.last), row.skips) << row.why;
 
   // Thousands of fixes a hundredth of a point apart still leave the pause's gap.
   std::vector<LocationPoint> points;
@@ -215,6 +219,55 @@ TEST(GradientLineTest, FixesCloserThanAQuarterPointAreDrawnAsOneSegmentButPauses
   EXPECT_GT(picture->pixel(60, 30).alpha, 0.9) << "before the pause";
   EXPECT_EQ(picture->pixel(170, 30).alpha, 0) << "the pause leaves a gap";
   EXPECT_GT(picture->pixel(280, 30).alpha, 0.9) << "after the pause";
+}
+
+TEST(GradientLineTest, ASegmentShorterThanHalfTheWidthLooksAsItsShadedStroke) {
+  // The plain stroke of a short segment against the radial gradient it stands for, at lengths
+  // up to 0.4 widths, both directions, on a canvas at scale 3 (a phone's pixels).
+  const double width = 7.5;
+  const platform::Size size{40, 40};
+  for (const double length : {0.05, 0.5, 1.5, 3.0}) {
+    for (const bool rising : {true, false}) {
+      const platform::Point a{15, 20};
+      const platform::Point b{15 + length * 0.6, 20 + length * 0.8};
+      const double valueA = rising ? 4 : 16;
+      const double valueB = rising ? 16 : 4;
+      platform::ImageContext plain(size, 3);
+      drawGradientSegment(plain.context(), a, b, valueA, valueB, false,
+                          SegmentPaint{kRedGreen, 0, 20, width});
+
+      platform::ImageContext shaded(size, 3);
+      platform::Path segment;
+      segment.moveTo(a);
+      segment.lineTo(b);
+      platform::StrokeStyle style;
+      style.lineWidth = width;
+      style.lineCap = platform::LineCap::round;
+      style.lineJoin = platform::LineJoin::round;
+      platform::RadialGradient gradient;
+      gradient.stops = *makeSegmentGradient(kRedGreen, 0.2, 0.8);
+      gradient.startCenter = rising ? a : b;
+      gradient.endCenter = rising ? b : a;
+      gradient.startRadius = gradient.endRadius = width;
+      gradient.extent = {true, true};
+      shaded.context().stroke(segment, gradient, style);
+
+      // Compared premultiplied: the rim's faint pixels carry little of their colour.
+      const auto premultiplied = [](const Color& c) {
+        return Color{c.red * c.alpha, c.green * c.alpha, c.blue * c.alpha, c.alpha};
+      };
+      const auto drawn = plain.makeImage();
+      const auto expected = shaded.makeImage();
+      for (int y = 0; y < 120; ++y) {
+        for (int x = 0; x < 120; ++x) {
+          ASSERT_TRUE(colorNear(premultiplied(drawn->pixel(x, y)),
+                                premultiplied(expected->pixel(x, y)), 2.0 / 255))
+              << "length " << length << (rising ? " rising" : " falling") << " at " << x << ","
+              << y;
+        }
+      }
+    }
+  }
 }
 
 TEST(GradientLineTest, WidthsFollowTheRuleAtEachZoomScale) {
