@@ -36,6 +36,23 @@ struct Pass {
   }
 };
 
+/// Passes of one kind, for their medians: what a pair of programs compares when their passes
+/// alternate in one run, so that one lucky or unlucky pass moves neither side.
+class Passes {
+ public:
+  void add(const Pass& pass) {
+    seconds_.push_back(pass.seconds);
+    peaksMiB_.push_back(pass.peakMiB);
+  }
+
+  /// The median time and the median peak memory (each its own median); infinite when empty.
+  Pass median() const { return {medianOf(seconds_), medianOf(peaksMiB_)}; }
+
+ private:
+  std::vector<double> seconds_;
+  std::vector<double> peaksMiB_;
+};
+
 /// Waits for `child` and returns its peak memory, MiB; a child that failed ends the benchmark.
 inline double peakOfChild(pid_t child) {
   int status = 0;

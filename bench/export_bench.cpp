@@ -1,19 +1,23 @@
 // Exporting a long trip, against the plainest way to put the same bytes on disk, and end to end
-// against gpsbabel converting the same track GPX to GPX, in the same run.
+// against gpsbabel converting the same plain GPX track (latitude, longitude, elevation, time:
+// the shape most files have) to GPX, in the same run.
 //
 //   Export/<format>/<points>   RouteExporter writing a trip already in memory (stream, fsync,
 //                              rename). Counters: bytes, peak_rss_growth_MB (the resident
 //                              high-water mark during the export minus before it: what the export
-//                              adds, which must not grow with the trip), x_fwrite (best export
-//                              time over a bare fwrite loop of the same bytes plus fsync).
-//   GpxFileToGpx/<points>      a GPX file read by the app's reader, made a trip, exported as GPX;
-//                              against `gpsbabel -i gpx -f FILE -o gpx -F OUT` on the same file.
+//                              adds, which must not grow with the trip), x_fwrite (median export
+//                              time over the median of a bare fwrite loop of the same bytes plus
+//                              fsync).
+//   GpxFileToGpx/<points>      a plain GPX file read by the app's reader, made a trip, exported as
+//                              GPX; against `gpsbabel -i gpx -f FILE -o gpx -F OUT` on the same
+//                              file.
 //   SavedTripToGpx/<points>    the trip store opened, the trip read with its points, exported as
-//                              GPX; against gpsbabel converting that trip's GPX file.
+//                              GPX; against gpsbabel converting the same points as plain GPX.
 //
-// The end-to-end rows run each pass in a process of its own (bench/child_pass.hpp), so that time
-// and peak memory are whole and comparable: ours_s, ours_MiB, gpsbabel_s, gpsbabel_MiB, and the
-// ratios x_gpsbabel (our time over gpsbabel's; below 1 is faster) and mem_x_gpsbabel.
+// The end-to-end rows run each pass in a process of its own (bench/child_pass.hpp), ours and
+// gpsbabel's alternating, so that time and peak memory are whole and comparable: the medians
+// ours_s, ours_MiB, gpsbabel_s, gpsbabel_MiB, and the ratios x_gpsbabel (our time over
+// gpsbabel's; below 1 is faster) and mem_x_gpsbabel.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -132,12 +136,12 @@ void exportFormat(benchmark::State& state, const std::string& format) {
                                         kEnglish, kBerlin);
   const long residentBefore = statusKilobytes("VmRSS");
   resetPeakMemory();
-  double best = INFINITY;
+  std::vector<double> exports;
   std::filesystem::path file;
   for (auto _ : state) {
     const auto begin = Clock::now();
     const auto outcome = exporter.exportRoute(route, scratch().path());
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - begin).count());
+    exports.push_back(std::chrono::duration<double>(Clock::now() - begin).count());
     if (!outcome.ok()) {
       state.SkipWithError(outcome.error().description.c_str());
       return;
@@ -146,14 +150,15 @@ void exportFormat(benchmark::State& state, const std::string& format) {
   }
   const long peak = statusKilobytes("VmHWM");
   const std::uint64_t bytes = *platform::files::size(file);
-  double bestFwrite = INFINITY;
+  std::vector<double> fwrites;
   for (int i = 0; i < 3; ++i) {
-    bestFwrite = std::min(bestFwrite, fwriteSeconds(bytes, (scratch().path() / "fwrite").string()));
+    fwrites.push_back(fwriteSeconds(bytes, (scratch().path() / "fwrite").string()));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
   state.counters["bytes"] = static_cast<double>(bytes);
   state.counters["peak_rss_growth_MB"] = static_cast<double>(peak - residentBefore) / 1024.0;
-  state.counters["x_fwrite"] = best / bestFwrite;
+  state.counters["x_fwrite"] =
+      korvane::bench::medianOf(std::move(exports)) / korvane::bench::medianOf(std::move(fwrites));
 }
 
 void BM_ExportGPX(benchmark::State& state) {
@@ -174,26 +179,39 @@ korvane::RouteExporter gpxExporter(const std::string& prefix) {
   return korvane::RouteExporter(prefix, strategy("gpx"), nullptr, nullptr, kEnglish, kBerlin);
 }
 
-/// A GPX file to a GPX file through the app: its reader, the fixes made a trip, its exporter.
+/// Points a page goes to the exporter with: small enough that memory stays level, large enough
+/// that the hand-over costs nothing.
+constexpr std::size_t kPagePoints = 1024;
+
+/// A GPX file to a GPX file through the app, streamed: its reader hands the fixes over as they
+/// are read, a page of them at a time becomes points, and the exporter writes each page.
 bool convertWithOurs(const std::filesystem::path& input, const std::filesystem::path& folder) {
-  auto read = platform::readGpxFile(input);
-  std::vector<trellium::LocationPointPtr> points;
-  points.reserve(read.locations.size());
-  for (const auto& location : read.locations) {
-    auto point = std::make_shared<trellium::LocationPoint>(location);
-    point->setPointType(trellium::PointType::moving());
-    points.push_back(std::move(point));
-  }
-  std::vector<platform::Location>().swap(read.locations);  // the fixes live on as points
-  const double start = points.empty() ? 0 : points.front()->timestamp();
   const trellium::Route route(std::make_shared<trellium::LocationPointCalculator>(),
                               trellium::RouteAdditionalInfo(),
-                              std::make_shared<trellium::RouteTimeInfo>(), std::move(points), start);
-  return gpxExporter("converted_").exportRoute(route, folder).ok();
+                              std::make_shared<trellium::RouteTimeInfo>(), {}, 0);
+  const korvane::RoutePointFeed readFile = [&](const auto& take) {
+    std::vector<trellium::LocationPointPtr> page;
+    page.reserve(kPagePoints);
+    try {
+      platform::streamGpxFile(input, [&](const platform::Location& location) {
+        auto point = std::make_shared<trellium::LocationPoint>(location);
+        point->setPointType(trellium::PointType::moving());
+        page.push_back(std::move(point));
+        if (page.size() < kPagePoints) return;
+        take(page);
+        page.clear();
+      });
+    } catch (const platform::LocationFileError&) {
+      return false;
+    }
+    take(page);
+    return true;
+  };
+  return gpxExporter("converted_").exportRoute(route, readFile, folder).ok();
 }
 
-/// A store holding trip(points), and that trip's GPX file for gpsbabel; made once per size, in
-/// a child, so that this process never holds the trip.
+/// A store holding trip(points), and the same points as a plain GPX file for gpsbabel; made once
+/// per size, in a child, so that this process never holds the trip.
 struct SavedTrip {
   std::filesystem::path storeFolder;
   std::filesystem::path gpx;
@@ -212,20 +230,31 @@ const SavedTrip& savedTrip(std::int64_t points) {
       store.storage->saveRoute(route);
       store.storage->savePoints(route.locationPointsArray(), route.routeID());
     }
-    const auto file = gpxExporter("saved_").exportRoute(route, scratch().path());
-    if (!file.ok()) return false;
-    std::filesystem::rename(file.value(), saved.gpx);
+    const auto& points = route.locationPointsArray();
+    korvane::bench::writeTrackFile(
+        saved.gpx, points.size(),
+        [&](std::size_t i) {
+          const auto& point = *points[i];
+          return korvane::bench::TrackFix{point.coordinate().latitude, point.coordinate().longitude,
+                                          point.altitude()};
+        },
+        korvane::bench::TrackPoints::plain);
     return true;
   });
   return made.emplace(points, saved).first->second;
 }
 
-/// The saved trip to a GPX file through the app: the store opened, the trip read, exported.
+/// The saved trip to a GPX file through the app: the store opened, the trip's header read, its
+/// points read and exported a page at a time.
 bool exportSavedTrip(const SavedTrip& saved, const std::filesystem::path& folder) {
   korvane::bench::TripStore store(saved.storeFolder, false);
-  const auto route = store.storage->route(trellium::Route::routeIdentifier(kTripStart),
-                                          korvane::WithPoints::yes);
-  return route && gpxExporter("exported_").exportRoute(*route, folder).ok();
+  const auto route =
+      store.storage->route(trellium::Route::routeIdentifier(kTripStart), korvane::WithPoints::no);
+  if (!route) return false;
+  const korvane::RoutePointFeed readStore = [&](const auto& take) {
+    return store.points->readLocationPointPages(route->routeID(), kPagePoints, take);
+  };
+  return gpxExporter("exported_").exportRoute(*route, readStore, folder).ok();
 }
 
 korvane::bench::Pass gpsbabelGpxToGpx(const std::filesystem::path& input) {
@@ -238,16 +267,17 @@ void BM_GpxFileToGpx(benchmark::State& state) {
     state.SkipWithError("gpsbabel is not installed (scripts/setup installs it)");
     return;
   }
-  const auto input = korvane::bench::trackFile(static_cast<std::size_t>(state.range(0)));
-  korvane::bench::Pass ours, gpsbabel;
+  const auto input = korvane::bench::trackFile(static_cast<std::size_t>(state.range(0)),
+                                               korvane::bench::TrackPoints::plain);
+  korvane::bench::Passes ours, gpsbabel;
   for (auto _ : state) {
-    ours.keepBest(korvane::bench::inChild([&] { return convertWithOurs(input, scratch().path()); }));
+    ours.add(korvane::bench::inChild([&] { return convertWithOurs(input, scratch().path()); }));
     state.PauseTiming();
-    gpsbabel.keepBest(gpsbabelGpxToGpx(input));
+    gpsbabel.add(gpsbabelGpxToGpx(input));
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
-  korvane::bench::reportPair(state, ours, "gpsbabel", gpsbabel);
+  korvane::bench::reportPair(state, ours.median(), "gpsbabel", gpsbabel.median());
 }
 
 void BM_SavedTripToGpx(benchmark::State& state) {
@@ -256,19 +286,19 @@ void BM_SavedTripToGpx(benchmark::State& state) {
     return;
   }
   const SavedTrip& saved = savedTrip(state.range(0));
-  korvane::bench::Pass ours, gpsbabel;
+  korvane::bench::Passes ours, gpsbabel;
   for (auto _ : state) {
-    ours.keepBest(korvane::bench::inChild([&] { return exportSavedTrip(saved, scratch().path()); }));
+    ours.add(korvane::bench::inChild([&] { return exportSavedTrip(saved, scratch().path()); }));
     state.PauseTiming();
-    gpsbabel.keepBest(gpsbabelGpxToGpx(saved.gpx));
+    gpsbabel.add(gpsbabelGpxToGpx(saved.gpx));
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
-  korvane::bench::reportPair(state, ours, "gpsbabel", gpsbabel);
+  korvane::bench::reportPair(state, ours.median(), "gpsbabel", gpsbabel.median());
 }
 
 void endToEnd(benchmark::internal::Benchmark* rows) {
-  rows->Arg(100'000)->Arg(1'000'000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+  rows->Arg(100'000)->Arg(1'000'000)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 }  // namespace

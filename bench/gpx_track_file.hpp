@@ -1,7 +1,8 @@
 #pragma once
 
-// Generated drives as GPX 1.1 files, the way a phone app writes them (elevation, time and a
-// track-point extension's speed and course), for the benchmarks that read GPX or replay it.
+// Generated drives as GPX 1.1 files, for the benchmarks that read GPX or replay it: the way a
+// phone app writes them (elevation, time and a track-point extension's speed and course), or
+// plain (latitude, longitude, elevation and time: the shape most files have).
 
 #include <algorithm>
 #include <cmath>
@@ -28,14 +29,12 @@ struct TrackFix {
   double course = 0;  // degrees
 };
 
-/// Writes `points` fixes a second apart, from 2024-05-01 00:00:00 UTC, once per `name`: the same
-/// name gives the same file for the life of the process.
-inline std::filesystem::path trackFile(const std::string& name, std::size_t points,
-                                       const std::function<TrackFix(std::size_t)>& fixAt) {
-  static platform::files::ScratchDirectory folder("korvane-gpx-bench");
-  static std::map<std::string, std::filesystem::path> made;
-  if (auto found = made.find(name); found != made.end()) return found->second;
-  const auto path = folder.path() / (name + ".gpx");
+/// Whether each track point carries the extension's speed and course.
+enum class TrackPoints { withExtensions, plain };
+
+/// Writes `points` fixes a second apart, from 2024-05-01 00:00:00 UTC, into `path`.
+inline void writeTrackFile(const std::filesystem::path& path, std::size_t points,
+                           const std::function<TrackFix(std::size_t)>& fixAt, TrackPoints shape) {
   std::ofstream out(path);
   out << R"(<?xml version="1.0" encoding="UTF-8"?>)"
       << "\n<gpx version=\"1.1\" creator=\"bench\" xmlns=\"http://www.topografix.com/GPX/1/1\""
@@ -47,27 +46,49 @@ inline std::filesystem::path trackFile(const std::string& name, std::size_t poin
     const TrackFix fix = fixAt(i);
     std::snprintf(line, sizeof line,
                   "<trkpt lat=\"%.7f\" lon=\"%.7f\"><ele>%.1f</ele>"
-                  "<time>2024-05-%02ldT%02ld:%02ld:%02ldZ</time><extensions>"
-                  "<gpxtpx:TrackPointExtension><gpxtpx:speed>%.2f</gpxtpx:speed>"
-                  "<gpxtpx:course>%.1f</gpxtpx:course></gpxtpx:TrackPointExtension>"
-                  "</extensions></trkpt>\n",
+                  "<time>2024-05-%02ldT%02ld:%02ld:%02ldZ</time>",
                   fix.latitude, fix.longitude, fix.elevation, 1 + second / 86400,
-                  second / 3600 % 24, second / 60 % 60, second % 60, fix.speed, fix.course);
+                  second / 3600 % 24, second / 60 % 60, second % 60);
     out << line;
+    if (shape == TrackPoints::withExtensions) {
+      std::snprintf(line, sizeof line,
+                    "<extensions><gpxtpx:TrackPointExtension><gpxtpx:speed>%.2f</gpxtpx:speed>"
+                    "<gpxtpx:course>%.1f</gpxtpx:course></gpxtpx:TrackPointExtension>"
+                    "</extensions>",
+                    fix.speed, fix.course);
+      out << line;
+    }
+    out << "</trkpt>\n";
   }
   out << "</trkseg></trk></gpx>\n";
   if (!out) platform::fatalError("cannot write the benchmark track");
+}
+
+/// writeTrackFile once per `name`: the same name gives the same file for the life of the process.
+inline std::filesystem::path trackFile(const std::string& name, std::size_t points,
+                                       const std::function<TrackFix(std::size_t)>& fixAt,
+                                       TrackPoints shape = TrackPoints::withExtensions) {
+  static platform::files::ScratchDirectory folder("korvane-gpx-bench");
+  static std::map<std::string, std::filesystem::path> made;
+  if (auto found = made.find(name); found != made.end()) return found->second;
+  const auto path = folder.path() / (name + ".gpx");
+  writeTrackFile(path, points, fixAt, shape);
   return made.emplace(name, path).first->second;
 }
 
 /// A regular drive over a grid: cheap to make at a million points.
-inline std::filesystem::path trackFile(std::size_t points) {
-  return trackFile("track-" + std::to_string(points), points, [](std::size_t i) {
-    return TrackFix{47.0 + 0.0001 * static_cast<double>(i % 20000),
-                    8.0 + 0.0001 * static_cast<double>(i / 20000),
-                    400.0 + static_cast<double>(i % 97), 10.0 + static_cast<double>(i % 13),
-                    static_cast<double>(i % 360)};
-  });
+inline std::filesystem::path trackFile(std::size_t points,
+                                       TrackPoints shape = TrackPoints::withExtensions) {
+  const std::string kind = shape == TrackPoints::plain ? "plain-track-" : "track-";
+  return trackFile(
+      kind + std::to_string(points), points,
+      [](std::size_t i) {
+        return TrackFix{47.0 + 0.0001 * static_cast<double>(i % 20000),
+                        8.0 + 0.0001 * static_cast<double>(i / 20000),
+                        400.0 + static_cast<double>(i % 97), 10.0 + static_cast<double>(i % 13),
+                        static_cast<double>(i % 360)};
+      },
+      shape);
 }
 
 /// A drive as a receiver records it, with seeded noise: speed and heading wander, the position

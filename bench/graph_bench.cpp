@@ -8,8 +8,8 @@
 //                               sawtooth is the worst case: Cairo's stroker pays for every spike)
 //   HighlightPerPanEvent        highlightForTouch on that chart at a moving point
 //
-// Counters: x_plain_loop (best reduction time over the best time of a plain loop reading every
-// position, run beside each pass), ns_per_n_log_n (should stay about level across the three
+// Counters: x_plain_loop (median reduction time over the median time of a plain loop reading
+// every position, run beside each pass), ns_per_n_log_n (should stay about level across the
 // sizes: the reduction scales as n log n), x_bare_cairo (best frame over the best time of the
 // same 1000 points stroked and filled as one Cairo path on a surface of the same size; target:
 // a frame under 16 ms); the highlighter's time is the time per iteration (target: under 50 us).
@@ -60,23 +60,22 @@ double plainLoop(const std::vector<ChartPosition>& positions) {
 void BM_DouglasPeucker(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   const auto positions = series(n, static_cast<int>(state.range(1)));
-  double best = std::numeric_limits<double>::infinity();
-  double bestPlain = std::numeric_limits<double>::infinity();
+  std::vector<double> reductions;
+  std::vector<double> plains;
   for (auto _ : state) {
-    best = std::min(best, secondsOf([&] {
-                      benchmark::DoNotOptimize(
-                          platform::charts::douglasPeuckerRetainedIndices(positions, 1000));
-                    }));
+    reductions.push_back(secondsOf([&] {
+      benchmark::DoNotOptimize(platform::charts::douglasPeuckerRetainedIndices(positions, 1000));
+    }));
     state.PauseTiming();
-    bestPlain =
-        std::min(bestPlain, secondsOf([&] { benchmark::DoNotOptimize(plainLoop(positions)); }));
+    plains.push_back(secondsOf([&] { benchmark::DoNotOptimize(plainLoop(positions)); }));
     state.ResumeTiming();
   }
-  state.counters["x_plain_loop"] = best / bestPlain;
-  state.counters["ns_per_n_log_n"] = best * 1e9 / (static_cast<double>(n) * std::log2(n));
+  const double median = korvane::bench::medianOf(std::move(reductions));
+  state.counters["x_plain_loop"] = median / korvane::bench::medianOf(std::move(plains));
+  state.counters["ns_per_n_log_n"] = median * 1e9 / (static_cast<double>(n) * std::log2(n));
 }
 BENCHMARK(BM_DouglasPeucker)
-    ->ArgsProduct({{10'000, 36'000, 100'000}, {0, 1}})
+    ->ArgsProduct({{10'000, 36'000, 100'000, 1'000'000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 constexpr double kWidth = 390;   // points: the phone's picker graph

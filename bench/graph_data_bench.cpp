@@ -5,8 +5,8 @@
 //                                   a pause every 3000 points, stops of 60 s; shape 0: a
 //                                   smooth series, 1: a noisy sawtooth) to 1000 or 50 entries
 //
-// Counters: x_plain_loop (best generate over the best plain loop, run beside each pass; target:
-// within 30x), ms (best generate; target: under 20 ms at 100,000 points on one core), and
+// Counters: x_plain_loop (median generate over the median plain loop, run beside each pass;
+// target: within 30x), ms (median generate; target: under 20 ms at 100,000 points on one core), and
 // entries (the count that came out, which must stay min(entries, n) for any optimisation).
 
 #include <benchmark/benchmark.h>
@@ -80,25 +80,24 @@ void BM_Generate(benchmark::State& state) {
   const korvane::RouteGraphDataGenerator generator(
       route, static_cast<std::size_t>(state.range(2)),
       std::make_shared<trellium::UnitsProvider>(std::make_shared<KilometresSettings>()));
-  double best = std::numeric_limits<double>::infinity();
-  double bestPlain = std::numeric_limits<double>::infinity();
+  std::vector<double> generates;
+  std::vector<double> plains;
   std::size_t entries = 0;
   for (auto _ : state) {
-    best = std::min(best, secondsOf([&] {
-                      entries = generator.generate(generator.speedValueFunction()).size();
-                    }));
+    generates.push_back(
+        secondsOf([&] { entries = generator.generate(generator.speedValueFunction()).size(); }));
     state.PauseTiming();
-    bestPlain =
-        std::min(bestPlain, secondsOf([&] { benchmark::DoNotOptimize(plainLoop(*route)); }));
+    plains.push_back(secondsOf([&] { benchmark::DoNotOptimize(plainLoop(*route)); }));
     state.ResumeTiming();
   }
-  state.counters["x_plain_loop"] = best / bestPlain;
-  state.counters["ms"] = best * 1000;
+  const double median = korvane::bench::medianOf(std::move(generates));
+  state.counters["x_plain_loop"] = median / korvane::bench::medianOf(std::move(plains));
+  state.counters["ms"] = median * 1000;
   state.counters["entries"] = static_cast<double>(entries);
 }
 
 BENCHMARK(BM_Generate)
-    ->ArgsProduct({{10000, 36000, 100000}, {0, 1}, {1000}})
+    ->ArgsProduct({{10000, 36000, 100000, 1000000}, {0, 1}, {1000}})
     ->Args({100000, 0, 50})
     ->Args({100000, 1, 50})
     ->Unit(benchmark::kMillisecond);

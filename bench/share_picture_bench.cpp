@@ -3,14 +3,21 @@
 //   SharePicture/<points>  the share screen of a trip of 1,000 or 100,000 points on a phone
 //                          (scale 3), laid out and drawn once: the map view's whole tree (map,
 //                          route line, flags, value panel, icon) drawn into 640 x 640 pixels,
-//                          then encoded as PNG. Counter: ms (target under 150 at 100,000).
+//                          then encoded as PNG. Counter: ms, the median (target under 150 at
+//                          100,000).
 //   MapAlone/<points>      the floor: the same trip's route map view alone, the same size, drawn
-//                          into 640 x 640 pixels. Counter: ms.
+//                          into 640 x 640 pixels. Counter: ms, the median.
 // SharePicture also reports x_map_alone: its time over the floor's, measured in the same run.
+// With KORVANE_BENCH_PICTURE set to a folder, SharePicture writes its picture there.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/kit/named_colors.hpp"
 #include "app/modules/export/share_trip_view_controller.hpp"
@@ -60,14 +67,21 @@ void SharePicture(benchmark::State& state) {
   window->makeKeyAndVisible();
   window->layoutIfNeeded();
   stage.env.runUntilIdle();
-  double total = 0;
+  std::vector<double> times;
   for (auto _ : state) {
-    total += secondsOf([&] {
+    times.push_back(secondsOf([&] {
       const auto picture = screen->renderPicture();
       benchmark::DoNotOptimize(picture->encodePNG());
-    });
+    }));
   }
-  const double perPicture = total / static_cast<double>(state.iterations());
+  const double perPicture = korvane::bench::medianOf(std::move(times));
+  // To look at what is measured: KORVANE_BENCH_PICTURE=<folder> keeps each size's picture.
+  if (const char* folder = std::getenv("KORVANE_BENCH_PICTURE")) {
+    std::ofstream(
+        std::filesystem::path(folder) / ("share-" + std::to_string(state.range(0)) + ".png"),
+        std::ios::binary)
+        << screen->renderPicture()->encodePNG();
+  }
   state.counters["ms"] = perPicture * 1000;
   state.counters["x_map_alone"] = perPicture / mapAloneSeconds(*route);
 }
@@ -76,11 +90,12 @@ void MapAlone(benchmark::State& state) {
   phoneStage();
   const auto route = korvane::bench::cityDrive(static_cast<std::size_t>(state.range(0)));
   auto map = mapAlone(*route);
-  double total = 0;
+  std::vector<double> times;
   for (auto _ : state) {
-    total += secondsOf([&] { benchmark::DoNotOptimize(platform::Renderer::render(*map, kScale)); });
+    times.push_back(
+        secondsOf([&] { benchmark::DoNotOptimize(platform::Renderer::render(*map, kScale)); }));
   }
-  state.counters["ms"] = total / static_cast<double>(state.iterations()) * 1000;
+  state.counters["ms"] = korvane::bench::medianOf(std::move(times)) * 1000;
 }
 
 BENCHMARK(SharePicture)->Arg(1'000)->Arg(100'000)->Unit(benchmark::kMillisecond);

@@ -15,8 +15,8 @@
 //                      held when it decoded at loading): mb_decoded_all, mb_bytes_and_lru and
 //                      x_smaller; kb_per_png and ms_per_decode (a file read and decoded)
 //
-// Opening a saved trip of N points (N = 10,000, 36,000 and 100,000; one second apart, seeded,
-// with stops and pauses), as the phone's map-and-graphs screen does it on the main thread:
+// Opening a saved trip of N points (N = 10,000, 36,000, 100,000 and 1,000,000; a second apart,
+// seeded, with stops and pauses), as the phone's map-and-graphs screen does it on the main thread:
 //
 //   BarePointsRead/N   a bare SQLite SELECT of the trip's point rows into structs: the floor
 //   OpenRead/N         the store's read of the trip with its points (ExtendedRoute)
@@ -590,17 +590,20 @@ void BarePointsRead(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(store.barePointsRead());
 }
 
-/// Runs one step of opening per iteration; the counters say its best time and its ratio to the
+/// Runs one step of opening per iteration; the counters say its median time and its ratio to the
 /// bare read of the same trip.
 void openStep(benchmark::State& state,
               const std::function<void(SavedTripStore&, const trellium::RoutePtr&)>& step) {
   const int count = static_cast<int>(state.range(0));
   SavedTripStore& store = savedTripOf(count);
   const auto route = store.read();
-  double best = 1e9;
-  for (auto _ : state) best = std::min(best, secondsOf([&] { step(store, route); }));
-  state.counters["ms"] = best * 1000;
-  if (barePointsSeconds.contains(count)) state.counters["x_bare"] = best / barePointsSeconds[count];
+  std::vector<double> times;
+  for (auto _ : state) times.push_back(secondsOf([&] { step(store, route); }));
+  const double median = korvane::bench::medianOf(std::move(times));
+  state.counters["ms"] = median * 1000;
+  if (barePointsSeconds.contains(count)) {
+    state.counters["x_bare"] = median / barePointsSeconds[count];
+  }
 }
 
 void OpenRead(benchmark::State& state) {
@@ -635,7 +638,7 @@ void PickerDrag(benchmark::State& state) {
 }
 
 [[maybe_unused]] const bool savedTripRegistered = [] {
-  for (int count : {10000, 36000, 100000}) {
+  for (int count : {10000, 36000, 100000, 1000000}) {
     using Run = void (*)(benchmark::State&);
     const std::pair<const char*, Run> perTrip[] = {{"BarePointsRead", BarePointsRead},
                                                    {"OpenRead", OpenRead},
