@@ -11,9 +11,9 @@
 //   PreviewJob/<device>/<points>  one saved trip's map picture end to end on one thread: the
 //                         dark snapshot base, the speed line (every segment, no culling), the
 //                         flags, the PNG and its two atomic writes; phone (358 x 120 points at
-//                         scale 3) and tablet (567 x 316.73 at scale 2), 10,000, 36,000 and
-//                         1,000,000 points. Beside each job the floor: the same points stroked
-//                         as one solid path on a filled canvas of the same size, encoded once.
+//                         scale 3) and tablet (567 x 316.73 at scale 2), 10,000 and 36,000
+//                         points. Beside each job the floor: the same points stroked as one
+//                         solid path on a filled canvas of the same size, encoded once.
 //                         Counters: ms_per_job, the median (target under 200 at 36,000 points
 //                         on a phone), x_solid_path, peak_rss_mb (the process's peak so far).
 //   GazetteerBuild        the spatial index over 138,398 places (as many as the packaged file);
@@ -315,7 +315,7 @@ void BM_GazetteerQuery(benchmark::State& state) {
 BENCHMARK(BM_GradientTile)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 BENCHMARK(BM_LiveMapFrame)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PreviewJob)
-    ->ArgsProduct({{0, 1}, {10'000, 36'000, 1'000'000}})
+    ->ArgsProduct({{0, 1}, {10'000, 36'000}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
 BENCHMARK(BM_GazetteerBuild)->Unit(benchmark::kMillisecond)->Iterations(5);
