@@ -40,6 +40,7 @@
 
 namespace {
 
+using korvane::bench::median;
 using korvane::bench::secondsOf;
 
 /// The app launched on a phone, recording the sample drive one fix a virtual second.
@@ -84,11 +85,6 @@ struct RecordingApp {
       platform::Application::create(platform::DeviceProfile::phone());
   std::shared_ptr<korvane::AppDelegate> delegate;
 };
-
-double median(std::vector<double> values) {
-  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-  return values[values.size() / 2];
-}
 
 void BM_MainScreenFrame(benchmark::State& state) {
   RecordingApp app;
