@@ -218,14 +218,7 @@ Rect View::convertFrom(const Rect& rect, const View* from) const {
 // --- appearance ---
 
 void View::setHidden(bool hidden) {
-  if (hidden == isHidden()) return;
   layer_->setHidden(hidden);
-  // Layout passes skip a hidden subtree: what it missed runs once it shows.
-  if (!hidden && (needsLayout_ || subtreeNeedsLayout_ || placementChanged_)) {
-    subtreeNeedsLayout_ = true;
-    markAncestorsForLayout();
-    if (Window* w = window()) w->scheduleLayoutPass();
-  }
 }
 
 // Setting what is already there repaints nothing: screens set their colours on every update.
@@ -508,7 +501,6 @@ void View::layoutIfNeeded() {
 }
 
 bool View::layoutPassReaches(const LayoutInputs& inputs) const {
-  if (isHidden()) return false;
   return needsLayout_ || subtreeNeedsLayout_ || placementChanged_ || lastLayoutInputs_ != inputs;
 }
 

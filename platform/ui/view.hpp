@@ -12,8 +12,7 @@
 //      and, inside a window, schedules one layout pass on the main run loop; layoutIfNeeded()
 //      runs the pending layout of the view and its subtree, top down, at once. A pass reaches
 //      only the views marked, moved or resized since the last, the views whose superview's
-//      bounds or safe area changed, and the paths down to them; it skips hidden subtrees, which
-//      catch up when shown.
+//      bounds or safe area changed, and the paths down to them.
 //   5. A change of the bounds size resizes the subviews by their autoresizing masks (when
 //      autoresizesSubviews is on) and asks for layout.
 //   6. traitCollectionDidChange() is called exactly when the traits a view resolves change

@@ -262,13 +262,6 @@ TEST_F(ViewTest, ALayoutPassReachesOnlyWhatChanged) {
          t.window->setSafeAreaOverride(EdgeInsets{47, 0, 34, 0});
        },
        {1, 1, 1, 1}},
-      {"a hidden panel asks",
-       [](Tree& t) {
-         t.left->setHidden(true);
-         t.left->setNeedsLayout();
-         t.leftInner->setNeedsLayout();
-       },
-       {0, 0, 0, 0}},
   };
   for (const auto& c : cases) {
     Tree t;
@@ -287,29 +280,6 @@ TEST_F(ViewTest, ALayoutPassReachesOnlyWhatChanged) {
     for (std::size_t i = 0; i < views.size(); ++i) ran.push_back(views[i]->layouts - before[i]);
     EXPECT_EQ(ran, c.layouts) << c.what;
   }
-}
-
-TEST_F(ViewTest, AHiddenSubtreeIsLaidOutOnceShown) {
-  auto window = Window::create(Rect::make(0, 0, 320, 480));
-  auto screen = std::make_shared<CountingView>(Rect::make(0, 0, 320, 480));
-  auto inner = std::make_shared<CountingView>(Rect::make(0, 0, 100, 100));
-  window->addSubview(screen);
-  screen->addSubview(inner);
-  window->makeKeyAndVisible();
-  env.runUntilIdle();
-  screen->setHidden(true);
-  inner->setNeedsLayout();
-  env.runUntilIdle();
-  const int whileHidden = inner->layouts;
-  window->setSafeAreaOverride(EdgeInsets{20, 0, 0, 0});
-  env.runUntilIdle();
-  EXPECT_EQ(inner->layouts, whileHidden);
-
-  screen->setHidden(false);
-  EXPECT_TRUE(window->isLayoutPassScheduled());
-  env.runUntilIdle();
-  EXPECT_EQ(inner->layouts, whileHidden + 1);
-  EXPECT_EQ(inner->safeAreaInsets(), (EdgeInsets{20, 0, 0, 0}));
 }
 
 TEST_F(ViewTest, TraitChangesReachEveryViewAndDynamicColours) {
