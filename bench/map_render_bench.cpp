@@ -2,8 +2,10 @@
 //
 //   GradientTile/<zoom>   one 256-point tile of a 10,000-point route at screen scale 3, drawn by
 //                         the route line's renderer, at whole-trip, city and street zoom; beside
-//                         each pass the same segments stroked as one solid-colour Cairo path
-//                         (the floor). Counters: us_per_tile, segments, x_solid_path.
+//                         each pass the floor: the segments the renderer strokes (the same
+//                         reach past the tile, the same short ones skipped, no line across a
+//                         pause) as one solid-colour Cairo path with the same stroke. Counters
+//                         (medians): us_per_tile, segments, x_solid_path.
 //   LiveMapFrame/<zoom>   a phone frame (390 x 844 points at scale 3): the route line replaced
 //                         as on a recorder tick (a polyline of all points), then the whole view
 //                         drawn: background, every visible tile of the line, the markers.
@@ -12,9 +14,10 @@
 //                         dark snapshot base, the speed line (every segment, no culling), the
 //                         flags, the PNG and its two atomic writes; phone (358 x 120 points at
 //                         scale 3) and tablet (567 x 316.73 at scale 2), 10,000 and 36,000
-//                         points. Beside each job the floor: the same points stroked as one
-//                         solid path on a filled canvas of the same size, encoded once.
-//                         Counters: ms_per_job, the median (target under 200 at 36,000 points
+//                         points. Beside each job the floor: the segments the job strokes (the
+//                         same short ones skipped, no line across a pause) as one solid path
+//                         with the job's stroke on a filled canvas of the same size, encoded
+//                         once. Counters (medians): ms_per_job (target under 200 at 36,000 points
 //                         on a phone), x_solid_path, peak_rss_mb (the process's peak so far).
 //   GazetteerBuild        the spatial index over 138,398 places (as many as the packaged file);
 //   GazetteerQuery        one nearest-place query within 20 km (target well under 1 ms).
@@ -28,6 +31,7 @@
 #include <map>
 #include <memory>
 #include <numbers>
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -51,6 +55,7 @@
 #include "tracking/location_point_calculator.hpp"
 #include "tracking/route.hpp"
 #include "tracking/route_map/gradident_polyline_renderer.hpp"
+#include "tracking/route_map/route_line_gradient.hpp"
 #include "tracking/route_map/route_map_view.hpp"
 
 namespace {
@@ -103,7 +108,38 @@ platform::MapRect busiestTile(const trellium::GradientPolyline& line, double zoo
   return platform::MapRect::make(best->first.first * side, best->first.second * side, side, side);
 }
 
-// The floor: the tile's segments as one path in one colour, same width, same transform.
+// Adds to `path` the segments of `run` (indices into the line) that the route line's drawers
+// stroke: a segment shorter than they draw is skipped the same way, and the one into the end of a
+// pause leaves its gap. `lengthScale` turns the points' distances into screen points.
+template <class PointAt, class TypeAt>
+void addSolidRun(platform::Path& path, const std::vector<std::size_t>& run, const PointAt& pointAt,
+                 const TypeAt& typeAt, double lengthScale) {
+  platform::Point start = pointAt(run.front());
+  path.moveTo(start);
+  for (std::size_t k = 1; k < run.size(); ++k) {
+    const platform::Point end = pointAt(run[k]);
+    const trellium::PointType type = typeAt(run[k]);
+    const double length = std::hypot(end.x - start.x, end.y - start.y) * lengthScale;
+    if (trellium::segmentSkips(length, type, k + 1 == run.size())) continue;
+    if (type.isEndPause()) {
+      path.moveTo(end);
+    } else {
+      path.lineTo(end);
+    }
+    start = end;
+  }
+}
+
+platform::StrokeStyle solidStroke(double width) {
+  platform::StrokeStyle style;
+  style.lineWidth = width;
+  style.lineCap = platform::LineCap::round;
+  style.lineJoin = platform::LineJoin::round;
+  return style;
+}
+
+// The floor: the segments the tile's renderer strokes (those within a line's width of the tile,
+// the same ones skipped) as one path in one colour, same width, same transform, same clip.
 void strokeSolid(const trellium::GradientPolyline& line, platform::PolylineRenderer& renderer,
                  const platform::MapRect& tile, double zoomScale) {
   platform::ImageContext canvas(platform::Size{256, 256}, kScreenScale);
@@ -112,21 +148,18 @@ void strokeSolid(const trellium::GradientPolyline& line, platform::PolylineRende
   context.scale(zoomScale, zoomScale);
   context.translate(-corner.x, -corner.y);
   context.clip(renderer.rectForMapRect(tile));
+  const double width = line.lineWidthType->mapWidth(zoomScale);
+  const auto pointAt = [&](std::size_t i) { return renderer.pointForMapPoint(line.points()[i]); };
+  const auto typeAt = [&](std::size_t i) { return line.locationPoints()[i]->pointType(); };
   platform::Path path;
-  for (const auto& run : trellium::visibleRuns(line.points(), tile)) {
-    path.moveTo(renderer.pointForMapPoint(line.points()[run.front()]));
-    for (std::size_t k = 1; k < run.size(); ++k) {
-      path.lineTo(renderer.pointForMapPoint(line.points()[run[k]]));
-    }
+  for (const auto& run : trellium::visibleRuns(line.points(), tile.insetBy(-width, -width))) {
+    addSolidRun(path, run, pointAt, typeAt, zoomScale);
   }
-  platform::StrokeStyle style;
-  style.lineWidth = line.lineWidthType->mapWidth(zoomScale);
-  style.lineCap = platform::LineCap::round;
-  style.lineJoin = platform::LineJoin::round;
-  context.stroke(path, kSpeedColors.front(), style);
+  context.stroke(path, kSpeedColors.front(), solidStroke(width));
   benchmark::DoNotOptimize(canvas.makeImage());
 }
 
+using korvane::bench::medianOf;
 using korvane::bench::secondsOf;
 
 void BM_GradientTile(benchmark::State& state) {
@@ -135,24 +168,26 @@ void BM_GradientTile(benchmark::State& state) {
   const auto line = lineOf(route());
   trellium::GradidentPolylineRenderer renderer(line);
   const platform::MapRect tile = busiestTile(*line, zoomScale);
+  const double width = line->lineWidthType->mapWidth(zoomScale);
   std::size_t segments = 0;
-  for (const auto& run : trellium::visibleRuns(line->points(), tile)) segments += run.size() - 1;
-  double best = std::numeric_limits<double>::infinity();
-  double bestSolid = std::numeric_limits<double>::infinity();
+  for (const auto& run : trellium::visibleRuns(line->points(), tile.insetBy(-width, -width))) {
+    segments += run.size() - 1;
+  }
+  std::vector<double> tiles;
+  std::vector<double> solids;
   for (auto _ : state) {
-    best = std::min(best, secondsOf([&] {
-                      benchmark::DoNotOptimize(
-                          platform::renderOverlayTile(renderer, tile, zoomScale, kScreenScale));
-                    }));
+    tiles.push_back(secondsOf([&] {
+      benchmark::DoNotOptimize(
+          platform::renderOverlayTile(renderer, tile, zoomScale, kScreenScale));
+    }));
     state.PauseTiming();
-    bestSolid =
-        std::min(bestSolid, secondsOf([&] { strokeSolid(*line, renderer, tile, zoomScale); }));
+    solids.push_back(secondsOf([&] { strokeSolid(*line, renderer, tile, zoomScale); }));
     state.ResumeTiming();
   }
   state.SetLabel(zoomName(which));
-  state.counters["us_per_tile"] = best * 1e6;
+  state.counters["us_per_tile"] = medianOf(tiles) * 1e6;
   state.counters["segments"] = static_cast<double>(segments);
-  state.counters["x_solid_path"] = best / bestSolid;
+  state.counters["x_solid_path"] = medianOf(tiles) / medianOf(solids);
 }
 
 struct DroppingPreviewLog final : trellium::ILogWriter {
@@ -169,23 +204,16 @@ void solidPreview(const trellium::Route& r, platform::Size size, double scale) {
   platform::ImageContext canvas(size, scale, true);
   platform::GraphicsContext& context = canvas.context();
   context.fillRect(platform::Rect{{0, 0}, size}, platform::Color::rgb(0x2C, 0x2C, 0x2E));
+  const auto& points = r.locationPointsArray();
+  std::vector<std::size_t> every(points.size());
+  std::iota(every.begin(), every.end(), std::size_t{0});
+  const auto pointAt = [&](std::size_t i) {
+    return viewport.pointForMapPoint(platform::mapPointForCoordinate(points[i]->coordinate()));
+  };
+  const auto typeAt = [&](std::size_t i) { return points[i]->pointType(); };
   platform::Path path;
-  bool first = true;
-  for (const auto& point : r.locationPointsArray()) {
-    const platform::Point at =
-        viewport.pointForMapPoint(platform::mapPointForCoordinate(point->coordinate()));
-    if (first) {
-      path.moveTo(at);
-      first = false;
-    } else {
-      path.lineTo(at);
-    }
-  }
-  platform::StrokeStyle style;
-  style.lineWidth = korvane::MapImageGenerator::kLineWidth;
-  style.lineCap = platform::LineCap::round;
-  style.lineJoin = platform::LineJoin::round;
-  context.stroke(path, kSpeedColors.back(), style);
+  if (!every.empty()) addSolidRun(path, every, pointAt, typeAt, 1);
+  context.stroke(path, kSpeedColors.back(), solidStroke(korvane::MapImageGenerator::kLineWidth));
   benchmark::DoNotOptimize(platform::encodePNG(canvas.makeImage()->surface()));
 }
 

@@ -40,6 +40,7 @@
 
 namespace {
 
+using korvane::bench::medianOf;
 using korvane::bench::secondsOf;
 
 /// The app launched on a phone, recording the sample drive one fix a virtual second.
@@ -85,11 +86,6 @@ struct RecordingApp {
   std::shared_ptr<korvane::AppDelegate> delegate;
 };
 
-double median(std::vector<double> values) {
-  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-  return values[values.size() / 2];
-}
-
 void BM_MainScreenFrame(benchmark::State& state) {
   RecordingApp app;
   platform::Renderer::render(app.window());  // the window's first frame, painted whole
@@ -109,10 +105,10 @@ void BM_MainScreenFrame(benchmark::State& state) {
     }));
     state.ResumeTiming();
   }
-  state.counters["ms_per_frame"] = median(frames) * 1000;
-  state.counters["ms_full_paint"] = median(fullPaints) * 1000;
-  state.counters["x_full_paint"] = median(frames) / median(fullPaints);
-  state.counters["ms_app_second"] = median(seconds) * 1000;
+  state.counters["ms_per_frame"] = medianOf(frames) * 1000;
+  state.counters["ms_full_paint"] = medianOf(fullPaints) * 1000;
+  state.counters["x_full_paint"] = medianOf(frames) / medianOf(fullPaints);
+  state.counters["ms_app_second"] = medianOf(seconds) * 1000;
 }
 
 void BM_ScreenshotEncode(benchmark::State& state) {
@@ -140,9 +136,9 @@ void BM_ScreenshotEncode(benchmark::State& state) {
     }));
     state.ResumeTiming();
   }
-  state.counters["ms_encode"] = median(encodes) * 1000;
+  state.counters["ms_encode"] = medianOf(encodes) * 1000;
   state.counters["png_KiB"] = static_cast<double>(std::filesystem::file_size(png)) / 1024;
-  state.counters["x_raw_write"] = median(encodes) / median(rawWrites);
+  state.counters["x_raw_write"] = medianOf(encodes) / medianOf(rawWrites);
 }
 
 }  // namespace

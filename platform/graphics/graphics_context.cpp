@@ -285,9 +285,13 @@ void GraphicsContext::drawImagePart(const Image& image, const Rect& source, cons
     return;
   }
   // The part of the pixels as a surface of its own, so neither padding nor tiling reads
-  // beyond it.
-  cairo_surface_t* part = cairo_surface_create_for_rectangle(
-      image.surface(), source.x(), source.y(), source.width(), source.height());
+  // beyond it. The whole image is drawn from its own surface: recording a part copies its
+  // pixels, and the frame renderer records every image it measures.
+  const bool whole = source == Rect::make(0, 0, image.pixelWidth(), image.pixelHeight());
+  cairo_surface_t* part =
+      whole ? cairo_surface_reference(image.surface())
+            : cairo_surface_create_for_rectangle(image.surface(), source.x(), source.y(),
+                                                 source.width(), source.height());
   detail::PatternHandle pattern(cairo_pattern_create_for_surface(part));
   cairo_surface_destroy(part);
   cairo_matrix_t m;

@@ -16,6 +16,7 @@ ImageView::ImageView(std::shared_ptr<const Image> image)
 }
 
 void ImageView::setImage(std::shared_ptr<const Image> image) {
+  if (image == image_) return;  // the same picture set again repaints nothing
   image_ = std::move(image);
   invalidateIntrinsicContentSize();
   setNeedsDisplay();
@@ -27,6 +28,7 @@ void ImageView::setHighlightedImage(std::shared_ptr<const Image> image) {
 }
 
 void ImageView::setHighlighted(bool highlighted) {
+  if (highlighted == highlighted_) return;
   highlighted_ = highlighted;
   setNeedsDisplay();
 }

@@ -1,6 +1,7 @@
 #include "platform/ui/label.hpp"
 
 #include <cmath>
+#include <utility>
 
 #include "platform/graphics/graphics_context.hpp"
 #include "platform/graphics/text_layout.hpp"
@@ -9,7 +10,8 @@ namespace platform {
 
 namespace {
 constexpr double kDefaultFontSize = 17;  // points: the platform's body text
-}
+constexpr std::size_t kRememberedMeasurements = 4;
+}  // namespace
 
 Label::Label() : Label(Rect{}) {}
 
@@ -17,39 +19,56 @@ Label::Label(const Rect& frame) : View(frame), font_(Font::fallback(kDefaultFont
   setUserInteractionEnabled(false);
 }
 
-void Label::textChanged() {
-  measured_.reset();
+void Label::textChanged(const AttributedString& previous) {
+  setNeedsDisplay();
+  // A new value of the same size (a clock's next second) moves nothing: the containers that
+  // place the label by its size are not laid out again. Measured here only for a label on
+  // screen whose old size was asked for; any other measures when it is next laid out.
+  const Size* known = rememberedSize(previous, preferredMaxWidth_);
+  if (known != nullptr && !isHidden() && window() != nullptr) {
+    const Size before = *known;  // measuring the new text may drop the old entry
+    if (before == measure(preferredMaxWidth_)) return;
+  }
+  invalidateIntrinsicContentSize();
+}
+
+void Label::fontOrLinesChanged() {
+  measured_.clear();
   invalidateIntrinsicContentSize();
   setNeedsDisplay();
 }
 
 void Label::setText(std::string text) {
   if (!attributedByCaller_ && text == text_) return;  // a clock's label is set every second
+  const AttributedString previous = std::exchange(attributed_, AttributedString(text));
   text_ = std::move(text);
-  attributed_ = AttributedString(text_);
   attributedByCaller_ = false;
-  textChanged();
+  textChanged(previous);
 }
 
 void Label::setAttributedText(AttributedString text) {
-  attributed_ = std::move(text);
+  if (attributedByCaller_ && text == attributed_) return;
+  const AttributedString previous = std::exchange(attributed_, std::move(text));
   text_ = attributed_.string();
   attributedByCaller_ = true;
-  textChanged();
+  textChanged(previous);
 }
 
 void Label::setFont(Font font) {
+  if (font == font_) return;
   font_ = std::move(font);
-  textChanged();
+  fontOrLinesChanged();
 }
 
 void Label::setTextColor(Paint color) {
+  if (!dynamicTextColor_ && color == textColor_) return;
   dynamicTextColor_.reset();
   textColor_ = std::move(color);
   setNeedsDisplay();
 }
 
 void Label::setTextColor(const DynamicColor& color) {
+  if (dynamicTextColor_ == color) return;
   dynamicTextColor_ = color;
   textColor_ = Paint{traitCollection().resolve(color)};
   setNeedsDisplay();
@@ -64,19 +83,23 @@ void Label::traitCollectionDidChange(const TraitCollection& previous) {
 }
 
 void Label::setTextAlignment(TextAlignment alignment) {
+  if (alignment == alignment_) return;
   alignment_ = alignment;
-  measured_.reset();
+  measured_.clear();
   setNeedsDisplay();
 }
 
 void Label::setNumberOfLines(int lines) {
-  lines_ = lines < 0 ? 0 : lines;
-  textChanged();
+  lines = lines < 0 ? 0 : lines;
+  if (lines == lines_) return;
+  lines_ = lines;
+  fontOrLinesChanged();
 }
 
 void Label::setLineBreakMode(LineBreakMode mode) {
+  if (mode == lineBreakMode_) return;
   lineBreakMode_ = mode;
-  textChanged();
+  fontOrLinesChanged();
 }
 
 AttributedString Label::displayText() const {
@@ -132,14 +155,25 @@ void Label::draw(GraphicsContext& context, const Rect& rect) {
   drawText(context, rect);
 }
 
+const Size* Label::rememberedSize(const AttributedString& text, double width) const {
+  if (text.empty()) return nullptr;
+  if (lines_ == 1) width = 0;
+  for (const Measurement& m : measured_) {
+    if (m.width == width && m.text == text) return &m.size;
+  }
+  return nullptr;
+}
+
 Size Label::measure(double width) const {
   if (attributed_.empty()) return Size{0, 0};
+  if (const Size* known = rememberedSize(attributed_, width)) return *known;
   if (lines_ == 1) width = 0;
-  // Stack views and layout passes ask again and again for the same text.
-  if (measured_ && measured_->width == width) return measured_->size;
+  ++textMeasurements_;
   const Size used = layoutFor(width, lines_).size();
-  measured_ = Measurement{width, Size{std::ceil(used.width), std::ceil(used.height)}};
-  return measured_->size;
+  if (measured_.size() == kRememberedMeasurements) measured_.pop_back();
+  measured_.push_front(
+      Measurement{attributed_, width, Size{std::ceil(used.width), std::ceil(used.height)}});
+  return measured_.front().size;
 }
 
 Size Label::intrinsicContentSize() const {

@@ -9,6 +9,8 @@
 //   3. The text is laid out in the bounds' width, limited to numberOfLines (0: no limit), and
 //      centred vertically, as labels are.
 
+#include <cstddef>
+#include <deque>
 #include <optional>
 #include <string>
 
@@ -47,11 +49,13 @@ class Label : public View {
   void setLineBreakMode(LineBreakMode mode);
   bool isEnabled() const { return enabled_; }
   void setEnabled(bool enabled) {
+    if (enabled == enabled_) return;
     enabled_ = enabled;
     setNeedsDisplay();
   }
   bool isHighlighted() const { return highlighted_; }
   void setHighlighted(bool highlighted) {
+    if (highlighted == highlighted_) return;
     highlighted_ = highlighted;
     setNeedsDisplay();
   }
@@ -75,8 +79,15 @@ class Label : public View {
   Size sizeThatFits(Size size) const override;
   void draw(GraphicsContext& context, const Rect& rect) override;
 
+  /// How many times the label has laid its text out to measure it: what its cache of sizes
+  /// saves, counted so that tests can see it.
+  std::size_t textMeasurements() const { return textMeasurements_; }
+
  private:
-  void textChanged();
+  void textChanged(const AttributedString& previous);
+  /// Forgets every size measured: the font or the line rules changed.
+  void fontOrLinesChanged();
+  const Size* rememberedSize(const AttributedString& text, double width) const;
   /// The text's size when wrapped at `width` (0: unlimited), rounded up to whole points.
   Size measure(double width) const;
   TextLayout layoutFor(double width, int lines, double height = kGreatestFiniteMagnitude) const;
@@ -95,10 +106,14 @@ class Label : public View {
   bool highlighted_ = false;
   double preferredMaxWidth_ = 0;
   struct Measurement {
+    AttributedString text;
     double width = 0;
     Size size;
   };
-  mutable std::optional<Measurement> measured_;  // the last one; gone when the text changes
+  // The latest sizes measured, newest first: a value shown every second often comes back (a
+  // speed, a clock's minutes), and stack views ask for the same text again and again.
+  mutable std::deque<Measurement> measured_;
+  mutable std::size_t textMeasurements_ = 0;
 };
 
 }  // namespace platform

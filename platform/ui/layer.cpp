@@ -51,24 +51,48 @@ void Layer::setFrame(const Rect& frame) {
   if (transform_.isIdentity()) {
     Rect b = bounds_;
     b.size = f.size;
-    position_ = Point{f.origin.x + anchorPoint_.x * f.size.width,
-                      f.origin.y + anchorPoint_.y * f.size.height};
+    setPosition(Point{f.origin.x + anchorPoint_.x * f.size.width,
+                      f.origin.y + anchorPoint_.y * f.size.height});
     setBounds(b);
   } else {
     // The frame of a transformed layer is its bounding box; only its centre can be honoured.
     const Rect current = this->frame();
-    position_ =
-        Point{position_.x + f.midX() - current.midX(), position_.y + f.midY() - current.midY()};
+    setPosition(
+        Point{position_.x + f.midX() - current.midX(), position_.y + f.midY() - current.midY()});
   }
 }
 
 void Layer::setBounds(const Rect& bounds) {
+  if (bounds == bounds_) return;
   const Size oldSize = bounds_.size;
   bounds_ = bounds;
+  placementChanged();
   if (oldSize != bounds.size) {
     needsDisplay_ = true;
     if (view_ != nullptr) view_->layerBoundsSizeChanged(oldSize);
   }
+}
+
+void Layer::setPosition(Point position) {
+  if (position == position_) return;
+  position_ = position;
+  placementChanged();
+}
+
+void Layer::setAnchorPoint(Point anchor) {
+  if (anchor == anchorPoint_) return;
+  anchorPoint_ = anchor;
+  placementChanged();
+}
+
+void Layer::setAffineTransform(const AffineTransform& transform) {
+  if (transform == transform_) return;
+  transform_ = transform;
+  placementChanged();
+}
+
+void Layer::placementChanged() {
+  if (view_ != nullptr) view_->layerPlacementChanged();
 }
 
 void Layer::setNeedsDisplay() {

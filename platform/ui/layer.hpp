@@ -58,12 +58,12 @@ class Layer : public std::enable_shared_from_this<Layer> {
   const Rect& bounds() const { return bounds_; }
   void setBounds(const Rect& bounds);
   const Point& position() const { return position_; }
-  void setPosition(Point position) { position_ = position; }
+  void setPosition(Point position);
   /// Unit coordinates of the point that sits at position(); (0.5, 0.5) is the centre.
   const Point& anchorPoint() const { return anchorPoint_; }
-  void setAnchorPoint(Point anchor) { anchorPoint_ = anchor; }
+  void setAnchorPoint(Point anchor);
   const AffineTransform& affineTransform() const { return transform_; }
-  void setAffineTransform(const AffineTransform& transform) { transform_ = transform; }
+  void setAffineTransform(const AffineTransform& transform);
   /// The map from this layer's bounds space to the superlayer's space.
   AffineTransform transformToSuperlayer() const;
 
@@ -138,6 +138,8 @@ class Layer : public std::enable_shared_from_this<Layer> {
  private:
   friend class View;
   void attach(const std::shared_ptr<Layer>& layer, std::size_t index);
+  /// Tells the view the layer backs that it moved or changed shape (its safe area may change).
+  void placementChanged();
 
   Rect bounds_;
   Point position_;

@@ -115,6 +115,18 @@ void View::setBounds(const Rect& bounds) {
   layer_->setBounds(bounds);
 }
 
+void View::layerPlacementChanged() {
+  placementChanged_ = true;
+  markAncestorsForLayout();
+}
+
+void View::markAncestorsForLayout() {
+  // Stops at the first view already marked: the views above it are marked too.
+  for (auto v = superview(); v && !v->subtreeNeedsLayout_; v = v->superview()) {
+    v->subtreeNeedsLayout_ = true;
+  }
+}
+
 void View::layerBoundsSizeChanged(Size oldSize) {
   const Size newSize = layer_->bounds().size;
   if (autoresizesSubviews_) autoresizeSubviews(oldSize, newSize);
@@ -205,13 +217,20 @@ Rect View::convertFrom(const Rect& rect, const View* from) const {
 
 // --- appearance ---
 
+void View::setHidden(bool hidden) {
+  layer_->setHidden(hidden);
+}
+
+// Setting what is already there repaints nothing: screens set their colours on every update.
 void View::setBackgroundColor(std::optional<Color> color) {
+  if (!dynamicBackground_ && color == layer_->backgroundColor()) return;
   dynamicBackground_.reset();
   layer_->setBackgroundColor(color);
   setNeedsDisplay();
 }
 
 void View::setBackgroundColor(const DynamicColor& color) {
+  if (dynamicBackground_ == color) return;  // its resolved colour follows the traits already
   dynamicBackground_ = color;
   layer_->setBackgroundColor(traitCollection().resolve(color));
   setNeedsDisplay();
@@ -240,11 +259,13 @@ void View::setTintColor(std::optional<Color> color) {
     setTintColor(DynamicColor{*color, *color});
     return;
   }
+  if (!tint_) return;
   tint_.reset();
   setNeedsDisplayInSubtree();  // subviews without a tint of their own draw with this one
 }
 
 void View::setTintColor(const DynamicColor& color) {
+  if (tint_ == color) return;
   tint_ = color;
   setNeedsDisplayInSubtree();
 }
@@ -457,6 +478,7 @@ std::shared_ptr<View> View::viewWithAccessibilityIdentifier(const std::string& i
 
 void View::setNeedsLayout() {
   needsLayout_ = true;
+  markAncestorsForLayout();
   if (Window* w = window()) w->scheduleLayoutPass();
 }
 
@@ -478,7 +500,15 @@ void View::layoutIfNeeded() {
   layoutSubtree(sup.get(), sup && inWindow ? sup->safeAreaInsets() : EdgeInsets{}, inWindow);
 }
 
+bool View::layoutPassReaches(const LayoutInputs& inputs) const {
+  return needsLayout_ || subtreeNeedsLayout_ || placementChanged_ || lastLayoutInputs_ != inputs;
+}
+
 void View::layoutSubtree(const View* sup, const EdgeInsets& superInsets, bool inWindow) {
+  lastLayoutInputs_ = LayoutInputs{sup, superInsets, sup ? sup->bounds() : Rect{}, inWindow};
+  placementChanged_ = false;
+  // Marked while the layout below runs, so that the changes it makes stop climbing here.
+  subtreeNeedsLayout_ = true;
   // Only views in a window, and a root of its own, follow a safe area.
   const bool tracksSafeArea = inWindow || sup == nullptr;
   if (tracksSafeArea) updateSafeArea(safeAreaInsetsWithin(sup, superInsets));
@@ -492,11 +522,13 @@ void View::layoutSubtree(const View* sup, const EdgeInsets& superInsets, bool in
   // Taken again after the layout, which may have changed the additional insets; each subview
   // derives its own from these in one step instead of walking up to the window.
   const EdgeInsets insets = inWindow ? safeAreaInsetsWithin(sup, superInsets) : EdgeInsets{};
+  subtreeNeedsLayout_ = false;
+  const LayoutInputs given{this, insets, bounds(), inWindow};
   for (const auto& sub : std::vector(subviews_)) {
-    if (sub->superview_.lock().get() == this) {
-      sub->layoutSubtree(this, insets, inWindow);
-    } else {
+    if (sub->superview_.lock().get() != this) {
       sub->layoutIfNeeded();  // moved elsewhere by an earlier layout: its new place decides
+    } else if (sub->layoutPassReaches(given)) {
+      sub->layoutSubtree(this, insets, inWindow);
     }
   }
 }

@@ -10,7 +10,9 @@
 //   3. Geometry lives in the layer: frame, bounds, center and transform read and write it.
 //   4. Layout and display are invalidated now and run later: setNeedsLayout() marks the view
 //      and, inside a window, schedules one layout pass on the main run loop; layoutIfNeeded()
-//      runs the pending layout of the view and its subtree, top down, at once.
+//      runs the pending layout of the view and its subtree, top down, at once. A pass reaches
+//      only the views marked, moved or resized since the last, the views whose superview's
+//      bounds or safe area changed, and the paths down to them.
 //   5. A change of the bounds size resizes the subviews by their autoresizing masks (when
 //      autoresizesSubviews is on) and asks for layout.
 //   6. traitCollectionDidChange() is called exactly when the traits a view resolves change
@@ -123,7 +125,7 @@ class View : public std::enable_shared_from_this<View> {
   double alpha() const { return layer_->opacity(); }
   void setAlpha(double alpha) { layer_->setOpacity(alpha); }
   bool isHidden() const { return layer_->isHidden(); }
-  void setHidden(bool hidden) { layer_->setHidden(hidden); }
+  void setHidden(bool hidden);
   std::optional<Color> backgroundColor() const { return layer_->backgroundColor(); }
   void setBackgroundColor(std::optional<Color> color);
   /// A colour asset: resolved for the view's appearance now and after each change.
@@ -303,6 +305,11 @@ class View : public std::enable_shared_from_this<View> {
   void moveToWindow(Window* oldWindow, Window* newWindow);
   void autoresizeSubviews(Size oldSize, Size newSize);
   void layerBoundsSizeChanged(Size oldSize);
+  /// The layer moved, turned or changed its bounds: the view's safe area is taken again at the
+  /// next layout pass.
+  void layerPlacementChanged();
+  /// Marks the path from the superview up to the root for the next layout pass.
+  void markAncestorsForLayout();
   void syncSublayer(const std::shared_ptr<View>& view);
   /// Maps a point from this view's bounds space into its root's bounds space, and back.
   /// The map from this view's bounds space to its root's bounds space; sets the root.
@@ -322,6 +329,16 @@ class View : public std::enable_shared_from_this<View> {
   /// One layout pass over this subtree, top down; `superInsets` are the superview's safe area
   /// (known to the caller, so no view walks up the tree).
   void layoutSubtree(const View* sup, const EdgeInsets& superInsets, bool inWindow);
+  /// What a superview hands its subviews in a layout pass: when it is the same as last time and
+  /// nothing in a subview's subtree changed, the pass leaves that subtree alone.
+  struct LayoutInputs {
+    const View* superview = nullptr;
+    EdgeInsets superInsets;
+    Rect superBounds;
+    bool inWindow = false;
+    bool operator==(const LayoutInputs&) const = default;
+  };
+  bool layoutPassReaches(const LayoutInputs& inputs) const;
   void resolveDynamicColors(const TraitCollection& traits);
 
   std::shared_ptr<Layer> layer_;
@@ -336,6 +353,9 @@ class View : public std::enable_shared_from_this<View> {
   AutoresizingMask autoresizingMask_ = AutoresizingMask::none;
   bool autoresizesSubviews_ = true;
   bool needsLayout_ = true;
+  bool placementChanged_ = true;    // moved or resized since the last layout pass reached it
+  bool subtreeNeedsLayout_ = true;  // some view below waits for a layout pass
+  std::optional<LayoutInputs> lastLayoutInputs_;
   EdgeInsets additionalSafeArea_;
   std::optional<EdgeInsets> lastSafeArea_;
   UserInterfaceStyle overrideStyle_ = UserInterfaceStyle::unspecified;

@@ -163,6 +163,49 @@ TEST_F(FrameRendererTest, OnlyWhatChangedIsPainted) {
   EXPECT_LE(damagedPixels(frames), 172 * 44);
 }
 
+TEST_F(FrameRendererTest, ASecondsUpdatePaintsOnlyWhatItChanged) {
+  // A screen's update sets every value each second, most of them to what is already shown.
+  struct Second {
+    const char* what;
+    std::function<void(FrameRendererTest&)> update;
+    bool paints;
+  };
+  const Second seconds[] = {
+      {"every value set again unchanged",
+       [](FrameRendererTest& t) {
+         t.title->setText("Trip time");
+         t.title->setTextColor(Color::rgb(20, 20, 20));
+         t.card->setBackgroundColor(Color::white());
+         t.clip->setTintColor(std::nullopt);
+         t.badge->setFrame(Rect::make(120, 20, 30, 30));
+       },
+       false},
+      {"the clock ticks", [](FrameRendererTest& t) { t.title->setText("Trip time 0:01"); }, true},
+      {"the clock ticks again",
+       [](FrameRendererTest& t) {
+         t.title->setText("Trip time 0:02");
+         t.card->setBackgroundColor(Color::white());
+       },
+       true},
+      {"a colour set twice to one new value",
+       [](FrameRendererTest& t) {
+         t.badge->setBackgroundColor(Color::rgb(200, 0, 0));
+         t.badge->setBackgroundColor(Color::rgb(200, 0, 0));
+       },
+       true},
+      {"a tint set again", [](FrameRendererTest& t) { t.clip->setTintColor(std::nullopt); }, false},
+  };
+  FrameRenderer& frames = window->frameRenderer();
+  Renderer::render(*window);
+  for (const auto& second : seconds) {
+    second.update(*this);
+    const auto frame = Renderer::render(*window);
+    EXPECT_EQ(!frames.lastDamage().empty(), second.paints) << second.what;
+    EXPECT_LE(damagedPixels(frames), 172 * 44) << second.what << ": more than the label";
+    EXPECT_FALSE(firstDifference(*frame, *fullPaint(*window, 2))) << second.what;
+  }
+}
+
 TEST_F(FrameRendererTest, ATurningImageDamagesOnlyWhereItShows) {
   // A dial-sized image that shows only a needle, as a speedometer turns it.
   ImageContext canvas(Size{100, 100}, 2);

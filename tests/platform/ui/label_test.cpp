@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/foundation/testing/task_environment.hpp"
 #include "platform/graphics/image.hpp"
 #include "platform/graphics/image_context.hpp"
 #include "platform/ui/renderer.hpp"
+#include "platform/ui/stack_view.hpp"
 #include "platform/ui/window.hpp"
 
 namespace platform {
@@ -115,6 +118,76 @@ TEST_F(LabelTest, LinesLimitTheSize) {
   EXPECT_GT(wrapped.height, 3 * oneLine.height);
   label.setNumberOfLines(2);
   EXPECT_NEAR(label.sizeThatFits(Size{100, 1000}).height, 2 * oneLine.height, 2);
+}
+
+TEST_F(LabelTest, TextIsMeasuredOncePerTextFontAndWidth) {
+  struct Step {
+    const char* what;
+    std::function<void(Label&)> change;
+    std::size_t newMeasurements;
+  };
+  const Step steps[] = {
+      {"the same text again", [](Label& l) { l.setText("12.4 km"); }, 0},
+      {"the same text, attributed",
+       [](Label& l) { l.setAttributedText(AttributedString("12.4 km")); }, 0},
+      {"the same string in another font",
+       [](Label& l) {
+         TextAttributes big;
+         big.font = Font::fallback(40);
+         l.setAttributedText(AttributedString("12.4 km", big));
+       },
+       1},
+      {"that attributed text once more",
+       [](Label& l) {
+         TextAttributes big;
+         big.font = Font::fallback(40);
+         l.setAttributedText(AttributedString("12.4 km", big));
+       },
+       0},
+      {"a new value", [](Label& l) { l.setText("12.5 km"); }, 1},
+      {"a value shown a moment ago", [](Label& l) { l.setText("12.4 km"); }, 0},
+      {"the same font", [](Label& l) { l.setFont(Font::fallback(17)); }, 0},
+      {"another font", [](Label& l) { l.setFont(Font::fallback(30)); }, 1},
+      // Wrapped text depends on the width: the intrinsic size and the fitting one differ.
+      {"another line limit", [](Label& l) { l.setNumberOfLines(2); }, 2},
+  };
+  auto label = std::make_shared<Label>(Rect::make(0, 0, 200, 40));
+  label->setFont(Font::fallback(17));
+  label->setText("12.4 km");
+  label->intrinsicContentSize();
+  for (const auto& step : steps) {
+    const std::size_t before = label->textMeasurements();
+    step.change(*label);
+    // A layout pass and a stack view ask again and again.
+    const Size size = label->intrinsicContentSize();
+    EXPECT_EQ(label->intrinsicContentSize(), size) << step.what;
+    label->sizeThatFits(Size{200, 40});
+    EXPECT_EQ(label->textMeasurements() - before, step.newMeasurements) << step.what;
+  }
+}
+
+TEST_F(LabelTest, ANewTextOfTheSameSizeLeavesTheLayoutAlone) {
+  auto window = Window::create(Rect::make(0, 0, 320, 480));
+  auto stack = std::make_shared<StackView>(Rect::make(0, 0, 320, 40));
+  stack->setAxis(LayoutAxis::horizontal);
+  auto value = std::make_shared<Label>();
+  value->setFont(Font::fallback(17));
+  value->setText("1");
+  stack->addArrangedSubview(value);
+  stack->addArrangedSubview(View::create());
+  window->addSubview(stack);
+  window->makeKeyAndVisible();
+  env.runUntilIdle();
+  const double width = value->frame().width();
+
+  value->setText("2");  // one digit for another: the same width
+  EXPECT_FALSE(stack->needsLayout());
+  EXPECT_TRUE(value->needsDisplay());
+
+  value->setText("1 111 111");
+  EXPECT_TRUE(stack->needsLayout());
+  env.runUntilIdle();
+  EXPECT_GT(value->frame().width(), width);  // a longer text still widens the label
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <thread>
 
@@ -230,6 +231,55 @@ TEST_F(ViewTest, LayoutIsInvalidatedNowAndRunLater) {
   EXPECT_EQ(view->layouts, afterShow + 2);
   view->layoutIfNeeded();
   EXPECT_EQ(view->layouts, afterShow + 2);
+}
+
+TEST_F(ViewTest, ALayoutPassReachesOnlyWhatChanged) {
+  // A window holding two panels, each with a counting view inside: what a pass lays out after
+  // one change.
+  struct Tree {
+    std::shared_ptr<Window> window = Window::create(Rect::make(0, 0, 320, 480));
+    std::shared_ptr<CountingView> left = std::make_shared<CountingView>(Rect::make(0, 0, 160, 480));
+    std::shared_ptr<CountingView> right =
+        std::make_shared<CountingView>(Rect::make(160, 0, 160, 480));
+    std::shared_ptr<CountingView> leftInner =
+        std::make_shared<CountingView>(Rect::make(0, 0, 100, 100));
+    std::shared_ptr<CountingView> rightInner =
+        std::make_shared<CountingView>(Rect::make(0, 0, 100, 100));
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Tree&)> change;
+    std::vector<int> layouts;  // left, right, leftInner, rightInner
+  };
+  const Case cases[] = {
+      {"nothing", [](Tree&) {}, {0, 0, 0, 0}},
+      {"one view asks", [](Tree& t) { t.leftInner->setNeedsLayout(); }, {0, 0, 1, 0}},
+      {"a panel resized",
+       [](Tree& t) { t.right->setFrame(Rect::make(160, 0, 150, 480)); },
+       {0, 1, 0, 0}},
+      {"the window's safe area",
+       [](Tree& t) {
+         t.window->setSafeAreaOverride(EdgeInsets{47, 0, 34, 0});
+       },
+       {1, 1, 1, 1}},
+  };
+  for (const auto& c : cases) {
+    Tree t;
+    t.window->addSubviews({t.left, t.right});
+    t.left->addSubview(t.leftInner);
+    t.right->addSubview(t.rightInner);
+    t.window->makeKeyAndVisible();
+    env.runUntilIdle();
+    const std::vector<CountingView*> views{t.left.get(), t.right.get(), t.leftInner.get(),
+                                           t.rightInner.get()};
+    std::vector<int> before;
+    for (const auto* v : views) before.push_back(v->layouts);
+    c.change(t);
+    t.window->layoutIfNeeded();
+    std::vector<int> ran;
+    for (std::size_t i = 0; i < views.size(); ++i) ran.push_back(views[i]->layouts - before[i]);
+    EXPECT_EQ(ran, c.layouts) << c.what;
+  }
 }
 
 TEST_F(ViewTest, TraitChangesReachEveryViewAndDynamicColours) {
