@@ -15,6 +15,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <future>
 #include <map>
@@ -27,6 +28,7 @@
 #include "platform/cloud/cloud_store_mirroring.hpp"
 #include "platform/cloud/testing/postgres_test_server.hpp"
 #include "platform/foundation/files.hpp"
+#include "platform/foundation/uuid.hpp"
 #include "tracking/location_point_calculator.hpp"
 
 namespace {
@@ -138,10 +140,16 @@ void appendNumber(std::string& out, double value) {
   out.append(text, end);
 }
 
-/// The point's record as one COPY line: the same nine typed fields the mirror sends.
-void appendBareRow(std::string& out, std::int64_t i) {
-  out += "p";
-  out += std::to_string(i);
+/// The point's record as one COPY line of the records' columns after the owner: a name of the
+/// mirror's length in creation order, the same nine typed fields, a change tag of the
+/// batch-and-place form the server makes.
+void appendBareRow(std::string& out, const std::string& batchID, std::int64_t i) {
+  char name[40];
+  std::snprintf(name, sizeof name, "%08llX-%04llX-7ABC-8DEF-0123456789AB",
+                static_cast<unsigned long long>(i >> 16),
+                static_cast<unsigned long long>(i & 0xFFFF));
+  out += "mirror\t";
+  out += name;
   out += "\tCD_RoutePoint\t{\"CD_routeInfo\": {\"int\": 1000}, \"CD_timestamp\": {\"date\": ";
   appendNumber(out, 1000.0 + static_cast<double>(i));
   out += "}, \"CD_pointType\": {\"int\": 0}, \"CD_speed\": {\"double\": ";
@@ -153,7 +161,11 @@ void appendBareRow(std::string& out, std::int64_t i) {
   out += "}, \"CD_altitude\": {\"double\": ";
   appendNumber(out, 100.0 + static_cast<double>(i % 13));
   out += "}, \"CD_horizontalAccuracy\": {\"double\": 4}, \"CD_verticalAccuracy\": {\"double\": 3}}";
-  out += "\t2001-01-01 00:16:40+00\tbare\tf\t";
+  out += "\t2001-01-01 00:16:40+00\t2001-01-01 00:16:40+00\t";
+  out += batchID;
+  out += '.';
+  out += std::to_string(i % 400 + 1);
+  out += "\tbare\tf\t";
   out += std::to_string(i + 1);
   out += '\n';
 }
@@ -164,18 +176,26 @@ void BM_BareLibpqCopyOneTransaction(benchmark::State& state) {
     auto account = server().createAccount("bare");
     PGconn* c = PQconnectdb(account.connectionString.c_str());
     if (PQstatus(c) != CONNECTION_OK) platform::fatalError(PQerrorMessage(c));
+    // The records' columns, key and change index, without row-level security or notices.
     run(c,
-        "CREATE TABLE points (name text PRIMARY KEY, type text NOT NULL, fields jsonb NOT NULL, "
-        "modified timestamptz NOT NULL, device text NOT NULL, deleted boolean NOT NULL, "
-        "seq bigint NOT NULL)");
+        "CREATE TABLE points (owner name NOT NULL DEFAULT current_user, zone text NOT NULL, "
+        "record_name text NOT NULL, record_type text NOT NULL, fields jsonb NOT NULL, "
+        "created_at timestamptz NOT NULL, modified_at timestamptz NOT NULL, "
+        "change_tag text NOT NULL, modified_by text NOT NULL, deleted boolean NOT NULL, "
+        "change_seq bigint NOT NULL, PRIMARY KEY (owner, zone, record_name))");
+    run(c, "CREATE INDEX ON points (owner, change_seq)");
+    const std::string batchID = platform::makeUUIDString();
     auto start = std::chrono::steady_clock::now();
     run(c, "BEGIN");
-    PGresult* copy = PQexec(c, "COPY points FROM STDIN");
+    PGresult* copy =
+        PQexec(c,
+               "COPY points (zone, record_name, record_type, fields, created_at, "
+               "modified_at, change_tag, modified_by, deleted, change_seq) FROM STDIN");
     if (PQresultStatus(copy) != PGRES_COPY_IN) platform::fatalError(PQerrorMessage(c));
     PQclear(copy);
     std::string chunk;
     for (std::int64_t i = 0; i < points; ++i) {
-      appendBareRow(chunk, i);
+      appendBareRow(chunk, batchID, i);
       if (chunk.size() > (1 << 16) || i + 1 == points) {
         if (PQputCopyData(c, chunk.data(), static_cast<int>(chunk.size())) != 1)
           platform::fatalError(PQerrorMessage(c));
