@@ -5,14 +5,16 @@
 // by the mirror (history read, records made, batches saved with their change checks).
 // Import: a second install taking the same trip in (pages fetched, rows written to its store).
 // Bare: one libpq connection loading N rows of the same typed JSON fields with COPY in one
-// transaction into a table keyed like the records. Everything runs against a throwaway server of
-// its own on a Unix socket; the bare benchmark of each size runs first, and the mirror's report
-// "x_copy", how many times the bare program's time theirs is, and "us_per_point", which stays
-// the same across sizes when the work grows with the rows alone.
+// transaction into a table of the records' columns, key and change index. Everything runs against
+// a throwaway server of its own on a Unix socket; the bare benchmark of each size runs first, and
+// the mirror's report "x_copy", how many times the bare program's median time theirs is, and
+// "us_per_point", which stays the same across sizes when the work grows with the rows alone. The
+// smaller sizes run three times and report medians.
 
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -33,7 +35,14 @@
 
 namespace {
 
-std::map<std::int64_t, double> bareSeconds;  // by points, set by the bare benchmark of that size
+// Seconds of each run of the bare benchmark, by points.
+std::map<std::int64_t, std::vector<double>> bareRuns;
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
 
 platform::testing::PostgresTestServer& server() {
   static std::unique_ptr<platform::testing::PostgresTestServer> instance = [] {
@@ -123,8 +132,8 @@ void report(benchmark::State& state, double seconds) {
   state.SetIterationTime(seconds);
   state.counters["points_per_second"] = static_cast<double>(points) / seconds;
   state.counters["us_per_point"] = seconds * 1e6 / static_cast<double>(points);
-  if (auto bare = bareSeconds.find(points); bare != bareSeconds.end()) {
-    state.counters["x_copy"] = seconds / bare->second;
+  if (auto bare = bareRuns.find(points); bare != bareRuns.end()) {
+    state.counters["x_copy"] = seconds / median(bare->second);
   }
 }
 
@@ -210,7 +219,7 @@ void BM_BareLibpqCopyOneTransaction(benchmark::State& state) {
     run(c, "COMMIT");
     const double seconds = since(start);
     PQfinish(c);
-    bareSeconds[points] = seconds;
+    bareRuns[points].push_back(seconds);
     report(state, seconds);
   }
 }
@@ -240,15 +249,20 @@ void BM_MirrorImport(benchmark::State& state) {
   }
 }
 
-// One iteration each: a million points is minutes of work for a mirror that grows faster than
-// its rows, and the sizes themselves show whether it does.
-void sizes(benchmark::internal::Benchmark* b) {
-  b->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Iterations(1)->UseManualTime();
-  b->Unit(benchmark::kMillisecond);
+// One iteration a run; three runs of the smaller sizes, one of a million points (minutes of work).
+void smallSizes(benchmark::internal::Benchmark* b) {
+  b->Arg(10'000)->Arg(100'000)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+  b->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+void millionPoints(benchmark::internal::Benchmark* b) {
+  b->Arg(1'000'000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_BareLibpqCopyOneTransaction)->Apply(sizes);
-BENCHMARK(BM_MirrorExport)->Apply(sizes);
-BENCHMARK(BM_MirrorImport)->Apply(sizes);
+BENCHMARK(BM_BareLibpqCopyOneTransaction)->Apply(smallSizes);
+BENCHMARK(BM_BareLibpqCopyOneTransaction)->Apply(millionPoints);
+BENCHMARK(BM_MirrorExport)->Apply(smallSizes);
+BENCHMARK(BM_MirrorExport)->Apply(millionPoints);
+BENCHMARK(BM_MirrorImport)->Apply(smallSizes);
+BENCHMARK(BM_MirrorImport)->Apply(millionPoints);
 
 }  // namespace
