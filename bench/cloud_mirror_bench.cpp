@@ -5,16 +5,19 @@
 // by the mirror (history read, records made, batches saved with their change checks).
 // Import: a second install taking the same trip in (pages fetched, rows written to its store).
 // Bare: one libpq connection loading N rows of the same typed JSON fields with COPY in one
-// transaction into a table keyed like the records. Everything runs against a throwaway server of
-// its own on a Unix socket; the bare benchmark of each size runs first, and the mirror's report
-// "x_copy", how many times the bare program's time theirs is, and "us_per_point", which stays
-// the same across sizes when the work grows with the rows alone.
+// transaction into a table of the records' columns, key and change index. Everything runs against
+// a throwaway server of its own on a Unix socket; the bare benchmark of each size runs first, and
+// the mirror's report "x_copy", how many times the bare program's median time theirs is, and
+// "us_per_point", which stays the same across sizes when the work grows with the rows alone. The
+// smaller sizes run three times and report medians.
 
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <future>
 #include <map>
@@ -27,11 +30,19 @@
 #include "platform/cloud/cloud_store_mirroring.hpp"
 #include "platform/cloud/testing/postgres_test_server.hpp"
 #include "platform/foundation/files.hpp"
+#include "platform/foundation/uuid.hpp"
 #include "tracking/location_point_calculator.hpp"
 
 namespace {
 
-std::map<std::int64_t, double> bareSeconds;  // by points, set by the bare benchmark of that size
+// Seconds of each run of the bare benchmark, by points.
+std::map<std::int64_t, std::vector<double>> bareRuns;
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
 
 platform::testing::PostgresTestServer& server() {
   static std::unique_ptr<platform::testing::PostgresTestServer> instance = [] {
@@ -121,8 +132,8 @@ void report(benchmark::State& state, double seconds) {
   state.SetIterationTime(seconds);
   state.counters["points_per_second"] = static_cast<double>(points) / seconds;
   state.counters["us_per_point"] = seconds * 1e6 / static_cast<double>(points);
-  if (auto bare = bareSeconds.find(points); bare != bareSeconds.end()) {
-    state.counters["x_copy"] = seconds / bare->second;
+  if (auto bare = bareRuns.find(points); bare != bareRuns.end()) {
+    state.counters["x_copy"] = seconds / median(bare->second);
   }
 }
 
@@ -138,10 +149,16 @@ void appendNumber(std::string& out, double value) {
   out.append(text, end);
 }
 
-/// The point's record as one COPY line: the same nine typed fields the mirror sends.
-void appendBareRow(std::string& out, std::int64_t i) {
-  out += "p";
-  out += std::to_string(i);
+/// The point's record as one COPY line of the records' columns after the owner: a name of the
+/// mirror's length in creation order, the same nine typed fields, a change tag of the
+/// batch-and-place form the server makes.
+void appendBareRow(std::string& out, const std::string& batchID, std::int64_t i) {
+  char name[40];
+  std::snprintf(name, sizeof name, "%08llX-%04llX-7ABC-8DEF-0123456789AB",
+                static_cast<unsigned long long>(i >> 16),
+                static_cast<unsigned long long>(i & 0xFFFF));
+  out += "mirror\t";
+  out += name;
   out += "\tCD_RoutePoint\t{\"CD_routeInfo\": {\"int\": 1000}, \"CD_timestamp\": {\"date\": ";
   appendNumber(out, 1000.0 + static_cast<double>(i));
   out += "}, \"CD_pointType\": {\"int\": 0}, \"CD_speed\": {\"double\": ";
@@ -153,7 +170,11 @@ void appendBareRow(std::string& out, std::int64_t i) {
   out += "}, \"CD_altitude\": {\"double\": ";
   appendNumber(out, 100.0 + static_cast<double>(i % 13));
   out += "}, \"CD_horizontalAccuracy\": {\"double\": 4}, \"CD_verticalAccuracy\": {\"double\": 3}}";
-  out += "\t2001-01-01 00:16:40+00\tbare\tf\t";
+  out += "\t2001-01-01 00:16:40+00\t2001-01-01 00:16:40+00\t";
+  out += batchID;
+  out += '.';
+  out += std::to_string(i % 400 + 1);
+  out += "\tbare\tf\t";
   out += std::to_string(i + 1);
   out += '\n';
 }
@@ -164,18 +185,26 @@ void BM_BareLibpqCopyOneTransaction(benchmark::State& state) {
     auto account = server().createAccount("bare");
     PGconn* c = PQconnectdb(account.connectionString.c_str());
     if (PQstatus(c) != CONNECTION_OK) platform::fatalError(PQerrorMessage(c));
+    // The records' columns, key and change index, without row-level security or notices.
     run(c,
-        "CREATE TABLE points (name text PRIMARY KEY, type text NOT NULL, fields jsonb NOT NULL, "
-        "modified timestamptz NOT NULL, device text NOT NULL, deleted boolean NOT NULL, "
-        "seq bigint NOT NULL)");
+        "CREATE TABLE points (owner name NOT NULL DEFAULT current_user, zone text NOT NULL, "
+        "record_name text NOT NULL, record_type text NOT NULL, fields jsonb NOT NULL, "
+        "created_at timestamptz NOT NULL, modified_at timestamptz NOT NULL, "
+        "change_tag text NOT NULL, modified_by text NOT NULL, deleted boolean NOT NULL, "
+        "change_seq bigint NOT NULL, PRIMARY KEY (owner, zone, record_name))");
+    run(c, "CREATE INDEX ON points (owner, change_seq)");
+    const std::string batchID = platform::makeUUIDString();
     auto start = std::chrono::steady_clock::now();
     run(c, "BEGIN");
-    PGresult* copy = PQexec(c, "COPY points FROM STDIN");
+    PGresult* copy =
+        PQexec(c,
+               "COPY points (zone, record_name, record_type, fields, created_at, "
+               "modified_at, change_tag, modified_by, deleted, change_seq) FROM STDIN");
     if (PQresultStatus(copy) != PGRES_COPY_IN) platform::fatalError(PQerrorMessage(c));
     PQclear(copy);
     std::string chunk;
     for (std::int64_t i = 0; i < points; ++i) {
-      appendBareRow(chunk, i);
+      appendBareRow(chunk, batchID, i);
       if (chunk.size() > (1 << 16) || i + 1 == points) {
         if (PQputCopyData(c, chunk.data(), static_cast<int>(chunk.size())) != 1)
           platform::fatalError(PQerrorMessage(c));
@@ -190,7 +219,7 @@ void BM_BareLibpqCopyOneTransaction(benchmark::State& state) {
     run(c, "COMMIT");
     const double seconds = since(start);
     PQfinish(c);
-    bareSeconds[points] = seconds;
+    bareRuns[points].push_back(seconds);
     report(state, seconds);
   }
 }
@@ -220,15 +249,20 @@ void BM_MirrorImport(benchmark::State& state) {
   }
 }
 
-// One iteration each: a million points is minutes of work for a mirror that grows faster than
-// its rows, and the sizes themselves show whether it does.
-void sizes(benchmark::internal::Benchmark* b) {
-  b->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Iterations(1)->UseManualTime();
-  b->Unit(benchmark::kMillisecond);
+// One iteration a run; three runs of the smaller sizes, one of a million points (minutes of work).
+void smallSizes(benchmark::internal::Benchmark* b) {
+  b->Arg(10'000)->Arg(100'000)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+  b->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+void millionPoints(benchmark::internal::Benchmark* b) {
+  b->Arg(1'000'000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_BareLibpqCopyOneTransaction)->Apply(sizes);
-BENCHMARK(BM_MirrorExport)->Apply(sizes);
-BENCHMARK(BM_MirrorImport)->Apply(sizes);
+BENCHMARK(BM_BareLibpqCopyOneTransaction)->Apply(smallSizes);
+BENCHMARK(BM_BareLibpqCopyOneTransaction)->Apply(millionPoints);
+BENCHMARK(BM_MirrorExport)->Apply(smallSizes);
+BENCHMARK(BM_MirrorExport)->Apply(millionPoints);
+BENCHMARK(BM_MirrorImport)->Apply(smallSizes);
+BENCHMARK(BM_MirrorImport)->Apply(millionPoints);
 
 }  // namespace

@@ -19,12 +19,10 @@ constexpr const char* kLockOwner =
     "INSERT INTO korvane_cloud.owner_state AS s (last_change) VALUES (0) "
     "ON CONFLICT (owner) DO UPDATE SET last_change = s.last_change RETURNING last_change";
 
-constexpr const char* kAdvanceOwner =
-    "UPDATE korvane_cloud.owner_state SET last_change = last_change + $1::bigint "
-    "WHERE owner = current_user RETURNING last_change";
-
 // A batch reaches the server by COPY into this session's staging table (COPY cannot write a
-// table with row-level security itself), emptied by every commit.
+// table with row-level security itself), emptied by every commit. A change tag is the batch's
+// random identifier and the record's place in it: as unique as one random identifier per record,
+// which cost a third of the writing.
 constexpr const char* kMakeStaging =
     "CREATE TEMP TABLE IF NOT EXISTS korvane_batch (ord bigint, zone text, name text, type text, "
     "fields jsonb, modified float8, device text, deleted boolean) ON COMMIT DELETE ROWS";
@@ -33,12 +31,16 @@ constexpr const char* kCopyBatch =
     "COPY pg_temp.korvane_batch (ord, zone, name, type, fields, modified, device, deleted) "
     "FROM STDIN";
 
+// Moves the owner's counter past the batch ($1 records) in the same statement that writes it.
 constexpr const char* kWriteBatch =
+    "WITH advanced AS (UPDATE korvane_cloud.owner_state SET last_change = last_change + $1::bigint "
+    "WHERE owner = current_user RETURNING last_change - $1::bigint AS base) "
     "INSERT INTO korvane_cloud.records AS r (zone, record_name, record_type, fields, created_at, "
     "modified_at, change_tag, modified_by, deleted, change_seq) "
     "SELECT b.zone, b.name, b.type, b.fields, to_timestamp(b.modified + 978307200), "
-    "to_timestamp(b.modified + 978307200), gen_random_uuid()::text, b.device, b.deleted, "
-    "$1::bigint + b.ord FROM pg_temp.korvane_batch b "
+    "to_timestamp(b.modified + 978307200), batch.id || '.' || b.ord, b.device, b.deleted, "
+    "advanced.base + b.ord FROM pg_temp.korvane_batch b, advanced, "
+    "(SELECT gen_random_uuid()::text AS id) batch "
     "ON CONFLICT (owner, zone, record_name) DO UPDATE SET record_type = EXCLUDED.record_type, "
     "fields = EXCLUDED.fields, modified_at = EXCLUDED.modified_at, "
     "change_tag = EXCLUDED.change_tag, modified_by = EXCLUDED.modified_by, "
@@ -224,12 +226,14 @@ CloudResult<std::vector<RecordSaveResult>> CloudRecordStore::saveRecords(
       appendStagedRow(staged, ++rows, save.record);
     }
     if (rows > 0) {
-      auto advanced = c.query(kAdvanceOwner, {std::to_string(rows)});
-      if (!advanced) return advanced.error();
-      const std::int64_t base = advanced->int64(0, 0) - rows;
       if (auto error = c.copyIn(kCopyBatch, staged)) return *error;
-      auto written = c.query(kWriteBatch, {std::to_string(base)});
+      auto written = c.query(kWriteBatch, {std::to_string(rows)});
       if (!written) return written.error();
+      if (written->rows() != rows) {  // the transaction rolls back
+        return CloudError{CloudError::serverRejected,
+                          "The server stored " + std::to_string(written->rows()) + " of " +
+                              std::to_string(rows) + " records of a batch"};
+      }
       for (int row = 0; row < written->rows(); ++row) {
         CloudRecord& saved = *results[resultIndex.at(written->text(row, 0))].saved;
         saved.changeTag = written->text(row, 1);
@@ -256,6 +260,10 @@ CloudResult<RecordChanges> CloudRecordStore::fetchChanges(const std::string& zon
     // ends its token there, and no change below it can commit later (sequences follow commits).
     pg::PgTransaction transaction(c);
     if (auto error = transaction.begin("ISOLATION LEVEL REPEATABLE READ READ ONLY")) return *error;
+    // A page walks the change index from the token on. Without statistics (a new database, or an
+    // owner the table's statistics do not tell apart) the planner took the zone's records for one
+    // and sorted all of them for every page, so an import's pages cost as much as what was left.
+    if (auto ordered = c.execute("SET LOCAL enable_sort = off"); !ordered) return ordered.error();
     auto rows = c.query(std::string("SELECT ") + kServerRecordColumns +
                             " FROM korvane_cloud.records WHERE owner = current_user "
                             "AND zone = $1 AND change_seq > $2::bigint "

@@ -11,7 +11,8 @@
 //      none (an error answers the whole batch). A record whose server copy changed since the
 //      saving install saw it (its change tag differs) is not stored; it comes back as a conflict
 //      with the server's copy, and the rest of the batch goes on.
-//   3. Each stored record gets a new change tag and the owner's next change sequence. The owner's
+//   3. Each stored record gets a new change tag (the batch's random identifier and the record's
+//      place in it) and the owner's next change sequence. The owner's
 //      counter row is locked for the whole transaction, so sequences are handed out in commit
 //      order and a reader that has seen sequence N never later finds a new change below N.
 

@@ -53,6 +53,13 @@ void CloudStoreMirroring::storeDidLoad(
     return;
   }
   store->db = std::move(opened.value());
+  // The mirror's commits are as durable as the store's own: with SQLite's default, each batch's
+  // answers waited for a full sync of the log.
+  const char* durability = description.synchronous == SynchronousMode::full ? "FULL" : "NORMAL";
+  if (!store->db->execute(std::string("PRAGMA synchronous = ") + durability)) {
+    write(LogLevel::error, "The mirror cannot open its store: " + store->db->lastErrorMessage());
+    return;
+  }
   MirrorMetadata meta(*store->db);
   auto created = meta.createTables();
   auto device = created.ok() ? meta.deviceID() : Result<std::string, StoreError>(created.error());

@@ -42,8 +42,8 @@ class CloudStoreMirroring : public StoreMirroring,
     WriteScheduler writes;  // none: pages are applied on the mirror's queue
     NotificationCenter* notifications = nullptr;
     CloudLog log;
-    std::size_t batchSize = 400;  // records per save
-    int pageSize = 500;           // records per fetched page
+    std::size_t batchSize = 1000;  // records per save
+    int pageSize = 1000;           // records per fetched page
   };
 
   static std::shared_ptr<CloudStoreMirroring> create(

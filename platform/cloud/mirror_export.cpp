@@ -1,5 +1,7 @@
 #include "platform/cloud/mirror_export.hpp"
 
+#include <chrono>
+#include <cstdio>
 #include <map>
 
 #include "platform/cloud/mirror_metadata.hpp"
@@ -18,6 +20,14 @@ struct PendingChange {
   Date when;
 };
 
+using PendingChanges = std::map<ObjectKey, PendingChange>;
+
+/// The saves of a batch, each with the object it is of.
+struct ExportBatch {
+  std::vector<RecordSave> saves;
+  std::vector<ObjectKey> objects;
+};
+
 CloudError storeFailure(const StoreError& e) {
   return CloudError{CloudError::serverRejected, "The mirrored store: " + e.description};
 }
@@ -26,11 +36,27 @@ std::string describe(Date date) {
   return std::to_string(date.sinceReferenceDate);
 }
 
+/// A new record name: a UUID whose first 48 bits are the time in milliseconds (version 7), so the
+/// names of a trip's points follow one another in the server's key and the mirror's own index,
+/// and each is stored next to the last instead of at a random place.
+std::string timeOrderedRecordName() {
+  std::string name = makeUUIDString();
+  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  char time[14];  // "TTTTTTTT-TTTT", then the version digit after the next dash
+  std::snprintf(time, sizeof time, "%08llX-%04llX",
+                static_cast<unsigned long long>(millis >> 16) & 0xFFFFFFFFULL,
+                static_cast<unsigned long long>(millis) & 0xFFFFULL);
+  name.replace(0, 13, time);
+  name[14] = '7';
+  return name;
+}
+
 /// What changed since the last export, one entry per object, the last change deciding.
 Result<void, CloudError> collectChanges(MirroredStore& store, MirrorMetadata& meta,
                                         std::int64_t exported, bool reconcile,
-                                        std::map<ObjectKey, PendingChange>& pending,
-                                        std::int64_t& lastToken) {
+                                        PendingChanges& pending, std::int64_t& lastToken) {
   auto history = persistent_history::transactionsAfter(*store.db, exported);
   if (!history) return storeFailure(history.error());
   lastToken = history->empty() ? exported : history->back().token;
@@ -56,14 +82,18 @@ Result<void, CloudError> collectChanges(MirroredStore& store, MirrorMetadata& me
   return {};
 }
 
-/// The saves for the pending changes; objects sent for the first time get their record name here,
-/// stored before anything is sent.
-CloudResult<std::vector<RecordSave>> makeSaves(MirroredStore& store, MirrorMetadata& meta,
-                                               const std::map<ObjectKey, PendingChange>& pending) {
-  std::vector<RecordSave> saves;
+/// The saves for up to `count` pending changes from `next` on, which it advances past them; objects
+/// sent for the first time get their record name here, stored before anything is sent.
+CloudResult<ExportBatch> makeSaves(MirroredStore& store, MirrorMetadata& meta,
+                                   PendingChanges::const_iterator& next,
+                                   PendingChanges::const_iterator end, std::size_t count) {
+  ExportBatch queue;
+  queue.saves.reserve(count);
+  queue.objects.reserve(count);
   Transaction transaction(*store.db);
   if (auto begun = transaction.begin(); !begun.ok()) return storeFailure(begun.error());
-  for (const auto& [key, change] : pending) {
+  for (; next != end && count > 0; ++next, --count) {
+    const auto& [key, change] = *next;
     const auto& [entityName, objectID] = key;
     const EntityDescription& entity = *store.entity(entityName);
     auto mapped = meta.recordFor(entityName, objectID);
@@ -77,7 +107,7 @@ CloudResult<std::vector<RecordSave>> makeSaves(MirroredStore& store, MirrorMetad
     // An object gone by now is sent as deleted; one the server never had needs nothing.
     if (!fields && !mapped.value()) continue;
     MirroredRecord record = mapped.value().value_or(
-        MirroredRecord{entityName, objectID, makeUUIDString(), std::string(), 0});
+        MirroredRecord{entityName, objectID, timeOrderedRecordName(), std::string(), 0});
     if (!mapped.value()) {
       if (auto done = meta.save(record); !done.ok()) return storeFailure(done.error());
     }
@@ -90,38 +120,34 @@ CloudResult<std::vector<RecordSave>> makeSaves(MirroredStore& store, MirrorMetad
     save.record.modificationDate = change.when;
     save.record.modifiedByDevice = store.deviceID;
     if (!record.changeTag.empty()) save.expectedChangeTag = record.changeTag;
-    saves.push_back(std::move(save));
+    queue.saves.push_back(std::move(save));
+    queue.objects.push_back(key);
   }
   if (auto committed = transaction.commit(); !committed.ok()) {
     return storeFailure(committed.error());
   }
-  return saves;
+  return queue;
 }
 
-/// Stores what the server answered; answers the saves to send again over newer server copies.
-CloudResult<std::vector<RecordSave>> settleAnswers(MirroredStore& store, MirrorMetadata& meta,
-                                                   const std::vector<RecordSave>& batch,
-                                                   const std::vector<RecordSaveResult>& answers,
-                                                   std::size_t& sent) {
-  std::vector<RecordSave> overwrites;
+/// Stores what the server answered for a batch; adds the saves to send again over newer server
+/// copies to `overwrites`.
+Result<void, CloudError> settleAnswers(MirroredStore& store, MirrorMetadata& meta,
+                                       const ExportBatch& batch,
+                                       const std::vector<RecordSaveResult>& answers,
+                                       ExportBatch& overwrites, std::size_t& sent) {
   Transaction transaction(*store.db);
   if (auto begun = transaction.begin(); !begun.ok()) return storeFailure(begun.error());
   for (std::size_t i = 0; i < answers.size(); ++i) {
-    const RecordSave& save = batch[i];
+    const RecordSave& save = batch.saves[i];
+    const ObjectKey& object = batch.objects[i];
     const RecordSaveResult& answer = answers[i];
     if (answer.saved) {
       ++sent;
-      auto mapped = meta.recordNamed(save.record.recordName);
-      if (!mapped) return storeFailure(mapped.error());
-      if (save.record.deleted) {
-        if (auto done = meta.remove(save.record.recordName); !done.ok())
-          return storeFailure(done.error());
-      } else if (mapped.value()) {
-        MirroredRecord record = *mapped.value();
-        record.changeTag = answer.saved->changeTag;
-        record.changeSequence = answer.saved->changeSequence;
-        if (auto done = meta.save(record); !done.ok()) return storeFailure(done.error());
-      }
+      auto done = save.record.deleted
+                      ? meta.remove(save.record.recordName)
+                      : meta.confirm({object.first, object.second, save.record.recordName,
+                                      answer.saved->changeTag, answer.saved->changeSequence});
+      if (!done.ok()) return storeFailure(done.error());
       continue;
     }
     if (!answer.conflict) continue;
@@ -136,13 +162,38 @@ CloudResult<std::vector<RecordSave>> settleAnswers(MirroredStore& store, MirrorM
     if (local) {
       RecordSave again = save;
       again.overwrite = true;
-      overwrites.push_back(std::move(again));
+      overwrites.saves.push_back(std::move(again));
+      overwrites.objects.push_back(object);
     }
   }
   if (auto committed = transaction.commit(); !committed.ok()) {
     return storeFailure(committed.error());
   }
-  return overwrites;
+  return {};
+}
+
+/// Sends a batch and stores the answers.
+std::optional<CloudError> sendBatch(MirroredStore& store, MirrorMetadata& meta,
+                                    CloudRecordStore& records, const ExportBatch& batch,
+                                    ExportBatch& overwrites, std::size_t& sent) {
+  if (batch.saves.empty()) return std::nullopt;
+  auto answers = records.saveRecords(batch.saves);
+  if (!answers) return answers.error();
+  auto settled = settleAnswers(store, meta, batch, answers.value(), overwrites, sent);
+  if (!settled.ok()) return settled.error();
+  return std::nullopt;
+}
+
+/// The first `count` saves of `queue`, taken out of it.
+ExportBatch takeFront(ExportBatch& queue, std::size_t count) {
+  const auto n = static_cast<std::ptrdiff_t>(std::min(count, queue.saves.size()));
+  ExportBatch front;
+  front.saves.assign(std::make_move_iterator(queue.saves.begin()),
+                     std::make_move_iterator(queue.saves.begin() + n));
+  front.objects.assign(queue.objects.begin(), queue.objects.begin() + n);
+  queue.saves.erase(queue.saves.begin(), queue.saves.begin() + n);
+  queue.objects.erase(queue.objects.begin(), queue.objects.begin() + n);
+  return front;
 }
 
 }  // namespace
@@ -156,36 +207,33 @@ MirrorExportResult exportChanges(MirroredStore& store, CloudRecordStore& records
     result.error = storeFailure(exported.error());
     return result;
   }
-  std::map<ObjectKey, PendingChange> pending;
+  PendingChanges pending;
   std::int64_t lastToken = exported.value();
   if (auto collected = collectChanges(store, meta, exported.value(), reconcile, pending, lastToken);
       !collected.ok()) {
     result.error = collected.error();
     return result;
   }
-  auto saves = makeSaves(store, meta, pending);
-  if (!saves) {
-    result.error = saves.error();
-    return result;
+  // A batch's saves are made just before it is sent, so an export of any size holds one batch.
+  ExportBatch overwrites;
+  for (auto next = pending.cbegin(); next != pending.cend();) {
+    auto batch = makeSaves(store, meta, next, pending.cend(), batchSize);
+    if (!batch) {
+      result.error = batch.error();
+      return result;
+    }
+    if (auto error = sendBatch(store, meta, records, batch.value(), overwrites, result.sent)) {
+      result.error = error;
+      return result;
+    }
   }
-  std::vector<RecordSave> queue = std::move(saves.value());
-  // Batches in order; overwrites after conflicts go out in later batches of the same export.
-  for (std::size_t start = 0; start < queue.size();) {
-    const std::size_t end = std::min(queue.size(), start + batchSize);
-    std::vector<RecordSave> batch(queue.begin() + static_cast<std::ptrdiff_t>(start),
-                                  queue.begin() + static_cast<std::ptrdiff_t>(end));
-    start = end;
-    auto answers = records.saveRecords(batch);
-    if (!answers) {
-      result.error = answers.error();
+  // Overwrites after conflicts go out last, in batches of their own.
+  while (!overwrites.saves.empty()) {
+    if (auto error = sendBatch(store, meta, records, takeFront(overwrites, batchSize), overwrites,
+                               result.sent)) {
+      result.error = error;
       return result;
     }
-    auto overwrites = settleAnswers(store, meta, batch, answers.value(), result.sent);
-    if (!overwrites) {
-      result.error = overwrites.error();
-      return result;
-    }
-    for (auto& o : overwrites.value()) queue.push_back(std::move(o));
   }
   Transaction transaction(*store.db);
   auto finished = transaction.begin();

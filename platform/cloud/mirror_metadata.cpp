@@ -89,9 +89,8 @@ Result<std::optional<MirroredRecord>, StoreError> MirrorMetadata::recordNamed(
   return std::optional<MirroredRecord>(std::move(records.front()));
 }
 
-Result<void, StoreError> MirrorMetadata::save(const MirroredRecord& record) {
-  Statement s = db_.cachedStatement(std::string("INSERT OR REPLACE INTO \"_MirrorRecord\" (") +
-                                    kMirroredRecordColumns + ") VALUES (?, ?, ?, ?, ?)");
+Result<void, StoreError> MirrorMetadata::run(const std::string& sql, const MirroredRecord& record) {
+  Statement s = db_.cachedStatement(sql);
   s.bindText(0, record.entity);
   s.bindInt64(1, record.objectID);
   s.bindText(2, record.recordName);
@@ -99,6 +98,19 @@ Result<void, StoreError> MirrorMetadata::save(const MirroredRecord& record) {
   s.bindInt64(4, record.changeSequence);
   if (!s.run()) return failed(s);
   return {};
+}
+
+Result<void, StoreError> MirrorMetadata::save(const MirroredRecord& record) {
+  return run(std::string("INSERT OR REPLACE INTO \"_MirrorRecord\" (") + kMirroredRecordColumns +
+                 ") VALUES (?1, ?2, ?3, ?4, ?5)",
+             record);
+}
+
+Result<void, StoreError> MirrorMetadata::confirm(const MirroredRecord& record) {
+  return run(
+      "UPDATE \"_MirrorRecord\" SET \"changeTag\" = ?4, \"changeSequence\" = ?5 "
+      "WHERE \"entity\" = ?1 AND \"objectID\" = ?2 AND \"recordName\" = ?3",
+      record);
 }
 
 Result<void, StoreError> MirrorMetadata::remove(const std::string& recordName) {

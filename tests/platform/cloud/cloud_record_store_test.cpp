@@ -59,6 +59,12 @@ TEST(CloudRecordStoreTest, SavesUpdatesConflictsAndDeletes) {
   EXPECT_EQ(std::get<std::string>(stale->at(0).conflict->fields.at("CD_name")), "Evening");
   EXPECT_TRUE(stale->at(1).saved);
 
+  // records saved in one batch get tags of their own, and sequences in the batch's order
+  auto pair = store.saveRecords({save(routeRecord("r3", "A", 31)), save(routeRecord("r4", "B", 31))});
+  ASSERT_TRUE(pair && pair->at(0).saved && pair->at(1).saved);
+  EXPECT_NE(pair->at(0).saved->changeTag, pair->at(1).saved->changeTag);
+  EXPECT_EQ(pair->at(1).saved->changeSequence, pair->at(0).saved->changeSequence + 1);
+
   // the fields keep their kinds through the server
   auto fetched = store.fetchRecord(kMirrorZone, "r1");
   ASSERT_TRUE(fetched && fetched.value());
