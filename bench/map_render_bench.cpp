@@ -110,17 +110,18 @@ platform::MapRect busiestTile(const trellium::GradientPolyline& line, double zoo
 
 // Adds to `path` the segments of `run` (indices into the line) that the route line's drawers
 // stroke: a segment shorter than they draw is skipped the same way, and the one into the end of a
-// pause leaves its gap. `lengthScale` turns the points' distances into screen points.
+// pause leaves its gap. `lengthScale` turns the points' distances into screen points;
+// `lineWidth` is the stroke's width in screen points.
 template <class PointAt, class TypeAt>
 void addSolidRun(platform::Path& path, const std::vector<std::size_t>& run, const PointAt& pointAt,
-                 const TypeAt& typeAt, double lengthScale) {
+                 const TypeAt& typeAt, double lengthScale, double lineWidth) {
   platform::Point start = pointAt(run.front());
   path.moveTo(start);
   for (std::size_t k = 1; k < run.size(); ++k) {
     const platform::Point end = pointAt(run[k]);
     const trellium::PointType type = typeAt(run[k]);
     const double length = std::hypot(end.x - start.x, end.y - start.y) * lengthScale;
-    if (trellium::segmentSkips(length, type, k + 1 == run.size())) continue;
+    if (trellium::segmentSkips(length, lineWidth, type, k + 1 == run.size())) continue;
     if (type.isEndPause()) {
       path.moveTo(end);
     } else {
@@ -153,7 +154,7 @@ void strokeSolid(const trellium::GradientPolyline& line, platform::PolylineRende
   const auto typeAt = [&](std::size_t i) { return line.locationPoints()[i]->pointType(); };
   platform::Path path;
   for (const auto& run : trellium::visibleRuns(line.points(), tile.insetBy(-width, -width))) {
-    addSolidRun(path, run, pointAt, typeAt, zoomScale);
+    addSolidRun(path, run, pointAt, typeAt, zoomScale, width * zoomScale);
   }
   context.stroke(path, kSpeedColors.front(), solidStroke(width));
   benchmark::DoNotOptimize(canvas.makeImage());
@@ -212,7 +213,9 @@ void solidPreview(const trellium::Route& r, platform::Size size, double scale) {
   };
   const auto typeAt = [&](std::size_t i) { return points[i]->pointType(); };
   platform::Path path;
-  if (!every.empty()) addSolidRun(path, every, pointAt, typeAt, 1);
+  if (!every.empty()) {
+    addSolidRun(path, every, pointAt, typeAt, 1, korvane::MapImageGenerator::kLineWidth);
+  }
   context.stroke(path, kSpeedColors.back(), solidStroke(korvane::MapImageGenerator::kLineWidth));
   benchmark::DoNotOptimize(platform::encodePNG(canvas.makeImage()->surface()));
 }
