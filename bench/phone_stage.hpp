@@ -1,11 +1,10 @@
 #pragma once
 
 // The app's side of a benchmark that draws screens: an application on the phone profile with
-// virtual time, the scenes and nibs registered, and speeds in kilometres.
+// virtual time, the scenes and nibs registered, and units in kilometres the screens are handed.
 
 #include <memory>
 
-#include "app/core/injected_values.hpp"
 #include "app/modules/module_scenes.hpp"
 #include "platform/foundation/notification_center.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
@@ -23,12 +22,12 @@ struct PhoneStage {
   PhoneStage()
       : application(platform::Application::create(platform::DeviceProfile::phone(), center)) {
     registerModuleScenes();
-    InjectedValues::unitsProvider.set(std::make_shared<trellium::UnitsProvider>(
-        std::make_shared<Kilometres>(), platform::Locale("en_US")));
   }
   platform::testing::TaskEnvironment env;
   platform::NotificationCenter center;
   std::shared_ptr<platform::Application> application;
+  std::shared_ptr<trellium::UnitsProvider> units = std::make_shared<trellium::UnitsProvider>(
+      std::make_shared<Kilometres>(), platform::Locale("en_US"));
 };
 
 /// One stage for the whole program, made at first use.

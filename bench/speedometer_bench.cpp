@@ -67,8 +67,9 @@ void BareFill(benchmark::State& state) {
 BENCHMARK(BareFill)->Unit(benchmark::kMillisecond);
 
 void AnalogFrame(benchmark::State& state) {
-  korvane::bench::phoneStage();
+  auto& stage = korvane::bench::phoneStage();
   auto view = korvane::AnalogSpeedometerView::create(kPage);
+  view->setUnitsProvider(stage.units);
   view->configure(240, "km/h", true, true);
   auto dial = view->scaleView.lock();
   auto odometer = view->odometerView.lock();
@@ -84,8 +85,9 @@ void AnalogFrame(benchmark::State& state) {
 BENCHMARK(AnalogFrame)->Unit(benchmark::kMillisecond);
 
 void DigitalFrame(benchmark::State& state) {
-  korvane::bench::phoneStage();
+  auto& stage = korvane::bench::phoneStage();
   auto view = korvane::DigitalSpeedometerView::create(kPage);
+  view->setUnitsProvider(stage.units);
   view->configure("km/h", true, true);
   auto label = view->speedValueLabel.lock();
   auto odometer = view->odometerView.lock();

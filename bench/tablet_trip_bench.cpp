@@ -16,7 +16,6 @@
 #include <limits>
 #include <memory>
 
-#include "app/core/injected_values.hpp"
 #include "app/kit/image_keys.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "app/modules/active_trip/pad/trip_data_view.hpp"
@@ -67,15 +66,14 @@ struct TabletStage {
     settings = std::make_shared<korvane::AppUserSettings>(
         defaults, analytics, std::make_shared<SilentLog>(), platform::Locale("en_US"));
     settings->setSpeedUnitType(trellium::Units::km);
-    korvane::InjectedValues::settings.set(settings);
-    korvane::InjectedValues::unitsProvider.set(
-        std::make_shared<trellium::UnitsProvider>(settings, platform::Locale("en_US")));
+    units = std::make_shared<trellium::UnitsProvider>(settings, platform::Locale("en_US"));
   }
   platform::testing::TaskEnvironment env;
   platform::NotificationCenter center;
   std::shared_ptr<platform::Application> application;
   platform::files::ScratchDirectory folder;
   std::shared_ptr<korvane::AppUserSettings> settings;
+  std::shared_ptr<trellium::UnitsProvider> units;
 };
 
 TabletStage& tabletStage() {
@@ -96,9 +94,11 @@ void BM_TripScreenFrame(benchmark::State& state) {
       korvane::image(korvane::ImageKeys::backgroundWithGradientP));
   background->setFrame(kTabletScreen);
   auto panel = korvane::TripSpeedometerView::create(kSpeedometerArea);
+  // No trip under way: the bench feeds speeds and distances itself.
+  panel->setServices({.settings = tabletStage().settings, .unitsProvider = tabletStage().units});
   panel->configure(korvane::TripSpeedometerAppearance::fromSettings(*tabletStage().settings));
   auto data = korvane::TripDataView::create(kDataArea);
-  data->setGeocoder({});
+  data->setServices({.unitsProvider = tabletStage().units, .settings = tabletStage().settings});
   auto map = trellium::RouteMapView::create(kMapArea);
   map->setRouteMapType(trellium::RouteMapType::renderingRoute);
   map->setRouteLineWidth(trellium::RouteLineWidthType::basedOnMapRoads());

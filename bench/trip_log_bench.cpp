@@ -44,7 +44,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/injected_values.hpp"
 #include "app/modules/maps/map_control_view.hpp"
 #include "app/modules/saved_trip/picker_graph_view.hpp"
 #include "app/modules/saved_trip/saved_trip_map_updates.hpp"
@@ -202,12 +201,11 @@ class TripLogStore {
     service_ = korvane::SavedRoutesService::create(storage_, provider_, points_, helper_,
                                                    std::make_shared<NoAnalytics>(), nullptr,
                                                    shared.env.runLoop(), runInline);
-    korvane::InjectedValues::databaseProvider.set(provider_);
-    korvane::InjectedValues::routesService.set(service_);
     service_->reloadRoutes();
     shared.env.runUntilIdle();
 
-    screen_ = korvane::TripLogViewController::make({}, {}, {}, {});
+    screen_ =
+        korvane::TripLogViewController::make({service_, provider_, shared.units}, {}, {}, {}, {});
     window_ = platform::Window::create(kPhoneWindow);
     window_->setRootViewController(std::make_shared<platform::NavigationController>(screen_));
     window_->makeKeyAndVisible();
@@ -216,8 +214,6 @@ class TripLogStore {
   ~TripLogStore() {
     window_.reset();
     screen_.reset();
-    korvane::InjectedValues::routesService.set(nullptr);
-    korvane::InjectedValues::databaseProvider.set(nullptr);
     service_.reset();
     provider_->waitUntilWritesFinished();
     storage_.reset();
@@ -301,8 +297,6 @@ TripLogStore& storeOf(int trips) {
   // when the program ends.
   static std::unique_ptr<TripLogStore> store = [] {
     korvane::bench::phoneStage();
-    korvane::InjectedValues::databaseProvider.set(nullptr);
-    korvane::InjectedValues::routesService.set(nullptr);
     return std::unique_ptr<TripLogStore>();
   }();
   static int storeTrips = -1;
@@ -536,7 +530,7 @@ class SavedTripStore {
   }
   void showGraph(const trellium::RoutePtr& route) {
     model_ = std::make_shared<korvane::TripMapAndGraphsViewModel>(std::make_shared<NoGeocoding>());
-    model_->configure(route, korvane::InjectedValues::unitsProvider.get(), settings_);
+    model_->configure(route, korvane::bench::phoneStage().units, settings_);
     picker_->configure(model_->graphConfiguration());
     benchmark::DoNotOptimize(platform::Renderer::render(*picker_, kScale));
   }

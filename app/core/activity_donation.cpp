@@ -1,13 +1,13 @@
 #include "app/core/activity_donation.hpp"
 
 #include "app/core/external_action.hpp"
-#include "app/core/injected_values.hpp"
 
 namespace korvane {
 
-platform::UserActivity donateStartRecordingActivity() {
+platform::UserActivity donateStartRecordingActivity(
+    const std::shared_ptr<platform::IActivityDonations>& donations) {
   platform::UserActivity activity = *userActivity(ExternalAction::startRecording);
-  if (const auto donations = InjectedValues::activityDonations.get()) {
+  if (donations) {
     activity.becomeCurrent(*donations);
   }
   return activity;

@@ -5,12 +5,14 @@
 // the voice shortcut. A start commanded from elsewhere (the watch, a restored trip) donates
 // nothing.
 
+#include <memory>
+
 #include "platform/foundation/user_activity.hpp"
 
 namespace korvane {
 
-/// Donates the start-recording activity to the container's activity donations (none there:
-/// nothing is donated) and returns it.
-platform::UserActivity donateStartRecordingActivity();
+/// Donates the start-recording activity to `donations` (none: nothing is donated) and returns it.
+platform::UserActivity donateStartRecordingActivity(
+    const std::shared_ptr<platform::IActivityDonations>& donations);
 
 }  // namespace korvane

@@ -6,7 +6,6 @@
 #include "app/bridge/widget_service.hpp"
 #include "app/core/analytics_logging.hpp"
 #include "app/core/app_log_writer.hpp"
-#include "app/core/injected_values.hpp"
 #include "app/kit/alert_presenting.hpp"
 #include "app/kit/base_controller.hpp"
 #include "app/kit/device_family.hpp"
@@ -16,8 +15,11 @@
 #include "app/modules/tabs/store_failure_alerts.hpp"
 #include "app/modules/tabs/tab_bar_controller_wrapper.hpp"
 #include "app/modules/tabs/tabs_view_container.hpp"
+#include "app/services/advertisement_service.hpp"
+#include "app/services/analytics_logger.hpp"
 #include "app/services/location_service.hpp"
 #include "app/services/route_recorder.hpp"
+#include "app/services/store_review_helper.hpp"
 #include "app/storage/app_user_settings.hpp"
 #include "app/storage/cloud_kit_helper.hpp"
 #include "app/storage/core_data_provider.hpp"
@@ -25,6 +27,8 @@
 #include "app/storage/saved_routes_service.hpp"
 #include "platform/foundation/run_loop.hpp"
 #include "platform/foundation/system_version.hpp"
+#include "platform/foundation/user_activity.hpp"
+#include "platform/location/geocoder.hpp"
 #include "platform/ui/application.hpp"
 #include "platform/ui/window.hpp"
 #include "tracking/statistics_calculator.hpp"
@@ -48,7 +52,7 @@ AppCoordinator::AppCoordinator(std::shared_ptr<platform::Window> window, Depende
     : window_(std::move(window)), dependencies_(std::move(dependencies)) {}
 
 void AppCoordinator::start() {
-  InjectedValues::watchSession.get()->activate();
+  dependencies_.services.watchSession->activate();
   std::weak_ptr<platform::Window> window = window_;
   storeAlerts_ = StoreFailureAlerts::create(
       *dependencies_.services.databaseProvider, platform::RunLoop::main(),
@@ -73,14 +77,14 @@ std::shared_ptr<MainCoordinator> AppCoordinator::mainCoordinator() const {
 void AppCoordinator::startLaunchFlow() {
   auto blankRoot = std::make_shared<BaseController>();
   blankRoot->view()->setBackgroundColor(platform::Color::clear());
-  auto facade = std::make_shared<LaunchFacade>(
-      InjectedValues::settings.get(), InjectedValues::adService.get(),
-      InjectedValues::analytics.get(), InjectedValues::userConsentService.get(),
-      InjectedValues::notificationsService.get());
-  auto consent = std::make_shared<AppConsentService>(dependencies_.analyticsService,
-                                                     InjectedValues::settings.get());
+  const AssembledServices& services = dependencies_.services;
+  // The app has no consent or notifications service: the launch flow goes without them.
+  auto facade = std::make_shared<LaunchFacade>(services.settings, services.adService,
+                                               services.analytics, nullptr, nullptr);
+  auto consent =
+      std::make_shared<AppConsentService>(dependencies_.analyticsService, services.settings);
   auto launch = std::make_shared<LaunchCoordinator>(
-      blankRoot, std::make_shared<LaunchCoordinatorFactory>(), facade, consent);
+      blankRoot, std::make_shared<LaunchCoordinatorFactory>(), facade, consent, services.settings);
   addChild(launch);
   std::weak_ptr<AppCoordinator> weakSelf =
       std::static_pointer_cast<AppCoordinator>(shared_from_this());
@@ -111,7 +115,7 @@ void AppCoordinator::launchDidFinish(const std::weak_ptr<BaseCoordinator>& launc
 void AppCoordinator::loadStore() {
   auto provider = dependencies_.services.databaseProvider;
   ContatinerLoadingConfig config;
-  config.isCloudEnabled = InjectedValues::settings.get()->isICloudSyncEnabled();
+  config.isCloudEnabled = dependencies_.services.settings->isICloudSyncEnabled();
   std::weak_ptr<AppCoordinator> weak = std::static_pointer_cast<AppCoordinator>(shared_from_this());
   // Told once the tab interface is up; the store stays failed (nothing written, files untouched).
   config.failureBlock = [alerts = std::weak_ptr<StoreFailureAlerts>(storeAlerts_)](
@@ -154,7 +158,10 @@ void AppCoordinator::showMainInterface() {
     TabBarDecorator::decorate(*tabBar->tabBar(), padTabBarStyle());
     wrapper = TabBarControllerWrapper::create(tabBar);
   } else {
-    auto container = TabsViewContainer::make();
+    const AssembledServices& s = dependencies_.services;
+    auto container =
+        TabsViewContainer::make({s.databaseProvider, s.settings, s.routeRecorder, s.locationService,
+                                 s.analytics, s.storeReview, s.activityDonations});
     auto phoneWrapper = std::make_shared<TabsContainerWrapper>(container);
     std::weak_ptr<TabsContainerWrapper> weakWrapper = phoneWrapper;
     container->setOnTabSelected([weakWrapper](int index) {
@@ -163,14 +170,30 @@ void AppCoordinator::showMainInterface() {
     wrapper = phoneWrapper;
   }
   tabsController_ = wrapper;
+  const AssembledServices& s = dependencies_.services;
+  const TripLogTabServices tripLog{s.routesService, s.databaseProvider, s.savedStorage,
+                                   s.unitsProvider, s.settings,         s.analytics,
+                                   s.logger,        s.cloudHelper,      s.geocoder};
+  const SettingsTabServices settings{s.settings,      s.databaseProvider, s.routeRecorder,
+                                     s.routesService, s.savedStorage,     s.cloudHelper,
+                                     s.analytics};
   std::shared_ptr<IMainCoordinatorFactory> factory;
   if (isPad) {
-    factory = std::make_shared<PadMainCoordinatorFactory>(dependencies_.services.cloudHelper);
+    factory = std::make_shared<PadMainCoordinatorFactory>(
+        tripLog,
+        PadTripServices{s.databaseProvider, s.unitsProvider, s.settings, s.routeRecorder,
+                        s.locationService, s.analytics, s.storeReview, s.routesService, s.logger,
+                        s.geocoder, s.activityDonations},
+        settings);
   } else {
-    factory = std::make_shared<PhoneMainCoordinatorFactory>(dependencies_.services.cloudHelper);
+    factory = std::make_shared<PhoneMainCoordinatorFactory>(
+        tripLog,
+        PhoneTripServices{s.settings, s.unitsProvider, s.routeRecorder, s.locationService,
+                          s.routesService, s.analytics, s.logger, s.geocoder},
+        settings);
   }
-  auto main = std::make_shared<MainCoordinator>(wrapper, InjectedValues::analytics.get(), factory,
-                                                InjectedValues::defaults.get());
+  auto main = std::make_shared<MainCoordinator>(
+      wrapper, factory, MainCoordinatorServices{s.settings, s.routeRecorder, s.locationService});
   addChild(main);
   window_->setRootViewController(wrapper->rootController());
   window_->makeKeyAndVisible();
@@ -178,18 +201,19 @@ void AppCoordinator::showMainInterface() {
 }
 
 void AppCoordinator::storeDidLoad() {
-  auto recorder = InjectedValues::routeRecorder.get();
-  auto routesService = InjectedValues::routesService.get();
+  const AssembledServices& services = dependencies_.services;
+  const auto& recorder = services.routeRecorder;
+  const auto& routesService = services.routesService;
   recorder->recover();
   routesService->reloadRoutes();
   const auto& routes = routesService->routes();
-  auto analytics = InjectedValues::analytics.get();
+  const auto& analytics = services.analytics;
   const trellium::RoutesStatistics statistics = trellium::StatisticsCalculator::calculate(routes);
   analytics->logRecordedRoutesOnce(routes);
   analytics->setAppearanceProperties(statistics);
   storeLoaded_ = true;
   widgetService()->update();
-  const auto watch = InjectedValues::watchSession.get();
+  const auto& watch = services.watchSession;
   watch->startHandlingMessages();
   watch->sendCurrentState();
 }
@@ -233,7 +257,7 @@ void AppCoordinator::replayQueuedAction() {
   Options::Set remaining;
   remaining.insert(AppCoordinatorOption::finished());
   currentOptions_.setOptions(std::move(remaining));
-  if (auto logger = InjectedValues::logger.get()) {
+  if (const auto& logger = dependencies_.services.logger) {
     for (ExternalAction action : dropped) {
       logger->write(LogPriority::info,
                     "Dropped the external action " + std::string(toString(action)) +
@@ -247,14 +271,14 @@ void AppCoordinator::replayQueuedAction() {
 void AppCoordinator::didBecomeActive() {
   if (const auto& cloud = dependencies_.services.cloudHelper) cloud->checkAccountStatus();
   if (!isLaunchFinished()) return;
-  InjectedValues::locationService.get()->vozudor().start();
-  InjectedValues::watchSession.get()->sendCurrentState();
+  dependencies_.services.locationService->vozudor().start();
+  dependencies_.services.watchSession->sendCurrentState();
 }
 
 void AppCoordinator::didEnterBackground() {
   if (!isLaunchFinished()) return;
-  if (InjectedValues::routeRecorder.get()->state() != RouteManagerState::recording) {
-    InjectedValues::locationService.get()->vozudor().stop();
+  if (dependencies_.services.routeRecorder->state() != RouteManagerState::recording) {
+    dependencies_.services.locationService->vozudor().stop();
   }
 }
 

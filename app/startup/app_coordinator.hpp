@@ -52,8 +52,8 @@ class AppCoordinator final : public BaseExternalActionCoordinator {
  public:
   using Options = SetActor<AppCoordinatorOption>;
 
-  /// What the coordinator needs beyond the container: the store objects behind the interfaces
-  /// and the analytics service the welcome page grants consent on.
+  /// Every service the launch assembled (the features' bundles are cut from them) and the
+  /// analytics service the welcome page grants consent on.
   struct Dependencies {
     AssembledServices services;  // its cloud helper may be null
     std::shared_ptr<platform::IAnalyticsService> analyticsService;

@@ -3,7 +3,6 @@
 #include <source_location>
 
 #include "app/core/app_log_writer.hpp"
-#include "app/core/injected_values.hpp"
 #include "app/modules/module_scenes.hpp"
 #include "app/storage/app_user_settings.hpp"
 #include "app/storage/cloud_kit_helper.hpp"
@@ -162,15 +161,14 @@ void AppDelegate::didReceiveRemoteNotification(
     completion(platform::BackgroundFetchResult::noData);
     return;
   }
-  InjectedValues::routesService.get()->updateRoutes();
+  services_.routesService->updateRoutes();
   completion(platform::BackgroundFetchResult::newData);
-  InjectedValues::logger.get()->write(LogPriority::info, "CloudKit database changed",
-                                      std::source_location::current());
+  services_.logger->write(LogPriority::info, "CloudKit database changed",
+                          std::source_location::current());
 }
 
 bool AppDelegate::isLandscape() const {
-  auto settings = InjectedValues::settings.get();
-  return orientation_.isLandscape(settings->orientationLockType());
+  return orientation_.isLandscape(services_.settings->orientationLockType());
 }
 
 }  // namespace korvane

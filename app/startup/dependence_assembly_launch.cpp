@@ -4,7 +4,6 @@
 #include "app/bridge/shared/app_group_defaults_storage.hpp"
 #include "app/bridge/watch_session.hpp"
 #include "app/core/app_log_writer.hpp"
-#include "app/core/injected_values.hpp"
 #include "app/kit/device_family.hpp"
 #include "app/services/advertisement_service.hpp"
 #include "app/services/analytics_logger.hpp"
@@ -152,30 +151,12 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
       env.watchSession ? env.watchSession : std::make_shared<platform::watch::NullWatchSession>(),
       mainLoop);
 
-  // Registration, in the order of the key table (the keys without a service stay empty).
-  InjectedValues::logger.set(logger);
-  InjectedValues::databaseProvider.set(provider);
-  InjectedValues::settings.set(settings);
-  InjectedValues::unitsProvider.set(unitsProvider);
-  InjectedValues::routesService.set(routesService);
-  InjectedValues::routeRecorder.set(recorder);
-  InjectedValues::locationService.set(locationService);
-  InjectedValues::watchSession.set(watchSession);
-  InjectedValues::userConsentService.set(nullptr);
-  InjectedValues::notificationsService.set(nullptr);
-  InjectedValues::adService.set(adService);
-  InjectedValues::analytics.set(analytics);
-  InjectedValues::realtimeDatabase.set(nullptr);
-  InjectedValues::storeReview.set(storeReview);
-  InjectedValues::defaults.set(defaults_);
-  InjectedValues::cloudHelper.set(cloudHelper);
-  InjectedValues::savedRoutesStorage.set(savedStorage);
-  InjectedValues::geocoder.set(geocoder);
-  InjectedValues::activityDonations.set(
+  // Where a start on screen is donated (the shell's, or one file in the data folder).
+  auto activityDonations =
       env.activityDonations
           ? env.activityDonations
           : std::make_shared<platform::ActivityDonations>(
-                platform::ActivityDonations::fileIn(env.sandbox), mainLoop.clock()));
+                platform::ActivityDonations::fileIn(env.sandbox), mainLoop.clock());
 
   // 16. The widgets' side: the app group's suite (opened once) and the timeline reloads.
   auto appGroupStorage =
@@ -189,7 +170,8 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
   services_ = AssembledServices{
       logger,          provider,        savedStorage, interruptedStorage, routesService, recorder,
       locationService, storeReview,     adService,    reviewController,   cloudHelper,   previews,
-      unitsProvider,   appGroupStorage, widgetCenter, watchSession,       mapImages};
+      unitsProvider,   appGroupStorage, widgetCenter, watchSession,       mapImages,     settings,
+      analytics,       defaults_,       geocoder,     activityDonations};
 }
 
 }  // namespace korvane

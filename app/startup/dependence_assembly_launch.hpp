@@ -1,7 +1,8 @@
 #pragma once
 
-// DependenceAssemblyLaunch: the launch step that builds every service once, in a fixed order, and
-// registers each under its key of the dependency container.
+// DependenceAssemblyLaunch: the launch step that builds every service once, in a fixed order.
+// What it built is the one set of services of the process: the app coordinator hands each
+// feature the bundle of those it uses, and nothing reads a service from anywhere else.
 
 #include <filesystem>
 #include <memory>
@@ -11,6 +12,8 @@
 #include "app/startup/shell_environment.hpp"
 
 namespace platform {
+class Geocoder;
+class IActivityDonations;
 class Window;
 class StoreReviewController;
 namespace widgets {
@@ -37,9 +40,12 @@ class CloudKitHelper;
 class RoutePreviewsHelper;
 class AppGroupDefaultsStorage;
 class WatchSession;
+class AppUserSettings;
+class AnalyticsLogger;
 class MapImageGenerator;
 
-/// The objects the assembly made, for the host (drain, flush) and for tests.
+/// The objects the assembly made: the app coordinator cuts the features' bundles from them; the
+/// host reaches them through the application delegate (drain, flush).
 struct AssembledServices {
   std::shared_ptr<AppLogWriter> logger;
   std::shared_ptr<CoreDataProvider> databaseProvider;
@@ -63,6 +69,14 @@ struct AssembledServices {
   std::shared_ptr<WatchSession> watchSession;
   /// Draws the trips' map pictures (none when the shell passed its own preview renderer).
   std::shared_ptr<MapImageGenerator> mapImages;
+  std::shared_ptr<AppUserSettings> settings;
+  std::shared_ptr<AnalyticsLogger> analytics;
+  std::shared_ptr<IDefaultsStorage> defaults;
+  /// The platform's reverse geocoder, shared by every screen that names streets (each keeps its
+  /// own answer cache on top); none: the screens show coordinates.
+  std::shared_ptr<platform::Geocoder> geocoder;
+  /// Where the screens that start a recording donate its user activity.
+  std::shared_ptr<platform::IActivityDonations> activityDonations;
 };
 
 class DependenceAssemblyLaunch final : public ILaunchConfigurable {

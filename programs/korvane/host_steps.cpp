@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/core/injected_values.hpp"
 #include "app/modules/tabs/main_coordinator.hpp"
 #include "app/modules/tabs/main_tabs.hpp"
 #include "app/modules/trip_log/trip_log_coordinator.hpp"
@@ -346,9 +345,14 @@ StepOutcome answerComposer(HostSession& session, platform::MailComposeViewContro
                              answer + "\"");
 }
 
+/// The application's delegate, which holds the app's services and coordinators.
+std::shared_ptr<AppDelegate> appDelegate(HostSession& session) {
+  return std::dynamic_pointer_cast<AppDelegate>(session.application().delegate());
+}
+
 /// The trip log's coordinator, as the app made it.
 std::shared_ptr<TripLogCoordinator> tripLogCoordinator(HostSession& session) {
-  auto delegate = std::dynamic_pointer_cast<AppDelegate>(session.application().delegate());
+  auto delegate = appDelegate(session);
   auto app = delegate ? delegate->appCoordinator() : nullptr;
   auto main = app ? app->mainCoordinator() : nullptr;
   if (!main) return nullptr;
@@ -375,7 +379,8 @@ StepOutcome open(HostSession& session, const std::string& target) {
   const auto outcome = selectTab(session, static_cast<std::size_t>(MainTabs::tripLog), "0");
   if (outcome.kind != StepOutcome::Kind::done) return outcome;
   platform::RunLoop::main().runUntilIdle();
-  const auto& routes = InjectedValues::routesService.get()->routes();
+  const AssembledServices& services = appDelegate(session)->services();
+  const auto& routes = services.routesService->routes();
   if (target == "export-report") {
     coordinator->showReport(routes);
     return StepOutcome::done();
@@ -386,8 +391,8 @@ StepOutcome open(HostSession& session, const std::string& target) {
     return StepOutcome::done();
   }
   // The saved-trip screen hands the trip up with its points.
-  const auto stored = InjectedValues::savedRoutesStorage.get()->extendedRoute(
-      routes.front()->routeID(), WithPoints::yes);
+  const auto stored =
+      services.savedStorage->extendedRoute(routes.front()->routeID(), WithPoints::yes);
   coordinator->showShare(stored ? stored->model() : routes.front());
   return StepOutcome::done();
 }

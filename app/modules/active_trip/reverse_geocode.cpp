@@ -1,6 +1,5 @@
 #include "app/modules/active_trip/reverse_geocode.hpp"
 
-#include "app/core/injected_values.hpp"
 #include "app/storage/app_user_settings.hpp"
 #include "tracking/formatter.hpp"
 #include "tracking/log_writer.hpp"
@@ -8,8 +7,7 @@
 
 namespace korvane {
 
-ReverseGeocode makeReverseGeocode() {
-  auto platformGeocoder = InjectedValues::geocoder.get();
+ReverseGeocode makeReverseGeocode(std::shared_ptr<platform::Geocoder> platformGeocoder) {
   if (!platformGeocoder) return {};
   // The lookup owns its cache: each screen asks again for the same place without a new request.
   return [geocoder = trellium::VozudorGeocoder::create(std::move(platformGeocoder))](
@@ -35,11 +33,10 @@ void LatestAddressLookup::lookUp(platform::Coordinate2D coordinate,
                                  std::function<void(const std::string&)> apply) {
   const std::uint64_t request = ++*latest_;
   std::weak_ptr<std::uint64_t> latest = latest_;
-  geocode_(coordinate, [latest, request, apply = std::move(apply)](
+  geocode_(coordinate, [latest, request, log = log_, apply = std::move(apply)](
                            std::vector<std::string> lines, std::optional<std::string> error) {
     if (error) {
-      InjectedValues::logger.get()->write(trellium::LogPriority::error,
-                                          "Failed to reverse geocode " + *error);
+      if (log) log->write(trellium::LogPriority::error, "Failed to reverse geocode " + *error);
       return;
     }
     const auto current = latest.lock();
@@ -50,7 +47,7 @@ void LatestAddressLookup::lookUp(platform::Coordinate2D coordinate,
 
 void LatestAddressLookup::describe(platform::Coordinate2D coordinate,
                                    std::function<void(const std::string&)> show) {
-  if (showsAddress(InjectedValues::settings.get()->locationType(), isAvailable())) {
+  if (isAvailable() && showsAddress(locationType_(), true)) {
     lookUp(coordinate, std::move(show));
     return;
   }

@@ -10,6 +10,13 @@
 #include "app/core/settings_types.hpp"
 #include "platform/location/location.hpp"
 
+namespace platform {
+class Geocoder;
+}  // namespace platform
+namespace trellium {
+class ILogWriter;
+}  // namespace trellium
+
 namespace korvane {
 
 /// A coordinate to address lines; the answer (lines, or an error text) comes back on the main
@@ -20,7 +27,7 @@ using ReverseGeocode = std::function<void(
 
 /// A lookup with its own one-answer cache over the app's shared platform geocoder; none when the
 /// app has no geocoder (the screens then show coordinates).
-ReverseGeocode makeReverseGeocode();
+ReverseGeocode makeReverseGeocode(std::shared_ptr<platform::Geocoder> platformGeocoder);
 
 /// Whether a screen shows a location as its street address: only when the user asks for
 /// addresses and the app has a geocoder; otherwise it shows coordinatesText.
@@ -33,8 +40,13 @@ std::string coordinatesText(platform::Coordinate2D coordinate);
 /// it arrives. An answer without lines changes nothing.
 class LatestAddressLookup {
  public:
-  explicit LatestAddressLookup(ReverseGeocode geocode = {})
-      : geocode_(std::move(geocode)), latest_(std::make_shared<std::uint64_t>(0)) {}
+  LatestAddressLookup() = default;
+  /// `log` takes the failures; `locationType` is the location setting, read at each describe().
+  LatestAddressLookup(ReverseGeocode geocode, std::shared_ptr<trellium::ILogWriter> log,
+                      std::function<SettingsLocationType()> locationType)
+      : geocode_(std::move(geocode)),
+        log_(std::move(log)),
+        locationType_(std::move(locationType)) {}
 
   bool isAvailable() const { return static_cast<bool>(geocode_); }
   /// Asks for `coordinate`; `apply` gets the first line of the answer when it is still the
@@ -46,7 +58,9 @@ class LatestAddressLookup {
 
  private:
   ReverseGeocode geocode_;
-  std::shared_ptr<std::uint64_t> latest_;
+  std::shared_ptr<trellium::ILogWriter> log_;
+  std::function<SettingsLocationType()> locationType_;
+  std::shared_ptr<std::uint64_t> latest_ = std::make_shared<std::uint64_t>(0);
 };
 
 }  // namespace korvane

@@ -2,7 +2,6 @@
 
 #include <numeric>
 
-#include "app/core/injected_values.hpp"
 #include "app/modules/active_trip/trip_value_rules.hpp"
 #include "app/services/route_recorder.hpp"
 #include "app/storage/saved_routes_service.hpp"
@@ -20,6 +19,13 @@ TripSpeedometerAppearance TripSpeedometerAppearance::fromSettings(const IUserSet
            settings.analogSpeedometerOdometerType() != OdometerType::off},
           {unitText, settings.showSpeedDecimalPointIsOn(),
            settings.digitalSpeedometerOdometerType() != OdometerType::off}};
+}
+
+SpeedometerFeed::SpeedometerFeed(AnalogSpeedometerView& analog, DigitalSpeedometerView& digital,
+                                 SpeedometerFeedServices services)
+    : analog_(analog), digital_(digital), services_(std::move(services)) {
+  analog_.setUnitsProvider(services_.unitsProvider);
+  digital_.setUnitsProvider(services_.unitsProvider);
 }
 
 void SpeedometerFeed::configure(const TripSpeedometerAppearance& appearance) {
@@ -42,8 +48,8 @@ void SpeedometerFeed::update(double metresPerSecond) {
 }
 
 void SpeedometerFeed::updateMarkers() {
-  auto settings = InjectedValues::settings.get();
-  auto recorder = InjectedValues::routeRecorder.get();
+  const auto& settings = services_.settings;
+  const auto& recorder = services_.routeRecorder;
   const bool underWay = recorder->state() != RouteManagerState::readyToRecord;
   const auto& route = recorder->route();
   std::optional<double> maximum;
@@ -57,8 +63,8 @@ void SpeedometerFeed::updateMarkers() {
   platform::requireOutlet(analog_.scaleView, "scaleView")->setMarkers(maximum, average);
 }
 
-std::optional<double> SpeedometerFeed::odometerDistance(OdometerType kind) {
-  auto recorder = InjectedValues::routeRecorder.get();
+std::optional<double> SpeedometerFeed::odometerDistance(OdometerType kind) const {
+  const auto& recorder = services_.routeRecorder;
   const bool underWay = recorder->state() != RouteManagerState::readyToRecord;
   const double current =
       underWay && recorder->route() ? recorder->route()->additionalInfo().distance : 0;
@@ -68,7 +74,7 @@ std::optional<double> SpeedometerFeed::odometerDistance(OdometerType kind) {
     case OdometerType::current:
       return current;
     case OdometerType::all: {
-      const auto& saved = InjectedValues::routesService.get()->routes();
+      const auto& saved = services_.routesService->routes();
       return std::accumulate(saved.begin(), saved.end(), 0.0,
                              [](double sum, const trellium::RoutePtr& route) {
                                return sum + route->additionalInfo().distance;
@@ -80,7 +86,7 @@ std::optional<double> SpeedometerFeed::odometerDistance(OdometerType kind) {
 }
 
 void SpeedometerFeed::updateOdometers() {
-  auto settings = InjectedValues::settings.get();
+  const auto& settings = services_.settings;
   if (const auto distance = odometerDistance(settings->analogSpeedometerOdometerType())) {
     auto odometer = platform::requireOutlet(analog_.odometerView, "odometerView");
     odometer->setDistance(*distance, !odometer->isHidden());

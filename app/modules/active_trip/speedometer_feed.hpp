@@ -3,9 +3,10 @@
 // What the phone's speedometer page and the tablet's speedometer panel do alike to their two
 // speedometers: configure both from the settings, feed both every speed, place the dial's
 // markers and roll both odometers. Both speedometers are always configured and fed, whichever
-// one shows, so that switching shows current values at once. Everything is read again from the
-// container (settings, recorder, saved trips) on each call; nothing is kept.
+// one shows, so that switching shows current values at once. Settings, recorder and saved trips
+// are asked again on each call; no value is kept.
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,18 @@
 #include "app/storage/app_user_settings.hpp"
 
 namespace korvane {
+
+class IRouteRecorder;
+class ISavedRoutesService;
+
+/// What the feed reads: the speedometer settings, the trip under way, the saved trips (for the
+/// all-trips odometer) and the units both speedometers show.
+struct SpeedometerFeedServices {
+  std::shared_ptr<IUserSettings> settings;
+  std::shared_ptr<IRouteRecorder> routeRecorder;
+  std::shared_ptr<ISavedRoutesService> routesService;
+  std::shared_ptr<const trellium::IUnitsProvider> unitsProvider;
+};
 
 /// How the two speedometers look, from the speedometer settings.
 struct TripSpeedometerAppearance {
@@ -41,8 +54,9 @@ struct TripSpeedometerAppearance {
 
 class SpeedometerFeed {
  public:
-  SpeedometerFeed(AnalogSpeedometerView& analog, DigitalSpeedometerView& digital)
-      : analog_(analog), digital_(digital) {}
+  /// Hands both speedometers the units they show.
+  SpeedometerFeed(AnalogSpeedometerView& analog, DigitalSpeedometerView& digital,
+                  SpeedometerFeedServices services);
 
   /// Configures both (digital first), then shows the chosen one and hides the other.
   void configure(const TripSpeedometerAppearance& appearance);
@@ -56,11 +70,12 @@ class SpeedometerFeed {
 
   /// Metres for an odometer of `kind`: the current trip, or the saved trips plus the current
   /// one; nothing for off.
-  static std::optional<double> odometerDistance(OdometerType kind);
+  std::optional<double> odometerDistance(OdometerType kind) const;
 
  private:
   AnalogSpeedometerView& analog_;
   DigitalSpeedometerView& digital_;
+  SpeedometerFeedServices services_;
 };
 
 }  // namespace korvane

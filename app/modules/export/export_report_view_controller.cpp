@@ -34,8 +34,10 @@ void ExportReportViewController::registerScene() {
 }
 
 std::shared_ptr<ExportReportViewController> ExportReportViewController::make(
-    std::vector<trellium::RoutePtr> routes, std::function<void()> onClose) {
+    ExportReportServices services, std::vector<trellium::RoutePtr> routes,
+    std::function<void()> onClose) {
   auto screen = instantiateByTypeName<ExportReportViewController>(Storyboards::tripLog());
+  screen->services_ = std::move(services);
   screen->routes_ = std::move(routes);
   screen->onClose = std::move(onClose);
   return screen;
@@ -105,9 +107,9 @@ void ExportReportViewController::generate(std::vector<trellium::RoutePtr> chosen
   const std::filesystem::path folder =
       temporaryFolder.empty() ? platform::Sandbox::fromEnvironment().temporary() : temporaryFolder;
   // The services are read here, on the main thread; the job gets them and copies of the trips.
-  auto units = unitsProvider_.get();
-  auto settings = settings_.get();
-  auto logger = logger_.get();
+  auto units = services_.unitsProvider;
+  auto settings = services_.settings;
+  auto logger = services_.log;
   auto exporter = std::make_shared<ReportExporter>(
       units,
       [settings] {

@@ -21,14 +21,28 @@
 #include <string_view>
 #include <vector>
 
-#include "app/core/injected_values.hpp"
 #include "app/kit/operator_data.hpp"
 #include "app/modules/export/export_list_view_controller.hpp"
 #include "app/modules/export/export_report_operator.hpp"
 #include "platform/foundation/calendar.hpp"
 #include "tracking/route.hpp"
 
+namespace trellium {
+class IUnitsProvider;
+class ILogWriter;
+}  // namespace trellium
+
 namespace korvane {
+
+class IUserSettings;
+
+/// What the report screen uses: the settings and units of its figures and the log of what could
+/// not be written.
+struct ExportReportServices {
+  std::shared_ptr<IUserSettings> settings;
+  std::shared_ptr<trellium::IUnitsProvider> unitsProvider;
+  std::shared_ptr<trellium::ILogWriter> log;
+};
 
 class ExportReportViewController final : public ExportListViewController {
  public:
@@ -38,7 +52,8 @@ class ExportReportViewController final : public ExportListViewController {
 
   static void registerScene();
   /// The screen from the "TripLog" storyboard for the saved trips, newest first.
-  static std::shared_ptr<ExportReportViewController> make(std::vector<trellium::RoutePtr> routes,
+  static std::shared_ptr<ExportReportViewController> make(ExportReportServices services,
+                                                          std::vector<trellium::RoutePtr> routes,
                                                           std::function<void()> onClose);
 
   void viewDidLoad() override;
@@ -63,9 +78,7 @@ class ExportReportViewController final : public ExportListViewController {
   void generate(std::vector<trellium::RoutePtr> chosen, const ExportReportOption& option);
   void showNoDataAlert(std::function<void()> onOK);
 
-  Injected<InjectedValues::settings> settings_;
-  Injected<InjectedValues::unitsProvider> unitsProvider_;
-  Injected<InjectedValues::logger> logger_;
+  ExportReportServices services_;
   std::vector<trellium::RoutePtr> routes_;
 };
 

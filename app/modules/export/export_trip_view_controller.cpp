@@ -24,9 +24,10 @@ void ExportTripViewController::registerScene() {
 }
 
 std::shared_ptr<ExportTripViewController> ExportTripViewController::make(
-    trellium::RoutePtr route, std::function<void()> onClose) {
+    ExportTripServices services, trellium::RoutePtr route, std::function<void()> onClose) {
   if (!route) platform::fatalError("The export screen was given no trip");
   auto screen = instantiateByTypeName<ExportTripViewController>(Storyboards::tripLog());
+  screen->services_ = std::move(services);
   screen->route_ = std::move(route);
   screen->onClose = std::move(onClose);
   return screen;
@@ -45,8 +46,7 @@ void ExportTripViewController::viewWillAppear(bool animated) {
 
 trellium::RoutePtr ExportTripViewController::readStoredRoute(std::uint64_t identifier) const {
   if (storedRouteReader) return storedRouteReader(identifier);
-  const auto stored =
-      InjectedValues::savedRoutesStorage.get()->extendedRoute(identifier, WithPoints::yes);
+  const auto stored = services_.savedStorage->extendedRoute(identifier, WithPoints::yes);
   return stored ? stored->model() : nullptr;
 }
 
@@ -61,7 +61,7 @@ std::shared_ptr<const RouteExportStrategy> ExportTripViewController::strategy(
       break;
   }
   return std::make_shared<CSVExportStrategy>(
-      CSVExportMeasureInfoDescription::forUnits(unitsProvider_->units()),
+      CSVExportMeasureInfoDescription::forUnits(services_.unitsProvider->units()),
       std::make_shared<trellium::LocationPointCalculator>());
 }
 
@@ -83,18 +83,18 @@ void ExportTripViewController::exportRoute(const std::shared_ptr<const RouteExpo
                                            ExportTripOption option) {
   const std::filesystem::path folder =
       documentsFolder.empty() ? platform::Sandbox::fromEnvironment().documents() : documentsFolder;
-  const RouteExporter exporter(std::string(kFilePrefix), chosen, points_.reader(), logger_.get());
+  const RouteExporter exporter(std::string(kFilePrefix), chosen, points_.reader(), services_.log);
   auto exported = exporter.exportRoute(*route_, folder);
   stopLoading();
   if (!exported.ok()) {
     // The exporter logged the cause; this says which screen and format it cost.
-    logger_->write(trellium::LogPriority::warning,
-                   "The trip export screen shared nothing: the " + exportTripTitle(option) +
-                       " export of route " + std::to_string(route_->routeID()) + " failed");
+    services_.log->write(trellium::LogPriority::warning,
+                         "The trip export screen shared nothing: the " + exportTripTitle(option) +
+                             " export of route " + std::to_string(route_->routeID()) + " failed");
     return;
   }
-  analytics_->logExportTrip(chosen->fileExtension());
-  const auto share = RouteShareHelper(unitsProvider_.get()).shareContent(*route_);
+  services_.analytics->logExportTrip(chosen->fileExtension());
+  const auto share = RouteShareHelper(services_.unitsProvider).shareContent(*route_);
   shareFile(share.subject, exported.value(), share.text, anchor);
 }
 

@@ -15,7 +15,6 @@
 #include <memory>
 #include <string_view>
 
-#include "app/core/injected_values.hpp"
 #include "app/kit/operator_data.hpp"
 #include "app/modules/export/export_list_view_controller.hpp"
 #include "app/modules/export/export_trip_operator.hpp"
@@ -23,7 +22,24 @@
 #include "app/services/export/stored_route_points.hpp"
 #include "tracking/route.hpp"
 
+namespace trellium {
+class IUnitsProvider;
+class ILogWriter;
+}  // namespace trellium
+
 namespace korvane {
+
+class IAnalyticsLogger;
+class LocalStorage;
+
+/// What the export screen uses: the stored trip's points, the units of the files, the export
+/// analytics and the log of what could not be written.
+struct ExportTripServices {
+  std::shared_ptr<LocalStorage> savedStorage;
+  std::shared_ptr<trellium::IUnitsProvider> unitsProvider;
+  std::shared_ptr<IAnalyticsLogger> analytics;
+  std::shared_ptr<trellium::ILogWriter> log;
+};
 
 class ExportTripViewController final : public ExportListViewController {
  public:
@@ -35,7 +51,8 @@ class ExportTripViewController final : public ExportListViewController {
 
   static void registerScene();
   /// The screen from the "TripLog" storyboard for `route` (perhaps a header without points).
-  static std::shared_ptr<ExportTripViewController> make(trellium::RoutePtr route,
+  static std::shared_ptr<ExportTripViewController> make(ExportTripServices services,
+                                                        trellium::RoutePtr route,
                                                         std::function<void()> onClose);
 
   void viewDidLoad() override;
@@ -59,10 +76,7 @@ class ExportTripViewController final : public ExportListViewController {
   void exportRoute(const std::shared_ptr<const RouteExportStrategy>& strategy,
                    const std::shared_ptr<platform::View>& anchor, ExportTripOption option);
 
-  Injected<InjectedValues::unitsProvider> unitsProvider_;
-  Injected<InjectedValues::routesService> routesService_;
-  Injected<InjectedValues::analytics> analytics_;
-  Injected<InjectedValues::logger> logger_;
+  ExportTripServices services_;
   trellium::RoutePtr route_;
   StoredRoutePoints points_;
 };

@@ -103,9 +103,10 @@ void ShareTripViewController::registerScene() {
 }
 
 std::shared_ptr<ShareTripViewController> ShareTripViewController::make(
-    trellium::RoutePtr route, std::function<void()> onClose) {
+    ShareTripServices services, trellium::RoutePtr route, std::function<void()> onClose) {
   if (!route) platform::fatalError("The share screen was given no trip");
   auto screen = instantiateByTypeName<ShareTripViewController>(Storyboards::tripLog());
+  screen->services_ = std::move(services);
   screen->route_ = std::move(route);
   screen->onClose = std::move(onClose);
   return screen;
@@ -189,7 +190,7 @@ void ShareTripViewController::viewDidLoad() {
 }
 
 void ShareTripViewController::fillValues() {
-  const auto units = unitsProvider_.get();
+  const auto units = services_.unitsProvider;
   auto valueText = [](const std::string& text) {
     return AppFormatter::valueText(text, kValueFont, kValueSize, kUnitSize,
                                    AppFormatter::Scaling::fixed);
@@ -309,18 +310,18 @@ std::shared_ptr<const platform::Image> ShareTripViewController::renderPicture() 
 }
 
 void ShareTripViewController::shareButtonAction() {
-  const auto& saved = routesService_->routes();
+  const auto& saved = services_.routesService->routes();
   const bool stillSaved =
       std::any_of(saved.begin(), saved.end(), [&](const trellium::RoutePtr& route) {
         return route && route->routeID() == route_->routeID();
       });
   if (!stillSaved) {
-    logger_->write(trellium::LogPriority::warning, "The share screen shared nothing: route " +
-                                                       std::to_string(route_->routeID()) +
-                                                       " is no longer saved");
+    services_.log->write(trellium::LogPriority::warning, "The share screen shared nothing: route " +
+                                                             std::to_string(route_->routeID()) +
+                                                             " is no longer saved");
     return;
   }
-  const auto share = RouteShareHelper(unitsProvider_.get()).shareContent(*route_);
+  const auto share = RouteShareHelper(services_.unitsProvider).shareContent(*route_);
   ShareContent content;
   content.subject = share.subject;
   content.items = {
@@ -336,7 +337,7 @@ void ShareTripViewController::shareButtonAction() {
                         static_cast<ShareTripViewController&>(*self).finishSharing(activityType);
                       }
                     });
-  analytics_->logShareTrip();
+  services_.analytics->logShareTrip();
 }
 
 void ShareTripViewController::finishSharing(const std::optional<std::string>& activityType) {

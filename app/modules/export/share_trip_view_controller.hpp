@@ -22,7 +22,6 @@
 #include <string_view>
 #include <vector>
 
-#include "app/core/injected_values.hpp"
 #include "app/kit/action_view_controller.hpp"
 #include "app/modules/export/activity_sharable.hpp"
 #include "platform/graphics/image.hpp"
@@ -33,7 +32,24 @@
 #include "tracking/route.hpp"
 #include "tracking/route_map/route_map_view.hpp"
 
+namespace trellium {
+class IUnitsProvider;
+class ILogWriter;
+}  // namespace trellium
+
 namespace korvane {
+
+class IAnalyticsLogger;
+class ISavedRoutesService;
+
+/// What the share screen uses: the units of its figures, the saved list it shares from, the
+/// share analytics and the log of a share that came to nothing.
+struct ShareTripServices {
+  std::shared_ptr<trellium::IUnitsProvider> unitsProvider;
+  std::shared_ptr<ISavedRoutesService> routesService;
+  std::shared_ptr<IAnalyticsLogger> analytics;
+  std::shared_ptr<trellium::ILogWriter> log;
+};
 
 class ShareTripViewController final : public ActionViewController,
                                       public trellium::RouteMapViewDelegate,
@@ -51,7 +67,8 @@ class ShareTripViewController final : public ActionViewController,
 
   static void registerScene();
   /// The screen from the "TripLog" storyboard for `route`, with its points.
-  static std::shared_ptr<ShareTripViewController> make(trellium::RoutePtr route,
+  static std::shared_ptr<ShareTripViewController> make(ShareTripServices services,
+                                                       trellium::RoutePtr route,
                                                        std::function<void()> onClose);
 
   platform::InterfaceOrientationMask supportedInterfaceOrientations() const override;
@@ -104,10 +121,7 @@ class ShareTripViewController final : public ActionViewController,
   void fillValues();
   void layOutPanel(const platform::Rect& mapBounds);
 
-  Injected<InjectedValues::unitsProvider> unitsProvider_;
-  Injected<InjectedValues::analytics> analytics_;
-  Injected<InjectedValues::routesService> routesService_;
-  Injected<InjectedValues::logger> logger_;
+  ShareTripServices services_;
   std::weak_ptr<trellium::RouteMapView> tripMapView_;
   trellium::RoutePtr route_;
   std::shared_ptr<platform::GradientLayer> gradient_;

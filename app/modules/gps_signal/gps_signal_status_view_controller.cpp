@@ -86,8 +86,9 @@ void addSignalStatusScene() {
 }  // namespace
 
 std::shared_ptr<GPSSignalStatusViewController> GPSSignalStatusViewController::create(
-    std::function<void()> onClose) {
+    GPSSignalStatusServices services, std::function<void()> onClose) {
   auto screen = instantiateByTypeName<GPSSignalStatusViewController>(Storyboards::controls());
+  screen->services_ = std::move(services);
   screen->onClose = std::move(onClose);
   return screen;
 }
@@ -166,7 +167,7 @@ void GPSSignalStatusViewController::viewDidLoad() {
   addTopBorder(sheet, actionSheetCornerRadius());
 
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
-  _locationService->locationObserver()->subscribe(
+  services_.locationService->locationObserver()->subscribe(
       shared_from_this(), ObservableSubscriptionType::default_, true,
       [weak](const trellium::LocationPointObservingValue& value) {
         auto self = weak.lock();
@@ -241,7 +242,7 @@ void GPSSignalStatusViewController::closeAction() {
 }
 
 void GPSSignalStatusViewController::updateWithCurrentGPSSignalStatus() {
-  auto& vozudor = _locationService->vozudor();
+  auto& vozudor = services_.locationService->vozudor();
   if (vozudor.servicesAvailable()) {
     showSignal(vozudor.accuracyLevel(trellium::AccuracyAxis::horizontal));
   } else {
@@ -287,7 +288,7 @@ void GPSSignalStatusViewController::showDashes() {
 }
 
 void GPSSignalStatusViewController::showAccuracies(const trellium::LocationPoint& point) {
-  const auto units = _unitsProvider.get();
+  const auto units = services_.unitsProvider;
   platform::requireOutlet(locationAccuracyCell, "locationAccuracyCell")
       ->setValue(measuredValueText(units->elevationText(point.horizontalAccuracy(), 0, "")));
   platform::requireOutlet(altitudeAccuracyCell, "altitudeAccuracyCell")
@@ -296,7 +297,7 @@ void GPSSignalStatusViewController::showAccuracies(const trellium::LocationPoint
 
 void GPSSignalStatusViewController::updateLastPosition() {
   auto cell = platform::requireOutlet(lastPositionCell, "lastPositionCell");
-  if (!_locationService->vozudor().servicesAvailable() || !locationUpdateDate_) {
+  if (!services_.locationService->vozudor().servicesAvailable() || !locationUpdateDate_) {
     cell->setValue(plainValueText(kDash, platform::TextAlignment::right));
     return;
   }

@@ -20,7 +20,6 @@
 #include <string>
 #include <string_view>
 
-#include "app/core/injected_values.hpp"
 #include "app/kit/action_view_controller.hpp"
 #include "app/kit/active_label.hpp"
 #include "app/kit/data_view_cell.hpp"
@@ -32,6 +31,12 @@
 #include "tracking/units_provider.hpp"
 
 namespace korvane {
+
+/// What the signal screen reads: the fixes and signal, and the units of its accuracies.
+struct GPSSignalStatusServices {
+  std::shared_ptr<ILocationService> locationService;
+  std::shared_ptr<const trellium::IUnitsProvider> unitsProvider;
+};
 
 class GPSSignalStatusViewController : public ActionViewController {
  public:
@@ -49,7 +54,8 @@ class GPSSignalStatusViewController : public ActionViewController {
   static constexpr const char* kDash = "-";
 
   /// The screen from the "Controls" storyboard, with its close closure.
-  static std::shared_ptr<GPSSignalStatusViewController> create(std::function<void()> onClose);
+  static std::shared_ptr<GPSSignalStatusViewController> create(GPSSignalStatusServices services,
+                                                               std::function<void()> onClose);
   ~GPSSignalStatusViewController() override;
 
   /// The pattern of the settings link for a localised link text (invariant 3).
@@ -94,8 +100,7 @@ class GPSSignalStatusViewController : public ActionViewController {
   void setDescription(const std::string& text);
   platform::AttributedString measuredValueText(const std::string& text) const;
 
-  Injected<InjectedValues::unitsProvider> _unitsProvider;
-  Injected<InjectedValues::locationService> _locationService;
+  GPSSignalStatusServices services_;
   std::optional<platform::Date> locationUpdateDate_;
   std::shared_ptr<platform::Timer> timer_;
   platform::ObserverToken activeObserver_;

@@ -25,15 +25,18 @@ class LaunchCoordinatorFactory final : public ILaunchCoordinatorFactory {};
 
 class LaunchCoordinator final : public BaseExternalActionCoordinator {
  public:
-  /// `consent` is what the welcome page records consent with.
+  /// `consent` is what the welcome page records consent with; `settings` is handed to the
+  /// launch screen.
   LaunchCoordinator(std::shared_ptr<platform::ViewController> rootController,
                     std::shared_ptr<ILaunchCoordinatorFactory> factory,
                     std::shared_ptr<ILaunchFacade> launchFacade,
-                    std::shared_ptr<IAppConsentService> consent)
+                    std::shared_ptr<IAppConsentService> consent,
+                    std::shared_ptr<const IMainSettings> settings)
       : rootController_(std::move(rootController)),
         factory_(std::move(factory)),
         launchFacade_(std::move(launchFacade)),
-        consent_(std::move(consent)) {}
+        consent_(std::move(consent)),
+        settings_(std::move(settings)) {}
 
   const std::shared_ptr<LaunchViewController>& launchController() const {
     return launchController_;
@@ -48,6 +51,7 @@ class LaunchCoordinator final : public BaseExternalActionCoordinator {
   std::shared_ptr<ILaunchCoordinatorFactory> factory_;
   std::shared_ptr<ILaunchFacade> launchFacade_;
   std::shared_ptr<IAppConsentService> consent_;
+  std::shared_ptr<const IMainSettings> settings_;
 };
 
 }  // namespace korvane

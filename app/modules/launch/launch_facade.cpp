@@ -30,7 +30,7 @@ void LaunchFacade::run(Hook, Hook, std::function<void(LaunchRoute)> completion) 
 }
 
 void AppConsentService::grantConsent() {
-  if (!settings_) platform::fatalError("InjectedValues.settings is required to grant consent");
+  if (!settings_) platform::fatalError("The launch facade needs the settings to grant consent");
   using platform::AnalyticsConsentStatus;
   using platform::AnalyticsConsentType;
   if (analytics_) {

@@ -160,7 +160,7 @@ void PadLaunchViewController::viewWillAppear(bool animated) {
   LaunchViewController::viewWillAppear(animated);
   if (auto* control = orientationControl()) {
     control->orientation().applyOrientationMask(
-        InterfaceOrientationControl::padMask(_settings->orientationLockType()));
+        InterfaceOrientationControl::padMask(settings->orientationLockType()));
   }
 }
 

@@ -10,7 +10,6 @@
 #include <optional>
 #include <vector>
 
-#include "app/core/injected_values.hpp"
 #include "app/kit/base_controller.hpp"
 #include "platform/foundation/notification_center.hpp"
 #include "platform/ui/button.hpp"
@@ -19,6 +18,8 @@
 #include "platform/ui/tab_bar.hpp"
 
 namespace korvane {
+
+class IMainSettings;
 
 class IPresentable {
  public:
@@ -39,6 +40,9 @@ class LaunchViewController : public BaseController, public IShowSupportable {
   static void registerScenes();
 
   std::function<void()> onAppear;
+  /// The settings whose orientation lock the tablet's launch screen keeps (set before it
+  /// appears).
+  std::shared_ptr<const IMainSettings> settings;
 
   void viewDidAppear(bool animated) override;
   void show(IPresentable& presentable, std::function<void()> completion) override;
@@ -85,7 +89,6 @@ class PadLaunchViewController final : public LaunchViewController {
   void layoutForOrientation();
 
  private:
-  Injected<InjectedValues::settings> _settings;
   std::optional<platform::ObserverToken> orientationObserver_;
 };
 

@@ -109,9 +109,10 @@ void MapViewController::registerScene() {
 }
 
 std::shared_ptr<MapViewController> MapViewController::make(
-    std::shared_ptr<MapTypeObservable> typeObserver, std::function<void()> onGPSSignal,
-    std::function<void()> onSettings) {
+    MapServices services, std::shared_ptr<MapTypeObservable> typeObserver,
+    std::function<void()> onGPSSignal, std::function<void()> onSettings) {
   auto screen = instantiateByTypeName<MapViewController>(Storyboards::trip());
+  screen->services_ = std::move(services);
   screen->typeObserver = std::move(typeObserver);
   screen->onGPSSignal = std::move(onGPSSignal);
   screen->onSettings = std::move(onSettings);
@@ -201,7 +202,7 @@ void MapViewController::configureMap() {
   setUpTripMap(*platform::requireOutlet(tripMapView, "tripMapView"), storedMapType(),
                view()->traitCollection().isDark(),
                std::dynamic_pointer_cast<trellium::RouteMapViewDelegate>(shared_from_this()),
-               _routeRecorder->state());
+               services_.routeRecorder->state());
 }
 
 void MapViewController::configureGPSSignal() {
@@ -210,7 +211,7 @@ void MapViewController::configureGPSSignal() {
   signal->onTap = [weak] {
     if (auto self = weak.lock()) mapPage(*self).onGPSSignal();
   };
-  _locationService->signalObserver()->subscribe(
+  services_.locationService->signalObserver()->subscribe(
       shared_from_this(), ObservableSubscriptionType::default_, true,
       [weak](const trellium::GPSSignalStatus& status) {
         auto self = weak.lock();
@@ -221,7 +222,7 @@ void MapViewController::configureGPSSignal() {
 
 void MapViewController::startObserving() {
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
-  _locationService->locationObserver()->subscribe(
+  services_.locationService->locationObserver()->subscribe(
       shared_from_this(), ObservableSubscriptionType::default_, true,
       [weak](const trellium::LocationPointObservingValue& value) {
         if (auto self = weak.lock()) mapPage(*self).locationDidChange(value);
@@ -230,20 +231,21 @@ void MapViewController::startObserving() {
                           [weak](const platform::MapType& type) {
                             if (auto self = weak.lock()) mapPage(*self).mapTypeDidChange(type);
                           });
-  _routeRecorder->addObserver(std::dynamic_pointer_cast<RouteRecorderObserver>(shared_from_this()));
+  services_.routeRecorder->addObserver(
+      std::dynamic_pointer_cast<RouteRecorderObserver>(shared_from_this()));
 }
 
 void MapViewController::stopObserving() {
-  _locationService->locationObserver()->unsubscribe(shared_from_this());
+  services_.locationService->locationObserver()->unsubscribe(shared_from_this());
   typeObserver->unsubscribe(shared_from_this());
-  _routeRecorder->removeObserver(this);
+  services_.routeRecorder->removeObserver(this);
 }
 
 // --- what the page shows
 
 void MapViewController::updateLocationImage() {
   updateTripLocationImage(*platform::requireOutlet(tripMapView, "tripMapView"),
-                          _routeRecorder->state());
+                          services_.routeRecorder->state());
 }
 
 void MapViewController::updateFollowButton() {
@@ -261,11 +263,11 @@ void MapViewController::toggleFollowMode() {
 
 void MapViewController::updateSpeed(std::optional<double> metresPerSecond) {
   platform::requireOutlet(currentSpeedLabel, "currentSpeedLabel")
-      ->setAttributedText(mapSpeedText(*_unitsProvider.get(), metresPerSecond));
+      ->setAttributedText(mapSpeedText(*services_.unitsProvider, metresPerSecond));
 }
 
 platform::MapType MapViewController::storedMapType() const {
-  return platform::mapTypeFromRawValue(_settings->mapType());
+  return platform::mapTypeFromRawValue(services_.settings->mapType());
 }
 
 void MapViewController::updateStatusBarPlaceholder() {
@@ -309,7 +311,7 @@ void MapViewController::locationDidChange(const trellium::LocationPointObserving
 
 void MapViewController::mapTypeDidChange(platform::MapType type) {
   platform::requireOutlet(tripMapView, "tripMapView")->setMapType(type);
-  _settings->setMapType(platform::rawValue(type));
+  services_.settings->setMapType(platform::rawValue(type));
   updateStatusBarPlaceholder();
 }
 
@@ -318,7 +320,7 @@ void MapViewController::didUpdate(const trellium::RoutePtr& route) {
 }
 
 void MapViewController::didChangeState() {
-  if (_routeRecorder->state() == RouteManagerState::readyToRecord) {
+  if (services_.routeRecorder->state() == RouteManagerState::readyToRecord) {
     platform::requireOutlet(tripMapView, "tripMapView")->clearRoute();
   }
   updateLocationImage();

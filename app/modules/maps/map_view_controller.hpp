@@ -23,7 +23,6 @@
 #include <optional>
 #include <string_view>
 
-#include "app/core/injected_values.hpp"
 #include "app/core/observable.hpp"
 #include "app/kit/status_bar_placeholder_view.hpp"
 #include "app/modules/gps_signal/gps_signal_level_view.hpp"
@@ -55,6 +54,14 @@ struct MapPageLayout {
   double cornerRadius = 0;
 };
 
+/// What the live map reads: the map-type and speed-unit settings, the trip it draws, the fixes.
+struct MapServices {
+  std::shared_ptr<IUserSettings> settings;
+  std::shared_ptr<const trellium::IUnitsProvider> unitsProvider;
+  std::shared_ptr<IRouteRecorder> routeRecorder;
+  std::shared_ptr<ILocationService> locationService;
+};
+
 class MapViewController : public platform::ViewController,
                           public RouteRecorderObserver,
                           public trellium::RouteMapViewDelegate {
@@ -66,7 +73,8 @@ class MapViewController : public platform::ViewController,
   /// Adds the scene to the "Trip" storyboard (and its tablet variant).
   static void registerScene();
   /// The page from the "Trip" storyboard; the stream and both hooks are required.
-  static std::shared_ptr<MapViewController> make(std::shared_ptr<MapTypeObservable> typeObserver,
+  static std::shared_ptr<MapViewController> make(MapServices services,
+                                                 std::shared_ptr<MapTypeObservable> typeObserver,
                                                  std::function<void()> onGPSSignal,
                                                  std::function<void()> onSettings);
 
@@ -130,11 +138,7 @@ class MapViewController : public platform::ViewController,
   void locationDidChange(const trellium::LocationPointObservingValue& value);
   platform::MapType storedMapType() const;
 
-  Injected<InjectedValues::settings> _settings;
-  Injected<InjectedValues::unitsProvider> _unitsProvider;
-  Injected<InjectedValues::routeRecorder> _routeRecorder;
-  Injected<InjectedValues::locationService> _locationService;
-
+  MapServices services_;
   MapPageLayout layout_;
   std::function<void()> onExpand_;
   bool isExpanded_ = false;

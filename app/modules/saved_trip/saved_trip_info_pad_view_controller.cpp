@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/core/injected_values.hpp"
 #include "app/kit/constraint_sets.hpp"
 #include "app/kit/device_family.hpp"
 #include "app/kit/kit_assets.hpp"
@@ -190,8 +189,8 @@ void SavedTripInfoPadViewController::routeDidLoad() {
   ensurePreview();
   const auto& route = displayedRoute();
   map()->showRoute(*route);
-  std::shared_ptr<const IMainSettings> settings = InjectedValues::settings.get();
-  model().configure(route, InjectedValues::unitsProvider.get(), settings);
+  std::shared_ptr<const IMainSettings> settings = services().settings;
+  model().configure(route, services().unitsProvider, settings);
   platform::requireOutlet(tripGraph, "tripGraph")->configure(model().graphConfiguration());
 }
 
@@ -334,7 +333,7 @@ void SavedTripInfoPadViewController::applyOrientationConstraints() {
 
 void SavedTripInfoPadViewController::orientationDidChangeHandler() {
   if (!platform::Application::isInstalled()) return;
-  if (!orientationLockAllows(InjectedValues::settings.get()->orientationLockType(),
+  if (!orientationLockAllows(services().settings->orientationLockType(),
                              platform::Application::shared().device().orientation())) {
     return;
   }

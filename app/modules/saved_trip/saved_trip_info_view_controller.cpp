@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/core/injected_values.hpp"
 #include "app/core/route_figures.hpp"
 #include "app/kit/alert_presenting.hpp"
 #include "app/kit/app_formatter.hpp"
@@ -97,8 +96,11 @@ void SavedTripInfoViewController::registerScene() {
   });
 }
 
-std::shared_ptr<SavedTripInfoViewController> SavedTripInfoViewController::make() {
-  return instantiateByTypeName<SavedTripInfoViewController>(Storyboards::tripLog());
+std::shared_ptr<SavedTripInfoViewController> SavedTripInfoViewController::make(
+    SavedTripServices services) {
+  auto screen = instantiateByTypeName<SavedTripInfoViewController>(Storyboards::tripLog());
+  screen->setServices(std::move(services));
+  return screen;
 }
 
 void SavedTripInfoViewController::viewDidLoad() {
@@ -123,7 +125,7 @@ void SavedTripInfoViewController::routeDidLoad() {
 }
 
 void SavedTripInfoViewController::ensurePreview() {
-  InjectedValues::routesService.get()->ensurePreview(displayedRoute());
+  services().routesService->ensurePreview(displayedRoute());
 }
 
 void SavedTripInfoViewController::setTitles() {
@@ -153,7 +155,7 @@ void SavedTripInfoViewController::showValues(const trellium::Route& route) {
   } else {
     setTitle(route.name());
   }
-  auto units = InjectedValues::unitsProvider.get();
+  auto units = services().unitsProvider;
   const auto& info = route.additionalInfo();
   const double allTime = route.timeInfo() ? route.timeInfo()->allTime : 0;
   const double stoppedTime = route.timeInfo() ? route.timeInfo()->stoppedTime : 0;
@@ -166,8 +168,7 @@ void SavedTripInfoViewController::showValues(const trellium::Route& route) {
                                            AppFormatter::Scaling::toScreen));
   };
   auto time = [](double seconds) { return AppFormatter::timeSummary(true, "", seconds); };
-  const double averageSpeed =
-      routeAverageSpeed(route, InjectedValues::settings.get()->averageSpeedType());
+  const double averageSpeed = routeAverageSpeed(route, services().settings->averageSpeedType());
   set(allTimeCell, time(allTime), large);
   set(distanceCell, units->distanceText(info.distance, 1, ""), large);
   set(travelTimeCell, time(allTime - stoppedTime), small);
@@ -251,7 +252,7 @@ void SavedTripInfoViewController::rename(const std::string& typed) {
     setTitle(name);
   }
   route->setName(name);
-  InjectedValues::routesService.get()->update(route);
+  services().routesService->update(route);
 }
 
 bool SavedTripInfoViewController::shouldChangeCharacters(platform::TextField& field,
@@ -261,7 +262,7 @@ bool SavedTripInfoViewController::shouldChangeCharacters(platform::TextField& fi
 }
 
 void SavedTripInfoViewController::confirmDelete() {
-  auto helper = InjectedValues::cloudHelper.get();
+  auto helper = services().cloudHelper;
   if (!helper) {
     showDeleteAlert(true);
     return;
@@ -293,7 +294,7 @@ void SavedTripInfoViewController::showDeleteAlert(bool accountUnavailable) {
 void SavedTripInfoViewController::deleteTrip() {
   if (!route()) platform::fatalError("The saved-trip screen was given no route");
   stopFollowingSavedRoutes();
-  InjectedValues::routesService.get()->remove(route());
+  services().routesService->remove(route());
   if (!onClose) platform::fatalError("The saved-trip screen's hook onClose is missing");
   onClose();
 }

@@ -46,7 +46,7 @@ class SavedTripInfoViewController : public SavedTripViewController,
   /// Adds the phone scene to the "TripLog" storyboard.
   static void registerScene();
   /// The screen of the installed device's "TripLog" storyboard (the tablet's subclass there).
-  static std::shared_ptr<SavedTripInfoViewController> make();
+  static std::shared_ptr<SavedTripInfoViewController> make(SavedTripServices services);
 
   using RouteHook = std::function<void(const trellium::RoutePtr&)>;
   std::function<void()> onClose;

@@ -1,6 +1,5 @@
 #include "app/modules/saved_trip/saved_trip_view_controller.hpp"
 
-#include "app/core/injected_values.hpp"
 #include "app/kit/alert_presenting.hpp"
 #include "app/storage/local_storage.hpp"
 #include "app/storage/saved_routes_service.hpp"
@@ -40,8 +39,7 @@ void SavedTripViewController::viewDidAppear(bool animated) {
     routeDidLoad();
     return;
   }
-  routeWithPoints_ =
-      InjectedValues::savedRoutesStorage.get()->extendedRoute(route->routeID(), WithPoints::yes);
+  routeWithPoints_ = services_.savedStorage->extendedRoute(route->routeID(), WithPoints::yes);
   if (isLoading()) stopLoading();
   if (isComplete(routeWithPoints_)) {
     routeDidLoad();
@@ -57,14 +55,14 @@ void SavedTripViewController::followSavedRoutes() {
       self->savedRoutesDidChange();
     }
   });
-  InjectedValues::routesService.get()->addObserver(routesListener_);
+  services_.routesService->addObserver(routesListener_);
 }
 
 void SavedTripViewController::savedRoutesDidChange() {
   // A screen no longer in its navigation stack has nobody to tell.
   if (goneAlertShown_ || !navigationController()) return;
   const std::uint64_t shown = displayedRoute()->routeID();
-  for (const auto& listed : InjectedValues::routesService.get()->routes()) {
+  for (const auto& listed : services_.routesService->routes()) {
     if (listed->routeID() == shown) return;
   }
   goneAlertShown_ = true;

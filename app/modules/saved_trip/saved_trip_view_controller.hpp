@@ -30,7 +30,27 @@
 #include "tracking/extended_route.hpp"
 #include "tracking/route.hpp"
 
+namespace trellium {
+class IUnitsProvider;
+}  // namespace trellium
+
 namespace korvane {
+
+class CloudKitHelper;
+class ISavedRoutesService;
+class IUserSettings;
+class LocalStorage;
+
+/// What the saved-trip screens use: the stored trip's points, the saved list they follow, edit
+/// and delete from, the settings and units of their figures, and the cloud account check of the
+/// delete alert (none: the account counts as unavailable).
+struct SavedTripServices {
+  std::shared_ptr<LocalStorage> savedStorage;
+  std::shared_ptr<ISavedRoutesService> routesService;
+  std::shared_ptr<IUserSettings> settings;
+  std::shared_ptr<trellium::IUnitsProvider> unitsProvider;
+  std::shared_ptr<CloudKitHelper> cloudHelper;
+};
 
 /// The saved-trip screen as the trip-log coordinator sees it.
 class ISavedTripViewController {
@@ -44,6 +64,9 @@ class SavedTripViewController : public BaseController,
                                 public LoadingControllable {
  public:
   void setRoute(trellium::RoutePtr route) override { route_ = std::move(route); }
+  /// Before the screen appears.
+  void setServices(SavedTripServices services) { services_ = std::move(services); }
+  const SavedTripServices& services() const { return services_; }
   /// The header the screen was opened with.
   const trellium::RoutePtr& route() const { return route_; }
   /// The trip as read from the store, or the header before that (invariant 1).
@@ -69,6 +92,7 @@ class SavedTripViewController : public BaseController,
   void followSavedRoutes();
   void savedRoutesDidChange();
 
+  SavedTripServices services_;
   trellium::RoutePtr route_;
   std::optional<trellium::ExtendedRoute> routeWithPoints_;
   bool willAppearHandled_ = false;

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "app/core/injected_values.hpp"
 #include "app/kit/storyboards.hpp"
 #include "app/kit/view_extensions.hpp"
 #include "app/modules/maps/trip_map_style.hpp"
@@ -51,8 +50,12 @@ void TripMapAndGraphsViewController::registerScene() {
   });
 }
 
-std::shared_ptr<TripMapAndGraphsViewController> TripMapAndGraphsViewController::make() {
-  return instantiateByTypeName<TripMapAndGraphsViewController>(platform::Storyboard("TripLog"));
+std::shared_ptr<TripMapAndGraphsViewController> TripMapAndGraphsViewController::make(
+    SavedTripServices services) {
+  auto screen =
+      instantiateByTypeName<TripMapAndGraphsViewController>(platform::Storyboard("TripLog"));
+  screen->setServices(std::move(services));
+  return screen;
 }
 
 std::shared_ptr<MapControlView> TripMapAndGraphsViewController::control() const {
@@ -117,8 +120,8 @@ void TripMapAndGraphsViewController::viewDidLayoutSubviews() {
 void TripMapAndGraphsViewController::routeDidLoad() {
   const auto& route = displayedRoute();
   control()->showRoute(*route, TripMapAndGraphsGraphOption::speed);
-  std::shared_ptr<const IMainSettings> settings = InjectedValues::settings.get();
-  model().configure(route, InjectedValues::unitsProvider.get(), settings);
+  std::shared_ptr<const IMainSettings> settings = services().settings;
+  model().configure(route, services().unitsProvider, settings);
   platform::requireOutlet(graph()->graphView, "graphView")->configure(model().graphConfiguration());
 }
 

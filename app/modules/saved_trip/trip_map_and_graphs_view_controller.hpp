@@ -41,7 +41,7 @@ class TripMapAndGraphsViewController : public SavedTripViewController,
 
   /// Adds the scene to the "TripLog" storyboard (the phone's only).
   static void registerScene();
-  static std::shared_ptr<TripMapAndGraphsViewController> make();
+  static std::shared_ptr<TripMapAndGraphsViewController> make(SavedTripServices services);
 
   // Outlets.
   std::weak_ptr<MapControlView> mapControlView;

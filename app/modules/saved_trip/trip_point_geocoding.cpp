@@ -1,7 +1,5 @@
 #include "app/modules/saved_trip/trip_point_geocoding.hpp"
 
-#include "app/core/injected_values.hpp"
-#include "app/modules/active_trip/reverse_geocode.hpp"
 #include "tracking/log_writer.hpp"
 
 namespace korvane {
@@ -10,18 +8,18 @@ namespace {
 
 class ReverseTripPointGeocoding final : public TripPointGeocoding {
  public:
-  explicit ReverseTripPointGeocoding(ReverseGeocode geocode) : geocode_(std::move(geocode)) {}
+  ReverseTripPointGeocoding(ReverseGeocode geocode, std::shared_ptr<trellium::ILogWriter> log)
+      : geocode_(std::move(geocode)), log_(std::move(log)) {}
 
   void geocode(platform::Coordinate2D coordinate, Completion completion) override {
     if (!geocode_) {
       completion(std::nullopt);
       return;
     }
-    geocode_(coordinate, [completion = std::move(completion)](std::vector<std::string> lines,
-                                                              std::optional<std::string> error) {
+    geocode_(coordinate, [log = log_, completion = std::move(completion)](
+                             std::vector<std::string> lines, std::optional<std::string> error) {
       if (error) {
-        InjectedValues::logger.get()->write(trellium::LogPriority::error,
-                                            "Failed to reverse geocode " + *error);
+        if (log) log->write(trellium::LogPriority::error, "Failed to reverse geocode " + *error);
         completion(std::nullopt);
         return;
       }
@@ -32,12 +30,14 @@ class ReverseTripPointGeocoding final : public TripPointGeocoding {
 
  private:
   ReverseGeocode geocode_;
+  std::shared_ptr<trellium::ILogWriter> log_;
 };
 
 }  // namespace
 
-std::shared_ptr<TripPointGeocoding> makeTripPointGeocoding() {
-  return std::make_shared<ReverseTripPointGeocoding>(makeReverseGeocode());
+std::shared_ptr<TripPointGeocoding> makeTripPointGeocoding(
+    ReverseGeocode geocode, std::shared_ptr<trellium::ILogWriter> log) {
+  return std::make_shared<ReverseTripPointGeocoding>(std::move(geocode), std::move(log));
 }
 
 }  // namespace korvane

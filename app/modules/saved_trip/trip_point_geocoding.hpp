@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/modules/active_trip/reverse_geocode.hpp"
 #include "platform/location/location.hpp"
 
 namespace korvane {
@@ -26,6 +27,8 @@ class TripPointGeocoding {
 
 /// The app's reverse geocoder with a one-answer cache of its own; without a geocoder it is not
 /// available and every request completes with nothing, as a failure (which is logged) does.
-std::shared_ptr<TripPointGeocoding> makeTripPointGeocoding();
+/// Failures go to `log`.
+std::shared_ptr<TripPointGeocoding> makeTripPointGeocoding(
+    ReverseGeocode geocode, std::shared_ptr<trellium::ILogWriter> log);
 
 }  // namespace korvane

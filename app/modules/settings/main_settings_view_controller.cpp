@@ -44,8 +44,9 @@ void MainSettingsViewController::registerScene() {
 }
 
 std::shared_ptr<MainSettingsViewController> MainSettingsViewController::make(
-    std::function<void(SettingsOption)> onHandle) {
+    MainSettingsServices services, std::function<void(SettingsOption)> onHandle) {
   auto screen = instantiateByTypeName<MainSettingsViewController>(Storyboards::settings());
+  screen->services_ = std::move(services);
   screen->onHandle = std::move(onHandle);
   return screen;
 }
@@ -98,7 +99,7 @@ void MainSettingsViewController::checkAccount(
     if (auto self = weak.lock())
       answer(static_cast<MainSettingsViewController&>(*self), isUnavailable);
   };
-  if (auto helper = InjectedValues::cloudHelper.get()) {
+  if (const auto& helper = services_.cloudHelper) {
     helper->checkAccountStatus(deliver);
   } else {
     // Without a cloud there is no account, and the answer comes at once.
@@ -111,13 +112,12 @@ void MainSettingsViewController::reloadRows() {
     dataSource_->reload();
     return;
   }
-  auto accountStatus = []() -> std::optional<bool> {
-    auto helper = InjectedValues::cloudHelper.get();
+  auto accountStatus = [helper = services_.cloudHelper]() -> std::optional<bool> {
     return helper ? helper->isAccountUnavailable() : std::nullopt;
   };
   auto source = TableDataSource<SettingsOption>::create<MainSettingsDataSource>(
       platform::requireOutlet(std::weak_ptr<platform::TableView>(tableView), "tableView"),
-      std::make_shared<MainSettingsOperator>(settings_.get(), accountStatus, layout_.rowHeight),
+      std::make_shared<MainSettingsOperator>(services_.settings, accountStatus, layout_.rowHeight),
       layout_.topSectionOffset, layout_.defaultSectionsOffset);
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
   source->setOnOptionSelected([weak](const SettingsOption& option) {
@@ -130,11 +130,11 @@ void MainSettingsViewController::handle(const SettingsOption& option) {
   if (option.isPlainRow()) {
     if (onHandle) onHandle(option);
   } else if (const auto* units = std::get_if<SettingsOption::Units>(&option.value)) {
-    settings_->setSpeedUnitType(units->units);
+    services_.settings->setSpeedUnitType(units->units);
   } else if (const auto* average = std::get_if<SettingsOption::AverageSpeed>(&option.value)) {
-    settings_->setAverageSpeedType(average->type);
+    services_.settings->setAverageSpeedType(average->type);
   } else if (const auto* location = std::get_if<SettingsOption::Location>(&option.value)) {
-    settings_->setLocationType(location->type);
+    services_.settings->setLocationType(location->type);
   } else if (const auto* sync = std::get_if<SettingsOption::ICloudSync>(&option.value)) {
     const std::uint64_t toggle = ++syncToggle_;
     if (!sync->isOn) return switchSyncOff();
@@ -161,16 +161,17 @@ void MainSettingsViewController::switchSyncOn(bool isAccountUnavailable) {
     return;
   }
   std::error_code error;
-  const bool hasLocalStore = std::filesystem::exists(dbProvider_->localStoreURL(), error);
-  if (InjectedValues::routeRecorder.get()->route() && !hasLocalStore) {
+  const bool hasLocalStore =
+      std::filesystem::exists(services_.databaseProvider->localStoreURL(), error);
+  if (services_.routeRecorder->route() && !hasLocalStore) {
     showAlert(LocalizationKey::alertTurnLaterICloudSyncTitle,
               LocalizationKey::alertTurnLaterICloudSyncMessage,
               {action(LocalizationKey::actionOK, platform::AlertActionStyle::defaultStyle,
                       reloadRowsAction)});
     return;
   }
-  const bool before = settings_->isICloudSyncEnabled();
-  settings_->setIsICloudSyncEnabled(true);
+  const bool before = services_.settings->isICloudSyncEnabled();
+  services_.settings->setIsICloudSyncEnabled(true);
   reloadStore(before);
 }
 
@@ -181,8 +182,8 @@ void MainSettingsViewController::switchSyncOff() {
                     [](MainSettingsViewController& screen) { screen.reloadRows(); }),
              action(LocalizationKey::actionOK, platform::AlertActionStyle::defaultStyle,
                     [](MainSettingsViewController& screen) {
-                      const bool before = screen.settings_->isICloudSyncEnabled();
-                      screen.settings_->setIsICloudSyncEnabled(false);
+                      const bool before = screen.services_.settings->isICloudSyncEnabled();
+                      screen.services_.settings->setIsICloudSyncEnabled(false);
                       screen.reloadStore(before);
                     })});
 }
@@ -190,19 +191,19 @@ void MainSettingsViewController::switchSyncOff() {
 void MainSettingsViewController::reloadStore(bool before) {
   startLoading();
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
-  dbProvider_->reloadContainer(settings_->isICloudSyncEnabled(),
-                               [weak, before](platform::Result<void, platform::StoreError> result) {
-                                 if (auto self = weak.lock()) {
-                                   static_cast<MainSettingsViewController&>(*self).storeDidReload(
-                                       before, std::move(result));
-                                 }
-                               });
+  services_.databaseProvider->reloadContainer(
+      services_.settings->isICloudSyncEnabled(),
+      [weak, before](platform::Result<void, platform::StoreError> result) {
+        if (auto self = weak.lock()) {
+          static_cast<MainSettingsViewController&>(*self).storeDidReload(before, std::move(result));
+        }
+      });
 }
 
 void MainSettingsViewController::storeDidReload(
     bool before, platform::Result<void, platform::StoreError> result) {
   if (!result.ok()) return restoreAfterFailedReload(before);
-  if (settings_->isICloudSyncEnabled()) removeRouteZero();
+  if (services_.settings->isICloudSyncEnabled()) removeRouteZero();
   reloadRows();
   stopLoading();
 }
@@ -210,23 +211,25 @@ void MainSettingsViewController::storeDidReload(
 void MainSettingsViewController::restoreAfterFailedReload(bool before) {
   // The flag goes back to the store the app could open; the loading state lasts until that
   // store is back (invariant 3).
-  settings_->setIsICloudSyncEnabled(before);
+  services_.settings->setIsICloudSyncEnabled(before);
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
-  dbProvider_->reloadContainer(before, [weak](platform::Result<void, platform::StoreError>) {
-    auto self = weak.lock();
-    if (!self) return;
-    auto& screen = static_cast<MainSettingsViewController&>(*self);
-    screen.stopLoading();
-    screen.reloadRows();
-    screen.showAlert(LocalizationKey::alertWarningTitle, LocalizationKey::alertStoreReloadFailed,
-                     {platform::AlertAction::create(localized(LocalizationKey::actionOK),
-                                                    platform::AlertActionStyle::defaultStyle)});
-  });
+  services_.databaseProvider->reloadContainer(
+      before, [weak](platform::Result<void, platform::StoreError>) {
+        auto self = weak.lock();
+        if (!self) return;
+        auto& screen = static_cast<MainSettingsViewController&>(*self);
+        screen.stopLoading();
+        screen.reloadRows();
+        screen.showAlert(LocalizationKey::alertWarningTitle,
+                         LocalizationKey::alertStoreReloadFailed,
+                         {platform::AlertAction::create(localized(LocalizationKey::actionOK),
+                                                        platform::AlertActionStyle::defaultStyle)});
+      });
 }
 
 void MainSettingsViewController::removeRouteZero() {
-  std::weak_ptr<ISavedRoutesService> routes = InjectedValues::routesService.get();
-  InjectedValues::savedRoutesStorage.get()->deleteRouteLeavingTombstone(
+  std::weak_ptr<ISavedRoutesService> routes = services_.routesService;
+  services_.savedStorage->deleteRouteLeavingTombstone(
       kMainSettingsLocalRouteIdentifier, [routes] {
         // The list re-reads the store, so it does not keep showing the trip.
         platform::DispatchQueue::main().async([routes] {

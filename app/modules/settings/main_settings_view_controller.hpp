@@ -24,7 +24,6 @@
 #include <memory>
 #include <string_view>
 
-#include "app/core/injected_values.hpp"
 #include "app/kit/base_controller.hpp"
 #include "app/kit/loading_controllable.hpp"
 #include "app/kit/localization_key.hpp"
@@ -47,6 +46,25 @@ struct MainSettingsLayout {
   static MainSettingsLayout make(bool phone);
 };
 
+class CloudKitHelper;
+class DatabaseProvider;
+class IRouteRecorder;
+class ISavedRoutesService;
+class IUserSettings;
+class LocalStorage;
+
+/// What the settings screen uses: the settings it shows and stores, the store it reloads when
+/// sync is switched, the recording that keeps sync off, the saved list and storage the local
+/// trip is removed through, and the cloud account (none: no account).
+struct MainSettingsServices {
+  std::shared_ptr<IUserSettings> settings;
+  std::shared_ptr<DatabaseProvider> databaseProvider;
+  std::shared_ptr<IRouteRecorder> routeRecorder;
+  std::shared_ptr<ISavedRoutesService> routesService;
+  std::shared_ptr<LocalStorage> savedStorage;
+  std::shared_ptr<CloudKitHelper> cloudHelper;
+};
+
 class MainSettingsViewController : public BaseController, public LoadingControllable {
  public:
   static constexpr std::string_view typeName = "MainSettingsViewController";
@@ -55,7 +73,7 @@ class MainSettingsViewController : public BaseController, public LoadingControll
 
   /// The screen from the "Settings" storyboard, with the coordinator's handler of plain rows.
   static std::shared_ptr<MainSettingsViewController> make(
-      std::function<void(SettingsOption)> onHandle);
+      MainSettingsServices services, std::function<void(SettingsOption)> onHandle);
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -97,8 +115,7 @@ class MainSettingsViewController : public BaseController, public LoadingControll
       LocalizationKey title, platform::AlertActionStyle style,
       std::function<void(MainSettingsViewController&)> then);
 
-  Injected<InjectedValues::settings> settings_;
-  Injected<InjectedValues::databaseProvider> dbProvider_;
+  MainSettingsServices services_;
   MainSettingsLayout layout_;
   std::shared_ptr<IDataSource> dataSource_;
   std::uint64_t syncToggle_ = 0;  // invariant 2

@@ -26,8 +26,11 @@ void OrientationSettingsViewController::registerScene() {
   addSettingsTableScene<OrientationSettingsViewController>("Settings");
 }
 
-std::shared_ptr<OrientationSettingsViewController> OrientationSettingsViewController::make() {
-  return instantiateByTypeName<OrientationSettingsViewController>(Storyboards::settings());
+std::shared_ptr<OrientationSettingsViewController> OrientationSettingsViewController::make(
+    std::shared_ptr<IUserSettings> settings) {
+  auto screen = instantiateByTypeName<OrientationSettingsViewController>(Storyboards::settings());
+  screen->settings_ = std::move(settings);
+  return screen;
 }
 
 void OrientationSettingsViewController::viewDidLoad() {
@@ -47,7 +50,7 @@ void OrientationSettingsViewController::viewWillAppear(bool animated) {
   if (!dataSource_) {
     auto source = TableDataSource<OrientationLockType>::create(
         platform::requireOutlet(std::weak_ptr<platform::TableView>(tableView), "tableView"),
-        std::make_shared<OrientationSettingsOperator>(settings_.get(), layout_.rowHeight),
+        std::make_shared<OrientationSettingsOperator>(settings_, layout_.rowHeight),
         layout_.topSectionOffset, layout_.defaultSectionsOffset);
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
     source->setOnOptionSelected([weak](const OrientationLockType& lock) {

@@ -7,13 +7,14 @@
 #include <memory>
 #include <string_view>
 
-#include "app/core/injected_values.hpp"
 #include "app/core/settings_types.hpp"
 #include "app/kit/base_controller.hpp"
 #include "app/kit/operator_data.hpp"
 #include "platform/ui/table_view.hpp"
 
 namespace korvane {
+
+class IUserSettings;
 
 /// Sizes of the orientation-lock screen (points), and whether it applies the lock itself.
 struct OrientationSettingsLayout {
@@ -32,7 +33,9 @@ class OrientationSettingsViewController : public BaseController {
   static void registerScene();
 
   /// The screen from the "Settings" storyboard.
-  static std::shared_ptr<OrientationSettingsViewController> make();
+  /// `settings` holds the lock it shows and stores.
+  static std::shared_ptr<OrientationSettingsViewController> make(
+      std::shared_ptr<IUserSettings> settings);
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -47,7 +50,7 @@ class OrientationSettingsViewController : public BaseController {
   std::shared_ptr<platform::TableView> tableView;  // strong outlet
 
  private:
-  Injected<InjectedValues::settings> settings_;
+  std::shared_ptr<IUserSettings> settings_;
   OrientationSettingsLayout layout_;
   std::shared_ptr<IDataSource> dataSource_;
 };

@@ -87,6 +87,7 @@ std::vector<OperatorData<Option>> SpeedometerAppearanceOperator::sections() cons
   kind.unitText = trellium::speedTitle(units);
   kind.showsDecimalPoint = settings_->showSpeedDecimalPointIsOn();
   kind.sampleSpeed = kind.maxScaleValue / 2.0 / trellium::unitFactors(units).speed;
+  kind.units = unitsProvider_;
   OperatorData<Option> kindSection;
   kindSection.rows.push_back(
       {{Option::Speedometer{type}}, ViewConfigurator<SwitchSpeedometerCell>::create(kind)});

@@ -69,8 +69,10 @@ void SpeedometerAppearanceViewController::registerScene() {
 }
 
 std::shared_ptr<SpeedometerAppearanceViewController> SpeedometerAppearanceViewController::make(
-    std::shared_ptr<SignalObservable> updateObserver, std::function<void()> onClose) {
+    SpeedometerAppearanceServices services, std::shared_ptr<SignalObservable> updateObserver,
+    std::function<void()> onClose) {
   auto sheet = instantiateByTypeName<SpeedometerAppearanceViewController>(Storyboards::controls());
+  sheet->services_ = std::move(services);
   sheet->updateObserver = std::move(updateObserver);
   sheet->onClose = std::move(onClose);
   return sheet;
@@ -130,13 +132,13 @@ void SpeedometerAppearanceViewController::closeButtonAction() {
 
 void SpeedometerAppearanceViewController::refresh() {
   auto& table = platform::requireOutlet(tableView, "tableView");
-  table.setAlwaysBounceVertical(settings_->speedometerType() == SpeedometerType::analog);
+  table.setAlwaysBounceVertical(services_.settings->speedometerType() == SpeedometerType::analog);
   if (!dataSource_) {
     const bool dark = view()->traitCollection().isDark();
     auto source = TableDataSource<Option>::create<SpeedometerAppearanceDataSource>(
         tableView,
         std::make_shared<SpeedometerAppearanceOperator>(
-            settings_.get(), InjectedValues::unitsProvider.get(),
+            services_.settings, services_.unitsProvider,
             color(NamedColor::kvDarkGray).resolved(dark)),
         kTopSectionOffset, kDefaultSectionsOffset);
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
@@ -152,10 +154,10 @@ void SpeedometerAppearanceViewController::refresh() {
 }
 
 void SpeedometerAppearanceViewController::setOdometerType(OdometerType type) {
-  if (settings_->speedometerType() == SpeedometerType::analog) {
-    settings_->setAnalogSpeedometerOdometerType(type);
+  if (services_.settings->speedometerType() == SpeedometerType::analog) {
+    services_.settings->setAnalogSpeedometerOdometerType(type);
   } else {
-    settings_->setDigitalSpeedometerOdometerType(type);
+    services_.settings->setDigitalSpeedometerOdometerType(type);
   }
 }
 
@@ -163,7 +165,7 @@ void SpeedometerAppearanceViewController::handle(const Option& option) {
   const bool stored = std::visit(
       [this](const auto& value) {
         using T = std::decay_t<decltype(value)>;
-        auto& settings = *settings_.get();
+        auto& settings = *services_.settings;
         if constexpr (std::is_same_v<T, Option::Speedometer>) {
           settings.setSpeedometerType(value.type);
           if (tableView->numberOfSections() > 0 && tableView->numberOfRows(0) > 0) {

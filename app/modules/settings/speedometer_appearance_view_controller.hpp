@@ -15,7 +15,6 @@
 #include <memory>
 #include <string_view>
 
-#include "app/core/injected_values.hpp"
 #include "app/core/observable.hpp"
 #include "app/kit/action_view_controller.hpp"
 #include "app/kit/operator_data.hpp"
@@ -24,7 +23,20 @@
 #include "platform/ui/label.hpp"
 #include "platform/ui/table_view.hpp"
 
+namespace trellium {
+class IUnitsProvider;
+}  // namespace trellium
+
 namespace korvane {
+
+class IUserSettings;
+
+/// What the appearance sheet reads and writes: the speedometer settings, and the units its
+/// pictures and scales are in.
+struct SpeedometerAppearanceServices {
+  std::shared_ptr<IUserSettings> settings;
+  std::shared_ptr<trellium::IUnitsProvider> unitsProvider;
+};
 
 class SpeedometerAppearanceViewController : public ActionViewController {
  public:
@@ -38,7 +50,8 @@ class SpeedometerAppearanceViewController : public ActionViewController {
 
   /// The sheet from the "Controls" storyboard; `updateObserver` is the opening screen's.
   static std::shared_ptr<SpeedometerAppearanceViewController> make(
-      std::shared_ptr<SignalObservable> updateObserver, std::function<void()> onClose);
+      SpeedometerAppearanceServices services, std::shared_ptr<SignalObservable> updateObserver,
+      std::function<void()> onClose);
 
   void viewDidLoad() override;
   platform::Size preferredContentSize() const override;
@@ -70,7 +83,7 @@ class SpeedometerAppearanceViewController : public ActionViewController {
   /// Stores the odometer mode of the speedometer kind on show.
   void setOdometerType(OdometerType type);
 
-  Injected<InjectedValues::settings> settings_;
+  SpeedometerAppearanceServices services_;
   std::shared_ptr<IDataSource> dataSource_;
 };
 

@@ -126,9 +126,11 @@ void SwitchSpeedometerCell::configure(const Model& model) {
   outlet(digitalCheckboxImageView, "digitalCheckboxImageView")
       .setImage(image(analog ? ImageKeys::icCheckBoxOff : ImageKeys::icCheckBoxOn));
   auto& dial = outlet(analogPreview, "analogPreview");
+  dial.setUnitsProvider(model.units);
   dial.configure(model.maxScaleValue, model.unitText, false, false);
   if (auto scale = dial.scaleView.lock()) scale->setSpeed(model.sampleSpeed);
   auto& readout = outlet(digitalPreview, "digitalPreview");
+  readout.setUnitsProvider(model.units);
   readout.configure(model.unitText, model.showsDecimalPoint, false);
   readout.lastSpeedValue = model.sampleSpeed;
   if (auto value = readout.speedValueLabel.lock()) {

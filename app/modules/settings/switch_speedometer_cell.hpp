@@ -17,6 +17,10 @@
 #include "platform/ui/label.hpp"
 #include "platform/ui/table_view_cell.hpp"
 
+namespace trellium {
+class IUnitsProvider;
+}  // namespace trellium
+
 namespace korvane {
 
 class AnalogSpeedometerView;
@@ -33,6 +37,7 @@ class SwitchSpeedometerCell : public platform::TableViewCell,
     std::string unitText;     // the speed unit's title
     bool showsDecimalPoint = false;
     double sampleSpeed = 0;  // metres per second: half the dial's top value
+    std::shared_ptr<const trellium::IUnitsProvider> units;  // what the pictures' numbers are in
   };
   using DataType = Model;
   static constexpr std::string_view typeName = "SwitchSpeedometerCell";

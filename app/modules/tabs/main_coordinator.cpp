@@ -1,6 +1,5 @@
 #include "app/modules/tabs/main_coordinator.hpp"
 
-#include "app/core/injected_values.hpp"
 #include "app/kit/alert_presenting.hpp"
 #include "app/kit/base_navigation_controller.hpp"
 #include "app/kit/decorators.hpp"
@@ -15,7 +14,6 @@
 #include "app/services/location_service.hpp"
 #include "app/services/route_recorder.hpp"
 #include "app/storage/app_user_settings.hpp"
-#include "app/storage/defaults_storage.hpp"
 #include "platform/foundation/fatal_error.hpp"
 #include "platform/foundation/localization.hpp"
 #include "platform/ui/alert_controller.hpp"
@@ -32,6 +30,25 @@ std::shared_ptr<BaseNavigationController> makeNavigation() {
   return navigation;
 }
 
+/// The trip log's tab, alike on both devices.
+MainTab makeTripLogNavigationTab(const TripLogTabServices& services,
+                                 std::shared_ptr<EditingPanelOperable> panelOperator) {
+  auto navigation = makeNavigation();
+  return {navigation,
+          std::make_shared<TripLogCoordinator>(
+              navigation,
+              std::make_shared<TripLogCoordinatorFactory>(services.tripLog(), services.cloudHelper),
+              std::move(panelOperator), services)};
+}
+
+/// The settings tab, alike on both devices.
+MainTab makeSettingsNavigationTab(const SettingsTabServices& services) {
+  auto navigation = makeNavigation();
+  return {navigation,
+          std::make_shared<SettingsCoordinator>(
+              navigation, std::make_shared<SettingsCoordinatorFactory>(services), services)};
+}
+
 bool isShowAction(ExternalAction action) {
   return action == ExternalAction::showLastTripInfo || action == ExternalAction::showLastTripMap ||
          action == ExternalAction::showLastTripSpeedGraph;
@@ -40,13 +57,11 @@ bool isShowAction(ExternalAction action) {
 }  // namespace
 
 MainCoordinator::MainCoordinator(std::shared_ptr<ITabsController> tabBarWrapper,
-                                 std::shared_ptr<IAnalyticsLogger> analytics,
                                  std::shared_ptr<IMainCoordinatorFactory> factory,
-                                 std::shared_ptr<IDefaultsStorage> defaults)
+                                 MainCoordinatorServices services)
     : tabBarWrapper_(std::move(tabBarWrapper)),
       factory_(std::move(factory)),
-      analytics_(std::move(analytics)),
-      defaults_(std::move(defaults)) {}
+      services_(std::move(services)) {}
 
 void MainCoordinator::start() {
   buildTabs();
@@ -84,7 +99,7 @@ void MainCoordinator::tabDidChange(TabIndices indices) {
 
 void MainCoordinator::handle(ExternalAction action) {
   if (isShowAction(action)) {
-    if (InjectedValues::routeRecorder.get()->state() == RouteManagerState::recording) return;
+    if (services_.routeRecorder->state() == RouteManagerState::recording) return;
     tabBarWrapper_->select(static_cast<int>(MainTabs::tripLog));
   } else {
     tabBarWrapper_->select(static_cast<int>(MainTabs::trip));
@@ -93,8 +108,8 @@ void MainCoordinator::handle(ExternalAction action) {
 }
 
 void MainCoordinator::showStartupAlerts() {
-  if (InjectedValues::settings.get()->dontShowHUDAlertAgain() || isHUDWarningAccepted_) {
-    InjectedValues::locationService.get()->vozudor().start();
+  if (services_.settings->dontShowHUDAlertAgain() || isHUDWarningAccepted_) {
+    services_.locationService->vozudor().start();
   } else {
     showHUDWarning();
   }
@@ -108,7 +123,7 @@ void MainCoordinator::showHUDWarning() {
       auto self = weak.lock();
       if (!self) return;
       self->isHUDWarningAccepted_ = true;
-      if (forGood) InjectedValues::settings.get()->setDontShowHUDAlertAgain(true);
+      if (forGood) self->services_.settings->setDontShowHUDAlertAgain(true);
       self->showStartupAlerts();
     };
   };
@@ -123,16 +138,14 @@ void MainCoordinator::showHUDWarning() {
 
 // --- phone ---
 
-PhoneMainCoordinatorFactory::PhoneMainCoordinatorFactory(
-    std::shared_ptr<CloudKitHelper> cloudHelper)
-    : cloudHelper_(std::move(cloudHelper)) {}
+PhoneMainCoordinatorFactory::PhoneMainCoordinatorFactory(TripLogTabServices tripLog,
+                                                         PhoneTripServices trip,
+                                                         SettingsTabServices settings)
+    : tripLog_(std::move(tripLog)), trip_(std::move(trip)), settings_(std::move(settings)) {}
 
 MainTab PhoneMainCoordinatorFactory::makeTripLogTab(
     std::shared_ptr<EditingPanelOperable> panelOperator) {
-  auto navigation = makeNavigation();
-  return {navigation, std::make_shared<TripLogCoordinator>(
-                          navigation, std::make_shared<TripLogCoordinatorFactory>(cloudHelper_),
-                          std::move(panelOperator))};
+  return makeTripLogNavigationTab(tripLog_, std::move(panelOperator));
 }
 
 MainTab PhoneMainCoordinatorFactory::makeTripTab(ITabsController& tabsController) {
@@ -140,36 +153,35 @@ MainTab PhoneMainCoordinatorFactory::makeTripTab(ITabsController& tabsController
   auto container = std::dynamic_pointer_cast<TabsViewContainer>(tabsController.rootController());
   if (!container) platform::fatalError("The phone's trip tab needs the phone tab container");
   auto coordinator = std::make_shared<PhoneTripCoordinator>(
-      container, switchable, std::make_shared<PhoneTripCoordinatorFactory>());
+      container, switchable, std::make_shared<PhoneTripCoordinatorFactory>(trip_), trip_.settings);
   container->setSwitchableContainer(switchable);
   return {switchable, coordinator};
 }
 
 MainTab PhoneMainCoordinatorFactory::makeSettingsTab() {
-  auto navigation = makeNavigation();
-  return {navigation, std::make_shared<SettingsCoordinator>(
-                          navigation, std::make_shared<SettingsCoordinatorFactory>(),
-                          InjectedValues::defaults.get())};
+  return makeSettingsNavigationTab(settings_);
 }
 
 // --- tablet ---
 
-PadMainCoordinatorFactory::PadMainCoordinatorFactory(std::shared_ptr<CloudKitHelper> cloudHelper)
-    : cloudHelper_(std::move(cloudHelper)) {}
+PadMainCoordinatorFactory::PadMainCoordinatorFactory(TripLogTabServices tripLog,
+                                                     PadTripServices trip,
+                                                     SettingsTabServices settings)
+    : tripLog_(std::move(tripLog)), trip_(std::move(trip)), settings_(std::move(settings)) {}
 
 MainTab PadMainCoordinatorFactory::makeTripLogTab(
     std::shared_ptr<EditingPanelOperable> panelOperator) {
-  return PhoneMainCoordinatorFactory(cloudHelper_).makeTripLogTab(std::move(panelOperator));
+  return makeTripLogNavigationTab(tripLog_, std::move(panelOperator));
 }
 
 MainTab PadMainCoordinatorFactory::makeTripTab(ITabsController&) {
-  auto screen = TripViewController::make();
+  auto screen = TripViewController::make(trip_);
   return {screen, std::make_shared<PadTripCoordinator>(
-                      screen, std::make_shared<PadTripCoordinatorFactory>())};
+                      screen, std::make_shared<PadTripCoordinatorFactory>(trip_), trip_.settings)};
 }
 
 MainTab PadMainCoordinatorFactory::makeSettingsTab() {
-  return PhoneMainCoordinatorFactory().makeSettingsTab();
+  return makeSettingsNavigationTab(settings_);
 }
 
 void PadMainCoordinatorFactory::decorateTabs(ITabsController& tabsController) {

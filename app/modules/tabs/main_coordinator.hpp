@@ -11,7 +11,11 @@
 #include <vector>
 
 #include "app/kit/coordinator.hpp"
+#include "app/modules/active_trip/pad/trip_view_controller.hpp"
+#include "app/modules/active_trip/phone/phone_trip_coordinator.hpp"
 #include "app/modules/tabs/main_tabs.hpp"
+#include "app/modules/tabs/settings_coordinator.hpp"
+#include "app/modules/trip_log/trip_log_coordinator.hpp"
 
 namespace platform {
 class ViewController;
@@ -19,9 +23,13 @@ class ViewController;
 
 namespace korvane {
 
-class CloudKitHelper;
-class IAnalyticsLogger;
-class IDefaultsStorage;
+/// What the main coordinator itself uses: the head-up-display warning's setting, the recording
+/// that holds the trip tab, and the location updates it starts.
+struct MainCoordinatorServices {
+  std::shared_ptr<IUserSettings> settings;
+  std::shared_ptr<IRouteRecorder> routeRecorder;
+  std::shared_ptr<ILocationService> locationService;
+};
 
 /// One tab: its controller and its coordinator (which can be reset).
 struct MainTab {
@@ -45,9 +53,8 @@ class IMainCoordinatorFactory {
 class MainCoordinator final : public BaseExternalActionCoordinator {
  public:
   MainCoordinator(std::shared_ptr<ITabsController> tabBarWrapper,
-                  std::shared_ptr<IAnalyticsLogger> analytics,
                   std::shared_ptr<IMainCoordinatorFactory> factory,
-                  std::shared_ptr<IDefaultsStorage> defaults);
+                  MainCoordinatorServices services);
 
   const std::shared_ptr<ITabsController>& tabBarWrapper() const { return tabBarWrapper_; }
   const std::vector<MainTab>& tabs() const { return tabs_; }
@@ -66,8 +73,7 @@ class MainCoordinator final : public BaseExternalActionCoordinator {
 
   std::shared_ptr<ITabsController> tabBarWrapper_;
   std::shared_ptr<IMainCoordinatorFactory> factory_;
-  std::shared_ptr<IAnalyticsLogger> analytics_;
-  std::shared_ptr<IDefaultsStorage> defaults_;
+  MainCoordinatorServices services_;
   bool isHUDWarningAccepted_ = false;
   std::vector<MainTab> tabs_;
 };
@@ -76,27 +82,32 @@ class MainCoordinator final : public BaseExternalActionCoordinator {
 /// switchable page container, which the phone tab container learns as its switchableContainer.
 class PhoneMainCoordinatorFactory final : public IMainCoordinatorFactory {
  public:
-  /// `cloudHelper` (may be null) answers the trip log's account question.
-  explicit PhoneMainCoordinatorFactory(std::shared_ptr<CloudKitHelper> cloudHelper = nullptr);
+  PhoneMainCoordinatorFactory(TripLogTabServices tripLog, PhoneTripServices trip,
+                              SettingsTabServices settings);
   MainTab makeTripLogTab(std::shared_ptr<EditingPanelOperable> panelOperator) override;
   MainTab makeTripTab(ITabsController& tabsController) override;
   MainTab makeSettingsTab() override;
 
  private:
-  std::shared_ptr<CloudKitHelper> cloudHelper_;
+  TripLogTabServices tripLog_;
+  PhoneTripServices trip_;
+  SettingsTabServices settings_;
 };
 
 /// The tablet's tabs: the same, with the tablet trip screen and tab-bar items.
 class PadMainCoordinatorFactory final : public IMainCoordinatorFactory {
  public:
-  explicit PadMainCoordinatorFactory(std::shared_ptr<CloudKitHelper> cloudHelper = nullptr);
+  PadMainCoordinatorFactory(TripLogTabServices tripLog, PadTripServices trip,
+                            SettingsTabServices settings);
   MainTab makeTripLogTab(std::shared_ptr<EditingPanelOperable> panelOperator) override;
   MainTab makeTripTab(ITabsController& tabsController) override;
   MainTab makeSettingsTab() override;
   void decorateTabs(ITabsController& tabsController) override;
 
  private:
-  std::shared_ptr<CloudKitHelper> cloudHelper_;
+  TripLogTabServices tripLog_;
+  PadTripServices trip_;
+  SettingsTabServices settings_;
 };
 
 }  // namespace korvane

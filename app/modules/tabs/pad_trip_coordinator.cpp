@@ -1,6 +1,5 @@
 #include "app/modules/tabs/pad_trip_coordinator.hpp"
 
-#include "app/core/injected_values.hpp"
 #include "app/modules/gps_signal/gps_signal_status_view_controller.hpp"
 #include "app/modules/maps/map_settings_view_controller.hpp"
 #include "app/modules/settings/speedometer_appearance_view_controller.hpp"
@@ -15,12 +14,14 @@ namespace korvane {
 
 std::shared_ptr<platform::ViewController> PadTripCoordinatorFactory::makeSpeedometerAppearance(
     std::shared_ptr<SignalObservable> updateObserver, std::function<void()> onClose) {
-  return SpeedometerAppearanceViewController::make(std::move(updateObserver), std::move(onClose));
+  return SpeedometerAppearanceViewController::make({services_.settings, services_.unitsProvider},
+                                                   std::move(updateObserver), std::move(onClose));
 }
 
 std::shared_ptr<platform::ViewController> PadTripCoordinatorFactory::makeGPSSignalStatus(
     std::function<void()> onClose) {
-  return GPSSignalStatusViewController::create(std::move(onClose));
+  return GPSSignalStatusViewController::create({services_.locationService, services_.unitsProvider},
+                                               std::move(onClose));
 }
 
 std::shared_ptr<platform::ViewController> PadTripCoordinatorFactory::makeMapSettings(
@@ -30,16 +31,18 @@ std::shared_ptr<platform::ViewController> PadTripCoordinatorFactory::makeMapSett
 
 std::shared_ptr<IHUDViewController> PadTripCoordinatorFactory::makeHUD(
     std::function<void()> onClose) {
-  return HUDViewController::make(std::move(onClose));
+  return HUDViewController::make({services_.locationService, services_.unitsProvider},
+                                 std::move(onClose));
 }
 
 // --- PadTripCoordinator ---
 
 PadTripCoordinator::PadTripCoordinator(std::shared_ptr<ITripViewController> rootController,
-                                       std::shared_ptr<IPadTripCoordinatorFactory> factory)
+                                       std::shared_ptr<IPadTripCoordinatorFactory> factory,
+                                       std::shared_ptr<IUserSettings> settings)
     : rootController_(std::move(rootController)),
       factory_(std::move(factory)),
-      settings_(InjectedValues::settings.get()) {}
+      settings_(std::move(settings)) {}
 
 std::function<void()> PadTripCoordinator::hook(void (PadTripCoordinator::*member)()) {
   std::weak_ptr<BaseCoordinator> weak = weak_from_this();

@@ -36,8 +36,10 @@ class IPadTripCoordinatorFactory {
   virtual std::shared_ptr<IHUDViewController> makeHUD(std::function<void()> onClose) = 0;
 };
 
+/// Makes the tablet trip screen's sheets and popups from the screen's own services.
 class PadTripCoordinatorFactory final : public IPadTripCoordinatorFactory {
  public:
+  explicit PadTripCoordinatorFactory(PadTripServices services) : services_(std::move(services)) {}
   std::shared_ptr<platform::ViewController> makeSpeedometerAppearance(
       std::shared_ptr<SignalObservable> updateObserver, std::function<void()> onClose) override;
   std::shared_ptr<platform::ViewController> makeGPSSignalStatus(
@@ -45,13 +47,18 @@ class PadTripCoordinatorFactory final : public IPadTripCoordinatorFactory {
   std::shared_ptr<platform::ViewController> makeMapSettings(
       std::shared_ptr<MapTypeObservable> typeObserver, std::function<void()> onClose) override;
   std::shared_ptr<IHUDViewController> makeHUD(std::function<void()> onClose) override;
+
+ private:
+  PadTripServices services_;
 };
 
 class PadTripCoordinator final : public BaseExternalActionCoordinator,
                                  public ICoordinatorResettable {
  public:
+  /// `settings` gives the map type the screen starts with.
   PadTripCoordinator(std::shared_ptr<ITripViewController> rootController,
-                     std::shared_ptr<IPadTripCoordinatorFactory> factory);
+                     std::shared_ptr<IPadTripCoordinatorFactory> factory,
+                     std::shared_ptr<IUserSettings> settings);
 
   void start() override;
   void handle(ExternalAction action) override { rootController_->handle(action); }

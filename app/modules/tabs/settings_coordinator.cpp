@@ -1,7 +1,6 @@
 #include "app/modules/tabs/settings_coordinator.hpp"
 
 #include "app/core/analytics_logging.hpp"
-#include "app/core/injected_values.hpp"
 #include "app/kit/alert_presenting.hpp"
 #include "app/kit/common_constants.hpp"
 #include "app/modules/about/about_view_controller.hpp"
@@ -28,11 +27,14 @@ void openURL(const std::string& url) {
 
 std::shared_ptr<platform::ViewController> SettingsCoordinatorFactory::makeMainSettings(
     std::function<void(SettingsOption)> onHandle) {
-  return MainSettingsViewController::make(std::move(onHandle));
+  return MainSettingsViewController::make(
+      {services_.settings, services_.databaseProvider, services_.routeRecorder,
+       services_.routesService, services_.savedStorage, services_.cloudHelper},
+      std::move(onHandle));
 }
 
 std::shared_ptr<platform::ViewController> SettingsCoordinatorFactory::makeOrientationSettings() {
-  return OrientationSettingsViewController::make();
+  return OrientationSettingsViewController::make(services_.settings);
 }
 
 std::shared_ptr<platform::ViewController> SettingsCoordinatorFactory::makeAbout(
@@ -42,9 +44,8 @@ std::shared_ptr<platform::ViewController> SettingsCoordinatorFactory::makeAbout(
 
 SettingsCoordinator::SettingsCoordinator(
     const std::shared_ptr<platform::NavigationController>& navigation,
-    std::shared_ptr<ISettingsCoordinatorFactory> factory,
-    std::shared_ptr<IDefaultsStorage> defaults)
-    : factory_(std::move(factory)), defaults_(std::move(defaults)) {
+    std::shared_ptr<ISettingsCoordinatorFactory> factory, SettingsTabServices services)
+    : factory_(std::move(factory)), services_(std::move(services)) {
   setNavigation(navigation);
 }
 
@@ -63,7 +64,7 @@ void SettingsCoordinator::route(const SettingsOption& option) {
     if (navigation) navigation->pushViewController(factory_->makeOrientationSettings(), true);
   } else if (std::holds_alternative<SettingsOption::RateUs>(option.value)) {
     openURL(CommonConstants::writeStoreReview());
-    InjectedValues::analytics.get()->logRateAction();
+    services_.analytics->logRateAction();
   } else if (std::holds_alternative<SettingsOption::AboutUs>(option.value)) {
     std::weak_ptr<SettingsCoordinator> weak =
         std::static_pointer_cast<SettingsCoordinator>(shared_from_this());
@@ -107,10 +108,10 @@ void SettingsCoordinator::composeSupportMail() {
                                                 platform::AlertActionStyle::defaultStyle)});
     return;
   }
-  const auto routes = InjectedValues::routesService.get()->routes();
+  const auto routes = services_.routesService->routes();
   auto provider = std::make_shared<LogMailComposeProvider>(
       CommonConstants::appName(), CommonConstants::appVersionText(),
-      InjectedValues::routeRecorder.get()->route(), routes, *InjectedValues::settings.get());
+      services_.routeRecorder->route(), routes, *services_.settings);
   std::weak_ptr<SettingsCoordinator> weak =
       std::static_pointer_cast<SettingsCoordinator>(shared_from_this());
   provider->onDismiss = [weak] {

@@ -20,8 +20,26 @@ class ViewController;
 
 namespace korvane {
 
-class IDefaultsStorage;
+class CloudKitHelper;
+class DatabaseProvider;
+class IAnalyticsLogger;
+class IRouteRecorder;
+class ISavedRoutesService;
+class IUserSettings;
+class LocalStorage;
 class LogMailComposeProvider;
+
+/// What the settings tab uses: its screens' services, the rate-us analytics and the support
+/// mail's trips.
+struct SettingsTabServices {
+  std::shared_ptr<IUserSettings> settings;
+  std::shared_ptr<DatabaseProvider> databaseProvider;
+  std::shared_ptr<IRouteRecorder> routeRecorder;
+  std::shared_ptr<ISavedRoutesService> routesService;
+  std::shared_ptr<LocalStorage> savedStorage;
+  std::shared_ptr<CloudKitHelper> cloudHelper;  // none: no account
+  std::shared_ptr<IAnalyticsLogger> analytics;
+};
 
 class ISettingsCoordinatorFactory {
  public:
@@ -35,18 +53,23 @@ class ISettingsCoordinatorFactory {
 
 class SettingsCoordinatorFactory final : public ISettingsCoordinatorFactory {
  public:
+  explicit SettingsCoordinatorFactory(SettingsTabServices services)
+      : services_(std::move(services)) {}
   std::shared_ptr<platform::ViewController> makeMainSettings(
       std::function<void(SettingsOption)> onHandle) override;
   std::shared_ptr<platform::ViewController> makeOrientationSettings() override;
   std::shared_ptr<platform::ViewController> makeAbout(
       std::function<void(AboutOption)> onHandle) override;
+
+ private:
+  SettingsTabServices services_;
 };
 
 class SettingsCoordinator final : public BaseNavigationCoordinator, public ICoordinatorResettable {
  public:
   SettingsCoordinator(const std::shared_ptr<platform::NavigationController>& navigation,
                       std::shared_ptr<ISettingsCoordinatorFactory> factory,
-                      std::shared_ptr<IDefaultsStorage> defaults);
+                      SettingsTabServices services);
 
   void start() override;
   void route(const SettingsOption& option);
@@ -56,7 +79,7 @@ class SettingsCoordinator final : public BaseNavigationCoordinator, public ICoor
 
  private:
   std::shared_ptr<ISettingsCoordinatorFactory> factory_;
-  std::shared_ptr<IDefaultsStorage> defaults_;
+  SettingsTabServices services_;
   std::shared_ptr<LogMailComposeProvider> mailProvider_;  // while the composer is up
 };
 

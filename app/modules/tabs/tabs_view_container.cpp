@@ -71,8 +71,10 @@ void loadContainerView(platform::ViewController& controller) {
 
 }  // namespace
 
-std::shared_ptr<TabsViewContainer> TabsViewContainer::make() {
-  return Storyboards::main().instantiate<TabsViewContainer>(typeName);
+std::shared_ptr<TabsViewContainer> TabsViewContainer::make(TabsServices services) {
+  auto container = Storyboards::main().instantiate<TabsViewContainer>(typeName);
+  container->services_ = std::move(services);
+  return container;
 }
 
 void TabsViewContainer::registerScene() {
@@ -93,11 +95,11 @@ void TabsViewContainer::viewDidLoad() {
   BaseController::viewDidLoad();
   auto self = std::static_pointer_cast<TabsViewContainer>(shared_from_this());
   bottomPanel->setDelegate(std::static_pointer_cast<BottomPanelDelegate>(self));
-  if (const auto& route = _routeRecorder->route(); route && route->timeInfo()) {
+  if (const auto& route = services_.routeRecorder->route(); route && route->timeInfo()) {
     bottomPanel->setRouteTime(route->timeInfo()->allTime);
   }
   rotationEnabled_ = true;
-  auto recorder = _routeRecorder.get();
+  auto recorder = services_.routeRecorder;
   recorder->addObserver(std::static_pointer_cast<RouteRecorderObserver>(self));
   observedRecorder_ = recorder;
 }
@@ -131,9 +133,10 @@ void TabsViewContainer::updateVisibleController() {
   if (bottomPanel->settingsTabButton) {
     bottomPanel->settingsTabButton->setSelected(visibleControllerType_ == MainTabs::settings);
   }
-  const BottomPanel::State wanted = visibleControllerType_ == MainTabs::trip
-                                        ? BottomPanel::State::activeRoute(_routeRecorder->state())
-                                        : BottomPanel::State::onlyTabbar();
+  const BottomPanel::State wanted =
+      visibleControllerType_ == MainTabs::trip
+          ? BottomPanel::State::activeRoute(services_.routeRecorder->state())
+          : BottomPanel::State::onlyTabbar();
   if (!(bottomPanel->state() == wanted)) {
     bottomPanel->setState(wanted);
     bottomPanel->applyState(false);
@@ -155,7 +158,7 @@ void TabsViewContainer::applyOrientationLock() {
   if (!rotationEnabled_) return;
   InterfaceOrientationMask mask = InterfaceOrientationMask::portrait();
   if (visibleControllerType_ == MainTabs::trip) {
-    switch (_settings->orientationLockType()) {
+    switch (services_.settings->orientationLockType()) {
       case OrientationLockType::auto_:
         mask = InterfaceOrientationMask::allButUpsideDown();
         break;
@@ -171,12 +174,12 @@ void TabsViewContainer::applyOrientationLock() {
 }
 
 void TabsViewContainer::handle(ExternalAction action) {
-  const auto control = tripControlFor(action, _routeRecorder->state());
+  const auto control = tripControlFor(action, services_.routeRecorder->state());
   if (!control) return;
   switch (*control) {
     case TripControl::start:
       bottomPanelDidTapStartButton();
-      _analytics->logRouteStartShortcut();  // whether or not the start went through
+      services_.analytics->logRouteStartShortcut();  // whether or not the start went through
       return;
     case TripControl::pause:
     case TripControl::resume:
@@ -197,24 +200,24 @@ void TabsViewContainer::bottomPanelDidSelectTab(int index) {
 }
 
 void TabsViewContainer::bottomPanelDidTapStartButton() {
-  auto recorder = _routeRecorder.get();
-  const StartGate gate = startGate(*_locationService.get(), *_databaseProvider.get());
+  auto recorder = services_.routeRecorder;
+  const StartGate gate = startGate(*services_.locationService, *services_.databaseProvider);
   switch (recorder->state()) {
     case RouteManagerState::readyToRecord:
       if (gate == StartGate::locationOff) {
         showSignalOffAlert();
       } else if (gate == StartGate::storeNotReady) {
-        presentStoreNotReadyAlert(*this, *_databaseProvider.get());
+        presentStoreNotReadyAlert(*this, *services_.databaseProvider);
       } else {
         bottomPanel->setRouteTime(0);
         recorder->start();
-        userActivity_ = donateStartRecordingActivity();
-        _analytics->logRouteStart(TripOrigin::phone);
+        userActivity_ = donateStartRecordingActivity(services_.activityDonations);
+        services_.analytics->logRouteStart(TripOrigin::phone);
       }
       return;
     case RouteManagerState::recording:
       recorder->pause();
-      _storeReview->requestReviewIfNeeded();
+      services_.storeReview->requestReviewIfNeeded();
       return;
     case RouteManagerState::suspended:
       if (gate == StartGate::locationOff) {
@@ -232,7 +235,7 @@ void TabsViewContainer::bottomPanelDidSelectPage(int index) {
 }
 
 void TabsViewContainer::showSignalOffAlert() {
-  presentSignalOffAlert(*this, weak_from_this(), _routeRecorder.get(),
+  presentSignalOffAlert(*this, weak_from_this(), services_.routeRecorder,
                         [] { openAppSettings(platform::Application::shared()); });
 }
 
@@ -242,7 +245,7 @@ void TabsViewContainer::didUpdate(const trellium::RoutePtr& route) {
 
 void TabsViewContainer::didChangeState() {
   updatePausedRoute(true);
-  const RouteManagerState state = _routeRecorder->state();
+  const RouteManagerState state = services_.routeRecorder->state();
   if (state == RouteManagerState::recording && visibleControllerType_ != MainTabs::trip) {
     selectTab(MainTabs::trip);
   }
@@ -271,9 +274,9 @@ void TabsViewContainer::setPausedRoutePulley(std::shared_ptr<IPausedTripPulleyCo
 
 void TabsViewContainer::updatePausedRoute(bool animated) {
   if (!pausedRoutePulley_) return;
-  const RouteManagerState state = _routeRecorder->state();
+  const RouteManagerState state = services_.routeRecorder->state();
   if (state == RouteManagerState::suspended) {
-    if (const auto& route = _routeRecorder->route()) {
+    if (const auto& route = services_.routeRecorder->route()) {
       pausedRoutePulley_->update(*route);
       pausedRoutePulley_->setState(PulleyState::open, animated);
     }

@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "app/core/external_action.hpp"
-#include "app/core/injected_values.hpp"
 #include "app/kit/base_controller.hpp"
 #include "app/modules/active_trip/phone/bottom_panel.hpp"
 #include "app/modules/active_trip/phone/paused_trip_pulley_view_controller.hpp"
@@ -32,7 +31,30 @@
 #include "app/services/route_recorder_observer.hpp"
 #include "platform/ui/layout_constraint.hpp"
 
+namespace platform {
+class IActivityDonations;
+}  // namespace platform
+
 namespace korvane {
+
+class DatabaseProvider;
+class IAnalyticsLogger;
+class ILocationService;
+class IStoreReview;
+class IUserSettings;
+
+/// What the phone's tab container uses: the trip's start gates (location, store), the orientation
+/// lock, the recorder it follows, the start and shortcut analytics, the review prompt and where
+/// a start on screen is donated.
+struct TabsServices {
+  std::shared_ptr<DatabaseProvider> databaseProvider;
+  std::shared_ptr<IUserSettings> settings;
+  std::shared_ptr<IRouteRecorder> routeRecorder;
+  std::shared_ptr<ILocationService> locationService;
+  std::shared_ptr<IAnalyticsLogger> analytics;
+  std::shared_ptr<IStoreReview> storeReview;
+  std::shared_ptr<platform::IActivityDonations> activityDonations;  // none: nothing donated
+};
 
 class TabsViewContainer : public BaseController,
                           public ITabsViewContainer,
@@ -45,7 +67,7 @@ class TabsViewContainer : public BaseController,
   static constexpr double kSheetOffsetExtra = 5;      // points above the strip
 
   /// From the storyboard "Main" by its type name.
-  static std::shared_ptr<TabsViewContainer> make();
+  static std::shared_ptr<TabsViewContainer> make(TabsServices services);
   /// Registers the scene "TabsViewContainer" of the storyboard "Main".
   static void registerScene();
   ~TabsViewContainer() override;
@@ -136,12 +158,7 @@ class TabsViewContainer : public BaseController,
   /// The trip pages, turned or not, fill containerView while they are shown in it.
   void fitTripPages();
 
-  Injected<InjectedValues::databaseProvider> _databaseProvider;
-  Injected<InjectedValues::settings> _settings;
-  Injected<InjectedValues::routeRecorder> _routeRecorder;
-  Injected<InjectedValues::locationService> _locationService;
-  Injected<InjectedValues::analytics> _analytics;
-  Injected<InjectedValues::storeReview> _storeReview;
+  TabsServices services_;
 
   MainTabs visibleControllerType_ = MainTabs::trip;
   bool rotationEnabled_ = false;

@@ -1,6 +1,5 @@
 #include "app/modules/trip_log/statistics_info_view_controller.hpp"
 
-#include "app/core/injected_values.hpp"
 #include "app/kit/alert_presenting.hpp"
 #include "app/kit/app_formatter.hpp"
 #include "app/kit/kit_assets.hpp"
@@ -67,9 +66,10 @@ void StatisticsInfoViewController::registerScene() {
 }
 
 std::shared_ptr<StatisticsInfoViewController> StatisticsInfoViewController::make(
-    std::vector<trellium::RoutePtr> routes,
+    StatisticsServices services, std::vector<trellium::RoutePtr> routes,
     std::function<void(const std::vector<trellium::RoutePtr>&)> onExport) {
   auto screen = instantiateByTypeName<StatisticsInfoViewController>(Storyboards::tripLog());
+  screen->services_ = std::move(services);
   screen->routes_ = std::move(routes);
   screen->onExport_ = std::move(onExport);
   return screen;
@@ -115,10 +115,10 @@ void StatisticsInfoViewController::fillValues() {
   statistics_ = trellium::StatisticsCalculator::calculate(*routes_);
   const auto& figures = statistics_;
   const double averageSpeed =
-      InjectedValues::settings.get()->averageSpeedType() == SettingsAverageSpeedType::overall
+      services_.settings->averageSpeedType() == SettingsAverageSpeedType::overall
           ? figures.avgSpeedTotal
           : figures.avgSpeedTravel;
-  auto units = InjectedValues::unitsProvider.get();
+  auto units = services_.unitsProvider;
   const bool phone = isPhoneFamily();
   const FigureSize large = phone ? FigureSize{38, 23} : FigureSize{28, 14};
   const FigureSize small{28, 14};

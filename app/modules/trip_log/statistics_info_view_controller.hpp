@@ -15,7 +15,19 @@
 #include "tracking/route.hpp"
 #include "tracking/statistics_calculator.hpp"
 
+namespace trellium {
+class IUnitsProvider;
+}  // namespace trellium
+
 namespace korvane {
+
+class IMainSettings;
+
+/// What the statistics screen reads: the average-speed setting and the units of its figures.
+struct StatisticsServices {
+  std::shared_ptr<const IMainSettings> settings;
+  std::shared_ptr<const trellium::IUnitsProvider> unitsProvider;
+};
 
 class StatisticsInfoViewController : public BaseController {
  public:
@@ -27,7 +39,7 @@ class StatisticsInfoViewController : public BaseController {
   static void registerScene();
   /// The screen for `routes`; `onExport` opens the report for a list of trips.
   static std::shared_ptr<StatisticsInfoViewController> make(
-      std::vector<trellium::RoutePtr> routes,
+      StatisticsServices services, std::vector<trellium::RoutePtr> routes,
       std::function<void(const std::vector<trellium::RoutePtr>&)> onExport);
 
   void localize() override;
@@ -58,6 +70,7 @@ class StatisticsInfoViewController : public BaseController {
   void fillValues();
   std::vector<std::shared_ptr<DataViewCell>> cellsInOrder() const;
 
+  StatisticsServices services_;
   std::optional<std::vector<trellium::RoutePtr>> routes_;
   std::function<void(const std::vector<trellium::RoutePtr>&)> onExport_;
   trellium::RoutesStatistics statistics_;

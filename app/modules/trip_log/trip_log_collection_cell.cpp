@@ -1,6 +1,5 @@
 #include "app/modules/trip_log/trip_log_collection_cell.hpp"
 
-#include "app/core/injected_values.hpp"
 #include "app/kit/app_formatter.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/kit_device.hpp"
@@ -163,7 +162,7 @@ void TripLogCollectionCell::configure(const TripLogCellData& data) {
   tripDateLabel->setText(route.name());
   const double distance = route.additionalInfo().distance;
   const double allTime = route.timeInfo() ? route.timeInfo()->allTime : 0;
-  auto units = InjectedValues::unitsProvider.get();
+  auto units = data.units;
   distanceLabel->setAttributedText(cardValue(units->distanceText(distance, 1, "")));
   tripTimeLabel->setAttributedText(cardValue(AppFormatter::timeSummary(false, "", allTime)));
   platform::requireOutlet(mapImageView, "mapImageView")->setImage(data.routeImage);

@@ -24,6 +24,10 @@
 #include "platform/ui/layout_constraint.hpp"
 #include "tracking/route.hpp"
 
+namespace trellium {
+class IUnitsProvider;
+}  // namespace trellium
+
 namespace korvane {
 
 /// What one card shows.
@@ -31,6 +35,7 @@ struct TripLogCellData {
   trellium::RoutePtr route;
   std::shared_ptr<const platform::Image> routeImage;  // none: an empty preview
   bool isEditing = false;
+  std::shared_ptr<const trellium::IUnitsProvider> units;  // what the distance is shown in
 };
 
 class TripLogCollectionCell : public platform::CollectionViewCell,

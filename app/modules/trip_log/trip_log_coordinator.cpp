@@ -1,6 +1,5 @@
 #include "app/modules/trip_log/trip_log_coordinator.hpp"
 
-#include "app/core/injected_values.hpp"
 #include "app/kit/action_view_controller.hpp"
 #include "app/kit/base_navigation_controller.hpp"
 #include "app/kit/decorators.hpp"
@@ -26,14 +25,16 @@ constexpr platform::Size kShareSheetSize{540, 620};  // points, both orientation
 
 // --- factory ---
 
-TripLogCoordinatorFactory::TripLogCoordinatorFactory(std::shared_ptr<CloudKitHelper> cloudHelper)
-    : cloudHelper_(std::move(cloudHelper)) {}
+TripLogCoordinatorFactory::TripLogCoordinatorFactory(TripLogServices services,
+                                                     std::shared_ptr<CloudKitHelper> cloudHelper)
+    : services_(std::move(services)), cloudHelper_(std::move(cloudHelper)) {}
 
 std::shared_ptr<TripLogViewController> TripLogCoordinatorFactory::makeTripLogViewController(
     std::weak_ptr<EditingPanelOperable> panelOperator, RouteHook onDetails, RouteHook onExport,
     RoutesHook onStatistics) {
-  auto screen = TripLogViewController::make(std::move(panelOperator), std::move(onDetails),
-                                            std::move(onExport), std::move(onStatistics));
+  auto screen =
+      TripLogViewController::make(services_, std::move(panelOperator), std::move(onDetails),
+                                  std::move(onExport), std::move(onStatistics));
   if (cloudHelper_) {
     screen->accountStatusCheck = [helper = cloudHelper_](std::function<void(bool)> reply) {
       helper->checkAccountStatus(std::move(reply));
@@ -47,8 +48,10 @@ std::shared_ptr<TripLogViewController> TripLogCoordinatorFactory::makeTripLogVie
 TripLogCoordinator::TripLogCoordinator(
     const std::shared_ptr<platform::NavigationController>& navigation,
     std::shared_ptr<ITripLogCoordinatorFactory> factory,
-    std::shared_ptr<EditingPanelOperable> panelOperator)
-    : factory_(std::move(factory)), panelOperator_(std::move(panelOperator)) {
+    std::shared_ptr<EditingPanelOperable> panelOperator, TripLogTabServices services)
+    : factory_(std::move(factory)),
+      panelOperator_(std::move(panelOperator)),
+      services_(std::move(services)) {
   setNavigation(navigation);
 }
 
@@ -82,7 +85,7 @@ void TripLogCoordinator::start() {
 }
 
 void TripLogCoordinator::handle(ExternalAction action) {
-  const auto& routes = InjectedValues::routesService.get()->routes();
+  const auto& routes = services_.routesService->routes();
   if (routes.empty()) return;
   const trellium::RoutePtr last = routes.front();
   switch (action) {
@@ -155,7 +158,8 @@ void TripLogCoordinator::showMapSettings(const std::shared_ptr<MapTypeObservable
 void TripLogCoordinator::showStatistics(const std::vector<trellium::RoutePtr>& routes) {
   auto navigation = navigationController();
   if (!navigation) return;
-  auto screen = StatisticsInfoViewController::make(routes, hook(&TripLogCoordinator::showReport));
+  auto screen = StatisticsInfoViewController::make({services_.settings, services_.unitsProvider},
+                                                   routes, hook(&TripLogCoordinator::showReport));
   navigation->pushViewController(screen, true);
 }
 
@@ -199,14 +203,14 @@ std::shared_ptr<platform::ViewController> TripLogCoordinator::makeSavedTripScree
     const trellium::RoutePtr& route, std::function<void()> onClose, RouteHook onMapAndGraphs,
     RouteHook onShare, RouteHook onExport) {
   // The tablet's storyboard gives its subclass, which shows the map and the graph itself.
-  auto screen = SavedTripInfoViewController::make();
+  auto screen = SavedTripInfoViewController::make(services_.savedTrip());
   screen->setRoute(route);
   screen->onClose = std::move(onClose);
   screen->onMapAndGraphs = std::move(onMapAndGraphs);
   screen->onShare = std::move(onShare);
   screen->onExport = std::move(onExport);
   if (auto pad = std::dynamic_pointer_cast<SavedTripInfoPadViewController>(screen)) {
-    pad->viewModel = std::make_shared<TripMapAndGraphsViewModel>(makeTripPointGeocoding());
+    pad->viewModel = makeViewModel();
   }
   return screen;
 }
@@ -214,9 +218,9 @@ std::shared_ptr<platform::ViewController> TripLogCoordinator::makeSavedTripScree
 std::shared_ptr<platform::ViewController> TripLogCoordinator::makeMapAndGraphsScreen(
     const trellium::RoutePtr& route, const std::shared_ptr<MapTypeObservable>& typeObserver,
     std::function<void()> onClose, std::function<void()> onMapSettings) {
-  auto screen = TripMapAndGraphsViewController::make();
+  auto screen = TripMapAndGraphsViewController::make(services_.savedTrip());
   screen->setRoute(route);
-  screen->viewModel = std::make_shared<TripMapAndGraphsViewModel>(makeTripPointGeocoding());
+  screen->viewModel = makeViewModel();
   screen->mapTypeObserver = typeObserver;
   screen->onClose = std::move(onClose);
   screen->onMapSettings = std::move(onMapSettings);
@@ -225,17 +229,27 @@ std::shared_ptr<platform::ViewController> TripLogCoordinator::makeMapAndGraphsSc
 
 std::shared_ptr<platform::ViewController> TripLogCoordinator::makeExportScreen(
     const trellium::RoutePtr& route, std::function<void()> onClose) {
-  return ExportTripViewController::make(route, std::move(onClose));
+  return ExportTripViewController::make(
+      {services_.savedStorage, services_.unitsProvider, services_.analytics, services_.log}, route,
+      std::move(onClose));
 }
 
 std::shared_ptr<platform::ViewController> TripLogCoordinator::makeReportScreen(
     const std::vector<trellium::RoutePtr>& routes, std::function<void()> onClose) {
-  return ExportReportViewController::make(routes, std::move(onClose));
+  return ExportReportViewController::make(
+      {services_.settings, services_.unitsProvider, services_.log}, routes, std::move(onClose));
 }
 
 std::shared_ptr<platform::ViewController> TripLogCoordinator::makeShareScreen(
     const trellium::RoutePtr& route, std::function<void()> onClose) {
-  return ShareTripViewController::make(route, std::move(onClose));
+  return ShareTripViewController::make(
+      {services_.unitsProvider, services_.routesService, services_.analytics, services_.log}, route,
+      std::move(onClose));
+}
+
+std::shared_ptr<TripMapAndGraphsViewModel> TripLogCoordinator::makeViewModel() const {
+  return std::make_shared<TripMapAndGraphsViewModel>(
+      makeTripPointGeocoding(makeReverseGeocode(services_.geocoder), services_.log));
 }
 
 }  // namespace korvane

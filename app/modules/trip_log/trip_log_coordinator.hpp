@@ -22,17 +22,41 @@
 #include "app/core/observable.hpp"
 #include "app/kit/coordinator.hpp"
 #include "app/modules/maps/map_view_controller.hpp"
+#include "app/modules/saved_trip/saved_trip_view_controller.hpp"
 #include "app/modules/tabs/main_tabs.hpp"
 #include "app/modules/trip_log/trip_log_view_controller.hpp"
 #include "tracking/route.hpp"
 
 namespace platform {
+class Geocoder;
 class ViewController;
 }  // namespace platform
 
 namespace korvane {
 
+class TripMapAndGraphsViewModel;
+
 class CloudKitHelper;
+class IAnalyticsLogger;
+class LocalStorage;
+
+/// What the trip-log tab's screens use, handed on screen by screen.
+struct TripLogTabServices {
+  std::shared_ptr<ISavedRoutesService> routesService;
+  std::shared_ptr<DatabaseProvider> databaseProvider;
+  std::shared_ptr<LocalStorage> savedStorage;
+  std::shared_ptr<trellium::IUnitsProvider> unitsProvider;
+  std::shared_ptr<IUserSettings> settings;
+  std::shared_ptr<IAnalyticsLogger> analytics;
+  std::shared_ptr<trellium::ILogWriter> log;
+  std::shared_ptr<CloudKitHelper> cloudHelper;   // none: the account counts as unavailable
+  std::shared_ptr<platform::Geocoder> geocoder;  // none: the screens show coordinates
+
+  TripLogServices tripLog() const { return {routesService, databaseProvider, unitsProvider}; }
+  SavedTripServices savedTrip() const {
+    return {savedStorage, routesService, settings, unitsProvider, cloudHelper};
+  }
+};
 
 using RouteHook = std::function<void(const trellium::RoutePtr&)>;
 using RoutesHook = std::function<void(const std::vector<trellium::RoutePtr>&)>;
@@ -49,12 +73,13 @@ class ITripLogCoordinatorFactory {
 class TripLogCoordinatorFactory final : public ITripLogCoordinatorFactory {
  public:
   /// `cloudHelper` may be null: the account then counts as unavailable.
-  explicit TripLogCoordinatorFactory(std::shared_ptr<CloudKitHelper> cloudHelper = nullptr);
+  TripLogCoordinatorFactory(TripLogServices services, std::shared_ptr<CloudKitHelper> cloudHelper);
   std::shared_ptr<TripLogViewController> makeTripLogViewController(
       std::weak_ptr<EditingPanelOperable> panelOperator, RouteHook onDetails, RouteHook onExport,
       RoutesHook onStatistics) override;
 
  private:
+  TripLogServices services_;
   std::shared_ptr<CloudKitHelper> cloudHelper_;
 };
 
@@ -65,7 +90,8 @@ class TripLogCoordinator final : public BaseNavigationCoordinator, public ICoord
 
   TripLogCoordinator(const std::shared_ptr<platform::NavigationController>& navigation,
                      std::shared_ptr<ITripLogCoordinatorFactory> factory,
-                     std::shared_ptr<EditingPanelOperable> panelOperator);
+                     std::shared_ptr<EditingPanelOperable> panelOperator,
+                     TripLogTabServices services);
 
   /// Makes the trip log and makes it the stack's root.
   void start() override;
@@ -109,8 +135,12 @@ class TripLogCoordinator final : public BaseNavigationCoordinator, public ICoord
   /// A close hook: dismisses what the navigation controller presents, animated.
   std::function<void()> dismissHook();
 
+  /// The map-and-graphs view model over the tab's geocoder.
+  std::shared_ptr<TripMapAndGraphsViewModel> makeViewModel() const;
+
   std::shared_ptr<ITripLogCoordinatorFactory> factory_;
   std::shared_ptr<EditingPanelOperable> panelOperator_;
+  TripLogTabServices services_;
 };
 
 }  // namespace korvane

@@ -29,8 +29,10 @@ void registerTripLogCell(platform::CollectionView& collection) {
 
 TripLogDataSource::TripLogDataSource(
     const std::shared_ptr<platform::CollectionView>& collectionView,
-    std::shared_ptr<ISavedRoutesService> routesService)
+    std::shared_ptr<ISavedRoutesService> routesService,
+    std::shared_ptr<const trellium::IUnitsProvider> units)
     : routesService_(std::move(routesService)),
+      units_(std::move(units)),
       collectionView_(collectionView),
       statRow_(ViewConfigurator<StatisticsCollectionCell>::create(0)),
       infoRow_(ViewConfigurator<InfoCollectionCell>::create(InfoCollectionCell::State::empty)) {
@@ -53,7 +55,7 @@ void TripLogDataSource::reload() {
   cells_.reserve(routesArray_.size());
   for (const auto& route : routesArray_) {
     cells_.push_back(ViewConfigurator<TripLogCollectionCell>::create(
-        TripLogCellData{route, nullptr, isEditing}));  // the preview comes with the card
+        TripLogCellData{route, nullptr, isEditing, units_}));  // the preview comes with the card
   }
   isInfoShown_ = routesArray_.empty();
   if (isInfoShown_) infoRow_->setItem(InfoCollectionCell::State::empty);

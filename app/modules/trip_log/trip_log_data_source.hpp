@@ -56,7 +56,8 @@ class TripLogDataSource final : public platform::CollectionViewDataSource,
 
   /// Registers the header and the three cells with the collection.
   TripLogDataSource(const std::shared_ptr<platform::CollectionView>& collectionView,
-                    std::shared_ptr<ISavedRoutesService> routesService);
+                    std::shared_ptr<ISavedRoutesService> routesService,
+                    std::shared_ptr<const trellium::IUnitsProvider> units);
 
   void setDelegate(std::weak_ptr<TripLogDataSourceDelegate> delegate) {
     delegate_ = std::move(delegate);
@@ -105,6 +106,7 @@ class TripLogDataSource final : public platform::CollectionViewDataSource,
   static platform::Size availableSize(const platform::CollectionView& collection);
 
   std::shared_ptr<ISavedRoutesService> routesService_;
+  std::shared_ptr<const trellium::IUnitsProvider> units_;
   std::weak_ptr<platform::CollectionView> collectionView_;
   std::weak_ptr<TripLogDataSourceDelegate> delegate_;
   std::vector<trellium::RoutePtr> routesArray_;

@@ -1,6 +1,5 @@
 #include "app/modules/trip_log/trip_log_view_controller.hpp"
 
-#include "app/core/injected_values.hpp"
 #include "app/kit/alert_presenting.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/kit_device.hpp"
@@ -56,11 +55,12 @@ void TripLogViewController::registerScene() {
 }
 
 std::shared_ptr<TripLogViewController> TripLogViewController::make(
-    std::weak_ptr<EditingPanelOperable> panelOperator,
+    TripLogServices services, std::weak_ptr<EditingPanelOperable> panelOperator,
     std::function<void(const trellium::RoutePtr&)> onDetails,
     std::function<void(const trellium::RoutePtr&)> onExport,
     std::function<void(const std::vector<trellium::RoutePtr>&)> onStatistics) {
   auto screen = instantiateByTypeName<TripLogViewController>(Storyboards::tripLog());
+  screen->services_ = std::move(services);
   screen->panelOperator_ = std::move(panelOperator);
   screen->onDetails_ = std::move(onDetails);
   screen->onExport_ = std::move(onExport);
@@ -131,15 +131,15 @@ void TripLogViewController::viewDidLoad() {
     auto self = std::static_pointer_cast<TripLogViewController>(weak.lock());
     if (self && self->dataSource_) self->dataSource_->reload();
   });
-  InjectedValues::routesService.get()->addObserver(routesListener_);
+  services_.routesService->addObserver(routesListener_);
 }
 
 TripLogDataSource& TripLogViewController::dataSource() {
   if (!dataSource_) {
     auto collection = collectionView;
     if (!collection) platform::fatalError("Outlet 'collectionView' is not connected");
-    dataSource_ =
-        std::make_shared<TripLogDataSource>(collection, InjectedValues::routesService.get());
+    dataSource_ = std::make_shared<TripLogDataSource>(collection, services_.routesService,
+                                                      services_.unitsProvider);
     collection->setDataSource(dataSource_);
     collection->setCollectionDelegate(dataSource_);
     dataSource_->setDelegate(std::static_pointer_cast<TripLogViewController>(shared_from_this()));
@@ -149,15 +149,15 @@ TripLogDataSource& TripLogViewController::dataSource() {
 
 void TripLogViewController::viewWillAppear(bool animated) {
   BaseController::viewWillAppear(animated);
-  if (InjectedValues::databaseProvider.get()->isLoaded()) {
-    InjectedValues::routesService.get()->updateRoutes();
+  if (services_.databaseProvider->isLoaded()) {
+    services_.routesService->updateRoutes();
   }
   dataSource().reload();
 }
 
 void TripLogViewController::viewDidAppear(bool animated) {
   BaseController::viewDidAppear(animated);
-  if (InjectedValues::databaseProvider.get()->isLoaded()) return;
+  if (services_.databaseProvider->isLoaded()) return;
   presentAlert(*this, std::string(), tripLogText("Alert__DatabaseMigration"),
                platform::AlertControllerStyle::alert,
                {platform::AlertAction::create(tripLogText("Action__OK"),

@@ -35,6 +35,16 @@
 
 namespace korvane {
 
+class DatabaseProvider;
+
+/// What the trip log reads: the saved trips, whether the store has loaded, and the units of the
+/// cards.
+struct TripLogServices {
+  std::shared_ptr<ISavedRoutesService> routesService;
+  std::shared_ptr<DatabaseProvider> databaseProvider;
+  std::shared_ptr<const trellium::IUnitsProvider> unitsProvider;
+};
+
 class TripLogViewController : public BaseController,
                               public TripLogDataSourceDelegate,
                               public EditingPanelDelegate {
@@ -47,7 +57,7 @@ class TripLogViewController : public BaseController,
   static void registerScene();
   /// The screen from the "TripLog" storyboard with its panel host and hooks (view not loaded).
   static std::shared_ptr<TripLogViewController> make(
-      std::weak_ptr<EditingPanelOperable> panelOperator,
+      TripLogServices services, std::weak_ptr<EditingPanelOperable> panelOperator,
       std::function<void(const trellium::RoutePtr&)> onDetails,
       std::function<void(const trellium::RoutePtr&)> onExport,
       std::function<void(const std::vector<trellium::RoutePtr>&)> onStatistics);
@@ -100,6 +110,7 @@ class TripLogViewController : public BaseController,
   void setExportEnabledBySelection();
   void showDeleteAlert(bool accountUnavailable);
 
+  TripLogServices services_;
   std::weak_ptr<EditingPanelOperable> panelOperator_;
   std::function<void(const trellium::RoutePtr&)> onDetails_;
   std::function<void(const trellium::RoutePtr&)> onExport_;

@@ -51,7 +51,7 @@ TEST_F(LaunchFlowTest, FirstLaunchShowsTheWelcomePageAndTheCheckboxGatesContinue
   settle();
   // Consent stored and granted, the launch finished, the phone's tabs are the window's root and
   // the welcome page went with the old root.
-  EXPECT_TRUE(korvane::InjectedValues::settings.get()->isPrivacyPolicyConsent());
+  EXPECT_TRUE(services().settings->isPrivacyPolicyConsent());
   EXPECT_EQ(analytics->consent().size(), 4u);
   EXPECT_TRUE(coordinator()->isLaunchFinished());
   ASSERT_TRUE(container());

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/core/injected_values.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/named_colors.hpp"
 #include "app/modules/active_trip/pad/trip_view_controller.hpp"
@@ -335,8 +334,7 @@ TEST_F(PadTripTest, ExpandingTheMapCoversTheScreenAndTheStatusBarFollowsTheMapTy
   EXPECT_EQ(s->preferredStatusBarStyle(), platform::StatusBarStyle::lightContent);
   EXPECT_EQ(s->mapPage()->statusBarPlaceholder.lock()->currentOption(),
             korvane::StatusBarPlaceholderOption::other);
-  EXPECT_EQ(korvane::InjectedValues::settings.get()->mapType(),
-            platform::rawValue(platform::MapType::satellite));
+  EXPECT_EQ(services().settings->mapType(), platform::rawValue(platform::MapType::satellite));
   s->mapPage()->mapSettingsButtonAction();
   settle();
   EXPECT_EQ(s->presentedViewController(), sheet) << "the same sheet, kept";
@@ -352,7 +350,7 @@ TEST_F(PadTripTest, ExpandingTheMapCoversTheScreenAndTheStatusBarFollowsTheMapTy
 
 TEST_F(PadTripTest, TheMapShowsTheSpeedAndTheFollowButtonCycles) {
   launchToTabs();
-  korvane::InjectedValues::settings.get()->setSpeedUnitType(trellium::Units::km);
+  services().settings->setSpeedUnitType(trellium::Units::km);
   source->deliverAt(env.now(), {platform::Location{env.now(), {48.1, 11.5}, 500, 5, 5, 3.6, 90}});
   settle();
   EXPECT_EQ(screen()->mapPage()->currentSpeedLabel.lock()->text(), "12.9km/h");
@@ -374,8 +372,7 @@ TEST_F(PadTripTest, TheMapShowsTheSpeedAndTheFollowButtonCycles) {
 
 TEST_F(PadTripTest, WithTheVerticalLockLandscapeChangesNothing) {
   launchToTabs();
-  korvane::InjectedValues::settings.get()->setOrientationLockType(
-      korvane::OrientationLockType::vertical);
+  services().settings->setOrientationLockType(korvane::OrientationLockType::vertical);
   auto background = screen()->backgroundImageView.lock();
   const auto picture = background->image();
   const float portrait = screen()->portraitConstraints.front()->priority();
@@ -457,17 +454,16 @@ TEST_F(PadTripTest, TheReplayedDriveShowsOnTheWholeScreen) {
   const auto route = recorder()->route();
   ASSERT_TRUE(route);
   ASSERT_GT(route->additionalInfo().distance, 100);
-  const auto& fix = korvane::InjectedValues::locationService.get()->locationObserver()->value();
+  const auto& fix = services().locationService->locationObserver()->value();
   ASSERT_TRUE(fix && fix->locationPoint());
-  const double factor = korvane::InjectedValues::unitsProvider.get()->factors().speed;
+  const double factor = services().unitsProvider->factors().speed;
   auto dial = panel()->analogSpeedometerView.lock()->scaleView.lock();
   EXPECT_FLOAT_EQ(dial->previousSpeedAngle(),
                   korvane::AnalogSpeedometerScaleView::angle(fix->locationPoint()->speed(), factor,
                                                              dial->maxScaleValue));
   auto data = screen()->dataView.lock();
   EXPECT_EQ(data->distanceCell.lock()->value().string(),
-            korvane::InjectedValues::unitsProvider.get()->distanceText(
-                route->additionalInfo().distance, 1, ""));
+            services().unitsProvider->distanceText(route->additionalInfo().distance, 1, ""));
   EXPECT_NE(data->locationValue.lock()->attributedText().string(), "-");
   ASSERT_TRUE(map().routePolylineOverlay()) << "the line on the map";
 

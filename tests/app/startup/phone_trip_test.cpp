@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/core/injected_values.hpp"
 #include "app/modules/active_trip/phone/active_route_data_view_controller.hpp"
 #include "app/modules/active_trip/phone/gps_signal_status_popup_view_controller.hpp"
 #include "app/modules/active_trip/phone/hud_view_controller.hpp"
@@ -55,7 +54,7 @@ TEST_F(PhoneTripTest, TheTripTabStartsOnTheSpeedometerPage) {
   EXPECT_TRUE(pages()->controllers().at(0)->isViewLoaded())
       << "the data page was loaded when the pages were set";
   EXPECT_TRUE(container()->pausedRoutePulley());
-  EXPECT_FALSE(korvane::InjectedValues::geocoder.get()) << "no geocoding server was named";
+  EXPECT_FALSE(services().geocoder) << "no geocoding server was named";
 }
 
 TEST_F(PhoneTripTest, TheGPSPopupIsMadeOnceAndShownEachTime) {
@@ -153,8 +152,7 @@ TEST_F(PhoneTripTest, StreetsComeFromTheGeocodingServerTheUserNamed) {
   standardDefaults()->set(std::string("http://127.0.0.1:9/"),
                           std::string(platform::kGeocoderURLKey));
   launchToTabs();
-  EXPECT_TRUE(std::dynamic_pointer_cast<platform::NominatimGeocoder>(
-      korvane::InjectedValues::geocoder.get()));
+  EXPECT_TRUE(std::dynamic_pointer_cast<platform::NominatimGeocoder>(services().geocoder));
 }
 
 TEST_F(PhoneTripTest, LivePagesShowTheReplayedDrive) {
@@ -172,9 +170,9 @@ TEST_F(PhoneTripTest, LivePagesShowTheReplayedDrive) {
 
   // The speedometer page: the needle at the last fix's speed, the odometer at the distance.
   auto page = speedometer();
-  const auto& fix = korvane::InjectedValues::locationService.get()->locationObserver()->value();
+  const auto& fix = services().locationService->locationObserver()->value();
   ASSERT_TRUE(fix && fix->locationPoint());
-  const double factor = korvane::InjectedValues::unitsProvider.get()->factors().speed;
+  const double factor = services().unitsProvider->factors().speed;
   auto dial = page->analogSpeedometerView.lock()->scaleView.lock();
   EXPECT_FLOAT_EQ(dial->previousSpeedAngle(),
                   korvane::AnalogSpeedometerScaleView::angle(fix->locationPoint()->speed(), factor,
@@ -196,8 +194,7 @@ TEST_F(PhoneTripTest, LivePagesShowTheReplayedDrive) {
     EXPECT_NE(cell.lock()->value().string(), "-") << cell.lock()->title().value_or("");
   }
   EXPECT_EQ(data->distanceCell.lock()->value().string(),
-            korvane::InjectedValues::unitsProvider.get()->distanceText(
-                route->additionalInfo().distance, 1, ""));
+            services().unitsProvider->distanceText(route->additionalInfo().distance, 1, ""));
   EXPECT_NE(data->locationLabel.lock()->attributedText().string(), "-");
   const auto dataShot = platform::Renderer::render(*delegate->window());
   EXPECT_TRUE(dataShot->writePNG(folder / "data_after_drive.png"));

@@ -44,13 +44,10 @@ class ReviewAndRotationTest : public ShellFixture {
   int reviewRequests() { return delegate->services().storeReviewController->requestCount(); }
 };
 
-TEST_F(ReviewAndRotationTest, TheAssemblyRegistersTheStoreReviewAndAdvertisementServices) {
+TEST_F(ReviewAndRotationTest, TheAssemblyMakesTheStoreReviewAndAdvertisementServices) {
   launch();
-  ASSERT_TRUE(delegate->services().storeReview);
-  ASSERT_TRUE(delegate->services().adService);
-  // Required keys: reading them stops the program unless the assembly filled them.
-  EXPECT_EQ(korvane::InjectedValues::storeReview.get(), delegate->services().storeReview);
-  EXPECT_EQ(korvane::InjectedValues::adService.get(), delegate->services().adService);
+  EXPECT_TRUE(delegate->services().storeReview);
+  EXPECT_TRUE(delegate->services().adService);
 }
 
 TEST_F(ReviewAndRotationTest, PausingOnTheFirstLaunchAsksForNoReview) {

@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/core/injected_values.hpp"
 #include "app/modules/saved_trip/saved_trip_info_view_controller.hpp"
 #include "app/modules/tabs/main_coordinator.hpp"
 #include "app/modules/trip_log/trip_log_coordinator.hpp"
@@ -22,7 +21,6 @@
 
 namespace shell_test::saved_trip_test {
 
-using korvane::InjectedValues;
 using trellium::RoutePtr;
 
 inline constexpr double kSavedTripStart = 800'000'000;  // seconds since 2001
@@ -49,16 +47,15 @@ inline RoutePtr savedTrip(double start, int seconds = 60, double speed = 10, dou
   return route;
 }
 
-/// A header as the service lists it: the figures, no points.
-inline RoutePtr headerOf(const RoutePtr& route) {
-  for (const auto& listed : InjectedValues::routesService.get()->routes()) {
-    if (listed->routeID() == route->routeID()) return listed;
-  }
-  return nullptr;
-}
-
 class SavedTripTest : public ShellFixture {
  protected:
+  /// A header as the service lists it: the figures, no points.
+  RoutePtr headerOf(const RoutePtr& route) const {
+    for (const auto& listed : services().routesService->routes()) {
+      if (listed->routeID() == route->routeID()) return listed;
+    }
+    return nullptr;
+  }
   void SetUp() override { cloud = fakeCloud; }
   void TearDown() override {
     std::thread([this] { fakeCloud->deliverAnswers(); }).join();
@@ -72,7 +69,7 @@ class SavedTripTest : public ShellFixture {
     settle();
   }
   void save(const std::vector<RoutePtr>& trips) {
-    for (const auto& trip : trips) InjectedValues::routesService.get()->add(trip);
+    for (const auto& trip : trips) services().routesService->add(trip);
     waitForStore();
   }
   void waitForStore() {

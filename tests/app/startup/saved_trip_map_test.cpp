@@ -72,7 +72,7 @@ class SavedTripMapTest : public SavedTripTest {
       std::shared_ptr<korvane::TripMapAndGraphsViewModelInput> model) {
     auto trip = savedTrip(nextStart);
     save({trip});
-    auto screen = TripMapAndGraphsViewController::make();
+    auto screen = TripMapAndGraphsViewController::make(savedTripServices());
     screen->setRoute(headerOf(trip));
     screen->viewModel = std::move(model);
     screen->mapTypeObserver = korvane::MapTypeObservable::create(platform::MapType::mutedStandard);
@@ -86,7 +86,8 @@ class SavedTripMapTest : public SavedTripTest {
   std::shared_ptr<Pad> pushPad(std::shared_ptr<korvane::TripMapAndGraphsViewModelInput> model) {
     auto trip = savedTrip(nextStart += 1000);
     save({trip});
-    auto screen = std::dynamic_pointer_cast<Pad>(SavedTripInfoViewController::make());
+    auto screen =
+        std::dynamic_pointer_cast<Pad>(SavedTripInfoViewController::make(savedTripServices()));
     EXPECT_TRUE(screen);
     screen->setRoute(headerOf(trip));
     screen->onClose = [] {};
@@ -142,7 +143,7 @@ TEST_F(SavedTripMapTest, AnOptionWithoutAMaximumRemovesTheMarkerOnThePhone) {
 
 TEST_F(SavedTripMapTest, AStaleAddressNeverOverwritesANewerOne) {
   open();
-  InjectedValues::settings.get()->setLocationType(korvane::SettingsLocationType::address);
+  services().settings->setLocationType(korvane::SettingsLocationType::address);
   auto screen = presentMap(realModel());
   auto graph = screen->tripGraph.lock()->graphView.lock();
   graph->plusTapped();  // entry 1
@@ -327,7 +328,7 @@ TEST_F(SavedTripPadTest, ConstraintSetsFollowOrientationAndExpansion) {
 
 TEST_F(SavedTripPadTest, TheVerticalLockIgnoresLandscape) {
   open();
-  InjectedValues::settings.get()->setOrientationLockType(korvane::OrientationLockType::vertical);
+  services().settings->setOrientationLockType(korvane::OrientationLockType::vertical);
   auto screen = pushPad(realModel());
   app->device().setOrientation(platform::DeviceOrientation::landscapeLeft);
   settle();
@@ -364,7 +365,7 @@ TEST_F(SavedTripPadTest, TheMarkerIsTheSelectedOptionsMaximumOrNone) {
 
 TEST_F(SavedTripPadTest, AStaleAddressNeverOverwritesANewerOne) {
   open();
-  InjectedValues::settings.get()->setLocationType(korvane::SettingsLocationType::address);
+  services().settings->setLocationType(korvane::SettingsLocationType::address);
   auto screen = pushPad(realModel());
   auto graph = screen->tripGraph.lock();
   graph->plusTapped();
@@ -388,7 +389,7 @@ TEST_F(SavedTripPadTest, AStaleAddressNeverOverwritesANewerOne) {
 TEST_F(SavedTripPadTest, TheMapTypeIsTheScreensOwnAndTheStatusBarFollowsIt) {
   open();
   auto screen = pushPad(realModel());
-  const auto stored = InjectedValues::settings.get()->mapType();
+  const auto stored = services().settings->mapType();
   EXPECT_EQ(screen->tripMapView.lock()->mapType(), platform::MapType::mutedStandard);
   // Collapsed: light content whatever the map.
   EXPECT_EQ(screen->preferredStatusBarStyle(), platform::StatusBarStyle::lightContent);
@@ -415,7 +416,7 @@ TEST_F(SavedTripPadTest, TheMapTypeIsTheScreensOwnAndTheStatusBarFollowsIt) {
   settle();
   EXPECT_FALSE(screen->presentedViewController());
   EXPECT_EQ(navigation()->topViewController(), screen);
-  EXPECT_EQ(InjectedValues::settings.get()->mapType(), stored);
+  EXPECT_EQ(services().settings->mapType(), stored);
   // The next trip opens on the muted standard map again.
   screen->reset();
   navigation()->popViewController(false);

@@ -5,7 +5,6 @@
 
 #include <thread>
 
-#include "app/core/injected_values.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "app/modules/maps/map_control_view.hpp"
 #include "app/modules/saved_trip/saved_trip_info_pad_view_controller.hpp"
@@ -25,7 +24,6 @@
 namespace shell_test {
 namespace {
 
-using korvane::InjectedValues;
 using korvane::SavedTripInfoViewController;
 using korvane::TripMapAndGraphsViewController;
 using trellium::RoutePtr;
@@ -35,7 +33,7 @@ using namespace saved_trip_test;
 
 TEST_F(SavedTripTest, TheStoredTripLoadsOnceOrTheSyncAlertSaysItIsIncomplete) {
   open();
-  auto storage = InjectedValues::savedRoutesStorage.get();
+  auto storage = services().savedStorage;
   auto complete = savedTrip(kSavedTripStart);
   save({complete});
   // Headers whose stored points disagree with their count, and one the store does not hold.
@@ -127,7 +125,7 @@ TEST_F(SavedTripTest, TheSpinnerRunsOnlyWhileTheStoreIsRead) {
   open();
   auto trip = savedTrip(kSavedTripStart);
   save({trip});
-  auto screen = SavedTripInfoViewController::make();
+  auto screen = SavedTripInfoViewController::make(savedTripServices());
   screen->setRoute(headerOf(trip));
   screen->onClose = [] {};
   screen->loadViewIfNeeded();
@@ -163,7 +161,7 @@ TEST_F(SavedTripTest, ValuesFollowTheTripValueRules) {
   EXPECT_EQ(screen->mapAndGraphsButton.lock()->title(platform::ControlState::normal),
             text("SavedTrip__MapAndGraphs"));
   // Overall average over an all time of 0 is 0 in the speed unit.
-  InjectedValues::settings.get()->setAverageSpeedType(korvane::SettingsAverageSpeedType::overall);
+  services().settings->setAverageSpeedType(korvane::SettingsAverageSpeedType::overall);
   auto still = std::make_shared<trellium::Route>(*headerOf(trip));
   still->setTimeInfo(std::make_shared<trellium::RouteTimeInfo>(0, 0, 0));
   screen->showValues(*still);
@@ -223,8 +221,7 @@ TEST_F(SavedTripTest, RenameStoresTheTypedNameOrTheDefaultTitle) {
     EXPECT_EQ(headerOf(trip)->name(), c.stored);
   }
   waitForStore();
-  auto stored = InjectedValues::savedRoutesStorage.get()->extendedRoute(trip->routeID(),
-                                                                        korvane::WithPoints::no);
+  auto stored = services().savedStorage->extendedRoute(trip->routeID(), korvane::WithPoints::no);
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->model()->name(), "   ");
 }
@@ -304,10 +301,10 @@ TEST_F(SavedTripTest, ShareAndExportGetTheLoadedTripAndThePreviewIsRenderedOnce)
   open();
   auto trip = savedTrip(kSavedTripStart);
   save({trip});
-  auto service = InjectedValues::routesService.get();
+  auto service = services().routesService;
   ASSERT_TRUE(service->previewImage(trip->routeID()));
   const auto rendered = service->previewImage(trip->routeID());
-  auto screen = SavedTripInfoViewController::make();
+  auto screen = SavedTripInfoViewController::make(savedTripServices());
   RoutePtr shared;
   RoutePtr exported;
   screen->setRoute(headerOf(trip));
@@ -332,12 +329,12 @@ TEST_F(SavedTripTest, APreviewMissingFromTheCacheIsRenderedWhenTheTripLoads) {
   open();
   auto trip = savedTrip(kSavedTripStart);
   // Stored behind the service's back: no preview is cached for it.
-  auto storage = InjectedValues::savedRoutesStorage.get();
+  auto storage = services().savedStorage;
   storage->saveRoute(*trip);
   storage->savePoints(trip->locationPointsArray(), trip->routeID());
   waitForStore();
-  InjectedValues::routesService.get()->updateRoutes();
-  auto service = InjectedValues::routesService.get();
+  services().routesService->updateRoutes();
+  auto service = services().routesService;
   ASSERT_FALSE(service->previewImage(trip->routeID()));
   auto screen = details(headerOf(trip));
   ASSERT_TRUE(screen && screen->routeWithPoints());

@@ -13,12 +13,19 @@
 #include <string>
 #include <tuple>
 
+#include "app/core/app_log_writer.hpp"
 #include "app/kit/alert_presenting.hpp"
+#include "app/modules/saved_trip/saved_trip_view_controller.hpp"
 #include "app/modules/tabs/tabs_view_container.hpp"
+#include "app/services/analytics_logger.hpp"
 #include "app/services/route_recorder.hpp"
 #include "app/startup/app_delegate.hpp"
+#include "app/storage/app_user_settings.hpp"
+#include "app/storage/cloud_kit_helper.hpp"
 #include "app/storage/core_data_provider.hpp"
+#include "app/storage/core_data_storage.hpp"
 #include "app/storage/defaults_storage.hpp"
+#include "app/storage/saved_routes_service.hpp"
 #include "platform/analytics/recording_analytics_service.hpp"
 #include "platform/cloud/cloud_container.hpp"
 #include "platform/foundation/files.hpp"
@@ -29,6 +36,7 @@
 #include "platform/ui/application.hpp"
 #include "platform/ui/window.hpp"
 #include "tests/support/scripted_location.hpp"
+#include "tracking/units_provider.hpp"
 
 namespace shell_test {
 
@@ -126,9 +134,14 @@ class ShellFixture : public ::testing::Test {
     return std::dynamic_pointer_cast<korvane::TabsViewContainer>(
         delegate->window()->rootViewController());
   }
-  std::shared_ptr<korvane::IRouteRecorder> recorder() {
-    return korvane::InjectedValues::routeRecorder.get();
+  /// The services the launch assembled, as the application delegate holds them.
+  const korvane::AssembledServices& services() const { return delegate->services(); }
+  /// The saved-trip screens' services, cut from the assembled ones as the app coordinator does.
+  korvane::SavedTripServices savedTripServices() const {
+    const korvane::AssembledServices& s = services();
+    return {s.savedStorage, s.routesService, s.settings, s.unitsProvider, s.cloudHelper};
   }
+  std::shared_ptr<korvane::IRouteRecorder> recorder() { return services().routeRecorder; }
   int eventCount(const std::string& name) const {
     int n = 0;
     for (const auto& e : analytics->events()) n += e.name == name;

@@ -306,16 +306,14 @@ namespace {
 
 TEST_F(TabsTest, TheTripTabFollowsTheOrientationLockWhileTheOtherTabsAskForPortrait) {
   launchToTabs();
-  korvane::InjectedValues::settings.get()->setOrientationLockType(
-      korvane::OrientationLockType::horizontal);
+  services().settings->setOrientationLockType(korvane::OrientationLockType::horizontal);
   auto tabs = coordinator()->tabsController();
   tabs->select(0);
   EXPECT_EQ(delegate->orientation().orientationMask().rawValue, 2u);
   tabs->select(1);
   EXPECT_EQ(delegate->orientation().orientationMask().rawValue, 24u);
   EXPECT_TRUE(delegate->isLandscape());
-  korvane::InjectedValues::settings.get()->setOrientationLockType(
-      korvane::OrientationLockType::auto_);
+  services().settings->setOrientationLockType(korvane::OrientationLockType::auto_);
   tabs->select(2);
   tabs->select(1);
   EXPECT_EQ(delegate->orientation().orientationMask().rawValue, 26u);

@@ -34,7 +34,6 @@
 namespace shell_test {
 namespace {
 
-using korvane::InjectedValues;
 using korvane::TripLogDataSource;
 using korvane::TripLogViewController;
 using platform::IndexPath;
@@ -77,7 +76,7 @@ class TripLogTest : public ShellFixture {
   /// Saves trips through the service, as ending a recording does, and waits for the store and
   /// for their map pictures (drawn off the main thread).
   void saveTrips(const std::vector<RoutePtr>& trips) {
-    for (const auto& trip : trips) InjectedValues::routesService.get()->add(trip);
+    for (const auto& trip : trips) services().routesService->add(trip);
     settle();
     delegate->services().databaseProvider->waitUntilWritesFinished();
     settle();
@@ -193,8 +192,7 @@ TEST_P(TripLogRowsTest, RowsAndSizes) {
     EXPECT_EQ(collection.numberOfItems(2), 0u);
     EXPECT_TRUE(rightButton()->isEnabled());
     EXPECT_EQ(cell<korvane::StatisticsCollectionCell>({0, 0})->countLabel->text(), "3");
-    EXPECT_EQ(card(0)->tripDateLabel->text(),
-              InjectedValues::routesService.get()->routes().front()->name());
+    EXPECT_EQ(card(0)->tripDateLabel->text(), services().routesService->routes().front()->name());
     if (c.phone) {
       EXPECT_EQ(frame({1, 0}).size, (platform::Size{width, 180}));
       EXPECT_EQ(frame({1, 1}).minY() - frame({1, 0}).maxY(), 10);  // one card per line
@@ -231,9 +229,13 @@ TEST_F(TripLogTest, WhileTheStoreMigratesEveryAppearanceWarnsAndNothingIsReread)
   launchToTabs();
   saveThreeTrips();
   auto migrating = std::make_shared<MigratingProvider>(delegate->services().databaseProvider);
-  InjectedValues::databaseProvider.set(migrating);
+  // The tab's root becomes a trip log over the migrating store.
+  tripLogNavigation()->setViewControllers(
+      {TripLogViewController::make({services().routesService, migrating, services().unitsProvider},
+                                   {}, {}, {}, {})},
+      false);
   // A trip deleted on another device: its tombstone reaches the store.
-  const auto gone = InjectedValues::routesService.get()->routes().front()->routeID();
+  const auto gone = services().routesService->routes().front()->routeID();
   delegate->services().savedStorage->addTombstones({gone});
   delegate->services().databaseProvider->waitUntilWritesFinished();
 
@@ -261,7 +263,7 @@ TEST_F(TripLogTest, CardsShowTheirTripWithPreviewAndCount) {
   saveThreeTrips();
   leaveTripLog();
   showTripLog();
-  const auto routes = InjectedValues::routesService.get()->routes();
+  const auto routes = services().routesService->routes();
   ASSERT_EQ(routes.size(), 3u);
   for (std::size_t row = 0; row < 3; ++row) {
     SCOPED_TRACE(row);
@@ -270,7 +272,7 @@ TEST_F(TripLogTest, CardsShowTheirTripWithPreviewAndCount) {
     EXPECT_EQ(shown->tripDateLabel->text(), routes[row]->name());
     EXPECT_EQ(shown->distanceTitleLabel->text(), text("TripLog__TripDistanceTitle"));
     EXPECT_EQ(shown->tripTimeTitleLabel->text(), text("TripLog__TripElapsedTimeTitle"));
-    const auto preview = InjectedValues::routesService.get()->previewImage(routes[row]->routeID());
+    const auto preview = services().routesService->previewImage(routes[row]->routeID());
     ASSERT_TRUE(preview);
     EXPECT_EQ(shown->mapImageView.lock()->image(), preview);
   }
@@ -510,7 +512,7 @@ TEST_F(TripLogDeleteTest, YesRemovesTheSelectedTripsAndEndsEditing) {
   saveThreeTrips();
   leaveTripLog();
   showTripLog();
-  const auto kept = InjectedValues::routesService.get()->routes()[2]->routeID();
+  const auto kept = services().routesService->routes()[2]->routeID();
   editWithSelection(2);
   tapDelete();
   answer("Action__Yes");
@@ -625,7 +627,7 @@ void TripLogCoordinatorTest::expectLastTripMapOpens(bool phone) {
   saveThreeTrips();
   tripLog->handle(korvane::ExternalAction::showLastTripMap);
   settle();
-  const auto newest = InjectedValues::routesService.get()->routes().front()->name();
+  const auto newest = services().routesService->routes().front()->name();
   auto opened = phone ? tripLogNavigation()->presentedViewController()
                       : tripLogNavigation()->topViewController();
   auto savedTrip = std::dynamic_pointer_cast<korvane::SavedTripViewController>(opened);
@@ -676,7 +678,7 @@ TEST_F(TripLogCoordinatorTest, TabletSheetsAreFormSheetsAndShareHasItsSize) {
   profile = platform::DeviceProfile::tablet();
   openTripLog();
   saveThreeTrips();
-  const auto route = InjectedValues::routesService.get()->routes().front();
+  const auto route = services().routesService->routes().front();
   tripLogCoordinator()->showShare(route);
   settle();
   auto share = tripLogNavigation()->presentedViewController();
@@ -722,27 +724,36 @@ TEST_F(TripLogCoordinatorTest, TheStatisticsReportHookOpensTheReport) {
 /// Records the trip log's hooks instead of making a screen that keeps them.
 class RecordingFactory final : public korvane::ITripLogCoordinatorFactory {
  public:
+  explicit RecordingFactory(korvane::TripLogServices services) : services_(std::move(services)) {}
   std::shared_ptr<TripLogViewController> makeTripLogViewController(
       std::weak_ptr<korvane::EditingPanelOperable> panel, korvane::RouteHook details,
       korvane::RouteHook exportHook, korvane::RoutesHook statistics) override {
     onDetails = details;
     onExport = exportHook;
     onStatistics = statistics;
-    return TripLogViewController::make(std::move(panel), details, exportHook, statistics);
+    return TripLogViewController::make(services_, std::move(panel), details, exportHook,
+                                       statistics);
   }
   korvane::RouteHook onDetails, onExport;
   korvane::RoutesHook onStatistics;
+
+ private:
+  korvane::TripLogServices services_;
 };
 
 TEST_F(TripLogCoordinatorTest, HooksOutlivingTheCoordinatorDoNothing) {
   openTripLog();
   saveThreeTrips();
-  const auto route = InjectedValues::routesService.get()->routes().front();
+  const auto route = services().routesService->routes().front();
   auto navigation = std::make_shared<platform::NavigationController>();
   delegate->window()->rootViewController()->present(navigation, false);
   settle();
-  auto factory = std::make_shared<RecordingFactory>();
-  auto tripLog = std::make_shared<korvane::TripLogCoordinator>(navigation, factory, nullptr);
+  const korvane::AssembledServices& s = services();
+  const korvane::TripLogTabServices tab{s.routesService, s.databaseProvider, s.savedStorage,
+                                        s.unitsProvider, s.settings,         s.analytics,
+                                        s.logger,        s.cloudHelper,      s.geocoder};
+  auto factory = std::make_shared<RecordingFactory>(tab.tripLog());
+  auto tripLog = std::make_shared<korvane::TripLogCoordinator>(navigation, factory, nullptr, tab);
   tripLog->start();
   tripLog->showExport(route);
   settle();
@@ -779,7 +790,8 @@ RoutePtr header(double creationTime, double distance, double allTime, double mov
 class StatisticsScreenTest : public TripLogTest {
  protected:
   std::shared_ptr<korvane::StatisticsInfoViewController> open(std::vector<RoutePtr> routes) {
-    auto screen = korvane::StatisticsInfoViewController::make(std::move(routes), {});
+    auto screen = korvane::StatisticsInfoViewController::make(
+        {services().settings, services().unitsProvider}, std::move(routes), {});
     tripLogNavigation()->pushViewController(screen, false);
     settle();
     return screen;
@@ -817,7 +829,7 @@ TEST_F(StatisticsScreenTest, AveragesAreMeansOverTripsAndFollowTheSetting) {
   // trips' speeds is 5.5 m/s (12.3 mph); total distance over total time would be 4.1 mph.
   const std::vector<RoutePtr> trips = {header(kTripStart, 1000, 100, 12, 100, 200),
                                        header(kTripStart + 3600, 1000, 1000, 2, 0, 100)};
-  auto settings = InjectedValues::settings.get();
+  auto settings = services().settings;
   settings->setAverageSpeedType(korvane::SettingsAverageSpeedType::overall);
   auto screen = open(trips);
   EXPECT_EQ(value(screen->avgSpeedCell), "12mph");
@@ -843,7 +855,7 @@ TEST_F(StatisticsScreenTest, TotalsAreSumsOverTheStoredTrips) {
       tripLogNavigation()->topViewController());
   ASSERT_TRUE(screen);
 
-  const auto stored = InjectedValues::savedRoutesStorage.get()->fetchAllRoutes();
+  const auto stored = services().savedStorage->fetchAllRoutes();
   ASSERT_TRUE(stored);
   ASSERT_EQ(stored->size(), 4u);
   double distance = 0, allTime = 0, travelTime = 0, stoppedTime = 0;
@@ -862,7 +874,7 @@ TEST_F(StatisticsScreenTest, TotalsAreSumsOverTheStoredTrips) {
   EXPECT_DOUBLE_EQ(shown.stoppedTime, stoppedTime);
   EXPECT_DOUBLE_EQ(allTime, 60 + 1250 + 95 + 30 + 400 + 3700 + 12);
 
-  const auto units = InjectedValues::unitsProvider.get();
+  const auto units = services().unitsProvider;
   auto time = [](double seconds) { return korvane::AppFormatter::timeSummary(true, "", seconds); };
   EXPECT_EQ(value(screen->distanceCell), units->distanceText(distance, 1, ""));
   EXPECT_EQ(value(screen->allTimeCell), time(allTime));

@@ -1,6 +1,5 @@
 #include "app/modules/active_trip/pad/trip_data_view.hpp"
 
-#include "app/core/injected_values.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/localization_key.hpp"
 #include "app/modules/active_trip/trip_value_rules.hpp"
@@ -87,8 +86,14 @@ void TripDataView::registerNib() {
 std::shared_ptr<TripDataView> TripDataView::create(const platform::Rect& frame) {
   auto panel = XibView::make<TripDataView>(frame);
   panel->awakeFromNib();
-  panel->setGeocoder(makeReverseGeocode());
   return panel;
+}
+
+void TripDataView::setServices(TripDataServices services) {
+  addressLookup_ =
+      LatestAddressLookup(services.geocode, services.log,
+                          [settings = services.settings] { return settings->locationType(); });
+  services_ = std::move(services);
 }
 
 void TripDataView::awakeFromNib() {
@@ -121,8 +126,8 @@ std::vector<std::shared_ptr<DataViewCell>> TripDataView::routeCells() const {
 }
 
 void TripDataView::update(const trellium::Route& route) {
-  const auto texts = TripValueRules(*InjectedValues::unitsProvider.get())
-                         .routeTexts(route, InjectedValues::settings.get()->averageSpeedType());
+  const auto texts = TripValueRules(*services_.unitsProvider)
+                         .routeTexts(route, services_.settings->averageSpeedType());
   presentValue(timeSummaryCell, texts.allTime);
   presentValue(travelTimeCell, texts.travelTime);
   presentValue(maxSpeedCell, texts.maxSpeed);
@@ -134,7 +139,7 @@ void TripDataView::update(const trellium::Route& route) {
 void TripDataView::update(const trellium::LocationPoint& point) {
   platform::requireOutlet(headingValue, "headingValue")
       ->setAttributedText(dataPanelText(localizedDirection(point), kHeadingSize));
-  const TripValueRules rules(*InjectedValues::unitsProvider.get());
+  const TripValueRules rules(*services_.unitsProvider);
   presentValue(altitudeCell, rules.altitudeText(point.altitude(), 0));
   updateData(point.coordinate());
 }

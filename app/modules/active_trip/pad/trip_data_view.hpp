@@ -25,7 +25,22 @@
 #include "tracking/location_point.hpp"
 #include "tracking/route.hpp"
 
+namespace trellium {
+class IUnitsProvider;
+}  // namespace trellium
+
 namespace korvane {
+
+class IUserSettings;
+
+/// What the tablet's data panel reads: the units, the average-speed and location settings, and
+/// where street names come from (`geocode` may be empty: coordinates) and failures go.
+struct TripDataServices {
+  std::shared_ptr<const trellium::IUnitsProvider> unitsProvider;
+  std::shared_ptr<IUserSettings> settings;
+  std::shared_ptr<trellium::ILogWriter> log;
+  ReverseGeocode geocode;
+};
 
 class TripDataView : public XibView {
  public:
@@ -56,8 +71,8 @@ class TripDataView : public XibView {
   std::weak_ptr<platform::Label> locationTitle;
   std::weak_ptr<platform::Label> locationValue;
 
-  /// Replaces the reverse geocoder (none: the address setting shows coordinates).
-  void setGeocoder(ReverseGeocode geocode) { addressLookup_ = LatestAddressLookup(geocode); }
+  /// Sets what the panel reads (before it shows any value).
+  void setServices(TripDataServices services);
 
   /// The six route values.
   void update(const trellium::Route& route);
@@ -78,6 +93,7 @@ class TripDataView : public XibView {
   std::vector<std::shared_ptr<DataViewCell>> routeCells() const;
   void showLocation(const std::string& text);
 
+  TripDataServices services_;
   LatestAddressLookup addressLookup_;
 };
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/core/injected_values.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/localization_key.hpp"
 #include "app/kit/named_colors.hpp"
@@ -212,9 +211,9 @@ const std::shared_ptr<platform::TextField>& TripSpeedometerView::accessoryTextFi
 }
 
 SpeedometerFeed TripSpeedometerView::feed() const {
-  return SpeedometerFeed(
-      *platform::requireOutlet(analogSpeedometerView, "analogSpeedometerView"),
-      *platform::requireOutlet(digitalSpeedometerView, "digitalSpeedometerView"));
+  return SpeedometerFeed(*platform::requireOutlet(analogSpeedometerView, "analogSpeedometerView"),
+                         *platform::requireOutlet(digitalSpeedometerView, "digitalSpeedometerView"),
+                         services_);
 }
 
 void TripSpeedometerView::configure(const TripSpeedometerAppearance& appearance) {
@@ -234,7 +233,7 @@ void TripSpeedometerView::updateMarkers() {
 }
 
 void TripSpeedometerView::updateRouteName() {
-  auto recorder = InjectedValues::routeRecorder.get();
+  const auto& recorder = services_.routeRecorder;
   const bool paused = recorder->state() == RouteManagerState::suspended;
   if (paused) {
     const auto& route = recorder->route();
@@ -250,11 +249,11 @@ void TripSpeedometerView::updateRouteName() {
 
 void TripSpeedometerView::updateInfoText() {
   platform::requireOutlet(infoLabel, "infoLabel")
-      ->setText(localized(startLook(InjectedValues::routeRecorder.get()->state()).info));
+      ->setText(localized(startLook(services_.routeRecorder->state()).info));
 }
 
 void TripSpeedometerView::updateButtons() {
-  const StartLook look = startLook(InjectedValues::routeRecorder.get()->state());
+  const StartLook look = startLook(services_.routeRecorder->state());
   platform::requireOutlet(endButton, "endButton")->setHidden(look.endHidden);
   auto start = platform::requireOutlet(startButton, "startButton");
   const Color top = resolvedColor(look.topColor);
@@ -323,7 +322,7 @@ bool TripSpeedometerView::shouldReturn(platform::TextField&) {
 void TripSpeedometerView::startResumePauseAction() {
   auto target = requireDelegate();
   if (!target) return;
-  switch (InjectedValues::routeRecorder.get()->state()) {
+  switch (services_.routeRecorder->state()) {
     case RouteManagerState::readyToRecord:
       target->startRoute();
       return;

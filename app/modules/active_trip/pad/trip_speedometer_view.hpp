@@ -107,6 +107,9 @@ class TripSpeedometerView : public XibView, public platform::TextFieldDelegate {
   void didEndEditing(platform::TextField&) override;
   bool shouldReturn(platform::TextField& field) override;
 
+  /// Sets what the panel and its speedometers read (before it shows any value).
+  void setServices(SpeedometerFeedServices services) { services_ = std::move(services); }
+
   void awakeFromNib() override;
   void layoutSubviews() override;
 
@@ -121,6 +124,7 @@ class TripSpeedometerView : public XibView, public platform::TextFieldDelegate {
   bool nameEdited_ = false;     // typed in since the field was last filled
   bool endingEditing_ = false;  // the field's own end of editing calls back while resigning
   platform::ObserverToken keyboardObserver_;
+  SpeedometerFeedServices services_;
 };
 
 }  // namespace korvane

@@ -98,8 +98,10 @@ void TripViewController::registerScene() {
   });
 }
 
-std::shared_ptr<TripViewController> TripViewController::make() {
-  return instantiateByTypeName<TripViewController>(platform::Storyboard("Trip_pad"));
+std::shared_ptr<TripViewController> TripViewController::make(PadTripServices services) {
+  auto screen = instantiateByTypeName<TripViewController>(platform::Storyboard("Trip_pad"));
+  screen->services_ = std::move(services);
+  return screen;
 }
 
 TripViewController::~TripViewController() {
@@ -142,10 +144,14 @@ void TripViewController::viewDidLoad() {
     platform::fatalError("The trip screen needs its appearance and map-type streams");
   }
   setUpView();
+  panel()->setServices({services_.settings, services_.routeRecorder, services_.routesService,
+                        services_.unitsProvider});
+  data()->setServices({services_.unitsProvider, services_.settings, services_.log,
+                       makeReverseGeocode(services_.geocoder)});
   data()->resetLocationValues();
   data()->resetRouteValues();
   panel()->updateOdometers();
-  data()->setDisabled(_routeRecorder->state() == RouteManagerState::suspended);
+  data()->setDisabled(services_.routeRecorder->state() == RouteManagerState::suspended);
   updateTripState(false);
   startObserving();
 }
@@ -166,7 +172,9 @@ void TripViewController::embedMapPage() {
     };
   };
   auto page =
-      MapViewController::make(mapTypeObserver_, onScreen(&TripViewController::showGPSSignal),
+      MapViewController::make({services_.settings, services_.unitsProvider, services_.routeRecorder,
+                               services_.locationService},
+                              mapTypeObserver_, onScreen(&TripViewController::showGPSSignal),
                               onScreen(&TripViewController::showMapSettings));
   page->setExpandHook(onScreen(&TripViewController::mapExpandCollapseButtonAction));
   page->setLayout(tripScreenMapLayout(false));
@@ -182,7 +190,7 @@ void TripViewController::startObserving() {
           if (auto self = weak.lock()) tripScreen(*self).orientationDidChangeHandler();
         });
   }
-  auto location = _locationService.get();
+  auto location = services_.locationService;
   location->locationObserver()->subscribe(
       shared_from_this(), ObservableSubscriptionType::default_, true,
       [weak](const trellium::LocationPointObservingValue& value) {
@@ -200,7 +208,7 @@ void TripViewController::startObserving() {
                                    if (auto self = weak.lock())
                                      tripScreen(*self).updateAppearance();
                                  });
-  auto recorder = _routeRecorder.get();
+  auto recorder = services_.routeRecorder;
   recorder->addObserver(std::dynamic_pointer_cast<RouteRecorderObserver>(shared_from_this()));
   observedRecorder_ = recorder;
 }
@@ -232,7 +240,7 @@ void TripViewController::reset() {
 // --- appearance and values
 
 void TripViewController::updateAppearance() {
-  panel()->configure(TripSpeedometerAppearance::fromSettings(*_settings.get()));
+  panel()->configure(TripSpeedometerAppearance::fromSettings(*services_.settings));
   updateMarkers();
   panel()->updateOdometers();
 }
@@ -264,7 +272,7 @@ void TripViewController::didUpdate(const trellium::RoutePtr& route) {
 
 void TripViewController::didChangeState() {
   updateTripState(true);
-  switch (_routeRecorder->state()) {
+  switch (services_.routeRecorder->state()) {
     case RouteManagerState::readyToRecord:
       data()->setDisabled(false);
       data()->resetRouteValues();
@@ -286,7 +294,7 @@ void TripViewController::updateTripState(bool animated) {
     speedometer->updateInfoText();
     speedometer->updateButtons();
   };
-  if (animated && _routeRecorder->state() == RouteManagerState::readyToRecord) {
+  if (animated && services_.routeRecorder->state() == RouteManagerState::readyToRecord) {
     platform::View::animate(kAnimationDuration, redraw);
   } else {
     redraw();
@@ -296,7 +304,8 @@ void TripViewController::updateTripState(bool animated) {
 
 void TripViewController::updateTabBar(bool animated) {
   if (auto tabBar = tabBarController()) {
-    setTabBarHidden(*tabBar, _routeRecorder->state() == RouteManagerState::recording, animated);
+    setTabBarHidden(*tabBar, services_.routeRecorder->state() == RouteManagerState::recording,
+                    animated);
   }
 }
 
@@ -304,7 +313,7 @@ void TripViewController::updateTabBar(bool animated) {
 
 void TripViewController::orientationDidChangeHandler() {
   if (!platform::Application::isInstalled()) return;
-  if (!orientationLockAllows(_settings->orientationLockType(),
+  if (!orientationLockAllows(services_.settings->orientationLockType(),
                              platform::Application::shared().device().orientation())) {
     return;
   }
@@ -343,7 +352,8 @@ void TripViewController::updateLayout(bool animated) {
         if (!self) return;
         auto& screen = tripScreen(*self);
         if (auto tabBar = screen.tabBarController()) {
-          setTabBarHidden(*tabBar, screen._routeRecorder->state() == RouteManagerState::recording);
+          setTabBarHidden(*tabBar,
+                          screen.services_.routeRecorder->state() == RouteManagerState::recording);
         }
       });
 }

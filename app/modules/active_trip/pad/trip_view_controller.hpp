@@ -31,7 +31,6 @@
 #include <string_view>
 #include <vector>
 
-#include "app/core/injected_values.hpp"
 #include "app/core/observable.hpp"
 #include "app/kit/base_controller.hpp"
 #include "app/kit/coordinator.hpp"
@@ -45,7 +44,32 @@
 #include "platform/ui/image_view.hpp"
 #include "platform/ui/layout_constraint.hpp"
 
+namespace platform {
+class Geocoder;
+class IActivityDonations;
+}  // namespace platform
+
 namespace korvane {
+
+class DatabaseProvider;
+class IAnalyticsLogger;
+class ISavedRoutesService;
+class IStoreReview;
+
+/// What the tablet's trip screen uses, its two panels included.
+struct PadTripServices {
+  std::shared_ptr<DatabaseProvider> databaseProvider;
+  std::shared_ptr<trellium::IUnitsProvider> unitsProvider;
+  std::shared_ptr<IUserSettings> settings;
+  std::shared_ptr<IRouteRecorder> routeRecorder;
+  std::shared_ptr<ILocationService> locationService;
+  std::shared_ptr<IAnalyticsLogger> analytics;
+  std::shared_ptr<IStoreReview> storeReview;
+  std::shared_ptr<ISavedRoutesService> routesService;  // the all-trips odometer
+  std::shared_ptr<trellium::ILogWriter> log;
+  std::shared_ptr<platform::Geocoder> geocoder;                     // none: coordinates
+  std::shared_ptr<platform::IActivityDonations> activityDonations;  // none: nothing donated
+};
 
 /// What the tablet trip coordinator needs of the trip screen.
 class ITripViewController : public IExternalActionHandler, public IResettable {
@@ -76,7 +100,7 @@ class TripViewController : public BaseController,
   /// Adds the scene to the tablet's "Trip" storyboard.
   static void registerScene();
   /// The screen from the tablet's "Trip" storyboard.
-  static std::shared_ptr<TripViewController> make();
+  static std::shared_ptr<TripViewController> make(PadTripServices services);
   ~TripViewController() override;
 
   // --- outlets (connected by the scene) ---
@@ -177,11 +201,7 @@ class TripViewController : public BaseController,
   std::shared_ptr<TripSpeedometerView> panel() const;
   std::shared_ptr<TripDataView> data() const;
 
-  Injected<InjectedValues::databaseProvider> _databaseProvider;
-  Injected<InjectedValues::settings> _settings;
-  Injected<InjectedValues::routeRecorder> _routeRecorder;
-  Injected<InjectedValues::locationService> _locationService;
-  Injected<InjectedValues::analytics> _analytics;
+  PadTripServices services_;
 
   bool isMapExpanded_ = false;
   bool isHUDShown_ = false;

@@ -42,37 +42,37 @@ void TripViewController::closeNameEditing() {
 }
 
 void TripViewController::startRoute() {
-  const StartGate gate = startGate(*_locationService.get(), *_databaseProvider.get());
+  const StartGate gate = startGate(*services_.locationService, *services_.databaseProvider);
   closeNameEditing();
   switch (gate) {
     case StartGate::locationOff:
       showSignalOffAlert();
       return;
     case StartGate::storeNotReady:
-      presentStoreNotReadyAlert(*alertHost(), *_databaseProvider.get());
+      presentStoreNotReadyAlert(*alertHost(), *services_.databaseProvider);
       return;
     case StartGate::open:
-      _routeRecorder->start();
-      userActivity_ = donateStartRecordingActivity();
-      _analytics->logRouteStart(TripOrigin::phone);
+      services_.routeRecorder->start();
+      userActivity_ = donateStartRecordingActivity(services_.activityDonations);
+      services_.analytics->logRouteStart(TripOrigin::phone);
       return;
   }
 }
 
 void TripViewController::pauseRoute() {
   closeNameEditing();
-  _routeRecorder->pause();
-  InjectedValues::storeReview.get()->requestReviewIfNeeded();
+  services_.routeRecorder->pause();
+  services_.storeReview->requestReviewIfNeeded();
 }
 
 void TripViewController::resumeRoute() {
-  const bool available = _locationService->vozudor().servicesAvailable();
+  const bool available = services_.locationService->vozudor().servicesAvailable();
   closeNameEditing();
   if (!available) {
     showSignalOffAlert();
     return;
   }
-  _routeRecorder->resume();
+  services_.routeRecorder->resume();
 }
 
 void TripViewController::endRoute() {
@@ -97,16 +97,16 @@ void TripViewController::showMapSettings() {
 }
 
 void TripViewController::renameRoute(const std::string& name) {
-  _routeRecorder->rename(name);
+  services_.routeRecorder->rename(name);
 }
 
 void TripViewController::handle(ExternalAction action) {
-  const auto control = tripControlFor(action, _routeRecorder->state());
+  const auto control = tripControlFor(action, services_.routeRecorder->state());
   if (!control) return;
   switch (*control) {
     case TripControl::start:
       startRoute();
-      _analytics->logRouteStartShortcut();  // whether or not the start went through
+      services_.analytics->logRouteStartShortcut();  // whether or not the start went through
       return;
     case TripControl::pause:
       pauseRoute();
@@ -121,7 +121,7 @@ void TripViewController::handle(ExternalAction action) {
 }
 
 void TripViewController::showSignalOffAlert() {
-  presentSignalOffAlert(*alertHost(), weak_from_this(), _routeRecorder.get(),
+  presentSignalOffAlert(*alertHost(), weak_from_this(), services_.routeRecorder,
                         [] { openAppSettings(platform::Application::shared()); });
 }
 
@@ -136,11 +136,11 @@ platform::AlertAction::Handler TripViewController::act(
 }
 
 bool TripViewController::holdsEndingTrip() const {
-  return endingTrip_ && endingTrip_->isHeldBy(*_routeRecorder.get());
+  return endingTrip_ && endingTrip_->isHeldBy(*services_.routeRecorder);
 }
 
 void TripViewController::showEndActions() {
-  endingTrip_ = EndingTrip::capture(*_routeRecorder.get());
+  endingTrip_ = EndingTrip::capture(*services_.routeRecorder);
   if (!endingTrip_) return;
   auto sheet = makeAlert(
       std::nullopt, std::nullopt, AlertControllerStyle::actionSheet,
@@ -158,7 +158,7 @@ void TripViewController::showEndActions() {
 
 void TripViewController::saveRoute() {
   if (!holdsEndingTrip()) return;
-  if (_routeRecorder->route()->locationPointsArray().size() > 2) {
+  if (services_.routeRecorder->route()->locationPointsArray().size() > 2) {
     showSavedAlert();
   } else {
     showNotEnoughDataAlert();
@@ -176,12 +176,12 @@ void TripViewController::showSavedAlert() {
 void TripViewController::showNotEnoughDataAlert() {
   auto resumeTrip = act([](TripViewController& self) {
     if (!self.holdsEndingTrip()) return;
-    self._analytics->logAlertNoDataResume();
+    self.services_.analytics->logAlertNoDataResume();
     self.resumeRoute();
   });
   auto remove = act([](TripViewController& self) {
     if (!self.holdsEndingTrip()) return;
-    self._analytics->logAlertNoDataDelete();
+    self.services_.analytics->logAlertNoDataDelete();
     self.showDeleteConfirmation();
   });
   presentAlert(
@@ -191,7 +191,7 @@ void TripViewController::showNotEnoughDataAlert() {
        AlertAction::create(localized(LocalizationKey::actionDelete), AlertActionStyle::destructive,
                            remove),
        AlertAction::create(localized(LocalizationKey::actionCancel), AlertActionStyle::cancel)});
-  _analytics->logAlertNoDataImpression();
+  services_.analytics->logAlertNoDataImpression();
 }
 
 void TripViewController::showDeleteConfirmation() {
@@ -206,9 +206,9 @@ void TripViewController::showDeleteConfirmation() {
 
 void TripViewController::stopRoute(RemoveData discard) {
   if (!holdsEndingTrip()) return;
-  const trellium::RoutePtr route = _routeRecorder->route();
+  const trellium::RoutePtr route = services_.routeRecorder->route();
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
-  _routeRecorder->stop(discard, [weak](bool saved) {
+  services_.routeRecorder->stop(discard, [weak](bool saved) {
     // The trip's crash-recovery copy stays; the next launch brings it back.
     auto self = weak.lock();
     if (saved || !self) return;
@@ -218,9 +218,9 @@ void TripViewController::stopRoute(RemoveData discard) {
                                       AlertActionStyle::defaultStyle)});
   });
   endingTrip_.reset();
-  _analytics->logRouteEnded(*route,
-                            discard == RemoveData::yes ? TripEnding::discarded : TripEnding::saved,
-                            TripOrigin::phone);
+  services_.analytics->logRouteEnded(
+      *route, discard == RemoveData::yes ? TripEnding::discarded : TripEnding::saved,
+      TripOrigin::phone);
 }
 
 }  // namespace korvane

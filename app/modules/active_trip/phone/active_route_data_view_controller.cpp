@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/core/injected_values.hpp"
 #include "app/kit/device_extensions.hpp"
 #include "app/kit/device_family.hpp"
 #include "app/kit/kit_assets.hpp"
@@ -115,10 +114,13 @@ void ActiveRouteDataViewController::registerScene() {
 }
 
 std::shared_ptr<ActiveRouteDataViewController> ActiveRouteDataViewController::make(
-    std::function<void()> onGPSSignal, ReverseGeocode geocode) {
+    LiveDataServices services, std::function<void()> onGPSSignal) {
   auto page = instantiateByTypeName<ActiveRouteDataViewController>(platform::Storyboard("Trip"));
   page->onGPSSignal_ = std::move(onGPSSignal);
-  page->addressLookup_ = LatestAddressLookup(std::move(geocode));
+  page->addressLookup_ =
+      LatestAddressLookup(services.geocode, services.log,
+                          [settings = services.settings] { return settings->locationType(); });
+  page->services_ = std::move(services);
   return page;
 }
 
@@ -156,7 +158,7 @@ void ActiveRouteDataViewController::viewDidLoad() {
   updateLayout();
   resetRouteValues();
   resetLocationValues();
-  setDisabled(InjectedValues::routeRecorder.get()->state() == RouteManagerState::suspended);
+  setDisabled(services_.routeRecorder->state() == RouteManagerState::suspended);
   subscribe();
 }
 
@@ -195,14 +197,14 @@ void ActiveRouteDataViewController::setDisabled(bool disabled) {
 }
 
 void ActiveRouteDataViewController::subscribe() {
-  auto recorder = InjectedValues::routeRecorder.get();
+  const auto& recorder = services_.routeRecorder;
   recorder->addObserver(std::dynamic_pointer_cast<RouteRecorderObserver>(shared_from_this()));
   recorder_ = recorder;
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
   auto self = [weak] {
     return std::static_pointer_cast<ActiveRouteDataViewController>(weak.lock());
   };
-  auto location = InjectedValues::locationService.get();
+  const auto& location = services_.locationService;
   location->locationObserver()->subscribe(shared_from_this(), ObservableSubscriptionType::default_,
                                           true, [self](const LocationPointObservingValue& value) {
                                             auto page = self();
@@ -237,7 +239,7 @@ void ActiveRouteDataViewController::update(const trellium::LocationPoint& point)
   heading.font = appFont(TripValueRules::kFontName, sizes().heading);
   headingLabel.lock()->setAttributedText(
       platform::AttributedString(localizedDirection(point), heading));
-  const TripValueRules rules(*InjectedValues::unitsProvider.get());
+  const TripValueRules rules(*services_.unitsProvider);
   present(currentSpeedCell, rules.speedText(point.speed()));
   present(altitudeCell, rules.altitudeText(point.altitude()));
   update(point.coordinate());
@@ -261,8 +263,8 @@ void ActiveRouteDataViewController::update(platform::Coordinate2D coordinate) {
 
 void ActiveRouteDataViewController::didUpdate(const trellium::RoutePtr& route) {
   if (!route) return;
-  const auto texts = TripValueRules(*InjectedValues::unitsProvider.get())
-                         .routeTexts(*route, InjectedValues::settings.get()->averageSpeedType());
+  const auto texts = TripValueRules(*services_.unitsProvider)
+                         .routeTexts(*route, services_.settings->averageSpeedType());
   present(travelTimeCell, texts.travelTime);
   present(maxSpeedCell, texts.maxSpeed);
   present(stoppedTimeCell, texts.stoppedTime);
@@ -271,7 +273,7 @@ void ActiveRouteDataViewController::didUpdate(const trellium::RoutePtr& route) {
 }
 
 void ActiveRouteDataViewController::didChangeState() {
-  switch (InjectedValues::routeRecorder.get()->state()) {
+  switch (services_.routeRecorder->state()) {
     case RouteManagerState::readyToRecord:
       setDisabled(false);
       resetRouteValues();

@@ -33,8 +33,23 @@
 #include "platform/foundation/notification_center.hpp"
 #include "platform/ui/label.hpp"
 #include "platform/ui/layout_constraint.hpp"
+#include "tracking/units_provider.hpp"
 
 namespace korvane {
+
+class IUserSettings;
+
+/// What the live-data page reads: the trip under way, the fixes, the units and the average-speed
+/// and location settings, and where street names come from (`geocode` may be empty: the address
+/// setting then shows coordinates) and lookup failures go.
+struct LiveDataServices {
+  std::shared_ptr<IRouteRecorder> routeRecorder;
+  std::shared_ptr<ILocationService> locationService;
+  std::shared_ptr<const trellium::IUnitsProvider> unitsProvider;
+  std::shared_ptr<IUserSettings> settings;
+  std::shared_ptr<trellium::ILogWriter> log;
+  ReverseGeocode geocode;
+};
 
 class ActiveRouteDataViewController : public BaseController, public RouteRecorderObserver {
  public:
@@ -63,9 +78,8 @@ class ActiveRouteDataViewController : public BaseController, public RouteRecorde
   static const Sizes& sizes();
 
   static void registerScene();
-  /// `geocode` may be empty: the address setting then shows coordinates.
-  static std::shared_ptr<ActiveRouteDataViewController> make(std::function<void()> onGPSSignal,
-                                                             ReverseGeocode geocode = {});
+  static std::shared_ptr<ActiveRouteDataViewController> make(LiveDataServices services,
+                                                             std::function<void()> onGPSSignal);
   ~ActiveRouteDataViewController() override;
 
   void localize() override;
@@ -108,6 +122,7 @@ class ActiveRouteDataViewController : public BaseController, public RouteRecorde
   void present(const std::weak_ptr<DataViewCell>& cell, const std::string& text) const;
   void showLocation(const std::string& text);
 
+  LiveDataServices services_;
   std::function<void()> onGPSSignal_;
   LatestAddressLookup addressLookup_;
   std::optional<platform::Coordinate2D> previousCoordinate_;

@@ -55,9 +55,10 @@ void GPSSignalStatusPopupViewController::registerScene() {
 }
 
 std::shared_ptr<GPSSignalStatusPopupViewController> GPSSignalStatusPopupViewController::make(
-    std::function<void()> onClose) {
+    GPSSignalStatusServices services, std::function<void()> onClose) {
   auto popup =
       instantiateByTypeName<GPSSignalStatusPopupViewController>(platform::Storyboard("Controls"));
+  popup->services_ = std::move(services);
   popup->onClose = std::move(onClose);
   return popup;
 }
@@ -70,7 +71,7 @@ void GPSSignalStatusPopupViewController::viewDidLoad() {
   platform::requireOutlet(popupPortraitHeightConstraint, "popupPortraitHeightConstraint");
   blackout->setAlpha(0);
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
-  auto status = GPSSignalStatusViewController::create([weak] {
+  auto status = GPSSignalStatusViewController::create(services_, [weak] {
     if (auto self = std::static_pointer_cast<GPSSignalStatusPopupViewController>(weak.lock())) {
       self->hidePopupAnimated();
     }

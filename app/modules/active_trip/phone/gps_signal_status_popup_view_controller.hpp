@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "app/kit/base_controller.hpp"
+#include "app/modules/gps_signal/gps_signal_status_view_controller.hpp"
 #include "platform/ui/layout_constraint.hpp"
 
 namespace korvane {
@@ -28,7 +29,8 @@ class GPSSignalStatusPopupViewController : public BaseController {
 
   /// Adds the popup's scene to the storyboard "Controls".
   static void registerScene();
-  static std::shared_ptr<GPSSignalStatusPopupViewController> make(std::function<void()> onClose);
+  static std::shared_ptr<GPSSignalStatusPopupViewController> make(GPSSignalStatusServices services,
+                                                                  std::function<void()> onClose);
 
   void viewDidLoad() override;
   void viewDidAppear(bool animated) override;
@@ -46,6 +48,7 @@ class GPSSignalStatusPopupViewController : public BaseController {
   std::function<void()> onClose;
 
  private:
+  GPSSignalStatusServices services_;
   bool hiding_ = false;
 };
 

@@ -2,7 +2,6 @@
 
 #include <numbers>
 
-#include "app/core/injected_values.hpp"
 #include "app/kit/app_formatter.hpp"
 #include "app/kit/device_extensions.hpp"
 #include "app/kit/kit_assets.hpp"
@@ -68,8 +67,10 @@ void HUDViewController::registerScene() {
   });
 }
 
-std::shared_ptr<HUDViewController> HUDViewController::make(std::function<void()> onClose) {
+std::shared_ptr<HUDViewController> HUDViewController::make(HUDServices services,
+                                                           std::function<void()> onClose) {
   auto display = instantiateByTypeName<HUDViewController>(platform::Storyboard("Trip"));
+  display->services_ = std::move(services);
   display->onClose = std::move(onClose);
   return display;
 }
@@ -100,7 +101,7 @@ void HUDViewController::viewWillAppear(bool animated) {
   BaseController::viewWillAppear(animated);
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
   auto self = [weak] { return std::static_pointer_cast<HUDViewController>(weak.lock()); };
-  auto location = InjectedValues::locationService.get();
+  const auto& location = services_.locationService;
   location->locationObserver()->subscribe(shared_from_this(), ObservableSubscriptionType::default_,
                                           true, [self](const LocationPointObservingValue& value) {
                                             if (value.isDisabledLocationUpdates()) return;
@@ -117,7 +118,7 @@ void HUDViewController::viewWillAppear(bool animated) {
 
 void HUDViewController::viewWillDisappear(bool animated) {
   BaseController::viewWillDisappear(animated);
-  auto location = InjectedValues::locationService.get();
+  const auto& location = services_.locationService;
   location->locationObserver()->unsubscribe(shared_from_this());
   location->signalObserver()->unsubscribe(shared_from_this());
 }
@@ -151,7 +152,7 @@ void HUDViewController::updateTransform() {
 }
 
 void HUDViewController::setSpeed(double speed) {
-  const std::string text = InjectedValues::unitsProvider.get()->speedText(speed, 0, " ");
+  const std::string text = services_.unitsProvider->speedText(speed, 0, " ");
   platform::requireOutlet(speedLabel, "speedLabel")
       ->setAttributedText(AppFormatter::valueText(text, "SFProDisplay-Bold", kValueSize, kUnitSize,
                                                   AppFormatter::Scaling::fixed));

@@ -22,8 +22,15 @@
 #include "platform/ui/button.hpp"
 #include "platform/ui/interface_orientation.hpp"
 #include "platform/ui/label.hpp"
+#include "tracking/units_provider.hpp"
 
 namespace korvane {
+
+/// What the head-up display reads: the fixes and the signal, and the unit the speed is shown in.
+struct HUDServices {
+  std::shared_ptr<ILocationService> locationService;
+  std::shared_ptr<const trellium::IUnitsProvider> unitsProvider;
+};
 
 /// What the coordinators hold of the head-up display.
 class IHUDViewController {
@@ -44,7 +51,8 @@ class HUDViewController : public BaseController, public IHUDViewController {
 
   /// Adds the display's scene to the storyboard "Trip".
   static void registerScene();
-  static std::shared_ptr<HUDViewController> make(std::function<void()> onClose);
+  static std::shared_ptr<HUDViewController> make(HUDServices services,
+                                                 std::function<void()> onClose);
   /// The display's transform: a mirror, then a quarter turn by device and resolved orientation.
   static platform::AffineTransform transform(platform::UserInterfaceIdiom idiom,
                                              platform::DeviceOrientation resolved);
@@ -77,6 +85,9 @@ class HUDViewController : public BaseController, public IHUDViewController {
   std::weak_ptr<platform::Button> invertButton;
 
   std::function<void()> onClose;
+
+ private:
+  HUDServices services_;
 };
 
 }  // namespace korvane

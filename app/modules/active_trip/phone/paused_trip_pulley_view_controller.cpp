@@ -4,7 +4,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/core/injected_values.hpp"
 #include "app/kit/alert_presenting.hpp"
 #include "app/kit/device_extensions.hpp"
 #include "app/kit/localization_key.hpp"
@@ -142,14 +141,18 @@ void registerPausedTripScene() {
       });
 }
 
-PausedTripServices PausedTripServices::fromInjectedValues() {
+PausedTripServices PausedTripServices::app(std::shared_ptr<IRouteRecorder> routeRecorder,
+                                           std::shared_ptr<trellium::IUnitsProvider> unitsProvider,
+                                           std::shared_ptr<IAnalyticsLogger> analytics,
+                                           std::shared_ptr<IUserSettings> settings,
+                                           std::shared_ptr<ILocationService> locationService) {
   PausedTripServices services;
-  services.routeRecorder = InjectedValues::routeRecorder.get();
-  services.unitsProvider = InjectedValues::unitsProvider.get();
-  services.analytics = InjectedValues::analytics.get();
-  services.averageSpeedType = [] { return InjectedValues::settings.get()->averageSpeedType(); };
-  services.locationServicesAvailable = [] {
-    return InjectedValues::locationService.get()->vozudor().servicesAvailable();
+  services.routeRecorder = std::move(routeRecorder);
+  services.unitsProvider = std::move(unitsProvider);
+  services.analytics = std::move(analytics);
+  services.averageSpeedType = [settings] { return settings->averageSpeedType(); };
+  services.locationServicesAvailable = [locationService] {
+    return locationService->vozudor().servicesAvailable();
   };
   services.openAppSettings = [] { korvane::openAppSettings(platform::Application::shared()); };
   services.defaultTitle = appDefaultTitle;
@@ -169,18 +172,6 @@ void PausedTripPulleyViewController::configure(double partiallyRevealedHeight,
                                                PausedTripServices services,
                                                PausedTripEnvironment environment) {
   revealedHeight_ = partiallyRevealedHeight;
-  const bool fromContainer = !services.routeRecorder;
-  PausedTripServices injected =
-      fromContainer ? PausedTripServices::fromInjectedValues() : PausedTripServices{};
-  auto fill = [](auto& slot, const auto& fallback) {
-    if (!slot) slot = fallback;
-  };
-  fill(services.routeRecorder, injected.routeRecorder);
-  fill(services.unitsProvider, injected.unitsProvider);
-  fill(services.analytics, injected.analytics);
-  fill(services.averageSpeedType, injected.averageSpeedType);
-  fill(services.locationServicesAvailable, injected.locationServicesAvailable);
-  fill(services.openAppSettings, injected.openAppSettings);
   if (!services.defaultTitle) services.defaultTitle = appDefaultTitle;
   if (!services.titleDate) services.titleDate = appTitleDate;
   services_ = std::move(services);

@@ -47,6 +47,9 @@
 
 namespace korvane {
 
+class ILocationService;
+class IUserSettings;
+
 enum class PulleyState { closed = 0, partiallyRevealed = 1, open = 2 };
 
 /// What the phone's tab container drives the sheet through.
@@ -60,7 +63,7 @@ class IPausedTripPulleyController {
   virtual void showEndActions() = 0;
 };
 
-/// The services the sheet uses; fromInjectedValues() reads them from the dependency container.
+/// The services the sheet uses, handed in by whoever makes it (every member is required).
 struct PausedTripServices {
   std::shared_ptr<IRouteRecorder> routeRecorder;
   std::shared_ptr<trellium::IUnitsProvider> unitsProvider;
@@ -76,7 +79,13 @@ struct PausedTripServices {
   /// The start date and time shown on the strip: "dd MMM yyyy, hh:mm:ss a".
   std::function<std::string(double creationTime)> titleDate;
 
-  static PausedTripServices fromInjectedValues();
+  /// The app's: the settings and location service behind the two questions, the system
+  /// settings page, and the app's titles.
+  static PausedTripServices app(std::shared_ptr<IRouteRecorder> routeRecorder,
+                                std::shared_ptr<trellium::IUnitsProvider> unitsProvider,
+                                std::shared_ptr<IAnalyticsLogger> analytics,
+                                std::shared_ptr<IUserSettings> settings,
+                                std::shared_ptr<ILocationService> locationService);
 };
 
 /// Where the sheet reads the screen's geometry and orientation; empty members take the installed
@@ -102,7 +111,7 @@ class PausedTripPulleyViewController : public BaseController, public IPausedTrip
 
   /// Instantiates the sheet from the storyboard "Trip" and stores the strip's height.
   static std::shared_ptr<PausedTripPulleyViewController> make(
-      double partiallyRevealedHeight, PausedTripServices services = {},
+      double partiallyRevealedHeight, PausedTripServices services,
       PausedTripEnvironment environment = {});
 
   // --- outlets (connected by the scene) ---

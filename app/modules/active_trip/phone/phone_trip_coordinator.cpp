@@ -16,37 +16,45 @@ namespace korvane {
 
 std::shared_ptr<platform::ViewController> PhoneTripCoordinatorFactory::makeLiveData(
     std::function<void()> onGPSSignal) {
-  return ActiveRouteDataViewController::make(std::move(onGPSSignal), makeReverseGeocode());
+  return ActiveRouteDataViewController::make(
+      {services_.routeRecorder, services_.locationService, services_.unitsProvider,
+       services_.settings, services_.log, makeReverseGeocode(services_.geocoder)},
+      std::move(onGPSSignal));
 }
 
 std::shared_ptr<platform::ViewController> PhoneTripCoordinatorFactory::makeSpeedometer(
     std::shared_ptr<SignalObservable> updateObserver, std::function<void()> onAppearance,
     std::function<void()> onHUD, std::function<void()> onGPSSignal) {
-  return SpeedometerViewController::make(std::move(updateObserver), std::move(onAppearance),
+  return SpeedometerViewController::make({{services_.settings, services_.routeRecorder,
+                                           services_.routesService, services_.unitsProvider},
+                                          services_.locationService},
+                                         std::move(updateObserver), std::move(onAppearance),
                                          std::move(onHUD), std::move(onGPSSignal));
 }
 
 std::shared_ptr<platform::ViewController> PhoneTripCoordinatorFactory::makeLiveMap(
     std::shared_ptr<MapTypeObservable> typeObserver, std::function<void()> onGPSSignal,
     std::function<void()> onMapSettings) {
-  return MapViewController::make(std::move(typeObserver), std::move(onGPSSignal),
+  return MapViewController::make(services_.map(), std::move(typeObserver), std::move(onGPSSignal),
                                  std::move(onMapSettings));
 }
 
 std::shared_ptr<IPausedTripPulleyController> PhoneTripCoordinatorFactory::makePausedTripSheet(
     double partiallyRevealedHeight) {
-  return PausedTripPulleyViewController::make(partiallyRevealedHeight,
-                                              PausedTripServices::fromInjectedValues());
+  return PausedTripPulleyViewController::make(
+      partiallyRevealedHeight,
+      PausedTripServices::app(services_.routeRecorder, services_.unitsProvider, services_.analytics,
+                              services_.settings, services_.locationService));
 }
 
 std::shared_ptr<IHUDViewController> PhoneTripCoordinatorFactory::makeHUD(
     std::function<void()> onClose) {
-  return HUDViewController::make(std::move(onClose));
+  return HUDViewController::make(services_.hud(), std::move(onClose));
 }
 
 std::shared_ptr<platform::ViewController> PhoneTripCoordinatorFactory::makeGPSSignalPopup(
     std::function<void()> onClose) {
-  return GPSSignalStatusPopupViewController::make(std::move(onClose));
+  return GPSSignalStatusPopupViewController::make(services_.signal(), std::move(onClose));
 }
 
 std::shared_ptr<platform::ViewController> PhoneTripCoordinatorFactory::makeMapSettingsPopup(
@@ -56,7 +64,8 @@ std::shared_ptr<platform::ViewController> PhoneTripCoordinatorFactory::makeMapSe
 
 std::shared_ptr<platform::ViewController> PhoneTripCoordinatorFactory::makeSpeedometerAppearance(
     std::shared_ptr<SignalObservable> updateObserver, std::function<void()> onClose) {
-  return SpeedometerAppearanceViewController::make(std::move(updateObserver), std::move(onClose));
+  return SpeedometerAppearanceViewController::make(services_.appearance(),
+                                                   std::move(updateObserver), std::move(onClose));
 }
 
 // --- PhoneTripCoordinator ---
@@ -64,11 +73,11 @@ std::shared_ptr<platform::ViewController> PhoneTripCoordinatorFactory::makeSpeed
 PhoneTripCoordinator::PhoneTripCoordinator(
     std::shared_ptr<ITabsViewContainer> rootContainer,
     std::shared_ptr<ISwitchableContainer> switchableContainer,
-    std::shared_ptr<IPhoneTripCoordinatorFactory> factory)
+    std::shared_ptr<IPhoneTripCoordinatorFactory> factory, std::shared_ptr<IUserSettings> settings)
     : rootContainer_(rootContainer),
       switchableContainer_(switchableContainer),
       factory_(std::move(factory)),
-      settings_(InjectedValues::settings.get()) {}
+      settings_(std::move(settings)) {}
 
 std::function<void()> PhoneTripCoordinator::hook(void (PhoneTripCoordinator::*member)()) {
   std::weak_ptr<BaseCoordinator> weak = weak_from_this();

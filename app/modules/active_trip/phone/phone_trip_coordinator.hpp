@@ -24,10 +24,19 @@
 #include "app/kit/coordinator.hpp"
 #include "app/modules/active_trip/phone/hud_view_controller.hpp"
 #include "app/modules/active_trip/phone/paused_trip_pulley_view_controller.hpp"
+#include "app/modules/gps_signal/gps_signal_status_view_controller.hpp"
 #include "app/modules/maps/map_view_controller.hpp"
+#include "app/modules/settings/speedometer_appearance_view_controller.hpp"
 #include "app/modules/tabs/main_tabs.hpp"
 
+namespace platform {
+class Geocoder;
+}  // namespace platform
+
 namespace korvane {
+
+class IAnalyticsLogger;
+class ISavedRoutesService;
 
 /// Makes the trip tab's screens.
 class IPhoneTripCoordinatorFactory {
@@ -52,8 +61,27 @@ class IPhoneTripCoordinatorFactory {
       std::shared_ptr<SignalObservable> updateObserver, std::function<void()> onClose) = 0;
 };
 
+/// What the phone's trip pages use, handed on page by page.
+struct PhoneTripServices {
+  std::shared_ptr<IUserSettings> settings;
+  std::shared_ptr<trellium::IUnitsProvider> unitsProvider;
+  std::shared_ptr<IRouteRecorder> routeRecorder;
+  std::shared_ptr<ILocationService> locationService;
+  std::shared_ptr<ISavedRoutesService> routesService;
+  std::shared_ptr<IAnalyticsLogger> analytics;
+  std::shared_ptr<trellium::ILogWriter> log;
+  std::shared_ptr<platform::Geocoder> geocoder;  // none: the pages show coordinates
+
+  MapServices map() const { return {settings, unitsProvider, routeRecorder, locationService}; }
+  GPSSignalStatusServices signal() const { return {locationService, unitsProvider}; }
+  SpeedometerAppearanceServices appearance() const { return {settings, unitsProvider}; }
+  HUDServices hud() const { return {locationService, unitsProvider}; }
+};
+
 class PhoneTripCoordinatorFactory final : public IPhoneTripCoordinatorFactory {
  public:
+  explicit PhoneTripCoordinatorFactory(PhoneTripServices services)
+      : services_(std::move(services)) {}
   std::shared_ptr<platform::ViewController> makeLiveData(
       std::function<void()> onGPSSignal) override;
   std::shared_ptr<platform::ViewController> makeSpeedometer(
@@ -71,6 +99,9 @@ class PhoneTripCoordinatorFactory final : public IPhoneTripCoordinatorFactory {
       std::shared_ptr<MapTypeObservable> typeObserver, std::function<void()> onClose) override;
   std::shared_ptr<platform::ViewController> makeSpeedometerAppearance(
       std::shared_ptr<SignalObservable> updateObserver, std::function<void()> onClose) override;
+
+ private:
+  PhoneTripServices services_;
 };
 
 class PhoneTripCoordinator final : public BaseExternalActionCoordinator,
@@ -78,9 +109,11 @@ class PhoneTripCoordinator final : public BaseExternalActionCoordinator,
  public:
   static constexpr double kHUDFadeDuration = 0.5;  // seconds
 
+  /// `settings` gives the map type the live map starts with.
   PhoneTripCoordinator(std::shared_ptr<ITabsViewContainer> rootContainer,
                        std::shared_ptr<ISwitchableContainer> switchableContainer,
-                       std::shared_ptr<IPhoneTripCoordinatorFactory> factory);
+                       std::shared_ptr<IPhoneTripCoordinatorFactory> factory,
+                       std::shared_ptr<IUserSettings> settings);
 
   void start() override;
   void handle(ExternalAction action) override;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/core/injected_values.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/view_extensions.hpp"
 #include "app/modules/active_trip/phone/trip_page_style.hpp"
@@ -67,9 +66,11 @@ void SpeedometerViewController::registerScene() {
 }
 
 std::shared_ptr<SpeedometerViewController> SpeedometerViewController::make(
-    std::shared_ptr<SignalObservable> updateObserver, std::function<void()> onAppearance,
-    std::function<void()> onHUD, std::function<void()> onGPSSignal) {
+    SpeedometerPageServices services, std::shared_ptr<SignalObservable> updateObserver,
+    std::function<void()> onAppearance, std::function<void()> onHUD,
+    std::function<void()> onGPSSignal) {
   auto page = instantiateByTypeName<SpeedometerViewController>(platform::Storyboard("Trip"));
+  page->services_ = std::move(services);
   page->updateObserver_ = std::move(updateObserver);
   page->onAppearance_ = required(std::move(onAppearance), "appearance");
   page->onHUD_ = required(std::move(onHUD), "head-up display");
@@ -95,7 +96,7 @@ void SpeedometerViewController::viewDidLoad() {
 void SpeedometerViewController::subscribe() {
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
   auto self = [weak] { return std::static_pointer_cast<SpeedometerViewController>(weak.lock()); };
-  auto location = InjectedValues::locationService.get();
+  const auto& location = services_.locationService;
   location->signalObserver()->subscribe(shared_from_this(), ObservableSubscriptionType::default_,
                                         true, [self](const GPSSignalStatus& status) {
                                           if (auto page = self())
@@ -111,7 +112,7 @@ void SpeedometerViewController::subscribe() {
                                  if (auto page = self()) page->updateAppearance();
                                });
   }
-  auto recorder = InjectedValues::routeRecorder.get();
+  const auto& recorder = services_.speedometers.routeRecorder;
   recorder->addObserver(std::dynamic_pointer_cast<RouteRecorderObserver>(shared_from_this()));
   recorder_ = recorder;
 }
@@ -146,14 +147,14 @@ void SpeedometerViewController::viewDidLayoutSubviews() {
 }
 
 SpeedometerFeed SpeedometerViewController::feed() const {
-  return SpeedometerFeed(
-      *platform::requireOutlet(analogSpeedometerView, "analogSpeedometerView"),
-      *platform::requireOutlet(digitalSpeedometerView, "digitalSpeedometerView"));
+  return SpeedometerFeed(*platform::requireOutlet(analogSpeedometerView, "analogSpeedometerView"),
+                         *platform::requireOutlet(digitalSpeedometerView, "digitalSpeedometerView"),
+                         services_.speedometers);
 }
 
 void SpeedometerViewController::updateAppearance() {
   auto speedometers = feed();
-  speedometers.configure(TripSpeedometerAppearance::fromSettings(*InjectedValues::settings.get()));
+  speedometers.configure(TripSpeedometerAppearance::fromSettings(*services_.speedometers.settings));
   speedometers.updateMarkers();
   speedometers.updateOdometers();
 }
@@ -171,7 +172,7 @@ void SpeedometerViewController::updateMarkers() {
 }
 
 std::optional<double> SpeedometerViewController::odometerDistance(OdometerType kind) const {
-  return SpeedometerFeed::odometerDistance(kind);
+  return feed().odometerDistance(kind);
 }
 
 void SpeedometerViewController::updateOdometers() {

@@ -3,7 +3,7 @@
 // SpeedometerViewController: the middle page of the phone's trip tab. The analog or the digital
 // speedometer, each with its optional odometer, the GPS signal level and two buttons: the
 // head-up display and the speedometer's appearance. The page reads the location streams, the
-// recorder, the saved trips and the speedometer settings, all from the container on every use,
+// recorder, the saved trips and the speedometer settings, all from its bundle on every use,
 // and redraws its appearance whenever it comes on screen and whenever the appearance stream fires.
 //
 // Design note.
@@ -33,6 +33,12 @@
 
 namespace korvane {
 
+/// What the speedometer page reads: its speedometers' services and the location streams.
+struct SpeedometerPageServices {
+  SpeedometerFeedServices speedometers;
+  std::shared_ptr<ILocationService> locationService;
+};
+
 class SpeedometerViewController : public BaseController, public RouteRecorderObserver {
  public:
   static constexpr std::string_view typeName = "SpeedometerViewController";
@@ -41,8 +47,9 @@ class SpeedometerViewController : public BaseController, public RouteRecorderObs
   /// The page from the storyboard with its appearance stream and its three hooks (none may be
   /// empty: a missing one stops the program).
   static std::shared_ptr<SpeedometerViewController> make(
-      std::shared_ptr<SignalObservable> updateObserver, std::function<void()> onAppearance,
-      std::function<void()> onHUD, std::function<void()> onGPSSignal);
+      SpeedometerPageServices services, std::shared_ptr<SignalObservable> updateObserver,
+      std::function<void()> onAppearance, std::function<void()> onHUD,
+      std::function<void()> onGPSSignal);
   ~SpeedometerViewController() override;
 
   void viewDidLoad() override;
@@ -76,6 +83,7 @@ class SpeedometerViewController : public BaseController, public RouteRecorderObs
   void subscribe();
   SpeedometerFeed feed() const;
 
+  SpeedometerPageServices services_;
   std::shared_ptr<SignalObservable> updateObserver_;
   std::function<void()> onAppearance_;
   std::function<void()> onHUD_;

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <string>
 
-#include "app/core/injected_values.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "platform/ui/animation.hpp"
 #include "platform/ui/nib.hpp"
@@ -88,7 +87,8 @@ void AnalogSpeedometerScaleView::registerNib() {
 }
 
 double AnalogSpeedometerScaleView::speedFactor() const {
-  return InjectedValues::unitsProvider.get()->factors().speed;
+  // Before it has its units the dial only rests at zero, where no factor changes the angle.
+  return units_ ? units_->factors().speed : 1;
 }
 
 void AnalogSpeedometerScaleView::awakeFromNib() {

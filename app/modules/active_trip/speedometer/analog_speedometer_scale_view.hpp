@@ -4,7 +4,7 @@
 // turned to the current speed, two rim markers for the trip's maximum and average speed, thirteen
 // number labels round the scale and a unit label. It knows nothing of trips or settings: its
 // owners give it speeds in metres per second, the top value and the unit text, and it converts
-// with the speed factor of the units provider, read from the container on every call.
+// with the speed factor of the units provider its owner hands it, read on every call.
 //
 // Design note.
 //  1. The dial sweeps 216 degrees: 0 sits 108 degrees left of straight up, the top value 108 to
@@ -23,6 +23,10 @@
 #include "app/kit/xib_view.hpp"
 #include "platform/ui/image_view.hpp"
 #include "platform/ui/label.hpp"
+
+namespace trellium {
+class IUnitsProvider;
+}  // namespace trellium
 
 namespace korvane {
 
@@ -58,6 +62,11 @@ class AnalogSpeedometerScaleView : public XibView {
     return scalesValuesLabels_;
   }
 
+  /// The units the dial is drawn in (set before the first speed).
+  void setUnitsProvider(std::shared_ptr<const trellium::IUnitsProvider> units) {
+    units_ = std::move(units);
+  }
+
   void awakeFromNib() override;
   void layoutSubviews() override;
 
@@ -77,6 +86,7 @@ class AnalogSpeedometerScaleView : public XibView {
 
   std::vector<std::shared_ptr<platform::Label>> scalesValuesLabels_;
   float previousSpeedAngle_ = 0;
+  std::shared_ptr<const trellium::IUnitsProvider> units_;
 };
 
 }  // namespace korvane

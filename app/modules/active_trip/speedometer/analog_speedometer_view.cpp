@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/core/injected_values.hpp"
 #include "app/kit/device_family.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "app/modules/active_trip/speedometer/speedometer_nibs.hpp"
@@ -78,6 +77,13 @@ std::shared_ptr<AnalogSpeedometerView> AnalogSpeedometerView::create(const Rect&
   return view;
 }
 
+void AnalogSpeedometerView::setUnitsProvider(
+    std::shared_ptr<const trellium::IUnitsProvider> units) {
+  platform::requireOutlet(scaleView, "scaleView")->setUnitsProvider(units);
+  platform::requireOutlet(odometerView, "odometerView")->setUnitsProvider(units);
+  units_ = std::move(units);
+}
+
 std::shared_ptr<platform::View> AnalogSpeedometerView::loadViewFromNib() {
   return loadNib(speedometerNibName(kTypeName));
 }
@@ -108,7 +114,7 @@ void AnalogSpeedometerView::configure(int maxScaleValue, const std::string& unit
 }
 
 void AnalogSpeedometerView::setSpeedText(int maxScaleValue, double speed) {
-  const auto units = InjectedValues::unitsProvider.get();
+  const auto& units = units_;
   const double limit = speedLabelLimit(maxScaleValue);
   const double value = speed * units->factors().speed;
   const double shown = value < limit ? value : limit - 0.1;

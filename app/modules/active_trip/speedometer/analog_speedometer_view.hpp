@@ -35,6 +35,8 @@ class AnalogSpeedometerView : public XibView {
   static void registerNibs();
   /// Made with the nib of the device and woken.
   static std::shared_ptr<AnalogSpeedometerView> create(const platform::Rect& frame);
+  /// The units shown, handed on to the parts that draw numbers.
+  void setUnitsProvider(std::shared_ptr<const trellium::IUnitsProvider> units);
 
   using XibView::XibView;
   std::string_view typeName() const override { return kTypeName; }
@@ -56,6 +58,9 @@ class AnalogSpeedometerView : public XibView {
   std::weak_ptr<platform::Label> speedLabel;
   std::shared_ptr<platform::LayoutConstraint> scaleCenterConstraint;
   std::shared_ptr<platform::LayoutConstraint> scaleBottomConstraint;  // may be absent
+
+ private:
+  std::shared_ptr<const trellium::IUnitsProvider> units_;
 };
 
 }  // namespace korvane

@@ -2,7 +2,6 @@
 
 #include <variant>
 
-#include "app/core/injected_values.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/named_colors.hpp"
 #include "app/kit/view_extensions.hpp"
@@ -74,6 +73,14 @@ std::shared_ptr<DigitalSpeedometerView> DigitalSpeedometerView::create(const Rec
   return view;
 }
 
+void DigitalSpeedometerView::setUnitsProvider(
+    std::shared_ptr<const trellium::IUnitsProvider> units) {
+  platform::requireOutlet(odometerView, "odometerView")->setUnitsProvider(units);
+  units_ = std::move(units);
+  platform::requireOutlet(speedValueLabel, "speedValueLabel")
+      ->setAttributedText(speedText(lastSpeedValue));
+}
+
 std::shared_ptr<platform::View> DigitalSpeedometerView::loadViewFromNib() {
   return loadNib(speedometerNibName(kTypeName));
 }
@@ -91,7 +98,7 @@ void DigitalSpeedometerView::awakeFromNib() {
   unit->layer()->setShadowOpacity(1);
   unit->layer()->setShadowRadius(1);
   unit->layer()->setShadowOffset({2, -2});
-  value->setAttributedText(speedText(lastSpeedValue));
+  if (units_) value->setAttributedText(speedText(lastSpeedValue));
 }
 
 void DigitalSpeedometerView::configure(const std::string& unitText, bool showsDecimalPoint,
@@ -105,7 +112,7 @@ void DigitalSpeedometerView::configure(const std::string& unitText, bool showsDe
 }
 
 platform::AttributedString DigitalSpeedometerView::speedText(double speed) const {
-  const auto units = InjectedValues::unitsProvider.get();
+  const auto& units = units_;
   const std::string text =
       units->format(speed * units->factors().speed, showDecimalPoint_ ? 1 : 0, "", "");
   auto label = platform::requireOutlet(speedValueLabel, "speedValueLabel");

@@ -3,7 +3,7 @@
 // DigitalSpeedometerView: the speed as a large glowing number, the unit beside it and an optional
 // odometer. With the decimal point on, the separator and the tenths digit take a second colour.
 // The fonts and colours come from the nib; the view reads them back from its labels when it
-// builds the attributed texts. Speeds are converted with the units provider of the container,
+// builds the attributed texts. Speeds are converted with the units provider its owner hands it,
 // read on every call.
 //
 // Design note.
@@ -29,6 +29,9 @@ class DigitalSpeedometerView : public XibView {
   static void registerNibs();
   /// Made with the nib of the device and woken.
   static std::shared_ptr<DigitalSpeedometerView> create(const platform::Rect& frame);
+  /// The units shown, handed on to the odometer; shows the last speed in them (until then the
+  /// number stays empty).
+  void setUnitsProvider(std::shared_ptr<const trellium::IUnitsProvider> units);
 
   using XibView::XibView;
   std::string_view typeName() const override { return kTypeName; }
@@ -52,6 +55,7 @@ class DigitalSpeedometerView : public XibView {
 
  private:
   bool showDecimalPoint_ = false;
+  std::shared_ptr<const trellium::IUnitsProvider> units_;
 };
 
 }  // namespace korvane

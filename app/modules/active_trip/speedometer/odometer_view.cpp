@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "app/core/injected_values.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/named_colors.hpp"
 #include "platform/foundation/fatal_error.hpp"
@@ -91,8 +90,13 @@ void OdometerView::awakeFromNib() {
   layoutIfNeeded();
 }
 
+void OdometerView::setUnitsProvider(std::shared_ptr<const trellium::IUnitsProvider> units) {
+  units_ = std::move(units);
+  setDistance(distance_, false);
+}
+
 OdometerView::DigitsText OdometerView::digitsText(double distance) const {
-  const auto units = InjectedValues::unitsProvider.get();
+  const auto& units = units_;
   const std::string formatted = units->format(distance * units->factors().distance, 1, "", "");
   // Every script's decimal digits count (an Egyptian Arabic or Bengali locale formats with its
   // own); the padding zeros are those of the same script.
@@ -131,6 +135,8 @@ std::string OdometerView::currentText() const {
 }
 
 void OdometerView::setDistance(double distance, bool animated) {
+  distance_ = distance;
+  if (!units_) return;
   const auto [text, padCount] = digitsText(distance);
   if (text == currentText()) return;
   const std::size_t last = labels.size() - 1;

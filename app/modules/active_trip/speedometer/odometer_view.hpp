@@ -3,7 +3,7 @@
 // OdometerView: a row of one-digit labels that shows a distance like a mechanical counter. The
 // last label is the tenths; leading positions without a digit show padding zeros in a dimmer
 // colour; when the value changes only the changed digits roll in from the top. It converts
-// metres with the distance factor of the units provider, read from the container on every call.
+// metres with the distance factor of the units provider its owner hands it, read on every call.
 //
 // Design note.
 //  1. The labels' texts are the only state: there is no stored distance. Waking sets zeros, so
@@ -20,6 +20,10 @@
 #include "app/kit/xib_view.hpp"
 #include "platform/ui/label.hpp"
 
+namespace trellium {
+class IUnitsProvider;
+}  // namespace trellium
+
 namespace korvane {
 
 class OdometerView : public XibView {
@@ -35,11 +39,15 @@ class OdometerView : public XibView {
   };
 
   static void registerNib();
-  /// Made with its nib and woken: six zeros.
+  /// Made with its nib and woken: six zeros once it has its units.
   static std::shared_ptr<OdometerView> create(const platform::Rect& frame);
 
   using XibView::XibView;
   std::string_view typeName() const override { return kTypeName; }
+
+  /// The units the digits are shown in; shows the last distance asked for in them (until then
+  /// the labels stay empty).
+  void setUnitsProvider(std::shared_ptr<const trellium::IUnitsProvider> units);
 
   /// Shows `distance` (metres); with `animated`, changed digits roll in.
   void setDistance(double distance, bool animated);
@@ -54,6 +62,10 @@ class OdometerView : public XibView {
 
   // Outlet collection, left to right.
   std::vector<std::shared_ptr<platform::Label>> labels;
+
+ private:
+  std::shared_ptr<const trellium::IUnitsProvider> units_;
+  double distance_ = 0;  // metres: the last distance asked for
 };
 
 }  // namespace korvane

@@ -19,7 +19,7 @@ class GPSSignalPopupTest : public ::testing::Test, public testing::TripPagesEnvi
       window->setRootViewController(host);
       window->makeKeyAndVisible();
     }
-    if (!popup) popup = Popup::make([this] { ++closes; });
+    if (!popup) popup = Popup::make({location, unitsProvider}, [this] { ++closes; });
     host->present(popup, false);
     env.runUntilIdle();
   }
@@ -31,7 +31,7 @@ class GPSSignalPopupTest : public ::testing::Test, public testing::TripPagesEnvi
 };
 
 TEST_F(GPSSignalPopupTest, ThePanelGrowsByTheBottomInsetOfTheKeyWindow) {
-  auto alone = Popup::make({});
+  auto alone = Popup::make({location, unitsProvider}, {});
   alone->loadViewIfNeeded();
   EXPECT_DOUBLE_EQ(alone->popupPortraitHeightConstraint->constant(), Popup::kPanelHeight)
       << "without a key window the storyboard's height";

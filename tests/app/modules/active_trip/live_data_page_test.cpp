@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "app/core/injected_values.hpp"
 #include "app/modules/active_trip/phone/active_route_data_view_controller.hpp"
 #include "platform/location/scripted_geocoder.hpp"
 #include "tests/app/modules/active_trip/trip_pages_test_support.hpp"
@@ -17,7 +16,8 @@ using Insets = ActiveRouteDataViewController::Insets;
 class LiveDataPageTest : public ::testing::Test, public testing::TripPagesEnvironment {
  protected:
   void show(ReverseGeocode geocode = {}) {
-    page = ActiveRouteDataViewController::make([this] { ++gpsOpened; }, std::move(geocode));
+    page = ActiveRouteDataViewController::make(liveDataServices(std::move(geocode)),
+                                               [this] { ++gpsOpened; });
     window->setRootViewController(page);
     window->makeKeyAndVisible();
     window->layoutIfNeeded();
@@ -137,11 +137,10 @@ TEST_F(LiveDataPageTest, GeocoderAnswersApplyOnlyToTheLatestRequest) {
 
 TEST_F(LiveDataPageTest, TheAppsGeocoderNamesTheStreetOncePerPlace) {
   settings->setLocationType(SettingsLocationType::address);
-  EXPECT_FALSE(makeReverseGeocode()) << "without the app's geocoder the page shows coordinates";
+  EXPECT_FALSE(makeReverseGeocode(nullptr))
+      << "without the app's geocoder the page shows coordinates";
   auto platformGeocoder = std::make_shared<platform::ScriptedGeocoder>();
-  InjectedValues::geocoder.set(platformGeocoder);
-  show(makeReverseGeocode());
-  InjectedValues::geocoder.set(nullptr);
+  show(makeReverseGeocode(platformGeocoder));
 
   publishFix(5);
   ASSERT_EQ(platformGeocoder->pendingCount(), 1u);

@@ -13,7 +13,8 @@ class SpeedometerPageTest : public ::testing::Test, public testing::TripPagesEnv
  protected:
   void show() {
     page = SpeedometerViewController::make(
-        updates, [this] { ++appearanceOpened; }, [this] { ++hudOpened; }, [this] { ++gpsOpened; });
+        {feedServices(), location}, updates, [this] { ++appearanceOpened; },
+        [this] { ++hudOpened; }, [this] { ++gpsOpened; });
     window->setRootViewController(page);
     window->makeKeyAndVisible();
     window->layoutIfNeeded();

@@ -14,7 +14,7 @@ class TripDataViewTest : public ::testing::Test, public testing::TripPagesEnviro
  protected:
   TripDataViewTest() {
     window->addSubview(panel);
-    panel->setGeocoder({});
+    panel->setServices({unitsProvider, settings, log, {}});
     panel->resetLocationValues();
     panel->resetRouteValues();
   }
@@ -98,8 +98,9 @@ TEST_F(TripDataViewTest, AStaleGeocoderAnswerChangesNothing) {
   settings->setLocationType(SettingsLocationType::address);
   using Answer = std::function<void(std::vector<std::string>, std::optional<std::string>)>;
   std::vector<Answer> pending;
-  panel->setGeocoder(
-      [&](platform::Coordinate2D, Answer answer) { pending.push_back(std::move(answer)); });
+  panel->setServices({unitsProvider, settings, log, [&](platform::Coordinate2D, Answer answer) {
+                        pending.push_back(std::move(answer));
+                      }});
   panel->update(fix(500));
   panel->update(fix(501));
   ASSERT_EQ(pending.size(), 2u);

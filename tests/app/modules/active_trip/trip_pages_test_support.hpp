@@ -2,14 +2,16 @@
 
 // The phone's live trip pages in a test: a phone application with a window, real settings over a
 // scratch defaults file, a real location service over a scripted source (the test publishes
-// location values itself), a recorder and a saved-trips list that the test sets, all in the
-// container for the test's life.
+// location values itself), a recorder and a saved-trips list that the test sets; the pages get
+// them through their bundles.
 
 #include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "app/modules/active_trip/phone/active_route_data_view_controller.hpp"
+#include "app/modules/active_trip/speedometer_feed.hpp"
 #include "app/services/analytics_logger.hpp"
 #include "app/services/location_service.hpp"
 #include "app/services/route_recorder.hpp"
@@ -73,25 +75,21 @@ class TripPagesEnvironment : public SpeedometerEnvironment {
     settings =
         std::make_shared<AppUserSettings>(defaults_, analytics, log, platform::Locale("en_US"));
     settings->setSpeedUnitType(trellium::Units::km);
-    InjectedValues::logger.set(log);
-    InjectedValues::settings.set(settings);
-    InjectedValues::unitsProvider.set(
-        std::make_shared<trellium::UnitsProvider>(settings, platform::Locale("en_US")));
-    InjectedValues::routeRecorder.set(recorder);
-    InjectedValues::routesService.set(routes);
+    unitsProvider = std::make_shared<trellium::UnitsProvider>(settings, platform::Locale("en_US"));
     std::tie(source, manager) = testing_support::scriptedLocation(env.runLoop());
     location = LocationService::create(log, nullptr, manager, center, env.runLoop());
-    InjectedValues::locationService.set(location);
     window =
         platform::Window::create(platform::Rect::make(0, 0, 390, 844), application().mainScreen());
   }
-  ~TripPagesEnvironment() {
-    window.reset();
-    InjectedValues::locationService.set(nullptr);
-    InjectedValues::routesService.set(nullptr);
-    InjectedValues::routeRecorder.set(nullptr);
-    InjectedValues::settings.set(nullptr);
-    InjectedValues::logger.set(nullptr);
+  ~TripPagesEnvironment() { window.reset(); }
+
+  /// What both speedometers read.
+  SpeedometerFeedServices feedServices() const {
+    return {settings, recorder, routes, unitsProvider};
+  }
+  /// The live-data page's services, street names from `geocode` (none: coordinates).
+  LiveDataServices liveDataServices(ReverseGeocode geocode = {}) const {
+    return {recorder, location, unitsProvider, settings, log, std::move(geocode)};
   }
 
   /// Publishes a fix at `speed` metres per second on the location stream.

@@ -31,6 +31,7 @@ class RecordingTripDelegate final : public TripSpeedometerViewDelegate {
 class TripSpeedometerViewTest : public ::testing::Test, public testing::TripPagesEnvironment {
  protected:
   TripSpeedometerViewTest() {
+    panel->setServices(feedServices());
     window->addSubview(panel);
     panel->delegate = delegate;
     panel->layoutIfNeeded();

@@ -69,7 +69,8 @@ class ExportReportTest : public testing::ExportScreenFixture {
 
   void open(std::vector<trellium::RoutePtr> trips) {
     install(platform::DeviceProfile::phone());
-    screen = ExportReportViewController::make(std::move(trips), [this] { ++closes; });
+    screen = ExportReportViewController::make(exportReportServices(), std::move(trips),
+                                              [this] { ++closes; });
     screen->temporaryFolder = documents / "tmp";
     platform::files::createDirectories(screen->temporaryFolder);
     screen->runInBackground = [this](std::function<void()> job) { held.push_back(std::move(job)); };

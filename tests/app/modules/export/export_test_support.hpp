@@ -1,14 +1,16 @@
 #pragma once
 
 // The export, report and share screens in a test: the settings screens' fixture (an application,
-// real settings, a trip store in a scratch documents folder) with the analytics logger and the
-// log writer in the container, trips saved with their points, and a share sheet finder.
+// real settings, a trip store in a scratch documents folder) with an analytics logger, the
+// screens' bundles over them, trips saved with their points, and a share sheet finder.
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/core/injected_values.hpp"
+#include "app/modules/export/export_report_view_controller.hpp"
+#include "app/modules/export/export_trip_view_controller.hpp"
+#include "app/modules/export/share_trip_view_controller.hpp"
 #include "app/services/analytics_logger.hpp"
 #include "app/storage/defaults_storage.hpp"
 #include "platform/foundation/files.hpp"
@@ -21,19 +23,19 @@ namespace korvane::testing {
 
 class ExportScreenFixture : public SettingsScreenFixture {
  protected:
-  ExportScreenFixture() {
-    InjectedValues::analytics.set(std::make_shared<AnalyticsLogger>(
-        std::make_shared<DefaultsStorage>(
-            std::make_shared<platform::UserDefaults>(documents / "analytics.json")),
-        analyticsService));
-    InjectedValues::logger.set(logger);
-  }
+  std::shared_ptr<AnalyticsLogger> analytics = std::make_shared<AnalyticsLogger>(
+      std::make_shared<DefaultsStorage>(
+          std::make_shared<platform::UserDefaults>(documents / "analytics.json")),
+      analyticsService);
+
   ~ExportScreenFixture() override {
     window.reset();
     navigation.reset();
-    InjectedValues::analytics.set(nullptr);
-    InjectedValues::logger.set(nullptr);
   }
+
+  ExportTripServices exportTripServices() const { return {savedStorage, units, analytics, logger}; }
+  ExportReportServices exportReportServices() const { return {settings, units, logger}; }
+  ShareTripServices shareTripServices() const { return {units, routes, analytics, logger}; }
 
   /// Saves a trip of `count` points, one a second from `creationTime`, going north-east from
   /// Frankfurt ever faster, and reloads the saved-routes service; returns its header as the trip

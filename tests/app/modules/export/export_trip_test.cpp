@@ -46,7 +46,7 @@ class ExportTripTest : public testing::ExportScreenFixture {
   void open(const trellium::RoutePtr& header,
             const platform::DeviceProfile& profile = platform::DeviceProfile::phone()) {
     install(profile);
-    screen = ExportTripViewController::make(header, [this] { ++closes; });
+    screen = ExportTripViewController::make(exportTripServices(), header, [this] { ++closes; });
     screen->documentsFolder = documents / "Exported";
     platform::files::createDirectories(screen->documentsFolder);
     screen->storedRouteReader = [this](std::uint64_t identifier) {
@@ -142,7 +142,7 @@ TEST_F(ExportTripTest, TheSharedFileIsTheExportersFileByteForByte) {
   } rows[] = {
       {ExportTripOption::csv,
        std::make_shared<CSVExportStrategy>(
-           CSVExportMeasureInfoDescription::forUnits(InjectedValues::unitsProvider.get()->units()),
+           CSVExportMeasureInfoDescription::forUnits(units->units()),
            std::make_shared<trellium::LocationPointCalculator>()),
        ".csv"},
       {ExportTripOption::gpx, std::make_shared<GPXExportStrategy>(), ".gpx"},

@@ -47,7 +47,8 @@ class ShareTripTest : public testing::ExportScreenFixture {
     install(profile);
     // Each opening saves a trip of its own.
     const auto header = saveTrip(700'000'000 + 1000 * opened++, 40, name);
-    screen = ShareTripViewController::make(savedStorage->route(header->routeID(), WithPoints::yes),
+    screen = ShareTripViewController::make(shareTripServices(),
+                                           savedStorage->route(header->routeID(), WithPoints::yes),
                                            [this] { ++closes; });
     present(screen);
     env.runUntilIdle();
@@ -81,7 +82,8 @@ TEST_F(ShareTripTest, ShareWaitsForTheMapsFullRendering) {
     SCOPED_TRACE(points);
     install(platform::DeviceProfile::phone());
     const auto header = saveTrip(700'000'000 + points, points);
-    screen = ShareTripViewController::make(savedStorage->route(header->routeID(), WithPoints::yes),
+    screen = ShareTripViewController::make(shareTripServices(),
+                                           savedStorage->route(header->routeID(), WithPoints::yes),
                                            [this] { ++closes; });
     screen->view();  // loaded, not yet on screen: the map has drawn nothing
     env.runUntilIdle();
@@ -168,7 +170,8 @@ TEST_F(ShareTripTest, OpenedInADarkAppThePanelAndThePictureAreDark) {
     install(profile);
     app->setUserInterfaceStyle(platform::UserInterfaceStyle::dark);
     const auto header = saveTrip(700'000'000 + 1000 * opened++, 40, "Night ride");
-    screen = ShareTripViewController::make(savedStorage->route(header->routeID(), WithPoints::yes),
+    screen = ShareTripViewController::make(shareTripServices(),
+                                           savedStorage->route(header->routeID(), WithPoints::yes),
                                            [this] { ++closes; });
     present(screen);
     env.runUntilIdle();

@@ -172,11 +172,10 @@ class GPSSignalStatusTest : public ::testing::Test {
     service = LocationService::create(
         std::make_shared<testing_support::RecordingLogWriter>(/*debugLogsEnabled=*/false), nullptr,
         manager, notifications, env.runLoop());
-    InjectedValues::locationService.set(service);
-    InjectedValues::unitsProvider.set(
-        std::make_shared<trellium::UnitsProvider>(units, platform::Locale("en_US")));
     window = platform::Window::create(Rect::make(0, 0, 390, 844), app->mainScreen());
-    screen = GPSSignalStatusViewController::create([this] { ++closes; });
+    screen = GPSSignalStatusViewController::create(
+        {service, std::make_shared<trellium::UnitsProvider>(units, platform::Locale("en_US"))},
+        [this] { ++closes; });
     window->setRootViewController(screen);
     window->makeKeyAndVisible();
     window->layoutIfNeeded();
@@ -184,8 +183,6 @@ class GPSSignalStatusTest : public ::testing::Test {
   void TearDown() override {
     screen.reset();
     window.reset();
-    InjectedValues::locationService.set(nullptr);
-    InjectedValues::unitsProvider.set(nullptr);
   }
   std::string row(const std::weak_ptr<DataViewCell>& cell) { return cell.lock()->value().string(); }
   trellium::LocationPoint pointAt(double timestamp, double horizontal, double vertical) {

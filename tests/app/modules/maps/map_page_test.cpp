@@ -53,6 +53,7 @@ class CountingTabsContainer : public platform::ViewController, public ITabsViewC
 // The trip tab's screens, real only where the map lives: the live map page and its popup.
 class MapOnlyTripFactory final : public IPhoneTripCoordinatorFactory {
  public:
+  explicit MapOnlyTripFactory(PhoneTripServices services) : real_(std::move(services)) {}
   std::shared_ptr<platform::ViewController> makeLiveData(std::function<void()>) override {
     return std::make_shared<platform::ViewController>();
   }
@@ -103,7 +104,7 @@ class MapPageTest : public testing::MapScreenHarness {
     settings->setMapType(platform::rawValue(stored));
     typeObserver = MapTypeObservable::create(stored);
     page = MapViewController::make(
-        typeObserver, [this] { ++signalTaps; }, [this] { ++settingsTaps; });
+        mapServices(), typeObserver, [this] { ++signalTaps; }, [this] { ++settingsTaps; });
     tabs = std::make_shared<CountingTabsContainer>();
     window->setRootViewController(tabs);
     tabs->embedChild(page, *tabs->view());
@@ -263,8 +264,8 @@ TEST_F(MapPageTest, TheTripTabSharesTheStoredMapTypeBetweenThePageAndItsPopup) {
   settings->setMapType(platform::rawValue(MapType::hybrid));
   tabs = std::make_shared<CountingTabsContainer>();
   window->setRootViewController(tabs);
-  auto factory = std::make_shared<MapOnlyTripFactory>();
-  auto coordinator = std::make_shared<PhoneTripCoordinator>(tabs, nullptr, factory);
+  auto factory = std::make_shared<MapOnlyTripFactory>(phoneTripServices());
+  auto coordinator = std::make_shared<PhoneTripCoordinator>(tabs, nullptr, factory, settings);
   coordinator->start();
   page = factory->livePage;
   ASSERT_TRUE(page);

@@ -1,6 +1,6 @@
 #pragma once
 
-// The services the map screens read from the container, real where they are cheap: settings
+// The services the map screens are handed, real where they are cheap: settings
 // over user defaults in a scratch folder, units in km/h, a location service over a scripted
 // source, and a recorder the test drives by hand; a phone window to show the screens in.
 
@@ -9,7 +9,8 @@
 #include <memory>
 #include <string_view>
 
-#include "app/core/injected_values.hpp"
+#include "app/modules/active_trip/phone/phone_trip_coordinator.hpp"
+#include "app/modules/maps/map_view_controller.hpp"
 #include "app/services/analytics_logger.hpp"
 #include "app/services/location_service.hpp"
 #include "app/storage/app_user_settings.hpp"
@@ -50,21 +51,21 @@ class MapScreenHarness : public ::testing::Test {
                                           {platform::AuthorizationStatus::authorizedAlways, true}),
         notifications, env.runLoop());
     recorder = std::make_shared<ScriptedRecorder>();
-    InjectedValues::settings.set(settings);
-    InjectedValues::unitsProvider.set(std::make_shared<trellium::UnitsProvider>(
-        std::make_shared<KilometresSettings>(), platform::Locale("en_US")));
-    InjectedValues::locationService.set(locationService);
-    InjectedValues::routeRecorder.set(recorder);
+    units = std::make_shared<trellium::UnitsProvider>(std::make_shared<KilometresSettings>(),
+                                                      platform::Locale("en_US"));
     window = platform::Window::create(platform::Rect::make(0, 0, 390, 844), app->mainScreen());
     window->makeKeyAndVisible();
     platform::Animator::main().clearLog();
   }
-  ~MapScreenHarness() override {
-    window.reset();
-    InjectedValues::settings.set(nullptr);
-    InjectedValues::unitsProvider.set(nullptr);
-    InjectedValues::locationService.set(nullptr);
-    InjectedValues::routeRecorder.set(nullptr);
+  ~MapScreenHarness() override { window.reset(); }
+
+  MapServices mapServices() const { return {settings, units, recorder, locationService}; }
+  /// The trip tab's services as far as the map screens go (no saved trips, no geocoder).
+  PhoneTripServices phoneTripServices() const {
+    return {.settings = settings,
+            .unitsProvider = units,
+            .routeRecorder = recorder,
+            .locationService = locationService};
   }
 
   /// A moving fix at the coordinate with a speed in metres per second.
@@ -103,6 +104,7 @@ class MapScreenHarness : public ::testing::Test {
  protected:
   std::shared_ptr<platform::Application> app;
   std::shared_ptr<AppUserSettings> settings;
+  std::shared_ptr<trellium::UnitsProvider> units;
   std::shared_ptr<platform::ScriptedLocationSource> source;
   std::shared_ptr<LocationService> locationService;
   std::shared_ptr<ScriptedRecorder> recorder;

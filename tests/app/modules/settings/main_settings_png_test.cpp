@@ -40,7 +40,7 @@ class MainSettingsPNGTest : public testing::MainSettingsScreenFixture {
     openStore(localStoreFile);
     install(look.profile);
     app->setUserInterfaceStyle(look.style);
-    screen = MainSettingsViewController::make([](SettingsOption) {});
+    screen = MainSettingsViewController::make(mainSettingsServices(), [](SettingsOption) {});
     present(screen, true);
     answerAccount();
     render();
@@ -221,7 +221,7 @@ TEST_F(MainSettingsPNGTest, TheOrientationScreenChecksTheStoredRowInTheAccent) {
       settings->setOrientationLockType(lock);
       install(look.profile);
       app->setUserInterfaceStyle(look.style);
-      auto orientation = OrientationSettingsViewController::make();
+      auto orientation = OrientationSettingsViewController::make(settings);
       present(orientation, true);
       env.runUntilIdle();
       render();

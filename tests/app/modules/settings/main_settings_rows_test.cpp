@@ -50,7 +50,8 @@ class MainSettingsRowsTest : public testing::SettingsScreenFixture {
   void open(const platform::DeviceProfile& profile = platform::DeviceProfile::phone()) {
     openStore(false);
     install(profile);
-    screen = MainSettingsViewController::make([this](SettingsOption o) { handled.push_back(o); });
+    screen = MainSettingsViewController::make(mainSettingsServices(),
+                                              [this](SettingsOption o) { handled.push_back(o); });
     present(screen);
     cloud->deliverAnswers();
     env.runUntilIdle();
@@ -169,7 +170,6 @@ TEST_F(MainSettingsRowsTest, TheSwitchShowsOnOnlyWhenTheLastAnswerSaidAvailable)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto helper = std::make_shared<CloudKitHelper>(cloud, logger);
-    InjectedValues::cloudHelper.set(helper);
     if (c.answer) {
       cloud->setAccountStatus(*c.answer);
       helper->checkAccountStatus();
@@ -187,7 +187,7 @@ TEST_F(MainSettingsRowsTest, TheSwitchShowsOnOnlyWhenTheLastAnswerSaidAvailable)
 TEST_F(MainSettingsRowsTest, NoRowsUntilTheFirstAccountAnswerThenAllAtOnce) {
   openStore(false);
   install(platform::DeviceProfile::phone());
-  screen = MainSettingsViewController::make({});
+  screen = MainSettingsViewController::make(mainSettingsServices(), {});
   present(screen);
   env.runUntilIdle();
   EXPECT_EQ(screen->dataSource(), nullptr);
@@ -201,7 +201,7 @@ TEST_F(MainSettingsRowsTest, NoRowsUntilTheFirstAccountAnswerThenAllAtOnce) {
 TEST_F(MainSettingsRowsTest, AnAccountCheckWithoutAnswerEndsAfterTenSecondsAsUnavailable) {
   openStore(false);
   install(platform::DeviceProfile::phone());
-  screen = MainSettingsViewController::make({});
+  screen = MainSettingsViewController::make(mainSettingsServices(), {});
   present(screen);
   env.advance(CloudKitHelper::kAccountStatusTimeout - 0.5);
   EXPECT_EQ(screen->dataSource(), nullptr);
@@ -218,10 +218,11 @@ TEST_F(MainSettingsRowsTest, AnAccountCheckWithoutAnswerEndsAfterTenSecondsAsUna
 }
 
 TEST_F(MainSettingsRowsTest, WithoutACloudHelperTheAccountIsUnavailableAtOnce) {
-  InjectedValues::cloudHelper.set(nullptr);
   openStore(false);
   install(platform::DeviceProfile::phone());
-  screen = MainSettingsViewController::make({});
+  MainSettingsServices withoutCloud = mainSettingsServices();
+  withoutCloud.cloudHelper = nullptr;
+  screen = MainSettingsViewController::make(withoutCloud, {});
   present(screen);
   env.runUntilIdle();
   ASSERT_NE(screen->dataSource(), nullptr);

@@ -38,10 +38,18 @@ class MainSettingsSyncTest : public testing::MainSettingsScreenFixture {
   /// The screen on a store loaded with or without cloud (so with or without the local store
   /// file), after the first account answer.
   void open(bool localStoreFile, CloudAccountStatus status = CloudAccountStatus::available) {
+    prepare(localStoreFile, status);
+    show();
+  }
+  /// The store loaded with or without cloud; the screen not made yet.
+  void prepare(bool localStoreFile, CloudAccountStatus status = CloudAccountStatus::available) {
     cloud->setAccountStatus(status);
     openStore(localStoreFile);
+  }
+  /// The screen over the store, after the first account answer.
+  void show() {
     install(platform::DeviceProfile::phone());
-    screen = MainSettingsViewController::make({});
+    screen = MainSettingsViewController::make(mainSettingsServices(), {});
     present(screen);
     answerAccount();
   }
@@ -173,10 +181,11 @@ TEST_F(MainSettingsSyncTest, TurningSyncOffAsksFirst) {
   for (bool confirm : {false, true}) {
     SCOPED_TRACE(confirm ? "OK" : "Cancel");
     settings->setIsICloudSyncEnabled(true);
-    open(true);
+    prepare(true);
     saveTrip(0, 2);
     auto counting = std::make_shared<ReloadFaultProvider>(provider);
     useProvider(counting);
+    show();
     ASSERT_TRUE(syncCell()->switchButton->isOn());
     toggleSync();
     ASSERT_NE(alert(), nullptr);
@@ -195,11 +204,12 @@ TEST_F(MainSettingsSyncTest, TurningSyncOffAsksFirst) {
 }
 
 TEST_F(MainSettingsSyncTest, AFailedReloadRestoresTheFlagReloadsAgainAndTellsTheUser) {
-  open(false);
+  prepare(false);
   saveTrip(0, 2);
   auto faults = std::make_shared<ReloadFaultProvider>(provider);
   faults->failingReloads = 1;
   useProvider(faults);
+  show();
   toggleSync();
   answerAccount();
   env.runUntilIdle();                // the injected failure
@@ -233,9 +243,10 @@ TEST_F(MainSettingsSyncTest, AStoreTheProviderRefusesEndsTheLoadingStateWithTheA
 }
 
 TEST_F(MainSettingsSyncTest, AnOnAnswerAfterTheUserSwitchedOffOnlyReloadsTheRows) {
-  open(true);
+  prepare(true);
   auto counting = std::make_shared<ReloadFaultProvider>(provider);
   useProvider(counting);
+  show();
   toggleSync();  // on: the account is asked
   toggleSync();  // off before the answer: the turn-off alert
   ASSERT_NE(alert(), nullptr);

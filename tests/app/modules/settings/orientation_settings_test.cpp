@@ -25,7 +25,7 @@ class OrientationSettingsTest : public testing::SettingsScreenFixture {
  protected:
   void open(const platform::DeviceProfile& profile) {
     install(profile);
-    screen = OrientationSettingsViewController::make();
+    screen = OrientationSettingsViewController::make(settings);
     present(screen);
     app->setDelegate(delegate);
     env.runUntilIdle();

@@ -2,18 +2,18 @@
 
 // The settings screens in a test: a phone or tablet application with a window, real settings over
 // a scratch defaults file and a trip store in a scratch documents folder (the store fixture), a
-// saved-routes service over it, a recorder the test sets and a scripted cloud account, all in the
-// container for the test's life.
+// saved-routes service over it, a recorder the test sets and a scripted cloud account; each screen
+// is handed the ones it uses.
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/core/injected_values.hpp"
 #include "app/kit/decorators.hpp"
 #include "app/kit/localization_key.hpp"
 #include "app/kit/styles.hpp"
+#include "app/modules/settings/main_settings_view_controller.hpp"
 #include "app/services/analytics_logger.hpp"
 #include "app/storage/app_user_settings.hpp"
 #include "app/storage/defaults_storage.hpp"
@@ -40,37 +40,26 @@ class SettingsScreenFixture : public storage_test::StoreFixture {
     settings = std::make_shared<AppUserSettings>(
         defaultsStorage, std::make_shared<AnalyticsLogger>(defaultsStorage, analyticsService),
         logger, platform::Locale("en_US"));
-    InjectedValues::settings.set(settings);
-    InjectedValues::routeRecorder.set(recorder);
-    InjectedValues::cloudHelper.set(cloudHelper);
-    InjectedValues::unitsProvider.set(
-        std::make_shared<trellium::UnitsProvider>(settings, platform::Locale("en_US")));
+    units = std::make_shared<trellium::UnitsProvider>(settings, platform::Locale("en_US"));
   }
-  ~SettingsScreenFixture() override {
-    window.reset();
-    InjectedValues::unitsProvider.set(nullptr);
-    InjectedValues::savedRoutesStorage.set(nullptr);
-    InjectedValues::routesService.set(nullptr);
-    InjectedValues::databaseProvider.set(nullptr);
-    InjectedValues::cloudHelper.set(nullptr);
-    InjectedValues::routeRecorder.set(nullptr);
-    InjectedValues::settings.set(nullptr);
-  }
+  ~SettingsScreenFixture() override { window.reset(); }
 
   /// Loads the store (with or without cloud, which decides whether the local store file
-  /// exists) and puts the provider, the saved storage and a saved-routes service over them in
-  /// the container.
+  /// exists) and makes a saved-routes service over it; the screens made afterwards use both.
   void openStore(bool cloud) {
     loadSynchronously(cloud);
     useProvider(provider);
     routes = SavedRoutesService::create(
         savedStorage, provider, std::make_shared<PointRepository>(provider, "RoutePoint"),
         std::make_shared<FakePreviews>(), std::make_shared<FakeAnalytics>(), logger, env.runLoop());
-    InjectedValues::routesService.set(routes);
-    InjectedValues::savedRoutesStorage.set(savedStorage);
   }
-  void useProvider(std::shared_ptr<DatabaseProvider> inContainer) {
-    InjectedValues::databaseProvider.set(std::move(inContainer));
+  /// The provider the screens made from now on are handed.
+  void useProvider(std::shared_ptr<DatabaseProvider> provider) {
+    screenProvider = std::move(provider);
+  }
+  /// The settings screen's services: the fixture's store, recorder and cloud helper.
+  MainSettingsServices mainSettingsServices() const {
+    return {settings, screenProvider, recorder, routes, savedStorage, cloudHelper};
   }
 
   /// A new application of `profile` (the last one goes first: one at a time).
@@ -142,6 +131,8 @@ class SettingsScreenFixture : public storage_test::StoreFixture {
   std::shared_ptr<platform::RecordingAnalyticsService> analyticsService =
       std::make_shared<platform::RecordingAnalyticsService>();
   std::shared_ptr<AppUserSettings> settings;
+  std::shared_ptr<trellium::UnitsProvider> units;
+  std::shared_ptr<DatabaseProvider> screenProvider;
   std::shared_ptr<ScriptedRecorder> recorder = std::make_shared<ScriptedRecorder>();
   std::shared_ptr<SavedRoutesService> routes;
   platform::NotificationCenter notifications;

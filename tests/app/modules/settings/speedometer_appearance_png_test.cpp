@@ -38,7 +38,8 @@ class SpeedometerAppearancePNGTest : public testing::SettingsScreenFixture,
   void open() {
     install(profile());
     app->setUserInterfaceStyle(style());
-    sheet = SpeedometerAppearanceViewController::make(SignalObservable::create(), [] {});
+    sheet = SpeedometerAppearanceViewController::make({settings, units}, SignalObservable::create(),
+                                                      [] {});
     present(sheet);
     env.runUntilIdle();
   }

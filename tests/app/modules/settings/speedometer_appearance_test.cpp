@@ -22,9 +22,7 @@ class SpeedometerAppearanceTest : public testing::SettingsScreenFixture {
   SpeedometerAppearanceTest() { settings->setSpeedUnitType(Units::km); }
 
   std::vector<OperatorData<Option>> sections() const {
-    return SpeedometerAppearanceOperator(settings, InjectedValues::unitsProvider.get(),
-                                         platform::Color::white())
-        .sections();
+    return SpeedometerAppearanceOperator(settings, units, platform::Color::white()).sections();
   }
   static std::vector<Option> items(const OperatorData<Option>& section) {
     std::vector<Option> out;
@@ -33,7 +31,8 @@ class SpeedometerAppearanceTest : public testing::SettingsScreenFixture {
   }
   void open(const platform::DeviceProfile& profile = platform::DeviceProfile::phone()) {
     install(profile);
-    sheet = SpeedometerAppearanceViewController::make(updates, [this] { ++closes; });
+    sheet =
+        SpeedometerAppearanceViewController::make({settings, units}, updates, [this] { ++closes; });
     present(sheet);
     updates->subscribe(counter, [this](const std::optional<std::monostate>&) { ++published; });
   }

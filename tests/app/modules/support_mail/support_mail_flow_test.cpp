@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/core/injected_values.hpp"
 #include "app/kit/common_constants.hpp"
 #include "app/modules/support_mail/diagnostic_log.hpp"
 #include "app/modules/support_mail/log_mail_compose_provider.hpp"
@@ -58,10 +57,6 @@ class SupportMailFlowTest : public ::testing::Test {
     env.clock().set(platform::Date{kNow});
     fixture.standard->set(std::string(kConnectionString), "KorvaneCloudDatabase");
     fixture.log->write(trellium::LogPriority::error, kLoggedPassword);
-    InjectedValues::logger.set(fixture.log);
-    InjectedValues::settings.set(fixture.settings);
-    InjectedValues::routeRecorder.set(recorder);
-    InjectedValues::routesService.set(routes);
     routes->add(testing_support::tripWith(1000, 20, 100, 10, kNow - 7200), {});
     routes->add(testing_support::tripWith(500, 30, 50, 0, kNow - 3600), {});
     recorder->hold(testing_support::tripWith(250, 15, 80, 20, kNow - 80),
@@ -74,16 +69,14 @@ class SupportMailFlowTest : public ::testing::Test {
         std::make_shared<platform::ViewController>());
     window->setRootViewController(navigation);
     window->makeKeyAndVisible();
+    const SettingsTabServices services{
+        .settings = fixture.settings, .routeRecorder = recorder, .routesService = routes};
     coordinator = std::make_shared<SettingsCoordinator>(
-        navigation, std::make_shared<SettingsCoordinatorFactory>(), fixture.defaults);
+        navigation, std::make_shared<SettingsCoordinatorFactory>(services), services);
   }
   ~SupportMailFlowTest() override {
     coordinator.reset();
     window.reset();
-    InjectedValues::routesService.set(nullptr);
-    InjectedValues::routeRecorder.set(nullptr);
-    InjectedValues::settings.set(nullptr);
-    InjectedValues::logger.set(nullptr);
   }
 
   std::shared_ptr<platform::MailOutbox> installOutbox() {

@@ -34,7 +34,11 @@ class OdometerViewTest : public ::testing::Test, public testing::SpeedometerEnvi
     }
     return count;
   }
-  std::shared_ptr<OdometerView> odometer = OdometerView::create(Rect::make(0, 0, 200, 44));
+  std::shared_ptr<OdometerView> odometer = [this] {
+    auto made = OdometerView::create(Rect::make(0, 0, 200, 44));
+    made->setUnitsProvider(unitsProvider);
+    return made;
+  }();
   const Color padding = resolvedColor(NamedColor::kvDarkDarkGray);
   const Color digit = resolvedColor(NamedColor::kvGray);
 };
@@ -117,7 +121,7 @@ TEST_F(OdometerViewTest, DigitsOfEveryScriptCount) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.locale);
-    InjectedValues::unitsProvider.set(
+    odometer->setUnitsProvider(
         std::make_shared<trellium::UnitsProvider>(units, platform::Locale(row.locale)));
     const auto digits = odometer->digitsText(row.kilometres * kKilometre);
     EXPECT_EQ(digits.text, row.text);

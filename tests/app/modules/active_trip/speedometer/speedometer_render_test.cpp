@@ -79,6 +79,7 @@ class SpeedometerRenderTest : public ::testing::Test, public testing::Speedomete
     units->units = unitSystem;
     const int top = maxValue(preset, unitSystem);
     auto view = AnalogSpeedometerView::create(frame);
+    view->setUnitsProvider(unitsProvider);
     auto backdrop = page(view);
     view->configure(top, trellium::speedTitle(unitSystem), true, true);
     auto dial = view->scaleView.lock();
@@ -112,6 +113,7 @@ class SpeedometerRenderTest : public ::testing::Test, public testing::Speedomete
   /// inks more pixels than the same number drawn without shadows.
   void checkDigital(Rect frame, const std::string& name) {
     auto view = DigitalSpeedometerView::create(frame);
+    view->setUnitsProvider(unitsProvider);
     auto backdrop = page(view);
     for (bool decimal : {false, true}) {
       SCOPED_TRACE(decimal);

@@ -1,13 +1,12 @@
 #pragma once
 
 // Shared pieces of the speedometer tests: a unit system the test switches, an application of a
-// chosen device with the units provider in the container, and pixel probes of rendered views.
+// chosen device with a units provider over it for the views, and pixel probes of rendered views.
 
 #include <cmath>
 #include <memory>
 #include <numbers>
 
-#include "app/core/injected_values.hpp"
 #include "platform/foundation/notification_center.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
 #include "platform/graphics/affine_transform.hpp"
@@ -25,29 +24,26 @@ class ChosenUnits final : public trellium::IUnitsSettings {
   trellium::Units units = trellium::Units::km;
 };
 
-/// An application of `profile` with an en_US units provider in the container for the test's
-/// life; the animation log starts empty.
+/// An application of `profile` with an en_US units provider the test hands its views; the
+/// animation log starts empty.
 class SpeedometerEnvironment {
  public:
   explicit SpeedometerEnvironment(
       platform::DeviceProfile profile = platform::DeviceProfile::phone())
       : application_(platform::Application::create(std::move(profile), center_)) {
-    InjectedValues::unitsProvider.set(
-        std::make_shared<trellium::UnitsProvider>(units, platform::Locale("en_US")));
     platform::Animator::main().clearLog();
   }
-  ~SpeedometerEnvironment() { InjectedValues::unitsProvider.set(nullptr); }
   SpeedometerEnvironment(const SpeedometerEnvironment&) = delete;
   SpeedometerEnvironment& operator=(const SpeedometerEnvironment&) = delete;
 
   platform::Application& application() { return *application_; }
   /// Metres per second that read `value` in the chosen unit.
-  double speedReading(double value) const {
-    return value / InjectedValues::unitsProvider.get()->factors().speed;
-  }
+  double speedReading(double value) const { return value / unitsProvider->factors().speed; }
 
   platform::testing::TaskEnvironment env{platform::Date{800000000}};
   std::shared_ptr<ChosenUnits> units = std::make_shared<ChosenUnits>();
+  std::shared_ptr<trellium::UnitsProvider> unitsProvider =
+      std::make_shared<trellium::UnitsProvider>(units, platform::Locale("en_US"));
 
  private:
   platform::NotificationCenter center_;

@@ -26,9 +26,11 @@ platform::AffineTransform turnedBy(float degrees) {
   return platform::AffineTransform::rotation(degrees * kDegreesToRadians);
 }
 
-std::shared_ptr<AnalogSpeedometerScaleView> makeDial() {
+std::shared_ptr<AnalogSpeedometerScaleView> makeDial(
+    std::shared_ptr<const trellium::IUnitsProvider> units) {
   auto dial = XibView::make<AnalogSpeedometerScaleView>(Rect::make(0, 0, 340, 340));
   dial->awakeFromNib();
+  dial->setUnitsProvider(std::move(units));
   dial->layoutIfNeeded();
   return dial;
 }
@@ -42,7 +44,7 @@ std::vector<std::string> labelTexts(const AnalogSpeedometerScaleView& dial) {
 class SpeedometerViewsTest : public ::testing::Test, public SpeedometerEnvironment {};
 
 TEST_F(SpeedometerViewsTest, TheNeedleFollowsTheSpeedAndHalvesLongSwings) {
-  auto dial = makeDial();
+  auto dial = makeDial(unitsProvider);
   EXPECT_FLOAT_EQ(dial->previousSpeedAngle(), -108) << "waking turns the needle to the bottom";
   struct Step {
     double reading;  // km/h
@@ -77,7 +79,7 @@ TEST_F(SpeedometerViewsTest, TheNeedleFollowsTheSpeedAndHalvesLongSwings) {
 }
 
 TEST_F(SpeedometerViewsTest, MarkersShowTheirSpeedsWithoutHalvingAndHideWithoutOne) {
-  auto dial = makeDial();
+  auto dial = makeDial(unitsProvider);
   dial->setMarkers(std::nullopt, 10);  // 36 km/h
   EXPECT_TRUE(dial->maxSpeedView.lock()->isHidden());
   EXPECT_FALSE(dial->averageSpeedView.lock()->isHidden());
@@ -95,6 +97,7 @@ TEST_F(SpeedometerViewsTest, MarkersShowTheirSpeedsWithoutHalvingAndHideWithoutO
 TEST_F(SpeedometerViewsTest, TheScaleLabelsFollowTheTopValue) {
   auto dial = XibView::make<AnalogSpeedometerScaleView>(Rect::make(0, 0, 340, 340));
   dial->awakeFromNib();
+  dial->setUnitsProvider(unitsProvider);
   dial->layoutIfNeeded();
   ASSERT_EQ(dial->scalesValuesLabels().size(), 13u) << "made by the first layout pass";
   EXPECT_EQ(labelTexts(*dial).front(), "0");
@@ -128,6 +131,7 @@ TEST_F(SpeedometerViewsTest, TheScaleLabelsFollowTheTopValue) {
 
 TEST_F(SpeedometerViewsTest, TheAnalogSpeedLabelStopsBelowThePowerOfTenAboveTheTopValue) {
   auto view = AnalogSpeedometerView::create(Rect::make(0, 0, 390, 480));
+  view->setUnitsProvider(unitsProvider);
   struct Case {
     int top;
     double reading;
@@ -149,6 +153,7 @@ TEST_F(SpeedometerViewsTest, TheAnalogSpeedLabelStopsBelowThePowerOfTenAboveTheT
 
 TEST_F(SpeedometerViewsTest, ConfiguringMovesTheDialOnlyWhenBothExtrasAreHidden) {
   auto view = AnalogSpeedometerView::create(Rect::make(0, 0, 390, 480));
+  view->setUnitsProvider(unitsProvider);
   struct Case {
     bool speed;
     bool odometer;
@@ -171,6 +176,7 @@ TEST_F(SpeedometerViewsTest, ConfiguringMovesTheDialOnlyWhenBothExtrasAreHidden)
 
 TEST_F(SpeedometerViewsTest, TheDigitalNumberGlowsAndDimsItsTenths) {
   auto view = DigitalSpeedometerView::create(Rect::make(0, 0, 390, 420));
+  view->setUnitsProvider(unitsProvider);
   const auto label = view->speedValueLabel.lock();
   const Color text = std::get<Color>(label->textColor());
 
@@ -196,6 +202,7 @@ TEST_F(SpeedometerViewsTest, TheDigitalNumberGlowsAndDimsItsTenths) {
 
 TEST_F(SpeedometerViewsTest, TurningTheDecimalPointOnRedrawsTheLastSpeed) {
   auto view = DigitalSpeedometerView::create(Rect::make(0, 0, 390, 420));
+  view->setUnitsProvider(unitsProvider);
   view->lastSpeedValue = speedReading(12.34);
   view->speedValueLabel.lock()->setAttributedText(view->speedText(view->lastSpeedValue));
   EXPECT_EQ(view->speedValueLabel.lock()->attributedText().string(), "12");
