@@ -77,18 +77,23 @@ inline Pass inChild(const std::function<bool()>& work) {
 }
 
 /// Runs a program found on PATH with `words` as its arguments (the first its name), its
-/// output to /dev/null so that it does not mix with the benchmark's table.
-inline Pass spawned(std::vector<std::string> words) {
+/// output to /dev/null so that it does not mix with the benchmark's table; in `environment`
+/// ("NAME=value" each) when one is given, else in this process's.
+inline Pass spawned(std::vector<std::string> words, std::vector<std::string> environment = {}) {
   std::vector<char*> argv;
   for (auto& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (auto& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
   posix_spawn_file_actions_t quiet;
   posix_spawn_file_actions_init(&quiet);
   posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   Pass pass;
   pass.seconds = secondsOf([&] {
     pid_t child = 0;
-    if (::posix_spawnp(&child, argv[0], &quiet, nullptr, argv.data(), environ) != 0) {
+    if (::posix_spawnp(&child, argv[0], &quiet, nullptr, argv.data(),
+                       environment.empty() ? environ : envp.data()) != 0) {
       platform::fatalError("cannot start " + words.front());
     }
     pass.peakMiB = peakOfChild(child);

@@ -17,12 +17,12 @@ static_assert(RoutePreviewsHelper::kFolderName == kRoutePreviewsFolderName);
 namespace {
 
 std::vector<std::shared_ptr<WidgetProvider>> makeWidgetProviders(
-    const WidgetService::Dependencies& dependencies) {
+    const WidgetService::Dependencies& dependencies,
+    const std::shared_ptr<HeldWidgetReloads>& reloads) {
   std::vector<std::shared_ptr<WidgetProvider>> providers{
       std::make_shared<UIKitWidgetProvider>(dependencies.storage, dependencies.storage)};
   if (dependencies.systemVersion.atLeast(14)) {
-    providers.push_back(std::make_shared<HomeScreenWidgetProvider>(dependencies.storage,
-                                                                   dependencies.widgetCenter));
+    providers.push_back(std::make_shared<HomeScreenWidgetProvider>(dependencies.storage, reloads));
   }
   return providers;
 }
@@ -38,20 +38,32 @@ std::shared_ptr<WidgetService> WidgetService::create(Dependencies dependencies) 
 
 WidgetService::WidgetService(Passkey, Dependencies dependencies)
     : dependencies_(std::move(dependencies)),
-      repository_(dependencies_.unitsProvider, makeWidgetProviders(dependencies_)) {}
+      reloads_(std::make_shared<HeldWidgetReloads>(dependencies_.widgetCenter)),
+      repository_(dependencies_.unitsProvider, makeWidgetProviders(dependencies_, reloads_)) {}
 
 WidgetService::~WidgetService() {
   dependencies_.routeRecorder->removeObserver(this);
   dependencies_.routesService->removeObserver(this);
 }
 
+void WidgetService::writeTogether(const std::function<void()>& writes) {
+  const HeldWidgetReloads::Hold hold(*reloads_);  // ends last: after the suite's write
+  dependencies_.storage->storeTogether(writes);
+}
+
 void WidgetService::update() {
-  updateRecordingState();
-  const trellium::RoutePtr newest = newestRoute();
-  updateLastTrip(newest ? withStoredPoints(newest) : nullptr);
+  writeTogether([&] {
+    sendRecordingState();
+    const trellium::RoutePtr newest = newestRoute();
+    sendLastTrip(newest ? withStoredPoints(newest) : nullptr);
+  });
 }
 
 void WidgetService::updateRecordingState() {
+  writeTogether([&] { sendRecordingState(); });
+}
+
+void WidgetService::sendRecordingState() {
   const trellium::IUnitsProvider& units = repository_.unitsProvider();
   switch (dependencies_.routeRecorder->state()) {
     case RouteManagerState::readyToRecord: {
@@ -88,6 +100,10 @@ void WidgetService::updateRecordingState() {
 }
 
 void WidgetService::updateLastTrip(const trellium::RoutePtr& route) {
+  writeTogether([&] { sendLastTrip(route); });
+}
+
+void WidgetService::sendLastTrip(const trellium::RoutePtr& route) {
   std::optional<Trip> trip;
   if (route) {
     const std::filesystem::path image = dependencies_.previews->previewFolders().sharedFolder /
@@ -124,8 +140,10 @@ void WidgetService::didChangeState() {
 }
 
 void WidgetService::savedRoutesDidAdd(const trellium::RoutePtr& route) {
-  updateRecordingState();
-  updateLastTrip(route);
+  writeTogether([&] {
+    sendRecordingState();
+    sendLastTrip(route);
+  });
 }
 
 void WidgetService::savedRoutesDidUpdate(const trellium::RoutePtr& route) {

@@ -18,12 +18,17 @@
 //     first, and the URL is sent whether or not the file exists yet.
 //  6. A merge of the saved list (trips or points that arrived or went through the cloud mirror)
 //     refreshes everything, as a removal does: the totals and the last trip follow at once.
+//  7. Everything one event changes reaches the suite in one write (the recorder's tick changes
+//     two payloads), and the widget kinds to reload are asked for after that write, each once.
+//     Providers write only payloads that differ from the stored ones, so a tick that changes no
+//     text writes nothing and reloads nothing.
 // Everything runs on the main thread; there is no lock.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 
+#include "app/bridge/held_widget_reloads.hpp"
 #include "app/bridge/shared/app_group_defaults_storage.hpp"
 #include "app/bridge/widget_repository.hpp"
 #include "app/core/log_writer.hpp"
@@ -94,8 +99,13 @@ class WidgetService final : public IWidgetService,
   /// `route` read again from the store with its points, or `route` when it is not stored.
   trellium::RoutePtr withStoredPoints(const trellium::RoutePtr& route) const;
   bool isNewest(const trellium::RoutePtr& route) const;
+  void sendRecordingState();
+  void sendLastTrip(const trellium::RoutePtr& route);
+  /// Runs `writes` as one write of the suite, then the reloads they asked for (design note 7).
+  void writeTogether(const std::function<void()>& writes);
 
   Dependencies dependencies_;
+  std::shared_ptr<HeldWidgetReloads> reloads_;  // the providers' widget center
   WidgetRepository repository_;
 };
 

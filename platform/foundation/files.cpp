@@ -131,7 +131,9 @@ bool move(const Path& from, const Path& to) {
   return !error;
 }
 
-bool writeAtomically(const Path& path, std::string_view bytes, unsigned mode) {
+bool writeAtomically(const Path& path, std::string_view bytes, unsigned mode,
+                     Durability durability) {
+  const bool synced = durability == Durability::synced;
   const Path folder = path.parent_path();
   // A random name in the same folder: the rename must not cross file systems, and two writers of
   // the same file must not share a temporary.
@@ -139,13 +141,14 @@ bool writeAtomically(const Path& path, std::string_view bytes, unsigned mode) {
       folder / ("." + path.filename().string() + "." + makeUUIDString() + ".tmp");
   FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
   if (!file.valid()) return false;
-  const bool written = writeAll(file.get(), bytes) && ::fsync(file.get()) == 0 && file.close();
+  const bool written =
+      writeAll(file.get(), bytes) && (!synced || ::fsync(file.get()) == 0) && file.close();
   if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
     ::unlink(temporary.c_str());
     return false;
   }
   // The new content is in place; a failed folder sync only weakens durability across power loss.
-  syncDirectory(folder);
+  if (synced) syncDirectory(folder);
   return true;
 }
 

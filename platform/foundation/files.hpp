@@ -42,12 +42,23 @@ bool remove(const Path& path);
 /// Renames `from` to `to` (same file system), replacing `to`. True on success.
 bool move(const Path& from, const Path& to);
 
+/// How hard a whole-file replacement works to survive a power loss.
+enum class Durability {
+  /// The file and its folder are fsynced: the new content survives a power loss once written.
+  synced,
+  /// Nothing is synced: readers still see an old or a new file, never half of one, but a power
+  /// loss may bring back the old one (or an empty one). For files derived from data kept
+  /// elsewhere and rebuilt from it, written too often to pay a disk flush each time.
+  unsynced,
+};
+
 /// Replaces the file at `path` with `bytes` so that a reader (or a crash) sees either the old or
-/// the new content, never a mix: a temporary file in the same folder is written and fsynced,
-/// renamed over `path`, then the folder is fsynced so the rename itself survives a power loss.
-/// False (and `path` untouched) when any step fails. `mode` is the new file's permissions
-/// (before the umask).
-bool writeAtomically(const Path& path, std::string_view bytes, unsigned mode = 0666);
+/// the new content, never a mix: a temporary file in the same folder is written, renamed over
+/// `path`; `synced` fsyncs the temporary before the rename and the folder after it, so the new
+/// content survives a power loss too. False (and `path` untouched) when any step fails. `mode` is
+/// the new file's permissions (before the umask).
+bool writeAtomically(const Path& path, std::string_view bytes, unsigned mode = 0666,
+                     Durability durability = Durability::synced);
 
 /// Creates a new, empty folder with a unique name starting with `prefix` in the system's temporary
 /// folder; nothing on failure. The caller removes it.

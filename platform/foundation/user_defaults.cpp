@@ -179,22 +179,26 @@ std::shared_ptr<UserDefaults> UserDefaults::standard(const Sandbox& sandbox,
 }
 
 std::shared_ptr<UserDefaults> UserDefaults::suite(const Sandbox& sandbox, const std::string& name,
-                                                  Diagnostics diagnostics) {
+                                                  Diagnostics diagnostics,
+                                                  files::Durability durability) {
   checkDomainName(name);
   return suite(sandbox.groupContainer(name) / "Library" / "Preferences", name,
-               std::move(diagnostics));
+               std::move(diagnostics), durability);
 }
 
 std::shared_ptr<UserDefaults> UserDefaults::suite(const fs::path& folder, const std::string& name,
-                                                  Diagnostics diagnostics) {
+                                                  Diagnostics diagnostics,
+                                                  files::Durability durability) {
   checkDomainName(name);
-  return std::make_shared<UserDefaults>(folder / (name + ".json"), std::move(diagnostics));
+  return std::make_shared<UserDefaults>(folder / (name + ".json"), std::move(diagnostics),
+                                        durability);
 }
 
-UserDefaults::UserDefaults(fs::path file, Diagnostics diagnostics)
+UserDefaults::UserDefaults(fs::path file, Diagnostics diagnostics, files::Durability durability)
     : file_(std::move(file)),
       lockFile_(fs::path(file_).replace_extension(".lock")),
       diagnostics_(std::move(diagnostics)),
+      durability_(durability),
       observers_(std::make_shared<Observation::Registry>()) {
   files::createDirectories(file_.parent_path());
   observers_->owner = this;
@@ -348,7 +352,11 @@ UserDefaults::FileSignature UserDefaults::FileSignature::of(const struct stat& s
 
 std::optional<UserDefaults::Value> UserDefaults::lookupLocked(const std::string& key) const {
   reloadIfChangedLocked(/*lockHeld=*/false);
-  if (auto stored = values_.find(key); stored != values_.end()) return stored->second;
+  if (auto batched = batched_.find(key); batched != batched_.end()) {
+    if (batched->second) return batched->second;
+  } else if (auto stored = values_.find(key); stored != values_.end()) {
+    return stored->second;
+  }
   if (auto registered = registration_.find(key); registered != registration_.end()) {
     return registered->second;
   }
@@ -381,20 +389,38 @@ bool UserDefaults::removeObject(const std::string& key) {
 }
 
 bool UserDefaults::changeLocked(const std::string& key, std::optional<Value> value) {
+  const std::string quoted = "\"" + key + "\"";
+  if (openBatches_ == 0) return writeChangesLocked(Changes{{key, std::move(value)}}, quoted);
+  if (value) {
+    // Refused now, as outside a batch, so that one bad value cannot sink the batch's write.
+    try {
+      encodeFile(Dictionary{{key, *value}});
+    } catch (const json::EncodeError& error) {
+      report(quoted + " cannot be stored: " + error.what());
+      return false;
+    }
+  }
+  batched_.insert_or_assign(key, std::move(value));
+  return true;
+}
+
+bool UserDefaults::writeChangesLocked(const Changes& changes, const std::string& keys) {
   FileLock lock(lockFile_);
   if (!lock.held()) {
     reportWriteFailureLocked("cannot lock " + lockFile_.string() + " (" + std::strerror(errno) +
-                             "); \"" + key + "\" not written");
+                             "); " + keys + " not written");
     return false;
   }
   // Another process may have written since the cache was loaded: start from its file (invariant 2).
   reloadIfChangedLocked(/*lockHeld=*/true);
 
   Dictionary next = values_;
-  if (value) {
-    next.insert_or_assign(key, std::move(*value));
-  } else {
-    next.erase(key);
+  for (const auto& [key, value] : changes) {
+    if (value) {
+      next.insert_or_assign(key, *value);
+    } else {
+      next.erase(key);
+    }
   }
   if (next == values_ && !blocked_) return true;
 
@@ -402,25 +428,25 @@ bool UserDefaults::changeLocked(const std::string& key, std::optional<Value> val
   try {
     text = encodeFile(next);
   } catch (const json::EncodeError& error) {
-    report("\"" + key + "\" cannot be stored: " + error.what());
+    report(keys + " cannot be stored: " + error.what());
     return false;
   }
   if (text.size() > kMaxFileBytes) {
-    report("\"" + key + "\" cannot be stored: the file would be larger than " +
+    report(keys + " cannot be stored: the file would be larger than " +
            std::to_string(kMaxFileBytes >> 20) + " MiB");
     return false;
   }
   values_ = std::move(next);
   if (blocked_) {
-    reportWriteFailureLocked("\"" + key +
-                             "\" changed in memory only, as are later changes; the unreadable "
+    reportWriteFailureLocked(keys +
+                             " changed in memory only, as are later changes; the unreadable "
                              "file is left as it is");
     return false;
   }
-  if (!files::writeAtomically(file_, text)) {
-    reportWriteFailureLocked("cannot write the file (" + std::string(std::strerror(errno)) +
-                             "); \"" + key +
-                             "\" changed in memory only, as are later changes until a write "
+  if (!files::writeAtomically(file_, text, 0666, durability_)) {
+    reportWriteFailureLocked("cannot write the file (" + std::string(std::strerror(errno)) + "); " +
+                             keys +
+                             " changed in memory only, as are later changes until a write "
                              "succeeds");
     return false;
   }
@@ -431,6 +457,27 @@ bool UserDefaults::changeLocked(const std::string& key, std::optional<Value> val
     rememberLoadedFileLocked(std::move(written).value());
   }
   return true;
+}
+
+UserDefaults::WriteBatch::WriteBatch(UserDefaults& defaults) : defaults_(defaults) {
+  std::lock_guard guard(defaults_.mutex_);  // guards the count of open batches
+  ++defaults_.openBatches_;
+}
+
+UserDefaults::WriteBatch::~WriteBatch() {
+  defaults_.endBatch();
+}
+
+void UserDefaults::endBatch() {
+  {
+    std::lock_guard guard(mutex_);  // guards the batch, the cache and the loaded file
+    if (--openBatches_ > 0 || batched_.empty()) return;
+    const Changes changes = std::exchange(batched_, {});
+    std::string keys;
+    for (const auto& [key, value] : changes) keys += (keys.empty() ? "\"" : ", \"") + key + "\"";
+    writeChangesLocked(changes, keys);
+  }
+  queueObserverCheck();  // a change the file refused reads as before again
 }
 
 void UserDefaults::reportWriteFailureLocked(std::string_view message) {
@@ -450,6 +497,15 @@ UserDefaults::Dictionary UserDefaults::dictionaryRepresentation() const {
   reloadIfChangedLocked(/*lockHeld=*/false);
   Dictionary all = registration_;
   for (const auto& [key, value] : values_) all.insert_or_assign(key, value);
+  for (const auto& [key, value] : batched_) {
+    if (value) {
+      all.insert_or_assign(key, *value);
+    } else if (auto registered = registration_.find(key); registered != registration_.end()) {
+      all.insert_or_assign(key, registered->second);
+    } else {
+      all.erase(key);
+    }
+  }
   return all;
 }
 

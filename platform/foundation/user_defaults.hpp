@@ -16,13 +16,10 @@
 
 #include "platform/foundation/defaults_value.hpp"
 #include "platform/foundation/failure_episode.hpp"
+#include "platform/foundation/files.hpp"
 #include "platform/foundation/sandbox.hpp"
 
 namespace platform {
-
-namespace files {
-class FileReader;
-}  // namespace files
 
 /// A settings domain: named typed values kept in one JSON file, shared by every UserDefaults
 /// object (in this process or another) opened on the same file.
@@ -47,6 +44,10 @@ class FileReader;
 ///     a change that would make the file larger than that is not stored.
 ///  8. Writes that cannot reach the file (no lock, a full or read-only disk, a blocked domain) are
 ///     reported once per episode: the first failure, then one line when a write succeeds again.
+///  9. While a WriteBatch is open, changes are kept in `batched_` and read from there at once;
+///     the file is written once, when the outermost batch ends, with every batched key applied
+///     to the file as it is then (as invariant 2). A batch of changes that leave the file as it
+///     is writes nothing.
 ///
 ///  6. Observation: each observer remembers the value it last reported (or saw when it began).
 ///     A check reads every observed key again and calls the observers whose value differs, then
@@ -62,6 +63,10 @@ class FileReader;
 /// `observers_`, shared with queued checks and with Observation tokens, under its own mutex; that
 /// one is taken before `mutex_`, never while holding it. Observer callbacks run on the main loop
 /// with no lock held, so they may read, write, observe or end observations.
+///
+/// Durability: a domain of settings syncs every write to disk; a domain of values derived from
+/// data kept elsewhere (widget payloads) may be opened `unsynced`: still replaced whole, never
+/// flushed.
 ///
 /// File layout (format 1): {"format": 1, "values": {"<key>": <tagged value>, ...}}, with each value
 /// tagged by its kind (see DefaultsValue::toJson).
@@ -83,12 +88,29 @@ class UserDefaults {
 
   /// A suite shared by the programs of an app group: it lives in that group's container, so every
   /// program using the same data folder reads and writes the same file.
-  static std::shared_ptr<UserDefaults> suite(const Sandbox& sandbox, const std::string& name,
-                                             Diagnostics diagnostics = {});
+  static std::shared_ptr<UserDefaults> suite(
+      const Sandbox& sandbox, const std::string& name, Diagnostics diagnostics = {},
+      files::Durability durability = files::Durability::synced);
 
   /// A suite kept in `folder` (created when missing) as "<name>.json".
-  static std::shared_ptr<UserDefaults> suite(const std::filesystem::path& folder,
-                                             const std::string& name, Diagnostics diagnostics = {});
+  static std::shared_ptr<UserDefaults> suite(
+      const std::filesystem::path& folder, const std::string& name, Diagnostics diagnostics = {},
+      files::Durability durability = files::Durability::synced);
+
+  /// Gathers the changes made through one UserDefaults while it lives into one write of the file
+  /// (invariant 9). Batches nest; on the thread that makes the changes. Each change reads back
+  /// at once, in this object, and is reported to observers as usual; set() and removeObject()
+  /// answer true for a change that is only batched.
+  class WriteBatch {
+   public:
+    explicit WriteBatch(UserDefaults& defaults);
+    ~WriteBatch();
+    WriteBatch(const WriteBatch&) = delete;
+    WriteBatch& operator=(const WriteBatch&) = delete;
+
+   private:
+    UserDefaults& defaults_;
+  };
 
   /// Ends an observation when destroyed (or reset()). Move-only; may outlive the UserDefaults.
   class Observation {
@@ -120,7 +142,9 @@ class UserDefaults {
   [[nodiscard]] Observation observe(const std::string& key, Observer observer);
 
   /// Opens the domain kept in `file`. Without diagnostics, problems are printed to stderr.
-  explicit UserDefaults(std::filesystem::path file, Diagnostics diagnostics = {});
+  /// `durability` applies to every write of the file.
+  explicit UserDefaults(std::filesystem::path file, Diagnostics diagnostics = {},
+                        files::Durability durability = files::Durability::synced);
   ~UserDefaults();
   UserDefaults(const UserDefaults&) = delete;
   UserDefaults& operator=(const UserDefaults&) = delete;
@@ -178,7 +202,11 @@ class UserDefaults {
   void forgetLoadedFileLocked() const;
   // Keeps `file` open as the loaded one (invariant 3).
   void rememberLoadedFileLocked(files::FileReader&& file) const;
+  using Changes = std::map<std::string, std::optional<Value>>;  // nothing: the key removed
   bool changeLocked(const std::string& key, std::optional<Value> value);
+  // Writes `changes` into the file as it is now (invariant 2); `keys` names them in reports.
+  bool writeChangesLocked(const Changes& changes, const std::string& keys);
+  void endBatch();
   void report(std::string_view message) const;
   // Reports `message` when the write failure starts an episode (invariant 8).
   void reportWriteFailureLocked(std::string_view message);
@@ -188,6 +216,7 @@ class UserDefaults {
   const std::filesystem::path file_;
   const std::filesystem::path lockFile_;
   const Diagnostics diagnostics_;
+  const files::Durability durability_;
 
   mutable std::mutex mutex_;   // guards every field below
   mutable Dictionary values_;  // the stored values as last loaded/written
@@ -196,6 +225,8 @@ class UserDefaults {
   mutable bool blocked_ = false;                          // see invariant 5
   FailureEpisode writeFailures_;                          // see invariant 8
   Dictionary registration_;
+  int openBatches_ = 0;  // WriteBatch objects alive (invariant 9)
+  Changes batched_;      // changes waiting for the outermost batch's end
 
   // Observers and the watcher (invariants 6 and 7), under their own lock; shared with tokens
   // and queued checks, which find it emptied once this object is gone.

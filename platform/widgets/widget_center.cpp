@@ -46,7 +46,7 @@ void WidgetCenter::reloadTimelines(const std::string& kind) {
                           {"sequence", previous ? previous->sequence + 1 : 1},
                           {"time", clock_->now().unixTime()}};
   if (files::createDirectories(file->parent_path()) &&
-      files::writeAtomically(*file, json::dump(record))) {
+      files::writeAtomically(*file, json::dump(record), 0666, files::Durability::unsynced)) {
     if (writeFailures_.succeeded()) std::cerr << "widget center: reload files are written again\n";
   } else if (writeFailures_.failed()) {
     std::cerr << "widget center: cannot write " << file->string() << " (" << std::strerror(errno)

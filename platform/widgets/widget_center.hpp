@@ -7,7 +7,8 @@
 // Invariants:
 //  1. A reload replaces its kind's file atomically (temporary file, rename), so the host's
 //     watcher sees a whole file; the sequence grows by one per request of that kind, carried on
-//     from the file already there.
+//     from the file already there. Nothing is synced to disk: a reload only matters to a host
+//     running now, and the recorder asks for one every second.
 //  2. Callers write their payload (renamed into place) before they ask for the reload, so a host
 //     that re-reads on the change sees the new payload.
 //  3. A kind is one path component: empty kinds, "." and "..", and kinds holding "/" are refused

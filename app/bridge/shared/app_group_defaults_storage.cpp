@@ -23,7 +23,9 @@ std::string_view keyText(AppGroupStorageKey key) {
 
 std::shared_ptr<platform::UserDefaults> AppGroupDefaultsStorage::openSuite(
     const platform::Sandbox& sandbox) {
-  return platform::UserDefaults::suite(sandbox, std::string(kAppGroupSuiteName));
+  // Design note 5.
+  return platform::UserDefaults::suite(sandbox, std::string(kAppGroupSuiteName), {},
+                                       platform::files::Durability::unsynced);
 }
 
 AppGroupDefaultsStorage::AppGroupDefaultsStorage(std::shared_ptr<platform::UserDefaults> suite)
@@ -90,6 +92,11 @@ void AppGroupDefaultsStorage::store(const std::optional<Trip>& trip) {
 }
 void AppGroupDefaultsStorage::store(const WidgetStatisticsData& data) {
   write(data, AppGroupStorageKey::kWidgetStatisticsData);
+}
+
+void AppGroupDefaultsStorage::storeTogether(const std::function<void()>& writes) {
+  const platform::UserDefaults::WriteBatch batch(*suite_);
+  writes();
 }
 
 platform::UserDefaults::Observation AppGroupDefaultsStorage::addObserver(

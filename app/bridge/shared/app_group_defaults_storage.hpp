@@ -15,6 +15,9 @@
 //  4. The suite writes per key under its lock and replaces its file atomically, so a sweep in
 //     another process never loses a payload written meanwhile, and two storages over one suite
 //     (or over the same file in two processes) read each other's writes at once.
+//  5. The payloads are derived from the trip store and written again at launch, so the suite's
+//     file is replaced without a disk sync: a power loss may bring back older payloads, never
+//     half a file. The payloads stored inside one storeTogether() reach the file in one write.
 // Main thread only (the suite's observers run on the main loop).
 
 #include <array>
@@ -62,6 +65,8 @@ class IAppGroupDefaultsStorage {
   /// No trip is stored as null.
   virtual void store(const std::optional<Trip>& trip) = 0;
   virtual void store(const WidgetStatisticsData& data) = 0;
+  /// Runs `writes`; the payloads they store reach the suite's file in one write, on return.
+  virtual void storeTogether(const std::function<void()>& writes) = 0;
 };
 
 /// Watching one key of the suite.
@@ -96,6 +101,7 @@ class AppGroupDefaultsStorage final : public IAppGroupDefaultsStorage, public IS
   void store(const QuickStartState& state) override;
   void store(const std::optional<Trip>& trip) override;
   void store(const WidgetStatisticsData& data) override;
+  void storeTogether(const std::function<void()>& writes) override;
 
   [[nodiscard]] platform::UserDefaults::Observation addObserver(
       AppGroupStorageKey key, std::function<void()> observer) override;

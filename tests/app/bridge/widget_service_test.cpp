@@ -11,6 +11,7 @@
 #include "platform/foundation/url_text.hpp"
 #include "tests/app/bridge/shared/bridge_test_support.hpp"
 #include "tests/app/bridge/widget_service_fakes.hpp"
+#include "tests/support/file_replacements.hpp"
 
 namespace korvane {
 namespace {
@@ -24,9 +25,11 @@ using Key = AppGroupStorageKey;
 class WidgetServiceTest : public ::testing::Test {
  protected:
   // The service over a suite, a recording widget center and the trips in `stored_`.
-  std::shared_ptr<WidgetService> makeService(platform::SystemVersion version = {17, 0}) {
+  std::shared_ptr<WidgetService> makeService(
+      platform::SystemVersion version = {17, 0},
+      std::shared_ptr<platform::widgets::IWidgetCenter> center = nullptr) {
     return WidgetService::create(WidgetService::Dependencies{
-        routes_, recorder_, km_.provider, storage_, center_,
+        routes_, recorder_, km_.provider, storage_, center ? center : center_,
         [this](std::uint64_t id) -> trellium::RoutePtr {
           const auto found = stored_.find(id);
           // The store hands out a fresh object on every read.
@@ -209,6 +212,65 @@ TEST_F(WidgetServiceTest, ARecordingIsSentEveryTickAndPausingKeepsItsFigures) {
   EXPECT_FALSE(storage_->quickStartState()->trackingData()->isOn);
   EXPECT_EQ(storage_->widgetData()->routeManagerState, RouteManagerState::suspended);
   EXPECT_EQ(reloadsOf(kQuickStartWidgetSuffix).size(), 3u);
+}
+
+// Counts the suite's writes when each reload is asked for.
+class WidgetWriteOrderCenter final : public platform::widgets::IWidgetCenter {
+ public:
+  explicit WidgetWriteOrderCenter(test_support::FileReplacements& suiteWrites)
+      : suiteWrites_(suiteWrites) {}
+  void reloadTimelines(const std::string& kind) override {
+    reloads.emplace_back(kind, suiteWrites_.count());
+  }
+  std::vector<std::pair<std::string, int>> reloads;  // kind, suite writes before it
+
+ private:
+  test_support::FileReplacements& suiteWrites_;
+};
+
+TEST_F(WidgetServiceTest, ATickWritesTheSuiteOnceWhenATextChangesAndReloadsAfterTheWrite) {
+  test_support::FileReplacements suiteWrites(scratch_.suite->file());
+  ASSERT_TRUE(suiteWrites.valid());
+  const auto center = std::make_shared<WidgetWriteOrderCenter>(suiteWrites);
+  const auto service = makeService({17, 0}, center);
+  // Two points ten metres apart, five seconds in, ten metres a second.
+  recorder_->hold(tripWithPoints(800000000, 2, 10, 5), RouteManagerState::recording);
+  const trellium::RoutePtr trip = recorder_->route();
+  const auto pointsOf = [](int count) {
+    return tripWithPoints(800000000, count, 10, 5)->locationPointsArray();
+  };
+
+  struct Row {
+    const char* what;
+    std::function<void(trellium::Route&)> change;
+    int writes;  // of the suite, each holding both payloads
+  };
+  const Row rows[] = {
+      {"nothing changed", [](trellium::Route&) {}, 0},
+      {"ten metres on: both distance texts stay 0.0 km",
+       [&](trellium::Route& route) { route.setPoints(pointsOf(3)); }, 0},
+      {"a second on: both time texts change",
+       [](trellium::Route& route) { route.timeInfo()->allTime += 1; }, 1},
+      {"240 metres on: both distance texts change",
+       [&](trellium::Route& route) { route.setPoints(pointsOf(25)); }, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const int writesBefore = suiteWrites.count();
+    const std::size_t reloadsBefore = center->reloads.size();
+    environment_.advance(1);  // the recorder ticks once an app second
+    row.change(*trip);
+    recorder_->tick();
+    EXPECT_EQ(suiteWrites.count() - writesBefore, row.writes);
+    ASSERT_EQ(center->reloads.size() - reloadsBefore, static_cast<std::size_t>(row.writes))
+        << "the quick-start widget is reloaded only when its payload changed";
+    if (row.writes == 0) continue;
+    EXPECT_EQ(center->reloads.back().first, widgetKind(kQuickStartWidgetSuffix));
+    EXPECT_EQ(center->reloads.back().second, suiteWrites.count()) << "reloaded after the write";
+  }
+  EXPECT_EQ(storage_->widgetData()->timeSummary, "00:06");
+  EXPECT_EQ(storage_->widgetData()->distance, "0.2km");
+  EXPECT_EQ(storage_->quickStartState()->trackingData()->distance.formatted, "0.2");
 }
 
 TEST_F(WidgetServiceTest, BeforeSystem14OnlyTheTodayWidgetsPayloadIsWritten) {

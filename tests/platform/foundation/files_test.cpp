@@ -6,11 +6,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "tests/support/unreadable_input.hpp"
 
@@ -41,6 +43,35 @@ TEST_F(FilesTest, AtomicWriteReplacesTheWholeFileAndLeavesNoTemporary) {
   EXPECT_EQ(files::read(path), "second");
   EXPECT_EQ(files::size(path), 6u);
   EXPECT_EQ(files::list(root_), std::vector<files::Path>{path});
+}
+
+TEST_F(FilesTest, AnUnsyncedReplacementIsSeenWholeByAReaderAtAnyMoment) {
+  const auto path = root_ / "derived.json";
+  // Sizes that differ, so a torn read shows in the length as well as in the bytes.
+  const std::string first(1 << 20, 'a');
+  const std::string second(3 << 18, 'b');
+  ASSERT_TRUE(files::writeAtomically(path, first, 0666, files::Durability::unsynced));
+  std::atomic<bool> writing{true};
+  std::atomic<int> reads{0};
+  std::atomic<int> torn{0};
+  std::thread reader([&] {
+    do {
+      const std::optional<std::string> seen = files::read(path);
+      if (!seen || (*seen != first && *seen != second)) ++torn;
+      ++reads;
+    } while (writing || reads == 0);
+  });
+  int failedWrites = 0;
+  for (int i = 0; i < 200; ++i) {
+    const std::string& bytes = i % 2 == 0 ? second : first;
+    if (!files::writeAtomically(path, bytes, 0666, files::Durability::unsynced)) ++failedWrites;
+  }
+  writing = false;
+  reader.join();
+  EXPECT_EQ(failedWrites, 0);
+  EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+  EXPECT_EQ(files::read(path), first);
+  EXPECT_EQ(files::list(root_).size(), 1u) << "no temporary is left behind";
 }
 
 TEST_F(FilesTest, AtomicWriteKeepsBytesExactly) {

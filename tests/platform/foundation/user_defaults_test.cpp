@@ -17,6 +17,7 @@
 #include "platform/foundation/run_loop.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
 #include "tests/platform/foundation/wait_on_loop.hpp"
+#include "tests/support/file_replacements.hpp"
 #include "tests/support/unreadable_input.hpp"
 
 namespace platform {
@@ -376,6 +377,46 @@ TEST_F(UserDefaultsTest, ValueThatCannotBeEncodedChangesNothing) {
   EXPECT_EQ(defaults->string("text"), "good");
   EXPECT_EQ(open()->string("text"), "good");
   EXPECT_EQ(reports.size(), 2u);
+}
+
+TEST_F(UserDefaultsTest, ABatchReadsBackAtOnceAndWritesTheFileOnceWhenItEnds) {
+  auto defaults = open();
+  ASSERT_TRUE(defaults->set("untouched", "kept"));
+  ASSERT_TRUE(defaults->set(1.5, "gone"));
+  defaults->registerDefaults({{"gone", std::string("registered")}});
+  korvane::test_support::FileReplacements writes(standardFile());
+  ASSERT_TRUE(writes.valid());
+  {
+    const UserDefaults::WriteBatch outer(*defaults);
+    {
+      const UserDefaults::WriteBatch inner(*defaults);
+      EXPECT_TRUE(defaults->set(std::int64_t{1}, "a"));
+      EXPECT_TRUE(defaults->set(std::int64_t{2}, "a"));  // the later change wins
+    }
+    EXPECT_TRUE(defaults->set(true, "b"));
+    EXPECT_TRUE(defaults->removeObject("gone"));
+    EXPECT_FALSE(defaults->set("\xC3(", "bad")) << "refused at once; the others are kept";
+
+    EXPECT_EQ(defaults->integer("a"), 2);
+    EXPECT_EQ(defaults->string("gone"), "registered") << "removed: the registered value shows";
+    const UserDefaults::Dictionary visible = {{"a", std::int64_t{2}},
+                                              {"b", true},
+                                              {"gone", std::string("registered")},
+                                              {"kept", std::string("untouched")}};
+    EXPECT_EQ(defaults->dictionaryRepresentation(), visible);
+    EXPECT_EQ(writes.count(), 0) << "an inner batch's end writes nothing";
+    EXPECT_FALSE(open()->object("a")) << "the file is as it was";
+  }
+  EXPECT_EQ(writes.count(), 1);
+  const UserDefaults::Dictionary stored = {
+      {"a", std::int64_t{2}}, {"b", true}, {"kept", std::string("untouched")}};
+  EXPECT_EQ(open()->dictionaryRepresentation(), stored);
+
+  {
+    const UserDefaults::WriteBatch unchanged(*defaults);
+    EXPECT_TRUE(defaults->set(true, "b"));
+  }
+  EXPECT_EQ(writes.count(), 1) << "a batch that changes nothing writes nothing";
 }
 
 TEST_F(UserDefaultsTest, FileRemovedFromOutsideReadsAsEmpty) {
