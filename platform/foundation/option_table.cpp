@@ -4,6 +4,18 @@
 
 namespace platform::options {
 
+std::string describeOptionError(const OptionError& error) {
+  switch (error.kind) {
+    case OptionError::Kind::unknownFlag:
+      return "unknown argument \"" + error.flag + "\"";
+    case OptionError::Kind::missingValue:
+      return error.message.empty() ? error.flag + " needs a value" : error.message;
+    case OptionError::Kind::badValue:
+      break;
+  }
+  return error.message;
+}
+
 std::string flagHelpLines(std::string_view name, std::string_view argument, std::string_view help,
                           std::size_t column) {
   std::string head = "  " + std::string(name);

@@ -39,6 +39,10 @@ struct Flag {
   std::string details;  // printed as it is below the help lines, such as a list of kinds
 };
 
+/// The usual words for a problem: unknown argument "X", X needs a value (or the row's own
+/// words), or what the row said of the value.
+std::string describeOptionError(const OptionError& error);
+
 /// The row's line(s) in --help: "  NAME ARGUMENT" and the help from `column` on.
 std::string flagHelpLines(std::string_view name, std::string_view argument, std::string_view help,
                           std::size_t column);

@@ -60,7 +60,6 @@ std::string brevioUsage() {
 
 int runBrevioCommand(const std::vector<std::string>& arguments, std::ostream& out,
                      std::ostream& err) {
-  using Kind = platform::options::OptionError::Kind;
   auto usage = [&](const std::string& problem) {
     err << "brevio: " << problem << "\n" << brevioUsage();
     return kBrevioExitUsage;
@@ -72,15 +71,7 @@ int runBrevioCommand(const std::vector<std::string>& arguments, std::ostream& ou
   if (arguments.empty() || arguments.front() != "handle") return usage("the command is handle");
   BrevioCommandLine line;
   if (auto parsed = brevioFlags().parse(arguments, line, 1); !parsed.ok()) {
-    const auto& error = parsed.error();
-    switch (error.kind) {
-      case Kind::unknownFlag:
-        return usage("unknown argument \"" + error.flag + "\"");
-      case Kind::missingValue:
-        return usage(error.flag + " needs a value");
-      case Kind::badValue:
-        return usage(error.message);
-    }
+    return usage(platform::options::describeOptionError(parsed.error()));
   }
   if (line.help) {
     out << brevioUsage();

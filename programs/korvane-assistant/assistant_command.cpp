@@ -10,9 +10,9 @@
 #include "app/bridge/shared/open_report.hpp"
 #include "app/bridge/start_ride_intent.hpp"
 #include "platform/foundation/app_opener.hpp"
+#include "platform/foundation/app_opener_flags.hpp"
 #include "platform/foundation/clock.hpp"
 #include "platform/foundation/json.hpp"
-#include "platform/foundation/option_table.hpp"
 #include "platform/foundation/sandbox.hpp"
 #include "platform/foundation/user_activity.hpp"
 #include "platform/intents/intent.hpp"
@@ -42,17 +42,6 @@ std::string trimmedBlanks(const std::string& text) {
 using platform::options::Flag;
 using platform::options::FlagResult;
 
-FlagResult parseAssistantTimeout(AssistantOptions& options, const std::string& value) {
-  int milliseconds = 0;
-  const auto [end, error] =
-      std::from_chars(value.data(), value.data() + value.size(), milliseconds);
-  if (error != std::errc() || end != value.data() + value.size() || milliseconds <= 0) {
-    return std::string("--timeout takes a positive number of milliseconds");
-  }
-  options.opener.timeout = std::chrono::milliseconds(milliseconds);
-  return {};
-}
-
 /// start-workout's own flags.
 const std::vector<Flag<AssistantOptions>>& assistantWorkoutFlags() {
   static const std::vector<Flag<AssistantOptions>> flags = {
@@ -71,31 +60,18 @@ const std::vector<Flag<AssistantOptions>>& assistantWorkoutFlags() {
 
 /// The flags of both commands.
 const std::vector<Flag<AssistantOptions>>& assistantCommonFlags() {
-  static const std::vector<Flag<AssistantOptions>> flags = {
-      {.name = "--data-dir",
-       .argument = "DIR",
-       .help = "the app's data folder (default $KORVANE_DATA_DIR, else the usual one)",
-       .parse = platform::options::storeInto(&AssistantOptions::dataDirectory)},
-      {.name = "--socket",
-       .argument = "PATH",
-       .help = "the app's request socket (default: the app's own)",
-       .parse = [](AssistantOptions& options, const std::string& value) -> FlagResult {
-         options.opener.socketPath = value;
-         return {};
-       }},
-      {.name = "--launch",
-       .argument = "CMD",
-       .help = "when no app answers, start CMD with --listen and the request\n"
-               "(default $KORVANE_LAUNCH)",
-       .parse = [](AssistantOptions& options, const std::string& value) -> FlagResult {
-         options.opener.launchCommand = value;
-         return {};
-       }},
-      {.name = "--timeout",
-       .argument = "MS",
-       .help = "how long to wait for the app's answer",
-       .parse = parseAssistantTimeout},
-  };
+  static const std::vector<Flag<AssistantOptions>> flags = [] {
+    std::vector<Flag<AssistantOptions>> rows = {
+        {.name = "--data-dir",
+         .argument = "DIR",
+         .help = "the app's data folder (default $KORVANE_DATA_DIR, else the usual one)",
+         .parse = platform::options::storeInto(&AssistantOptions::dataDirectory)},
+    };
+    for (auto& row : platform::options::appOpenerFlags(&AssistantOptions::opener)) {
+      rows.push_back(std::move(row));
+    }
+    return rows;
+  }();
   return flags;
 }
 
@@ -229,7 +205,6 @@ bool phraseMatches(const std::string& spoken, const std::string& phrase) {
 int runAssistantCommand(const std::vector<std::string>& arguments,
                         const std::function<const char*(const char*)>& environment,
                         const std::string& self, std::ostream& out, std::ostream& err) {
-  using Kind = platform::options::OptionError::Kind;
   auto usage = [&](const std::string& problem) {
     err << "korvane-assistant: " << problem << "\n" << assistantUsage();
     return kAssistantExitUsage;
@@ -249,15 +224,7 @@ int runAssistantCommand(const std::vector<std::string>& arguments,
   }
   const bool startsWorkout = options.command == "start-workout";
   if (auto parsed = assistantTableFor(options.command).parse(arguments, options, 1); !parsed.ok()) {
-    const auto& error = parsed.error();
-    switch (error.kind) {
-      case Kind::unknownFlag:
-        return usage("unknown argument \"" + error.flag + "\"");
-      case Kind::missingValue:
-        return usage(error.flag + " needs a value");
-      case Kind::badValue:
-        return usage(error.message);
-    }
+    return usage(platform::options::describeOptionError(parsed.error()));
   }
   if (startsWorkout) return startWorkout(options, environment, self, out, err);
   if (!options.phrase || trimmedBlanks(*options.phrase).empty()) return usage("say needs a phrase");

@@ -74,16 +74,13 @@ int checkSchema(platform::pg::PgConnection& connection, const std::string& where
 
 int runCloudAdminCommand(const std::vector<std::string>& arguments, std::ostream& out,
                          std::ostream& err) {
-  using Kind = platform::options::OptionError::Kind;
   auto usage = [&](const std::string& problem) {
     err << "korvane-cloud-admin: " << problem << "\n" << cloudAdminUsage();
     return kCloudAdminExitUsage;
   };
   CloudAdminCommandLine line;
   if (auto parsed = cloudAdminFlags().parse(arguments, line); !parsed.ok()) {
-    const auto& error = parsed.error();
-    if (error.kind == Kind::missingValue) return usage(error.flag + " needs a value");
-    return usage("unknown argument \"" + error.flag + "\"");
+    return usage(platform::options::describeOptionError(parsed.error()));
   }
   if (line.help) {
     out << cloudAdminUsage();

@@ -1,12 +1,11 @@
 #include "programs/korvane-open/open_command.hpp"
 
-#include <charconv>
 #include <optional>
 
 #include "app/bridge/shared/app_group.hpp"
 #include "app/bridge/shared/open_report.hpp"
 #include "platform/foundation/app_opener.hpp"
-#include "platform/foundation/option_table.hpp"
+#include "platform/foundation/app_opener_flags.hpp"
 
 namespace korvane {
 
@@ -33,55 +32,30 @@ auto openRequestOf(platform::LocalRequest::Kind kind) {
   };
 }
 
-FlagResult parseOpenTimeout(OpenCommandLine& line, const std::string& value) {
-  int milliseconds = 0;
-  const auto [end, error] =
-      std::from_chars(value.data(), value.data() + value.size(), milliseconds);
-  if (error != std::errc() || end != value.data() + value.size() || milliseconds <= 0) {
-    return std::string("--timeout takes a positive number of milliseconds");
-  }
-  line.opener.timeout = std::chrono::milliseconds(milliseconds);
-  return {};
-}
-
 /// korvane-open's flags, one row each, in the order --help lists them; a word is the URL.
 const platform::options::OptionTable<OpenCommandLine>& openFlags() {
   using Kind = platform::LocalRequest::Kind;
-  static const platform::options::OptionTable<OpenCommandLine> table(
-      {
-          {.name = "--activity",
-           .argument = "TYPE",
-           .help = "continue the user activity TYPE instead of opening an URL",
-           .parse = openRequestOf(Kind::userActivity)},
-          {.name = "--app-intent",
-           .argument = "NAME",
-           .help = "perform the app intent NAME; prints its dialog",
-           .parse = openRequestOf(Kind::appIntent)},
-          {.name = "--socket",
-           .argument = "PATH",
-           .help = "the app's request socket (default: the app's own)",
-           .parse = [](OpenCommandLine& line, const std::string& value) -> FlagResult {
-             line.opener.socketPath = value;
-             return {};
-           }},
-          {.name = "--launch",
-           .argument = "CMD",
-           .help = "when no app answers, start CMD with --listen and the request\n"
-                   "(default $KORVANE_LAUNCH)",
-           .parse = [](OpenCommandLine& line, const std::string& value) -> FlagResult {
-             line.opener.launchCommand = value;
-             return {};
-           }},
-          {.name = "--timeout",
-           .argument = "MS",
-           .help = "how long to wait for the app's answer",
-           .parse = parseOpenTimeout},
-          {.name = "--help",
-           .help = "print this text",
-           .parse = platform::options::storeValue(&OpenCommandLine::help, true),
-           .alias = "-h"},
-      },
-      openRequestOf(Kind::openURL));
+  static const platform::options::OptionTable<OpenCommandLine> table = [] {
+    std::vector<platform::options::Flag<OpenCommandLine>> rows = {
+        {.name = "--activity",
+         .argument = "TYPE",
+         .help = "continue the user activity TYPE instead of opening an URL",
+         .parse = openRequestOf(Kind::userActivity)},
+        {.name = "--app-intent",
+         .argument = "NAME",
+         .help = "perform the app intent NAME; prints its dialog",
+         .parse = openRequestOf(Kind::appIntent)},
+    };
+    for (auto& row : platform::options::appOpenerFlags(&OpenCommandLine::opener)) {
+      rows.push_back(std::move(row));
+    }
+    rows.push_back({.name = "--help",
+                    .help = "print this text",
+                    .parse = platform::options::storeValue(&OpenCommandLine::help, true),
+                    .alias = "-h"});
+    return platform::options::OptionTable<OpenCommandLine>(std::move(rows),
+                                                           openRequestOf(Kind::openURL));
+  }();
   return table;
 }
 
@@ -96,18 +70,12 @@ std::string openUsage() {
 int runOpenCommand(const std::vector<std::string>& arguments,
                    const std::function<const char*(const char*)>& environment, std::ostream& out,
                    std::ostream& err) {
-  using Kind = platform::options::OptionError::Kind;
   OpenCommandLine line;
   if (const char* launch = environment("KORVANE_LAUNCH"); launch && *launch) {
     line.opener.launchCommand = launch;
   }
   if (auto parsed = openFlags().parse(arguments, line); !parsed.ok()) {
-    const auto& error = parsed.error();
-    err << "korvane-open: "
-        << (error.kind == Kind::unknownFlag    ? "unknown argument \"" + error.flag + "\""
-            : error.kind == Kind::missingValue ? error.flag + " needs a value"
-                                               : error.message)
-        << "\n"
+    err << "korvane-open: " << platform::options::describeOptionError(parsed.error()) << "\n"
         << openUsage();
     return kOpenExitUsage;
   }

@@ -201,7 +201,6 @@ std::string tamselUsageText() {
 platform::Result<TamselOptions, TamselUsageError> parseTamselOptions(
     const std::vector<std::string>& arguments,
     const std::function<const char*(const char*)>& environment) {
-  using Kind = platform::options::OptionError::Kind;
   TamselCommandLine line;
   if (arguments.empty()) return TamselUsageError{"a command is required"};
   // Asked for help anywhere, the usage is the answer, whatever else the line holds.
@@ -217,15 +216,7 @@ platform::Result<TamselOptions, TamselUsageError> parseTamselOptions(
     line.options.launchCommand = launch;
   }
   if (auto parsed = tamselTableFor(*command).parse(arguments, line, 1); !parsed.ok()) {
-    const auto& error = parsed.error();
-    switch (error.kind) {
-      case Kind::unknownFlag:
-        return TamselUsageError{"unknown argument \"" + error.flag + "\""};
-      case Kind::missingValue:
-        return TamselUsageError{error.flag + " needs a value"};
-      case Kind::badValue:
-        return TamselUsageError{error.message};
-    }
+    return TamselUsageError{platform::options::describeOptionError(parsed.error())};
   }
   if (line.options.noContext && line.launchGiven) {
     return TamselUsageError{"--launch and --no-context exclude each other"};
