@@ -280,7 +280,7 @@ std::string quilletUsage() {
          "  serve    each --instance into a folder, again as the app reloads it\n"
          "  tap      a tap on a served widget: needs --kind, --family, --x and --y\n"
          "flags:\n" +
-         quilletFlags().help(34);
+         quilletFlags().help(22);
 }
 
 platform::Result<QuilletOptions, std::string> parseQuilletOptions(

@@ -122,7 +122,7 @@ const std::vector<TamselFlag>& tamselFlags() {
         .parse = parseTamselTimeout},
        {Command::tap}},
       {{.name = "--no-context",
-        .help = "tap: a widget without an extension context (opens nothing)",
+        .help = "tap: a widget without an extension context",
         .parse = tamselSwitch(&Options::noContext)},
        {Command::tap}},
       {{.name = "--data-dir",
