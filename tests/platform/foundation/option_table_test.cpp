@@ -7,7 +7,7 @@
 namespace platform::options {
 namespace {
 
-struct TestOptions {
+struct OptionTableSample {
   std::string name;
   std::optional<std::string> path;
   int count = 0;
@@ -16,22 +16,22 @@ struct TestOptions {
   std::vector<std::string> words;
 };
 
-const OptionTable<TestOptions>& testTable() {
-  static const OptionTable<TestOptions> table(
+const OptionTable<OptionTableSample>& sampleOptionTable() {
+  static const OptionTable<OptionTableSample> table(
       {
           {.name = "--name",
            .argument = "NAME",
            .help = "who",
-           .parse = storeInto(&TestOptions::name)},
+           .parse = storeInto(&OptionTableSample::name)},
           {.name = "--path",
            .argument = "DIR",
            .help = "where",
-           .parse = storeInto(&TestOptions::path),
+           .parse = storeInto(&OptionTableSample::path),
            .empty = EmptyValue::missing},
           {.name = "--count",
            .argument = "N",
            .help = "how many",
-           .parse = [](TestOptions& options, const std::string& value) -> FlagResult {
+           .parse = [](OptionTableSample& options, const std::string& value) -> FlagResult {
              if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) {
                return std::string("--count takes a number, not '" + value + "'");
              }
@@ -41,17 +41,17 @@ const OptionTable<TestOptions>& testTable() {
            .missing = "--count takes a number"},
           {.name = "--loud",
            .help = "say it louder",
-           .parse = storeValue(&TestOptions::loud, true),
+           .parse = storeValue(&OptionTableSample::loud, true),
            .alias = "-l"},
           {.name = "--tag",
            .argument = "T",
            .help = "a tag (may repeat)",
-           .parse = [](TestOptions& options, const std::string& value) -> FlagResult {
+           .parse = [](OptionTableSample& options, const std::string& value) -> FlagResult {
              options.tags.push_back(value);
              return {};
            }},
       },
-      [](TestOptions& options, const std::string& word) -> FlagResult {
+      [](OptionTableSample& options, const std::string& word) -> FlagResult {
         if (word == "bad") return std::string("no bad words");
         options.words.push_back(word);
         return {};
@@ -60,10 +60,11 @@ const OptionTable<TestOptions>& testTable() {
 }
 
 TEST(OptionTableTest, ParsesValuesSwitchesRepeatsAndWordsInOrder) {
-  TestOptions options;
-  const auto parsed = testTable().parse({"first", "--name", "a", "--tag", "x", "-l", "--name", "b",
-                                         "--tag", "", "second", "--count", "12"},
-                                        options);
+  OptionTableSample options;
+  const auto parsed =
+      sampleOptionTable().parse({"first", "--name", "a", "--tag", "x", "-l", "--name", "b", "--tag",
+                                 "", "second", "--count", "12"},
+                                options);
   ASSERT_TRUE(parsed.ok()) << parsed.error().flag;
   EXPECT_EQ(options.name, "b");  // a value flag given twice: the last one holds
   EXPECT_EQ(options.tags, (std::vector<std::string>{"x", ""}));  // a repeat appends
@@ -73,8 +74,8 @@ TEST(OptionTableTest, ParsesValuesSwitchesRepeatsAndWordsInOrder) {
 }
 
 TEST(OptionTableTest, StartsAtTheFirstArgumentItIsGiven) {
-  TestOptions options;
-  ASSERT_TRUE(testTable().parse({"--bogus", "--loud"}, options, 1).ok());
+  OptionTableSample options;
+  ASSERT_TRUE(sampleOptionTable().parse({"--bogus", "--loud"}, options, 1).ok());
   EXPECT_TRUE(options.loud);
 }
 
@@ -99,8 +100,8 @@ TEST(OptionTableTest, RefusalsNameTheFlagAndWhatIsWrong) {
       {{"bad", "--bogus"}, Kind::badValue, "bad", "no bad words"},  // the first problem only
   };
   for (const Row& row : rows) {
-    TestOptions options;
-    const auto parsed = testTable().parse(row.arguments, options);
+    OptionTableSample options;
+    const auto parsed = sampleOptionTable().parse(row.arguments, options);
     ASSERT_FALSE(parsed.ok()) << row.flag;
     EXPECT_EQ(parsed.error().kind, row.kind) << row.flag;
     EXPECT_EQ(parsed.error().flag, row.flag);
@@ -109,16 +110,16 @@ TEST(OptionTableTest, RefusalsNameTheFlagAndWhatIsWrong) {
 }
 
 TEST(OptionTableTest, WithoutAPositionalEveryWordIsAnUnknownFlag) {
-  const OptionTable<TestOptions> table(
-      {{.name = "--loud", .help = "", .parse = storeValue(&TestOptions::loud, true)}});
-  TestOptions options;
+  const OptionTable<OptionTableSample> table(
+      {{.name = "--loud", .help = "", .parse = storeValue(&OptionTableSample::loud, true)}});
+  OptionTableSample options;
   const auto parsed = table.parse({"word"}, options);
   ASSERT_FALSE(parsed.ok());
   EXPECT_EQ(parsed.error().kind, OptionError::Kind::unknownFlag);
 }
 
 TEST(OptionTableTest, HelpListsEveryRowInTableOrder) {
-  const OptionTable<TestOptions> table({
+  const OptionTable<OptionTableSample> table({
       {.name = "--path", .argument = "DIR", .help = "where it goes\nand more", .parse = {}},
       {.name = "--a-very-long-flag",
        .argument = "VALUE",
