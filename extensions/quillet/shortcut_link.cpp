@@ -23,9 +23,11 @@ constexpr double kBlueButtonShade = 0.13;
 
 /// A button's look: its colour, the blue buttons' shade, a faint top light, and the image,
 /// hidden while the widget is redacted.
-View buttonContent(const Color& fill, bool shaded, const std::string& image) {
+enum class ButtonShade { blueShade, none };
+
+View buttonContent(const Color& fill, ButtonShade shade, const std::string& image) {
   std::vector<View> layers{fill};
-  if (shaded) layers.push_back(Color::black(kBlueButtonShade));
+  if (shade == ButtonShade::blueShade) layers.push_back(Color::black(kBlueButtonShade));
   layers.push_back(
       LinearGradient({Color::white(0.05), Color::white(0)}, UnitPoint::top(), UnitPoint::bottom()));
   layers.push_back(RedactingView(Image(image), [](const View&) { return EmptyView(); }));
@@ -37,27 +39,28 @@ View buttonContent(const Color& fill, bool shaded, const std::string& image) {
 const ShortcutLinkAction& ShortcutLinkAction::startRecording() {
   static const ShortcutLinkAction action{
       std::string(WidgetLink::startRecording),
-      buttonContent(QuilletColor::buttonBlue(), true, "ic_start")};
+      buttonContent(QuilletColor::buttonBlue(), ButtonShade::blueShade, "ic_start")};
   return action;
 }
 
 const ShortcutLinkAction& ShortcutLinkAction::resumeRecording() {
   static const ShortcutLinkAction action{
       std::string(WidgetLink::resumeRecording),
-      buttonContent(QuilletColor::buttonBlue(), true, "ic_start")};
+      buttonContent(QuilletColor::buttonBlue(), ButtonShade::blueShade, "ic_start")};
   return action;
 }
 
 const ShortcutLinkAction& ShortcutLinkAction::pauseRecording() {
   static const ShortcutLinkAction action{
       std::string(WidgetLink::pauseRecording),
-      buttonContent(QuilletColor::buttonGray(), false, "ic_pause")};
+      buttonContent(QuilletColor::buttonGray(), ButtonShade::none, "ic_pause")};
   return action;
 }
 
 const ShortcutLinkAction& ShortcutLinkAction::endRecording() {
-  static const ShortcutLinkAction action{std::string(WidgetLink::endRecording),
-                                         buttonContent(QuilletColor::buttonRed(), false, "ic_end")};
+  static const ShortcutLinkAction action{
+      std::string(WidgetLink::endRecording),
+      buttonContent(QuilletColor::buttonRed(), ButtonShade::none, "ic_end")};
   return action;
 }
 

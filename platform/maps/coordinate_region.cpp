@@ -29,11 +29,14 @@ double heightForLatitudeSpan(double centerY, double span) {
   return (low + high) / 2;
 }
 
+enum class DegreeDirection { northSouth, eastWest };
+
 // Metres per degree at `center`, north-south or east-west, over a step small enough for the
 // ellipsoid to be flat across it.
 constexpr double kMeasuringStep = 0.01;  // degrees
-double metersPerDegree(Coordinate2D center, bool northSouth) {
+double metersPerDegree(Coordinate2D center, DegreeDirection direction) {
   const double half = kMeasuringStep / 2;
+  const bool northSouth = direction == DegreeDirection::northSouth;
   const Coordinate2D a = northSouth ? Coordinate2D{center.latitude - half, center.longitude}
                                     : Coordinate2D{center.latitude, center.longitude - half};
   const Coordinate2D b = northSouth ? Coordinate2D{center.latitude + half, center.longitude}
@@ -68,8 +71,8 @@ CoordinateRegion regionWithDistance(Coordinate2D center, double latitudeMeters,
                                     double longitudeMeters) {
   return CoordinateRegion{
       center,
-      CoordinateSpan{latitudeMeters / metersPerDegree(center, true),
-                     longitudeMeters / metersPerDegree(center, false)},
+      CoordinateSpan{latitudeMeters / metersPerDegree(center, DegreeDirection::northSouth),
+                     longitudeMeters / metersPerDegree(center, DegreeDirection::eastWest)},
   };
 }
 

@@ -66,7 +66,7 @@ bool Database::execute(std::string_view sql) {
 Statement Database::prepare(std::string_view sql) {
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), 0, &stmt, nullptr);
-  Statement statement(db_, stmt, true, nullptr);
+  Statement statement(db_, stmt, Statement::Owner::statement, nullptr);
   if (rc != SQLITE_OK || stmt == nullptr) statement.fail(rc != SQLITE_OK ? rc : SQLITE_MISUSE);
   return statement;
 }
@@ -77,14 +77,14 @@ Statement Database::cachedStatement(const std::string& sql) {
     if (it->second->inUse) return prepare(sql);
     sqlite3_reset(it->second->stmt);
     sqlite3_clear_bindings(it->second->stmt);
-    return Statement(db_, it->second->stmt, false, &it->second->inUse);
+    return Statement(db_, it->second->stmt, Statement::Owner::cache, &it->second->inUse);
   }
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
                               SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
   if (rc != SQLITE_OK || stmt == nullptr) {
     sqlite3_finalize(stmt);
-    Statement failed(db_, nullptr, true, nullptr);
+    Statement failed(db_, nullptr, Statement::Owner::statement, nullptr);
     failed.fail(rc != SQLITE_OK ? rc : SQLITE_MISUSE);
     return failed;
   }
@@ -92,7 +92,7 @@ Statement Database::cachedStatement(const std::string& sql) {
   entry->stmt = stmt;
   bool* flag = &entry->inUse;
   cache_.emplace(sql, std::move(entry));
-  return Statement(db_, stmt, false, flag);
+  return Statement(db_, stmt, Statement::Owner::cache, flag);
 }
 
 void Database::clearStatementCache() {

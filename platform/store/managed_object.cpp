@@ -21,13 +21,14 @@ std::size_t ManagedObject::indexOf(std::string_view key) const {
   return *index;
 }
 
-const AttributeDescription& ManagedObject::attributeChecked(std::string_view key, bool integer,
-                                                            bool real, bool text) const {
+const AttributeDescription& ManagedObject::attributeChecked(std::string_view key,
+                                                            StoredAs as) const {
   const auto& a = entity_->attributes()[indexOf(key)];
   bool isInteger = a.kind == AttributeKind::integer16 || a.kind == AttributeKind::integer64;
   bool isReal = a.kind == AttributeKind::doubleValue || a.kind == AttributeKind::date;
   bool isText = a.kind == AttributeKind::string;
-  if ((isInteger && !integer) || (isReal && !real) || (isText && !text)) {
+  if ((isInteger && as != StoredAs::integer) || (isReal && as != StoredAs::real) ||
+      (isText && as != StoredAs::text)) {
     fatalError("Attribute " + entity_->name() + "." + a.name + " used with the wrong kind");
   }
   return a;
@@ -38,34 +39,34 @@ Value ManagedObject::value(std::string_view key) const {
 }
 
 std::optional<std::int64_t> ManagedObject::integer(std::string_view key) const {
-  attributeChecked(key, true, false, false);
+  attributeChecked(key, StoredAs::integer);
   return values_[indexOf(key)].integerValue();
 }
 
 std::optional<std::uint64_t> ManagedObject::unsigned64(std::string_view key) const {
-  attributeChecked(key, true, false, false);
+  attributeChecked(key, StoredAs::integer);
   return values_[indexOf(key)].unsigned64Value();
 }
 
 std::optional<double> ManagedObject::doubleValue(std::string_view key) const {
-  attributeChecked(key, false, true, false);
+  attributeChecked(key, StoredAs::real);
   return values_[indexOf(key)].realValue();
 }
 
 std::optional<Date> ManagedObject::date(std::string_view key) const {
-  attributeChecked(key, false, true, false);
+  attributeChecked(key, StoredAs::real);
   auto v = values_[indexOf(key)].realValue();
   if (!v) return std::nullopt;
   return Date{*v};
 }
 
 std::optional<std::string> ManagedObject::string(std::string_view key) const {
-  attributeChecked(key, false, false, true);
+  attributeChecked(key, StoredAs::text);
   return values_[indexOf(key)].textValue();
 }
 
 void ManagedObject::setInteger(std::string_view key, std::int64_t value) {
-  const auto& a = attributeChecked(key, true, false, false);
+  const auto& a = attributeChecked(key, StoredAs::integer);
   if (a.kind == AttributeKind::integer16 && (value < std::numeric_limits<std::int16_t>::min() ||
                                              value > std::numeric_limits<std::int16_t>::max())) {
     fatalError("Value out of range for 16-bit attribute " + a.name);
@@ -74,29 +75,29 @@ void ManagedObject::setInteger(std::string_view key, std::int64_t value) {
 }
 
 void ManagedObject::setUnsigned64(std::string_view key, std::uint64_t value) {
-  const auto& a = attributeChecked(key, true, false, false);
+  const auto& a = attributeChecked(key, StoredAs::integer);
   if (a.kind != AttributeKind::integer64) fatalError("Unsigned value for attribute " + a.name);
   store(indexOf(key), Value::unsigned64(value));
 }
 
 void ManagedObject::setDouble(std::string_view key, double value) {
-  attributeChecked(key, false, true, false);
+  attributeChecked(key, StoredAs::real);
   store(indexOf(key), Value::real(value));
 }
 
 void ManagedObject::setOptionalDouble(std::string_view key, std::optional<double> value) {
-  const auto& a = attributeChecked(key, false, true, false);
+  const auto& a = attributeChecked(key, StoredAs::real);
   if (!value && !a.isOptional) fatalError("Absent value for required attribute " + a.name);
   store(indexOf(key), value ? Value::real(*value) : Value::null());
 }
 
 void ManagedObject::setDate(std::string_view key, Date value) {
-  attributeChecked(key, false, true, false);
+  attributeChecked(key, StoredAs::real);
   store(indexOf(key), Value::real(value.sinceReferenceDate));
 }
 
 void ManagedObject::setString(std::string_view key, std::optional<std::string> value) {
-  const auto& a = attributeChecked(key, false, false, true);
+  const auto& a = attributeChecked(key, StoredAs::text);
   if (!value && !a.isOptional) fatalError("Absent value for required attribute " + a.name);
   store(indexOf(key), value ? Value::text(std::move(*value)) : Value::null());
 }

@@ -64,8 +64,9 @@ class ManagedObject : public std::enable_shared_from_this<ManagedObject> {
  private:
   friend class ManagedObjectContext;
   std::size_t indexOf(std::string_view key) const;
-  const AttributeDescription& attributeChecked(std::string_view key, bool integer, bool real,
-                                               bool text) const;
+  /// How an accessor reads or writes a value; an attribute of another kind is a programming error.
+  enum class StoredAs { integer, real, text };
+  const AttributeDescription& attributeChecked(std::string_view key, StoredAs as) const;
   void store(std::size_t index, Value value);
 
   std::shared_ptr<const EntityDescription> entity_;

@@ -6,8 +6,8 @@
 
 namespace platform {
 
-Statement::Statement(sqlite3* db, sqlite3_stmt* stmt, bool owned, bool* inUseFlag)
-    : db_(db), stmt_(stmt), owned_(owned), inUseFlag_(inUseFlag) {
+Statement::Statement(sqlite3* db, sqlite3_stmt* stmt, Owner owner, bool* inUseFlag)
+    : db_(db), stmt_(stmt), owned_(owner == Owner::statement), inUseFlag_(inUseFlag) {
   if (inUseFlag_) *inUseFlag_ = true;
 }
 

@@ -81,7 +81,9 @@ class Statement {
 
  private:
   friend class Database;
-  Statement(sqlite3* db, sqlite3_stmt* stmt, bool owned, bool* inUseFlag);
+  /// Who finalizes the statement: this one, or the database's cache (which this one resets).
+  enum class Owner { statement, cache };
+  Statement(sqlite3* db, sqlite3_stmt* stmt, Owner owner, bool* inUseFlag);
   void fail(int code);
   bool hasRow() const { return stmt_ != nullptr && !failed_ && hasRow_; }
   void release();

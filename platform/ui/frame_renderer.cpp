@@ -211,8 +211,9 @@ FrameRenderer::Appearance FrameRenderer::appearanceOf(const Layer& layer) {
 }
 
 cairo_rectangle_int_t FrameRenderer::visit(Layer& layer, const cairo_matrix_t& toPixels,
-                                           const cairo_rectangle_int_t& clip, bool forced,
+                                           const cairo_rectangle_int_t& clip, Change change,
                                            Damage& damage) {
+  const bool forced = change == Change::forced;
   if (View* view = layer.delegateView()) view->willDisplay();
   Appearance appearance = appearanceOf(layer);
   std::vector<const Layer*> sublayers;
@@ -256,8 +257,10 @@ cairo_rectangle_int_t FrameRenderer::visit(Layer& layer, const cairo_matrix_t& t
   cairo_rectangle_int_t subtreeArea = ownArea;
   for (const auto& sub : std::vector(layer.sublayers())) {
     if (!paintsAnything(*sub)) continue;
-    subtreeArea = unionOf(subtreeArea, visit(*sub, sublayerToPixels(*sub, toPixels), sublayerClip,
-                                             forced || reachesSublayers, damage));
+    subtreeArea =
+        unionOf(subtreeArea,
+                visit(*sub, sublayerToPixels(*sub, toPixels), sublayerClip,
+                      forced || reachesSublayers ? Change::forced : Change::asRecorded, damage));
   }
   records_[&layer] =
       Record{frame_, toPixels, std::move(appearance), std::move(sublayers), ownArea, subtreeArea};
@@ -267,7 +270,7 @@ cairo_rectangle_int_t FrameRenderer::visit(Layer& layer, const cairo_matrix_t& t
 bool FrameRenderer::maskChanged(Layer& mask, const cairo_matrix_t& ownerToPixels) {
   Damage changes;
   constexpr cairo_rectangle_int_t unlimited{-(1 << 28), -(1 << 28), 1 << 29, 1 << 29};
-  visit(mask, sublayerToPixels(mask, ownerToPixels), unlimited, false, changes);
+  visit(mask, sublayerToPixels(mask, ownerToPixels), unlimited, Change::asRecorded, changes);
   return !changes.empty();
 }
 
@@ -381,7 +384,7 @@ std::shared_ptr<const Image> FrameRenderer::render(Layer& root, double scale) {
   cairo_matrix_translate(&rootToPixels, -b.x(), -b.y());
 
   Damage damage;
-  if (paintsAnything(root)) visit(root, rootToPixels, frameRect, false, damage);
+  if (paintsAnything(root)) visit(root, rootToPixels, frameRect, Change::asRecorded, damage);
   sweepUnvisited(damage);
   if (full) damage.add(frameRect);
   damage.limitTo(frameRect);

@@ -90,8 +90,10 @@ class FrameRenderer {
   };
 
   static Appearance appearanceOf(const Layer& layer);
+  /// Whether a layer counts as changed whatever its record says (an ancestor's change reaches it).
+  enum class Change { asRecorded, forced };
   cairo_rectangle_int_t visit(Layer& layer, const cairo_matrix_t& toPixels,
-                              const cairo_rectangle_int_t& clip, bool forced, Damage& damage);
+                              const cairo_rectangle_int_t& clip, Change change, Damage& damage);
   bool maskChanged(Layer& mask, const cairo_matrix_t& ownerToPixels);
   void sweepUnvisited(Damage& damage);
   bool paintsOutside(const Layer& layer, const cairo_rectangle_int_t& area) const;

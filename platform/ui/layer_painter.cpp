@@ -55,7 +55,7 @@ void paintShadow(GraphicsContext& context, Layer& layer, const Path& shape) {
 
 }  // namespace
 
-void LayerPainter::paintBody(Layer& layer, GraphicsContext& context, bool withSublayers) const {
+void LayerPainter::paintBody(Layer& layer, GraphicsContext& context, Sublayers sublayers) const {
   const Rect b = layer.bounds();
   const Path shape = shapeOf(b, layer.cornerRadius(), layer.maskedCorners());
   paintShadow(context, layer, shape);
@@ -63,7 +63,7 @@ void LayerPainter::paintBody(Layer& layer, GraphicsContext& context, bool withSu
   context.saveGState();
   if (layer.masksToBounds()) context.clip(shape);
   layer.drawContent(context);
-  if (withSublayers) {
+  if (sublayers == Sublayers::painted) {
     for (const auto& sub : std::vector(layer.sublayers())) paintInSuperlayerSpace(*sub, context);
   }
   context.restoreGState();
@@ -100,7 +100,7 @@ void LayerPainter::paint(Layer& layer, GraphicsContext& context) const {
     context.setAlpha(context.alpha() * layer.opacity());
     context.beginTransparencyLayer();
   }
-  paintBody(layer, context, true);
+  paintBody(layer, context, Sublayers::painted);
   layer.clearNeedsDisplay();
   if (layer.mask()) applyMask(context, *layer.mask());
   if (group) context.endTransparencyLayer();
@@ -117,7 +117,7 @@ void LayerPainter::paintInSuperlayerSpace(Layer& layer, GraphicsContext& context
 }
 
 void LayerPainter::paintOwnContent(Layer& layer, GraphicsContext& context) {
-  LayerPainter().paintBody(layer, context, false);
+  LayerPainter().paintBody(layer, context, Sublayers::skipped);
 }
 
 }  // namespace platform

@@ -27,7 +27,8 @@ class LayerPainter {
   static void paintOwnContent(Layer& layer, GraphicsContext& context);
 
  private:
-  void paintBody(Layer& layer, GraphicsContext& context, bool withSublayers) const;
+  enum class Sublayers { painted, skipped };
+  void paintBody(Layer& layer, GraphicsContext& context, Sublayers sublayers) const;
   void applyMask(GraphicsContext& context, Layer& mask) const;
 
   Skip skip_;

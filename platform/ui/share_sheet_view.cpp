@@ -34,9 +34,12 @@ constexpr DynamicColor kSeparatorColor{Color{0.235, 0.235, 0.263, 0.29},
                                        Color{0.329, 0.329, 0.345, 0.6}};
 constexpr DynamicColor kCloseColor{Color{0.89, 0.89, 0.91, 1}, Color{0.23, 0.23, 0.24, 1}};
 
-Font sheetFont(double size, bool bold = false) {
-  return bold ? Font("Helvetica-Bold", FontFace{"Liberation Sans", 700}, size)
-              : Font::fallback(size);
+enum class SheetWeight { regular, bold };
+
+Font sheetFont(double size, SheetWeight weight = SheetWeight::regular) {
+  return weight == SheetWeight::bold
+             ? Font("Helvetica-Bold", FontFace{"Liberation Sans", 700}, size)
+             : Font::fallback(size);
 }
 
 /// The item at the head: the picture's thumbnail, a document icon or lines of text.
@@ -202,7 +205,7 @@ std::shared_ptr<ShareSheetView> ShareSheetView::make(
   sheet->itemIcon_ = std::make_shared<ShareSheetItemIcon>(sheet->head_);
   sheet->addSubview(sheet->itemIcon_);
   sheet->title_ = std::make_shared<Label>();
-  sheet->title_->setFont(sheetFont(15, true));
+  sheet->title_->setFont(sheetFont(15, SheetWeight::bold));
   sheet->title_->setTextColor(kTextColor);
   sheet->title_->setLineBreakMode(LineBreakMode::byTruncatingMiddle);
   sheet->title_->setText(sheet->head_.title);

@@ -106,7 +106,7 @@ Size WidgetHost::widgetSize(WidgetFamily family) const {
   return *widgets::widgetSize(deviceProfile_, family);
 }
 
-std::variant<WidgetConfiguration::EntryTimeline, std::string> WidgetHost::request(
+platform::Result<WidgetConfiguration::EntryTimeline, std::string> WidgetHost::request(
     const WidgetConfiguration& configuration, const RenderOptions& options) const {
   const TimelineContext context{options.family, widgetSize(options.family), options.isPreview};
   const WidgetConfiguration::Requests& requests = configuration.requests();
@@ -142,11 +142,11 @@ std::variant<WidgetConfiguration::EntryTimeline, std::string> WidgetHost::reques
   return std::move(*answer);
 }
 
-std::variant<WidgetRendering, std::string> WidgetHost::render(
+platform::Result<WidgetRendering, std::string> WidgetHost::render(
     const WidgetConfiguration& configuration, const RenderOptions& options) const {
   auto answer = request(configuration, options);
-  if (auto* error = std::get_if<std::string>(&answer)) return *error;
-  const auto& timeline = std::get<WidgetConfiguration::EntryTimeline>(answer);
+  if (!answer.ok()) return answer.error();
+  const auto& timeline = answer.value();
 
   const Date now = clock_.now();
   const WidgetConfiguration::Entry* shown = &timeline.entries.front();  // invariant 3

@@ -17,10 +17,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "platform/foundation/clock.hpp"
+#include "platform/foundation/result.hpp"
 #include "platform/widgets/display_list.hpp"
 #include "platform/widgets/environment_values.hpp"
 #include "platform/widgets/resource_bundle.hpp"
@@ -72,14 +72,14 @@ class WidgetHost {
   Size widgetSize(WidgetFamily family) const;
 
   /// Asks for an entry and renders it. An error text when the provider gave nothing.
-  std::variant<WidgetRendering, std::string> render(const WidgetConfiguration& configuration,
-                                                    const RenderOptions& options) const;
+  platform::Result<WidgetRendering, std::string> render(const WidgetConfiguration& configuration,
+                                                        const RenderOptions& options) const;
 
   /// The display list's pixels at the host's scale.
   std::shared_ptr<const platform::Image> paint(const DisplayList& list) const;
 
  private:
-  std::variant<WidgetConfiguration::EntryTimeline, std::string> request(
+  platform::Result<WidgetConfiguration::EntryTimeline, std::string> request(
       const WidgetConfiguration& configuration, const RenderOptions& options) const;
 
   std::vector<WidgetConfiguration> configurations_;

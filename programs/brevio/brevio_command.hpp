@@ -6,6 +6,7 @@
 //     builds the extension's principal, asks it for the handler of an intent of TYPE with the
 //     contents in FILE (a JSON object; none: empty) and prints the handler's answer as one JSON
 //     line, {"code":2,"userActivity":{"activityType":"INStartWorkoutIntent"}}.
+// brevio --help prints the usage and exits 0.
 // Exit codes: 0 answered, 1 no handler for the intent ({"handler":null} printed), 2 usage (also a
 // contents file that cannot be read or is not a JSON object).
 

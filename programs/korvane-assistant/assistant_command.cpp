@@ -10,6 +10,7 @@
 #include "app/bridge/shared/open_report.hpp"
 #include "app/bridge/start_ride_intent.hpp"
 #include "platform/foundation/app_opener.hpp"
+#include "platform/foundation/app_opener_flags.hpp"
 #include "platform/foundation/clock.hpp"
 #include "platform/foundation/json.hpp"
 #include "platform/foundation/sandbox.hpp"
@@ -21,11 +22,6 @@
 namespace korvane::assistant {
 
 namespace {
-
-constexpr const char* kAssistantUsage =
-    "usage: korvane-assistant start-workout [--json FILE] [--brevio PATH]\n"
-    "       korvane-assistant say \"PHRASE\"\n"
-    "  common: [--data-dir DIR] [--socket PATH] [--launch CMD] [--timeout MS]\n";
 
 struct AssistantOptions {
   std::string command;
@@ -43,11 +39,67 @@ std::string trimmedBlanks(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
-std::optional<int> parseAssistantMilliseconds(const std::string& text) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value <= 0) return std::nullopt;
-  return value;
+using platform::options::Flag;
+using platform::options::FlagResult;
+
+/// start-workout's own flags.
+const std::vector<Flag<AssistantOptions>>& assistantWorkoutFlags() {
+  static const std::vector<Flag<AssistantOptions>> flags = {
+      {.name = "--json",
+       .argument = "FILE",
+       .help = "start-workout: the intent's contents, a JSON object",
+       .parse = platform::options::storeInto(&AssistantOptions::json)},
+      {.name = "--brevio",
+       .argument = "PATH",
+       .help = "start-workout: the intents extension (default $KORVANE_BREVIO, else\n"
+               "brevio beside this program, in its build folder or on PATH)",
+       .parse = platform::options::storeInto(&AssistantOptions::brevio)},
+  };
+  return flags;
+}
+
+/// The flags of both commands.
+const std::vector<Flag<AssistantOptions>>& assistantCommonFlags() {
+  static const std::vector<Flag<AssistantOptions>> flags = [] {
+    std::vector<Flag<AssistantOptions>> rows = {
+        {.name = "--data-dir",
+         .argument = "DIR",
+         .help = "the app's data folder (default $KORVANE_DATA_DIR, else the usual one)",
+         .parse = platform::options::storeInto(&AssistantOptions::dataDirectory)},
+    };
+    for (auto& row : platform::options::appOpenerFlags(&AssistantOptions::opener)) {
+      rows.push_back(std::move(row));
+    }
+    return rows;
+  }();
+  return flags;
+}
+
+/// The table `command` reads: say takes the phrase as its word, start-workout no word.
+platform::options::OptionTable<AssistantOptions> assistantTableFor(const std::string& command) {
+  std::vector<Flag<AssistantOptions>> rows = assistantCommonFlags();
+  if (command == "start-workout") {
+    rows.insert(rows.end(), assistantWorkoutFlags().begin(), assistantWorkoutFlags().end());
+  }
+  return platform::options::OptionTable<AssistantOptions>(
+      std::move(rows), [](AssistantOptions& options, const std::string& word) -> FlagResult {
+        if (options.command != "say" || options.phrase) return "unexpected \"" + word + "\"";
+        options.phrase = word;
+        return {};
+      });
+}
+
+std::string assistantUsage() {
+  std::string text =
+      "usage: korvane-assistant start-workout [--json FILE] [--brevio PATH] [flags]\n"
+      "       korvane-assistant say \"PHRASE\" [flags]\n"
+      "       korvane-assistant --help\n";
+  for (const auto* flags : {&assistantWorkoutFlags(), &assistantCommonFlags()}) {
+    for (const auto& flag : *flags) {
+      text += platform::options::flagHelpLines(flag.name, flag.argument, flag.help, 20);
+    }
+  }
+  return text;
 }
 
 /// brevio's path, as the header says.
@@ -154,10 +206,14 @@ int runAssistantCommand(const std::vector<std::string>& arguments,
                         const std::function<const char*(const char*)>& environment,
                         const std::string& self, std::ostream& out, std::ostream& err) {
   auto usage = [&](const std::string& problem) {
-    err << "korvane-assistant: " << problem << "\n" << kAssistantUsage;
+    err << "korvane-assistant: " << problem << "\n" << assistantUsage();
     return kAssistantExitUsage;
   };
   if (arguments.empty()) return usage("a command is required");
+  if (arguments.front() == "--help" || arguments.front() == "-h") {
+    out << assistantUsage();
+    return 0;
+  }
   AssistantOptions options;
   options.command = arguments.front();
   if (options.command != "start-workout" && options.command != "say") {
@@ -167,34 +223,8 @@ int runAssistantCommand(const std::vector<std::string>& arguments,
     options.opener.launchCommand = launch;
   }
   const bool startsWorkout = options.command == "start-workout";
-  for (std::size_t i = 1; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (!argument.starts_with("--")) {
-      if (startsWorkout || options.phrase) return usage("unexpected \"" + argument + "\"");
-      options.phrase = argument;
-      continue;
-    }
-    const bool known = argument == "--data-dir" || argument == "--socket" ||
-                       argument == "--launch" || argument == "--timeout" ||
-                       (startsWorkout && (argument == "--json" || argument == "--brevio"));
-    if (!known) return usage("unknown argument \"" + argument + "\"");
-    if (i + 1 >= arguments.size()) return usage(argument + " needs a value");
-    const std::string& value = arguments[++i];
-    if (argument == "--data-dir") {
-      options.dataDirectory = value;
-    } else if (argument == "--socket") {
-      options.opener.socketPath = value;
-    } else if (argument == "--launch") {
-      options.opener.launchCommand = value;
-    } else if (argument == "--timeout") {
-      const auto milliseconds = parseAssistantMilliseconds(value);
-      if (!milliseconds) return usage("--timeout takes a positive number of milliseconds");
-      options.opener.timeout = std::chrono::milliseconds(*milliseconds);
-    } else if (argument == "--json") {
-      options.json = value;
-    } else {
-      options.brevio = value;
-    }
+  if (auto parsed = assistantTableFor(options.command).parse(arguments, options, 1); !parsed.ok()) {
+    return usage(platform::options::describeOptionError(parsed.error()));
   }
   if (startsWorkout) return startWorkout(options, environment, self, out, err);
   if (!options.phrase || trimmedBlanks(*options.phrase).empty()) return usage("say needs a phrase");

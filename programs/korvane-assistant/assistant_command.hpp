@@ -12,6 +12,7 @@
 //     app shortcut's intent is performed by the app and its dialog printed
 //   common: --data-dir DIR (else KORVANE_DATA_DIR's), --socket PATH, --launch CMD (also
 //   KORVANE_LAUNCH), --timeout MS
+// korvane-assistant --help prints the usage and exits 0.
 // brevio is --brevio, else KORVANE_BREVIO, else "brevio" beside this program or in its build
 // folder's brevio/, else on PATH.
 // Exit codes: 1 nothing to hand over (another answer from brevio, no shortcut for the phrase,

@@ -4,14 +4,46 @@
 
 #include "platform/cloud/cloud_provisioning.hpp"
 #include "platform/cloud/cloud_schema.hpp"
+#include "platform/foundation/option_table.hpp"
 
 namespace korvane {
 namespace {
 
 namespace schema = platform::cloud_schema;
 
-constexpr const char* kCloudAdminUsage =
-    "usage: korvane-cloud-admin [--cloud-database NAME] init | grant ROLE... | check\n";
+/// The command line: the flags and the words (the command and its roles) in order.
+struct CloudAdminCommandLine {
+  std::string database;
+  std::vector<std::string> words;
+  bool help = false;
+};
+
+/// korvane-cloud-admin's flags, one row each; every other word is the command or a role.
+const platform::options::OptionTable<CloudAdminCommandLine>& cloudAdminFlags() {
+  static const platform::options::OptionTable<CloudAdminCommandLine> table(
+      {
+          {.name = "--cloud-database",
+           .argument = "NAME",
+           .help = "the database, as a libpq connection string (the forms korvane\n"
+                   "takes; no password in it); without it libpq's defaults (PGHOST,\n"
+                   "PGDATABASE, PGUSER, ~/.pg_service.conf)",
+           .parse = platform::options::storeInto(&CloudAdminCommandLine::database)},
+          {.name = "--help",
+           .help = "print this text",
+           .parse = platform::options::storeValue(&CloudAdminCommandLine::help, true),
+           .alias = "-h"},
+      },
+      [](CloudAdminCommandLine& line, const std::string& word) -> platform::options::FlagResult {
+        line.words.push_back(word);
+        return {};
+      });
+  return table;
+}
+
+std::string cloudAdminUsage() {
+  return "usage: korvane-cloud-admin [--cloud-database NAME] init | grant ROLE... | check\n" +
+         cloudAdminFlags().help(25);
+}
 
 int reportAdminError(const platform::CloudError& error, std::ostream& err) {
   err << "korvane-cloud-admin: " << error.localizedDescription << "\n";
@@ -43,25 +75,19 @@ int checkSchema(platform::pg::PgConnection& connection, const std::string& where
 int runCloudAdminCommand(const std::vector<std::string>& arguments, std::ostream& out,
                          std::ostream& err) {
   auto usage = [&](const std::string& problem) {
-    err << "korvane-cloud-admin: " << problem << "\n" << kCloudAdminUsage;
+    err << "korvane-cloud-admin: " << problem << "\n" << cloudAdminUsage();
     return kCloudAdminExitUsage;
   };
-  std::string database;
-  std::vector<std::string> words;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (argument == "--cloud-database") {
-      if (i + 1 >= arguments.size()) return usage(argument + " needs a value");
-      database = arguments[++i];
-    } else if (argument == "--help") {
-      out << kCloudAdminUsage;
-      return 0;
-    } else if (argument.starts_with("-")) {
-      return usage("unknown argument \"" + argument + "\"");
-    } else {
-      words.push_back(argument);
-    }
+  CloudAdminCommandLine line;
+  if (auto parsed = cloudAdminFlags().parse(arguments, line); !parsed.ok()) {
+    return usage(platform::options::describeOptionError(parsed.error()));
   }
+  if (line.help) {
+    out << cloudAdminUsage();
+    return 0;
+  }
+  const std::string& database = line.database;
+  const std::vector<std::string>& words = line.words;
   if (words.empty()) return usage("say init, grant ROLE or check");
   const std::string& command = words.front();
   const std::vector<std::string> roles(words.begin() + 1, words.end());

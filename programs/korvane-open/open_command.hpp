@@ -11,6 +11,7 @@
 //   --launch CMD    when no app answers, start CMD with --listen and the request (also
 //                   KORVANE_LAUNCH)
 //   --timeout MS    how long to wait for the app's answer
+//   --help          prints the usage and exits 0
 // Exit codes: 0 delivered or launched, 2 usage, 3 no app answered (and no launch command, or it
 // could not start), 4 the app refused the request.
 

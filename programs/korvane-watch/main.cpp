@@ -144,12 +144,12 @@ int runInteractive(WatchPeer& peer) {
 int main(int argc, char** argv) {
   const auto parsed =
       korvane::watch_peer::parseWatchOptions(std::vector<std::string>(argv + 1, argv + argc));
-  if (const auto* error = std::get_if<korvane::watch_peer::WatchUsageError>(&parsed)) {
-    std::cerr << "korvane-watch: " << error->message << "\n"
+  if (!parsed.ok()) {
+    std::cerr << "korvane-watch: " << parsed.error().message << "\n"
               << korvane::watch_peer::watchUsageText();
     return kExitUsage;
   }
-  const WatchOptions& options = std::get<WatchOptions>(parsed);
+  const WatchOptions& options = parsed.value();
   if (options.help) {
     std::cout << korvane::watch_peer::watchUsageText();
     return kExitDone;

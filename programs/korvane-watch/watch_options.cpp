@@ -3,11 +3,17 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/foundation/option_table.hpp"
 #include "platform/watch/socket_watch_session.hpp"
 
 namespace korvane::watch_peer {
 
 namespace {
+
+using platform::options::EmptyValue;
+using platform::options::FlagResult;
+using platform::options::storeInto;
+using platform::options::storeValue;
 
 std::optional<int> parseRouteState(const std::string& text) {
   int value = 0;
@@ -18,7 +24,7 @@ std::optional<int> parseRouteState(const std::string& text) {
   return value;
 }
 
-std::optional<double> parseSeconds(const std::string& text) {
+std::optional<double> parseWatchSeconds(const std::string& text) {
   double value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) ||
@@ -28,69 +34,95 @@ std::optional<double> parseSeconds(const std::string& text) {
   return value;
 }
 
+constexpr const char* kWatchStateWanted = "--expect-state needs 0, 1 or 2";
+constexpr const char* kWatchSecondsWanted = "--timeout needs a positive number of seconds";
+
+FlagResult parseWatchExpectedState(WatchOptions& options, const std::string& value) {
+  const auto state = parseRouteState(value);
+  if (!state) return std::string(kWatchStateWanted);
+  if (options.script.empty() || options.script.back().expectState) {
+    return std::string("--expect-state follows a --command");
+  }
+  options.script.back().expectState = state;
+  return {};
+}
+
+FlagResult parseWatchTimeout(WatchOptions& options, const std::string& value) {
+  const auto seconds = parseWatchSeconds(value);
+  if (!seconds) return std::string(kWatchSecondsWanted);
+  options.timeoutSeconds = *seconds;
+  return {};
+}
+
+/// korvane-watch's flags, one row each, in the order --help lists them.
+const platform::options::OptionTable<WatchOptions>& watchFlags() {
+  static const platform::options::OptionTable<WatchOptions> table({
+      {.name = "--socket",
+       .argument = "PATH",
+       .help = "the phone's watch socket (default: beside its request socket)",
+       .parse = storeInto(&WatchOptions::socket),
+       .empty = EmptyValue::missing,
+       .missing = "--socket needs a path"},
+      {.name = "--not-paired",
+       .help = "announce a watch that is not paired",
+       .parse = storeValue(&WatchOptions::paired, false)},
+      {.name = "--not-installed",
+       .help = "announce a watch without the app",
+       .parse = storeValue(&WatchOptions::installed, false)},
+      {.name = "--unreachable",
+       .help = "announce a watch app that cannot be reached",
+       .parse = storeValue(&WatchOptions::reachable, false)},
+      {.name = "--summary",
+       .help = "print phone messages as short state lines",
+       .parse = storeValue(&WatchOptions::summary, true)},
+      {.name = "--command",
+       .argument = "C",
+       .help = "run C (as typed on standard input); repeatable, run in order",
+       .parse = [](WatchOptions& options, const std::string& value) -> FlagResult {
+         options.script.push_back({value, std::nullopt});
+         return {};
+       },
+       .empty = EmptyValue::missing,
+       .missing = "--command needs a command"},
+      {.name = "--expect-state",
+       .argument = "N",
+       .help = "after the --command before it, wait for a message with routeState N",
+       .parse = parseWatchExpectedState,
+       .missing = kWatchStateWanted},
+      {.name = "--timeout",
+       .argument = "S",
+       .help = "seconds to wait for each expected state (default 30)",
+       .parse = parseWatchTimeout,
+       .missing = kWatchSecondsWanted},
+      {.name = "--help",
+       .help = "print this text",
+       .parse = storeValue(&WatchOptions::help, true),
+       .alias = "-h"},
+  });
+  return table;
+}
+
 }  // namespace
 
-std::variant<WatchOptions, WatchUsageError> parseWatchOptions(
+platform::Result<WatchOptions, WatchUsageError> parseWatchOptions(
     const std::vector<std::string>& arguments) {
+  using Kind = platform::options::OptionError::Kind;
   WatchOptions options;
   options.socket = platform::watch::SocketWatchSession::defaultSocketPath();
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& flag = arguments[i];
-    auto value = [&]() -> std::optional<std::string> {
-      if (i + 1 >= arguments.size()) return std::nullopt;
-      return arguments[++i];
-    };
-    if (flag == "--not-paired") {
-      options.paired = false;
-    } else if (flag == "--not-installed") {
-      options.installed = false;
-    } else if (flag == "--unreachable") {
-      options.reachable = false;
-    } else if (flag == "--summary") {
-      options.summary = true;
-    } else if (flag == "--help" || flag == "-h") {
-      options.help = true;
-    } else if (flag == "--socket") {
-      auto path = value();
-      if (!path || path->empty()) return WatchUsageError{"--socket needs a path"};
-      options.socket = *path;
-    } else if (flag == "--command") {
-      auto command = value();
-      if (!command || command->empty()) return WatchUsageError{"--command needs a command"};
-      options.script.push_back({*command, std::nullopt});
-    } else if (flag == "--expect-state") {
-      auto text = value();
-      auto state = text ? parseRouteState(*text) : std::nullopt;
-      if (!state) return WatchUsageError{"--expect-state needs 0, 1 or 2"};
-      if (options.script.empty() || options.script.back().expectState) {
-        return WatchUsageError{"--expect-state follows a --command"};
-      }
-      options.script.back().expectState = state;
-    } else if (flag == "--timeout") {
-      auto text = value();
-      auto seconds = text ? parseSeconds(*text) : std::nullopt;
-      if (!seconds) return WatchUsageError{"--timeout needs a positive number of seconds"};
-      options.timeoutSeconds = *seconds;
-    } else {
-      return WatchUsageError{"unknown flag " + flag};
-    }
+  if (auto parsed = watchFlags().parse(arguments, options); !parsed.ok()) {
+    const auto& error = parsed.error();
+    if (error.kind == Kind::unknownFlag) return WatchUsageError{"unknown flag " + error.flag};
+    return WatchUsageError{error.message};
   }
   return options;
 }
 
 std::string watchUsageText() {
-  return R"(usage: korvane-watch [flags]
-Plays the watch for a korvane host started with --watch.
-
-  --socket PATH        the phone's watch socket (default: beside its request socket)
-  --not-paired         announce a watch that is not paired
-  --not-installed      announce a watch without the app
-  --unreachable        announce a watch app that cannot be reached
-  --summary            print phone messages as short state lines
-  --command C          run C (as typed on standard input); repeatable, run in order
-  --expect-state N     after the --command before it, wait for a message with routeState N
-  --timeout S          seconds to wait for each expected state (default 30)
-
+  return "usage: korvane-watch [flags]\n"
+         "Plays the watch for a korvane host started with --watch.\n"
+         "\n" +
+         watchFlags().help(23) +
+         R"(
 Commands: start, pause, resume, update, stop, stop discard, send JSON, userinfo JSON,
 context JSON, data JSON, reachable yes|no, quit.
 Exit codes: 0 done, 1 an expected state did not come, 2 usage, 3 cannot connect or refused.

@@ -6,8 +6,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
+
+#include "platform/foundation/result.hpp"
 
 namespace korvane::watch_peer {
 
@@ -35,7 +36,7 @@ struct WatchUsageError {
 };
 
 /// Parses the arguments after the program name.
-std::variant<WatchOptions, WatchUsageError> parseWatchOptions(
+platform::Result<WatchOptions, WatchUsageError> parseWatchOptions(
     const std::vector<std::string>& arguments);
 
 /// The text --help prints.

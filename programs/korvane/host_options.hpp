@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
+#include "platform/foundation/result.hpp"
 #include "programs/korvane/host_steps.hpp"
 
 namespace korvane::host {
@@ -59,9 +59,10 @@ struct ParseError {
 };
 
 /// Parses the arguments after the program name.
-std::variant<HostOptions, ParseError> parseHostOptions(const std::vector<std::string>& arguments);
+platform::Result<HostOptions, ParseError> parseHostOptions(
+    const std::vector<std::string>& arguments);
 
-/// The text --help prints.
+/// The text --help prints: the flag table's lines between a heading and the exit statuses.
 std::string usageText();
 
 }  // namespace korvane::host

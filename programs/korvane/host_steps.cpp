@@ -518,7 +518,7 @@ const StepKind* findStepKind(std::string_view name) {
   return it == kinds.end() ? nullptr : &*it;
 }
 
-std::variant<HostStep, std::string> parseStep(std::string_view text) {
+platform::Result<HostStep, std::string> parseStep(std::string_view text) {
   const auto firstColon = text.find(':');
   if (firstColon == std::string_view::npos)
     return "a step is T:KIND[:ARG], not '" + std::string(text) + "'";

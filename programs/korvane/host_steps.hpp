@@ -16,8 +16,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
+
+#include "platform/foundation/result.hpp"
 
 namespace korvane::host {
 
@@ -65,7 +66,7 @@ struct HostStep {
 std::optional<double> parseNumber(std::string_view text);
 
 /// Parses "T:KIND[:ARG]" (ARG is the rest, colons included); the error names what is wrong.
-std::variant<HostStep, std::string> parseStep(std::string_view text);
+platform::Result<HostStep, std::string> parseStep(std::string_view text);
 
 /// The --help lines of the step table.
 std::string stepUsage();

@@ -10,11 +10,11 @@
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const auto parsed = korvane::host::parseHostOptions(arguments);
-  if (const auto* error = std::get_if<korvane::host::ParseError>(&parsed)) {
-    std::cerr << error->message << "\n";
+  if (!parsed.ok()) {
+    std::cerr << parsed.error().message << "\n";
     return korvane::host::kBadFlag;
   }
-  const auto& options = std::get<korvane::host::HostOptions>(parsed);
+  const auto& options = parsed.value();
   if (options.help) {
     std::cout << korvane::host::usageText();
     return korvane::host::kSuccess;

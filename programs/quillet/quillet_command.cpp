@@ -49,7 +49,7 @@ struct QuilletSession {
 };
 
 /// The configuration of each instance, offering its family; usage errors otherwise.
-std::variant<std::vector<const WidgetConfiguration*>, std::string> placedConfigurations(
+platform::Result<std::vector<const WidgetConfiguration*>, std::string> placedConfigurations(
     const WidgetHost& host, const QuilletOptions& options) {
   std::vector<const WidgetConfiguration*> configurations;
   for (const WidgetInstance& instance : options.instances) {
@@ -82,12 +82,12 @@ int list(const QuilletSession& session, std::ostream& out) {
 int render(const QuilletSession& session, const QuilletOptions& options,
            const WidgetConfiguration& configuration, std::ostream& out, std::ostream& err) {
   const auto result = renderToFiles(session.host, configuration, options.render, *options.out);
-  if (const auto* error = std::get_if<std::string>(&result)) {
-    err << "quillet: " << *error << "\n";
+  if (!result.ok()) {
+    err << "quillet: " << result.error() << "\n";
     return kQuilletExitFailed;
   }
   if (options.printDisplayList) {
-    out << std::get<platform::widgets::WidgetRendering>(result).displayList.describe();
+    out << result->displayList.describe();
   }
   return kQuilletExitDone;
 }
@@ -184,22 +184,22 @@ int runQuilletCommand(const std::vector<std::string>& arguments,
                       const std::function<const char*(const char*)>& environment, std::ostream& out,
                       std::ostream& err) {
   auto parsed = parseQuilletOptions(arguments);
-  if (const auto* problem = std::get_if<std::string>(&parsed)) {
-    err << "quillet: " << *problem << "\n" << kQuilletUsage;
+  if (!parsed.ok()) {
+    err << "quillet: " << parsed.error() << "\n" << quilletUsage();
     return kQuilletExitUsage;
   }
-  const QuilletOptions& options = std::get<QuilletOptions>(parsed);
+  const QuilletOptions& options = parsed.value();
   if (options.command == QuilletOptions::Command::help) {
-    out << kQuilletUsage;
+    out << quilletUsage();
     return kQuilletExitDone;
   }
   const QuilletSession session(options, environment, err);
   const auto configurations = placedConfigurations(session.host, options);
-  if (const auto* problem = std::get_if<std::string>(&configurations)) {
-    err << "quillet: " << *problem << "\n";
+  if (!configurations.ok()) {
+    err << "quillet: " << configurations.error() << "\n";
     return kQuilletExitUsage;
   }
-  const auto& placed = std::get<std::vector<const WidgetConfiguration*>>(configurations);
+  const auto& placed = configurations.value();
   switch (options.command) {
     case QuilletOptions::Command::list:
       return list(session, out);

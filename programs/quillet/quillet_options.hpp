@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
+#include "platform/foundation/result.hpp"
 #include "platform/widgets/environment_values.hpp"
 #include "platform/widgets/widget_family.hpp"
 #include "platform/widgets/widget_host.hpp"
@@ -46,19 +46,10 @@ struct QuilletOptions {
 };
 
 /// The options, or the reason they are wrong (printed with the usage).
-std::variant<QuilletOptions, std::string> parseQuilletOptions(
+platform::Result<QuilletOptions, std::string> parseQuilletOptions(
     const std::vector<std::string>& arguments);
 
-inline constexpr const char* kQuilletUsage =
-    "usage: quillet [--data-dir D] [--device phone|phone-classic|tablet] [--scale N]\n"
-    "               [--appearance light|dark] COMMAND\n"
-    "       quillet --help\n"
-    "  list\n"
-    "  render --kind K --family F --out X.png [--request placeholder|snapshot|timeline]\n"
-    "         [--redaction placeholder|privacy] [--mode fullColor|accented|vibrant]\n"
-    "         [--any-family] [--display-list]\n"
-    "  serve --instance K:F [--instance K:F ...] [--out DIR]\n"
-    "  tap --kind K --family F --x X --y Y [--in DIR] [--socket PATH] [--launch CMD]\n"
-    "      [--timeout MS]\n";
+/// The usage --help prints: the commands and the flag table's lines.
+std::string quilletUsage();
 
 }  // namespace quillet

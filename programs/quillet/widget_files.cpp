@@ -18,13 +18,13 @@ std::filesystem::path instancePicturePath(const std::filesystem::path& folder,
   return folder / (suffix + "-" + std::string(platform::widgets::name(family)) + ".png");
 }
 
-std::variant<platform::widgets::WidgetRendering, std::string> renderToFiles(
+platform::Result<platform::widgets::WidgetRendering, std::string> renderToFiles(
     const platform::widgets::WidgetHost& host,
     const platform::widgets::WidgetConfiguration& configuration,
     const platform::widgets::RenderOptions& options, const std::filesystem::path& picture) {
   auto result = host.render(configuration, options);
-  auto* rendering = std::get_if<platform::widgets::WidgetRendering>(&result);
-  if (!rendering) return result;
+  if (!result.ok()) return result;
+  const auto* rendering = &result.value();
   std::error_code error;
   if (picture.has_parent_path()) std::filesystem::create_directories(picture.parent_path(), error);
   if (!host.paint(rendering->displayList)->writePNG(picture)) {

@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <string>
-#include <variant>
 
 #include "platform/widgets/widget_host.hpp"
 
@@ -22,7 +21,7 @@ std::filesystem::path instancePicturePath(const std::filesystem::path& folder,
 
 /// Asks `configuration` for an entry, renders it and writes the PNG and the sidecar. The
 /// rendering, or why there is none.
-std::variant<platform::widgets::WidgetRendering, std::string> renderToFiles(
+platform::Result<platform::widgets::WidgetRendering, std::string> renderToFiles(
     const platform::widgets::WidgetHost& host,
     const platform::widgets::WidgetConfiguration& configuration,
     const platform::widgets::RenderOptions& options, const std::filesystem::path& picture);

@@ -57,14 +57,14 @@ void WidgetServer::renderInstance(Placed& placed) {
   const auto picture =
       instancePicturePath(folder_, placed.configuration->kind(), placed.instance.family);
   const auto result = renderToFiles(host_, *placed.configuration, options, picture);
-  if (const auto* error = std::get_if<std::string>(&result)) {
+  if (!result.ok()) {
     err_ << "quillet: " << placed.configuration->kind() << " "
-         << platform::widgets::name(placed.instance.family) << ": " << *error << "\n";
+         << platform::widgets::name(placed.instance.family) << ": " << result.error() << "\n";
     return;
   }
   out_ << "rendered " << placed.configuration->kind() << " "
        << platform::widgets::name(placed.instance.family) << " " << picture.string() << std::endl;
-  const auto& policy = std::get<platform::widgets::WidgetRendering>(result).policy;
+  const auto& policy = result->policy;
   if (policy.kind() == platform::widgets::ReloadPolicy::Kind::after) {
     const std::size_t index = static_cast<std::size_t>(&placed - placed_.data());
     placed.wakeUp =

@@ -69,11 +69,11 @@ int runTamselCommand(const std::vector<std::string>& arguments,
                      const std::function<const char*(const char*)>& environment, std::ostream& out,
                      std::ostream& err) {
   const auto parsed = parseTamselOptions(arguments, environment);
-  if (const auto* error = std::get_if<TamselUsageError>(&parsed)) {
-    err << "tamsel: " << error->message << "\n" << tamselUsageText();
+  if (!parsed.ok()) {
+    err << "tamsel: " << parsed.error().message << "\n" << tamselUsageText();
     return kTamselExitUsage;
   }
-  const auto& options = std::get<TamselOptions>(parsed);
+  const auto& options = parsed.value();
   if (options.command == TamselCommand::help) {
     out << tamselUsageText();
     return kTamselExitDone;

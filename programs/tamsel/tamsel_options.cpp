@@ -2,20 +2,33 @@
 
 #include <algorithm>
 #include <charconv>
-#include <functional>
+
+#include "platform/foundation/option_table.hpp"
 
 namespace korvane {
 
 namespace {
 
-std::optional<double> parseTamselScale(const std::string& text) {
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || !(value > 0) || value > 8) {
-    return std::nullopt;
+using platform::options::Flag;
+using platform::options::FlagResult;
+
+/// The options and what the rows gather before they are checked together.
+struct TamselCommandLine {
+  TamselOptions options;
+  bool launchGiven = false;
+};
+
+/// A row and the commands that take it; none listed: every command does.
+struct TamselFlag {
+  Flag<TamselCommandLine> flag;
+  std::vector<TamselCommand> commands;
+  bool takenBy(TamselCommand command) const {
+    return commands.empty() ||
+           std::find(commands.begin(), commands.end(), command) != commands.end();
   }
-  return value;
-}
+};
+
+constexpr std::size_t kTamselHelpColumn = 25;
 
 std::optional<TamselCommand> tamselCommandNamed(const std::string& name) {
   if (name == "show") return TamselCommand::show;
@@ -25,94 +38,190 @@ std::optional<TamselCommand> tamselCommandNamed(const std::string& name) {
   return std::nullopt;
 }
 
-}  // namespace
-
-const char* tamselUsageText() {
-  return "usage: tamsel show [--png FILE] [--text]\n"
-         "       tamsel --help\n"
-         "       tamsel watch [--png FILE]\n"
-         "       tamsel update\n"
-         "       tamsel tap [--launch CMD] [--timeout MS] | tamsel tap --no-context\n"
-         "  common: [--data-dir DIR] [--device phone|phone-classic|tablet]\n"
-         "          [--appearance light|dark] [--locale ID] [--scale N]\n";
+/// A row's parser that stores the value into one of the options.
+template <typename Member>
+auto tamselStore(Member TamselOptions::*member) {
+  return [member](TamselCommandLine& line, const std::string& value) -> FlagResult {
+    line.options.*member = value;
+    return {};
+  };
 }
 
-std::variant<TamselOptions, TamselUsageError> parseTamselOptions(
+/// A switch's parser that turns one of the options on.
+auto tamselSwitch(bool TamselOptions::*member) {
+  return [member](TamselCommandLine& line, const std::string&) -> FlagResult {
+    line.options.*member = true;
+    return {};
+  };
+}
+
+FlagResult parseTamselDevice(TamselCommandLine& line, const std::string& value) {
+  const auto device = platform::DeviceProfile::named(value);
+  if (!device) return "unknown device \"" + value + "\"";
+  line.options.device = *device;
+  return {};
+}
+
+FlagResult parseTamselAppearance(TamselCommandLine& line, const std::string& value) {
+  if (value != "light" && value != "dark") {
+    return "unknown appearance \"" + value + "\" (light or dark)";
+  }
+  line.options.appearance =
+      value == "dark" ? platform::UserInterfaceStyle::dark : platform::UserInterfaceStyle::light;
+  return {};
+}
+
+FlagResult parseTamselScale(TamselCommandLine& line, const std::string& value) {
+  double scale = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), scale);
+  if (error != std::errc() || end != value.data() + value.size() || !(scale > 0) || scale > 8) {
+    return std::string("--scale takes a number above 0, at most 8");
+  }
+  line.options.scale = scale;
+  return {};
+}
+
+FlagResult parseTamselTimeout(TamselCommandLine& line, const std::string& value) {
+  int milliseconds = 0;
+  const auto [end, error] =
+      std::from_chars(value.data(), value.data() + value.size(), milliseconds);
+  if (error != std::errc() || end != value.data() + value.size() || milliseconds <= 0) {
+    return std::string("--timeout takes a positive number of milliseconds");
+  }
+  line.options.timeoutMilliseconds = milliseconds;
+  return {};
+}
+
+/// tamsel's flags, one row each, in the order --help lists them.
+const std::vector<TamselFlag>& tamselFlags() {
+  using Command = TamselCommand;
+  using Options = TamselOptions;
+  static const std::vector<TamselFlag> flags = {
+      {{.name = "--png",
+        .argument = "FILE",
+        .help = "show, watch: write the widget as a PNG (watch rewrites it)",
+        .parse = tamselStore(&Options::png)},
+       {Command::show, Command::watch}},
+      {{.name = "--text",
+        .help = "show: print the rows (title TAB value), also with --png",
+        .parse = tamselSwitch(&Options::text)},
+       {Command::show}},
+      {{.name = "--launch",
+        .argument = "CMD",
+        .help = "tap: when no app answers, start CMD with --listen and the request\n"
+                "(default $KORVANE_LAUNCH)",
+        .parse = [](TamselCommandLine& line, const std::string& value) -> FlagResult {
+          line.options.launchCommand = value;
+          line.launchGiven = true;
+          return {};
+        }},
+       {Command::tap}},
+      {{.name = "--timeout",
+        .argument = "MS",
+        .help = "tap: how long to wait for the app's answer",
+        .parse = parseTamselTimeout},
+       {Command::tap}},
+      {{.name = "--no-context",
+        .help = "tap: a widget without an extension context",
+        .parse = tamselSwitch(&Options::noContext)},
+       {Command::tap}},
+      {{.name = "--data-dir",
+        .argument = "DIR",
+        .help = "the app's data folder (default $KORVANE_DATA_DIR, else the usual one)",
+        .parse = tamselStore(&Options::dataDirectory)},
+       {}},
+      {{.name = "--device",
+        .argument = "phone|phone-classic|tablet",
+        .help = "the device profile (default phone)",
+        .parse = parseTamselDevice},
+       {}},
+      {{.name = "--appearance",
+        .argument = "light|dark",
+        .help = "the system's interface style (default light)",
+        .parse = parseTamselAppearance},
+       {}},
+      {{.name = "--locale",
+        .argument = "ID",
+        .help = "the locale the widget formats for, such as de_DE",
+        .parse = tamselStore(&Options::locale)},
+       {}},
+      {{.name = "--scale",
+        .argument = "N",
+        .help = "pixels per point, above 0 and at most 8 (default the device's)",
+        .parse = parseTamselScale},
+       {}},
+      {{.name = "--help",
+        .help = "print this text (also after a command)",
+        .parse = [](TamselCommandLine& line, const std::string&) -> FlagResult {
+          line.options.command = TamselCommand::help;
+          return {};
+        },
+        .alias = "-h"},
+       {}},
+  };
+  return flags;
+}
+
+/// The rows `command` takes, as a table the parser reads.
+platform::options::OptionTable<TamselCommandLine> tamselTableFor(TamselCommand command) {
+  std::vector<Flag<TamselCommandLine>> rows;
+  for (const auto& flag : tamselFlags()) {
+    if (flag.takenBy(command)) rows.push_back(flag.flag);
+  }
+  return platform::options::OptionTable<TamselCommandLine>(std::move(rows));
+}
+
+/// "tamsel NAME [--png FILE] ..." with the flags that only `command` and its kin take.
+std::string tamselSynopsis(const char* name, TamselCommand command) {
+  std::string line = std::string("tamsel ") + name;
+  for (const auto& flag : tamselFlags()) {
+    if (flag.commands.empty() || !flag.takenBy(command)) continue;
+    line +=
+        " [" + flag.flag.name + (flag.flag.argument.empty() ? "" : " " + flag.flag.argument) + "]";
+  }
+  return line + " [flags]\n";
+}
+
+}  // namespace
+
+std::string tamselUsageText() {
+  std::string text = "usage: " + tamselSynopsis("show", TamselCommand::show) + "       " +
+                     tamselSynopsis("watch", TamselCommand::watch) + "       " +
+                     tamselSynopsis("update", TamselCommand::update) + "       " +
+                     tamselSynopsis("tap", TamselCommand::tap) +
+                     "       tamsel --help\n"
+                     "flags:\n";
+  for (const auto& flag : tamselFlags()) {
+    text += platform::options::flagHelpLines(flag.flag.name, flag.flag.argument, flag.flag.help,
+                                             kTamselHelpColumn);
+  }
+  return text;
+}
+
+platform::Result<TamselOptions, TamselUsageError> parseTamselOptions(
     const std::vector<std::string>& arguments,
     const std::function<const char*(const char*)>& environment) {
-  TamselOptions options;
+  TamselCommandLine line;
   if (arguments.empty()) return TamselUsageError{"a command is required"};
   // Asked for help anywhere, the usage is the answer, whatever else the line holds.
   if (std::any_of(arguments.begin(), arguments.end(),
                   [](const std::string& a) { return a == "--help" || a == "-h"; })) {
-    options.command = TamselCommand::help;
-    return options;
+    line.options.command = TamselCommand::help;
+    return line.options;
   }
   const auto command = tamselCommandNamed(arguments.front());
   if (!command) return TamselUsageError{"unknown command \"" + arguments.front() + "\""};
-  options.command = *command;
+  line.options.command = *command;
   if (const char* launch = environment("KORVANE_LAUNCH"); launch && *launch) {
-    options.launchCommand = launch;
+    line.options.launchCommand = launch;
   }
-  const auto allowed = [&](const std::string& flag) {
-    if (flag == "--png") return *command == TamselCommand::show || *command == TamselCommand::watch;
-    if (flag == "--text") return *command == TamselCommand::show;
-    if (flag == "--launch" || flag == "--no-context" || flag == "--timeout") {
-      return *command == TamselCommand::tap;
-    }
-    return flag == "--data-dir" || flag == "--device" || flag == "--appearance" ||
-           flag == "--locale" || flag == "--scale";
-  };
-  for (std::size_t i = 1; i < arguments.size(); ++i) {
-    const std::string& flag = arguments[i];
-    if (!allowed(flag)) return TamselUsageError{"unknown argument \"" + flag + "\""};
-    if (flag == "--text") {
-      options.text = true;
-      continue;
-    }
-    if (flag == "--no-context") {
-      options.noContext = true;
-      continue;
-    }
-    if (i + 1 >= arguments.size()) return TamselUsageError{flag + " needs a value"};
-    const std::string& value = arguments[++i];
-    if (flag == "--data-dir") {
-      options.dataDirectory = value;
-    } else if (flag == "--device") {
-      const auto device = platform::DeviceProfile::named(value);
-      if (!device) return TamselUsageError{"unknown device \"" + value + "\""};
-      options.device = *device;
-    } else if (flag == "--appearance") {
-      if (value != "light" && value != "dark") {
-        return TamselUsageError{"unknown appearance \"" + value + "\" (light or dark)"};
-      }
-      options.appearance = value == "dark" ? platform::UserInterfaceStyle::dark
-                                           : platform::UserInterfaceStyle::light;
-    } else if (flag == "--locale") {
-      options.locale = value;
-    } else if (flag == "--scale") {
-      const auto scale = parseTamselScale(value);
-      if (!scale) return TamselUsageError{"--scale takes a number above 0, at most 8"};
-      options.scale = *scale;
-    } else if (flag == "--png") {
-      options.png = value;
-    } else if (flag == "--launch") {
-      options.launchCommand = value;
-    } else if (flag == "--timeout") {
-      int milliseconds = 0;
-      const auto [end, error] =
-          std::from_chars(value.data(), value.data() + value.size(), milliseconds);
-      if (error != std::errc() || end != value.data() + value.size() || milliseconds <= 0) {
-        return TamselUsageError{"--timeout takes a positive number of milliseconds"};
-      }
-      options.timeoutMilliseconds = milliseconds;
-    }
+  if (auto parsed = tamselTableFor(*command).parse(arguments, line, 1); !parsed.ok()) {
+    return TamselUsageError{platform::options::describeOptionError(parsed.error())};
   }
-  if (options.noContext && options.launchCommand &&
-      arguments.end() != std::find(arguments.begin(), arguments.end(), "--launch")) {
+  if (line.options.noContext && line.launchGiven) {
     return TamselUsageError{"--launch and --no-context exclude each other"};
   }
-  return options;
+  return line.options;
 }
 
 }  // namespace korvane

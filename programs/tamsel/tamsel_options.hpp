@@ -7,9 +7,9 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
+#include "platform/foundation/result.hpp"
 #include "platform/ui/device_profile.hpp"
 #include "platform/ui/trait_collection.hpp"
 
@@ -36,11 +36,12 @@ struct TamselUsageError {
 };
 
 /// Parses the arguments after the program name; `environment` looks up KORVANE_LAUNCH.
-std::variant<TamselOptions, TamselUsageError> parseTamselOptions(
+platform::Result<TamselOptions, TamselUsageError> parseTamselOptions(
     const std::vector<std::string>& arguments,
     const std::function<const char*(const char*)>& environment);
 
-/// The text a usage error prints after its message.
-const char* tamselUsageText();
+/// The usage --help prints, and a usage error after its message: each command's synopsis and
+/// the flag table's lines.
+std::string tamselUsageText();
 
 }  // namespace korvane

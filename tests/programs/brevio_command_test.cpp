@@ -67,6 +67,14 @@ TEST(BrevioCommandTest, BadUsageAndContentsThatAreNotAnObjectAreRefused) {
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("usage: brevio handle"), std::string::npos) << run.err;
   }
+  // Asking for help is no usage error: the usage goes to stdout and the exit is 0.
+  for (const std::vector<std::string>& help :
+       {std::vector<std::string>{"--help"}, {"handle", "-h"}}) {
+    const BrevioRun run = runBrevio(help);
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(run.out.starts_with("usage: brevio handle")) << run.out;
+    EXPECT_NE(run.out.find("--json FILE"), std::string::npos) << run.out;
+  }
 }
 
 }  // namespace

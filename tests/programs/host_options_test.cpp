@@ -9,11 +9,11 @@ namespace {
 
 HostOptions parsed(std::vector<std::string> arguments) {
   auto result = parseHostOptions(arguments);
-  if (auto* error = std::get_if<ParseError>(&result)) {
-    ADD_FAILURE() << error->message;
+  if (!result.ok()) {
+    ADD_FAILURE() << result.error().message;
     return {};
   }
-  return std::get<HostOptions>(result);
+  return std::move(result).value();
 }
 
 TEST(HostOptionsTest, AcceptedCommandLines) {
@@ -71,6 +71,9 @@ TEST(HostOptionsTest, AcceptedCommandLines) {
       parsed({"--app-intent", "StartRideIntent", "--at", "3"}).requests,
       (std::vector<OutsideRequest>{{OutsideRequest::Kind::appIntent, "StartRideIntent", 3.0}}));
   EXPECT_TRUE(parsed({"--help"}).help);
+  EXPECT_TRUE(parsed({"-h"}).help);
+  EXPECT_EQ(parsed({"--device", "phone", "--device", "tablet"}).device, "tablet");  // last wins
+  EXPECT_EQ(parsed({"--step", "0:consent", "--step", "2:tab:1"}).steps.size(), 2u);
   const HostOptions mail = parsed({"--mail-outbox", "out", "--mail-from", "rider@example.org"});
   EXPECT_EQ(mail.mailOutbox, std::filesystem::path("out"));
   EXPECT_EQ(mail.mailFrom, "rider@example.org");
@@ -93,21 +96,25 @@ TEST(HostOptionsTest, RefusedCommandLinesNameTheProblem) {
       {{"--at", "5"}, "--at must follow"},                                  // no request before it
       {{"--open-url", "x", "--at", "1", "--at", "2"}, "--at must follow"},  // twice
       {{"--replay", ""}, "--replay needs a value"},                         // empty path
-      {{"--time-zone", "Mars/Olympus"}, "unknown time zone 'Mars/Olympus'"},  // not in ICU
-      {{"--locale", "xx_YY"}, "unknown locale 'xx_YY'"},                      // not in ICU
-      {{"--system-version", "13.x"}, "not '13.x'"},                           // not N.M
-      {{"--app-intent", ""}, "--app-intent needs a value"},                   // empty name
-      {{"--mail-outbox", ""}, "--mail-outbox needs a value"},                 // empty path
-      {{"--mail-outbox", "o", "--mail-from", "Rider <r@x.org>"}, "not 'Rider"},  // not bare
+      {{"--time-zone", "Mars/Olympus"}, "unknown time zone 'Mars/Olympus'"},          // not in ICU
+      {{"--locale", "xx_YY"}, "unknown locale 'xx_YY'"},                              // not in ICU
+      {{"--system-version", "13.x"}, "not '13.x'"},                                   // not N.M
+      {{"--app-intent", ""}, "--app-intent needs a value"},                           // empty name
+      {{"--mail-outbox", ""}, "--mail-outbox needs a value"},                         // empty path
+      {{"--mail-outbox", "o", "--mail-from", "Rider <r@x.org>"}, "not 'Rider"},       // not bare
       {{"--mail-outbox", "o", "--mail-from", "r@x.org\r\nBcc: y@z"}, "--mail-from"},  // header
-      {{"--mail-outbox", "o", "--mail-from", "nobody"}, "not 'nobody'"},     // no domain
-      {{"--mail-from", "r@x.org"}, "--mail-outbox, which is missing"},        // no outbox
+      {{"--mail-outbox", "o", "--mail-from", "nobody"}, "not 'nobody'"},              // no domain
+      {{"--mail-from", "r@x.org"}, "--mail-outbox, which is missing"},                // no outbox
+      {{"--device=tablet"}, "unknown flag '--device=tablet'"},            // values come separately
+      {{"--step"}, "--step needs a value"},                               // missing step
+      {{"--step", "1:nope"}, "--step 1:nope: unknown step kind 'nope'"},  // the step's words
+      {{"--run-for", "1", "--consent", "--at"}, "--at needs a value"},    // missing at the end
   };
   for (const Row& row : rows) {
     auto result = parseHostOptions(row.arguments);
-    const auto* error = std::get_if<ParseError>(&result);
-    ASSERT_TRUE(error) << row.mentions;
-    EXPECT_NE(error->message.find(row.mentions), std::string::npos) << error->message;
+    ASSERT_FALSE(result.ok()) << row.mentions;
+    EXPECT_NE(result.error().message.find(row.mentions), std::string::npos)
+        << result.error().message;
   }
 }
 

@@ -98,9 +98,9 @@ TEST_F(KorvaneListenTest, ASocketFolderOpenToOthersFailsTheRun) {
 
 TEST(KorvaneListenOptions, ListenIsAFlagAndDocumented) {
   const auto parsed = korvane::host::parseHostOptions({"--listen"});
-  ASSERT_TRUE(std::holds_alternative<korvane::host::HostOptions>(parsed));
-  EXPECT_TRUE(std::get<korvane::host::HostOptions>(parsed).listen);
-  EXPECT_FALSE(std::get<korvane::host::HostOptions>(korvane::host::parseHostOptions({})).listen);
+  ASSERT_TRUE(parsed.ok());
+  EXPECT_TRUE(parsed->listen);
+  EXPECT_FALSE(korvane::host::parseHostOptions({})->listen);
   EXPECT_NE(korvane::host::usageText().find("--listen"), std::string::npos);
 }
 

@@ -62,14 +62,25 @@ TEST_F(KorvaneOpenTest, WithoutAnAppItSaysSoAndBadUsageIsRefused) {
   EXPECT_NE(openErr().find("no korvane is listening"), std::string::npos) << openErr();
   EXPECT_EQ(open({"--app-intent", "StartRideIntent"}), 3);
   const std::vector<std::string> usages[] = {
-      {"--timeout", "soon"}, {"--timeout", "0"},           {"--activity"},
-      {"--app-intent"},      {"widget://a", "widget://b"}, {"--app-intent", "A", "widget://b"},
+      {"--timeout", "soon"},
+      {"--timeout", "0"},
+      {"--activity"},
+      {"--app-intent"},
+      {"widget://a", "widget://b"},
+      {"--app-intent", "A", "widget://b"},
       {"--bogus"},
+      {"--socket"},
+      {""},
   };
   for (const auto& arguments : usages) {
     EXPECT_EQ(open(arguments), 2) << arguments.front();
     EXPECT_NE(openErr().find("usage: korvane-open"), std::string::npos) << openErr();
   }
+  // Asking for help is no usage error: the usage goes to stdout and the exit is 0.
+  std::string usage;
+  EXPECT_EQ(open({"--help"}, &usage), 0) << openErr();
+  EXPECT_TRUE(usage.starts_with("usage: korvane-open")) << usage;
+  EXPECT_NE(usage.find("--app-intent NAME"), std::string::npos) << usage;
 }
 
 TEST_F(KorvaneOpenTest, TheRunningAppTakesEachKindOfRequestAndRefusesAnEmptyOne) {

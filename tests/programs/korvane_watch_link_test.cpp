@@ -110,18 +110,16 @@ TEST_F(KorvaneWatchLinkTest, TheWatchDrivesARecordingAndSeesItsValues) {
 }
 
 TEST(KorvaneWatchLinkOptions, WatchFlagsAreParsedAndDocumented) {
-  using korvane::host::HostOptions;
   const auto plain = korvane::host::parseHostOptions({"--watch"});
-  ASSERT_TRUE(std::holds_alternative<HostOptions>(plain));
-  EXPECT_TRUE(std::get<HostOptions>(plain).watch);
-  EXPECT_FALSE(std::get<HostOptions>(plain).watchSocket);
+  ASSERT_TRUE(plain.ok());
+  EXPECT_TRUE(plain->watch);
+  EXPECT_FALSE(plain->watchSocket);
   const auto placed = korvane::host::parseHostOptions({"--watch-socket", "/tmp/w.sock"});
-  ASSERT_TRUE(std::holds_alternative<HostOptions>(placed));
-  EXPECT_TRUE(std::get<HostOptions>(placed).watch);
-  EXPECT_EQ(std::get<HostOptions>(placed).watchSocket, std::filesystem::path("/tmp/w.sock"));
-  EXPECT_TRUE(std::holds_alternative<korvane::host::ParseError>(
-      korvane::host::parseHostOptions({"--watch-socket"})));
-  EXPECT_FALSE(std::get<HostOptions>(korvane::host::parseHostOptions({})).watch);
+  ASSERT_TRUE(placed.ok());
+  EXPECT_TRUE(placed->watch);
+  EXPECT_EQ(placed->watchSocket, std::filesystem::path("/tmp/w.sock"));
+  EXPECT_FALSE(korvane::host::parseHostOptions({"--watch-socket"}).ok());
+  EXPECT_FALSE(korvane::host::parseHostOptions({})->watch);
   EXPECT_NE(korvane::host::usageText().find("--watch-socket PATH"), std::string::npos);
 }
 

@@ -81,8 +81,8 @@ TEST(KorvaneWatchOptionsTest, FlagsAreReadOrRefused) {
   const auto parsed = korvane::watch_peer::parseWatchOptions(
       {"--socket", "/s", "--not-paired", "--unreachable", "--summary", "--command", "start",
        "--expect-state", "1", "--command", "stop", "--timeout", "2.5"});
-  const auto* options = std::get_if<korvane::watch_peer::WatchOptions>(&parsed);
-  ASSERT_TRUE(options);
+  ASSERT_TRUE(parsed.ok());
+  const auto* options = &parsed.value();
   EXPECT_EQ(options->socket, "/s");
   EXPECT_FALSE(options->paired);
   EXPECT_TRUE(options->installed);
@@ -92,16 +92,25 @@ TEST(KorvaneWatchOptionsTest, FlagsAreReadOrRefused) {
             (std::vector<korvane::watch_peer::ScriptStep>{{"start", 1}, {"stop", std::nullopt}}));
   EXPECT_EQ(options->timeoutSeconds, 2.5);
 
-  for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
-           {"--expect-state", "1"},
-           {"--command", "start", "--expect-state", "3"},
-           {"--command", "start", "--expect-state", "1", "--expect-state", "1"},
-           {"--timeout", "0"},
-           {"--socket"},
-           {"--fly"}}) {
-    EXPECT_TRUE(std::holds_alternative<korvane::watch_peer::WatchUsageError>(
-        korvane::watch_peer::parseWatchOptions(bad)))
-        << bad.front();
+  struct Refused {
+    std::vector<std::string> arguments;
+    const char* message;
+  };
+  for (const Refused& bad : std::vector<Refused>{
+           {{"--expect-state", "1"}, "--expect-state follows a --command"},
+           {{"--command", "start", "--expect-state", "3"}, "--expect-state needs 0, 1 or 2"},
+           {{"--command", "start", "--expect-state", "1", "--expect-state", "1"},
+            "--expect-state follows a --command"},
+           {{"--timeout", "0"}, "--timeout needs a positive number of seconds"},
+           {{"--timeout"}, "--timeout needs a positive number of seconds"},
+           {{"--socket"}, "--socket needs a path"},
+           {{"--socket", ""}, "--socket needs a path"},
+           {{"--command", ""}, "--command needs a command"},
+           {{"--socket=/s"}, "unknown flag --socket=/s"},
+           {{"--fly"}, "unknown flag --fly"}}) {
+    const auto parsed = korvane::watch_peer::parseWatchOptions(bad.arguments);
+    ASSERT_FALSE(parsed.ok()) << bad.arguments.front();
+    EXPECT_EQ(parsed.error().message, bad.message);
   }
 }
 

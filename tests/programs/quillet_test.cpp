@@ -112,12 +112,35 @@ TEST_F(QuilletProgramTest, ListsTheWidgetsBySystemVersionAndRefusesWhatItCannotD
         {"render", "--kind", "nope", "--family", "systemSmall", "--out", png}}) {
     EXPECT_EQ(quillet(usage), 2) << (usage.empty() ? "" : usage.front());
   }
+  // Each refusal says what is wrong, then the usage.
+  const struct {
+    std::vector<std::string> arguments;
+    const char* says;
+  } refusals[] = {
+      {{"list", "--data-dir"}, "quillet: --data-dir needs a value"},
+      {{"list", "--device", ""}, "quillet: --device needs a value"},
+      {{"list", "--scale"}, "quillet: --scale takes a number"},
+      {{"list", "--scale", "big"}, "quillet: --scale takes a number"},
+      {{"list", "--bogus"}, "quillet: unknown argument '--bogus'"},
+      {{"list", "--scale=2"}, "quillet: unknown argument '--scale=2'"},
+      {{"list", "draw"}, "quillet: unknown argument 'draw'"},
+      {{"list", "serve"}, "quillet: one command at a time"},
+      {{"--timeout", "0", "list"}, "quillet: --timeout takes a positive number of milliseconds"},
+  };
+  for (const auto& refusal : refusals) {
+    EXPECT_EQ(quillet(refusal.arguments), 2) << refusal.says;
+    EXPECT_TRUE(quilletErr().starts_with(refusal.says)) << quilletErr();
+    EXPECT_NE(quilletErr().find("usage: quillet"), std::string::npos) << quilletErr();
+  }
   // Asking for help is no usage error: the usage goes to stdout and the exit is 0.
   for (const std::vector<std::string>& help :
        {std::vector<std::string>{"--help"}, {"-h"}, {"render", "--kind", "appIcon", "--help"}}) {
     std::string usage;
     EXPECT_EQ(quillet(help, &usage), 0) << help.back() << " " << quilletErr();
     EXPECT_TRUE(usage.starts_with("usage: quillet")) << usage;
+    for (const char* flag : {"--data-dir D", "--instance K:F", "--timeout MS", "--display-list"}) {
+      EXPECT_NE(usage.find(flag), std::string::npos) << flag;
+    }
   }
 }
 

@@ -101,7 +101,10 @@ TEST_F(TamselTest, ShowPrintsAndDrawsTheRowsOfEachState) {
                                              {"tap", "--png", "w.png"},
                                              {"show", "--scale", "0"},
                                              {"show", "--device", "watch"},
-                                             {"update", "--appearance", "sepia"}}) {
+                                             {"update", "--appearance", "sepia"},
+                                             {"show", "--png"},
+                                             {"show", "--scale=2"},
+                                             {"tap", "--no-context", "--launch", "x"}}) {
     EXPECT_EQ(tamsel(usage), 2) << usage.front() << " " << usage.back();
   }
   // Asking for help is no usage error: the usage goes to stdout and the exit is 0.
@@ -110,6 +113,9 @@ TEST_F(TamselTest, ShowPrintsAndDrawsTheRowsOfEachState) {
     std::string usage;
     EXPECT_EQ(tamsel(help, &usage), 0) << help.front() << " " << errText();
     EXPECT_TRUE(usage.starts_with("usage: tamsel show")) << usage;
+    for (const char* flag : {"--png FILE", "--no-context", "--locale ID", "--scale N"}) {
+      EXPECT_NE(usage.find(flag), std::string::npos) << flag;
+    }
   }
 }
 

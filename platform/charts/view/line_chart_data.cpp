@@ -10,9 +10,11 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// The smallest (or, with `largest`, the greatest) of the non-NaN values `value` gives for the
-// sets that `use` accepts.
-double extreme(const std::vector<std::shared_ptr<LineChartDataSet>>& sets, bool largest,
+enum class ChartExtreme { smallest, largest };
+
+// The smallest (or the greatest) of the non-NaN values `value` gives for the sets that `use`
+// accepts.
+double extreme(const std::vector<std::shared_ptr<LineChartDataSet>>& sets, ChartExtreme which,
                const std::function<bool(const LineChartDataSet&)>& use,
                double (ChartDataSet::*value)() const) {
   double result = kNaN;
@@ -20,7 +22,8 @@ double extreme(const std::vector<std::shared_ptr<LineChartDataSet>>& sets, bool 
     if (!use(*set)) continue;
     const double v = ((*set).*value)();
     if (std::isnan(v)) continue;
-    if (std::isnan(result) || (largest ? v > result : v < result)) result = v;
+    if (std::isnan(result) || (which == ChartExtreme::largest ? v > result : v < result))
+      result = v;
   }
   return result;
 }
@@ -52,23 +55,25 @@ const ChartDataEntry* LineChartData::entryForHighlight(const Highlight& highligh
 }
 
 double LineChartData::xMin() const {
-  return extreme(dataSets_, false, anySet, &ChartDataSet::xMin);
+  return extreme(dataSets_, ChartExtreme::smallest, anySet, &ChartDataSet::xMin);
 }
 
 double LineChartData::xMax() const {
-  return extreme(dataSets_, true, anySet, &ChartDataSet::xMax);
+  return extreme(dataSets_, ChartExtreme::largest, anySet, &ChartDataSet::xMax);
 }
 
 double LineChartData::yMin(AxisDependency axis) const {
   const auto onAxis = [axis](const LineChartDataSet& s) { return s.axisDependency == axis; };
-  const double value = extreme(dataSets_, false, onAxis, &ChartDataSet::yMin);
-  return std::isnan(value) ? extreme(dataSets_, false, anySet, &ChartDataSet::yMin) : value;
+  const double value = extreme(dataSets_, ChartExtreme::smallest, onAxis, &ChartDataSet::yMin);
+  return std::isnan(value) ? extreme(dataSets_, ChartExtreme::smallest, anySet, &ChartDataSet::yMin)
+                           : value;
 }
 
 double LineChartData::yMax(AxisDependency axis) const {
   const auto onAxis = [axis](const LineChartDataSet& s) { return s.axisDependency == axis; };
-  const double value = extreme(dataSets_, true, onAxis, &ChartDataSet::yMax);
-  return std::isnan(value) ? extreme(dataSets_, true, anySet, &ChartDataSet::yMax) : value;
+  const double value = extreme(dataSets_, ChartExtreme::largest, onAxis, &ChartDataSet::yMax);
+  return std::isnan(value) ? extreme(dataSets_, ChartExtreme::largest, anySet, &ChartDataSet::yMax)
+                           : value;
 }
 
 }  // namespace platform::charts

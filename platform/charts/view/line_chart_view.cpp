@@ -202,13 +202,13 @@ void LineChartView::draw(GraphicsContext& graphics, const Rect&) {
   xAxisRenderer_->renderAxisLine(context);
   leftRenderer_->renderAxisLine(context);
   rightRenderer_->renderAxisLine(context);
-  renderGridLines(context, true);
+  renderGridLines(context, GridPass::behindData);
 
   const ChartAxes chartAxes = axes();
   graphics.saveGState();
   if (clipDataToContent) graphics.clip(viewPort_->contentRect());
   lineRenderer_.drawData(context, *data_, chartAxes);
-  renderGridLines(context, false);
+  renderGridLines(context, GridPass::overData);
   lineRenderer_.drawHighlighted(context, *data_, chartAxes, highlighted_);
   graphics.restoreGState();
 
@@ -241,7 +241,8 @@ void LineChartView::drawBackgroundAndBorder(ChartContext& context) {
   }
 }
 
-void LineChartView::renderGridLines(ChartContext& context, bool behindData) {
+void LineChartView::renderGridLines(ChartContext& context, GridPass pass) {
+  const bool behindData = pass == GridPass::behindData;
   if (xAxis_->drawGridLinesBehindData == behindData) xAxisRenderer_->renderGridLines(context);
   if (leftAxis_->drawGridLinesBehindData == behindData) leftRenderer_->renderGridLines(context);
   if (rightAxis_->drawGridLinesBehindData == behindData) rightRenderer_->renderGridLines(context);

@@ -144,7 +144,9 @@ class LineChartView : public View {
   void computeAxes();
   void drawNoData(ChartContext& context);
   void drawBackgroundAndBorder(ChartContext& context);
-  void renderGridLines(ChartContext& context, bool behindData);
+  /// The pass a grid is drawn in, as each axis's drawGridLinesBehindData asks.
+  enum class GridPass { behindData, overData };
+  void renderGridLines(ChartContext& context, GridPass pass);
   void installGestures();
   void handleTap(TapGestureRecognizer& recognizer);
   void handleDoubleTap(TapGestureRecognizer& recognizer);

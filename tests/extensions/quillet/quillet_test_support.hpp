@@ -75,11 +75,11 @@ class QuilletTest : public ::testing::Test {
     EXPECT_NE(configuration, nullptr) << kind;
     if (!configuration) return {};
     auto result = host.render(*configuration, options);
-    if (auto* error = std::get_if<std::string>(&result)) {
-      ADD_FAILURE() << *error;
+    if (!result.ok()) {
+      ADD_FAILURE() << result.error();
       return {};
     }
-    return std::get<platform::widgets::WidgetRendering>(std::move(result));
+    return std::move(result).value();
   }
 
   platform::widgets::WidgetRendering render(const std::string& kind,

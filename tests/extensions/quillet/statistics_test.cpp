@@ -167,8 +167,7 @@ TEST_F(QuilletTest, TheAppIconDrawsItsPartsAndALabelOnlyWithAModel) {
   RenderOptions options;
   options.family = WidgetFamily::accessoryCircular;
   options.renderingMode = WidgetRenderingMode::vibrant;
-  const auto rendering = std::get<platform::widgets::WidgetRendering>(
-      host.render(*host.configuration("appIcon"), options));
+  const auto rendering = host.render(*host.configuration("appIcon"), options).value();
   ASSERT_EQ(rendering.displayList.label.size(), 1u);
   const auto& label = std::get<platform::widgets::TextItem>(rendering.displayList.label[0].value);
   EXPECT_EQ(label.text, "Rides: 4, 1,234.5 km");

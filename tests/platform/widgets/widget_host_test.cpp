@@ -97,20 +97,20 @@ TEST_F(WidgetHostTest, ShowsTheLastEntryDatedByNowWithTheTimelinesPolicy) {
   provider_->policy = ReloadPolicy::after(Date{1100});
   const WidgetHost host = makeHost();
   auto result = host.render(host.configurations()[0], RenderOptions{});
-  ASSERT_TRUE(std::holds_alternative<WidgetRendering>(result));
-  const auto& rendering = std::get<WidgetRendering>(result);
+  ASSERT_TRUE(result.ok());
+  const auto& rendering = result.value();
   EXPECT_NE(rendering.displayList.text("2"), nullptr);
   EXPECT_EQ(rendering.entryDate, Date{1000});
   EXPECT_EQ(rendering.policy, ReloadPolicy::after(Date{1100}));
 
   provider_->entries = {{Date{2000}, 7}, {Date{3000}, 8}};  // all in the future: the first
   auto future = host.render(host.configurations()[0], RenderOptions{});
-  EXPECT_NE(std::get<WidgetRendering>(future).displayList.text("7"), nullptr);
+  EXPECT_NE(future.value().displayList.text("7"), nullptr);
 
   RenderOptions placeholder;
   placeholder.request = TimelineRequest::placeholder;
   auto shown = host.render(host.configurations()[0], placeholder);
-  EXPECT_NE(std::get<WidgetRendering>(shown).displayList.text("-1"), nullptr);
+  EXPECT_NE(shown.value().displayList.text("-1"), nullptr);
 }
 
 TEST_F(WidgetHostTest, ACompletionCountsOnceAndAMissingOneIsAnError) {
@@ -121,15 +121,16 @@ TEST_F(WidgetHostTest, ACompletionCountsOnceAndAMissingOneIsAnError) {
     RenderOptions options;
     options.request = request;
     auto result = host.render(host.configurations()[0], options);
-    ASSERT_TRUE(std::holds_alternative<WidgetRendering>(result));
-    EXPECT_NE(std::get<WidgetRendering>(result).displayList.text("1"), nullptr);
+    ASSERT_TRUE(result.ok());
+    EXPECT_NE(result.value().displayList.text("1"), nullptr);
   }
   ASSERT_EQ(logged_.size(), 2u);
   EXPECT_NE(logged_[0].find("completed 2 times"), std::string::npos);
 
   provider_->completions = 0;
   auto none = host.render(host.configurations()[0], RenderOptions{});
-  EXPECT_EQ(std::get<std::string>(none), "no timeline");
+  ASSERT_FALSE(none.ok());
+  EXPECT_EQ(none.error(), "no timeline");
 }
 
 TEST_F(WidgetHostTest, MarginsInsetTheContentButNotTheContainerBackground) {
@@ -148,7 +149,7 @@ TEST_F(WidgetHostTest, MarginsInsetTheContentButNotTheContainerBackground) {
     RenderOptions options;
     options.family = row.family;
     auto result = host.render(host.configurations()[row.configuration], options);
-    const DisplayList& list = std::get<WidgetRendering>(result).displayList;
+    const DisplayList& list = result.value().displayList;
     EXPECT_TRUE(rectNear(frameOf(list, kRed), Rect{Point{}, host.widgetSize(row.family)}));
     ASSERT_EQ(list.links.size(), 1u);
     EXPECT_TRUE(rectNear(list.links[0].frame, row.content));
@@ -159,7 +160,7 @@ TEST_F(WidgetHostTest, TheSidecarCarriesLinksPolicyAndDateAndResolvesTaps) {
   provider_->entries = {{Date{1000}, 5}};
   const WidgetHost host = makeHost();
   auto result = host.render(host.configurations()[1], RenderOptions{});
-  const WidgetRendering& rendering = std::get<WidgetRendering>(result);
+  const WidgetRendering& rendering = result.value();
   const json::Json sidecar = json::parse(rendering.sidecarJSON());
   EXPECT_TRUE(sidecar.at("widgetURL").is_null());
   EXPECT_EQ(sidecar.at("policy"), "never");
