@@ -109,6 +109,7 @@ bool SavedRoutesService::rereadRoutes() {
     fetchFailureLogged_ = true;
   } else {
     routes_ = withUnsavedEntries(std::move(*fetched), previous);
+    std::erase_if(routes_, [&](const RoutePtr& r) { return removing_.contains(r->routeID()); });
     fetchFailureLogged_ = false;
   }
   const std::vector<std::uint64_t> tombstones = deletedIdentifiers();
@@ -332,6 +333,7 @@ void SavedRoutesService::remove(const RoutePtr& route) {
   });
   if (listed == routes_.end()) return;
   RoutePtr entry = *listed;
+  removing_.insert(entry->routeID());
   storage_->addTombstones({entry->routeID()});
   deleteRoute(entry);
   routes_.erase(listed);
@@ -351,6 +353,7 @@ void SavedRoutesService::remove(const std::vector<RoutePtr>& routes) {
     std::vector<std::uint64_t> tombstones;
     tombstones.reserve(removed.size());
     for (const auto& route : removed) tombstones.push_back(route->routeID());
+    removing_.insert(tombstones.begin(), tombstones.end());
     storage_->addTombstones(tombstones);
     startBackgroundRemoving(std::move(removed));
   }
@@ -414,6 +417,7 @@ void SavedRoutesService::deleteRoute(const RoutePtr& route) {
 
 void SavedRoutesService::didDeleteRoute(const RoutePtr& route) {
   platform::assertMainThread();
+  removing_.erase(route->routeID());
   previews_.erase(identifierText(route->routeID()));
   analytics_->logRouteDeleted(*route);
 }

@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "app/core/saved_routes_service_analytics.hpp"
@@ -187,6 +188,9 @@ class SavedRoutesService final : public ISavedRoutesService,
   WeakObserverList<SavedRoutesServiceObserver> observers_;
   bool fetchFailureLogged_ = false;  // until the next read that succeeds
   std::unordered_map<std::uint64_t, int> unsavedHeaders_;  // header writes queued, not yet run
+  // Trips removed here whose deletion has not reached the store yet: a re-read meanwhile still
+  // finds them there, and must not list them again.
+  std::unordered_set<std::uint64_t> removing_;
   platform::ObserverToken remoteChanges_;
   // Set while a re-read for remote changes waits on the main loop; pages arriving meanwhile
   // need no other.

@@ -517,6 +517,30 @@ TEST_F(SavedRoutesRereadTest, ATripWhoseHeaderIsNotWrittenYetStaysListed) {
   EXPECT_EQ(storedPoints(1000), 2u);
 }
 
+TEST_F(SavedRoutesRereadTest, ATripRemovedHereStaysOffTheListWhileItsDeletionIsQueued) {
+  service->add(trip(1000, 2));
+  service->add(trip(2000, 3));
+  drain();
+  // Holds the write queue, so the tombstone and the deletion wait behind this write, as when the
+  // trip log re-reads the store the moment the saved-trip screen closes on a deleted trip.
+  std::promise<void> open;
+  std::shared_future<void> gate = open.get_future().share();
+  provider->enqueue(platform::QueuePriority::veryHigh,
+                    [gate](platform::ManagedObjectContext&) { gate.wait(); });
+  service->remove(service->routes().front());
+  service->updateRoutes();
+  EXPECT_EQ(ids(service->routes()), std::vector<std::uint64_t>{1000});
+  open.set_value();
+  drain();
+  background.runAll();
+  drain();
+  service->updateRoutes();
+  EXPECT_EQ(ids(service->routes()), std::vector<std::uint64_t>{1000});
+  EXPECT_EQ(previews->deletedIDs(), std::vector<std::uint64_t>{2000});
+  EXPECT_EQ(storedPoints(2000), 0u);
+  EXPECT_EQ(storedPoints(1000), 2u);
+}
+
 TEST_F(SavedRoutesRereadTest, TheMirrorsNoticesMergeTheListOnTheMainThreadOncePerBurst) {
   platform::NotificationCenter center;
   service->observeRemoteChanges(center);
