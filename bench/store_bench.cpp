@@ -1,13 +1,19 @@
 // The trip store against the plainest SQLite program doing the same rows, in the same run.
 //
 // Recording: 20,000 fixes written as the recorder writes them -- per fix a point insert and a
-// rewrite of the trip's header, queued together -- against a bare program that writes each fix
-// as one transaction (INSERT the point, UPDATE the header, COMMIT) with prepared statements.
-// Both on a WAL file with synchronous=FULL. Ours runs twice: one fix at a time, each waited for
-// (a 1 Hz recording: every fix pays its own commit), and all fixes queued at once (a replay at
-// full speed: the queue commits what waits together). Each reports fixes per second,
-// "syncs_per_fix" (file syncs SQLite asked for, counted by a VFS that passes every call on) and
-// "x_bare", how many times slower than the bare program it is (below 1: faster).
+// rewrite of the trip's header, queued together -- against a bare program doing the same SQL
+// (INSERT the point, UPDATE the header) with prepared statements and the same commits. Both on
+// a WAL file with synchronous=FULL, run in alternating pairs, medians of kPairs:
+//   StoreRecording/one_fix_per_commit  each fix waited for (a 1 Hz recording: every fix pays
+//                                      its own commit); the bare program commits every fix
+//   StoreRecording/all_queued          all fixes queued at once (a replay at full speed: the
+//                                      queue commits what waits together, at most
+//                                      kMaxGroupSize writes); the bare program commits every
+//                                      kMaxGroupSize / 2 fixes
+// Counters: ours_ms and bare_ms (wall), x_bare_wall and x_bare_cpu (ours over bare; CPU of the
+// whole process, the writer thread's included; below 1: cheaper), and each side's syncs_per_fix
+// (file syncs SQLite asked for, counted by a VFS that passes every call on), which shows that
+// both commit alike.
 //
 // Reads: a 100,000-point trip read back, as its points alone and as a Route (points and the
 // statistics recomputed from them), against a bare SELECT of the same rows into structs.
@@ -16,13 +22,16 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/storage/pending_writes.hpp"
 #include "bench/trip_store.hpp"
+#include "bench/wall_clock.hpp"
 #include "tracking/location_point_calculator.hpp"
 
 namespace {
@@ -30,6 +39,7 @@ namespace {
 constexpr int kFixes = 20000;
 constexpr int kPoints = 100000;
 constexpr std::uint64_t kRouteID = 1000;
+constexpr int kPairs = 5;
 
 // --- a VFS that counts syncs and passes everything on to the default one ---
 
@@ -169,8 +179,10 @@ struct BareStore {
     sqlite3_step(insert);
     sqlite3_reset(insert);
   }
-  /// Each fix one transaction: the point and the header's fifteen values.
-  void recordFixes(const std::vector<trellium::LocationPointPtr>& points) {
+  /// Per fix the point and the header's fifteen values; a commit after every `fixesPerCommit`
+  /// fixes and after the last.
+  void recordFixes(const std::vector<trellium::LocationPointPtr>& points,
+                   std::size_t fixesPerCommit) {
     sqlite3_stmt* begin = prepare("BEGIN IMMEDIATE");
     sqlite3_stmt* commit = prepare("COMMIT");
     sqlite3_stmt* insertPoint =
@@ -181,8 +193,10 @@ struct BareStore {
         " maxSpeed = ?, minSpeed = ?, maxElevation = ?, minElevation = ?, pointsCount = ?"
         " WHERE identifier = ?");
     for (std::size_t i = 0; i < points.size(); ++i) {
-      sqlite3_step(begin);
-      sqlite3_reset(begin);
+      if (i % fixesPerCommit == 0) {
+        sqlite3_step(begin);
+        sqlite3_reset(begin);
+      }
       insert(insertPoint, *points[i]);
       sqlite3_bind_double(updateHeader, 1, 1000.0);
       sqlite3_bind_text(updateHeader, 2, "trip", -1, SQLITE_STATIC);
@@ -193,8 +207,10 @@ struct BareStore {
       sqlite3_bind_int64(updateHeader, 16, kRouteID);
       sqlite3_step(updateHeader);
       sqlite3_reset(updateHeader);
-      sqlite3_step(commit);
-      sqlite3_reset(commit);
+      if ((i + 1) % fixesPerCommit == 0 || i + 1 == points.size()) {
+        sqlite3_step(commit);
+        sqlite3_reset(commit);
+      }
     }
     for (sqlite3_stmt* s : {begin, commit, insertPoint, updateHeader}) sqlite3_finalize(s);
   }
@@ -220,9 +236,8 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Rates of the bare program, set by the bare benchmarks, which run first.
-double bareRecordRate = 0;  // fixes per second
-double bareReadRate = 0;    // points per second
+// Points per second of the bare read, set by its benchmark, which runs first.
+double bareReadRate = 0;
 
 void report(benchmark::State& state, const char* unit, double count, double seconds,
             double bareRate, double* keep) {
@@ -232,45 +247,80 @@ void report(benchmark::State& state, const char* unit, double count, double seco
   if (bareRate > 0) state.counters["x_bare"] = bareRate / rate;
 }
 
-void BM_BareSqliteRecording(benchmark::State& state) {
-  countSyncs();
-  const auto fixes = makePoints(kFixes);
-  for (auto _ : state) {
-    BareStore bare;
-    const long syncsBefore = fileSyncs.load();
-    const auto start = std::chrono::steady_clock::now();
-    bare.recordFixes(fixes);
-    report(state, "fixes_per_second", kFixes, secondsSince(start), 0, &bareRecordRate);
-    state.counters["syncs_per_fix"] = double(fileSyncs.load() - syncsBefore) / kFixes;
-  }
+double processCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-void storeRecording(benchmark::State& state, bool waitForEachFix) {
-  countSyncs();
-  const auto fixes = makePoints(kFixes);
+/// One side's run of the recording: wall and process CPU seconds, syncs per fix.
+struct RecordingRun {
+  double wall = 0;
+  double cpu = 0;
+  double syncsPerFix = 0;
+};
+
+template <class Work>
+RecordingRun measureRecording(std::size_t fixes, Work&& work) {
+  const long syncsBefore = fileSyncs.load();
+  const double cpuBefore = processCpuSeconds();
+  RecordingRun run;
+  run.wall = korvane::bench::secondsOf(work);
+  run.cpu = processCpuSeconds() - cpuBefore;
+  run.syncsPerFix = double(fileSyncs.load() - syncsBefore) / double(fixes);
+  return run;
+}
+
+RecordingRun bareRecording(const std::vector<trellium::LocationPointPtr>& fixes,
+                           std::size_t fixesPerCommit) {
+  BareStore bare;
+  return measureRecording(fixes.size(), [&] { bare.recordFixes(fixes, fixesPerCommit); });
+}
+
+RecordingRun storeRecording(const std::vector<trellium::LocationPointPtr>& fixes,
+                            bool waitForEachFix) {
   const auto route = routeWith({});
-  for (auto _ : state) {
-    Store store;
-    store.writeFix(fixes.front(), *route);  // the trip's first fix makes its header
-    store.provider->waitUntilWritesFinished();
-    const long syncsBefore = fileSyncs.load();
-    const auto start = std::chrono::steady_clock::now();
+  Store store;
+  store.writeFix(fixes.front(), *route);  // the trip's first fix makes its header
+  store.provider->waitUntilWritesFinished();
+  return measureRecording(fixes.size() - 1, [&] {
     for (std::size_t i = 1; i < fixes.size(); ++i) {
       store.writeFix(fixes[i], *route);
       if (waitForEachFix) store.provider->waitUntilWritesFinished();
     }
     store.provider->waitUntilWritesFinished();
-    report(state, "fixes_per_second", kFixes - 1, secondsSince(start), bareRecordRate, nullptr);
-    state.counters["syncs_per_fix"] = double(fileSyncs.load() - syncsBefore) / (kFixes - 1);
+  });
+}
+
+void BM_StoreRecording(benchmark::State& state) {
+  countSyncs();
+  const bool oneFixPerCommit = state.range(0) == 1;
+  // Two writes per fix (the point, the header): the queue commits at most this many fixes.
+  const std::size_t fixesPerCommit =
+      oneFixPerCommit ? 1 : korvane::PendingWrites::kMaxGroupSize / 2;
+  const auto fixes = makePoints(kFixes);
+  std::vector<RecordingRun> ours;
+  std::vector<RecordingRun> bare;
+  for (auto _ : state) {
+    for (int pair = 0; pair < kPairs; ++pair) {
+      bare.push_back(bareRecording(fixes, fixesPerCommit));
+      ours.push_back(storeRecording(fixes, oneFixPerCommit));
+    }
   }
-}
-
-void BM_StoreRecordingOneFixAtATime(benchmark::State& state) {
-  storeRecording(state, true);
-}
-
-void BM_StoreRecordingAllQueued(benchmark::State& state) {
-  storeRecording(state, false);
+  const auto median = [](const std::vector<RecordingRun>& runs, double RecordingRun::*figure) {
+    std::vector<double> values;
+    for (const auto& run : runs) values.push_back(run.*figure);
+    return korvane::bench::medianOf(std::move(values));
+  };
+  state.SetLabel(oneFixPerCommit ? "one_fix_per_commit" : "all_queued");
+  state.counters["ours_ms"] = median(ours, &RecordingRun::wall) * 1e3;
+  state.counters["bare_ms"] = median(bare, &RecordingRun::wall) * 1e3;
+  state.counters["x_bare_wall"] =
+      median(ours, &RecordingRun::wall) / median(bare, &RecordingRun::wall);
+  state.counters["x_bare_cpu"] =
+      median(ours, &RecordingRun::cpu) / median(bare, &RecordingRun::cpu);
+  state.counters["ours_syncs_per_fix"] = median(ours, &RecordingRun::syncsPerFix);
+  state.counters["bare_syncs_per_fix"] = median(bare, &RecordingRun::syncsPerFix);
 }
 
 void BM_BareSqliteReadTrip(benchmark::State& state) {
@@ -338,12 +388,12 @@ void BM_StoreReadTripWithStatistics(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_BareSqliteRecording)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StoreRecordingOneFixAtATime)
+BENCHMARK(BM_StoreRecording)
+    ->Arg(1)
+    ->Arg(0)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_StoreRecordingAllQueued)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareSqliteReadTrip)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StoreReadTripPoints)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StoreReadTripWithStatistics)

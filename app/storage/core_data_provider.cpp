@@ -317,11 +317,13 @@ void CoreDataProvider::enqueueTogether(const std::function<void()>& queueWrites)
     std::erase(collecting_, &together);
   }
   std::vector<std::shared_ptr<PendingWrites::Write>> writes;
-  for (const auto& [write, operation] : together.writes) writes.push_back(write);
-  pendingWrites_.add(writes);
+  std::vector<std::shared_ptr<platform::Operation>> operations;
   for (const auto& [write, operation] : together.writes) {
-    persistentContainerQueue_.addOperation(operation);
+    writes.push_back(write);
+    operations.push_back(operation);
   }
+  pendingWrites_.add(writes);
+  persistentContainerQueue_.addOperations(std::move(operations));
 }
 
 void CoreDataProvider::runGroup(const std::shared_ptr<PendingWrites::Write>& first) {

@@ -26,8 +26,13 @@ struct OperationQueueCore : std::enable_shared_from_this<OperationQueueCore> {
   const std::string name;
   const OperationQueue::Execution execution;
 
-  mutable std::mutex mutex;         // guards every field below
-  std::condition_variable changed;  // an operation was added, became ready, or finished
+  // Hand-offs cost a wake-up only where someone sleeps: a worker is woken when work arrives and
+  // it sleeps, and a waiter when the queue went quiet (see work()).
+  mutable std::mutex mutex;             // guards every field below
+  std::condition_variable workArrived;  // workers sleep here: an operation was added or ready
+  std::condition_variable changed;      // waiters sleep here: the queue went quiet, or changed
+  std::size_t sleepingWorkers = 0;      // workers waiting on workArrived
+  std::size_t waiters = 0;              // threads waiting on changed
   // Waiting operations: highest priority first, FIFO within one.
   std::map<int, std::list<std::shared_ptr<Operation>>, std::greater<>> waiting;
   std::size_t waitingCount = 0;
@@ -71,11 +76,14 @@ struct OperationQueueCore : std::enable_shared_from_this<OperationQueueCore> {
     }
   }
 
+  // Something other than an addition may let an operation start (a resumption, a dependency
+  // or a cancellation): rare, so everyone looks again.
   void wake() {
     {
       std::lock_guard lock(mutex);  // guards the worker count
       ensureWorkersLocked();
     }
+    workArrived.notify_all();
     changed.notify_all();
   }
 
@@ -91,21 +99,48 @@ struct OperationQueueCore : std::enable_shared_from_this<OperationQueueCore> {
     changed.notify_all();
   }
 
+  // A worker books the end of an operation and takes the next one under one lock, so a busy
+  // queue wakes nobody between its operations: waiters hear of it once nothing is left to take.
   static void work(std::shared_ptr<OperationQueueCore> core, QualityOfService qos) {
     configureWorkerThread(core->name, qos);
-    std::unique_lock lock(core->mutex);  // guards idle, closing, waiting
+    std::shared_ptr<Operation> finished;  // released unlocked: its captures may do anything
+    bool quietTold = true;                // the waiters heard since the queue last went quiet
+    std::unique_lock lock(core->mutex);   // guards idle, closing, waiting, running
     while (true) {
       if (auto operation = core->takeNextLocked()) {
+        quietTold = false;
         --core->idle;
         lock.unlock();
-        core->execute(operation);
-        operation.reset();  // released unlocked: its captures may do anything
+        finished.reset();
+        const OperationQueueCore* outer = std::exchange(current, core.get());
+        operation->start();
+        current = outer;
         lock.lock();
+        core->running.erase(operation);
         ++core->idle;
+        finished = std::move(operation);
         continue;
       }
+      if (finished) {
+        lock.unlock();
+        finished.reset();
+        lock.lock();
+        continue;  // look again: the release may have added work
+      }
+      if (!quietTold && core->running.empty()) {
+        quietTold = true;
+        if (core->waiters > 0) {
+          // Told unlocked, so a waiter that wakes does not block on the lock held here.
+          lock.unlock();
+          core->changed.notify_all();
+          lock.lock();
+          continue;
+        }
+      }
       if (core->closing) return;
-      core->changed.wait(lock);
+      ++core->sleepingWorkers;
+      core->workArrived.wait(lock);
+      --core->sleepingWorkers;
     }
   }
 
@@ -130,14 +165,18 @@ struct OperationQueueCore : std::enable_shared_from_this<OperationQueueCore> {
           continue;
         }
       }
+      ++waiters;
       changed.wait(lock);
+      --waiters;
     }
   }
 
   void waitUntilNoneRuns() {
     stopIfCalledByOwnOperation("waitUntilRunningOperationsAreFinished");
     std::unique_lock lock(mutex);  // guards running
+    ++waiters;
     changed.wait(lock, [this] { return running.empty(); });
+    --waiters;
   }
 
   std::vector<std::shared_ptr<Operation>> allOperationsLocked() const {
@@ -289,7 +328,7 @@ OperationQueue::~OperationQueue() {
     core_->closing = true;
     workers.swap(core_->threads);
   }
-  core_->changed.notify_all();
+  core_->workArrived.notify_all();
   for (auto& worker : workers) {
     // Dropped by one of its own operations: that worker cannot wait for itself. The workers
     // still run out the queue (they hold the core), then end.
@@ -328,8 +367,13 @@ QualityOfService OperationQueue::qualityOfService() const {
 }
 
 void OperationQueue::addOperation(std::shared_ptr<Operation> operation) {
-  if (!operation) return;
-  {
+  addOperations({std::move(operation)});
+}
+
+void OperationQueue::addOperations(std::vector<std::shared_ptr<Operation>> operations) {
+  std::erase(operations, nullptr);
+  if (operations.empty()) return;
+  for (const auto& operation : operations) {
     std::lock_guard lock(operation->mutex_);  // guards joined_, queue_
     if (operation->joined_ || operation->isFinished() || operation->isExecuting()) {
       fatalError("OperationQueue: an operation joins one queue, once, before it ran");
@@ -337,13 +381,22 @@ void OperationQueue::addOperation(std::shared_ptr<Operation> operation) {
     operation->joined_ = true;
     operation->queue_ = core_;
   }
+  bool wakeWorker = false;
+  bool wakeWaiters = false;
   {
     std::lock_guard lock(core_->mutex);  // guards waiting, the worker count
-    core_->waiting[static_cast<int>(operation->queuePriority())].push_back(std::move(operation));
-    ++core_->waitingCount;
+    for (auto& operation : operations) {
+      core_->waiting[static_cast<int>(operation->queuePriority())].push_back(std::move(operation));
+      ++core_->waitingCount;
+    }
     core_->ensureWorkersLocked();
+    // A busy worker takes them when it is done: only a sleeping one needs waking.
+    wakeWorker = core_->sleepingWorkers > 0;
+    // A manual queue runs its operations on the waiting thread.
+    wakeWaiters = core_->execution == Execution::manual && core_->waiters > 0;
   }
-  core_->changed.notify_all();
+  if (wakeWorker) core_->workArrived.notify_one();
+  if (wakeWaiters) core_->changed.notify_all();
 }
 
 std::shared_ptr<BlockOperation> OperationQueue::addOperation(std::function<void()> block,

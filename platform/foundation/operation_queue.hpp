@@ -19,6 +19,9 @@
 //     program).
 //  6. Suspending, then waiting until no operation runs, leaves the queue quiet: nothing it took
 //     before the suspension is still under way, and nothing starts until it is resumed.
+//  7. A worker that finishes an operation takes the next ready one at once, and an operation
+//     added while every worker is busy wakes nobody: a busy queue costs no wake-up per item.
+//     Waiters are woken when the queue goes quiet (nothing ready to take, nothing running).
 //
 // States of an operation: pending -> (added) waiting -> executing -> finished; cancel() marks it
 // cancelled in any state, and a waiting cancelled operation goes straight to finished. An
@@ -137,6 +140,8 @@ class OperationQueue {
 
   /// Any thread. Adding an operation twice, or one that already ran, stops the program.
   void addOperation(std::shared_ptr<Operation> operation);
+  /// Adds them in order at once: one lock, and one wake-up at most for them all.
+  void addOperations(std::vector<std::shared_ptr<Operation>> operations);
   std::shared_ptr<BlockOperation> addOperation(std::function<void()> block,
                                                QueuePriority priority = QueuePriority::normal);
   void waitUntilAllOperationsAreFinished();

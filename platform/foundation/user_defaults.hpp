@@ -97,10 +97,10 @@ class UserDefaults {
       const std::filesystem::path& folder, const std::string& name, Diagnostics diagnostics = {},
       files::Durability durability = files::Durability::synced);
 
-  /// Gathers the changes made through one UserDefaults while it lives into one write of the file
-  /// (invariant 9). Batches nest; on the thread that makes the changes. Each change reads back
-  /// at once, in this object, and is reported to observers as usual; set() and removeObject()
-  /// answer true for a change that is only batched.
+  /// Gathers the changes made through one UserDefaults while it lives (from any thread) into one
+  /// write of the file (invariant 9). Batches nest. Each change reads back at once, in this
+  /// object, and is reported to observers as usual; set() and removeObject() answer true for a
+  /// change that is only batched.
   class WriteBatch {
    public:
     explicit WriteBatch(UserDefaults& defaults);
