@@ -258,8 +258,8 @@ bool exportSavedTrip(const SavedTrip& saved, const std::filesystem::path& folder
 }
 
 korvane::bench::Pass gpsbabelGpxToGpx(const std::filesystem::path& input) {
-  return korvane::bench::spawned({"gpsbabel", "-i", "gpx", "-f", input.string(), "-o", "gpx",
-                                  "-F", (scratch().path() / "babel_out.gpx").string()});
+  return korvane::bench::spawned({"gpsbabel", "-i", "gpx", "-f", input.string(), "-o", "gpx", "-F",
+                                  (scratch().path() / "babel_out.gpx").string()});
 }
 
 void BM_GpxFileToGpx(benchmark::State& state) {

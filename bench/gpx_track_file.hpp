@@ -105,7 +105,8 @@ inline std::filesystem::path noisyDriveFile(std::size_t points, unsigned seed) {
         heading = std::fmod(heading + 8 * wander(random) + 360, 360);
         const double radians = heading * std::numbers::pi / 180;
         latitude += speed * std::cos(radians) / 111'320;
-        longitude += speed * std::sin(radians) / (111'320 * std::cos(latitude * std::numbers::pi / 180));
+        longitude +=
+            speed * std::sin(radians) / (111'320 * std::cos(latitude * std::numbers::pi / 180));
         elevation += wander(random) * 0.5;
         return TrackFix{latitude + jitter(random), longitude + jitter(random), elevation, speed,
                         heading};

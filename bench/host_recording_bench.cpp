@@ -53,9 +53,9 @@ korvane::bench::Pass runHost(bool recording, const fs::path& data,
                              std::vector<std::string> environment = {}) {
   const auto drive = korvane::bench::noisyDriveFile(kFixes, 2024);
   // The run ends once the replay has played out.
-  std::vector<std::string> words = {KORVANE_HOST, "--data-dir", data.string(), "--replay",
-                                    drive.string(), "--speed", "max", "--consent",
-                                    "--answer", "Action__Accept"};
+  std::vector<std::string> words = {KORVANE_HOST,   "--data-dir",    data.string(), "--replay",
+                                    drive.string(), "--speed",       "max",         "--consent",
+                                    "--answer",     "Action__Accept"};
   if (recording) {
     words.insert(words.end(), {"--open-url", "widget://startRecording"});
   }
@@ -113,5 +113,10 @@ void BM_HostRecordingDisk(benchmark::State& state) {
 }  // namespace
 
 // The idle run first: the recording row prints its ratio to it.
-BENCHMARK(BM_HostReplay)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HostReplay)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_HostRecordingDisk)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -46,12 +46,13 @@ using korvane::bench::secondsOf;
 /// The app launched on a phone, recording the sample drive one fix a virtual second.
 struct RecordingApp {
   RecordingApp() {
-    auto defaults =
-        std::make_shared<platform::UserDefaults>(scratch.path() / "Library/Preferences/standard.json");
+    auto defaults = std::make_shared<platform::UserDefaults>(scratch.path() /
+                                                             "Library/Preferences/standard.json");
     korvane::DefaultsStorage stored(defaults);
     stored.setIsPrivacyPolicyConsent(true);
     stored.setDontShowHUDAlertAgain(true);
-    auto environment = std::make_shared<korvane::ShellEnvironment>(platform::Sandbox(scratch.path()));
+    auto environment =
+        std::make_shared<korvane::ShellEnvironment>(platform::Sandbox(scratch.path()));
     environment->standardDefaults = defaults;
     environment->analytics = std::make_shared<platform::RecordingAnalyticsService>();
     environment->locationManager = platform::LocationManager::create(

@@ -23,7 +23,7 @@ namespace korvane {
 class RoundedUISegmentedControl : public platform::SegmentedControl {
  public:
   static constexpr std::string_view typeName = "RoundedUISegmentedControl";
-  static constexpr double indicatorInset = 6;  // points
+  static constexpr double indicatorInset = 6;    // points
   static constexpr double kPillTitleMargin = 8;  // points beside the selected title
 
   using platform::SegmentedControl::SegmentedControl;

@@ -186,7 +186,7 @@ class SavedRoutesService final : public ISavedRoutesService,
   mutable RoutePreviewCache previews_;      // by route identifier text
   std::vector<trellium::RoutePtr> routes_;  // header-only, newest first
   WeakObserverList<SavedRoutesServiceObserver> observers_;
-  bool fetchFailureLogged_ = false;  // until the next read that succeeds
+  bool fetchFailureLogged_ = false;                        // until the next read that succeeds
   std::unordered_map<std::uint64_t, int> unsavedHeaders_;  // header writes queued, not yet run
   // Trips removed here whose deletion has not reached the store yet: a re-read meanwhile still
   // finds them there, and must not list them again.

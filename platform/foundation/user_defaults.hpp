@@ -220,10 +220,10 @@ class UserDefaults {
 
   mutable std::mutex mutex_;   // guards every field below
   mutable Dictionary values_;  // the stored values as last loaded/written
-  mutable std::optional<FileSignature> loadedSignature_;  // nothing: no file was there
+  mutable std::optional<FileSignature> loadedSignature_;   // nothing: no file was there
   mutable std::unique_ptr<files::FileReader> loadedFile_;  // the loaded file, kept open
-  mutable bool blocked_ = false;                          // see invariant 5
-  FailureEpisode writeFailures_;                          // see invariant 8
+  mutable bool blocked_ = false;                           // see invariant 5
+  FailureEpisode writeFailures_;                           // see invariant 8
   Dictionary registration_;
   int openBatches_ = 0;  // WriteBatch objects alive (invariant 9)
   Changes batched_;      // changes waiting for the outermost batch's end

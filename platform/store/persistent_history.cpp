@@ -20,7 +20,7 @@ bool createTables(Database& db) {
 }
 
 Result<void, StoreError> record(Database& db, const HistoryBinding& binding,
-                                 const std::vector<HistoryChange>& changes) {
+                                const std::vector<HistoryChange>& changes) {
   std::map<std::string, std::vector<const HistoryChange*>> byStore;
   for (const auto& change : changes) {
     auto it = binding.storeAliasByEntity.find(change.entityName);
@@ -49,7 +49,8 @@ Result<void, StoreError> record(Database& db, const HistoryBinding& binding,
   return {};
 }
 
-Result<std::vector<HistoryTransaction>, StoreError> transactionsAfter(Database& db, std::int64_t token) {
+Result<std::vector<HistoryTransaction>, StoreError> transactionsAfter(Database& db,
+                                                                      std::int64_t token) {
   std::vector<HistoryTransaction> result;
   Statement s = db.cachedStatement(
       "SELECT t.\"token\", t.\"timestamp\", c.\"entity\", c.\"objectID\", c.\"kind\" "

@@ -51,9 +51,10 @@ bool createTables(Database& db);
 /// Writes one transaction's changes into the stores that track their entities (one history
 /// transaction per store); changes of untracked entities are left out.
 Result<void, StoreError> record(Database& db, const HistoryBinding& binding,
-                                 const std::vector<HistoryChange>& changes);
+                                const std::vector<HistoryChange>& changes);
 /// The transactions after `token` in the main schema of `db`, oldest first.
-Result<std::vector<HistoryTransaction>, StoreError> transactionsAfter(Database& db, std::int64_t token);
+Result<std::vector<HistoryTransaction>, StoreError> transactionsAfter(Database& db,
+                                                                      std::int64_t token);
 /// Deletes the transactions up to and including `token`.
 Result<void, StoreError> prune(Database& db, std::int64_t throughToken);
 

@@ -89,7 +89,8 @@ constexpr int kLargeInkPixels = 128 * 128;
 // The pixels of `ink` that the recording covers at all, with a pixel of slack: the recording
 // replayed as coverage alone, and the rows and columns with any scanned.
 cairo_rectangle_int_t coveredPixels(cairo_surface_t* recording, const cairo_rectangle_int_t& ink) {
-  detail::SurfaceHandle coverage(cairo_image_surface_create(CAIRO_FORMAT_A8, ink.width, ink.height));
+  detail::SurfaceHandle coverage(
+      cairo_image_surface_create(CAIRO_FORMAT_A8, ink.width, ink.height));
   {
     detail::ContextHandle cr(cairo_create(coverage.get()));
     cairo_set_source_surface(cr.get(), recording, -ink.x, -ink.y);

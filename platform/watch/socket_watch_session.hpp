@@ -112,8 +112,8 @@ class SocketWatchSession final : public WatchConnectivitySession {
   const PrivateListeningSocket listening_;
   const int wakeRead_;
   const int wakeWrite_;
-  int peerFd_ = -1;          // I/O thread only
-  WatchFrameReader reader_;  // I/O thread only
+  int peerFd_ = -1;                    // I/O thread only
+  WatchFrameReader reader_;            // I/O thread only
   std::optional<Date> helloDeadline_;  // I/O thread only; while the peer has not said hello
 
   mutable std::mutex mutex_;

@@ -46,8 +46,8 @@ struct HostOptions {
   std::optional<std::filesystem::path> screenshots;
   std::optional<std::filesystem::path> shareFolder;  // where completed shares are written
   bool verbose = false;
-  std::optional<std::string> cloudDatabase;  // a connection string; none: the setting's
-  std::optional<std::string> systemVersion;  // "N" or "N.M"; none: KORVANE_SYSTEM_VERSION's
+  std::optional<std::string> cloudDatabase;         // a connection string; none: the setting's
+  std::optional<std::string> systemVersion;         // "N" or "N.M"; none: KORVANE_SYSTEM_VERSION's
   std::optional<std::filesystem::path> mailOutbox;  // where sent mail goes; none: cannot send
   std::optional<std::string> mailFrom;              // the outbox's address
   bool help = false;

@@ -159,7 +159,7 @@ class HostSession {
   std::shared_ptr<platform::watch::SocketWatchSession> watchLink_;  // with --watch
   CloudConnection cloud_;
   std::shared_ptr<platform::MailOutbox> mailOutbox_;  // with --mail-outbox
-  std::shared_ptr<WatchPrinter> watchPrinter_;  // likewise
+  std::shared_ptr<WatchPrinter> watchPrinter_;        // likewise
   int adRegistrations_ = 0;
   // Failure episodes of the store's writes, heard on the writer thread, printed on main.
   struct StoreEpisodes {

@@ -341,8 +341,8 @@ StepOutcome answerComposer(HostSession& session, platform::MailComposeViewContro
                   << kResults[static_cast<int>(composer.result().value())] << std::endl;
     return StepOutcome::done();
   }
-  return StepOutcome::failed("the mail composer takes send, save, cancel or fail, not \"" +
-                             answer + "\"");
+  return StepOutcome::failed("the mail composer takes send, save, cancel or fail, not \"" + answer +
+                             "\"");
 }
 
 /// The application's delegate, which holds the app's services and coordinators.

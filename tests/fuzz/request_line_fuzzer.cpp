@@ -55,8 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (auto request = connection.takeRequest(platform::Date{})) {
       check(refusals == 0, "nothing is handed out after a refusal");
       const auto decoded = platform::decodeLocalRequest(platform::encodeLocalRequest(*request));
-      check(decoded.ok() && decoded.value() == *request,
-            "a request survives its own line");
+      check(decoded.ok() && decoded.value() == *request, "a request survives its own line");
       ++requests;
     }
     check(connection.unsent().size() <= LocalRequestConnection::kMaxQueuedAnswerBytes + 512,

@@ -120,11 +120,13 @@ TEST(HostOptionsTest, RefusedCommandLinesNameTheProblem) {
 
 TEST(HostOptionsTest, HelpDocumentsEveryFlag) {
   const std::string text = usageText();
-  for (const char* flag :
-       {"--device", "--data-dir", "--locale", "--time-zone", "--replay", "--speed",
-        "--deny-location", "--open-url", "--quick-action", "--user-activity", "--at", "--consent",
-        "--answer", "--run-for", "--screenshots", "--system-version", "--app-intent",
-        "--list-app-shortcuts", "--mail-outbox", "--mail-from", "--help"}) {
+  for (const char* flag : {"--device",         "--data-dir",   "--locale",
+                           "--time-zone",      "--replay",     "--speed",
+                           "--deny-location",  "--open-url",   "--quick-action",
+                           "--user-activity",  "--at",         "--consent",
+                           "--answer",         "--run-for",    "--screenshots",
+                           "--system-version", "--app-intent", "--list-app-shortcuts",
+                           "--mail-outbox",    "--mail-from",  "--help"}) {
     EXPECT_NE(text.find(flag), std::string::npos) << flag;
   }
 }

@@ -50,10 +50,10 @@ class KorvaneSettingsTest : public ::testing::Test {
   std::string run(const std::string& device, const std::string& appearance,
                   const std::vector<std::string>& steps, double runFor,
                   std::vector<std::string> arguments = {}) {
-    arguments.insert(arguments.end(), {
-        "--device",     device,    "--appearance", appearance, "--data-dir",
-        (folder / device).string(), "--locale",    "en_US",    "--consent",
-        "--screenshots", shots().string(), "--step", "0:answer:Action__Accept"});
+    arguments.insert(arguments.end(),
+                     {"--device", device, "--appearance", appearance, "--data-dir",
+                      (folder / device).string(), "--locale", "en_US", "--consent", "--screenshots",
+                      shots().string(), "--step", "0:answer:Action__Accept"});
     for (const auto& step : steps) {
       arguments.push_back("--step");
       arguments.push_back(step);
@@ -61,9 +61,9 @@ class KorvaneSettingsTest : public ::testing::Test {
     arguments.push_back("--run-for");
     arguments.push_back(std::to_string(runFor));
     // libpq's OpenSSL state per thread lives until the host ends (see tests/lsan.supp).
-    Child child(arguments, folder / "stderr.txt",
-                {"LSAN_OPTIONS=suppressions=" + std::string(KORVANE_SOURCE_DIR) +
-                 "/tests/lsan.supp"});
+    Child child(
+        arguments, folder / "stderr.txt",
+        {"LSAN_OPTIONS=suppressions=" + std::string(KORVANE_SOURCE_DIR) + "/tests/lsan.supp"});
     EXPECT_EQ(child.finish(), 0) << child.output()
                                  << platform::files::read(folder / "stderr.txt").value_or("");
     return child.output();

@@ -25,8 +25,8 @@ class ChildProcess {
   static constexpr int kExitTimeoutMs = 60000;
 
   struct Options {
-    std::filesystem::path errFile;         // empty: the child writes to the test's stderr
-    std::vector<std::string> environment;  // NAME=value entries that replace or add to the test's
+    std::filesystem::path errFile;           // empty: the child writes to the test's stderr
+    std::vector<std::string> environment;    // NAME=value entries that replace or add to the test's
     std::filesystem::path workingDirectory;  // empty: the test's own
   };
 

@@ -229,13 +229,12 @@ void MainSettingsViewController::restoreAfterFailedReload(bool before) {
 
 void MainSettingsViewController::removeRouteZero() {
   std::weak_ptr<ISavedRoutesService> routes = services_.routesService;
-  services_.savedStorage->deleteRouteLeavingTombstone(
-      kMainSettingsLocalRouteIdentifier, [routes] {
-        // The list re-reads the store, so it does not keep showing the trip.
-        platform::DispatchQueue::main().async([routes] {
-          if (auto service = routes.lock()) service->reloadRoutes();
-        });
-      });
+  services_.savedStorage->deleteRouteLeavingTombstone(kMainSettingsLocalRouteIdentifier, [routes] {
+    // The list re-reads the store, so it does not keep showing the trip.
+    platform::DispatchQueue::main().async([routes] {
+      if (auto service = routes.lock()) service->reloadRoutes();
+    });
+  });
 }
 
 void MainSettingsViewController::showAlert(

@@ -17,17 +17,17 @@ namespace {
 
 using platform::Rect;
 
-constexpr double kSwitchCellPictureSide = 120;  // points
+constexpr double kSwitchCellPictureSide = 120;   // points
 constexpr double kSwitchCellPictureCorner = 12;  // points
 // The speedometers draw their labels at fixed sizes made for a trip page; each is laid out at a
 // page's size and scaled down into its picture, so its labels keep their proportions.
 constexpr platform::Size kSwitchCellAnalogDesign{390, 390};   // points, the phone page's width
 constexpr platform::Size kSwitchCellDigitalDesign{560, 420};  // points: room for four digits
-constexpr double kSwitchCellTop = 12;           // points above the pictures
-constexpr double kSwitchCellCheckSide = 20;     // points
-constexpr double kSwitchCellGap = 8;            // points between picture, title and check box
-constexpr double kSwitchCellTitleHeight = 20;   // points
-constexpr double kSwitchCellTitleSize = 15;     // points
+constexpr double kSwitchCellTop = 12;                         // points above the pictures
+constexpr double kSwitchCellCheckSide = 20;                   // points
+constexpr double kSwitchCellGap = 8;           // points between picture, title and check box
+constexpr double kSwitchCellTitleHeight = 20;  // points
+constexpr double kSwitchCellTitleSize = 15;    // points
 
 std::shared_ptr<platform::Label> addChoiceTitle(platform::TableViewCell& cell) {
   auto label = std::make_shared<platform::Label>();
@@ -53,8 +53,7 @@ std::shared_ptr<platform::View> addPicture(platform::TableViewCell& cell,
   preview->setUserInteractionEnabled(false);  // a still picture
   preview->setBounds(Rect{platform::Point{}, design});
   preview->setCenter({kSwitchCellPictureSide / 2, kSwitchCellPictureSide / 2});
-  const double scale =
-      kSwitchCellPictureSide / std::max(design.width, design.height);
+  const double scale = kSwitchCellPictureSide / std::max(design.width, design.height);
   preview->setTransform(platform::AffineTransform::scale(scale, scale));
   tile->addSubview(preview);
   cell.contentView()->addSubview(tile);
@@ -142,14 +141,14 @@ void SwitchSpeedometerCell::layoutSubviews() {
   platform::TableViewCell::layoutSubviews();
   const Rect b = contentView()->bounds();
   const double half = b.width() / 2;
-  if (!analogPicture || !digitalPicture || !analogCheckboxImageView ||
-      !digitalCheckboxImageView || !analogButton || !digitalButton) {
+  if (!analogPicture || !digitalPicture || !analogCheckboxImageView || !digitalCheckboxImageView ||
+      !analogButton || !digitalButton) {
     return;
   }
   layOutHalf(0, half, *analogPicture, analogTitleLabel.lock().get(), *analogCheckboxImageView,
              *analogButton, b.height());
-  layOutHalf(half, half, *digitalPicture, digitalTitleLabel.lock().get(),
-             *digitalCheckboxImageView, *digitalButton, b.height());
+  layOutHalf(half, half, *digitalPicture, digitalTitleLabel.lock().get(), *digitalCheckboxImageView,
+             *digitalButton, b.height());
 }
 
 void SwitchSpeedometerCell::analogAction() {

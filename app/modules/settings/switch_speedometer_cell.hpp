@@ -2,8 +2,9 @@
 
 // SwitchSpeedometerCell: the choice between the analog and the digital speedometer, side by
 // side. Each half shows a small still picture of its speedometer at a sample speed (on a tile of
-// the trip page's colour), its title and a check box; a tap on a half reports that kind through onSelectionChanged. The cell never
-// changes its own check boxes: the screen stores the choice and rebuilds the rows.
+// the trip page's colour), its title and a check box; a tap on a half reports that kind through
+// onSelectionChanged. The cell never changes its own check boxes: the screen stores the choice and
+// rebuilds the rows.
 
 #include <functional>
 #include <memory>

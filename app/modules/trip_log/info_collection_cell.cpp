@@ -69,7 +69,8 @@ void InfoCollectionCell::layoutSubviews() {
 // Colours per appearance: the labels and the card follow the appearance by themselves.
 void InfoCollectionCell::applyColors() {
   // The row has no card: it stands on the log's dark background, as the section header does.
-  if (auto title = titleLabel.lock()) title->setTextColor(platform::Paint{platform::Color::white()});
+  if (auto title = titleLabel.lock())
+    title->setTextColor(platform::Paint{platform::Color::white()});
   if (auto info = infoLabel.lock()) info->setTextColor(color(NamedColor::kvGray));
 }
 

@@ -569,7 +569,7 @@ TEST_F(CoreDataProviderTest, AReloadWaitsForTheWriteUnderWayAndStoresEveryWriteO
                       });
   ASSERT_EQ(started.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
   storage->savePoints({storage_test::point(3)}, kTrip);  // waits behind the one under way
-  std::thread releaser([&] { release.set_value(); });  // while the reload has begun
+  std::thread releaser([&] { release.set_value(); });    // while the reload has begun
   provider->reloadContainer(true, nullptr);
   EXPECT_TRUE(completionReturned) << "the reload went on while a write was under way";
   releaser.join();

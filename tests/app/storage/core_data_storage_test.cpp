@@ -138,17 +138,18 @@ TEST_F(CoreDataStorageTest, RouteWithAndWithoutPoints) {
 TEST_F(CoreDataStorageTest, SavedRoutesMigrationRewritesOnlyWhatDisagrees) {
   // Headers written by hand, as older versions left them.
   auto write = [&](std::uint64_t id, double distance, std::int64_t count, int pointCount) {
-    provider->enqueue(platform::QueuePriority::normal, [=, this](platform::ManagedObjectContext& c) {
-      auto h = c.insertNewObject("RouteInfo");
-      h->setUnsigned64("identifier", id);
-      h->setDate("creationTime", platform::Date{static_cast<double>(id)});
-      h->setDouble("distance", distance);
-      h->setInteger("pointsCount", count);
-      PointRepository repository(provider, "RoutePoint");
-      for (int i = 0; i < pointCount; ++i) {
-        repository.add(PointRecord::from(*storage_test::point(id + i)), id, c);
-      }
-    });
+    provider->enqueue(platform::QueuePriority::normal,
+                      [=, this](platform::ManagedObjectContext& c) {
+                        auto h = c.insertNewObject("RouteInfo");
+                        h->setUnsigned64("identifier", id);
+                        h->setDate("creationTime", platform::Date{static_cast<double>(id)});
+                        h->setDouble("distance", distance);
+                        h->setInteger("pointsCount", count);
+                        PointRepository repository(provider, "RoutePoint");
+                        for (int i = 0; i < pointCount; ++i) {
+                          repository.add(PointRecord::from(*storage_test::point(id + i)), id, c);
+                        }
+                      });
   };
   write(1, 5, 0, 2);     // identifier 1: header deleted, points kept
   write(0, 5, 0, 2);     // identifier 0: left alone

@@ -60,7 +60,8 @@ TEST(CloudRecordStoreTest, SavesUpdatesConflictsAndDeletes) {
   EXPECT_TRUE(stale->at(1).saved);
 
   // records saved in one batch get tags of their own, and sequences in the batch's order
-  auto pair = store.saveRecords({save(routeRecord("r3", "A", 31)), save(routeRecord("r4", "B", 31))});
+  auto pair =
+      store.saveRecords({save(routeRecord("r3", "A", 31)), save(routeRecord("r4", "B", 31))});
   ASSERT_TRUE(pair && pair->at(0).saved && pair->at(1).saved);
   EXPECT_NE(pair->at(0).saved->changeTag, pair->at(1).saved->changeTag);
   EXPECT_EQ(pair->at(1).saved->changeSequence, pair->at(0).saved->changeSequence + 1);

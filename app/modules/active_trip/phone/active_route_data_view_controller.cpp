@@ -31,10 +31,10 @@ using Insets = ActiveRouteDataViewController::Insets;
 constexpr Insets kPortrait{16, 18};
 constexpr Insets kLandscapeLeft{0, 18};
 constexpr Insets kLandscapeRight{16, 2};
-constexpr double kLayoutDuration = 0.1;  // seconds
-constexpr double kTop = 8;               // points below the safe area
-constexpr double kRowSpacing = 8;        // points
-constexpr double kDataPageSignalHeight = 32;     // points
+constexpr double kLayoutDuration = 0.1;       // seconds
+constexpr double kTop = 8;                    // points below the safe area
+constexpr double kRowSpacing = 8;             // points
+constexpr double kDataPageSignalHeight = 32;  // points
 
 std::string text(std::string_view key) {
   return platform::localizedString(key);
@@ -45,7 +45,8 @@ void loadDataPageView(platform::ViewController& controller) {
   auto root = platform::View::create(Rect::make(0, 0, 390, 691));
   root->setBackgroundColor(kTripPageColor);
   auto signal = GPSSignalLevelView::create(
-      Rect::make(0, 0, GPSSignalLevelView::kMinimumWidth, kDataPageSignalHeight), {.isClickable = true});
+      Rect::make(0, 0, GPSSignalLevelView::kMinimumWidth, kDataPageSignalHeight),
+      {.isClickable = true});
   signal->setAccessibilityIdentifier("tripData.gps");
   auto heading = std::make_shared<platform::Label>();
   heading->setTextAlignment(platform::TextAlignment::right);
@@ -328,8 +329,8 @@ void ActiveRouteDataViewController::viewDidLayoutSubviews() {
   const double signalWidth = signal->sizeThatFits({0, kDataPageSignalHeight}).width;
   signal->setFrame(Rect::make(trailing - signalWidth, top, signalWidth, kDataPageSignalHeight));
   currentSpeedCell.lock()->setFrame(Rect::make(leading, top, width * 0.6, rowHeight));
-  headingLabel.lock()->setFrame(Rect::make(leading + width * 0.6, top + kDataPageSignalHeight, width * 0.4,
-                                           rowHeight - kDataPageSignalHeight));
+  headingLabel.lock()->setFrame(Rect::make(leading + width * 0.6, top + kDataPageSignalHeight,
+                                           width * 0.4, rowHeight - kDataPageSignalHeight));
   const double column = (width - kRowSpacing * (columns - 1)) / columns;
   const std::weak_ptr<DataViewCell> tiles[] = {travelTimeCell, maxSpeedCell, stoppedTimeCell,
                                                avgSpeedCell,   altitudeCell, distanceCell};

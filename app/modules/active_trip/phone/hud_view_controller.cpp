@@ -18,14 +18,15 @@ using platform::AffineTransform;
 using platform::Color;
 using platform::Rect;
 
-constexpr double kHUDMargin = 24;     // points from the display's edges
+constexpr double kHUDMargin = 24;        // points from the display's edges
 constexpr double kHUDButtonHeight = 40;  // points
-constexpr double kButtonWidth = 96;   // points
+constexpr double kButtonWidth = 96;      // points
 constexpr double kHUDSignalHeight = 32;  // points
 constexpr AffineTransform kMirror = AffineTransform::scale(-1, 1);
 
 std::shared_ptr<platform::Button> outlinedButton(const std::string& title, const char* id) {
-  auto button = std::make_shared<platform::Button>(Rect::make(0, 0, kButtonWidth, kHUDButtonHeight));
+  auto button =
+      std::make_shared<platform::Button>(Rect::make(0, 0, kButtonWidth, kHUDButtonHeight));
   button->setTitle(title);
   button->setTitleColor(Color::white());
   button->titleLabel()->setFont(appFont("SFProRounded-Bold", 16));
@@ -134,7 +135,8 @@ void HUDViewController::viewDidLayoutSubviews() {
   }
   if (auto signal = gpsSignalLevelView.lock()) {
     signal->setFrame(Rect::make(kHUDMargin, kHUDMargin,
-                                signal->sizeThatFits({0, kHUDSignalHeight}).width, kHUDSignalHeight));
+                                signal->sizeThatFits({0, kHUDSignalHeight}).width,
+                                kHUDSignalHeight));
   }
   const double bottom = b.height() - kHUDMargin - kHUDButtonHeight;
   if (auto close = closeButton.lock()) {

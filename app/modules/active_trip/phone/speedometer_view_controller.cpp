@@ -16,11 +16,11 @@ namespace {
 
 using platform::Rect;
 
-constexpr double kPageMargin = 16;       // points
-constexpr double kBarHeight = 32;        // points: the signal bars and the buttons
-constexpr double kHUDWidth = 64;         // points
-constexpr double kButtonSpacing = 12;    // points
-constexpr double kBelowBar = 12;         // points between the bar row and the speedometer
+constexpr double kPageMargin = 16;     // points
+constexpr double kBarHeight = 32;      // points: the signal bars and the buttons
+constexpr double kHUDWidth = 64;       // points
+constexpr double kButtonSpacing = 12;  // points
+constexpr double kBelowBar = 12;       // points between the bar row and the speedometer
 
 void loadSpeedometerPageView(platform::ViewController& controller) {
   auto& page = dynamic_cast<SpeedometerViewController&>(controller);

@@ -26,9 +26,9 @@ constexpr double kLabelFontSize = 20;
 // A dial narrower than this (the phone's page turned sideways) shrinks its labels with it, so
 // that the labels around the top (50, 60, 70) keep apart.
 constexpr double kFullSizeLabelsDialWidth = 340;  // points
-constexpr double kMarkerSide = 0.055;   // of the dial's width
-constexpr double kMarkerInset = 0.045;  // of the dial's height, from the top of the rim
-constexpr double kUnitTop = 0.17;       // below the centre, of the dial's height
+constexpr double kMarkerSide = 0.055;             // of the dial's width
+constexpr double kMarkerInset = 0.045;            // of the dial's height, from the top of the rim
+constexpr double kUnitTop = 0.17;                 // below the centre, of the dial's height
 
 platform::AffineTransform rotation(float degrees) {
   return platform::AffineTransform::rotation(degrees * kDegreesToRadians);

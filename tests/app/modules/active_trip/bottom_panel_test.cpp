@@ -143,9 +143,11 @@ TEST_F(BottomPanelTest, EachStateShowsItsParts) {
     const char* title;  // the start button's title
   };
   const Case cases[] = {
-      {State::activeRoute(R::readyToRecord), false, false, false, true, true, 68, "Ready to go", "Start"},
+      {State::activeRoute(R::readyToRecord), false, false, false, true, true, 68, "Ready to go",
+       "Start"},
       {State::activeRoute(R::recording), true, false, true, false, true, 75, nullptr, "Pause"},
-      {State::activeRoute(R::suspended), false, false, false, true, true, 68, "Trip paused", "Resume"},
+      {State::activeRoute(R::suspended), false, false, false, true, true, 68, "Trip paused",
+       "Resume"},
       // Another tab: the start area goes; the button keeps the look it had.
       {State::onlyTabbar(), false, true, false, true, false, 68, nullptr, "Resume"},
   };

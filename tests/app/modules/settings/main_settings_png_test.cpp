@@ -86,10 +86,10 @@ TEST_F(MainSettingsPNGTest, TitlesStandOutAndTheChosenSegmentIsMarked) {
     }
     EXPECT_GT(brightest, 0.7) << "the title is drawn";
     auto& table = *screen->tableView;
-    for (platform::IndexPath path : {platform::IndexPath{0, 0}, platform::IndexPath{0, 1},
-                                     platform::IndexPath{0, 2}, platform::IndexPath{0, 3},
-                                     platform::IndexPath{0, 4}, platform::IndexPath{1, 0},
-                                     platform::IndexPath{1, 1}}) {
+    for (platform::IndexPath path :
+         {platform::IndexPath{0, 0}, platform::IndexPath{0, 1}, platform::IndexPath{0, 2},
+          platform::IndexPath{0, 3}, platform::IndexPath{0, 4}, platform::IndexPath{1, 0},
+          platform::IndexPath{1, 1}}) {
       auto cell = table.cellForRow(path);
       ASSERT_TRUE(cell) << path.row;
       const auto ground = pixelIn(*cell, {2, 2});
@@ -227,8 +227,8 @@ TEST_F(MainSettingsPNGTest, TheOrientationScreenChecksTheStoredRowInTheAccent) {
       render();
       if (lock == OrientationLockType::auto_) keepShot("settings-orientation-" + look.name());
       for (std::size_t row = 0; row < 3; ++row) {
-        auto cell = std::dynamic_pointer_cast<SelectableCell>(
-            orientation->tableView->cellForRow({0, row}));
+        auto cell =
+            std::dynamic_pointer_cast<SelectableCell>(orientation->tableView->cellForRow({0, row}));
         ASSERT_TRUE(cell);
         const int accent = pointsIn(*cell, isAccent);
         if (static_cast<int>(row) == rawValue(lock)) {

@@ -100,7 +100,7 @@ TEST_F(MainSettingsSyncTest, TurningSyncOnEndsAsTheAccountTheTripAndTheLocalStor
     open(c.localStoreFile,
          c.available ? CloudAccountStatus::available : CloudAccountStatus::noAccount);
     recorder->announce(c.trip ? testing::pausedTrip(2) : nullptr,
-                   c.trip.value_or(RouteManagerState::readyToRecord));
+                       c.trip.value_or(RouteManagerState::readyToRecord));
     toggleSync();
     answerAccount();
     switch (c.outcome) {

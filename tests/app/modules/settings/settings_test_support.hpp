@@ -91,7 +91,8 @@ class SettingsScreenFixture : public storage_test::StoreFixture {
   /// The pixel of `shot` at a point of `view`.
   platform::Color pixelIn(const platform::View& view, platform::Point point) const {
     const platform::Point p = view.convert(point, window.get());
-    return shot->pixel(static_cast<int>(p.x * shot->scale()), static_cast<int>(p.y * shot->scale()));
+    return shot->pixel(static_cast<int>(p.x * shot->scale()),
+                       static_cast<int>(p.y * shot->scale()));
   }
   /// How many points of a grid over `view`'s bounds (one sample per point) `matches` in `shot`.
   int pointsIn(const platform::View& view,

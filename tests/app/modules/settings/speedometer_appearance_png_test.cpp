@@ -44,8 +44,7 @@ class SpeedometerAppearancePNGTest : public testing::SettingsScreenFixture,
     env.runUntilIdle();
   }
   std::shared_ptr<SwitchSpeedometerCell> kindCell() {
-    return std::dynamic_pointer_cast<SwitchSpeedometerCell>(
-        sheet->tableView->cellForRow({0, 0}));
+    return std::dynamic_pointer_cast<SwitchSpeedometerCell>(sheet->tableView->cellForRow({0, 0}));
   }
   /// The pixels of the analog picture, drawn alone.
   std::vector<int> dialPicture() {
@@ -78,7 +77,8 @@ TEST_P(SpeedometerAppearancePNGTest, EachScalePresetChecksItsRowAndRedrawsTheDia
     ASSERT_NE(kind, nullptr);
     EXPECT_GT(pointsIn(*kind->analogCheckboxImageView, isTickedBlue), 20);
     EXPECT_EQ(pointsIn(*kind->digitalCheckboxImageView, isTickedBlue), 0);
-    for (auto* title : {kind->analogTitleLabel.lock().get(), kind->digitalTitleLabel.lock().get()}) {
+    for (auto* title :
+         {kind->analogTitleLabel.lock().get(), kind->digitalTitleLabel.lock().get()}) {
       const auto ground = pixelIn(*kind, {2, 2});
       EXPECT_GT(pointsIn(*title,
                          [&](const platform::Color& c) {
@@ -96,8 +96,7 @@ TEST_P(SpeedometerAppearancePNGTest, EachScalePresetChecksItsRowAndRedrawsTheDia
     if (preset == 8) keepShot("appearance-scales-" + look());
     int checked = 0;
     for (std::size_t row = 0; row < 9; ++row) {
-      auto cell =
-          std::dynamic_pointer_cast<SelectableCell>(sheet->tableView->cellForRow({4, row}));
+      auto cell = std::dynamic_pointer_cast<SelectableCell>(sheet->tableView->cellForRow({4, row}));
       if (!cell) continue;  // below the window
       const int accent = pointsIn(*cell, isAccent);
       if (static_cast<int>(row) == preset) {
@@ -124,9 +123,9 @@ TEST_P(SpeedometerAppearancePNGTest, TheDigitalSheetHasNoScaleSection) {
   EXPECT_GT(pointsIn(*kind->digitalCheckboxImageView, isTickedBlue), 20);
   EXPECT_EQ(pointsIn(*kind->analogCheckboxImageView, isTickedBlue), 0);
   // The readout's digits are drawn white on their tile.
-  EXPECT_GT(pointsIn(*kind->digitalPicture,
-                     [](const platform::Color& c) { return luminance(c) > 0.9; }),
-            100);
+  EXPECT_GT(
+      pointsIn(*kind->digitalPicture, [](const platform::Color& c) { return luminance(c) > 0.9; }),
+      100);
   ASSERT_EQ(sheet->tableView->numberOfSections(), 3u);
   for (std::size_t section = 0; section < 3; ++section) {
     EXPECT_EQ(std::dynamic_pointer_cast<TitleHeaderView>(sheet->tableView->headerView(section)),
@@ -134,7 +133,8 @@ TEST_P(SpeedometerAppearancePNGTest, TheDigitalSheetHasNoScaleSection) {
   }
   // Below the last row only the sheet's black shows.
   const platform::Rect last = sheet->tableView->rectForRow({2, 0});
-  const auto below = pixelIn(*sheet->tableView, {last.midX(), sheet->tableView->bounds().maxY() - 4});
+  const auto below =
+      pixelIn(*sheet->tableView, {last.midX(), sheet->tableView->bounds().maxY() - 4});
   EXPECT_LT(luminance(below), 0.05);
 }
 
