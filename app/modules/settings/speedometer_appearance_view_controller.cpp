@@ -100,10 +100,20 @@ platform::Size SpeedometerAppearanceViewController::preferredContentSize() const
 
 void SpeedometerAppearanceViewController::viewWillAppear(bool animated) {
   ActionViewController::viewWillAppear(animated);
-  // A button's title takes a plain colour: the title's, for the appearance shown.
+  applyCloseTitleColor();
+  refresh();
+}
+
+// A popover learns the window's appearance only once it is in the window, after it appeared.
+void SpeedometerAppearanceViewController::traitCollectionDidChange(
+    const platform::TraitCollection& previous) {
+  ActionViewController::traitCollectionDidChange(previous);
+  applyCloseTitleColor();
+}
+
+void SpeedometerAppearanceViewController::applyCloseTitleColor() {
   platform::requireOutlet(closeButton, "closeButton")
       .setTitleColor(optionTitleColor().resolved(view()->traitCollection().isDark()));
-  refresh();
 }
 
 void SpeedometerAppearanceViewController::viewDidLayoutSubviews() {

@@ -57,6 +57,7 @@ class SpeedometerAppearanceViewController : public ActionViewController {
   platform::Size preferredContentSize() const override;
   void viewWillAppear(bool animated) override;
   void viewDidLayoutSubviews() override;
+  void traitCollectionDidChange(const platform::TraitCollection& previous) override;
   platform::StatusBarStyle preferredStatusBarStyle() const override {
     return platform::StatusBarStyle::lightContent;
   }
@@ -78,6 +79,8 @@ class SpeedometerAppearanceViewController : public ActionViewController {
   std::function<void()> onClose;
 
  private:
+  // A button's title takes a plain colour: the title's, for the appearance the sheet is shown in.
+  void applyCloseTitleColor();
   /// Rebuilds the rows from the settings (invariant 1).
   void refresh();
   /// Stores the odometer mode of the speedometer kind on show.

@@ -232,6 +232,20 @@ TEST_F(SpeedometerAppearanceTest, TheCloseButtonCallsTheHook) {
   EXPECT_EQ(sheet->titleLabel->text(), "Speedometer Appearance");
 }
 
+TEST_F(SpeedometerAppearanceTest, TheCloseButtonFollowsTheWindowsAppearance) {
+  for (const auto& profile :
+       {platform::DeviceProfile::phone(), platform::DeviceProfile::tablet()}) {
+    SCOPED_TRACE(profile.name);
+    open(profile);
+    window->setOverrideUserInterfaceStyle(platform::UserInterfaceStyle::dark);
+    EXPECT_EQ(sheet->closeButton->titleColor(platform::ControlState::normal),
+              platform::Color::white());
+    window->setOverrideUserInterfaceStyle(platform::UserInterfaceStyle::light);
+    EXPECT_EQ(sheet->closeButton->titleColor(platform::ControlState::normal),
+              platform::Color::rgb(28, 28, 30));
+  }
+}
+
 TEST_F(SpeedometerAppearanceTest, TheKindCellChecksTheStoredKindAndShowsItsPictures) {
   settings->setSpeedometerType(SpeedometerType::digital);
   open();
