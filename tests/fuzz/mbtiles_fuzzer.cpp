@@ -1,6 +1,11 @@
 // An MBTiles file of any bytes, opened as the maps open the file the user names: it is refused
 // with one report, or gives a zoom range within the levels maps know whose tiles are answered
 // at once (never pending), each within the tile bound or absent.
+//
+// Memory: SQLite reserves the length a damaged record claims (up to its 1 GB value limit) before it
+// finds the record's pages missing, and frees it untouched; so this harness bounds the memory in
+// use (-rss_limit_mb) rather than single reservations (mbtiles.options), and the decoded tiles'
+// bound is held by the tile_image harness.
 
 #include <cstddef>
 #include <cstdint>
