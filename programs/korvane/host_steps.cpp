@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "app/kit/main_tabs.hpp"
 #include "app/modules/tabs/main_coordinator.hpp"
-#include "app/modules/tabs/main_tabs.hpp"
 #include "app/modules/trip_log/trip_log_coordinator.hpp"
 #include "app/modules/welcome/welcome_view_controller.hpp"
 #include "app/startup/app_delegate.hpp"

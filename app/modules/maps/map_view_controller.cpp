@@ -5,12 +5,12 @@
 
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/localization_key.hpp"
+#include "app/kit/main_tabs.hpp"
 #include "app/kit/named_colors.hpp"
 #include "app/kit/storyboards.hpp"
 #include "app/kit/view_extensions.hpp"
 #include "app/modules/maps/map_button.hpp"
 #include "app/modules/maps/trip_map_style.hpp"
-#include "app/modules/tabs/main_tabs.hpp"
 #include "platform/ui/nib.hpp"
 #include "platform/ui/storyboard.hpp"
 #include "platform/ui/tap_gesture_recognizer.hpp"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/kit/coordinator.hpp"
+#include "app/kit/main_tabs.hpp"
 #include "app/modules/active_trip/pad/trip_view_controller.hpp"
 #include "app/modules/active_trip/phone/phone_trip_coordinator.hpp"
-#include "app/modules/tabs/main_tabs.hpp"
 #include "app/modules/tabs/settings_coordinator.hpp"
 #include "app/modules/trip_log/trip_log_coordinator.hpp"
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/modules/tabs/main_tabs.hpp"
+#include "app/kit/main_tabs.hpp"
 #include "platform/ui/view_controller.hpp"
 
 namespace korvane {

@@ -23,9 +23,9 @@
 
 #include "app/core/external_action.hpp"
 #include "app/kit/base_controller.hpp"
+#include "app/kit/main_tabs.hpp"
 #include "app/modules/active_trip/phone/bottom_panel.hpp"
 #include "app/modules/active_trip/phone/paused_trip_pulley_view_controller.hpp"
-#include "app/modules/tabs/main_tabs.hpp"
 #include "app/modules/trip_log/editing_panel_view.hpp"
 #include "app/services/route_recorder.hpp"
 #include "app/services/route_recorder_observer.hpp"

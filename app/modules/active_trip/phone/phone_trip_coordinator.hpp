@@ -22,12 +22,12 @@
 
 #include "app/core/observable.hpp"
 #include "app/kit/coordinator.hpp"
+#include "app/kit/main_tabs.hpp"
 #include "app/modules/active_trip/phone/hud_view_controller.hpp"
 #include "app/modules/active_trip/phone/paused_trip_pulley_view_controller.hpp"
 #include "app/modules/gps_signal/gps_signal_status_view_controller.hpp"
 #include "app/modules/maps/map_view_controller.hpp"
 #include "app/modules/settings/speedometer_appearance_view_controller.hpp"
-#include "app/modules/tabs/main_tabs.hpp"
 
 namespace platform {
 class Geocoder;

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "app/kit/kit_assets.hpp"
+#include "app/kit/main_tabs.hpp"
 #include "app/kit/named_colors.hpp"
 #include "app/modules/active_trip/phone/phone_trip_coordinator.hpp"
 #include "app/modules/maps/map_settings_popup_view_controller.hpp"
 #include "app/modules/maps/map_view_controller.hpp"
-#include "app/modules/tabs/main_tabs.hpp"
 #include "tests/app/modules/active_trip/paused_trip_test_support.hpp"
 #include "tests/app/modules/maps/map_screen_harness.hpp"
 
