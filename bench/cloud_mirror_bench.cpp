@@ -27,6 +27,7 @@
 #include "app/storage/interupeted_session_migration.hpp"
 #include "app/storage/points_count_migration.hpp"
 #include "app/storage/tracking_data_model.hpp"
+#include "bench/wall_clock.hpp"
 #include "platform/cloud/cloud_store_mirroring.hpp"
 #include "platform/cloud/testing/postgres_test_server.hpp"
 #include "platform/foundation/files.hpp"
@@ -37,12 +38,6 @@ namespace {
 
 // Seconds of each run of the bare benchmark, by points.
 std::map<std::int64_t, std::vector<double>> bareRuns;
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 platform::testing::PostgresTestServer& server() {
   static std::unique_ptr<platform::testing::PostgresTestServer> instance = [] {
@@ -133,7 +128,7 @@ void report(benchmark::State& state, double seconds) {
   state.counters["points_per_second"] = static_cast<double>(points) / seconds;
   state.counters["us_per_point"] = seconds * 1e6 / static_cast<double>(points);
   if (auto bare = bareRuns.find(points); bare != bareRuns.end()) {
-    state.counters["x_copy"] = seconds / median(bare->second);
+    state.counters["x_copy"] = seconds / korvane::bench::medianOf(bare->second);
   }
 }
 
