@@ -14,7 +14,6 @@
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 
-#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
