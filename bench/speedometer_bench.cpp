@@ -18,8 +18,8 @@
 #include <limits>
 #include <memory>
 
-#include "app/modules/active_trip/speedometer/analog_speedometer_view.hpp"
-#include "app/modules/active_trip/speedometer/digital_speedometer_view.hpp"
+#include "app/modules/speedometer/analog_speedometer_view.hpp"
+#include "app/modules/speedometer/digital_speedometer_view.hpp"
 #include "bench/phone_stage.hpp"
 #include "platform/ui/renderer.hpp"
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "app/core/speedometer_types.hpp"
-#include "app/modules/active_trip/speedometer/analog_speedometer_view.hpp"
-#include "app/modules/active_trip/speedometer/digital_speedometer_view.hpp"
+#include "app/modules/speedometer/analog_speedometer_view.hpp"
+#include "app/modules/speedometer/digital_speedometer_view.hpp"
 #include "app/storage/app_user_settings.hpp"
 
 namespace korvane {

@@ -6,10 +6,10 @@
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/localization_key.hpp"
 #include "app/kit/option_cell_style.hpp"
-#include "app/modules/active_trip/phone/trip_page_style.hpp"
-#include "app/modules/active_trip/speedometer/analog_speedometer_scale_view.hpp"
-#include "app/modules/active_trip/speedometer/analog_speedometer_view.hpp"
-#include "app/modules/active_trip/speedometer/digital_speedometer_view.hpp"
+#include "app/modules/speedometer/analog_speedometer_scale_view.hpp"
+#include "app/modules/speedometer/analog_speedometer_view.hpp"
+#include "app/modules/speedometer/digital_speedometer_view.hpp"
+#include "app/modules/speedometer/trip_page_style.hpp"
 
 namespace korvane {
 

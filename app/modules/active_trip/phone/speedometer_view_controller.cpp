@@ -4,7 +4,7 @@
 
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/view_extensions.hpp"
-#include "app/modules/active_trip/phone/trip_page_style.hpp"
+#include "app/modules/speedometer/trip_page_style.hpp"
 #include "app/services/route_recorder.hpp"
 #include "app/storage/app_user_settings.hpp"
 #include "platform/ui/nib.hpp"

@@ -22,7 +22,7 @@
 #include "platform/foundation/files.hpp"
 #include "platform/ui/window.hpp"
 #include "tests/app/modules/active_trip/paused_trip_test_support.hpp"
-#include "tests/app/modules/active_trip/speedometer/speedometer_test_support.hpp"
+#include "tests/app/modules/speedometer/speedometer_test_support.hpp"
 #include "tests/support/recording_log_writer.hpp"
 #include "tests/support/scripted_location.hpp"
 

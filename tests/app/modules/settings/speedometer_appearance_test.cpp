@@ -4,10 +4,10 @@
 #include "app/kit/selectable_cell.hpp"
 #include "app/kit/switch_indicator_cell.hpp"
 #include "app/kit/title_header_view.hpp"
-#include "app/modules/active_trip/speedometer/analog_speedometer_view.hpp"
 #include "app/modules/settings/speedometer_appearance_operator.hpp"
 #include "app/modules/settings/speedometer_appearance_view_controller.hpp"
 #include "app/modules/settings/switch_speedometer_cell.hpp"
+#include "app/modules/speedometer/analog_speedometer_view.hpp"
 #include "tests/app/modules/settings/settings_test_support.hpp"
 
 namespace korvane {

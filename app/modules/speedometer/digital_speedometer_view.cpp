@@ -1,11 +1,11 @@
-#include "app/modules/active_trip/speedometer/digital_speedometer_view.hpp"
+#include "app/modules/speedometer/digital_speedometer_view.hpp"
 
 #include <variant>
 
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/named_colors.hpp"
 #include "app/kit/view_extensions.hpp"
-#include "app/modules/active_trip/speedometer/speedometer_nibs.hpp"
+#include "app/modules/speedometer/speedometer_nibs.hpp"
 #include "platform/ui/nib.hpp"
 #include "tracking/units_provider.hpp"
 

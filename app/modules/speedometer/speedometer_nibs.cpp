@@ -1,10 +1,10 @@
-#include "app/modules/active_trip/speedometer/speedometer_nibs.hpp"
+#include "app/modules/speedometer/speedometer_nibs.hpp"
 
 #include "app/kit/device_family.hpp"
-#include "app/modules/active_trip/speedometer/analog_speedometer_scale_view.hpp"
-#include "app/modules/active_trip/speedometer/analog_speedometer_view.hpp"
-#include "app/modules/active_trip/speedometer/digital_speedometer_view.hpp"
-#include "app/modules/active_trip/speedometer/odometer_view.hpp"
+#include "app/modules/speedometer/analog_speedometer_scale_view.hpp"
+#include "app/modules/speedometer/analog_speedometer_view.hpp"
+#include "app/modules/speedometer/digital_speedometer_view.hpp"
+#include "app/modules/speedometer/odometer_view.hpp"
 
 namespace korvane {
 

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "app/kit/named_colors.hpp"
-#include "app/modules/active_trip/speedometer/analog_speedometer_view.hpp"
-#include "app/modules/active_trip/speedometer/digital_speedometer_view.hpp"
+#include "app/modules/speedometer/analog_speedometer_view.hpp"
+#include "app/modules/speedometer/digital_speedometer_view.hpp"
 #include "platform/ui/renderer.hpp"
-#include "tests/app/modules/active_trip/speedometer/speedometer_test_support.hpp"
 #include "tests/app/modules/active_trip/test_support.hpp"
+#include "tests/app/modules/speedometer/speedometer_test_support.hpp"
 
 namespace korvane {
 namespace {

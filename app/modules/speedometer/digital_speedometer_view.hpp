@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "app/kit/xib_view.hpp"
-#include "app/modules/active_trip/speedometer/odometer_view.hpp"
+#include "app/modules/speedometer/odometer_view.hpp"
 #include "platform/graphics/attributed_string.hpp"
 #include "platform/ui/label.hpp"
 

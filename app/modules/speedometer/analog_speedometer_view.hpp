@@ -15,8 +15,8 @@
 #include <string_view>
 
 #include "app/kit/xib_view.hpp"
-#include "app/modules/active_trip/speedometer/analog_speedometer_scale_view.hpp"
-#include "app/modules/active_trip/speedometer/odometer_view.hpp"
+#include "app/modules/speedometer/analog_speedometer_scale_view.hpp"
+#include "app/modules/speedometer/odometer_view.hpp"
 #include "platform/ui/label.hpp"
 #include "platform/ui/layout_constraint.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/modules/active_trip/speedometer/odometer_view.hpp"
+#include "app/modules/speedometer/odometer_view.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>

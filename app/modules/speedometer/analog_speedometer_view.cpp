@@ -1,10 +1,10 @@
-#include "app/modules/active_trip/speedometer/analog_speedometer_view.hpp"
+#include "app/modules/speedometer/analog_speedometer_view.hpp"
 
 #include <algorithm>
 
 #include "app/kit/device_family.hpp"
 #include "app/kit/kit_assets.hpp"
-#include "app/modules/active_trip/speedometer/speedometer_nibs.hpp"
+#include "app/modules/speedometer/speedometer_nibs.hpp"
 #include "platform/ui/nib.hpp"
 #include "tracking/units_provider.hpp"
 

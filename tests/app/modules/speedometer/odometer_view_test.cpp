@@ -1,4 +1,4 @@
-#include "app/modules/active_trip/speedometer/odometer_view.hpp"
+#include "app/modules/speedometer/odometer_view.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 
 #include "app/kit/named_colors.hpp"
 #include "platform/ui/renderer.hpp"
-#include "tests/app/modules/active_trip/speedometer/speedometer_test_support.hpp"
 #include "tests/app/modules/active_trip/test_support.hpp"
+#include "tests/app/modules/speedometer/speedometer_test_support.hpp"
 #include "tracking/units_provider.hpp"
 
 namespace korvane {

@@ -1,4 +1,4 @@
-#include "app/modules/active_trip/speedometer/analog_speedometer_scale_view.hpp"
+#include "app/modules/speedometer/analog_speedometer_scale_view.hpp"
 
 #include <algorithm>
 #include <cmath>
