@@ -2,7 +2,7 @@
 
 #include <numeric>
 
-#include "app/modules/active_trip/trip_value_rules.hpp"
+#include "app/kit/trip_value_rules.hpp"
 #include "app/services/route_recorder.hpp"
 #include "app/storage/saved_routes_service.hpp"
 #include "platform/ui/nib.hpp"

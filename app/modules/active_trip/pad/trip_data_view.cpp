@@ -2,7 +2,7 @@
 
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/localization_key.hpp"
-#include "app/modules/active_trip/trip_value_rules.hpp"
+#include "app/kit/trip_value_rules.hpp"
 #include "app/storage/app_user_settings.hpp"
 #include "app/storage/location_point_direction.hpp"
 #include "platform/foundation/localization.hpp"

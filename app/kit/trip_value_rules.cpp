@@ -1,4 +1,4 @@
-#include "app/modules/active_trip/trip_value_rules.hpp"
+#include "app/kit/trip_value_rules.hpp"
 
 #include <algorithm>
 
