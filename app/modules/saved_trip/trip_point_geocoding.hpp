@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/modules/active_trip/reverse_geocode.hpp"
+#include "app/services/reverse_geocode.hpp"
 #include "platform/location/location.hpp"
 
 namespace korvane {

@@ -20,7 +20,7 @@
 
 #include "app/kit/data_view_cell.hpp"
 #include "app/kit/xib_view.hpp"
-#include "app/modules/active_trip/reverse_geocode.hpp"
+#include "app/services/reverse_geocode.hpp"
 #include "platform/ui/label.hpp"
 #include "tracking/location_point.hpp"
 #include "tracking/route.hpp"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/modules/active_trip/reverse_geocode.hpp"
 #include "app/modules/saved_trip/graph_axis_formatters.hpp"
+#include "app/services/reverse_geocode.hpp"
 #include "platform/foundation/notification_center.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
 #include "platform/ui/application.hpp"

@@ -1,4 +1,4 @@
-#include "app/modules/active_trip/reverse_geocode.hpp"
+#include "app/services/reverse_geocode.hpp"
 
 #include "app/storage/app_user_settings.hpp"
 #include "tracking/formatter.hpp"
