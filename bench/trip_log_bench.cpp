@@ -44,7 +44,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/modules/maps/map_control_view.hpp"
+#include "app/modules/saved_trip/map_control_view.hpp"
 #include "app/modules/saved_trip/picker_graph_view.hpp"
 #include "app/modules/saved_trip/saved_trip_map_updates.hpp"
 #include "app/modules/saved_trip/trip_map_and_graphs_view_model.hpp"

@@ -8,8 +8,8 @@
 
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/named_colors.hpp"
-#include "app/modules/maps/map_control_view.hpp"
 #include "app/modules/maps/map_settings_view_controller.hpp"
+#include "app/modules/saved_trip/map_control_view.hpp"
 #include "app/modules/saved_trip/saved_trip_info_pad_view_controller.hpp"
 #include "app/modules/saved_trip/trip_map_and_graphs_view_controller.hpp"
 #include "app/storage/app_user_settings.hpp"

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "app/kit/kit_assets.hpp"
-#include "app/modules/maps/map_control_view.hpp"
+#include "app/modules/saved_trip/map_control_view.hpp"
 #include "app/modules/saved_trip/saved_trip_info_pad_view_controller.hpp"
 #include "app/modules/saved_trip/saved_trip_info_view_controller.hpp"
 #include "app/modules/saved_trip/trip_map_and_graphs_view_controller.hpp"

@@ -1,7 +1,7 @@
 // The saved-trip map controls: the route's colours by graph option, the three flags and their
 // icons, and the owner's operations behind each button.
 
-#include "app/modules/maps/map_control_view.hpp"
+#include "app/modules/saved_trip/map_control_view.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/modules/maps/map_control_view.hpp"
+#include "app/modules/saved_trip/map_control_view.hpp"
 
 #include <algorithm>
 #include <vector>
