@@ -18,6 +18,7 @@
 #include "app/modules/gps_signal/gps_signal_level_view.hpp"
 #include "app/modules/gps_signal/gps_signal_status_view_controller.hpp"
 #include "app/modules/launch/launch_view_controller.hpp"
+#include "app/modules/launch/welcome_view_controller.hpp"
 #include "app/modules/maps/map_settings_popup_view_controller.hpp"
 #include "app/modules/maps/map_settings_view_controller.hpp"
 #include "app/modules/maps/map_view_controller.hpp"
@@ -39,7 +40,6 @@
 #include "app/modules/trip_log/statistics_info_view_controller.hpp"
 #include "app/modules/trip_log/trip_log_collection_cell.hpp"
 #include "app/modules/trip_log/trip_log_view_controller.hpp"
-#include "app/modules/welcome/welcome_view_controller.hpp"
 
 namespace korvane {
 

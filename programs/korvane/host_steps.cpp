@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "app/kit/main_tabs.hpp"
+#include "app/modules/launch/welcome_view_controller.hpp"
 #include "app/modules/tabs/main_coordinator.hpp"
 #include "app/modules/trip_log/trip_log_coordinator.hpp"
-#include "app/modules/welcome/welcome_view_controller.hpp"
 #include "app/startup/app_delegate.hpp"
 #include "app/storage/local_storage.hpp"
 #include "app/storage/saved_routes_service.hpp"

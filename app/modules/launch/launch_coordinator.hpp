@@ -12,7 +12,7 @@
 #include "app/kit/coordinator.hpp"
 #include "app/modules/launch/launch_facade.hpp"
 #include "app/modules/launch/launch_view_controller.hpp"
-#include "app/modules/welcome/welcome_coordinator.hpp"
+#include "app/modules/launch/welcome_coordinator.hpp"
 
 namespace korvane {
 

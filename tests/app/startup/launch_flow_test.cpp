@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/modules/launch/launch_view_controller.hpp"
+#include "app/modules/launch/welcome_view_controller.hpp"
 #include "app/modules/tabs/main_coordinator.hpp"
-#include "app/modules/welcome/welcome_view_controller.hpp"
 #include "app/storage/app_user_settings.hpp"
 #include "platform/ui/page_view_controller.hpp"
 #include "tests/app/startup/shell_fixture.hpp"

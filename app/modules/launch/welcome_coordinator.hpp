@@ -8,7 +8,7 @@
 
 #include "app/kit/coordinator.hpp"
 #include "app/modules/launch/launch_facade.hpp"
-#include "app/modules/welcome/welcome_view_controller.hpp"
+#include "app/modules/launch/welcome_view_controller.hpp"
 
 namespace korvane {
 

@@ -1,4 +1,4 @@
-#include "app/modules/welcome/welcome_view_controller.hpp"
+#include "app/modules/launch/welcome_view_controller.hpp"
 
 #include "app/kit/common_constants.hpp"
 #include "app/kit/device_family.hpp"

@@ -1,4 +1,4 @@
-#include "app/modules/welcome/welcome_coordinator.hpp"
+#include "app/modules/launch/welcome_coordinator.hpp"
 
 #include "app/kit/storyboards.hpp"
 

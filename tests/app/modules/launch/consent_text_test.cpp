@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/modules/welcome/welcome_view_controller.hpp"
+#include "app/modules/launch/welcome_view_controller.hpp"
 #include "platform/graphics/text_index.hpp"
 
 namespace korvane {
