@@ -1,7 +1,7 @@
 #include "app/modules/active_trip/trip_start_gates.hpp"
 
 #include "app/kit/alert_presenting.hpp"
-#include "app/modules/tabs/store_failure_alerts.hpp"
+#include "app/modules/active_trip/store_failure_alerts.hpp"
 #include "platform/foundation/localization.hpp"
 
 namespace korvane {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/modules/tabs/store_failure_alerts.hpp"
+#include "app/modules/active_trip/store_failure_alerts.hpp"
 #include "app/startup/app_coordinator.hpp"
 #include "app/storage/deleted_route_repository.hpp"
 #include "platform/foundation/localization.hpp"

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "app/modules/module_scenes.hpp"
+#include "app/modules/settings/settings_coordinator.hpp"
 #include "app/modules/tabs/main_coordinator.hpp"
-#include "app/modules/tabs/settings_coordinator.hpp"
 #include "app/modules/tabs/switchable_view_container.hpp"
 #include "app/modules/tabs/tab_bar_controller_wrapper.hpp"
 #include "app/storage/app_user_settings.hpp"

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "app/kit/common_constants.hpp"
+#include "app/modules/settings/settings_coordinator.hpp"
 #include "app/modules/support_mail/diagnostic_log.hpp"
 #include "app/modules/support_mail/log_mail_compose_provider.hpp"
 #include "app/modules/support_mail/support_mail_device_texts.hpp"
-#include "app/modules/tabs/settings_coordinator.hpp"
 #include "app/services/export/xml_writer.hpp"
 #include "platform/foundation/json.hpp"
 #include "platform/foundation/localization.hpp"

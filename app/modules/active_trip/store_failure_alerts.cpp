@@ -1,4 +1,4 @@
-#include "app/modules/tabs/store_failure_alerts.hpp"
+#include "app/modules/active_trip/store_failure_alerts.hpp"
 
 #include "app/kit/alert_presenting.hpp"
 #include "app/kit/localization_key.hpp"

@@ -1,4 +1,4 @@
-#include "app/modules/tabs/settings_coordinator.hpp"
+#include "app/modules/settings/settings_coordinator.hpp"
 
 #include "app/core/analytics_logging.hpp"
 #include "app/kit/alert_presenting.hpp"

@@ -1,4 +1,4 @@
-#include "app/modules/tabs/pad_trip_coordinator.hpp"
+#include "app/modules/active_trip/pad/pad_trip_coordinator.hpp"
 
 #include "app/modules/gps_signal/gps_signal_status_view_controller.hpp"
 #include "app/modules/maps/map_settings_view_controller.hpp"
