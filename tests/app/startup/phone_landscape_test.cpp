@@ -6,10 +6,10 @@
 #include <string>
 
 #include "app/kit/hud_button.hpp"
+#include "app/kit/switchable_view_container.hpp"
 #include "app/modules/active_trip/phone/speedometer_view_controller.hpp"
 #include "app/modules/maps/map_view_controller.hpp"
 #include "app/modules/speedometer/analog_speedometer_scale_view.hpp"
-#include "app/modules/tabs/switchable_view_container.hpp"
 #include "platform/ui/device.hpp"
 #include "platform/ui/label.hpp"
 #include "platform/ui/renderer.hpp"

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "app/kit/switchable_view_container.hpp"
 #include "app/modules/active_trip/phone/active_route_data_view_controller.hpp"
 #include "app/modules/active_trip/phone/gps_signal_status_popup_view_controller.hpp"
 #include "app/modules/active_trip/phone/hud_view_controller.hpp"
 #include "app/modules/active_trip/phone/speedometer_view_controller.hpp"
-#include "app/modules/tabs/switchable_view_container.hpp"
 #include "platform/location/nominatim_geocoder.hpp"
 #include "platform/location/replay_file_source.hpp"
 #include "platform/ui/renderer.hpp"

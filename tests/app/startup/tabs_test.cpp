@@ -2,10 +2,10 @@
 
 #include <vector>
 
+#include "app/kit/switchable_view_container.hpp"
 #include "app/modules/module_scenes.hpp"
 #include "app/modules/settings/settings_coordinator.hpp"
 #include "app/modules/tabs/main_coordinator.hpp"
-#include "app/modules/tabs/switchable_view_container.hpp"
 #include "app/modules/tabs/tab_bar_controller_wrapper.hpp"
 #include "app/storage/app_user_settings.hpp"
 #include "platform/foundation/user_activity.hpp"

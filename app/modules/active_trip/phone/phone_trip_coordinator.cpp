@@ -1,11 +1,11 @@
 #include "app/modules/active_trip/phone/phone_trip_coordinator.hpp"
 
+#include "app/kit/switchable_view_container.hpp"
 #include "app/modules/active_trip/phone/active_route_data_view_controller.hpp"
 #include "app/modules/active_trip/phone/gps_signal_status_popup_view_controller.hpp"
 #include "app/modules/active_trip/phone/speedometer_view_controller.hpp"
 #include "app/modules/maps/map_settings_popup_view_controller.hpp"
 #include "app/modules/settings/speedometer_appearance_view_controller.hpp"
-#include "app/modules/tabs/switchable_view_container.hpp"
 #include "app/modules/tabs/tabs_view_container.hpp"
 #include "platform/ui/animation.hpp"
 #include "platform/ui/application.hpp"

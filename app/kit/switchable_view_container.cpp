@@ -1,4 +1,4 @@
-#include "app/modules/tabs/switchable_view_container.hpp"
+#include "app/kit/switchable_view_container.hpp"
 
 #include "platform/ui/view.hpp"
 
