@@ -73,6 +73,10 @@ class ISwitchableContainer {
 /// The phone's root controller as the rest of the shell sees it.
 class ITabsViewContainer : public EditingPanelOperable, public IExternalActionHandler {
  public:
+  /// The paused sheet's strip, shown over the bottom panel; the trip coordinator builds the sheet
+  /// with it.
+  static constexpr double kSheetRevealedHeight = 63;  // points
+
   virtual bool isHUDShown() const = 0;
   virtual void setHUDShown(bool shown) = 0;
   virtual std::shared_ptr<ISwitchableContainer> switchableContainer() const = 0;

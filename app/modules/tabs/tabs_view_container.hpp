@@ -62,9 +62,8 @@ class TabsViewContainer : public BaseController,
                           public BottomPanelDelegate {
  public:
   static constexpr std::string_view typeName = "TabsViewContainer";
-  static constexpr double kPanelHeight = 153;         // points: the bottom panel's nib height
-  static constexpr double kSheetRevealedHeight = 63;  // points: the paused sheet's strip
-  static constexpr double kSheetOffsetExtra = 5;      // points above the strip
+  static constexpr double kPanelHeight = 153;     // points: the bottom panel's nib height
+  static constexpr double kSheetOffsetExtra = 5;  // points above the strip
 
   /// From the storyboard "Main" by its type name.
   static std::shared_ptr<TabsViewContainer> make(TabsServices services);

@@ -6,7 +6,6 @@
 #include "app/modules/active_trip/phone/speedometer_view_controller.hpp"
 #include "app/modules/maps/map_settings_popup_view_controller.hpp"
 #include "app/modules/settings/speedometer_appearance_view_controller.hpp"
-#include "app/modules/tabs/tabs_view_container.hpp"
 #include "platform/ui/animation.hpp"
 #include "platform/ui/application.hpp"
 
@@ -104,7 +103,7 @@ void PhoneTripCoordinator::start() {
       factory_->makeLiveMap(mapObserver(), gps, hook(&PhoneTripCoordinator::showMapSettings));
   if (auto root = rootContainer_.lock()) {
     root->setPausedRoutePulley(
-        factory_->makePausedTripSheet(TabsViewContainer::kSheetRevealedHeight));
+        factory_->makePausedTripSheet(ITabsViewContainer::kSheetRevealedHeight));
   }
   auto switchable = switchableContainer_.lock();
   if (auto pages = std::dynamic_pointer_cast<SwitchableViewContainer>(
