@@ -16,6 +16,10 @@ KORVANE_LIBRARY_DIRS, lowest first; programs/, extensions' programs and bench/ s
 benchmark is a program over the app, built in a developer's build and not in CI's, so the check
 must hold with it built); a test folder sits where the folder it mirrors does; a library under tests/ (test support) may be used by tests only.
 A library links only layers below it, and only libraries it includes.
+A library may order its inner folders (the target property KORVANE_FOLDER_ORDER, lowest first, as
+app/modules does with its features): then every folder that holds its files is in the order, and a
+file includes the library's own headers only from its folder or from folders before it; the files
+at the library's root sit above every folder, so no folder includes them.
 Prints every violation and exits 1 when there is one.
 """
 
@@ -41,6 +45,7 @@ def main(manifest_path):
         t["sources"] = {os.path.normpath(os.path.join(t["dir"], s)) if not os.path.isabs(s)
                         else os.path.relpath(s, root) for s in t["sources"] if s}
         t["links"] = [l for l in t["links"] if l]
+        t["folders"] = [f for f in t.get("folders", []) if f]
         t["library"] = t["type"] in LIBRARY_TYPES
         targets[t["name"]] = t
 
@@ -122,6 +127,27 @@ def main(manifest_path):
                 return []
             folder = os.path.dirname(folder)
 
+    def inner_folder(t, path):
+        """The folder directly inside t's folder that holds `path`; None for a file at t's root."""
+        parts = os.path.relpath(path, t["dir"]).split(os.sep)
+        return parts[0] if len(parts) > 1 else None
+
+    def folder_place(t, folder):
+        return len(t["folders"]) if folder is None else t["folders"].index(folder)
+
+    def upward_include(t, path, header):
+        """Why `path` may not include `header`, both files of `t`, under t's folder order."""
+        mine, theirs = inner_folder(t, path), inner_folder(t, header)
+        if mine == theirs:
+            return None
+        for folder in (mine, theirs):
+            if folder is not None and folder not in t["folders"]:
+                return f"{t['dir']}/{folder} is not in the folder order of {t['name']}"
+        if folder_place(t, theirs) < folder_place(t, mine):
+            return None
+        above = f"{t['dir']}/{theirs}" if theirs else f"the root of {t['dir']}"
+        return f"{above} is above {t['dir']}/{mine} in the folder order of {t['name']}"
+
     errors = []
     included_libraries = {name: set() for name in targets}
     files = set()
@@ -143,6 +169,9 @@ def main(manifest_path):
             theirs = owners(header)
             for mine in own:
                 if any(other is mine for other in theirs):
+                    why = upward_include(mine, path, header) if mine["folders"] else None
+                    if why:
+                        errors.append(f"{path}: #include \"{include}\": {why}")
                     continue
                 problems = []
                 for other in theirs:
@@ -165,9 +194,20 @@ def main(manifest_path):
                     errors.append(f"{path}: #include \"{include}\": " + "; ".join(problems))
 
     owned = {}
+    folders_in_use = {}
     for path in files:
         for owner in owners(path):
             owned[owner["name"]] = True
+            if owner["folders"] and inner_folder(owner, path):
+                folders_in_use.setdefault(owner["name"], set()).add(inner_folder(owner, path))
+
+    for t in sorted(targets.values(), key=lambda t: t["name"]):
+        for folder in sorted(folders_in_use.get(t["name"], set()) - set(t["folders"])):
+            errors.append(f"{t['dir']}/{folder} is not in the folder order of {t['name']}")
+        for folder in t["folders"]:
+            if not os.path.isdir(os.path.join(root, t["dir"], folder)):
+                errors.append(f"the folder order of {t['name']} names {folder}, "
+                              f"which is no folder of {t['dir']}")
 
     def has_files(t):  # a library still without files links what its first files will use
         return owned.get(t["name"], False)
