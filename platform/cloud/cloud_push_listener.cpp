@@ -45,7 +45,7 @@ CloudResult<std::set<RecordChangeNotice>> changesAfter(pg::PgConnection& connect
 /// newest change made before listening began.
 CloudResult<std::int64_t> listenOnRoleChannel(pg::PgConnection& connection) {
   if (auto refused = cloud_schema::verify(connection)) return *refused;
-  // Read before LISTEN: a change made in between is then found by the first read of changes.
+  // Read before LISTEN: a change made in between is then found by the next read of changes.
   auto latest = connection.query(kLatestChangeOfRole);
   if (!latest) return latest.error();
   auto channel = connection.execute(cloud_schema::kChannelQuery);
@@ -99,7 +99,6 @@ bool CloudPushListener::wait(int socket, int seconds) {
 void CloudPushListener::run() {
   detail::configureWorkerThread("cloud-push", QualityOfService::utility);
   int pause = 1;  // seconds before the next attempt to connect
-  bool reconnecting = false;
   while (!stopping_.load()) {
     auto connected = pg::PgConnection::connect(target_);
     std::unique_ptr<pg::PgConnection> connection;
@@ -114,23 +113,21 @@ void CloudPushListener::run() {
       }
     }
     if (!connection) {
-      reconnecting = true;  // what changes before this install listens, it must still take in
       if (!wait(-1, pause)) break;
       pause = std::min(pause * 2, 30);
       continue;
     }
     pause = 1;
     listening_ = true;
-    if (reconnecting) onChanges_({});  // what changed while nobody listened is unknown
-    reconnecting = true;
-    // A notice says only that something changed: what did is read after each burst, and once at
-    // once for what changed while LISTEN was being set up.
-    bool look = true;
+    // What changed before LISTEN took hold (since the app last fetched, which may be moments
+    // ago at launch, or while the connection was down) is unknown: say so, and the app fetches
+    // from its own token.
+    onChanges_({});
+    // A notice says only that something changed: what did is read after each burst.
     do {
       auto received = connection->takeNotifications();
       if (!received) break;  // the connection broke: connect again
-      if (received->empty() && !look) continue;
-      look = false;
+      if (received->empty()) continue;
       auto changes = changesAfter(*connection, seen);
       if (!changes) break;
       if (!changes->empty()) onChanges_(changes.value());

@@ -17,22 +17,25 @@ namespace {
 
 using platform::cloud_test::Inbox;
 
+/// What an install's application delegate does with a cloud-database push.
+enum class PushHandling { rereadTrips, countOnly };
+
 /// One install of the app's store side, with what the application delegate does on a push.
 class Install {
  public:
   Install(platform::testing::TaskEnvironment& env, const std::string& connection,
-          std::filesystem::path documents)
+          std::filesystem::path documents, PushHandling handling = PushHandling::rereadTrips)
       : env_(env), documents_(std::move(documents)) {
     std::filesystem::create_directories(documents_);
     defaults_ = std::make_shared<platform::UserDefaults>(documents_ / "standard.json");
     cloud_ = platform::PostgresCloudContainer::create(
         CoreDataProvider::kCloudContainerIdentifier, connection,
         [answers = answers_](std::function<void()> answer) { answers->push(std::move(answer)); });
-    cloud_->setRemoteNotificationHandler([this](const platform::json::Json& payload) {
+    cloud_->setRemoteNotificationHandler([this, handling](const platform::json::Json& payload) {
       // The application delegate: only a cloud-database push re-reads the trips.
       if (service && platform::CloudNotification::fromRemoteNotification(payload)) {
         ++pushes;
-        service->updateRoutes();
+        if (handling == PushHandling::rereadTrips) service->updateRoutes();
       }
     });
   }
@@ -151,8 +154,9 @@ class CloudMirrorTest : public ::testing::Test {
     account = server_->createAccount("trips");
   }
 
-  std::unique_ptr<Install> install(const std::string& name, bool cloudOn = true) {
-    auto i = std::make_unique<Install>(env, account.connectionString, folder_ / name);
+  std::unique_ptr<Install> install(const std::string& name, bool cloudOn = true,
+                                   PushHandling handling = PushHandling::rereadTrips) {
+    auto i = std::make_unique<Install>(env, account.connectionString, folder_ / name, handling);
     i->open(cloudOn);
     return i;
   }
@@ -250,10 +254,10 @@ TEST_F(CloudMirrorTest, ATripOnTheServerBeforeLaunchIsListedInTheSameRun) {
   a->service->add(saved);
   a->settle();
 
-  // A fresh install catches up at launch: no push tells it, the mirror's notices do.
-  auto b = install("b");
+  // A fresh install catches up at launch: the mirror's notices list the trip. (The listener's
+  // first push, sent as it begins to listen, re-reads nothing here: the notices must do it.)
+  auto b = install("b", true, PushHandling::countOnly);
   ASSERT_TRUE(b->waitFor([&] { return b->listed(saved->routeID()) != nullptr; }));
-  EXPECT_EQ(b->pushes, 0);
   EXPECT_GT(b->merged, 0);
   EXPECT_EQ(b->listed(saved->routeID())->name(), "Along the river");
   EXPECT_EQ(b->analytics->statistics.back().tripsCount, 1);
