@@ -15,8 +15,8 @@
 #include "app/storage/app_user_settings.hpp"
 #include "platform/ui/device.hpp"
 #include "platform/ui/renderer.hpp"
+#include "tests/app/modules/saved_trip/saved_trip_fixture.hpp"
 #include "tests/app/modules/saved_trip/saved_trip_test_support.hpp"
-#include "tests/app/startup/saved_trip_fixture.hpp"
 #include "tests/support/render_folder.hpp"
 
 namespace shell_test {

@@ -19,7 +19,7 @@
 #include "platform/ui/animation.hpp"
 #include "platform/ui/navigation_controller.hpp"
 #include "platform/ui/text_field.hpp"
-#include "tests/app/startup/saved_trip_fixture.hpp"
+#include "tests/app/modules/saved_trip/saved_trip_fixture.hpp"
 
 namespace shell_test {
 namespace {
