@@ -1,4 +1,5 @@
-// The trip log's statistics screen: its figures, totals and averages over the trips, and sizes.
+// The trip log's statistics screen: its figures, averages and sizes made from its bundle, and its
+// totals over the stored trips as the launched app's log opens it.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include "app/kit/app_formatter.hpp"
 #include "app/modules/trip_log/statistics_info_view_controller.hpp"
 #include "app/storage/app_user_settings.hpp"
+#include "tests/app/modules/stored_trips_fixture.hpp"
 #include "tests/app/modules/trip_log/trip_log_fixture.hpp"
 
 namespace shell_test {
@@ -26,17 +28,15 @@ RoutePtr tripHeader(double creationTime, double distance, double allTime, double
       std::vector<trellium::LocationPointPtr>{}, creationTime);
 }
 
-class StatisticsScreenTest : public TripLogTest {
+/// The screen made from its bundle and pushed over the trip log, without a launch.
+class StatisticsScreenTest : public korvane::testing::StoredTripsFixture {
  protected:
   std::shared_ptr<korvane::StatisticsInfoViewController> open(std::vector<RoutePtr> routes) {
     auto screen = korvane::StatisticsInfoViewController::make(
         {services().settings, services().unitsProvider}, std::move(routes), {});
-    tripLogNavigation()->pushViewController(screen, false);
+    navigation->pushViewController(screen, false);
     settle();
     return screen;
-  }
-  static std::string value(const std::weak_ptr<korvane::DataViewCell>& cell) {
-    return cell.lock()->value().string();
   }
   /// The sizes of the number and of the unit after it.
   static std::pair<double, double> sizes(const std::weak_ptr<korvane::DataViewCell>& cell) {
@@ -74,15 +74,43 @@ TEST_F(StatisticsScreenTest, AveragesAreMeansOverTripsAndFollowTheSetting) {
   EXPECT_EQ(value(screen->avgSpeedCell), "12mph");
   EXPECT_EQ(value(screen->avgAltitudeCell), "328ft");  // midpoints 150 and 50 m: 100 m
   EXPECT_EQ(value(screen->tripsCountCell), "2");
-  tripLogNavigation()->popViewController(false);
+  navigation->popViewController(false);
   settings->setAverageSpeedType(korvane::SettingsAverageSpeedType::moving);
   EXPECT_EQ(value(open(trips)->avgSpeedCell), "15mph");  // (12 + 2) / 2 m/s
 }
 
+void StatisticsScreenTest::expectFigureSizes(bool phone) {
+  profile = phone ? platform::DeviceProfile::phone() : platform::DeviceProfile::tablet();
+  openTripLog();
+  auto screen = open({tripHeader(kTripStart, 1000, 100, 12, 100, 200)});
+  const std::pair<double, double> large = phone ? std::pair{38.0, 23.0} : std::pair{28.0, 14.0};
+  EXPECT_EQ(sizes(screen->allTimeCell), large);
+  EXPECT_EQ(sizes(screen->distanceCell), large);
+  EXPECT_EQ(sizes(screen->travelTimeCell), (std::pair{28.0, 14.0}));
+  EXPECT_EQ(sizes(screen->maxSpeedCell), (std::pair{28.0, 14.0}));
+  EXPECT_EQ(sizes(screen->avgSpeedCell), (std::pair{28.0, 15.0}));
+  EXPECT_EQ(sizes(screen->tripsCountCell), (std::pair{28.0, 28.0}));
+}
+
+TEST_F(StatisticsScreenTest, FigureSizesOnThePhone) {
+  expectFigureSizes(true);
+}
+TEST_F(StatisticsScreenTest, FigureSizesOnTheTablet) {
+  expectFigureSizes(false);
+}
+
+/// The screen as a tap on the launched app's statistics row opens it.
+class StatisticsFromTheLogTest : public TripLogTest {
+ protected:
+  static std::string value(const std::weak_ptr<korvane::DataViewCell>& cell) {
+    return cell.lock()->value().string();
+  }
+};
+
 // The totals the trip log's statistics screen shows are the sums over the trips the store holds:
 // read back from the store, each trip's distance, all time, travel and stopped time add up to the
 // screen's figures and texts (trips with stops, of different lengths and speeds).
-TEST_F(StatisticsScreenTest, TotalsAreSumsOverTheStoredTrips) {
+TEST_F(StatisticsFromTheLogTest, TotalsAreSumsOverTheStoredTrips) {
   openTripLog();
   saveTrips({makeTrip(kTripStart, 60, 10, 100, 0), makeTrip(kTripStart + 3600, 1250, 27, 300, 95),
              makeTrip(kTripStart + 7200, 30, 3.5, 50, 400),
@@ -120,26 +148,6 @@ TEST_F(StatisticsScreenTest, TotalsAreSumsOverTheStoredTrips) {
   EXPECT_EQ(value(screen->travelTimeCell), time(travelTime));
   EXPECT_EQ(value(screen->stoppedTimeCell), time(stoppedTime));
   EXPECT_EQ(value(screen->allTimeCell), "1h32m27s");
-}
-
-void StatisticsScreenTest::expectFigureSizes(bool phone) {
-  profile = phone ? platform::DeviceProfile::phone() : platform::DeviceProfile::tablet();
-  openTripLog();
-  auto screen = open({tripHeader(kTripStart, 1000, 100, 12, 100, 200)});
-  const std::pair<double, double> large = phone ? std::pair{38.0, 23.0} : std::pair{28.0, 14.0};
-  EXPECT_EQ(sizes(screen->allTimeCell), large);
-  EXPECT_EQ(sizes(screen->distanceCell), large);
-  EXPECT_EQ(sizes(screen->travelTimeCell), (std::pair{28.0, 14.0}));
-  EXPECT_EQ(sizes(screen->maxSpeedCell), (std::pair{28.0, 14.0}));
-  EXPECT_EQ(sizes(screen->avgSpeedCell), (std::pair{28.0, 15.0}));
-  EXPECT_EQ(sizes(screen->tripsCountCell), (std::pair{28.0, 28.0}));
-}
-
-TEST_F(StatisticsScreenTest, FigureSizesOnThePhone) {
-  expectFigureSizes(true);
-}
-TEST_F(StatisticsScreenTest, FigureSizesOnTheTablet) {
-  expectFigureSizes(false);
 }
 
 }  // namespace

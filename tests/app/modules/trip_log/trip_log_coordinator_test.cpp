@@ -14,6 +14,7 @@
 #include "app/modules/saved_trip/trip_map_and_graphs_view_controller.hpp"
 #include "app/modules/trip_log/statistics_info_view_controller.hpp"
 #include "platform/ui/animation.hpp"
+#include "tests/app/modules/stored_trips_fixture.hpp"
 #include "tests/app/modules/trip_log/trip_log_fixture.hpp"
 
 namespace shell_test {
@@ -21,33 +22,31 @@ namespace {
 
 using namespace trip_log_test;
 
-class TripLogCoordinatorTest : public TripLogTest {
+/// The coordinator over a navigation stack in a window, made from its bundle without a launch.
+class TripLogCoordinatorTest : public korvane::testing::StoredTripsFixture {
  protected:
-  std::shared_ptr<korvane::TripLogCoordinator> tripLogCoordinator() {
-    return std::dynamic_pointer_cast<korvane::TripLogCoordinator>(
-        coordinator()->mainCoordinator()->tabs()[0].coordinator);
-  }
   void expectLastTripMapOpens(bool phone);
 };
+
+/// The coordinator as the launched app's trip log tab runs it.
+class TripLogCoordinatorInTabsTest : public TripLogTest {};
 
 /// The phone presents the map-and-graphs screen of the newest trip; the tablet pushes its
 /// saved-trip screen; nothing opens without trips.
 void TripLogCoordinatorTest::expectLastTripMapOpens(bool phone) {
   profile = phone ? platform::DeviceProfile::phone() : platform::DeviceProfile::tablet();
-  launchToTabs();
-  showTripLog();
-  auto tripLog = tripLogCoordinator();
+  openTripLog();
+  auto tripLog = tripLogCoordinator;
   tripLog->handle(korvane::ExternalAction::showLastTripMap);
   settle();
-  EXPECT_FALSE(tripLogNavigation()->presentedViewController());
-  EXPECT_EQ(tripLogNavigation()->viewControllers().size(), 1u);
+  EXPECT_FALSE(navigation->presentedViewController());
+  EXPECT_EQ(navigation->viewControllers().size(), 1u);
 
-  saveThreeTrips();
+  save(threeTrips());
   tripLog->handle(korvane::ExternalAction::showLastTripMap);
   settle();
   const auto newest = services().routesService->routes().front()->name();
-  auto opened = phone ? tripLogNavigation()->presentedViewController()
-                      : tripLogNavigation()->topViewController();
+  auto opened = phone ? navigation->presentedViewController() : navigation->topViewController();
   auto savedTrip = std::dynamic_pointer_cast<korvane::SavedTripViewController>(opened);
   ASSERT_TRUE(savedTrip);
   EXPECT_EQ(savedTrip->displayedRoute()->name(), newest);
@@ -60,7 +59,7 @@ void TripLogCoordinatorTest::expectLastTripMapOpens(bool phone) {
     EXPECT_EQ(opened->modalPresentationStyle(), platform::ModalPresentationStyle::fullScreen);
     // A second request while it is presented is refused by the view layer.
     tripLog->handle(korvane::ExternalAction::showLastTripMap);
-    EXPECT_EQ(tripLogNavigation()->presentedViewController(), opened);
+    EXPECT_EQ(navigation->presentedViewController(), opened);
   }
 }
 
@@ -71,7 +70,7 @@ TEST_F(TripLogCoordinatorTest, LastTripMapOnTheTablet) {
   expectLastTripMapOpens(false);
 }
 
-TEST_F(TripLogCoordinatorTest, ReselectingTheTabClosesASheetAndPopsBack) {
+TEST_F(TripLogCoordinatorInTabsTest, ReselectingTheTabClosesASheetAndPopsBack) {
   openTripLog();
   saveThreeTrips();
   leaveTripLog();
@@ -95,11 +94,11 @@ TEST_F(TripLogCoordinatorTest, ReselectingTheTabClosesASheetAndPopsBack) {
 TEST_F(TripLogCoordinatorTest, TabletSheetsAreFormSheetsAndShareHasItsSize) {
   profile = platform::DeviceProfile::tablet();
   openTripLog();
-  saveThreeTrips();
-  const auto route = services().routesService->routes().front();
-  tripLogCoordinator()->showShare(route);
+  save(threeTrips());
+  const auto route = routesService->routes().front();
+  tripLogCoordinator->showShare(route);
   settle();
-  auto share = tripLogNavigation()->presentedViewController();
+  auto share = navigation->presentedViewController();
   ASSERT_TRUE(share);
   auto shareScreen = std::dynamic_pointer_cast<korvane::ShareTripViewController>(share);
   ASSERT_TRUE(shareScreen);
@@ -109,10 +108,10 @@ TEST_F(TripLogCoordinatorTest, TabletSheetsAreFormSheetsAndShareHasItsSize) {
   // Its close hook dismisses it.
   shareScreen->cancelButtonAction();
   settle();
-  EXPECT_FALSE(tripLogNavigation()->presentedViewController());
+  EXPECT_FALSE(navigation->presentedViewController());
 }
 
-TEST_F(TripLogCoordinatorTest, TheStatisticsReportHookOpensTheReport) {
+TEST_F(TripLogCoordinatorInTabsTest, TheStatisticsReportHookOpensTheReport) {
   openTripLog();
   saveThreeTrips();
   leaveTripLog();
@@ -161,15 +160,12 @@ class RecordingFactory final : public korvane::ITripLogCoordinatorFactory {
 
 TEST_F(TripLogCoordinatorTest, HooksOutlivingTheCoordinatorDoNothing) {
   openTripLog();
-  saveThreeTrips();
-  const auto route = services().routesService->routes().front();
+  save(threeTrips());
+  const auto route = routesService->routes().front();
   auto navigation = std::make_shared<platform::NavigationController>();
-  delegate->window()->rootViewController()->present(navigation, false);
+  window->rootViewController()->present(navigation, false);
   settle();
-  const korvane::AssembledServices& s = services();
-  const korvane::TripLogTabServices tab{s.routesService, s.databaseProvider, s.savedStorage,
-                                        s.unitsProvider, s.settings,         s.analytics,
-                                        s.logger,        s.cloudHelper,      s.geocoder};
+  const korvane::TripLogTabServices tab = services();
   auto factory = std::make_shared<RecordingFactory>(tab.tripLog());
   auto tripLog = std::make_shared<korvane::TripLogCoordinator>(navigation, factory, nullptr, tab);
   tripLog->start();

@@ -14,6 +14,7 @@
 #include "app/modules/tabs/tabs_view_container.hpp"
 #include "app/modules/trip_log/editing_panel_view.hpp"
 #include "app/modules/trip_log/trip_log_collection_cell.hpp"
+#include "app/modules/trip_log/trip_log_coordinator.hpp"
 #include "app/modules/trip_log/trip_log_view_controller.hpp"
 #include "app/services/map_image_generator.hpp"
 #include "platform/foundation/localization.hpp"
@@ -47,6 +48,12 @@ inline RoutePtr makeTrip(double creationTime, int seconds, double speed = 10, do
   return route;
 }
 
+/// One, two and half a minute of driving, an hour apart.
+inline std::vector<RoutePtr> threeTrips() {
+  return {makeTrip(kTripStart, 60), makeTrip(kTripStart + 3600, 120),
+          makeTrip(kTripStart + 7200, 30)};
+}
+
 class TripLogTest : public ShellFixture {
  protected:
   void openTripLog() {
@@ -71,13 +78,14 @@ class TripLogTest : public ShellFixture {
     delegate->services().mapImages->waitUntilJobsAnswered();
     settle();
   }
-  void saveThreeTrips() {
-    saveTrips({makeTrip(kTripStart, 60), makeTrip(kTripStart + 3600, 120),
-               makeTrip(kTripStart + 7200, 30)});
-  }
+  void saveThreeTrips() { saveTrips(threeTrips()); }
   std::shared_ptr<platform::NavigationController> tripLogNavigation() {
     return std::dynamic_pointer_cast<platform::NavigationController>(
         coordinator()->mainCoordinator()->tabs()[0].controller);
+  }
+  std::shared_ptr<korvane::TripLogCoordinator> tripLogCoordinator() {
+    return std::dynamic_pointer_cast<korvane::TripLogCoordinator>(
+        coordinator()->mainCoordinator()->tabs()[0].coordinator);
   }
   std::shared_ptr<TripLogViewController> screen() {
     return std::dynamic_pointer_cast<TripLogViewController>(
