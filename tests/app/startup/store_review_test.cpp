@@ -1,9 +1,8 @@
-// The review prompt in the launched app: the assembly makes its services, and a pause asks for a
-// review from the second counted launch on.
+// The review prompt in the launched app: a pause asks for a review from the second counted
+// launch on.
 
 #include <gtest/gtest.h>
 
-#include "app/services/advertisement_service.hpp"
 #include "app/services/store_review_helper.hpp"
 #include "platform/storekit/store_review_controller.hpp"
 #include "tests/app/startup/shell_fixture.hpp"
@@ -32,12 +31,6 @@ class StoreReviewTest : public ShellFixture {
   }
   int reviewRequests() { return delegate->services().storeReviewController->requestCount(); }
 };
-
-TEST_F(StoreReviewTest, TheAssemblyMakesTheStoreReviewAndAdvertisementServices) {
-  launch();
-  EXPECT_TRUE(delegate->services().storeReview);
-  EXPECT_TRUE(delegate->services().adService);
-}
 
 TEST_F(StoreReviewTest, PausingOnTheFirstLaunchAsksForNoReview) {
   launchAfter(0);

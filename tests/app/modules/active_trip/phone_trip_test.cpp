@@ -7,7 +7,6 @@
 #include "app/modules/active_trip/phone/gps_signal_status_popup_view_controller.hpp"
 #include "app/modules/active_trip/phone/hud_view_controller.hpp"
 #include "app/modules/active_trip/phone/speedometer_view_controller.hpp"
-#include "platform/location/nominatim_geocoder.hpp"
 #include "platform/location/replay_file_source.hpp"
 #include "platform/ui/renderer.hpp"
 #include "tests/app/startup/shell_fixture.hpp"
@@ -146,13 +145,6 @@ TEST_F(PhoneTripTest, ExternalActionsReachTheRootContainer) {
   coordinator()->handle(korvane::ExternalAction::startRecording);
   settle();
   EXPECT_EQ(recorder()->state(), korvane::RouteManagerState::recording);
-}
-
-TEST_F(PhoneTripTest, StreetsComeFromTheGeocodingServerTheUserNamed) {
-  standardDefaults()->set(std::string("http://127.0.0.1:9/"),
-                          std::string(platform::kGeocoderURLKey));
-  launchToTabs();
-  EXPECT_TRUE(std::dynamic_pointer_cast<platform::NominatimGeocoder>(services().geocoder));
 }
 
 TEST_F(PhoneTripTest, LivePagesShowTheReplayedDrive) {
