@@ -2,14 +2,13 @@
 
 #include <algorithm>
 
-#include "app/kit/switchable_view_container.hpp"
 #include "app/modules/active_trip/phone/active_route_data_view_controller.hpp"
 #include "app/modules/active_trip/phone/gps_signal_status_popup_view_controller.hpp"
 #include "app/modules/active_trip/phone/hud_view_controller.hpp"
 #include "app/modules/active_trip/phone/speedometer_view_controller.hpp"
 #include "platform/location/replay_file_source.hpp"
 #include "platform/ui/renderer.hpp"
-#include "tests/app/startup/shell_fixture.hpp"
+#include "tests/app/modules/active_trip/phone_trip_tab_fixture.hpp"
 #include "tracking/units_provider.hpp"
 
 namespace shell_test {
@@ -19,13 +18,8 @@ using korvane::HUDViewController;
 using korvane::MainTabs;
 using korvane::SpeedometerViewController;
 
-class PhoneTripTest : public ShellFixture {
+class PhoneTripTest : public PhoneTripTabTest {
  protected:
-  std::shared_ptr<korvane::SwitchableViewContainer> pages() {
-    auto switchable = container()->switchableContainer();
-    return std::dynamic_pointer_cast<korvane::SwitchableViewContainer>(
-        switchable ? switchable->asViewController() : nullptr);
-  }
   std::shared_ptr<SpeedometerViewController> speedometer() {
     return std::dynamic_pointer_cast<SpeedometerViewController>(pages()->controllers().at(1));
   }
