@@ -15,6 +15,7 @@ namespace shell_test {
 namespace {
 
 using korvane::AppCoordinator;
+using korvane::RouteManagerState;
 
 class AppCoordinatorTest : public ShellFixture {
  protected:
@@ -81,6 +82,35 @@ TEST_F(AppCoordinatorTest, TheTabletTabBarDrawsItsTopLineAtATenth) {
     if (layer->backgroundColor() == platform::Color::white().withAlpha(0.1)) ++lines;
   }
   EXPECT_EQ(lines, 1);
+}
+
+// The app shortcut's intent hands startRecording to the coordinator: it starts a ready recorder,
+// leaves a running recording as it is, and answers the same dialog either way.
+TEST_F(AppCoordinatorTest, TheStartRideIntentStartsOnlyAReadyRecorderAndAlwaysAnswersItsDialog) {
+  launchToTabs();
+  const auto& intents = delegate->appIntents();
+  EXPECT_EQ(intents.names(), (std::vector<std::string>{"StartRideIntent"}));
+  const auto first = intents.perform("StartRideIntent");
+  settle();
+  ASSERT_TRUE(first.ok()) << first.error();
+  EXPECT_EQ(first.value().dialog, "Opening Korvane to start your track.");
+  ASSERT_EQ(recorder()->state(), RouteManagerState::recording);
+  const auto route = recorder()->route();
+
+  const auto again = intents.perform("StartRideIntent");
+  settle();
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_EQ(again.value(), first.value());
+  EXPECT_EQ(recorder()->state(), RouteManagerState::recording);
+  EXPECT_EQ(recorder()->route(), route) << "the running recording goes on";
+
+  const auto& shortcuts = delegate->appShortcuts().appShortcuts();
+  ASSERT_EQ(shortcuts.size(), 1u);
+  EXPECT_EQ(shortcuts[0].phrases, (std::vector<std::string>{"Start My Track"}));
+  EXPECT_EQ(shortcuts[0].systemImageName, "play.circle");
+  const auto intent = shortcuts[0].intent();
+  EXPECT_TRUE(intent->openAppWhenRun());
+  EXPECT_EQ(intent->titleKey(), "Shortcuts__StartRide_Title");
 }
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include "platform/ui/alert_controller.hpp"
 #include "platform/ui/application.hpp"
 #include "platform/ui/window.hpp"
+#include "tests/app/modules/presented_alert.hpp"
 #include "tests/support/scripted_location.hpp"
 #include "tracking/units_provider.hpp"
 
@@ -103,19 +104,7 @@ class ShellFixture : public ::testing::Test {
   }
   /// The alert or sheet on screen, whichever controller of the tree presents it.
   std::shared_ptr<platform::AlertController> alert() {
-    return alertIn(delegate->window()->rootViewController());
-  }
-  static std::shared_ptr<platform::AlertController> alertIn(
-      const std::shared_ptr<platform::ViewController>& controller) {
-    if (!controller) return nullptr;
-    if (auto presented = controller->presentedViewController()) {
-      if (auto deeper = alertIn(presented)) return deeper;
-      if (auto a = std::dynamic_pointer_cast<platform::AlertController>(presented)) return a;
-    }
-    for (const auto& child : controller->children()) {
-      if (auto a = alertIn(child)) return a;
-    }
-    return nullptr;
+    return korvane::testing::presentedAlert(delegate->window()->rootViewController());
   }
   /// Taps the action of the shown alert whose title is the text of `key`.
   void answer(const std::string& key) {

@@ -1,5 +1,5 @@
-// The saved trip's map and graphs in a launched app: the phone's map-and-graphs screen and the
-// tablet's saved-trip screen over a trip saved through the real service and store.
+// The saved trip's map and graphs: the phone's map-and-graphs screen and the tablet's saved-trip
+// screen over a trip saved through the real service and store.
 
 #include <gtest/gtest.h>
 
@@ -15,18 +15,17 @@
 #include "app/storage/app_user_settings.hpp"
 #include "platform/ui/device.hpp"
 #include "platform/ui/renderer.hpp"
+#include "tests/app/modules/saved_trip/saved_trip_fixture.hpp"
 #include "tests/app/modules/saved_trip/saved_trip_test_support.hpp"
-#include "tests/app/startup/saved_trip_fixture.hpp"
 #include "tests/support/render_folder.hpp"
 
-namespace shell_test {
+namespace saved_trip_test {
 namespace {
 
 using korvane::SavedTripInfoPadViewController;
 using korvane::SavedTripInfoViewController;
 using korvane::TripMapAndGraphsGraphOption;
 using korvane::TripMapAndGraphsViewController;
-using namespace saved_trip_test;
 using Pad = SavedTripInfoPadViewController;
 
 /// The real view model, except that the altitude option has no maximum point.
@@ -78,7 +77,7 @@ class SavedTripMapTest : public SavedTripTest {
     screen->mapTypeObserver = korvane::MapTypeObservable::create(platform::MapType::mutedStandard);
     screen->onClose = [] {};
     screen->setModalPresentationStyle(platform::ModalPresentationStyle::fullScreen);
-    navigation()->present(screen, false);
+    navigation->present(screen, false);
     settle();
     return screen;
   }
@@ -92,7 +91,7 @@ class SavedTripMapTest : public SavedTripTest {
     screen->setRoute(headerOf(trip));
     screen->onClose = [] {};
     screen->viewModel = std::move(model);
-    navigation()->pushViewController(screen, false);
+    navigation->pushViewController(screen, false);
     settle();
     return screen;
   }
@@ -108,7 +107,7 @@ class SavedTripMapTest : public SavedTripTest {
 // --- the phone ---
 
 TEST_F(SavedTripMapTest, ExpandingTakesTheGraphAwayAndCollapsingGivesItBack) {
-  open();
+  openTripLog();
   auto screen = presentMap(realModel());
   const double full =
       TripMapAndGraphsViewController::kGraphHeight + screen->view()->safeAreaInsets().bottom;
@@ -128,7 +127,7 @@ TEST_F(SavedTripMapTest, ExpandingTakesTheGraphAwayAndCollapsingGivesItBack) {
 }
 
 TEST_F(SavedTripMapTest, AnOptionWithoutAMaximumRemovesTheMarkerOnThePhone) {
-  open();
+  openTripLog();
   auto screen = presentMap(std::make_shared<NoAltitudeMaximum>(realModel()));
   auto control = screen->mapControlView.lock();
   control->maxValueButton.lock()->sendActions(platform::ControlEvent::touchUpInside);
@@ -142,7 +141,7 @@ TEST_F(SavedTripMapTest, AnOptionWithoutAMaximumRemovesTheMarkerOnThePhone) {
 }
 
 TEST_F(SavedTripMapTest, AStaleAddressNeverOverwritesANewerOne) {
-  open();
+  openTripLog();
   services().settings->setLocationType(korvane::SettingsLocationType::address);
   auto screen = presentMap(realModel());
   auto graph = screen->tripGraph.lock()->graphView.lock();
@@ -162,7 +161,7 @@ TEST_F(SavedTripMapTest, AStaleAddressNeverOverwritesANewerOne) {
 }
 
 TEST_F(SavedTripMapTest, TheMapTypeSetsThePlaceholderAndTheStatusBarStyle) {
-  open();
+  openTripLog();
   auto screen = presentMap(realModel());
   auto strip = screen->statusBarPlaceholder.lock();
   EXPECT_EQ(strip->currentOption(), korvane::StatusBarPlaceholderOption::standard);
@@ -183,7 +182,7 @@ TEST_F(SavedTripMapTest, TheMapTypeSetsThePlaceholderAndTheStatusBarStyle) {
 
 TEST_F(SavedTripMapTest, APhoneWithAHomeButtonHidesTheStatusBar) {
   profile = platform::DeviceProfile::phoneClassic();
-  open();
+  openTripLog();
   auto screen = presentMap(realModel());
   EXPECT_TRUE(screen->prefersStatusBarHidden());
 }
@@ -226,7 +225,7 @@ class ScreenPicture {
 };
 
 TEST_F(SavedTripMapTest, TheDrawnScreenShowsTheLineTheGraphAndTheMarkers) {
-  open();
+  openTripLog();
   auto screen = presentMap(realModel());
   auto& map = mapOf(*screen);
   auto& platformMap = *map.mapView();
@@ -294,7 +293,7 @@ class SavedTripPadTest : public SavedTripMapTest {
 };
 
 TEST_F(SavedTripPadTest, ConstraintSetsFollowOrientationAndExpansion) {
-  open();
+  openTripLog();
   auto screen = pushPad(realModel());
   EXPECT_TRUE(Pad::isOn(screen->portraitConstraints));
   EXPECT_TRUE(Pad::isOn(screen->collapsedPortraitMapConstraints));
@@ -306,7 +305,7 @@ TEST_F(SavedTripPadTest, ConstraintSetsFollowOrientationAndExpansion) {
   EXPECT_TRUE(Pad::isOn(screen->expandedMapConstraints));
   EXPECT_EQ(screen->collapsedPortraitMapConstraints.front()->priority(), Pad::kOffPriority);
   EXPECT_EQ(screen->mapButtonsSideConstraint.front()->constant(), 20);
-  EXPECT_TRUE(navigation()->isNavigationBarHidden());
+  EXPECT_TRUE(navigation->isNavigationBarHidden());
   // Turning while expanded changes nothing; collapsing applies the orientation of then.
   app->device().setOrientation(platform::DeviceOrientation::landscapeLeft);
   settle();
@@ -316,18 +315,18 @@ TEST_F(SavedTripPadTest, ConstraintSetsFollowOrientationAndExpansion) {
   EXPECT_TRUE(Pad::isOn(screen->landscapeConstraints));
   EXPECT_TRUE(Pad::isOn(screen->collapsedLandscapeMapConstraints));
   EXPECT_FALSE(Pad::isOn(screen->expandedMapConstraints));
-  EXPECT_FALSE(navigation()->isNavigationBarHidden());
+  EXPECT_FALSE(navigation->isNavigationBarHidden());
   // A reset while expanded shows the navigation bar again.
   screen->mapExpandCollapseButtonAction();
   settle();
   screen->reset();
   settle();
   EXPECT_FALSE(screen->isMapExpanded());
-  EXPECT_FALSE(navigation()->isNavigationBarHidden());
+  EXPECT_FALSE(navigation->isNavigationBarHidden());
 }
 
 TEST_F(SavedTripPadTest, TheVerticalLockIgnoresLandscape) {
-  open();
+  openTripLog();
   services().settings->setOrientationLockType(korvane::OrientationLockType::vertical);
   auto screen = pushPad(realModel());
   app->device().setOrientation(platform::DeviceOrientation::landscapeLeft);
@@ -336,7 +335,7 @@ TEST_F(SavedTripPadTest, TheVerticalLockIgnoresLandscape) {
 }
 
 TEST_F(SavedTripPadTest, TheMarkerIsTheSelectedOptionsMaximumOrNone) {
-  open();
+  openTripLog();
   // Speed to altitude with the marker shown: the altitude maximum replaces the speed one.
   auto screen = pushPad(realModel());
   auto map = screen->tripMapView.lock();
@@ -351,7 +350,7 @@ TEST_F(SavedTripPadTest, TheMarkerIsTheSelectedOptionsMaximumOrNone) {
   EXPECT_EQ(map->gradientColors().front(),
             korvane::altitudeGradientColors().front().resolved(false));
   // An option without a maximum: no marker (never the other option's).
-  navigation()->popViewController(false);
+  navigation->popViewController(false);
   settle();
   auto other = pushPad(std::make_shared<NoAltitudeMaximum>(realModel()));
   auto otherMap = other->tripMapView.lock();
@@ -364,7 +363,7 @@ TEST_F(SavedTripPadTest, TheMarkerIsTheSelectedOptionsMaximumOrNone) {
 }
 
 TEST_F(SavedTripPadTest, AStaleAddressNeverOverwritesANewerOne) {
-  open();
+  openTripLog();
   services().settings->setLocationType(korvane::SettingsLocationType::address);
   auto screen = pushPad(realModel());
   auto graph = screen->tripGraph.lock();
@@ -379,7 +378,7 @@ TEST_F(SavedTripPadTest, AStaleAddressNeverOverwritesANewerOne) {
   EXPECT_EQ(screen->tripMapView.lock()->pointRouteAnnotation()->coordinate(),
             geocoder->requests[latest].coordinate);
   // An answer after the screen is gone reaches nothing.
-  navigation()->popViewController(false);
+  navigation->popViewController(false);
   screen.reset();
   settle();
   graph.reset();
@@ -387,7 +386,7 @@ TEST_F(SavedTripPadTest, AStaleAddressNeverOverwritesANewerOne) {
 }
 
 TEST_F(SavedTripPadTest, TheMapTypeIsTheScreensOwnAndTheStatusBarFollowsIt) {
-  open();
+  openTripLog();
   auto screen = pushPad(realModel());
   const auto stored = services().settings->mapType();
   EXPECT_EQ(screen->tripMapView.lock()->mapType(), platform::MapType::mutedStandard);
@@ -415,15 +414,15 @@ TEST_F(SavedTripPadTest, TheMapTypeIsTheScreensOwnAndTheStatusBarFollowsIt) {
   settings->onClose();
   settle();
   EXPECT_FALSE(screen->presentedViewController());
-  EXPECT_EQ(navigation()->topViewController(), screen);
+  EXPECT_EQ(navigation->topViewController(), screen);
   EXPECT_EQ(services().settings->mapType(), stored);
   // The next trip opens on the muted standard map again.
   screen->reset();
-  navigation()->popViewController(false);
+  navigation->popViewController(false);
   settle();
   auto next = pushPad(realModel());
   EXPECT_EQ(next->tripMapView.lock()->mapType(), platform::MapType::mutedStandard);
 }
 
 }  // namespace
-}  // namespace shell_test
+}  // namespace saved_trip_test

@@ -1,15 +1,19 @@
+// The tabs: the phone's container and the tablet's tab bar with their adapters, and how the
+// launched app's tabs answer selections, rotations and actions from outside.
+
 #include <gtest/gtest.h>
 
+#include <numbers>
 #include <vector>
 
 #include "app/kit/switchable_view_container.hpp"
-#include "app/modules/module_scenes.hpp"
 #include "app/modules/settings/settings_coordinator.hpp"
 #include "app/modules/tabs/main_coordinator.hpp"
 #include "app/modules/tabs/tab_bar_controller_wrapper.hpp"
 #include "app/storage/app_user_settings.hpp"
 #include "platform/foundation/user_activity.hpp"
 #include "platform/ui/navigation_controller.hpp"
+#include "platform/ui/transition_coordinator.hpp"
 #include "tests/app/startup/shell_fixture.hpp"
 
 namespace shell_test {
@@ -20,6 +24,7 @@ using korvane::MainTabs;
 using korvane::RemoveData;
 using korvane::RouteManagerState;
 using korvane::TabIndices;
+using platform::AffineTransform;
 
 std::vector<std::shared_ptr<platform::ViewController>> plainControllers(int n) {
   std::vector<std::shared_ptr<platform::ViewController>> list;
@@ -27,6 +32,26 @@ std::vector<std::shared_ptr<platform::ViewController>> plainControllers(int n) {
   return list;
 }
 
+void expectTransformNear(const AffineTransform& actual, const AffineTransform& expected) {
+  constexpr double kTolerance = 1e-9;
+  EXPECT_NEAR(actual.a, expected.a, kTolerance);
+  EXPECT_NEAR(actual.b, expected.b, kTolerance);
+  EXPECT_NEAR(actual.c, expected.c, kTolerance);
+  EXPECT_NEAR(actual.d, expected.d, kTolerance);
+  EXPECT_NEAR(actual.tx, expected.tx, kTolerance);
+  EXPECT_NEAR(actual.ty, expected.ty, kTolerance);
+}
+
+/// The tab containers and adapters on their own, in a phone app that was not launched.
+class TabPiecesTest : public ::testing::Test {
+ protected:
+  platform::testing::TaskEnvironment env;
+  std::shared_ptr<platform::Application> app =
+      platform::Application::create(platform::DeviceProfile::phone());
+  std::vector<TabIndices> reports;
+};
+
+/// The tabs of a launched app.
 class TabsTest : public ShellFixture {
  protected:
   /// The phone's adapter, recording every report from now on.
@@ -78,8 +103,7 @@ TEST_F(TabsTest, ThePanelIsAsTallAsTheRowsItShows) {
   EXPECT_EQ(layout(), 49);
 }
 
-TEST_F(TabsTest, ContainerSelectsNothingBeforeItsControllersAreSet) {
-  launchToTabs();
+TEST_F(TabPiecesTest, ContainerSelectsNothingBeforeItsControllersAreSet) {
   auto fresh = std::make_shared<korvane::TabsViewContainer>();
   int told = 0;
   fresh->setOnTabSelected([&](int) { ++told; });
@@ -88,8 +112,7 @@ TEST_F(TabsTest, ContainerSelectsNothingBeforeItsControllersAreSet) {
   EXPECT_EQ(fresh->visibleControllerType(), MainTabs::trip);
 }
 
-TEST_F(TabsTest, TabletWrapperReportsOnce) {
-  korvane::registerModuleScenes();  // the tab bar loads its editing panel; no launch did it here
+TEST_F(TabPiecesTest, TabletWrapperReportsOnce) {
   auto tabBar = std::make_shared<korvane::MainTabBarController>();
   auto wrapper = korvane::TabBarControllerWrapper::create(tabBar);
   wrapper->setOnTabChanged([this](TabIndices indices) { reports.push_back(indices); });
@@ -103,8 +126,7 @@ TEST_F(TabsTest, TabletWrapperReportsOnce) {
   EXPECT_EQ(reports.size(), 3u);
 }
 
-TEST_F(TabsTest, SwitchableContainerKeepsOrResetsItsIndex) {
-  launchToTabs();
+TEST_F(TabPiecesTest, SwitchableContainerKeepsOrResetsItsIndex) {
   auto owner = std::make_shared<korvane::SwitchableViewContainer>();
   auto& pages = *owner;
   EXPECT_EQ(pages.preferredStatusBarStyle(), platform::StatusBarStyle::lightContent);
@@ -218,35 +240,6 @@ TEST_F(TabsTest, AStartOnScreenDonatesTheShortcutOnceAndOtherStartsDonateNothing
   EXPECT_EQ(container()->currentUserActivity(), donations->front().activity);
 }
 
-// The app shortcut's intent hands startRecording to the coordinator: it starts a ready recorder,
-// leaves a running recording as it is, and answers the same dialog either way.
-TEST_F(TabsTest, TheStartRideIntentStartsOnlyAReadyRecorderAndAlwaysAnswersItsDialog) {
-  launchToTabs();
-  const auto& intents = delegate->appIntents();
-  EXPECT_EQ(intents.names(), (std::vector<std::string>{"StartRideIntent"}));
-  const auto first = intents.perform("StartRideIntent");
-  settle();
-  ASSERT_TRUE(first.ok()) << first.error();
-  EXPECT_EQ(first.value().dialog, "Opening Korvane to start your track.");
-  ASSERT_EQ(recorder()->state(), RouteManagerState::recording);
-  const auto route = recorder()->route();
-
-  const auto again = intents.perform("StartRideIntent");
-  settle();
-  ASSERT_TRUE(again.ok()) << again.error();
-  EXPECT_EQ(again.value(), first.value());
-  EXPECT_EQ(recorder()->state(), RouteManagerState::recording);
-  EXPECT_EQ(recorder()->route(), route) << "the running recording goes on";
-
-  const auto& shortcuts = delegate->appShortcuts().appShortcuts();
-  ASSERT_EQ(shortcuts.size(), 1u);
-  EXPECT_EQ(shortcuts[0].phrases, (std::vector<std::string>{"Start My Track"}));
-  EXPECT_EQ(shortcuts[0].systemImageName, "play.circle");
-  const auto intent = shortcuts[0].intent();
-  EXPECT_TRUE(intent->openAppWhenRun());
-  EXPECT_EQ(intent->titleKey(), "Shortcuts__StartRide_Title");
-}
-
 TEST_F(TabsTest, PauseAndEndFromOutsideThroughTheSheet) {
   launchToTabs();
   coordinator()->handle(ExternalAction::startRecording);
@@ -298,12 +291,6 @@ TEST_F(TabsTest, LeavingTheSettingsTabReturnsToItsFirstScreen) {
   EXPECT_EQ(navigation->viewControllers().size(), 1u);
 }
 
-}  // namespace
-}  // namespace shell_test
-
-namespace shell_test {
-namespace {
-
 TEST_F(TabsTest, TheTripTabFollowsTheOrientationLockWhileTheOtherTabsAskForPortrait) {
   launchToTabs();
   services().settings->setOrientationLockType(korvane::OrientationLockType::horizontal);
@@ -317,6 +304,47 @@ TEST_F(TabsTest, TheTripTabFollowsTheOrientationLockWhileTheOtherTabsAskForPortr
   tabs->select(2);
   tabs->select(1);
   EXPECT_EQ(delegate->orientation().orientationMask().rawValue, 26u);
+}
+
+TEST_F(TabsTest, ARotationTurnsOnlyTheTripPages) {
+  launchToTabs();
+  auto tabs = container();
+  auto switchable = tabs->switchableContainer();
+  ASSERT_TRUE(switchable);
+  auto root = tabs->view();
+  auto pages = switchable->asViewController()->view();
+  const AffineTransform rootBefore = root->transform();
+  const AffineTransform pagesBefore = pages->transform();
+  const platform::Size portrait = root->bounds().size;
+  const platform::Size landscape{portrait.height, portrait.width};
+  const AffineTransform quarterTurn = AffineTransform::rotation(-std::numbers::pi / 2);
+
+  platform::TransitionCoordinator toLandscape(0.3, quarterTurn);
+  tabs->viewWillTransition(landscape, toLandscape);
+  toLandscape.run({});
+  settle();
+  // The shell is turned back against the window's turn and spans the new size.
+  expectTransformNear(root->transform(), rootBefore.concatenating(*quarterTurn.inverted()));
+  const platform::Rect frame = root->frame();
+  EXPECT_NEAR(frame.origin.x, 0, 1e-9);
+  EXPECT_NEAR(frame.origin.y, 0, 1e-9);
+  EXPECT_NEAR(frame.width(), landscape.width, 1e-9);
+  EXPECT_NEAR(frame.height(), landscape.height, 1e-9);
+  // The trip pages take the turn, centred in the tab's content area.
+  expectTransformNear(pages->transform(), pagesBefore.concatenating(quarterTurn));
+  const platform::Size inner = tabs->containerView->bounds().size;
+  EXPECT_NEAR(pages->frame().midX(), inner.width / 2, 1e-9);
+  EXPECT_NEAR(pages->frame().midY(), inner.height / 2, 1e-9);
+
+  // Turning back combines with the current transforms and so undoes the first turn.
+  platform::TransitionCoordinator toPortrait(0.3, *quarterTurn.inverted());
+  tabs->viewWillTransition(portrait, toPortrait);
+  toPortrait.run({});
+  settle();
+  expectTransformNear(root->transform(), rootBefore);
+  expectTransformNear(pages->transform(), pagesBefore);
+  EXPECT_NEAR(root->frame().width(), portrait.width, 1e-9);
+  EXPECT_NEAR(root->frame().height(), portrait.height, 1e-9);
 }
 
 }  // namespace

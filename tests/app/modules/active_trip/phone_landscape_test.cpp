@@ -6,14 +6,13 @@
 #include <string>
 
 #include "app/kit/hud_button.hpp"
-#include "app/kit/switchable_view_container.hpp"
 #include "app/modules/active_trip/phone/speedometer_view_controller.hpp"
 #include "app/modules/maps/map_view_controller.hpp"
 #include "app/modules/speedometer/analog_speedometer_scale_view.hpp"
 #include "platform/ui/device.hpp"
 #include "platform/ui/label.hpp"
 #include "platform/ui/renderer.hpp"
-#include "tests/app/startup/shell_fixture.hpp"
+#include "tests/app/modules/active_trip/phone_trip_tab_fixture.hpp"
 
 namespace shell_test {
 namespace {
@@ -22,13 +21,8 @@ using platform::Rect;
 
 constexpr double kTolerance = 0.5;  // points of rounding
 
-class PhoneLandscapeTest : public ShellFixture {
+class PhoneLandscapeTest : public PhoneTripTabTest {
  protected:
-  std::shared_ptr<korvane::SwitchableViewContainer> pages() {
-    auto switchable = container()->switchableContainer();
-    return std::dynamic_pointer_cast<korvane::SwitchableViewContainer>(
-        switchable ? switchable->asViewController() : nullptr);
-  }
   /// Records for `seconds`, then turns the device to `orientation`.
   void recordThenTurn(double seconds, platform::DeviceOrientation orientation) {
     launchToTabs();

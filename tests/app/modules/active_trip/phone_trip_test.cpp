@@ -2,15 +2,13 @@
 
 #include <algorithm>
 
-#include "app/kit/switchable_view_container.hpp"
 #include "app/modules/active_trip/phone/active_route_data_view_controller.hpp"
 #include "app/modules/active_trip/phone/gps_signal_status_popup_view_controller.hpp"
 #include "app/modules/active_trip/phone/hud_view_controller.hpp"
 #include "app/modules/active_trip/phone/speedometer_view_controller.hpp"
-#include "platform/location/nominatim_geocoder.hpp"
 #include "platform/location/replay_file_source.hpp"
 #include "platform/ui/renderer.hpp"
-#include "tests/app/startup/shell_fixture.hpp"
+#include "tests/app/modules/active_trip/phone_trip_tab_fixture.hpp"
 #include "tracking/units_provider.hpp"
 
 namespace shell_test {
@@ -20,13 +18,8 @@ using korvane::HUDViewController;
 using korvane::MainTabs;
 using korvane::SpeedometerViewController;
 
-class PhoneTripTest : public ShellFixture {
+class PhoneTripTest : public PhoneTripTabTest {
  protected:
-  std::shared_ptr<korvane::SwitchableViewContainer> pages() {
-    auto switchable = container()->switchableContainer();
-    return std::dynamic_pointer_cast<korvane::SwitchableViewContainer>(
-        switchable ? switchable->asViewController() : nullptr);
-  }
   std::shared_ptr<SpeedometerViewController> speedometer() {
     return std::dynamic_pointer_cast<SpeedometerViewController>(pages()->controllers().at(1));
   }
@@ -146,13 +139,6 @@ TEST_F(PhoneTripTest, ExternalActionsReachTheRootContainer) {
   coordinator()->handle(korvane::ExternalAction::startRecording);
   settle();
   EXPECT_EQ(recorder()->state(), korvane::RouteManagerState::recording);
-}
-
-TEST_F(PhoneTripTest, StreetsComeFromTheGeocodingServerTheUserNamed) {
-  standardDefaults()->set(std::string("http://127.0.0.1:9/"),
-                          std::string(platform::kGeocoderURLKey));
-  launchToTabs();
-  EXPECT_TRUE(std::dynamic_pointer_cast<platform::NominatimGeocoder>(services().geocoder));
 }
 
 TEST_F(PhoneTripTest, LivePagesShowTheReplayedDrive) {

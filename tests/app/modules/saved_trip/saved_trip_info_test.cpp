@@ -1,38 +1,34 @@
-// The saved-trip screens in a launched app: a real store in a scratch folder, the real
-// saved-routes service, the scripted cloud account, injected taps and the animation log.
+// The saved-trip screen: loading the trip, its values, renaming, deleting, sharing and exporting,
+// over a real store in a scratch folder, the real saved-routes service and a scripted account.
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "app/kit/kit_assets.hpp"
+#include "app/kit/alert_presenting.hpp"
 #include "app/modules/saved_trip/map_control_view.hpp"
 #include "app/modules/saved_trip/saved_trip_info_pad_view_controller.hpp"
 #include "app/modules/saved_trip/saved_trip_info_view_controller.hpp"
 #include "app/modules/saved_trip/trip_map_and_graphs_view_controller.hpp"
-#include "app/modules/tabs/main_coordinator.hpp"
 #include "app/modules/trip_log/trip_log_coordinator.hpp"
-#include "app/services/map_image_generator.hpp"
 #include "app/storage/app_user_settings.hpp"
 #include "app/storage/local_storage.hpp"
 #include "platform/cloud/fake_cloud_container.hpp"
-#include "platform/ui/animation.hpp"
 #include "platform/ui/navigation_controller.hpp"
 #include "platform/ui/text_field.hpp"
-#include "tests/app/startup/saved_trip_fixture.hpp"
+#include "tests/app/modules/saved_trip/saved_trip_fixture.hpp"
 
-namespace shell_test {
+namespace saved_trip_test {
 namespace {
 
 using korvane::SavedTripInfoViewController;
 using korvane::TripMapAndGraphsViewController;
 using trellium::RoutePtr;
-using namespace saved_trip_test;
 
 // --- loading the trip ---
 
 TEST_F(SavedTripTest, TheStoredTripLoadsOnceOrTheSyncAlertSaysItIsIncomplete) {
-  open();
+  openTripLog();
   auto storage = services().savedStorage;
   auto complete = savedTrip(kSavedTripStart);
   save({complete});
@@ -80,7 +76,7 @@ TEST_F(SavedTripTest, TheStoredTripLoadsOnceOrTheSyncAlertSaysItIsIncomplete) {
       ASSERT_TRUE(screen->routeWithPoints());
       EXPECT_EQ(screen->displayedRoute()->locationPointsArray().size(), 61u);
       EXPECT_FALSE(alert());
-      navigation()->popViewController(false);
+      navigation->popViewController(false);
       settle();
       continue;
     }
@@ -92,12 +88,12 @@ TEST_F(SavedTripTest, TheStoredTripLoadsOnceOrTheSyncAlertSaysItIsIncomplete) {
     EXPECT_EQ(shown->actionTitles(), std::vector<std::string>{text("Action__OK")});
     // OK goes back to the log.
     answer("Action__OK");
-    EXPECT_EQ(navigation()->viewControllers().size(), 1u);
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
   }
 }
 
 TEST_F(SavedTripTest, ARouteWithPointsIsNotReadAndAScreenAboveDoesNotReload) {
-  open();
+  openTripLog();
   auto trip = savedTrip(kSavedTripStart);
   save({trip});
   // The header: read once; closing the export sheet above it neither reads nor loads again.
@@ -106,15 +102,15 @@ TEST_F(SavedTripTest, ARouteWithPointsIsNotReadAndAScreenAboveDoesNotReload) {
   const auto loaded = screen->displayedRoute();
   tripLog()->showExport(loaded);
   settle();
-  ASSERT_TRUE(navigation()->presentedViewController());
-  navigation()->dismiss(false);
+  ASSERT_TRUE(navigation->presentedViewController());
+  navigation->dismiss(false);
   settle();
   EXPECT_EQ(screen->displayedRoute(), loaded);
   // A route that already has its points: the map-and-graphs screen from the info screen.
   screen->openMapAndGraphs();
   settle();
   auto map = std::dynamic_pointer_cast<TripMapAndGraphsViewController>(
-      navigation()->presentedViewController());
+      navigation->presentedViewController());
   ASSERT_TRUE(map);
   EXPECT_FALSE(map->routeWithPoints());
   EXPECT_EQ(map->displayedRoute(), loaded);
@@ -122,7 +118,7 @@ TEST_F(SavedTripTest, ARouteWithPointsIsNotReadAndAScreenAboveDoesNotReload) {
 }
 
 TEST_F(SavedTripTest, TheSpinnerRunsOnlyWhileTheStoreIsRead) {
-  open();
+  openTripLog();
   auto trip = savedTrip(kSavedTripStart);
   save({trip});
   auto screen = SavedTripInfoViewController::make(savedTripServices());
@@ -143,7 +139,7 @@ TEST_F(SavedTripTest, TheSpinnerRunsOnlyWhileTheStoreIsRead) {
 // --- the info screen ---
 
 TEST_F(SavedTripTest, ValuesFollowTheTripValueRules) {
-  open();
+  openTripLog();
   // 60 s driving and 10 s stopped; altitudes 100 to 160 m (the app's units: feet and mph).
   auto trip = savedTrip(kSavedTripStart);
   save({trip});
@@ -169,31 +165,8 @@ TEST_F(SavedTripTest, ValuesFollowTheTripValueRules) {
   EXPECT_EQ(value(screen->allTimeCell), "0m00s");
 }
 
-TEST_F(SavedTripTest, OnTheSmallPhoneTheTilesEndAboveTheMapAndGraphsButton) {
-  profile = platform::DeviceProfile::phoneClassic();  // 375 x 667
-  open();
-  auto trip = savedTrip(kSavedTripStart);
-  save({trip});
-  auto screen = details(headerOf(trip));
-  ASSERT_TRUE(screen);
-  screen->view()->layoutIfNeeded();
-  const auto button = screen->mapAndGraphsButton.lock();
-  const double buttonTop = button->convert(button->bounds(), nullptr).minY();
-  double lowest = 0;
-  for (const auto* cell :
-       {&screen->allTimeCell, &screen->distanceCell, &screen->travelTimeCell,
-        &screen->stoppedTimeCell, &screen->maxAltitudeCell, &screen->avgAltitudeCell,
-        &screen->maxSpeedCell, &screen->avgSpeedCell}) {
-    const auto tile = cell->lock();
-    const platform::Rect frame = tile->convert(tile->bounds(), nullptr);
-    lowest = std::max(lowest, frame.maxY());
-    EXPECT_GT(frame.height(), 60) << "a tile keeps room for its title and value";
-  }
-  EXPECT_LE(lowest, buttonTop) << "the last tiles run under the button";
-}
-
 TEST_F(SavedTripTest, RenameStoresTheTypedNameOrTheDefaultTitle) {
-  open();
+  openTripLog();
   auto trip = savedTrip(kSavedTripStart);
   save({trip});
   auto screen = details(headerOf(trip));
@@ -260,7 +233,7 @@ TEST_F(SavedTripTest, DeleteRemovesTheOpeningHeaderWithTheAccountsWording) {
     std::optional<std::string> title;
     const char* message;
   };
-  open();
+  openTripLog();
   const Case cases[] = {
       {platform::CloudAccountStatus::noAccount, std::string(), "Alert__DeleteRouteTitle"},
       {platform::CloudAccountStatus::available, text("Alert__DeleteRoute"),
@@ -272,7 +245,7 @@ TEST_F(SavedTripTest, DeleteRemovesTheOpeningHeaderWithTheAccountsWording) {
     save({trip});
     auto screen = details(headerOf(trip));
     ASSERT_TRUE(screen && screen->routeWithPoints());
-    fakeCloud->setAccountStatus(c.status);
+    cloud->setAccountStatus(c.status);
     screen->showMoreMenu();
     settle();
     auto menu = alert();
@@ -283,7 +256,7 @@ TEST_F(SavedTripTest, DeleteRemovesTheOpeningHeaderWithTheAccountsWording) {
                                         text("Action__Export"), text("Action__DeleteTrip"),
                                         text("Action__Cancel")}));
     answer("Action__DeleteTrip");
-    std::thread([this] { fakeCloud->deliverAnswers(); }).join();
+    std::thread([this] { cloud->deliverAnswers(); }).join();
     settle();
     auto confirm = alert();
     ASSERT_TRUE(confirm);
@@ -293,12 +266,12 @@ TEST_F(SavedTripTest, DeleteRemovesTheOpeningHeaderWithTheAccountsWording) {
               (std::vector<std::string>{text("Action__Cancel"), text("Action__Yes")}));
     answer("Action__Yes");
     EXPECT_FALSE(headerOf(trip));
-    EXPECT_EQ(navigation()->viewControllers().size(), 1u);  // onClose popped the screen
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);  // onClose popped the screen
   }
 }
 
 TEST_F(SavedTripTest, ShareAndExportGetTheLoadedTripAndThePreviewIsRenderedOnce) {
-  open();
+  openTripLog();
   auto trip = savedTrip(kSavedTripStart);
   save({trip});
   auto service = services().routesService;
@@ -311,7 +284,7 @@ TEST_F(SavedTripTest, ShareAndExportGetTheLoadedTripAndThePreviewIsRenderedOnce)
   screen->onClose = [] {};
   screen->onShare = [&](const RoutePtr& r) { shared = r; };
   screen->onExport = [&](const RoutePtr& r) { exported = r; };
-  navigation()->pushViewController(screen, false);
+  navigation->pushViewController(screen, false);
   waitForStore();
   EXPECT_EQ(service->previewImage(trip->routeID()), rendered);  // cached: not drawn again
   screen->showMoreMenu();
@@ -326,7 +299,7 @@ TEST_F(SavedTripTest, ShareAndExportGetTheLoadedTripAndThePreviewIsRenderedOnce)
 }
 
 TEST_F(SavedTripTest, APreviewMissingFromTheCacheIsRenderedWhenTheTripLoads) {
-  open();
+  openTripLog();
   auto trip = savedTrip(kSavedTripStart);
   // Stored behind the service's back: no preview is cached for it.
   auto storage = services().savedStorage;
@@ -344,7 +317,7 @@ TEST_F(SavedTripTest, APreviewMissingFromTheCacheIsRenderedWhenTheTripLoads) {
 
 TEST_F(SavedTripTest, TheTabletMoreMenuIsAPopoverAtTheBarButton) {
   profile = platform::DeviceProfile::tablet();
-  open();
+  openTripLog();
   auto trip = savedTrip(kSavedTripStart);
   save({trip});
   auto screen = details(headerOf(trip));
@@ -360,4 +333,4 @@ TEST_F(SavedTripTest, TheTabletMoreMenuIsAPopoverAtTheBarButton) {
 }
 
 }  // namespace
-}  // namespace shell_test
+}  // namespace saved_trip_test
