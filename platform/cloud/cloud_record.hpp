@@ -41,7 +41,7 @@ struct CloudRecord {
   std::string changeTag;  // changes with every save on the server; empty before the first
   std::string modifiedByDevice;
   bool deleted = false;         // a tombstone: the record was deleted
-  std::int64_t changeSequence;  // the owner's change counter at this save
+  std::int64_t changeSequence = 0;  // the owner's change counter at this save
 };
 
 }  // namespace platform

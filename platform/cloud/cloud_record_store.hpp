@@ -54,7 +54,7 @@ class CloudRecordStore {
 
   /// Saves (or, for records marked deleted, deletes) a batch of one zone in one transaction. The
   /// answers come in the order of the batch; a name given twice keeps its last save.
-  CloudResult<std::vector<RecordSaveResult>> saveRecords(std::vector<RecordSave> batch);
+  CloudResult<std::vector<RecordSaveResult>> saveRecords(const std::vector<RecordSave>& batch);
   /// Changes of a zone after a server change token (0: from the start), at most `limit`. With
   /// `notBy`, the records whose last save came from that device are passed over (the token still
   /// moves past them): an install need not take back what it sent itself.
