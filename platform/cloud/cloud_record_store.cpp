@@ -40,8 +40,7 @@ constexpr const char* kReplaceServerCopy =
     "ON CONFLICT (owner, zone, record_name) DO UPDATE SET record_type = EXCLUDED.record_type, "
     "fields = EXCLUDED.fields, modified_at = EXCLUDED.modified_at, "
     "change_tag = EXCLUDED.change_tag, modified_by = EXCLUDED.modified_by, "
-    "deleted = EXCLUDED.deleted, change_seq = EXCLUDED.change_seq ";
-constexpr const char* kReturnSaved =
+    "deleted = EXCLUDED.deleted, change_seq = EXCLUDED.change_seq "
     "RETURNING record_name, extract(epoch FROM created_at)::float8 - 978307200";
 
 constexpr const char* kAdvanceOwner =
@@ -167,8 +166,11 @@ CloudResult<std::vector<RecordSaveResult>> CloudRecordStore::saveRecords(
     const std::int64_t lastChange = locked->int64(0, 0);
     const std::string& zone = batch.front().record.zone;
 
+    // A name made for its save cannot be on the server: it is not looked up.
     pg::PgBinaryArray names(pg::PgBinaryArray::Element::text);
-    for (const auto& [name, index] : lastIndex) names.addText(name);
+    for (const auto& [name, index] : lastIndex) {
+      if (!batch[index].newName) names.addText(name);
+    }
     std::map<std::string, CloudRecord> server;
     if (names.size() > 0) {
       // One look-up in the key per name (the limit keeps the planner from flattening the
@@ -204,26 +206,28 @@ CloudResult<std::vector<RecordSaveResult>> CloudRecordStore::saveRecords(
         continue;
       }
       if (!known && save.record.deleted) {
-        results[i].saved = save.record;  // nothing to delete: the server never had it
+        results[i].saved.emplace();  // nothing to delete: the server never had it
         continue;
       }
-      CloudRecord& saved = results[i].saved.emplace(save.record);
+      SavedRecord& saved = results[i].saved.emplace();
+      saved.creationDate = save.record.modificationDate;
       saved.changeSequence = ++sequence;
       saved.changeTag = batchID + '.' + std::to_string(sequence - lastChange);
-      if (saved.deleted) saved.fields.clear();
       (known ? replaced : fresh).add(save.record, saved.changeTag, saved.changeSequence);
       resultIndex.emplace(save.record.recordName, i);
     }
+    // New records are stored as they were sent (created when modified); the server's creation
+    // date of a replaced one comes back.
     const auto write = [&](BatchColumns& columns, bool replacing) -> std::optional<CloudError> {
       if (columns.size() == 0) return std::nullopt;
       const std::size_t expected = columns.size();
-      auto written = c.queryBinary(
-          std::string(kInsertBatch) + (replacing ? kReplaceServerCopy : "") + kReturnSaved,
-          std::move(columns).parameters(zone));
+      auto written =
+          c.queryBinary(std::string(kInsertBatch) + (replacing ? kReplaceServerCopy : ""),
+                        std::move(columns).parameters(zone));
       if (!written) return written.error();
-      if (static_cast<std::size_t>(written->rows()) != expected) {  // the transaction rolls back
+      if (written->affectedRows() != expected) {  // the transaction rolls back
         return CloudError{CloudError::serverRejected,
-                          "The server stored " + std::to_string(written->rows()) + " of " +
+                          "The server stored " + std::to_string(written->affectedRows()) + " of " +
                               std::to_string(expected) + " records of a batch"};
       }
       for (int row = 0; row < written->rows(); ++row) {

@@ -109,6 +109,7 @@ CloudResult<ExportBatch> makeSaves(MirroredStore& store, MirrorMetadata& meta,
     save.record.modificationDate = change.when;
     save.record.modifiedByDevice = store.deviceID;
     if (!record.changeTag.empty()) save.expectedChangeTag = record.changeTag;
+    save.newName = !mapped.value();
     queue.saves.push_back(std::move(save));
     queue.objects.push_back(key);
   }

@@ -39,6 +39,9 @@ PgResult::~PgResult() {
 int PgResult::rows() const {
   return result_ ? PQntuples(result_) : 0;
 }
+std::size_t PgResult::affectedRows() const {
+  return result_ ? std::strtoull(PQcmdTuples(result_), nullptr, 10) : 0;
+}
 bool PgResult::isNull(int row, int column) const {
   return PQgetisnull(result_, row, column) != 0;
 }

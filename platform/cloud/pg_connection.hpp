@@ -39,6 +39,8 @@ class PgResult {
   ~PgResult();
 
   int rows() const;
+  /// The rows an INSERT, UPDATE or DELETE changed.
+  std::size_t affectedRows() const;
   bool isNull(int row, int column) const;
   std::string text(int row, int column) const;
   /// The text without a copy; valid while the result lives.

@@ -31,6 +31,13 @@ RecordSave save(CloudRecord record, std::optional<std::string> expectedTag = std
   return RecordSave{std::move(record), std::move(expectedTag), false};
 }
 
+/// The save of a record whose name was made for it.
+RecordSave newSave(CloudRecord record) {
+  RecordSave s = save(std::move(record));
+  s.newName = true;
+  return s;
+}
+
 CloudRecordStore storeFor(const testing::PostgresTestServer::Account& account) {
   return CloudRecordStore(pg::ConnectionString::parse(account.connectionString).value());
 }
@@ -43,7 +50,7 @@ TEST(CloudRecordStoreTest, SavesUpdatesConflictsAndDeletes) {
   auto created = store.saveRecords({save(routeRecord("r1", "Morning", 10))});
   ASSERT_TRUE(created) << created.error().localizedDescription;
   ASSERT_TRUE(created->at(0).saved);
-  const CloudRecord first = *created->at(0).saved;
+  const SavedRecord first = *created->at(0).saved;
   EXPECT_FALSE(first.changeTag.empty());
   EXPECT_EQ(first.changeSequence, 1);
 
@@ -108,7 +115,7 @@ TEST(CloudRecordStoreTest, ABatchMixingNewAndKnownRecordsIsWrittenTogether) {
   forced.overwrite = true;
 
   auto mixed = store.saveRecords({
-      save(routeRecord("new-1", "New", 2)),                 // new on the server
+      newSave(routeRecord("new-1", "New", 2)),  // a name made for this save: not looked up
       save(routeRecord("kept", "Renamed", 2), tagOf(0)),    // replaces the copy it saw
       save(routeRecord("stale", "Mine", 2), "an old tag"),  // meets a newer copy
       forced,                                               // replaces whatever is there
@@ -166,17 +173,33 @@ TEST(CloudRecordStoreTest, ABatchMixingNewAndKnownRecordsIsWrittenTogether) {
 
 TEST(CloudRecordStoreTest, ABatchTheServerRefusesStoresNothing) {
   KORVANE_REQUIRE_POSTGRES(server);
-  auto store = storeFor(server->createAccount("refused"));
-  ASSERT_TRUE(store.saveRecords({save(routeRecord("before", "Before", 1))}));
-  // A NUL byte is no text the server keeps: the whole batch goes, the good record with it.
-  auto refused = store.saveRecords({save(routeRecord("good", "Good", 2)),
-                                    save(routeRecord(std::string("bad\0name", 8), "Bad", 2))});
-  ASSERT_FALSE(refused);
-  EXPECT_FALSE(store.fetchRecord(kMirrorZone, "good").value());
-  // and the owner's counter did not move: the next save takes the change after the first
-  auto next = store.saveRecords({save(routeRecord("after", "After", 3))});
-  ASSERT_TRUE(next) << next.error().localizedDescription;
-  EXPECT_EQ(next->at(0).saved->changeSequence, 2);
+  RecordSave clash = save(routeRecord("before", "Clash", 2));
+  clash.newName = true;  // claimed new, so not looked up, yet the server has it
+  struct Row {
+    const char* what;
+    RecordSave refused;
+  };
+  const Row rows[] = {
+      // a NUL byte is no text the server keeps
+      {"a name with a NUL byte", save(routeRecord(std::string("bad\0name", 8), "Bad", 2))},
+      {"a new name the server has", clash},
+  };
+  for (const auto& row : rows) {
+    auto store = storeFor(server->createAccount("refused"));
+    ASSERT_TRUE(store.saveRecords({save(routeRecord("before", "Before", 1))}));
+    // the whole batch goes, the good record with it
+    auto refused = store.saveRecords({save(routeRecord("good", "Good", 2)), row.refused});
+    EXPECT_FALSE(refused) << row.what;
+    EXPECT_FALSE(store.fetchRecord(kMirrorZone, "good").value()) << row.what;
+    EXPECT_EQ(std::get<std::string>(
+                  (*store.fetchRecord(kMirrorZone, "before").value()).fields.at("CD_name")),
+              "Before")
+        << row.what;
+    // and the owner's counter did not move: the next save takes the change after the first
+    auto next = store.saveRecords({save(routeRecord("after", "After", 3))});
+    ASSERT_TRUE(next) << row.what << ": " << next.error().localizedDescription;
+    EXPECT_EQ(next->at(0).saved->changeSequence, 2) << row.what;
+  }
 }
 
 TEST(CloudRecordStoreTest, ChangesComeInChangeOrderAcrossPages) {
