@@ -43,6 +43,8 @@ constexpr const char* kReplaceServerCopy =
     "deleted = EXCLUDED.deleted, change_seq = EXCLUDED.change_seq "
     "RETURNING record_name, extract(epoch FROM created_at)::float8 - 978307200";
 
+constexpr const char* kPlanOnce = "SET plan_cache_mode = force_generic_plan";
+
 constexpr const char* kAdvanceOwner =
     "UPDATE korvane_cloud.owner_state SET last_change = $1::bigint WHERE owner = current_user";
 
@@ -128,6 +130,9 @@ CloudResult<pg::PgConnection*> CloudRecordStore::connection() {
   auto connected = pg::PgConnection::connect(target_);
   if (!connected) return connected.error();
   if (auto error = cloud_schema::verify(*connected.value())) return *error;
+  // Every statement here is planned once per connection: a batch's arrays made each of the first
+  // batches plan its own statement anew, which cost as much as writing a short trip.
+  if (auto planned = connected.value()->execute(kPlanOnce); !planned) return planned.error();
   connection_ = std::move(connected.value());
   return connection_.get();
 }
