@@ -40,7 +40,7 @@ struct CloudRecord {
   Date modificationDate;  // the saving install's time of the change (last writer wins by it)
   std::string changeTag;  // changes with every save on the server; empty before the first
   std::string modifiedByDevice;
-  bool deleted = false;         // a tombstone: the record was deleted
+  bool deleted = false;             // a tombstone: the record was deleted
   std::int64_t changeSequence = 0;  // the owner's change counter at this save
 };
 

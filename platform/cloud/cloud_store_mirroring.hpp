@@ -84,8 +84,8 @@ class CloudStoreMirroring : public StoreMirroring,
   // Everything below is read and written on queue_ only, except where the mutex says. A page
   // being applied holds the store too: passes never overlap, so it has one user at a time.
   std::shared_ptr<MirroredStore> store_;
-  bool reconcile_ = true;     // the first pass after a load also sends what history cannot tell
-  int retryPause_ = 0;        // seconds; 0 while the last pass succeeded
+  bool reconcile_ = true;  // the first pass after a load also sends what history cannot tell
+  int retryPause_ = 0;     // seconds; 0 while the last pass succeeded
   // The page after the one being applied, fetched meanwhile; taken when that one is in the store.
   std::optional<CloudResult<RecordChanges>> prefetched_;
   mutable std::mutex mutex_;  // guards the fields below (asked for from any thread)
