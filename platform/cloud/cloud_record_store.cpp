@@ -43,7 +43,9 @@ constexpr const char* kReplaceServerCopy =
     "deleted = EXCLUDED.deleted, change_seq = EXCLUDED.change_seq "
     "RETURNING record_name, extract(epoch FROM created_at)::float8 - 978307200";
 
-constexpr const char* kPlanOnce = "SET plan_cache_mode = force_generic_plan";
+// A batch's statements are planned once per connection: with a plan for each batch's arrays, the
+// first batches cost as much again as writing a short trip. Reads keep plans for their values.
+constexpr const char* kPlanOnce = "SET LOCAL plan_cache_mode = force_generic_plan";
 
 constexpr const char* kAdvanceOwner =
     "UPDATE korvane_cloud.owner_state SET last_change = $1::bigint WHERE owner = current_user";
@@ -130,9 +132,6 @@ CloudResult<pg::PgConnection*> CloudRecordStore::connection() {
   auto connected = pg::PgConnection::connect(target_);
   if (!connected) return connected.error();
   if (auto error = cloud_schema::verify(*connected.value())) return *error;
-  // Every statement here is planned once per connection: a batch's arrays made each of the first
-  // batches plan its own statement anew, which cost as much as writing a short trip.
-  if (auto planned = connected.value()->execute(kPlanOnce); !planned) return planned.error();
   connection_ = std::move(connected.value());
   return connection_.get();
 }
@@ -166,6 +165,7 @@ CloudResult<std::vector<RecordSaveResult>> CloudRecordStore::saveRecords(
     pg::PgConnection& c = *db.value();
     pg::PgTransaction transaction(c);
     if (auto error = transaction.begin()) return *error;
+    if (auto planned = c.execute(kPlanOnce); !planned) return planned.error();
     auto locked = c.query(kLockOwner);
     if (!locked) return locked.error();
     const std::int64_t lastChange = locked->int64(0, 0);
