@@ -40,8 +40,8 @@ struct CloudRecord {
   Date modificationDate;  // the saving install's time of the change (last writer wins by it)
   std::string changeTag;  // changes with every save on the server; empty before the first
   std::string modifiedByDevice;
-  bool deleted = false;         // a tombstone: the record was deleted
-  std::int64_t changeSequence;  // the owner's change counter at this save
+  bool deleted = false;             // a tombstone: the record was deleted
+  std::int64_t changeSequence = 0;  // the owner's change counter at this save
 };
 
 }  // namespace platform

@@ -1,9 +1,13 @@
 #include "platform/cloud/cloud_record_store.hpp"
 
-#include <charconv>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/cloud/cloud_schema.hpp"
+#include "platform/cloud/pg_binary_array.hpp"
+#include "platform/cloud/typed_fields_text.hpp"
+#include "platform/foundation/uuid.hpp"
 
 namespace platform {
 namespace {
@@ -19,34 +23,73 @@ constexpr const char* kLockOwner =
     "INSERT INTO korvane_cloud.owner_state AS s (last_change) VALUES (0) "
     "ON CONFLICT (owner) DO UPDATE SET last_change = s.last_change RETURNING last_change";
 
-// A batch reaches the server by COPY into this session's staging table (COPY cannot write a
-// table with row-level security itself), emptied by every commit. A change tag is the batch's
-// random identifier and the record's place in it: as unique as one random identifier per record,
-// which cost a third of the writing.
-constexpr const char* kMakeStaging =
-    "CREATE TEMP TABLE IF NOT EXISTS korvane_batch (ord bigint, zone text, name text, type text, "
-    "fields jsonb, modified float8, device text, deleted boolean) ON COMMIT DELETE ROWS";
-
-constexpr const char* kCopyBatch =
-    "COPY pg_temp.korvane_batch (ord, zone, name, type, fields, modified, device, deleted) "
-    "FROM STDIN";
-
-// Moves the owner's counter past the batch ($1 records) in the same statement that writes it.
-constexpr const char* kWriteBatch =
-    "WITH advanced AS (UPDATE korvane_cloud.owner_state SET last_change = last_change + $1::bigint "
-    "WHERE owner = current_user RETURNING last_change - $1::bigint AS base) "
+// A batch travels as arrays in binary form, one element per record, and is written by one
+// statement per kind: records the server does not have are plain inserts (every save takes the
+// owner's lock before it looks, so nobody adds them in between), the others replace the server's
+// copies. COPY cannot write a table with row-level security, and a staging table for it cost as
+// much as the writing itself. A change tag is the batch's random identifier and the record's place
+// in it: as unique as one random identifier per record, which cost a third of the writing.
+constexpr const char* kInsertBatch =
     "INSERT INTO korvane_cloud.records AS r (zone, record_name, record_type, fields, created_at, "
     "modified_at, change_tag, modified_by, deleted, change_seq) "
-    "SELECT b.zone, b.name, b.type, b.fields, to_timestamp(b.modified + 978307200), "
-    "to_timestamp(b.modified + 978307200), batch.id || '.' || b.ord, b.device, b.deleted, "
-    "advanced.base + b.ord FROM pg_temp.korvane_batch b, advanced, "
-    "(SELECT gen_random_uuid()::text AS id) batch "
+    "SELECT $1, i.name, i.type, i.fields::jsonb, to_timestamp(i.modified + 978307200), "
+    "to_timestamp(i.modified + 978307200), i.tag, i.device, i.deleted, i.seq "
+    "FROM unnest($2::text[], $3::text[], $4::text[], $5::float8[], $6::text[], $7::text[], "
+    "$8::boolean[], $9::bigint[]) AS i(name, type, fields, modified, tag, device, deleted, seq) ";
+constexpr const char* kReplaceServerCopy =
     "ON CONFLICT (owner, zone, record_name) DO UPDATE SET record_type = EXCLUDED.record_type, "
     "fields = EXCLUDED.fields, modified_at = EXCLUDED.modified_at, "
     "change_tag = EXCLUDED.change_tag, modified_by = EXCLUDED.modified_by, "
     "deleted = EXCLUDED.deleted, change_seq = EXCLUDED.change_seq "
-    "RETURNING record_name, change_tag, change_seq, "
-    "extract(epoch FROM created_at)::float8 - 978307200";
+    "RETURNING record_name, extract(epoch FROM created_at)::float8 - 978307200";
+
+// A batch's statements are planned once per connection: with a plan for each batch's arrays, the
+// first batches cost as much again as writing a short trip. Reads keep plans for their values.
+constexpr const char* kPlanOnce = "SET LOCAL plan_cache_mode = force_generic_plan";
+
+constexpr const char* kAdvanceOwner =
+    "UPDATE korvane_cloud.owner_state SET last_change = $1::bigint WHERE owner = current_user";
+
+/// The records of a batch a statement writes, column by column.
+class BatchColumns {
+ public:
+  void add(const CloudRecord& record, const std::string& changeTag, std::int64_t changeSequence) {
+    names_.addText(record.recordName);
+    types_.addText(record.recordType);
+    fieldsText_.clear();
+    if (record.deleted) {
+      fieldsText_ = "{}";
+    } else {
+      appendFieldsText(fieldsText_, record.fields);
+    }
+    fields_.addText(fieldsText_);
+    modified_.addFloat8(record.modificationDate.sinceReferenceDate);
+    tags_.addText(changeTag);
+    devices_.addText(record.modifiedByDevice);
+    deleted_.addBoolean(record.deleted);
+    sequences_.addInt64(changeSequence);
+  }
+  std::size_t size() const { return names_.size(); }
+  /// The statement's parameters after the zone ($1).
+  std::vector<std::string> parameters(const std::string& zone) && {
+    return {zone,
+            std::move(names_).take(),
+            std::move(types_).take(),
+            std::move(fields_).take(),
+            std::move(modified_).take(),
+            std::move(tags_).take(),
+            std::move(devices_).take(),
+            std::move(deleted_).take(),
+            std::move(sequences_).take()};
+  }
+
+ private:
+  using Element = pg::PgBinaryArray::Element;
+  pg::PgBinaryArray names_{Element::text}, types_{Element::text}, fields_{Element::text};
+  pg::PgBinaryArray modified_{Element::float8}, tags_{Element::text}, devices_{Element::text};
+  pg::PgBinaryArray deleted_{Element::boolean}, sequences_{Element::int64};
+  std::string fieldsText_;  // reused: one record's fields at a time
+};
 
 CloudResult<CloudRecord> recordFromRow(const pg::PgResult& rows, int row) {
   CloudRecord record;
@@ -54,7 +97,7 @@ CloudResult<CloudRecord> recordFromRow(const pg::PgResult& rows, int row) {
   record.recordName = rows.text(row, 1);
   record.zone = rows.text(row, 2);
   try {
-    record.fields = decodeFields(json::parse(rows.text(row, 3)));
+    record.fields = parseFieldsText(rows.view(row, 3));
   } catch (const std::exception& e) {
     return CloudError{CloudError::serverRejected,
                       "Record " + record.recordName + " holds unreadable fields: " + e.what()};
@@ -79,63 +122,6 @@ CloudResult<std::vector<CloudRecord>> recordsFromRows(const pg::PgResult& rows) 
   return records;
 }
 
-/// Appends `text` as one column of COPY's text form.
-void appendCopyText(std::string& out, std::string_view text) {
-  for (char c : text) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        out += c;
-    }
-  }
-}
-
-/// One staged row: ord, zone, name, type, fields, modified, device, deleted.
-void appendStagedRow(std::string& out, std::int64_t ord, const CloudRecord& record) {
-  out += std::to_string(ord);
-  for (const std::string* column : {&record.zone, &record.recordName, &record.recordType}) {
-    out += '\t';
-    appendCopyText(out, *column);
-  }
-  out += '\t';
-  appendCopyText(out, record.deleted ? std::string("{}") : json::dump(encodeFields(record.fields)));
-  out += '\t';
-  char modified[32];
-  auto end = std::to_chars(modified, modified + sizeof modified,
-                           record.modificationDate.sinceReferenceDate)
-                 .ptr;
-  out.append(modified, end);
-  out += '\t';
-  appendCopyText(out, record.modifiedByDevice);
-  out += record.deleted ? "\tt\n" : "\tf\n";
-}
-
-/// The postgres text form of an array of texts, each element quoted.
-std::string textArray(const std::vector<std::string>& items) {
-  std::string out = "{";
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i) out += ',';
-    out += '"';
-    for (char c : items[i]) {
-      if (c == '"' || c == '\\') out += '\\';
-      out += c;
-    }
-    out += '"';
-  }
-  return out + "}";
-}
-
 }  // namespace
 
 CloudRecordStore::CloudRecordStore(pg::ConnectionString target) : target_(std::move(target)) {}
@@ -146,7 +132,6 @@ CloudResult<pg::PgConnection*> CloudRecordStore::connection() {
   auto connected = pg::PgConnection::connect(target_);
   if (!connected) return connected.error();
   if (auto error = cloud_schema::verify(*connected.value())) return *error;
-  if (auto staging = connected.value()->execute(kMakeStaging); !staging) return staging.error();
   connection_ = std::move(connected.value());
   return connection_.get();
 }
@@ -163,7 +148,7 @@ std::optional<CloudError> CloudRecordStore::settle(std::optional<CloudError> err
 }
 
 CloudResult<std::vector<RecordSaveResult>> CloudRecordStore::saveRecords(
-    std::vector<RecordSave> batch) {
+    const std::vector<RecordSave>& batch) {
   // A name given twice keeps its last save (one row can change once per statement).
   std::map<std::string, std::size_t> lastIndex;
   for (std::size_t i = 0; i < batch.size(); ++i) {
@@ -180,23 +165,29 @@ CloudResult<std::vector<RecordSaveResult>> CloudRecordStore::saveRecords(
     pg::PgConnection& c = *db.value();
     pg::PgTransaction transaction(c);
     if (auto error = transaction.begin()) return *error;
+    if (auto planned = c.execute(kPlanOnce); !planned) return planned.error();
     auto locked = c.query(kLockOwner);
     if (!locked) return locked.error();
+    const std::int64_t lastChange = locked->int64(0, 0);
+    const std::string& zone = batch.front().record.zone;
 
-    std::vector<std::string> names;
-    for (const auto& [name, index] : lastIndex) names.push_back(name);
+    // A name made for its save cannot be on the server: it is not looked up.
+    pg::PgBinaryArray names(pg::PgBinaryArray::Element::text);
+    for (const auto& [name, index] : lastIndex) {
+      if (!batch[index].newName) names.addText(name);
+    }
     std::map<std::string, CloudRecord> server;
-    if (!names.empty()) {
+    if (names.size() > 0) {
       // One look-up in the key per name (the limit keeps the planner from flattening the
       // lateral join): with "record_name = ANY(array)", or a plain join, the server went through
       // every record of the zone for each batch, and a batch cost as much as the records
       // already stored.
-      auto found = c.query(std::string("SELECT r.* FROM unnest($2::text[]) AS n(name), LATERAL "
-                                       "(SELECT ") +
-                               kServerRecordColumns +
-                               " FROM korvane_cloud.records WHERE owner = current_user AND "
-                               "zone = $1 AND record_name = n.name LIMIT 1) AS r",
-                           {std::string(batch.front().record.zone), textArray(names)});
+      auto found = c.queryBinary(std::string("SELECT r.* FROM unnest($2::text[]) AS n(name), "
+                                             "LATERAL (SELECT ") +
+                                     kServerRecordColumns +
+                                     " FROM korvane_cloud.records WHERE owner = current_user AND "
+                                     "zone = $1 AND record_name = n.name LIMIT 1) AS r",
+                                 {zone, std::move(names).take()});
       if (!found) return found.error();
       auto records = recordsFromRows(found.value());
       if (!records) return records.error();
@@ -204,9 +195,11 @@ CloudResult<std::vector<RecordSaveResult>> CloudRecordStore::saveRecords(
     }
 
     std::vector<RecordSaveResult> results(batch.size());
-    std::string staged;
-    std::int64_t rows = 0;
-    std::map<std::string, std::size_t> resultIndex;
+    BatchColumns fresh;     // records the server does not have
+    BatchColumns replaced;  // records whose server copy they replace
+    const std::string batchID = makeUUIDString();
+    std::int64_t sequence = lastChange;
+    std::unordered_map<std::string_view, std::size_t> resultIndex;
     for (std::size_t i = 0; i < batch.size(); ++i) {
       const RecordSave& save = batch[i];
       results[i].recordName = save.record.recordName;
@@ -218,29 +211,41 @@ CloudResult<std::vector<RecordSaveResult>> CloudRecordStore::saveRecords(
         continue;
       }
       if (!known && save.record.deleted) {
-        results[i].saved = save.record;  // nothing to delete: the server never had it
+        results[i].saved.emplace();  // nothing to delete: the server never had it
         continue;
       }
-      resultIndex[save.record.recordName] = i;
-      results[i].saved = save.record;
-      appendStagedRow(staged, ++rows, save.record);
+      SavedRecord& saved = results[i].saved.emplace();
+      saved.creationDate = save.record.modificationDate;
+      saved.changeSequence = ++sequence;
+      saved.changeTag = batchID + '.' + std::to_string(sequence - lastChange);
+      (known ? replaced : fresh).add(save.record, saved.changeTag, saved.changeSequence);
+      resultIndex.emplace(save.record.recordName, i);
     }
-    if (rows > 0) {
-      if (auto error = c.copyIn(kCopyBatch, staged)) return *error;
-      auto written = c.query(kWriteBatch, {std::to_string(rows)});
+    // New records are stored as they were sent (created when modified); the server's creation
+    // date of a replaced one comes back.
+    const auto write = [&](BatchColumns& columns, bool replacing) -> std::optional<CloudError> {
+      if (columns.size() == 0) return std::nullopt;
+      const std::size_t expected = columns.size();
+      auto written =
+          c.queryBinary(std::string(kInsertBatch) + (replacing ? kReplaceServerCopy : ""),
+                        std::move(columns).parameters(zone));
       if (!written) return written.error();
-      if (written->rows() != rows) {  // the transaction rolls back
+      if (written->affectedRows() != expected) {  // the transaction rolls back
         return CloudError{CloudError::serverRejected,
-                          "The server stored " + std::to_string(written->rows()) + " of " +
-                              std::to_string(rows) + " records of a batch"};
+                          "The server stored " + std::to_string(written->affectedRows()) + " of " +
+                              std::to_string(expected) + " records of a batch"};
       }
       for (int row = 0; row < written->rows(); ++row) {
-        CloudRecord& saved = *results[resultIndex.at(written->text(row, 0))].saved;
-        saved.changeTag = written->text(row, 1);
-        saved.changeSequence = written->int64(row, 2);
-        saved.creationDate = Date{written->real(row, 3)};
-        if (saved.deleted) saved.fields.clear();
+        results[resultIndex.at(written->view(row, 0))].saved->creationDate =
+            Date{written->real(row, 1)};
       }
+      return std::nullopt;
+    };
+    if (auto error = write(fresh, /*replacing=*/false)) return *error;
+    if (auto error = write(replaced, /*replacing=*/true)) return *error;
+    if (sequence != lastChange) {
+      auto advanced = c.query(kAdvanceOwner, {std::to_string(sequence)});
+      if (!advanced) return advanced.error();
     }
     if (auto error = transaction.commit()) return *error;
     return results;

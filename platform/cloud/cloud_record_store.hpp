@@ -34,11 +34,22 @@ struct RecordSave {
   std::optional<std::string> expectedChangeTag;
   /// Store it whatever the server holds (the install resolved a conflict in its own favour).
   bool overwrite = false;
+  /// The name was made for this save and never sent before, so no server copy can exist: it is
+  /// inserted without a look-up. Should one exist after all, the batch fails whole; its resend
+  /// (no longer new) is looked up as any other.
+  bool newName = false;
+};
+
+/// What the server keeps about a stored save besides the save itself.
+struct SavedRecord {
+  std::string changeTag;            // empty for a deletion the server never needed
+  std::int64_t changeSequence = 0;  // 0 for a deletion the server never needed
+  Date creationDate;                // of the server's first copy
 };
 
 struct RecordSaveResult {
   std::string recordName;
-  std::optional<CloudRecord> saved;     // as stored: new tag and sequence
+  std::optional<SavedRecord> saved;     // stored (fields as saved; no copy of them comes back)
   std::optional<CloudRecord> conflict;  // the server's copy, when the save met a newer one
 };
 
@@ -54,7 +65,7 @@ class CloudRecordStore {
 
   /// Saves (or, for records marked deleted, deletes) a batch of one zone in one transaction. The
   /// answers come in the order of the batch; a name given twice keeps its last save.
-  CloudResult<std::vector<RecordSaveResult>> saveRecords(std::vector<RecordSave> batch);
+  CloudResult<std::vector<RecordSaveResult>> saveRecords(const std::vector<RecordSave>& batch);
   /// Changes of a zone after a server change token (0: from the start), at most `limit`. With
   /// `notBy`, the records whose last save came from that device are passed over (the token still
   /// moves past them): an install need not take back what it sent itself.

@@ -1,6 +1,7 @@
 #include "platform/cloud/cloud_store_mirroring.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/cloud/mirror_export.hpp"
 #include "platform/cloud/mirror_import.hpp"
@@ -150,25 +151,33 @@ void CloudStoreMirroring::startPass() {
 }
 
 void CloudStoreMirroring::importPage() {
-  auto records = container_->recordStore();
   auto token = MirrorMetadata(*store_->db).token(MirrorMetadata::kServerToken);
   if (!token) {
     endPass("Import: " + token.error().description);
     return;
   }
+  takePage(fetchPage(token.value()), token.value());
+}
+
+CloudResult<RecordChanges> CloudStoreMirroring::fetchPage(std::int64_t token) {
   // What this install sent itself it already holds.
-  auto page =
-      records->fetchChanges(store_->zone, token.value(), options_.pageSize, store_->deviceID);
+  return container_->recordStore()->fetchChanges(store_->zone, token, options_.pageSize,
+                                                 store_->deviceID);
+}
+
+void CloudStoreMirroring::takePage(CloudResult<RecordChanges> page, std::int64_t token) {
   if (!page) {
     endPass("Import: " + page.error().localizedDescription);
     return;
   }
-  if (page->records.empty() && page->token == token.value()) {
+  if (page->records.empty() && page->token == token) {
     finishImport(page->token);
     return;
   }
   // A page of records, or none but a token that passed over this install's own: both are kept
   // with the store's writes.
+  const bool more = page->moreComing;
+  const std::int64_t next = page->token;
   std::weak_ptr<CloudStoreMirroring> weak = weak_from_this();
   auto write = [weak, store = store_, fetched = std::move(page.value())] {
     if (auto self = weak.lock()) self->applyPage(store, fetched);
@@ -178,6 +187,8 @@ void CloudStoreMirroring::importPage() {
   } else {
     write();
   }
+  // The next page comes over the network while the store writes this one.
+  if (more) prefetched_ = fetchPage(next);
 }
 
 void CloudStoreMirroring::applyPage(const std::shared_ptr<MirroredStore>& store,
@@ -190,16 +201,22 @@ void CloudStoreMirroring::applyPage(const std::shared_ptr<MirroredStore>& store,
   std::optional<std::string> error;
   if (!applied.ok()) error = "Import: " + applied.error().description;
   queue_->async([weak, error, more = page.moreComing, token = page.token] {
-    auto self = weak.lock();
-    if (!self) return;
-    if (error) {
-      self->endPass(error);
-    } else if (more) {
-      self->importPage();
-    } else {
-      self->finishImport(token);
-    }
+    if (auto self = weak.lock()) self->pageApplied(error, more, token);
   });
+}
+
+void CloudStoreMirroring::pageApplied(const std::optional<std::string>& error, bool more,
+                                      std::int64_t token) {
+  auto prefetched = std::exchange(prefetched_, std::nullopt);
+  if (error) {
+    endPass(error);  // the page after it is fetched again from the stored token
+  } else if (!more) {
+    finishImport(token);
+  } else if (prefetched) {
+    takePage(std::move(*prefetched), token);
+  } else {
+    importPage();
+  }
 }
 
 void CloudStoreMirroring::finishImport(std::int64_t token) {

@@ -6,7 +6,8 @@
 // States:
 //   idle      -- no pass runs (create(); a pass ended)
 //   passing   -- a pass runs: export on the mirror's queue, then the import's pages, each applied
-//                through the write scheduler (synchronize(), a save, a push, a retry)
+//                through the write scheduler while the next is fetched (synchronize(), a save, a
+//                push, a retry)
 //   stopped   -- nothing runs again (stop(), the destructor)
 // Invariants:
 //   1. One pass at a time; a request during a pass runs one more pass after it, and every
@@ -17,6 +18,8 @@
 //   3. Offline or failing, nothing is lost: the store keeps working, changes stay in history and
 //      the pass is tried again after a pause that doubles from 2 up to 300 seconds.
 //   4. After a page changed the store, the store's remote-change notification is posted.
+//   5. Pages are applied in token order, one at a time; at most one more waits fetched, and it is
+//      dropped when the page before it fails (the next pass fetches from the stored token).
 
 #include <functional>
 #include <memory>
@@ -65,8 +68,13 @@ class CloudStoreMirroring : public StoreMirroring,
  private:
   CloudStoreMirroring(std::shared_ptr<PostgresCloudContainer> container, Options options);
   void startPass();
+  /// Imports from the stored server token on.
   void importPage();
+  CloudResult<RecordChanges> fetchPage(std::int64_t token);
+  /// Hands a page fetched from `token` to the store's writes and fetches the one after it.
+  void takePage(CloudResult<RecordChanges> page, std::int64_t token);
   void applyPage(const std::shared_ptr<MirroredStore>& store, const RecordChanges& page);
+  void pageApplied(const std::optional<std::string>& error, bool more, std::int64_t token);
   void finishImport(std::int64_t token);
   void endPass(std::optional<std::string> error);
 
@@ -76,8 +84,10 @@ class CloudStoreMirroring : public StoreMirroring,
   // Everything below is read and written on queue_ only, except where the mutex says. A page
   // being applied holds the store too: passes never overlap, so it has one user at a time.
   std::shared_ptr<MirroredStore> store_;
-  bool reconcile_ = true;     // the first pass after a load also sends what history cannot tell
-  int retryPause_ = 0;        // seconds; 0 while the last pass succeeded
+  bool reconcile_ = true;  // the first pass after a load also sends what history cannot tell
+  int retryPause_ = 0;     // seconds; 0 while the last pass succeeded
+  // The page after the one being applied, fetched meanwhile; taken when that one is in the store.
+  std::optional<CloudResult<RecordChanges>> prefetched_;
   mutable std::mutex mutex_;  // guards the fields below (asked for from any thread)
   bool stopped_ = false;
   bool passing_ = false;

@@ -1,12 +1,12 @@
 #include "platform/cloud/mirror_export.hpp"
 
 #include <chrono>
-#include <cstdio>
+#include <future>
 #include <map>
 
 #include "platform/cloud/mirror_metadata.hpp"
+#include "platform/cloud/record_name_maker.hpp"
 #include "platform/cloud/record_translation.hpp"
-#include "platform/foundation/uuid.hpp"
 #include "platform/store/persistent_history.hpp"
 #include "platform/store/transaction.hpp"
 
@@ -36,21 +36,10 @@ std::string describe(Date date) {
   return std::to_string(date.sinceReferenceDate);
 }
 
-/// A new record name: a UUID whose first 48 bits are the time in milliseconds (version 7), so the
-/// names of a trip's points follow one another in the server's key and the mirror's own index,
-/// and each is stored next to the last instead of at a random place.
-std::string timeOrderedRecordName() {
-  std::string name = makeUUIDString();
-  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          std::chrono::system_clock::now().time_since_epoch())
-                          .count();
-  char time[14];  // "TTTTTTTT-TTTT", then the version digit after the next dash
-  std::snprintf(time, sizeof time, "%08llX-%04llX",
-                static_cast<unsigned long long>(millis >> 16) & 0xFFFFFFFFULL,
-                static_cast<unsigned long long>(millis) & 0xFFFFULL);
-  name.replace(0, 13, time);
-  name[14] = '7';
-  return name;
+std::int64_t unixMillisecondsNow() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
 /// What changed since the last export, one entry per object, the last change deciding.
@@ -85,7 +74,7 @@ Result<void, CloudError> collectChanges(MirroredStore& store, MirrorMetadata& me
 /// The saves for up to `count` pending changes from `next` on, which it advances past them; objects
 /// sent for the first time get their record name here, stored before anything is sent.
 CloudResult<ExportBatch> makeSaves(MirroredStore& store, MirrorMetadata& meta,
-                                   PendingChanges::const_iterator& next,
+                                   RecordNameMaker& names, PendingChanges::const_iterator& next,
                                    PendingChanges::const_iterator end, std::size_t count) {
   ExportBatch queue;
   queue.saves.reserve(count);
@@ -107,7 +96,7 @@ CloudResult<ExportBatch> makeSaves(MirroredStore& store, MirrorMetadata& meta,
     // An object gone by now is sent as deleted; one the server never had needs nothing.
     if (!fields && !mapped.value()) continue;
     MirroredRecord record = mapped.value().value_or(
-        MirroredRecord{entityName, objectID, timeOrderedRecordName(), std::string(), 0});
+        MirroredRecord{entityName, objectID, names.next(unixMillisecondsNow()), std::string(), 0});
     if (!mapped.value()) {
       if (auto done = meta.save(record); !done.ok()) return storeFailure(done.error());
     }
@@ -120,6 +109,7 @@ CloudResult<ExportBatch> makeSaves(MirroredStore& store, MirrorMetadata& meta,
     save.record.modificationDate = change.when;
     save.record.modifiedByDevice = store.deviceID;
     if (!record.changeTag.empty()) save.expectedChangeTag = record.changeTag;
+    save.newName = !mapped.value();
     queue.saves.push_back(std::move(save));
     queue.objects.push_back(key);
   }
@@ -184,6 +174,30 @@ std::optional<CloudError> sendBatch(MirroredStore& store, MirrorMetadata& meta,
   return std::nullopt;
 }
 
+/// A batch on its way to the server, sent from a thread of its own: meanwhile the mirror makes
+/// the next batch and stores the answers to the last one, so the store's work and the server's
+/// overlap. The store is only ever used from the mirror's thread.
+class BatchInFlight {
+ public:
+  BatchInFlight(CloudRecordStore& records, ExportBatch batch)
+      : batch_(std::move(batch)), answers_(std::async(std::launch::async, [&records, this] {
+          return records.saveRecords(batch_.saves);
+        })) {}
+  ~BatchInFlight() {
+    if (answers_.valid()) answers_.wait();  // the thread reads batch_
+  }
+  BatchInFlight(const BatchInFlight&) = delete;
+  BatchInFlight& operator=(const BatchInFlight&) = delete;
+
+  const ExportBatch& batch() const { return batch_; }
+  /// Waits for the server's answers; once only.
+  CloudResult<std::vector<RecordSaveResult>> answers() { return answers_.get(); }
+
+ private:
+  const ExportBatch batch_;
+  std::future<CloudResult<std::vector<RecordSaveResult>>> answers_;
+};
+
 /// The first `count` saves of `queue`, taken out of it.
 ExportBatch takeFront(ExportBatch& queue, std::size_t count) {
   const auto n = static_cast<std::ptrdiff_t>(std::min(count, queue.saves.size()));
@@ -214,17 +228,39 @@ MirrorExportResult exportChanges(MirroredStore& store, CloudRecordStore& records
     result.error = collected.error();
     return result;
   }
-  // A batch's saves are made just before it is sent, so an export of any size holds one batch.
+  // A batch's saves are made while the one before is on its way, so an export of any size holds
+  // two batches.
   ExportBatch overwrites;
-  for (auto next = pending.cbegin(); next != pending.cend();) {
-    auto batch = makeSaves(store, meta, next, pending.cend(), batchSize);
-    if (!batch) {
-      result.error = batch.error();
-      return result;
+  RecordNameMaker names;
+  std::unique_ptr<BatchInFlight> inFlight;
+  for (auto next = pending.cbegin(); next != pending.cend() || inFlight;) {
+    ExportBatch made;
+    if (next != pending.cend()) {
+      auto batch = makeSaves(store, meta, names, next, pending.cend(), batchSize);
+      if (!batch) {
+        result.error = batch.error();
+        return result;
+      }
+      made = std::move(batch.value());
     }
-    if (auto error = sendBatch(store, meta, records, batch.value(), overwrites, result.sent)) {
-      result.error = error;
-      return result;
+    // The batch before goes out only once the one before it was accepted.
+    std::unique_ptr<BatchInFlight> landed = std::move(inFlight);
+    std::vector<RecordSaveResult> answers;
+    if (landed) {
+      auto answered = landed->answers();
+      if (!answered) {
+        result.error = answered.error();
+        return result;
+      }
+      answers = std::move(answered.value());
+    }
+    if (!made.saves.empty()) inFlight = std::make_unique<BatchInFlight>(records, std::move(made));
+    if (landed) {
+      auto settled = settleAnswers(store, meta, landed->batch(), answers, overwrites, result.sent);
+      if (!settled.ok()) {
+        result.error = settled.error();
+        return result;
+      }
     }
   }
   // Overwrites after conflicts go out last, in batches of their own.

@@ -9,9 +9,11 @@
 //      batch of the export; an export cut short (offline, killed) is sent again whole, and since
 //      an object's record name is stored before its first send, a resend overwrites, never
 //      duplicates.
-//   2. A batch's records are read from the store just before it is sent, so an export of any
-//      size holds one batch; new records get names ordered by time, which keeps a trip's records
-//      next to one another in the server's key and the mirror's own table.
+//   2. A batch's records are read from the store while the batch before it is on its way to the
+//      server (sent from a thread of its own; the store is used from the mirror's thread only), so
+//      an export of any size holds two batches, and a batch is sent only after the one before it
+//      was accepted. New records get names ordered by time, which keeps a trip's records next to
+//      one another in the server's key and the mirror's own table.
 //   3. A save that meets a newer server copy is decided by localChangeWins(): the local change is
 //      sent again over it, or left for the import to replace; either way the losing side is
 //      logged with both modification dates.

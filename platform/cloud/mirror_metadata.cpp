@@ -67,9 +67,11 @@ std::vector<MirroredRecord> MirrorMetadata::readRecords(Statement& s) {
 
 Result<std::optional<MirroredRecord>, StoreError> MirrorMetadata::recordFor(
     const std::string& entity, std::int64_t objectID) {
-  Statement s = db_.cachedStatement(std::string("SELECT ") + kMirroredRecordColumns +
-                                    " FROM \"_MirrorRecord\" WHERE \"entity\" = ? AND "
-                                    "\"objectID\" = ?");
+  // Made once: an export asks for every object it sends.
+  static const std::string sql = std::string("SELECT ") + kMirroredRecordColumns +
+                                 " FROM \"_MirrorRecord\" WHERE \"entity\" = ? AND "
+                                 "\"objectID\" = ?";
+  Statement s = db_.cachedStatement(sql);
   s.bindText(0, entity);
   s.bindInt64(1, objectID);
   auto records = readRecords(s);
@@ -80,8 +82,9 @@ Result<std::optional<MirroredRecord>, StoreError> MirrorMetadata::recordFor(
 
 Result<std::optional<MirroredRecord>, StoreError> MirrorMetadata::recordNamed(
     const std::string& recordName) {
-  Statement s = db_.cachedStatement(std::string("SELECT ") + kMirroredRecordColumns +
-                                    " FROM \"_MirrorRecord\" WHERE \"recordName\" = ?");
+  static const std::string sql = std::string("SELECT ") + kMirroredRecordColumns +
+                                 " FROM \"_MirrorRecord\" WHERE \"recordName\" = ?";
+  Statement s = db_.cachedStatement(sql);
   s.bindText(0, recordName);
   auto records = readRecords(s);
   if (!s.succeeded()) return failed(s);
@@ -101,9 +104,9 @@ Result<void, StoreError> MirrorMetadata::run(const std::string& sql, const Mirro
 }
 
 Result<void, StoreError> MirrorMetadata::save(const MirroredRecord& record) {
-  return run(std::string("INSERT OR REPLACE INTO \"_MirrorRecord\" (") + kMirroredRecordColumns +
-                 ") VALUES (?1, ?2, ?3, ?4, ?5)",
-             record);
+  static const std::string sql = std::string("INSERT OR REPLACE INTO \"_MirrorRecord\" (") +
+                                 kMirroredRecordColumns + ") VALUES (?1, ?2, ?3, ?4, ?5)";
+  return run(sql, record);
 }
 
 Result<void, StoreError> MirrorMetadata::confirm(const MirroredRecord& record) {

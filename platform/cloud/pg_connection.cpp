@@ -39,12 +39,19 @@ PgResult::~PgResult() {
 int PgResult::rows() const {
   return result_ ? PQntuples(result_) : 0;
 }
+std::size_t PgResult::affectedRows() const {
+  return result_ ? std::strtoull(PQcmdTuples(result_), nullptr, 10) : 0;
+}
 bool PgResult::isNull(int row, int column) const {
   return PQgetisnull(result_, row, column) != 0;
 }
 std::string PgResult::text(int row, int column) const {
   return std::string(PQgetvalue(result_, row, column),
                      static_cast<std::size_t>(PQgetlength(result_, row, column)));
+}
+std::string_view PgResult::view(int row, int column) const {
+  return std::string_view(PQgetvalue(result_, row, column),
+                          static_cast<std::size_t>(PQgetlength(result_, row, column)));
 }
 std::int64_t PgResult::int64(int row, int column) const {
   return std::strtoll(PQgetvalue(result_, row, column), nullptr, 10);
@@ -130,51 +137,47 @@ CloudResult<PgResult> PgConnection::check(pg_result* result) {
   return error;
 }
 
-CloudResult<PgResult> PgConnection::query(const std::string& sql,
-                                          const std::vector<Param>& params) {
+CloudResult<std::string> PgConnection::prepared(const std::string& sql) {
   auto found = prepared_.find(sql);
   if (found == prepared_.end()) {
     std::string name = "k" + std::to_string(prepared_.size() + 1);
-    auto prepared = check(PQprepare(connection_, name.c_str(), sql.c_str(), 0, nullptr));
-    if (!prepared) return prepared.error();
+    auto made = check(PQprepare(connection_, name.c_str(), sql.c_str(), 0, nullptr));
+    if (!made) return made.error();
     found = prepared_.emplace(sql, name).first;
   }
+  return found->second;
+}
+
+CloudResult<PgResult> PgConnection::query(const std::string& sql,
+                                          const std::vector<Param>& params) {
+  auto name = prepared(sql);
+  if (!name) return name.error();
   std::vector<const char*> values;
   values.reserve(params.size());
   for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
-  return check(PQexecPrepared(connection_, found->second.c_str(), static_cast<int>(values.size()),
+  return check(PQexecPrepared(connection_, name.value().c_str(), static_cast<int>(values.size()),
                               values.data(), nullptr, nullptr, 0));
+}
+
+CloudResult<PgResult> PgConnection::queryBinary(const std::string& sql,
+                                                const std::vector<std::string>& params) {
+  auto name = prepared(sql);
+  if (!name) return name.error();
+  std::vector<const char*> values;
+  std::vector<int> lengths;
+  values.reserve(params.size());
+  lengths.reserve(params.size());
+  for (const auto& p : params) {
+    values.push_back(p.data());
+    lengths.push_back(static_cast<int>(p.size()));
+  }
+  const std::vector<int> binary(params.size(), 1);
+  return check(PQexecPrepared(connection_, name.value().c_str(), static_cast<int>(values.size()),
+                              values.data(), lengths.data(), binary.data(), 0));
 }
 
 CloudResult<PgResult> PgConnection::execute(const std::string& sql) {
   return check(PQexec(connection_, sql.c_str()));
-}
-
-std::optional<CloudError> PgConnection::copyIn(const std::string& copyFromStdin,
-                                               std::string_view data) {
-  auto started = PQexec(connection_, copyFromStdin.c_str());
-  if (PQresultStatus(started) != PGRES_COPY_IN) {
-    auto failed = check(started);
-    return failed ? CloudError{CloudError::serverRejected, "COPY did not start"} : failed.error();
-  }
-  PQclear(started);
-  // In pieces: libpq buffers what it is given, and a page of rows need not be copied twice.
-  constexpr std::size_t kPiece = 1 << 20;
-  bool sent = true;
-  for (std::size_t at = 0; sent && at < data.size(); at += kPiece) {
-    const auto piece = data.substr(at, kPiece);
-    sent = PQputCopyData(connection_, piece.data(), static_cast<int>(piece.size())) == 1;
-  }
-  if (PQputCopyEnd(connection_, sent ? nullptr : "the rows could not be sent") != 1 || !sent) {
-    while (pg_result* rest = PQgetResult(connection_)) PQclear(rest);
-    return lastError(nullptr);
-  }
-  std::optional<CloudError> error;
-  while (pg_result* result = PQgetResult(connection_)) {
-    auto checked = check(result);
-    if (!checked && !error) error = checked.error();
-  }
-  return error;
 }
 
 std::string PgConnection::quoteIdentifier(const std::string& name) const {

@@ -4,7 +4,8 @@
 //
 // Invariants:
 //   1. Every statement that carries data is prepared once per connection and run with bound
-//      text parameters (PQexecPrepared); SQL text is program text only.
+//      parameters (PQexecPrepared), in text form or, for batches, binary; SQL text is program
+//      text only.
 //   2. The connection is used by one thread at a time; its owner serialises access.
 //   3. A connection string that carries a password is refused before anything is sent: the
 //      password comes from the password file (~/.pgpass or PGPASSFILE) only, and no log line
@@ -38,8 +39,12 @@ class PgResult {
   ~PgResult();
 
   int rows() const;
+  /// The rows an INSERT, UPDATE or DELETE changed.
+  std::size_t affectedRows() const;
   bool isNull(int row, int column) const;
   std::string text(int row, int column) const;
+  /// The text without a copy; valid while the result lives.
+  std::string_view view(int row, int column) const;
   std::int64_t int64(int row, int column) const;
   double real(int row, int column) const;
   bool boolean(int row, int column) const;
@@ -84,11 +89,11 @@ class PgConnection {
 
   /// Runs a data statement, prepared on first use on this connection.
   CloudResult<PgResult> query(const std::string& sql, const std::vector<Param>& params = {});
+  /// Runs a data statement whose parameters are all in PostgreSQL's binary form (a text's binary
+  /// form is its bytes; arrays come from PgBinaryArray), prepared on first use.
+  CloudResult<PgResult> queryBinary(const std::string& sql, const std::vector<std::string>& params);
   /// Runs program SQL without parameters (transaction control, LISTEN, schema DDL).
   CloudResult<PgResult> execute(const std::string& sql);
-  /// Runs `copyFromStdin` (a "COPY ... FROM STDIN" of program SQL) with `data` in COPY's text
-  /// form: the fastest way rows reach the server.
-  std::optional<CloudError> copyIn(const std::string& copyFromStdin, std::string_view data);
   /// `name` quoted as an SQL identifier by libpq.
   std::string quoteIdentifier(const std::string& name) const;
 
@@ -103,6 +108,8 @@ class PgConnection {
   explicit PgConnection(pg_conn* connection) : connection_(connection) {}
   CloudError lastError(const pg_result* result) const;
   CloudResult<PgResult> check(pg_result* result);
+  /// The name `sql` is prepared under on this connection, preparing it on first use.
+  CloudResult<std::string> prepared(const std::string& sql);
 
   pg_conn* connection_;
   std::unordered_map<std::string, std::string> prepared_;  // SQL text -> statement name

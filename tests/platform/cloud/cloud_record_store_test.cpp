@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "platform/cloud/postgres_cloud_container.hpp"
 #include "tests/platform/cloud/cloud_test_support.hpp"
 
@@ -28,6 +31,13 @@ RecordSave save(CloudRecord record, std::optional<std::string> expectedTag = std
   return RecordSave{std::move(record), std::move(expectedTag), false};
 }
 
+/// The save of a record whose name was made for it.
+RecordSave newSave(CloudRecord record) {
+  RecordSave s = save(std::move(record));
+  s.newName = true;
+  return s;
+}
+
 CloudRecordStore storeFor(const testing::PostgresTestServer::Account& account) {
   return CloudRecordStore(pg::ConnectionString::parse(account.connectionString).value());
 }
@@ -40,7 +50,7 @@ TEST(CloudRecordStoreTest, SavesUpdatesConflictsAndDeletes) {
   auto created = store.saveRecords({save(routeRecord("r1", "Morning", 10))});
   ASSERT_TRUE(created) << created.error().localizedDescription;
   ASSERT_TRUE(created->at(0).saved);
-  const CloudRecord first = *created->at(0).saved;
+  const SavedRecord first = *created->at(0).saved;
   EXPECT_FALSE(first.changeTag.empty());
   EXPECT_EQ(first.changeSequence, 1);
 
@@ -87,6 +97,109 @@ TEST(CloudRecordStoreTest, SavesUpdatesConflictsAndDeletes) {
   never.deleted = true;
   ASSERT_TRUE(store.saveRecords({save(never)}));
   EXPECT_FALSE(store.fetchRecord(kMirrorZone, "never").value());
+}
+
+TEST(CloudRecordStoreTest, ABatchMixingNewAndKnownRecordsIsWrittenTogether) {
+  KORVANE_REQUIRE_POSTGRES(server);
+  auto store = storeFor(server->createAccount("mixed"));
+  auto first = store.saveRecords(
+      {save(routeRecord("kept", "Kept", 1)), save(routeRecord("stale", "Server's", 1)),
+       save(routeRecord("forced", "Server's", 1)), save(routeRecord("gone", "Gone", 1))});
+  ASSERT_TRUE(first) << first.error().localizedDescription;
+  const auto tagOf = [&](std::size_t i) { return first->at(i).saved->changeTag; };
+  CloudRecord goneNow = routeRecord("gone", "", 2);
+  goneNow.deleted = true;
+  CloudRecord neverThere = routeRecord("never-there", "", 2);
+  neverThere.deleted = true;
+  RecordSave forced = save(routeRecord("forced", "Mine", 2), "an old tag");
+  forced.overwrite = true;
+
+  auto mixed = store.saveRecords({
+      newSave(routeRecord("new-1", "New", 2)),  // a name made for this save: not looked up
+      save(routeRecord("kept", "Renamed", 2), tagOf(0)),    // replaces the copy it saw
+      save(routeRecord("stale", "Mine", 2), "an old tag"),  // meets a newer copy
+      forced,                                               // replaces whatever is there
+      save(goneNow, tagOf(3)),                              // a deletion
+      save(neverThere),                                     // a deletion the server never needed
+      save(routeRecord("new-2", "First", 2)),               // given twice: the last save counts
+      save(routeRecord("new-2", "Second", 2)),
+  });
+  ASSERT_TRUE(mixed) << mixed.error().localizedDescription;
+  ASSERT_EQ(mixed->size(), 8u);
+  struct Expected {
+    const char* name;
+    bool saved;
+    bool conflict;
+  };
+  const Expected expected[] = {{"new-1", true, false},  {"kept", true, false},
+                               {"stale", false, true},  {"forced", true, false},
+                               {"gone", true, false},   {"never-there", true, false},
+                               {"new-2", false, false}, {"new-2", true, false}};
+  std::vector<std::int64_t> sequences;
+  for (std::size_t i = 0; i < 8; ++i) {
+    const auto& answer = mixed->at(i);
+    EXPECT_EQ(answer.recordName, expected[i].name) << i;
+    EXPECT_EQ(answer.saved.has_value(), expected[i].saved) << expected[i].name;
+    EXPECT_EQ(answer.conflict.has_value(), expected[i].conflict) << expected[i].name;
+    if (answer.saved && answer.saved->changeSequence > 0) {
+      sequences.push_back(answer.saved->changeSequence);
+    }
+  }
+  EXPECT_EQ(std::get<std::string>(mixed->at(2).conflict->fields.at("CD_name")), "Server's");
+  // The five written got the owner's next five changes, each once, after the first batch's four.
+  std::sort(sequences.begin(), sequences.end());
+  EXPECT_EQ(sequences, (std::vector<std::int64_t>{5, 6, 7, 8, 9}));
+
+  // What a second install reads: the server's copies as the batch left them, in change order.
+  auto changes = store.fetchChanges(kMirrorZone, 4, 100);
+  ASSERT_TRUE(changes);
+  std::map<std::string, std::string> names;
+  for (const auto& r : changes->records) {
+    names[r.recordName] = r.deleted ? "(deleted)" : std::get<std::string>(r.fields.at("CD_name"));
+    EXPECT_EQ(r.changeTag,
+              std::find_if(mixed->begin(), mixed->end(),
+                           [&](const auto& a) { return a.saved && a.recordName == r.recordName; })
+                  ->saved->changeTag)
+        << r.recordName;
+  }
+  EXPECT_EQ(names, (std::map<std::string, std::string>{{"new-1", "New"},
+                                                       {"kept", "Renamed"},
+                                                       {"forced", "Mine"},
+                                                       {"gone", "(deleted)"},
+                                                       {"new-2", "Second"}}));
+  EXPECT_EQ(changes->token, 9);
+  EXPECT_EQ((*store.fetchRecord(kMirrorZone, "kept").value()).creationDate.sinceReferenceDate, 1);
+}
+
+TEST(CloudRecordStoreTest, ABatchTheServerRefusesStoresNothing) {
+  KORVANE_REQUIRE_POSTGRES(server);
+  RecordSave clash = save(routeRecord("before", "Clash", 2));
+  clash.newName = true;  // claimed new, so not looked up, yet the server has it
+  struct Row {
+    const char* what;
+    RecordSave refused;
+  };
+  const Row rows[] = {
+      // a NUL byte is no text the server keeps
+      {"a name with a NUL byte", save(routeRecord(std::string("bad\0name", 8), "Bad", 2))},
+      {"a new name the server has", clash},
+  };
+  for (const auto& row : rows) {
+    auto store = storeFor(server->createAccount("refused"));
+    ASSERT_TRUE(store.saveRecords({save(routeRecord("before", "Before", 1))}));
+    // the whole batch goes, the good record with it
+    auto refused = store.saveRecords({save(routeRecord("good", "Good", 2)), row.refused});
+    EXPECT_FALSE(refused) << row.what;
+    EXPECT_FALSE(store.fetchRecord(kMirrorZone, "good").value()) << row.what;
+    EXPECT_EQ(std::get<std::string>(
+                  (*store.fetchRecord(kMirrorZone, "before").value()).fields.at("CD_name")),
+              "Before")
+        << row.what;
+    // and the owner's counter did not move: the next save takes the change after the first
+    auto next = store.saveRecords({save(routeRecord("after", "After", 3))});
+    ASSERT_TRUE(next) << row.what << ": " << next.error().localizedDescription;
+    EXPECT_EQ(next->at(0).saved->changeSequence, 2) << row.what;
+  }
 }
 
 TEST(CloudRecordStoreTest, ChangesComeInChangeOrderAcrossPages) {

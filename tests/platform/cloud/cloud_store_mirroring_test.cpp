@@ -217,17 +217,21 @@ TEST(CloudStoreMirroringTest, APushReachesTheAppOnlyAfterTheChangeIsInTheStore) 
   ASSERT_EQ(saved.pop(), true);
   b.cloud()->setRemoteNotificationHandler(
       [&](const json::Json&) { tracksAtPush.push(b.fetch("Track").size()); });
-  // The listener starts on its own thread: save tracks until one push arrives.
-  std::optional<std::size_t> seen;
-  for (std::int64_t id = 1; id < 60 && !seen; ++id) {
+  // The listener starts on its own thread: save tracks until a push finds B holding every one.
+  // A track's six records go in two batches, each announced on its own, so the push after the
+  // first batch may come before the track record; a push that came before B took its batch in
+  // would never find B holding the track it announced.
+  bool holdsEveryTrack = false;
+  for (std::int64_t id = 1; id < 60 && !holdsEveryTrack; ++id) {
     a.addTrack(id, "Track");
     ASSERT_EQ(a.sync(), std::nullopt);
-    seen = tracksAtPush.pop(std::chrono::seconds(1));
-    if (seen) {
-      EXPECT_EQ(*seen, static_cast<std::size_t>(id));  // B already holds every track
+    while (auto seen = tracksAtPush.pop(std::chrono::seconds(1))) {
+      EXPECT_LE(*seen, static_cast<std::size_t>(id));
+      holdsEveryTrack = *seen == static_cast<std::size_t>(id);
+      if (holdsEveryTrack) break;
     }
   }
-  ASSERT_TRUE(seen) << "no push arrived";
+  ASSERT_TRUE(holdsEveryTrack) << "no push found the last track in B";
 }
 
 TEST(CloudStoreMirroringTest, OfflineChangesWaitAndNothingIsLost) {
