@@ -461,21 +461,25 @@ Result<bool, StoreError> ManagedObjectContext::updateFirst(const FetchRequest& r
   Database& db = lease_.database();
   auto tableName = table(lease_.binding(), entity->name());
   if (!tableName) return failed(tableName.error()).error();
+  // Found, then updated by its key: an UPDATE ... RETURNING would open a temporary table (and
+  // its page cache) for every fix.
+  std::optional<std::int64_t> updated;
+  {
+    Statement find = db.cachedStatement("SELECT \"objectID\" FROM " + tableName.value() +
+                                        " WHERE " + where.sql + " ORDER BY \"objectID\" LIMIT 1");
+    int index = 0;
+    for (const auto& value : where.values) find.bindValue(index++, value);
+    StepResult step = find.step();
+    if (step == StepResult::row) updated = find.columnInt64(0);
+    if (step == StepResult::error) return failed(statementError(find, db)).error();
+  }
+  if (!updated) return false;
   Statement s = db.cachedStatement("UPDATE " + tableName.value() + " SET " + assignments +
-                                   " WHERE \"objectID\" = (SELECT \"objectID\" FROM " +
-                                   tableName.value() + " WHERE " + where.sql +
-                                   " ORDER BY \"objectID\" LIMIT 1) RETURNING \"objectID\"");
+                                   " WHERE \"objectID\" = ?");
   int index = 0;
   for (const auto& [key, value] : values) s.bindValue(index++, value);
-  for (const auto& value : where.values) s.bindValue(index++, value);
-  std::optional<std::int64_t> updated;
-  StepResult step = s.step();
-  if (step == StepResult::row) {
-    updated = s.columnInt64(0);
-    step = s.step();
-  }
-  if (step != StepResult::done) return failed(statementError(s, db)).error();
-  if (!updated) return false;
+  s.bindInt64(index, *updated);
+  if (!s.run()) return failed(statementError(s, db)).error();
   written_.updated.push_back({entity->name(), *updated});
   wroteChanges_ = true;
   return true;

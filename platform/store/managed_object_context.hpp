@@ -107,7 +107,7 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
   /// An attribute's new value for updateFirst().
   using Assignment = std::pair<std::string_view, Value>;
   /// Sets `values` on the stored object of the request's entity with the lowest objectID of
-  /// those its predicate matches, in one UPDATE without fetching the object (the recorder
+  /// those its predicate matches, by its key, without making the object (the recorder
   /// rewrites its trip's header every fix). The change is written, undone and recorded like a
   /// changed object's (history, save observer). Answers whether an object matched; the request's
   /// sort and limit are not used. A key the entity lacks is an error; an absent value for a
