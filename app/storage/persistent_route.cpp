@@ -30,26 +30,36 @@ RouteRecord RouteRecord::from(const trellium::Route& route) {
 PersistentRoute::PersistentRoute(std::shared_ptr<platform::ManagedObject> object)
     : object_(std::move(object)) {}
 
+std::vector<platform::ManagedObjectContext::Assignment> RouteRecord::storedValues(
+    bool countsPoints) const {
+  using platform::Value;
+  std::vector<platform::ManagedObjectContext::Assignment> values = {
+      {"identifier", Value::unsigned64(identifier)},
+      {"name", Value::text(name)},
+      {"creationTime", Value::real(creationTime)},
+      {"stoppedTime", Value::real(stoppedTime)},
+      {"travelledTime", Value::real(travelledTime)},
+      {"distance", Value::real(distance)},
+      {"minX", Value::real(minX)},
+      {"maxX", Value::real(maxX)},
+      {"minY", Value::real(minY)},
+      {"maxY", Value::real(maxY)},
+      {"averageSpeedMoving", Value::real(averageSpeedMoving)},
+      {"minSpeed", Value::real(minSpeed)},
+      {"maxSpeed", Value::real(maxSpeed)},
+      {"minElevation", Value::real(minElevation)},
+      {"maxElevation", Value::real(maxElevation)},
+  };
+  // A header-only copy of a route must not wipe the count of the points already stored.
+  if (pointsCount != 0 && countsPoints)
+    values.emplace_back("pointsCount", Value::integer(pointsCount));
+  return values;
+}
+
 void PersistentRoute::update(const RouteRecord& r) {
   auto& o = *object_;
-  o.setUnsigned64("identifier", r.identifier);
-  o.setString("name", r.name);
-  o.setDate("creationTime", platform::Date{r.creationTime});
-  o.setDouble("stoppedTime", r.stoppedTime);
-  o.setDouble("travelledTime", r.travelledTime);
-  o.setDouble("distance", r.distance);
-  o.setDouble("minX", r.minX);
-  o.setDouble("maxX", r.maxX);
-  o.setDouble("minY", r.minY);
-  o.setDouble("maxY", r.maxY);
-  o.setOptionalDouble("averageSpeedMoving", r.averageSpeedMoving);
-  o.setOptionalDouble("minSpeed", r.minSpeed);
-  o.setOptionalDouble("maxSpeed", r.maxSpeed);
-  o.setOptionalDouble("minElevation", r.minElevation);
-  o.setOptionalDouble("maxElevation", r.maxElevation);
-  // A header-only copy of a route must not wipe the count of the points already stored.
-  if (r.pointsCount != 0 && o.entity().attribute("pointsCount")) {
-    o.setInteger("pointsCount", r.pointsCount);
+  for (const auto& [key, value] : r.storedValues(o.entity().attribute("pointsCount") != nullptr)) {
+    o.setValue(key, value);
   }
 }
 

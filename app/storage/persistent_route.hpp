@@ -7,8 +7,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/store/managed_object.hpp"
+#include "platform/store/managed_object_context.hpp"
 #include "tracking/route.hpp"
 
 namespace korvane {
@@ -28,6 +30,9 @@ struct RouteRecord {
   std::int64_t pointsCount = 0;  // the route's points; 0 leaves the stored count as it is
 
   static RouteRecord from(const trellium::Route& route);
+  /// The values a header stores, by attribute; pointsCount only when it is not 0 and the
+  /// entity has it (`countsPoints`).
+  std::vector<platform::ManagedObjectContext::Assignment> storedValues(bool countsPoints) const;
 };
 
 class PersistentRoute {

@@ -65,6 +65,10 @@ StoredPointValues StoredPointValues::read(const platform::RowValues& row) {
 }
 
 trellium::LocationPointPtr StoredPointValues::point() const {
+  return std::make_shared<trellium::LocationPoint>(location());
+}
+
+trellium::LocationPoint StoredPointValues::location() const {
   using Kind = trellium::PointType;
   const double movingSpeed = speed.value_or(0.0);
   Kind kind = Kind::moving();
@@ -82,7 +86,7 @@ trellium::LocationPointPtr StoredPointValues::point() const {
     default:
       break;  // an unknown code reads as moving
   }
-  return std::make_shared<trellium::LocationPoint>(
+  return trellium::LocationPoint(
       kind, timestamp.value_or(0.0), verticalAccuracy.value_or(0.0),
       horizontalAccuracy.value_or(0.0), movingSpeed, altitude.value_or(0.0),
       platform::Coordinate2D{latitude.value_or(0.0), longitude.value_or(0.0)}, 0.0);

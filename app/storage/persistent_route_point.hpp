@@ -51,7 +51,9 @@ struct StoredPointValues {
   static const std::vector<std::string>& attributeNames();
   /// The values of a row read with attributeNames().
   static StoredPointValues read(const platform::RowValues& row);
-  /// A new point (absent numbers read as 0, heading 0; see the kind codes above).
+  /// The point (absent numbers read as 0, heading 0; see the kind codes above).
+  trellium::LocationPoint location() const;
+  /// The same point, allocated on its own.
   trellium::LocationPointPtr point() const;
 };
 

@@ -1,5 +1,11 @@
 #include "app/storage/point_repository.hpp"
 
+#include <algorithm>
+#include <limits>
+#include <numeric>
+
+#include "app/storage/location_point_blocks.hpp"
+
 namespace korvane {
 
 namespace {
@@ -14,6 +20,19 @@ std::vector<PersistentRoutePoint> wrap(DatabaseProvider::Objects objects) {
   points.reserve(objects.size());
   for (auto& o : objects) points.emplace_back(std::move(o));
   return points;
+}
+
+/// Puts `points` in the order of `times` (one key per point), ties in their present order.
+void sortPointsByTime(std::vector<trellium::LocationPointPtr>& points,
+                      const std::vector<double>& times) {
+  std::vector<std::size_t> order(points.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&times](std::size_t a, std::size_t b) { return times[a] < times[b]; });
+  std::vector<trellium::LocationPointPtr> sorted;
+  sorted.reserve(points.size());
+  for (std::size_t i : order) sorted.push_back(std::move(points[i]));
+  points = std::move(sorted);
 }
 }  // namespace
 
@@ -36,11 +55,24 @@ std::optional<std::vector<PersistentRoutePoint>> PointRepository::points(
 
 std::optional<std::vector<trellium::LocationPointPtr>> PointRepository::locationPoints(
     std::uint64_t routeIdentifier, platform::ManagedObjectContext* context) {
+  // Points are stored in the order they were recorded, which is time order for nearly every
+  // trip: read them in storage order (no sort in SQLite, which would spill a long trip to
+  // temporary files) and sort here only when a timestamp goes back. The sort is stable, so
+  // points of one timestamp keep the order they were stored in, as the paged read gives them.
   std::vector<trellium::LocationPointPtr> points;
+  std::vector<double> times;  // each point's sort key: an absent timestamp first, as in SQL
+  bool inOrder = true;
+  LocationPointBlocks blocks;
   const bool read = readLocationPoints(
-      routeIdentifier, context,
-      [&points](trellium::LocationPointPtr point) { points.push_back(std::move(point)); });
+      routeIdentifier, context, {{platform::SortDescriptor::kObjectID, true}},
+      [&](const StoredPointValues& values) {
+        const double time = values.timestamp.value_or(-std::numeric_limits<double>::infinity());
+        inOrder = inOrder && (times.empty() || times.back() <= time);
+        times.push_back(time);
+        points.push_back(blocks.make(values.location()));
+      });
   if (!read) return std::nullopt;
+  if (!inOrder) sortPointsByTime(points, times);
   return points;
 }
 
@@ -49,9 +81,12 @@ bool PointRepository::readLocationPointPages(std::uint64_t routeIdentifier, std:
                                              platform::ManagedObjectContext* context) {
   std::vector<trellium::LocationPointPtr> page;
   page.reserve(pageSize);
-  const bool read =
-      readLocationPoints(routeIdentifier, context, [&](trellium::LocationPointPtr point) {
-        page.push_back(std::move(point));
+  LocationPointBlocks blocks;
+  // Sorted by SQLite: a page cannot wait for the points after it.
+  const bool read = readLocationPoints(
+      routeIdentifier, context, {{"timestamp", true}, {platform::SortDescriptor::kObjectID, true}},
+      [&](const StoredPointValues& values) {
+        page.push_back(blocks.make(values.location()));
         if (page.size() < pageSize) return;
         take(page);
         page.clear();
@@ -62,7 +97,8 @@ bool PointRepository::readLocationPointPages(std::uint64_t routeIdentifier, std:
 
 bool PointRepository::readLocationPoints(
     std::uint64_t routeIdentifier, platform::ManagedObjectContext* context,
-    const std::function<void(trellium::LocationPointPtr)>& take) {
+    std::vector<platform::SortDescriptor> order,
+    const std::function<void(const StoredPointValues&)>& take) {
   std::shared_ptr<platform::ManagedObjectContext> view;
   if (!context) {
     view = dbProvider_->viewContext();
@@ -70,12 +106,12 @@ bool PointRepository::readLocationPoints(
   }
   platform::FetchRequest request(entityName_);
   request.predicate = routeIs(routeIdentifier);
-  request.sortDescriptors = {{"timestamp", true}};
+  request.sortDescriptors = std::move(order);
   return dbProvider_
       ->readRows(
           request, StoredPointValues::attributeNames(),
-          [&](const platform::RowValues& row) { take(StoredPointValues::read(row).point()); },
-          *context, kPointClassName)
+          [&](const platform::RowValues& row) { take(StoredPointValues::read(row)); }, *context,
+          kPointClassName)
       .has_value();
 }
 

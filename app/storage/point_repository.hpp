@@ -22,8 +22,9 @@ class IPointRepository {
   /// The route's points, oldest first; without a context the view context is read.
   virtual std::optional<std::vector<PersistentRoutePoint>> points(
       std::uint64_t routeIdentifier, platform::ManagedObjectContext* context = nullptr) = 0;
-  /// The route's points as values, oldest first, read straight from their rows (whole trips:
-  /// export, the saved-trip screens, statistics); without a context the view context is read.
+  /// The route's points as values, oldest first (points of one timestamp in the order they
+  /// were stored), read straight from their rows (whole trips: export, the saved-trip screens,
+  /// statistics); without a context the view context is read.
   virtual std::optional<std::vector<trellium::LocationPointPtr>> locationPoints(
       std::uint64_t routeIdentifier, platform::ManagedObjectContext* context = nullptr) = 0;
   /// The same points handed to `take` `pageSize` at a time (the last page may be shorter), so
@@ -69,9 +70,10 @@ class PointRepository : public IPointRepository {
   const std::string& entityName() const override { return entityName_; }
 
  private:
-  /// Each point of the route, oldest first, straight from its row.
+  /// The values of each point of the route in `order`, straight from its row.
   bool readLocationPoints(std::uint64_t routeIdentifier, platform::ManagedObjectContext* context,
-                          const std::function<void(trellium::LocationPointPtr)>& take);
+                          std::vector<platform::SortDescriptor> order,
+                          const std::function<void(const StoredPointValues&)>& take);
 
   std::shared_ptr<DatabaseProvider> dbProvider_;
   std::string entityName_;

@@ -36,6 +36,17 @@ std::optional<std::vector<PersistentRoute>> RouteRepository::allRoutes(bool asce
 
 platform::Result<void, platform::StoreError> RouteRepository::save(
     const RouteRecord& record, platform::ManagedObjectContext& context) {
+  // A recording rewrites its header every fix: one UPDATE when it is stored as this trip.
+  platform::FetchRequest sameTrip(entityName_);
+  sameTrip.predicate = platform::Predicate::andPredicate(
+      {identifierIs(record.identifier),
+       platform::Predicate::equal("creationTime", platform::Value::real(record.creationTime))});
+  const platform::EntityDescription* entity = context.model().entity(entityName_);
+  auto updated = context.updateFirst(
+      sameTrip, record.storedValues(entity && entity->attribute("pointsCount")));
+  if (!updated) return updated.error();
+  if (updated.value()) return {};
+  // Not stored yet, or stored without a creation time or with another one.
   auto header = route(record.identifier, context);
   if (header) {
     // Identifiers are creation seconds: two trips of one second share one. The one stored stays.

@@ -287,6 +287,14 @@ Result<void, StoreError> ManagedObjectContext::writeObject(Database& db,
 Result<void, StoreError> ManagedObjectContext::flush() {
   if (savepointFailure_) return *savepointFailure_;  // the write failed: nothing more of it
   if (!hasPendingChanges()) return {};
+  if (auto opened = openForWriting(); !opened.ok()) return opened;
+  if (auto written = writePending(lease_.database()); !written.ok()) {
+    return failed(written.error());
+  }
+  return {};
+}
+
+Result<void, StoreError> ManagedObjectContext::openForWriting() {
   if (auto leased = leaseConnection(); !leased.ok()) return leased;  // the changes stay pending
   if (auto begun = beginTransaction(); !begun.ok()) {
     abandonTransaction();  // nothing was begun, so nothing written before is lost
@@ -294,9 +302,6 @@ Result<void, StoreError> ManagedObjectContext::flush() {
     return begun;
   }
   if (auto opened = openSavepoint(); !opened.ok()) return failed(opened.error());
-  if (auto written = writePending(lease_.database()); !written.ok()) {
-    return failed(written.error());
-  }
   return {};
 }
 
@@ -322,7 +327,11 @@ Result<void, StoreError> ManagedObjectContext::failed(StoreError error) {
 Result<void, StoreError> ManagedObjectContext::beginTransaction() {
   if (!ownsTransactions_ || transaction_) return {};
   transaction_ = std::make_unique<Transaction>(lease_.database());
-  return transaction_->begin(Transaction::Mode::immediate);
+  auto begun = transaction_->begin(Transaction::Mode::immediate);
+  // The running write is the transaction's first: rolling the transaction back undoes it alone,
+  // so it needs no savepoint (the recorder's fix, alone or first in its group, is this write).
+  if (begun.ok() && inSavepoint_) writeScope_ = WriteScope::transaction;
+  return begun;
 }
 
 Result<void, StoreError> ManagedObjectContext::writePending(Database& db) {
@@ -357,10 +366,10 @@ Result<void, StoreError> ManagedObjectContext::writePending(Database& db) {
 }
 
 Result<void, StoreError> ManagedObjectContext::openSavepoint() {
-  if (!inSavepoint_ || savepointOpen_) return {};
+  if (!inSavepoint_ || writeScope_ != WriteScope::none) return {};
   Database& db = lease_.database();
   if (!db.cachedStatement("SAVEPOINT write").run()) return db.lastError();
-  savepointOpen_ = true;
+  writeScope_ = WriteScope::savepoint;
   return {};
 }
 
@@ -387,9 +396,12 @@ Result<void, StoreError> ManagedObjectContext::performInSavepoint(
   inSavepoint_ = false;
   savepointFailure_.reset();
   // A write that changed nothing opened no savepoint (nor a transaction).
-  const bool opened = std::exchange(savepointOpen_, false);
+  const WriteScope scope = std::exchange(writeScope_, WriteScope::none);
   if (flushed.ok()) {
-    if (!opened || lease_.database().cachedStatement("RELEASE write").run()) return {};
+    if (scope != WriteScope::savepoint ||
+        lease_.database().cachedStatement("RELEASE write").run()) {
+      return {};
+    }
     flushed = lease_.database().lastError();
   }
   // This write alone goes: its pending objects, what it wrote and what it reported, so the
@@ -399,7 +411,11 @@ Result<void, StoreError> ManagedObjectContext::performInSavepoint(
   inserted_.clear();
   updated_.clear();
   deleted_.clear();
-  if (!opened) return flushed;  // it failed before writing anything
+  if (scope == WriteScope::none) return flushed;  // it failed before writing anything
+  if (scope == WriteScope::transaction) {
+    abandonTransaction();  // it held this write alone
+    return flushed;
+  }
   written_.inserted.resize(inserted);
   written_.updated.resize(updated);
   written_.deleted.resize(deleted);
@@ -412,6 +428,61 @@ Result<void, StoreError> ManagedObjectContext::performInSavepoint(
   // error: the writes before it are gone too, and no later one may start a transaction alone.
   if (!rolledBackAlone) transactionLost_ = flushed.error();
   return flushed;
+}
+
+Result<bool, StoreError> ManagedObjectContext::updateFirst(const FetchRequest& request,
+                                                           const std::vector<Assignment>& values) {
+  std::lock_guard lock(mutex_);
+  const EntityDescription* entity = model_->entity(request.entityName);
+  if (!entity) return unknownEntityError("The model has no entity " + request.entityName);
+  std::string assignments;
+  for (const auto& [key, value] : values) {
+    const AttributeDescription* attribute = entity->attribute(key);
+    if (!attribute) {
+      return unknownEntityError("Entity " + entity->name() + " has no attribute " +
+                                std::string(key));
+    }
+    if (value.isNull() && !attribute->isOptional) {
+      fatalError("Absent value for required attribute " + attribute->name);
+    }
+    assignments += (assignments.empty() ? "" : ", ") + quoteIdentifier(key) + " = ?";
+  }
+  if (assignments.empty())
+    return unknownEntityError("An update of " + entity->name() + " sets nothing");
+  Predicate::Compiled where{"1", {}};
+  if (request.predicate) {
+    auto compiled = request.predicate->compile(*entity);
+    if (!compiled) return compiled.error();
+    where = std::move(compiled.value());
+  }
+  // Earlier changes first, so this one lands on what they wrote.
+  if (auto flushed = flush(); !flushed.ok()) return flushed.error();
+  if (auto opened = openForWriting(); !opened.ok()) return opened.error();
+  Database& db = lease_.database();
+  auto tableName = table(lease_.binding(), entity->name());
+  if (!tableName) return failed(tableName.error()).error();
+  // Found, then updated by its key: an UPDATE ... RETURNING would open a temporary table (and
+  // its page cache) for every fix.
+  std::optional<std::int64_t> updated;
+  {
+    Statement find = db.cachedStatement("SELECT \"objectID\" FROM " + tableName.value() +
+                                        " WHERE " + where.sql + " ORDER BY \"objectID\" LIMIT 1");
+    int index = 0;
+    for (const auto& value : where.values) find.bindValue(index++, value);
+    StepResult step = find.step();
+    if (step == StepResult::row) updated = find.columnInt64(0);
+    if (step == StepResult::error) return failed(statementError(find, db)).error();
+  }
+  if (!updated) return false;
+  Statement s = db.cachedStatement("UPDATE " + tableName.value() + " SET " + assignments +
+                                   " WHERE \"objectID\" = ?");
+  int index = 0;
+  for (const auto& [key, value] : values) s.bindValue(index++, value);
+  s.bindInt64(index, *updated);
+  if (!s.run()) return failed(statementError(s, db)).error();
+  written_.updated.push_back({entity->name(), *updated});
+  wroteChanges_ = true;
+  return true;
 }
 
 void ManagedObjectContext::abandonTransaction() {

@@ -22,7 +22,8 @@
 //   5. Every member takes the context's mutex, so performAndWait() from any thread is
 //      serialised with the context's other users.
 //   6. Writes run with performInSavepoint() share the open transaction, each in a savepoint of
-//      its own: a write that cannot be written is rolled back alone, and what it wrote leaves
+//      its own, except the write that begins the transaction, which the transaction's rollback
+//      undoes: a write that cannot be written is rolled back alone, and what it wrote leaves
 //      the record the history is made from. When SQLite ends the whole transaction instead (a
 //      full disk, an I/O error), every later write and the save answer that error: nothing is
 //      committed, and no write runs outside the transaction.
@@ -99,10 +100,20 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
   /// One of several writes committed together by one save(): runs `write`, then writes what
   /// it changed inside a savepoint of the context's transaction (begun if none is open; a
   /// write that changes nothing begins neither, so it may write through a connection of its
-  /// own). A
-  /// write whose changes cannot be written is rolled back alone and its error answered; the
-  /// writes before it stay for save(). See invariant 6 for a transaction SQLite ended.
+  /// own; an updateFirst() begins them even when nothing matched). A write whose changes cannot be
+  /// written is rolled back alone and its error answered; the writes before it stay for save(). See
+  /// invariant 6 for a transaction SQLite ended.
   Result<void, StoreError> performInSavepoint(const std::function<void()>& write);
+  /// An attribute's new value for updateFirst().
+  using Assignment = std::pair<std::string_view, Value>;
+  /// Sets `values` on the stored object of the request's entity with the lowest objectID of
+  /// those its predicate matches, by its key, without making the object (the recorder
+  /// rewrites its trip's header every fix). The change is written, undone and recorded like a
+  /// changed object's (history, save observer). Answers whether an object matched; the request's
+  /// sort and limit are not used. A key the entity lacks is an error; an absent value for a
+  /// required attribute stops the program.
+  Result<bool, StoreError> updateFirst(const FetchRequest& request,
+                                       const std::vector<Assignment>& values);
   /// Called by the write performInSavepoint() runs: the write is refused with `error`. Nothing
   /// it changed is kept, nothing more of it is written, and performInSavepoint() answers the
   /// error. Outside such a write it stops the program.
@@ -137,6 +148,9 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
   bool hasPendingChanges() const;
   /// Writes pending changes into the open (or a new) transaction.
   Result<void, StoreError> flush();
+  /// Leases a connection and opens the transaction and the running write's savepoint, as
+  /// needed before a change is written.
+  Result<void, StoreError> openForWriting();
   Result<void, StoreError> leaseConnection();
   /// A flush that failed: drops the write in a savepoint, else the whole transaction.
   Result<void, StoreError> failed(StoreError error);
@@ -170,7 +184,10 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
   bool wroteChanges_ = false;                   // the open transaction holds changes
   StoreChanges written_;                        // what the open transaction holds
   bool inSavepoint_ = false;                    // performInSavepoint() runs its write
-  bool savepointOpen_ = false;                  // the running write's savepoint is open
+  /// What undoes the running write: nothing yet (it wrote nothing), its savepoint, or the
+  /// transaction it began (it is the transaction's first write).
+  enum class WriteScope { none, savepoint, transaction };
+  WriteScope writeScope_ = WriteScope::none;
   std::optional<StoreError> savepointFailure_;  // the running write's, once it failed
   std::optional<StoreError> transactionLost_;   // why SQLite ended the open transaction
 };

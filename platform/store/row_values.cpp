@@ -9,9 +9,7 @@ std::optional<std::int64_t> RowValues::integer(std::size_t column) const {
   if (kind != AttributeKind::integer16 && kind != AttributeKind::integer64) {
     fatalError("A row column read as an integer is not one");
   }
-  const int index = static_cast<int>(column);
-  if (!statement_.columnIsInteger(index)) return std::nullopt;
-  return statement_.columnInt64(index);
+  return statement_.columnIfInteger(static_cast<int>(column));
 }
 
 std::optional<double> RowValues::doubleValue(std::size_t column) const {
@@ -19,9 +17,7 @@ std::optional<double> RowValues::doubleValue(std::size_t column) const {
   if (kind != AttributeKind::doubleValue && kind != AttributeKind::date) {
     fatalError("A row column read as a double is not one");
   }
-  const int index = static_cast<int>(column);
-  if (!statement_.columnIsReal(index) && !statement_.columnIsInteger(index)) return std::nullopt;
-  return statement_.columnDouble(index);
+  return statement_.columnIfNumber(static_cast<int>(column));
 }
 
 }  // namespace platform

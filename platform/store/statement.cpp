@@ -146,6 +146,19 @@ double Statement::columnDouble(int column) const {
   return hasRow() ? sqlite3_column_double(stmt_, column) : 0.0;
 }
 
+// One type check per column: a bulk read calls these for every column of every row.
+std::optional<std::int64_t> Statement::columnIfInteger(int column) const {
+  if (!hasRow() || sqlite3_column_type(stmt_, column) != SQLITE_INTEGER) return std::nullopt;
+  return sqlite3_column_int64(stmt_, column);
+}
+
+std::optional<double> Statement::columnIfNumber(int column) const {
+  if (!hasRow()) return std::nullopt;
+  const int type = sqlite3_column_type(stmt_, column);
+  if (type != SQLITE_FLOAT && type != SQLITE_INTEGER) return std::nullopt;
+  return sqlite3_column_double(stmt_, column);
+}
+
 std::string Statement::columnText(int column) const {
   if (!hasRow()) return {};
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));

@@ -70,6 +70,10 @@ class Statement {
   bool columnIsText(int column) const;
   std::int64_t columnInt64(int column) const;
   double columnDouble(int column) const;
+  /// The column when it holds an integer; absent for any other stored type.
+  std::optional<std::int64_t> columnIfInteger(int column) const;
+  /// The column as a double when it holds a number (integer or real); absent otherwise.
+  std::optional<double> columnIfNumber(int column) const;
   std::string columnText(int column) const;
   /// The column's bytes as stored (a blob, or the bytes of a text); empty for NULL.
   std::string columnBlob(int column) const;

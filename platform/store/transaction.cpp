@@ -16,20 +16,25 @@ StoreError notOpenError(const char* what) {
 
 }  // namespace
 
+// BEGIN and COMMIT are cached statements: a recording commits every fix, and parsing them each
+// time was a measurable part of a fix's cost.
 Result<void, StoreError> Transaction::begin(Mode mode) {
   if (open_) return notOpenError("The transaction is already open");
-  open_ = db_.execute(mode == Mode::immediate ? "BEGIN IMMEDIATE" : "BEGIN");
-  if (!open_) return db_.lastError();
+  Statement begin = db_.cachedStatement(mode == Mode::immediate ? "BEGIN IMMEDIATE" : "BEGIN");
+  open_ = begin.run();
+  if (!open_) return makeSqliteError(begin.errorCode(), begin.errorMessage(), db_.path());
   return {};
 }
 
 Result<void, StoreError> Transaction::commit() {
   if (!open_) return notOpenError("The transaction is not open");
-  if (db_.execute("COMMIT")) {
+  Statement commit = db_.cachedStatement("COMMIT");
+  if (commit.run()) {
     open_ = false;
     return {};
   }
-  StoreError error = db_.lastError();
+  StoreError error = makeSqliteError(commit.errorCode(), commit.errorMessage(), db_.path());
+  commit = Statement();  // reset before the rollback, which a stepped COMMIT would block
   rollback();
   return error;
 }

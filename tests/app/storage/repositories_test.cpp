@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "storage_test_support.hpp"
 
 namespace korvane {
@@ -105,6 +107,64 @@ TEST_F(RepositoriesTest, PointsOfTwoRoutesNeverMixAndLastPointIsTheLastInserted)
   EXPECT_EQ(first->at(0).timestamp(), 20.0);  // oldest first
   EXPECT_EQ(points->points(2)->size(), 1u);
   write([&](auto& c) { EXPECT_EQ(points->lastPoint(1, c)->timestamp(), 20.0); });
+}
+
+// Whole-trip reads come in storage order and are sorted in memory only when a time goes back;
+// paged reads are sorted by SQLite. Both must give the same points in the same order.
+TEST_F(RepositoriesTest, WholeAndPagedReadsGiveTheSamePointsInTimeOrder) {
+  struct Row {
+    const char* what;
+    std::vector<double> stored;  // timestamps in the order they are stored
+    int absentAt;                // the stored point whose timestamp is then made absent, or -1
+    std::vector<int> expected;   // positions in `stored`, in the order read back
+  };
+  const Row rows[] = {
+      {"recorded in order", {1, 2, 3}, -1, {0, 1, 2}},
+      {"a time goes back", {5, 1, 3}, -1, {1, 2, 0}},
+      {"ties keep the stored order", {2, 1, 2, 1}, -1, {1, 3, 0, 2}},
+      {"an absent time comes first, as SQL puts it", {3, 0, -7}, 1, {1, 2, 0}},
+      {"no points", {}, -1, {}},
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const auto& row : rows) {
+    write([&](auto& c) {
+      provider->deleteObjects("RoutePoint", platform::Predicate::truePredicate(), c, nullptr);
+      for (std::size_t i = 0; i < row.stored.size(); ++i) {
+        // The latitude tells the points apart; NaN speed and altitude are stored as absent.
+        auto p = storage_test::point(row.stored[i], PointType::moving(), i % 2 ? nan : 5.0,
+                                     i % 2 ? nan : 100.0 + double(i));
+        p->setCoordinate({double(i), 0});
+        points->add(PointRecord::from(*p), 1, c);
+        points->add(PointRecord::from(*storage_test::point(0.5)), 2, c);  // another trip
+      }
+    });
+    if (row.absentAt >= 0) {
+      storage_test::sqlite3Cli(provider->storeURL(),
+                               "UPDATE RoutePoint SET timestamp = NULL WHERE latitude = " +
+                                   std::to_string(row.absentAt));
+    }
+    const auto whole = points->locationPoints(1);
+    ASSERT_TRUE(whole) << row.what;
+    std::vector<trellium::LocationPointPtr> paged;
+    ASSERT_TRUE(points->readLocationPointPages(1, 2, [&](auto page) {
+      EXPECT_LE(page.size(), 2u) << row.what;
+      paged.insert(paged.end(), page.begin(), page.end());
+    })) << row.what;
+    ASSERT_EQ(whole->size(), row.expected.size()) << row.what;
+    ASSERT_EQ(paged.size(), row.expected.size()) << row.what;
+    for (std::size_t i = 0; i < row.expected.size(); ++i) {
+      const auto& w = *whole->at(i);
+      const auto& p = *paged[i];
+      EXPECT_EQ(w.coordinate().latitude, row.expected[i]) << row.what << " at " << i;
+      EXPECT_EQ(p.coordinate().latitude, w.coordinate().latitude) << row.what << " at " << i;
+      EXPECT_EQ(p.timestamp(), w.timestamp()) << row.what << " at " << i;
+      const bool odd = row.expected[i] % 2 == 1;
+      EXPECT_EQ(w.speed(), odd ? 0.0 : 5.0) << row.what << " at " << i;  // absent reads as 0
+      EXPECT_EQ(w.altitude(), odd ? 0.0 : 100.0 + row.expected[i]) << row.what << " at " << i;
+      EXPECT_EQ(p.speed(), w.speed()) << row.what << " at " << i;
+      EXPECT_EQ(p.altitude(), w.altitude()) << row.what << " at " << i;
+    }
+  }
 }
 
 TEST_F(RepositoriesTest, TombstonesAreListedWithoutTheirRoutes) {

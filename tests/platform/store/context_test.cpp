@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <thread>
 
 #include "platform/store/database.hpp"
@@ -164,6 +165,92 @@ TEST_F(ContextTest, WritesInSavepointsCommitTogetherAndFailAlone) {
   auto d = container->newBackgroundContext();
   addFix(*d, 3, 4.0);
   EXPECT_TRUE(d->save().ok());
+}
+
+// The write that begins the transaction runs without a savepoint of its own: its failure rolls
+// the transaction back, which must undo that write alone and leave the later ones to commit.
+TEST_F(ContextTest, ARefusedWriteIsUndoneAloneWhereverItStandsInTheGroup) {
+  {
+    auto db = Database::open(file, Database::OpenMode::readWrite);
+    ASSERT_TRUE(
+        db->get()->execute("CREATE TRIGGER refuse BEFORE INSERT ON Fix WHEN NEW.latitude < 0 "
+                           "BEGIN SELECT RAISE(ABORT, 'disk says no'); END"));
+  }
+  struct Row {
+    const char* what;
+    std::vector<double> writes;  // a write per latitude, in order; a negative one is refused
+    std::vector<double> stored;  // the writes committed, in order
+  };
+  const Row rows[] = {
+      {"the first refused", {-1, 2, 3}, {2, 3}}, {"the first two refused", {-1, -2, 3}, {3}},
+      {"the last refused", {1, 2, -3}, {1, 2}},  {"every one refused", {-1, -2}, {}},
+      {"a lone write refused", {-1}, {}},
+  };
+  std::int64_t track = 10;
+  for (const auto& row : rows) {
+    ++track;
+    auto c = container->newBackgroundContext();
+    for (const double latitude : row.writes) {
+      auto written = c->performInSavepoint([&] {
+        addFix(*c, track, std::abs(latitude) + 100);  // written before the refusal
+        addFix(*c, track, latitude);
+      });
+      EXPECT_EQ(written.ok(), latitude >= 0) << row.what << " at " << latitude;
+    }
+    EXPECT_EQ(c->hasChanges(), !row.stored.empty()) << row.what;
+    EXPECT_TRUE(c->save().ok()) << row.what;
+    FetchRequest committed = fixesOf(track);
+    committed.sortDescriptors = {{SortDescriptor::kObjectID, true}};
+    const auto fixes = container->viewContext()->fetch(committed);
+    ASSERT_TRUE(fixes) << row.what;
+    std::vector<double> stored;
+    for (const auto& fix : *fixes) stored.push_back(*fix->doubleValue("latitude"));
+    std::vector<double> expected;
+    for (const double latitude : row.stored)
+      expected.insert(expected.end(), {latitude + 100, latitude});
+    EXPECT_EQ(stored, expected) << row.what;
+  }
+}
+
+// The header rewrite of a recording: one UPDATE, recorded as a changed object is.
+TEST_F(ContextTest, UpdateFirstRewritesTheOldestMatchAndReportsIt) {
+  auto c = container->newBackgroundContext();
+  for (const double latitude : {1.0, 2.0, 3.0}) addFix(*c, 1, latitude);
+  addFix(*c, 2, 9.0);
+  ASSERT_TRUE(c->save().ok());
+  std::vector<StoreChanges::Change> reported;
+  c->setSaveObserver([&](const StoreChanges& changes) { reported = changes.updated; });
+
+  struct Row {
+    const char* what;
+    std::int64_t track;
+    bool matches;
+  };
+  const Row rows[] = {
+      {"several match: the oldest changes", 1, true},
+      {"none matches: nothing changes", 5, false},
+  };
+  for (const auto& row : rows) {
+    reported.clear();
+    auto updated = c->performInSavepoint([&] {
+      auto answered = c->updateFirst(fixesOf(row.track),
+                                     {{"latitude", Value::real(7.0)}, {"speed", Value::null()}});
+      ASSERT_TRUE(answered) << row.what;
+      EXPECT_EQ(answered.value(), row.matches) << row.what;
+    });
+    EXPECT_TRUE(updated.ok()) << row.what;
+    EXPECT_EQ(c->hasChanges(), row.matches) << row.what;
+    EXPECT_TRUE(c->save().ok()) << row.what;
+    EXPECT_EQ(reported.size(), row.matches ? 1u : 0u) << row.what;
+  }
+  FetchRequest all("Fix");
+  all.sortDescriptors = {{SortDescriptor::kObjectID, true}};
+  const auto fixes = container->viewContext()->fetch(all);
+  ASSERT_TRUE(fixes);
+  std::vector<double> latitudes;
+  for (const auto& fix : *fixes) latitudes.push_back(*fix->doubleValue("latitude"));
+  EXPECT_EQ(latitudes, (std::vector<double>{7.0, 2.0, 3.0, 9.0}));
+  EXPECT_FALSE(c->updateFirst(fixesOf(1), {{"nope", Value::real(1.0)}}));  // no such attribute
 }
 
 TEST_F(ContextTest, FailedFetchIsAnErrorNotAnEmptyList) {
