@@ -118,6 +118,11 @@ void AppDelegate::updateOptions(Options inserting, Options removing) {
 
 void AppDelegate::didEnterBackground(platform::Application&) {
   updateOptions(Options::becomeInactive, Options::becomeActive);
+  if (services_.widgetWrites) services_.widgetWrites->drain();
+}
+
+void AppDelegate::willTerminate(platform::Application&) {
+  if (services_.widgetWrites) services_.widgetWrites->drain();
 }
 
 void AppDelegate::willEnterForeground(platform::Application&) {

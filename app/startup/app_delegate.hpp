@@ -38,7 +38,10 @@ class AppDelegate final : public platform::ApplicationDelegate,
 
   bool didFinishLaunching(platform::Application& application,
                           const platform::LaunchOptions& options) override;
+  /// Also lands the widgets' files: a process in the background may be ended without notice.
   void didEnterBackground(platform::Application&) override;
+  /// Lands the widgets' files before the process ends.
+  void willTerminate(platform::Application&) override;
   void willEnterForeground(platform::Application&) override;
   bool openURL(platform::Application&, const std::string& url,
                const platform::OpenURLOptions&) override;

@@ -158,20 +158,25 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
           : std::make_shared<platform::ActivityDonations>(
                 platform::ActivityDonations::fileIn(env.sandbox), mainLoop.clock());
 
-  // 16. The widgets' side: the app group's suite (opened once) and the timeline reloads.
-  auto appGroupStorage =
-      std::make_shared<AppGroupDefaultsStorage>(AppGroupDefaultsStorage::openSuite(env.sandbox));
-  auto widgetCenter =
-      env.widgetCenter
-          ? env.widgetCenter
-          : std::make_shared<platform::widgets::WidgetCenter>(
-                env.sandbox.groupContainer(std::string(kAppGroupIdentifier)), mainLoop.clock());
+  // 16. The widgets' side: the app group's suite (opened once) and the timeline reloads, both
+  // written on one queue off the main thread, so a reload still lands after its payload.
+  auto widgetWrites = env.widgetWrites
+                          ? env.widgetWrites
+                          : platform::CoalescingWriteQueue::background("widget writes");
+  auto appGroupStorage = std::make_shared<AppGroupDefaultsStorage>(
+      AppGroupDefaultsStorage::openSuite(env.sandbox, widgetWrites));
+  auto widgetCenter = env.widgetCenter
+                          ? env.widgetCenter
+                          : std::make_shared<platform::widgets::WidgetCenter>(
+                                env.sandbox.groupContainer(std::string(kAppGroupIdentifier)),
+                                mainLoop.clock(), widgetWrites);
 
   services_ = AssembledServices{
-      logger,          provider,        savedStorage, interruptedStorage, routesService, recorder,
-      locationService, storeReview,     adService,    reviewController,   cloudHelper,   previews,
-      unitsProvider,   appGroupStorage, widgetCenter, watchSession,       mapImages,     settings,
-      analytics,       defaults_,       geocoder,     activityDonations};
+      logger,       provider,        savedStorage,     interruptedStorage, routesService,
+      recorder,     locationService, storeReview,      adService,          reviewController,
+      cloudHelper,  previews,        unitsProvider,    appGroupStorage,    widgetCenter,
+      widgetWrites, watchSession,    mapImages,        settings,           analytics,
+      defaults_,    geocoder,        activityDonations};
 }
 
 }  // namespace korvane

@@ -66,6 +66,8 @@ struct AssembledServices {
   /// The widgets' side: the app group's suite and the timeline reloads.
   std::shared_ptr<AppGroupDefaultsStorage> appGroupStorage;
   std::shared_ptr<platform::widgets::IWidgetCenter> widgetCenter;
+  /// Where the suite and the reload files are written; drained when the app leaves.
+  std::shared_ptr<platform::CoalescingWriteQueue> widgetWrites;
   std::shared_ptr<WatchSession> watchSession;
   /// Draws the trips' map pictures (none when the shell passed its own preview renderer).
   std::shared_ptr<MapImageGenerator> mapImages;

@@ -53,6 +53,9 @@ struct ShellEnvironment {
   std::shared_ptr<IRoutePreviewRenderer> previewRenderer;
   /// Reloads the widgets' timelines; none: reload files in the app group's container.
   std::shared_ptr<platform::widgets::IWidgetCenter> widgetCenter;
+  /// Writes the widgets' suite and reload files off the main thread (a widget center passed
+  /// above writes on it too); none: a background queue of the app's own.
+  std::shared_ptr<platform::CoalescingWriteQueue> widgetWrites;
   /// The link to a companion watch; none: a device without watch support.
   std::shared_ptr<platform::watch::WatchConnectivitySession> watchSession;
   /// Where user activities are donated; none: the donations file of the sandbox.

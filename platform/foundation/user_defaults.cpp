@@ -180,31 +180,38 @@ std::shared_ptr<UserDefaults> UserDefaults::standard(const Sandbox& sandbox,
 
 std::shared_ptr<UserDefaults> UserDefaults::suite(const Sandbox& sandbox, const std::string& name,
                                                   Diagnostics diagnostics,
-                                                  files::Durability durability) {
+                                                  files::Durability durability,
+                                                  std::shared_ptr<CoalescingWriteQueue> writes) {
   checkDomainName(name);
   return suite(sandbox.groupContainer(name) / "Library" / "Preferences", name,
-               std::move(diagnostics), durability);
+               std::move(diagnostics), durability, std::move(writes));
 }
 
 std::shared_ptr<UserDefaults> UserDefaults::suite(const fs::path& folder, const std::string& name,
                                                   Diagnostics diagnostics,
-                                                  files::Durability durability) {
+                                                  files::Durability durability,
+                                                  std::shared_ptr<CoalescingWriteQueue> writes) {
   checkDomainName(name);
   return std::make_shared<UserDefaults>(folder / (name + ".json"), std::move(diagnostics),
-                                        durability);
+                                        durability, std::move(writes));
 }
 
-UserDefaults::UserDefaults(fs::path file, Diagnostics diagnostics, files::Durability durability)
+UserDefaults::UserDefaults(fs::path file, Diagnostics diagnostics, files::Durability durability,
+                           std::shared_ptr<CoalescingWriteQueue> writes)
     : file_(std::move(file)),
       lockFile_(fs::path(file_).replace_extension(".lock")),
       diagnostics_(std::move(diagnostics)),
       durability_(durability),
+      writeQueue_(std::move(writes)),
+      fileWriter_(writeQueue_ ? std::make_unique<UserDefaults>(file_, diagnostics_, durability_)
+                              : nullptr),
       observers_(std::make_shared<Observation::Registry>()) {
   files::createDirectories(file_.parent_path());
   observers_->owner = this;
 }
 
 UserDefaults::~UserDefaults() {
+  if (writeQueue_) writeQueue_->drain();  // its writes call back into this object
   std::unique_ptr<FileWatcher> stopped;  // joined outside the lock
   {
     std::lock_guard guard(observers_->mutex);  // waits for a check that is reading this object
@@ -261,12 +268,7 @@ void UserDefaults::reloadIfChangedLocked(bool lockHeld) const {
     }
     return;
   }
-  if (loadedSignature_ && loadedSignature_->device == status.st_dev &&
-      loadedSignature_->inode == status.st_ino && loadedSignature_->size == status.st_size &&
-      loadedSignature_->modified.tv_sec == status.st_mtim.tv_sec &&
-      loadedSignature_->modified.tv_nsec == status.st_mtim.tv_nsec) {
-    return;
-  }
+  if (loadedSignature_ && *loadedSignature_ == FileSignature::of(status)) return;
   loadLocked(lockHeld);
 }
 
@@ -350,10 +352,17 @@ UserDefaults::FileSignature UserDefaults::FileSignature::of(const struct stat& s
   return {status.st_dev, status.st_ino, status.st_size, status.st_mtim};
 }
 
+bool UserDefaults::FileSignature::operator==(const FileSignature& other) const {
+  return device == other.device && inode == other.inode && size == other.size &&
+         modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+}
+
 std::optional<UserDefaults::Value> UserDefaults::lookupLocked(const std::string& key) const {
   reloadIfChangedLocked(/*lockHeld=*/false);
   if (auto batched = batched_.find(key); batched != batched_.end()) {
     if (batched->second) return batched->second;
+  } else if (auto queued = queued_.find(key); queued != queued_.end()) {
+    if (queued->second) return queued->second;
   } else if (auto stored = values_.find(key); stored != values_.end()) {
     return stored->second;
   }
@@ -390,7 +399,9 @@ bool UserDefaults::removeObject(const std::string& key) {
 
 bool UserDefaults::changeLocked(const std::string& key, std::optional<Value> value) {
   const std::string quoted = "\"" + key + "\"";
-  if (openBatches_ == 0) return writeChangesLocked(Changes{{key, std::move(value)}}, quoted);
+  if (openBatches_ == 0 && !writeQueue_) {
+    return writeChangesLocked(Changes{{key, std::move(value)}}, quoted);
+  }
   if (value) {
     // Refused now, as outside a batch, so that one bad value cannot sink the batch's write.
     try {
@@ -400,8 +411,66 @@ bool UserDefaults::changeLocked(const std::string& key, std::optional<Value> val
       return false;
     }
   }
-  batched_.insert_or_assign(key, std::move(value));
+  if (openBatches_ > 0) {
+    batched_.insert_or_assign(key, std::move(value));
+  } else {
+    queueWriteLocked(Changes{{key, std::move(value)}});
+  }
   return true;
+}
+
+void UserDefaults::queueWriteLocked(const Changes& changes) {
+  for (const auto& [key, value] : changes) queued_.insert_or_assign(key, value);
+  // One waiting write takes everything queued by then (the queue coalesces by file).
+  writeQueue_->submit(file_.string(), [this] { writeQueued(); });
+}
+
+void UserDefaults::writeQueued() {
+  Changes changes;
+  {
+    std::lock_guard guard(mutex_);  // guards the queued changes
+    changes = queued_;              // they stay readable here until the file holds them
+  }
+  if (changes.empty()) return;
+  bool written = false;
+  Dictionary writtenValues;
+  std::optional<files::FileReader> writtenFile;
+  {
+    UserDefaults& writer = *fileWriter_;
+    std::lock_guard guard(writer.mutex_);  // guards the writer's cache and loaded file
+    written = writer.writeChangesLocked(changes, keyList(changes));
+    if (written && writer.loadedSignature_) {
+      // Hand the file on only when it is still the one written, so its values are these.
+      if (auto file = files::FileReader::open(file_, kMaxFileBytes);
+          file && FileSignature::of(file->status()) == *writer.loadedSignature_) {
+        writtenValues = writer.values_;
+        writtenFile.emplace(std::move(file).value());
+      }
+    }
+  }
+  {
+    std::lock_guard guard(mutex_);  // guards the queued changes, the cache and the loaded file
+    if (written) {
+      for (const auto& [key, value] : changes) {
+        // A newer value queued meanwhile stays for the next write.
+        if (auto queued = queued_.find(key); queued != queued_.end() && queued->second == value) {
+          queued_.erase(queued);
+        }
+      }
+    }
+    if (writtenFile) {
+      values_ = std::move(writtenValues);
+      rememberLoadedFileLocked(std::move(*writtenFile));
+      blocked_ = false;
+    }
+  }
+  queueObserverCheck();  // a change the file refused reads as before again
+}
+
+std::string UserDefaults::keyList(const Changes& changes) {
+  std::string keys;
+  for (const auto& [key, value] : changes) keys += (keys.empty() ? "\"" : ", \"") + key + "\"";
+  return keys;
 }
 
 bool UserDefaults::writeChangesLocked(const Changes& changes, const std::string& keys) {
@@ -473,9 +542,11 @@ void UserDefaults::endBatch() {
     std::lock_guard guard(mutex_);  // guards the batch, the cache and the loaded file
     if (--openBatches_ > 0 || batched_.empty()) return;
     const Changes changes = std::exchange(batched_, {});
-    std::string keys;
-    for (const auto& [key, value] : changes) keys += (keys.empty() ? "\"" : ", \"") + key + "\"";
-    writeChangesLocked(changes, keys);
+    if (writeQueue_) {
+      queueWriteLocked(changes);
+    } else {
+      writeChangesLocked(changes, keyList(changes));
+    }
   }
   queueObserverCheck();  // a change the file refused reads as before again
 }
@@ -497,13 +568,15 @@ UserDefaults::Dictionary UserDefaults::dictionaryRepresentation() const {
   reloadIfChangedLocked(/*lockHeld=*/false);
   Dictionary all = registration_;
   for (const auto& [key, value] : values_) all.insert_or_assign(key, value);
-  for (const auto& [key, value] : batched_) {
-    if (value) {
-      all.insert_or_assign(key, *value);
-    } else if (auto registered = registration_.find(key); registered != registration_.end()) {
-      all.insert_or_assign(key, registered->second);
-    } else {
-      all.erase(key);
+  for (const Changes* changes : {&queued_, &batched_}) {  // the later ones win
+    for (const auto& [key, value] : *changes) {
+      if (value) {
+        all.insert_or_assign(key, *value);
+      } else if (auto registered = registration_.find(key); registered != registration_.end()) {
+        all.insert_or_assign(key, registered->second);
+      } else {
+        all.erase(key);
+      }
     }
   }
   return all;

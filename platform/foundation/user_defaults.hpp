@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/foundation/coalescing_write_queue.hpp"
 #include "platform/foundation/defaults_value.hpp"
 #include "platform/foundation/failure_episode.hpp"
 #include "platform/foundation/files.hpp"
@@ -68,6 +69,14 @@ namespace platform {
 /// data kept elsewhere (widget payloads) may be opened `unsynced`: still replaced whole, never
 /// flushed.
 ///
+/// Queued writes: a domain opened with a CoalescingWriteQueue keeps its changes in `queued_`
+/// (read from there at once, reported to observers as usual) and writes them to the file on the
+/// queue, as invariant 2 says, all that wait in one write; the caller never waits for the disk.
+/// The write runs in a second object on the same file (`fileWriter_`), so reads here never wait
+/// for it; when it lands, this object takes the written file as its loaded one. A change
+/// leaves `queued_` once the file holds it. The destructor drains the queue: nothing is lost.
+/// Diagnostics of queued writes are called on the queue's thread.
+///
 /// File layout (format 1): {"format": 1, "values": {"<key>": <tagged value>, ...}}, with each value
 /// tagged by its kind (see DefaultsValue::toJson).
 class UserDefaults {
@@ -88,14 +97,17 @@ class UserDefaults {
 
   /// A suite shared by the programs of an app group: it lives in that group's container, so every
   /// program using the same data folder reads and writes the same file.
+  /// With `writes`, its changes reach the file on that queue (see "Queued writes").
   static std::shared_ptr<UserDefaults> suite(
       const Sandbox& sandbox, const std::string& name, Diagnostics diagnostics = {},
-      files::Durability durability = files::Durability::synced);
+      files::Durability durability = files::Durability::synced,
+      std::shared_ptr<CoalescingWriteQueue> writes = nullptr);
 
   /// A suite kept in `folder` (created when missing) as "<name>.json".
   static std::shared_ptr<UserDefaults> suite(
       const std::filesystem::path& folder, const std::string& name, Diagnostics diagnostics = {},
-      files::Durability durability = files::Durability::synced);
+      files::Durability durability = files::Durability::synced,
+      std::shared_ptr<CoalescingWriteQueue> writes = nullptr);
 
   /// Gathers the changes made through one UserDefaults while it lives (from any thread) into one
   /// write of the file (invariant 9). Batches nest. Each change reads back at once, in this
@@ -142,9 +154,10 @@ class UserDefaults {
   [[nodiscard]] Observation observe(const std::string& key, Observer observer);
 
   /// Opens the domain kept in `file`. Without diagnostics, problems are printed to stderr.
-  /// `durability` applies to every write of the file.
+  /// `durability` applies to every write of the file; `writes`, when given, runs them.
   explicit UserDefaults(std::filesystem::path file, Diagnostics diagnostics = {},
-                        files::Durability durability = files::Durability::synced);
+                        files::Durability durability = files::Durability::synced,
+                        std::shared_ptr<CoalescingWriteQueue> writes = nullptr);
   ~UserDefaults();
   UserDefaults(const UserDefaults&) = delete;
   UserDefaults& operator=(const UserDefaults&) = delete;
@@ -152,9 +165,10 @@ class UserDefaults {
   /// The stored value, else the registered one, else nothing.
   std::optional<Value> object(const std::string& key) const;
 
-  /// Stores `value` under `key`. True when the file now holds it; false when it could not be
-  /// written (the value then lives in this object's memory only, and the failure is reported) or
-  /// when the value cannot be encoded (a text that is not UTF-8; nothing changes).
+  /// Stores `value` under `key`. True when the file now holds it (or the change is queued or
+  /// batched); false when it could not be written (the value then lives in this object's memory
+  /// only, and the failure is reported) or when the value cannot be encoded (a text that is not
+  /// UTF-8; nothing changes).
   bool set(Value value, const std::string& key);
 
   /// Removes the stored value (a registered one shows again). True when the file was updated.
@@ -186,6 +200,7 @@ class UserDefaults {
     off_t size = 0;
     timespec modified{};
     static FileSignature of(const struct stat& status);
+    bool operator==(const FileSignature& other) const;
   };
 
   template <class T>
@@ -206,6 +221,11 @@ class UserDefaults {
   bool changeLocked(const std::string& key, std::optional<Value> value);
   // Writes `changes` into the file as it is now (invariant 2); `keys` names them in reports.
   bool writeChangesLocked(const Changes& changes, const std::string& keys);
+  // Hands `changes` to the write queue (see "Queued writes").
+  void queueWriteLocked(const Changes& changes);
+  // Runs on the write queue: writes what waits in `queued_` through `fileWriter_`.
+  void writeQueued();
+  static std::string keyList(const Changes& changes);
   void endBatch();
   void report(std::string_view message) const;
   // Reports `message` when the write failure starts an episode (invariant 8).
@@ -227,6 +247,11 @@ class UserDefaults {
   Dictionary registration_;
   int openBatches_ = 0;  // WriteBatch objects alive (invariant 9)
   Changes batched_;      // changes waiting for the outermost batch's end
+  Changes queued_;       // changes handed to the write queue, not yet in the file
+
+  // Queued writes only: the queue, and the object on the same file that writes on it.
+  const std::shared_ptr<CoalescingWriteQueue> writeQueue_;
+  const std::unique_ptr<UserDefaults> fileWriter_;
 
   // Observers and the watcher (invariants 6 and 7), under their own lock; shared with tokens
   // and queued checks, which find it emptied once this object is gone.

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <mutex>
 
+#include "platform/foundation/failure_episode.hpp"
 #include "platform/foundation/files.hpp"
 #include "platform/foundation/json.hpp"
 
@@ -31,8 +33,51 @@ std::optional<ReloadRecord> readReloadRecord(const std::filesystem::path& file) 
   }
 }
 
-WidgetCenter::WidgetCenter(std::filesystem::path groupContainer, std::shared_ptr<const Clock> clock)
-    : groupContainer_(std::move(groupContainer)), clock_(std::move(clock)) {}
+/// Writes reload files, at once or on the write queue; the requests of each kind not yet written
+/// wait in `waiting` (invariant 5).
+struct WidgetCenter::ReloadFiles {
+  struct Waiting {
+    std::int64_t requests = 0;
+    double time = 0;  // unix seconds of the last request
+  };
+
+  void write(const std::string& kind, const std::filesystem::path& file, const Waiting& waiting) {
+    const std::optional<ReloadRecord> previous = readReloadRecord(file);
+    const json::Json record{{"kind", kind},
+                            {"sequence", (previous ? previous->sequence : 0) + waiting.requests},
+                            {"time", waiting.time}};
+    if (files::createDirectories(file.parent_path()) &&
+        files::writeAtomically(file, json::dump(record), 0666, files::Durability::unsynced)) {
+      if (writeFailures.succeeded()) std::cerr << "widget center: reload files are written again\n";
+    } else if (writeFailures.failed()) {
+      std::cerr << "widget center: cannot write " << file.string() << " (" << std::strerror(errno)
+                << "); later failures go unreported until a reload file is written again\n";
+    }
+  }
+
+  void writeWaiting(const std::string& kind, const std::filesystem::path& file) {
+    Waiting taken;
+    {
+      std::lock_guard guard(mutex);  // guards the waiting requests
+      const auto found = waiting.find(kind);
+      if (found == waiting.end()) return;
+      taken = found->second;
+      waiting.erase(found);
+    }
+    write(kind, file, taken);
+  }
+
+  std::mutex mutex;  // guards `waiting`; writes themselves run one at a time
+  std::map<std::string, Waiting> waiting;
+  FailureEpisode writeFailures;  // invariant 4
+};
+
+WidgetCenter::WidgetCenter(std::filesystem::path groupContainer, std::shared_ptr<const Clock> clock,
+                           std::shared_ptr<CoalescingWriteQueue> writes)
+    : groupContainer_(std::move(groupContainer)),
+      clock_(std::move(clock)),
+      writes_(std::move(writes)),
+      files_(std::make_shared<ReloadFiles>()) {}
 
 void WidgetCenter::reloadTimelines(const std::string& kind) {
   requests_.push_back(kind);
@@ -41,17 +86,19 @@ void WidgetCenter::reloadTimelines(const std::string& kind) {
     std::cerr << "widget center: refused to reload the kind \"" << kind << "\"\n";
     return;
   }
-  const std::optional<ReloadRecord> previous = readReloadRecord(*file);
-  const json::Json record{{"kind", kind},
-                          {"sequence", previous ? previous->sequence + 1 : 1},
-                          {"time", clock_->now().unixTime()}};
-  if (files::createDirectories(file->parent_path()) &&
-      files::writeAtomically(*file, json::dump(record), 0666, files::Durability::unsynced)) {
-    if (writeFailures_.succeeded()) std::cerr << "widget center: reload files are written again\n";
-  } else if (writeFailures_.failed()) {
-    std::cerr << "widget center: cannot write " << file->string() << " (" << std::strerror(errno)
-              << "); later failures go unreported until a reload file is written again\n";
+  const double time = clock_->now().unixTime();
+  if (!writes_) {
+    files_->write(kind, *file, ReloadFiles::Waiting{1, time});
+    return;
   }
+  {
+    std::lock_guard guard(files_->mutex);  // guards the waiting requests
+    ReloadFiles::Waiting& waiting = files_->waiting[kind];
+    ++waiting.requests;
+    waiting.time = time;
+  }
+  writes_->submit(file->string(),
+                  [files = files_, kind, path = *file] { files->writeWaiting(kind, path); });
 }
 
 std::size_t WidgetCenter::count(std::string_view kind) const {

@@ -16,6 +16,9 @@
 //  4. A reload file that cannot be written is reported when the failures start, and once more
 //     when a reload file is written again, not on every reload (a full disk would otherwise
 //     fill stderr at the recorder's pace).
+//  5. Given a write queue (the one the payloads are written on, so a reload still lands after
+//     its payload), the files are written there: reloads of one kind that wait together land
+//     as one write whose sequence counts them all and whose time is the last one's.
 // With no widget host watching, a reload only replaces the file, as on the platform.
 
 #include <cstdint>
@@ -28,7 +31,7 @@
 #include <vector>
 
 #include "platform/foundation/clock.hpp"
-#include "platform/foundation/failure_episode.hpp"
+#include "platform/foundation/coalescing_write_queue.hpp"
 
 namespace platform::widgets {
 
@@ -55,8 +58,9 @@ std::optional<ReloadRecord> readReloadRecord(const std::filesystem::path& file);
 /// The real widget center. Main thread only.
 class WidgetCenter final : public IWidgetCenter {
  public:
-  /// `clock` (not null) dates the reload files.
-  WidgetCenter(std::filesystem::path groupContainer, std::shared_ptr<const Clock> clock);
+  /// `clock` (not null) dates the reload files; `writes`, when given, writes them (invariant 5).
+  WidgetCenter(std::filesystem::path groupContainer, std::shared_ptr<const Clock> clock,
+               std::shared_ptr<CoalescingWriteQueue> writes = nullptr);
 
   void reloadTimelines(const std::string& kind) override;
 
@@ -66,10 +70,13 @@ class WidgetCenter final : public IWidgetCenter {
   std::size_t count(std::string_view kind) const;
 
  private:
+  struct ReloadFiles;  // the writing side, shared with queued writes
+
   std::filesystem::path groupContainer_;
   std::shared_ptr<const Clock> clock_;
+  std::shared_ptr<CoalescingWriteQueue> writes_;
+  std::shared_ptr<ReloadFiles> files_;
   std::vector<std::string> requests_;
-  FailureEpisode writeFailures_;  // invariant 4
 };
 
 }  // namespace platform::widgets

@@ -394,9 +394,12 @@ void HostSession::launch() {
   environment->bundleShortVersion = platform::BundleInfo::main().shortVersion();
   environment->logToConsole = options_.verbose;
   if (options_.verbose) {
+    // The center writes on the suite's queue, so a reload lands after its payload.
+    environment->widgetWrites = platform::CoalescingWriteQueue::background("widget writes");
     environment->widgetCenter = std::make_shared<AnnouncedWidgetCenter>(
         std::make_shared<platform::widgets::WidgetCenter>(
-            sandbox_->groupContainer(std::string(kAppGroupIdentifier)), clock_),
+            sandbox_->groupContainer(std::string(kAppGroupIdentifier)), clock_,
+            environment->widgetWrites),
         out_);
   }
   environment->activityDonations = std::make_shared<AnnouncedActivityDonations>(
@@ -647,6 +650,8 @@ void HostSession::finish() {
   if (services.databaseProvider) services.databaseProvider->close();  // drops what cannot run
   cloud_.end();  // what the mirror had not sent goes with the next start
   loop.runUntilIdle();
+  // The widgets' files that the last turns changed land before the host reports and leaves.
+  if (services.widgetWrites) services.widgetWrites->drain();
   out_ << "saved " << services.routesService->routes().size() << " state "
        << static_cast<int>(services.routeRecorder->state()) << std::endl;
   reportPreviews();

@@ -22,10 +22,10 @@ std::string_view keyText(AppGroupStorageKey key) {
 }
 
 std::shared_ptr<platform::UserDefaults> AppGroupDefaultsStorage::openSuite(
-    const platform::Sandbox& sandbox) {
+    const platform::Sandbox& sandbox, std::shared_ptr<platform::CoalescingWriteQueue> writes) {
   // Design note 5.
   return platform::UserDefaults::suite(sandbox, std::string(kAppGroupSuiteName), {},
-                                       platform::files::Durability::unsynced);
+                                       platform::files::Durability::unsynced, std::move(writes));
 }
 
 AppGroupDefaultsStorage::AppGroupDefaultsStorage(std::shared_ptr<platform::UserDefaults> suite)

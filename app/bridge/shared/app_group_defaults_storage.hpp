@@ -82,8 +82,11 @@ class IStorageObservable {
 class AppGroupDefaultsStorage final : public IAppGroupDefaultsStorage, public IStorageObservable {
  public:
   /// The shared suite of `sandbox`'s app group. Open it once per process and hand the same
-  /// object to every storage.
-  static std::shared_ptr<platform::UserDefaults> openSuite(const platform::Sandbox& sandbox);
+  /// object to every storage. With `writes`, the file is written on that queue (the app's,
+  /// so the recorder never waits for the disk); reads see the values at once either way.
+  static std::shared_ptr<platform::UserDefaults> openSuite(
+      const platform::Sandbox& sandbox,
+      std::shared_ptr<platform::CoalescingWriteQueue> writes = nullptr);
 
   /// Keeps `suite` (not null) and removes every key but the four from it (design note 1).
   explicit AppGroupDefaultsStorage(std::shared_ptr<platform::UserDefaults> suite);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "app/bridge/shared/app_group.hpp"
+#include "app/bridge/shared/app_group_defaults_storage.hpp"
 #include "app/modules/launch/launch_view_controller.hpp"
 #include "app/modules/launch/welcome_view_controller.hpp"
 #include "app/modules/tabs/main_coordinator.hpp"
@@ -184,6 +186,37 @@ TEST_F(LaunchFlowTest, BackgroundKeepsUpdatesOnlyWhileRecordingAndForegroundRest
   app->enterBackground();
   settle();
   EXPECT_FALSE(manager->isUpdatingLocation());  // paused: stopped
+}
+
+TEST_F(LaunchFlowTest, TheWidgetsFilesLandWhenTheAppGoesToTheBackgroundAndWhenItEnds) {
+  const auto storedQuickStart = [this] {
+    // Read from the file, as the widgets' programs do.
+    return korvane::AppGroupDefaultsStorage(
+               platform::UserDefaults::suite(platform::Sandbox(folder),
+                                             std::string(korvane::kAppGroupSuiteName)))
+        .quickStartState();
+  };
+  launchToTabs();
+  recorder()->start();
+  env.advance(3);
+  EXPECT_GT(widgetWrites->waiting(), 0u);
+  const auto beforeBackground = storedQuickStart();
+  EXPECT_FALSE(beforeBackground && beforeBackground->trackingData()) << "not written yet";
+
+  app->enterBackground();
+  EXPECT_EQ(widgetWrites->waiting(), 0u);
+  const auto inBackground = storedQuickStart();
+  ASSERT_TRUE(inBackground && inBackground->trackingData());
+  EXPECT_TRUE(inBackground->trackingData()->isOn);
+
+  app->enterForeground();
+  recorder()->pause();
+  settle();
+  EXPECT_GT(widgetWrites->waiting(), 0u);
+  app->terminate();
+  const auto afterEnd = storedQuickStart();
+  ASSERT_TRUE(afterEnd && afterEnd->trackingData());
+  EXPECT_FALSE(afterEnd->trackingData()->isOn) << "the pause landed before the end";
 }
 
 }  // namespace

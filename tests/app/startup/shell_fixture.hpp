@@ -28,6 +28,7 @@
 #include "app/storage/saved_routes_service.hpp"
 #include "platform/analytics/recording_analytics_service.hpp"
 #include "platform/cloud/cloud_container.hpp"
+#include "platform/foundation/coalescing_write_queue.hpp"
 #include "platform/foundation/files.hpp"
 #include "platform/foundation/localization.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
@@ -85,6 +86,7 @@ class ShellFixture : public ::testing::Test {
     environment->registerForAdNetworkAttribution = [this] { ++adRegistrations; };
     environment->cloud = cloud;
     environment->storeLoadingExecutor = storeLoadingExecutor;
+    environment->widgetWrites = widgetWrites;
     korvane::AppDelegate::registerWith(environment);
     launchAnswer = app->launch(korvane::AppDelegate::kName, options);
     delegate = std::dynamic_pointer_cast<korvane::AppDelegate>(app->delegate());
@@ -143,6 +145,10 @@ class ShellFixture : public ::testing::Test {
   std::shared_ptr<platform::UserDefaults> defaults;
   std::shared_ptr<platform::RecordingAnalyticsService> analytics =
       std::make_shared<platform::RecordingAnalyticsService>();
+  /// The widgets' files wait here until the app drains it (or the app's suite goes away), so
+  /// tests see them land exactly when the app says.
+  std::shared_ptr<platform::CoalescingWriteQueue> widgetWrites =
+      std::make_shared<platform::CoalescingWriteQueue>([](std::function<void()>) {});
   std::shared_ptr<platform::Application> app;
   std::shared_ptr<platform::ScriptedLocationSource> source;
   /// When set before launch, the location manager plays this instead of `source`.

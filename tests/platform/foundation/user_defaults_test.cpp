@@ -12,6 +12,7 @@
 #include <map>
 #include <thread>
 
+#include "platform/foundation/coalescing_write_queue.hpp"
 #include "platform/foundation/files.hpp"
 #include "platform/foundation/json.hpp"
 #include "platform/foundation/run_loop.hpp"
@@ -417,6 +418,102 @@ TEST_F(UserDefaultsTest, ABatchReadsBackAtOnceAndWritesTheFileOnceWhenItEnds) {
     EXPECT_TRUE(defaults->set(true, "b"));
   }
   EXPECT_EQ(writes.count(), 1) << "a batch that changes nothing writes nothing";
+}
+
+/// A suite whose writes wait on a queue until the test lets them run.
+class QueuedUserDefaultsTest : public UserDefaultsTest {
+ protected:
+  std::shared_ptr<UserDefaults> openQueued() const {
+    return UserDefaults::suite(root_, "queued", {}, files::Durability::unsynced, queue_);
+  }
+  std::shared_ptr<UserDefaults> openPlain() const { return UserDefaults::suite(root_, "queued"); }
+  std::filesystem::path file() const { return root_ / "queued.json"; }
+
+  std::shared_ptr<CoalescingWriteQueue> queue_ =
+      std::make_shared<CoalescingWriteQueue>([](std::function<void()>) {});  // runs on drain()
+};
+
+TEST_F(QueuedUserDefaultsTest, ChangesReadBackAtOnceAndReachTheFileInOneWriteWhenTheQueueRuns) {
+  auto defaults = openQueued();
+  korvane::test_support::FileReplacements writes(file());
+  ASSERT_TRUE(writes.valid());
+  EXPECT_TRUE(defaults->set(std::int64_t{1}, "a"));
+  EXPECT_TRUE(defaults->set(std::int64_t{2}, "a"));
+  EXPECT_TRUE(defaults->set("text", "b"));
+  EXPECT_TRUE(defaults->removeObject("b"));
+  EXPECT_TRUE(defaults->set(true, "c"));
+  EXPECT_EQ(defaults->integer("a"), 2);
+  EXPECT_FALSE(defaults->object("b"));
+  EXPECT_EQ(defaults->dictionaryRepresentation(),
+            (UserDefaults::Dictionary{{"a", std::int64_t{2}}, {"c", true}}));
+  EXPECT_EQ(writes.count(), 0);
+  EXPECT_FALSE(files::exists(file()));
+
+  queue_->drain();
+  EXPECT_EQ(writes.count(), 1) << "the five changes waited together";
+  EXPECT_EQ(openPlain()->dictionaryRepresentation(),
+            (UserDefaults::Dictionary{{"a", std::int64_t{2}}, {"c", true}}));
+  EXPECT_EQ(defaults->integer("a"), 2);  // now read from the file
+
+  // The writing object keeps others' keys, as every write does.
+  ASSERT_TRUE(openPlain()->set("theirs", "d"));
+  EXPECT_TRUE(defaults->set(std::int64_t{3}, "a"));
+  queue_->drain();
+  EXPECT_EQ(openPlain()->string("d"), "theirs");
+  EXPECT_EQ(openPlain()->integer("a"), 3);
+}
+
+TEST_F(QueuedUserDefaultsTest, ABatchIsOneQueuedWriteAndAnUnchangedValueWritesNothing) {
+  auto defaults = openQueued();
+  korvane::test_support::FileReplacements writes(file());
+  {
+    const UserDefaults::WriteBatch batch(*defaults);
+    defaults->set(std::int64_t{1}, "a");
+    defaults->set(std::int64_t{2}, "b");
+  }
+  EXPECT_EQ(queue_->waiting(), 1u);
+  queue_->drain();
+  EXPECT_EQ(writes.count(), 1);
+  defaults->set(std::int64_t{1}, "a");
+  queue_->drain();
+  EXPECT_EQ(writes.count(), 1);
+}
+
+TEST_F(QueuedUserDefaultsTest, ObserversHearAQueuedChangeAtOnce) {
+  testing::TaskEnvironment environment;
+  auto defaults = openQueued();
+  std::vector<std::optional<DefaultsValue>> seen;
+  const auto observation = defaults->observe(
+      "a", [&seen](const std::optional<DefaultsValue>& value) { seen.push_back(value); });
+  defaults->set(std::int64_t{1}, "a");
+  environment.runUntilIdle();
+  EXPECT_EQ(seen, (std::vector<std::optional<DefaultsValue>>{DefaultsValue(std::int64_t{1})}));
+  queue_->drain();  // the file catches up: the value is the same, so nothing more is told
+  environment.runUntilIdle();
+  EXPECT_EQ(seen.size(), 1u);
+}
+
+TEST_F(QueuedUserDefaultsTest, DestroyingTheDomainWritesWhatWaits) {
+  openQueued()->set("kept", "k");
+  EXPECT_EQ(queue_->waiting(), 0u);
+  EXPECT_EQ(openPlain()->string("k"), "kept");
+}
+
+TEST_F(QueuedUserDefaultsTest, AReaderOfTheFileNeverSeesHalfAFile) {
+  // Writes on a real worker while this thread reads the file as another program would.
+  auto background = CoalescingWriteQueue::background("defaults test");
+  auto defaults = UserDefaults::suite(root_, "queued", {}, files::Durability::unsynced, background);
+  const std::string padding(4000, 'x');  // a file of several pages
+  defaults->set(padding, "text");
+  background->drain();  // from here on the file is always there, old or new
+  for (int i = 0; i < 300; ++i) {
+    defaults->set(padding + std::to_string(i), "text");
+    const std::optional<std::string> text = files::read(file());
+    ASSERT_TRUE(text) << "read " << i;
+    EXPECT_NO_THROW(json::parse(*text)) << "read " << i;
+  }
+  background->drain();
+  EXPECT_EQ(openPlain()->string("text"), padding + "299");
 }
 
 TEST_F(UserDefaultsTest, FileRemovedFromOutsideReadsAsEmpty) {

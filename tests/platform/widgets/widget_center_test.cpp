@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/foundation/coalescing_write_queue.hpp"
 #include "platform/foundation/file_watcher.hpp"
 #include "platform/foundation/files.hpp"
 #include "tests/platform/foundation/wait_on_loop.hpp"
@@ -102,6 +103,33 @@ TEST_F(WidgetCenterTest, FailedReloadWritesAreToldOncePerEpisode) {
   EXPECT_EQ(
       readReloadRecord(*reloadFilePath(group_.path(), "org.example.quickStartWidget"))->sequence,
       2);
+}
+
+TEST_F(WidgetCenterTest, QueuedReloadsOfAKindLandAsOneFileThatCountsThemAfterTheWritesBefore) {
+  std::vector<std::string> order;
+  auto queue =
+      std::make_shared<CoalescingWriteQueue>([](std::function<void()>) {});  // runs on drain()
+  WidgetCenter center(group_.path(), clock_, queue);
+  const auto file = *reloadFilePath(group_.path(), "k");
+  queue->submit("payload", [&] { order.push_back("payload"); });
+  center.reloadTimelines("k");
+  clock_->advance(1);
+  queue->submit("payload",
+                [&] { order.push_back(files::exists(file) ? "payload after reload" : "payload"); });
+  center.reloadTimelines("k");
+  EXPECT_FALSE(files::exists(file));
+  EXPECT_EQ(center.count("k"), 2u);
+
+  queue->drain();
+  EXPECT_EQ(order, (std::vector<std::string>{"payload"})) << "the payload lands first";
+  const auto record = readReloadRecord(file);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->sequence, 2) << "one write counts both requests";
+  EXPECT_EQ(record->time, 1700000001) << "the later request's time";
+
+  center.reloadTimelines("k");
+  queue->drain();
+  EXPECT_EQ(readReloadRecord(file)->sequence, 3);
 }
 
 }  // namespace

@@ -1,0 +1,64 @@
+#pragma once
+
+// CoalescingWriteQueue: file writes that need not hold up the caller (files derived from data
+// kept elsewhere, such as the widgets' suite and reload files), run one at a time in the order
+// they were asked for, off the caller's thread.
+//
+// Design note.
+//  1. Each write names the file it writes (its key). A write whose key is already waiting (not
+//     yet started) replaces the waiting one in its place: a busy writer skips values nobody would
+//     read, and the writes of one file, and of files written together, keep their order.
+//  2. One write runs at a time, whichever thread runs it: the runner's or a drain().
+//  3. drain() runs what is waiting on the calling thread, after the write in progress (if any);
+//     on return nothing asked for before the call is left unwritten. The destructor drains.
+//  4. The runner gets one pump at a time, only when writes wait and no pump is due: a burst of
+//     writes wakes the worker once.
+// Any thread.
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace platform {
+
+class CoalescingWriteQueue {
+ public:
+  using Write = std::function<void()>;
+  /// Runs a pump later, on some other thread (or, in tests, when the test says so).
+  using Runner = std::function<void(std::function<void()> pump)>;
+
+  explicit CoalescingWriteQueue(Runner runner);
+  /// Writes on a serial dispatch queue of its own (background thread, `label`).
+  static std::shared_ptr<CoalescingWriteQueue> background(const std::string& label);
+
+  ~CoalescingWriteQueue();
+  CoalescingWriteQueue(const CoalescingWriteQueue&) = delete;
+  CoalescingWriteQueue& operator=(const CoalescingWriteQueue&) = delete;
+
+  /// Queues `write` of `file` (design note 1).
+  void submit(const std::string& file, Write write);
+  /// Design note 3.
+  void drain();
+  /// Writes asked for and not yet started.
+  std::size_t waiting() const;
+
+ private:
+  struct Pending {
+    std::string file;
+    Write write;
+  };
+  struct State {
+    std::mutex writing;         // held while a write runs (design note 2); taken before `mutex`
+    mutable std::mutex mutex;   // guards the fields below
+    std::deque<Pending> queue;  // in the order first asked for
+    bool pumpDue = false;
+    void runWaiting();
+  };
+
+  std::shared_ptr<State> state_;  // shared with the pumps the runner holds
+  Runner runner_;
+};
+
+}  // namespace platform
