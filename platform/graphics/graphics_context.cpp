@@ -304,6 +304,7 @@ void GraphicsContext::drawImagePart(const Image& image, const Rect& source, cons
     cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
   }
   cairo_matrix_translate(&m, -destination.x(), -destination.y());
+  if (whole && !tile && drawResampled(image, m, destination)) return;
   cairo_pattern_set_matrix(pattern.get(), &m);
   cairo_save(cr_);
   cairo_new_path(cr_);
@@ -312,6 +313,36 @@ void GraphicsContext::drawImagePart(const Image& image, const Rect& source, cons
   cairo_set_source(cr_, pattern.get());
   cairo_paint_with_alpha(cr_, alpha_);
   cairo_restore(cr_);
+}
+
+bool GraphicsContext::drawResampled(const Image& image, const cairo_matrix_t& userToImage,
+                                    const Rect& destination) {
+  cairo_matrix_t toDevice = userToImage;
+  if (cairo_matrix_invert(&toDevice) != CAIRO_STATUS_SUCCESS) return false;
+  cairo_matrix_t userToDevice;
+  cairo_get_matrix(cr_, &userToDevice);
+  cairo_matrix_multiply(&toDevice, &toDevice, &userToDevice);
+  // Drawn on whole pixels at its own size, an image is copied exactly as it is.
+  if (toDevice.xx == 1 && toDevice.yx == 0 && toDevice.xy == 0 && toDevice.yy == 1 &&
+      toDevice.x0 == std::floor(toDevice.x0) && toDevice.y0 == std::floor(toDevice.y0)) {
+    return false;
+  }
+  if (!std::isfinite(toDevice.x0) || !std::isfinite(toDevice.y0)) return false;
+  const double shiftX = std::floor(toDevice.x0);
+  const double shiftY = std::floor(toDevice.y0);
+  toDevice.x0 -= shiftX;
+  toDevice.y0 -= shiftY;
+  const auto pixels = image.resampled(toDevice);
+  if (!pixels) return false;
+  cairo_save(cr_);
+  cairo_new_path(cr_);
+  cairo_rectangle(cr_, destination.x(), destination.y(), destination.width(), destination.height());
+  cairo_clip(cr_);
+  cairo_identity_matrix(cr_);
+  cairo_set_source_surface(cr_, pixels->surface.get(), pixels->x + shiftX, pixels->y + shiftY);
+  cairo_paint_with_alpha(cr_, alpha_);
+  cairo_restore(cr_);
+  return true;
 }
 
 void GraphicsContext::drawImage(const Image& image, const Rect& rect) {

@@ -92,6 +92,10 @@ class GraphicsContext {
   template <typename Draw>
   void withAlpha(Draw draw);
   void drawImagePart(const Image& image, const Rect& source, const Rect& destination, bool tile);
+  /// Draws a whole image that lands turned, scaled or between pixels from its resampled pixels
+  /// (Image::resampled). False, drawing nothing, where it is drawn as it is instead.
+  bool drawResampled(const Image& image, const cairo_matrix_t& userToImage,
+                     const Rect& destination);
 
   cairo_t* cr_;
   double alpha_ = 1;

@@ -21,6 +21,7 @@
 
 #include "platform/graphics/color.hpp"
 #include "platform/graphics/geometry.hpp"
+#include "platform/graphics/resampled_pixels.hpp"
 
 namespace platform {
 
@@ -81,6 +82,11 @@ class Image {
 
   /// The pixels, for drawing. Never draw into it.
   cairo_surface_t* surface() const { return pixels_.get(); }
+  /// The pixels resampled for drawing turned, scaled or between device pixels with `toDevice`
+  /// (see ResampledPixels); the last mapping's are kept.
+  std::optional<ResampledPixels::Placed> resampled(const cairo_matrix_t& toDevice) const {
+    return resampled_.at(pixels_.get(), toDevice);
+  }
 
   Image(Passkey, std::shared_ptr<cairo_surface_t> pixels, double scale, EdgeInsets capInsets,
         ResizingMode mode);
@@ -90,6 +96,7 @@ class Image {
   double scale_;          // pixels per point
   EdgeInsets capInsets_;  // points
   ResizingMode resizingMode_;
+  mutable ResampledPixels resampled_;
 };
 
 }  // namespace platform

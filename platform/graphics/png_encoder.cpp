@@ -1,6 +1,7 @@
 #include "platform/graphics/png_encoder.hpp"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <cstdint>
@@ -73,6 +74,9 @@ bool encodeRows(png_structp png, png_infop info, Writer& writer, const unsigned 
                withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(png, 1);
+  // Runs of the row above (what the up filter leaves of flat areas) are most of a screen: a
+  // run-length search finds them faster than the full match search, and packs them as tightly.
+  png_set_compression_strategy(png, Z_RLE);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) {

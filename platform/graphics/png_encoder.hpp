@@ -4,9 +4,9 @@
 // encoder runs whenever one is taken.
 //
 // zlib's fastest level with the "up" filter (rows of an interface repeat the row above: bars,
-// backgrounds, list separators) compresses such an image to about the size libpng's defaults
-// give, in a fraction of the time. An image whose pixels are all opaque is written without an
-// alpha channel. Decoding gives back exactly the pixels encoded.
+// backgrounds, list separators) and run-length matching compresses such an image to about the
+// size libpng's defaults give, in a fraction of the time. An image whose pixels are all opaque is
+// written without an alpha channel. Decoding gives back exactly the pixels encoded.
 
 #include <cairo.h>
 

@@ -5,59 +5,18 @@
 #include <cstring>
 
 #include "platform/graphics/graphics_context.hpp"
+#include "platform/ui/layer_ink.hpp"
 #include "platform/ui/layer_painter.hpp"
+#include "platform/ui/pixel_rects.hpp"
 #include "platform/ui/view.hpp"
 
 namespace platform {
 
 namespace {
 
-bool isEmpty(const cairo_rectangle_int_t& r) {
-  return r.width <= 0 || r.height <= 0;
-}
-
-cairo_rectangle_int_t intersection(const cairo_rectangle_int_t& a, const cairo_rectangle_int_t& b) {
-  const int x0 = std::max(a.x, b.x);
-  const int y0 = std::max(a.y, b.y);
-  const int x1 = std::min(a.x + a.width, b.x + b.width);
-  const int y1 = std::min(a.y + a.height, b.y + b.height);
-  if (x1 <= x0 || y1 <= y0) return {};
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
-cairo_rectangle_int_t unionOf(const cairo_rectangle_int_t& a, const cairo_rectangle_int_t& b) {
-  if (isEmpty(a)) return b;
-  if (isEmpty(b)) return a;
-  const int x0 = std::min(a.x, b.x);
-  const int y0 = std::min(a.y, b.y);
-  const int x1 = std::max(a.x + a.width, b.x + b.width);
-  const int y1 = std::max(a.y + a.height, b.y + b.height);
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
-// The whole pixels that cover a box given in pixels, or nothing for a box that is not finite.
-cairo_rectangle_int_t coveringPixels(double x0, double y0, double x1, double y1) {
-  // Far past any frame; keeps the integer conversion defined.
-  constexpr double kLimit = 1 << 28;
-  if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1) ||
-      x1 <= x0 || y1 <= y0) {
-    return {};
-  }
-  const int left = static_cast<int>(std::floor(std::clamp(x0, -kLimit, kLimit)));
-  const int top = static_cast<int>(std::floor(std::clamp(y0, -kLimit, kLimit)));
-  const int right = static_cast<int>(std::ceil(std::clamp(x1, -kLimit, kLimit)));
-  const int bottom = static_cast<int>(std::ceil(std::clamp(y1, -kLimit, kLimit)));
-  return {left, top, right - left, bottom - top};
-}
-
-// The pixels a rect of a layer's bounds space covers once mapped by `toPixels`.
-cairo_rectangle_int_t pixelsOf(const cairo_matrix_t& toPixels, const Rect& rect) {
-  double xs[4] = {rect.minX(), rect.maxX(), rect.minX(), rect.maxX()};
-  double ys[4] = {rect.minY(), rect.minY(), rect.maxY(), rect.maxY()};
-  for (int i = 0; i < 4; ++i) cairo_matrix_transform_point(&toPixels, &xs[i], &ys[i]);
-  return coveringPixels(*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4),
-                        *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4));
-}
+using pixel_rects::intersection;
+using pixel_rects::isEmpty;
+using pixel_rects::unionOf;
 
 bool operator==(const cairo_matrix_t& a, const cairo_matrix_t& b) {
   return a.xx == b.xx && a.yx == b.yx && a.xy == b.xy && a.yy == b.yy && a.x0 == b.x0 &&
@@ -80,58 +39,6 @@ cairo_matrix_t sublayerToPixels(const Layer& sublayer, const cairo_matrix_t& toP
 
 bool paintsAnything(const Layer& layer) {
   return !layer.isHidden() && layer.opacity() > 0;
-}
-
-// Above this many pixels, the extents of what a layer drew are narrowed to the pixels it
-// covers: an image the size of a dial that only shows a needle turns every frame.
-constexpr int kLargeInkPixels = 128 * 128;
-
-// The pixels of `ink` that the recording covers at all, with a pixel of slack: the recording
-// replayed as coverage alone, and the rows and columns with any scanned.
-cairo_rectangle_int_t coveredPixels(cairo_surface_t* recording, const cairo_rectangle_int_t& ink) {
-  detail::SurfaceHandle coverage(
-      cairo_image_surface_create(CAIRO_FORMAT_A8, ink.width, ink.height));
-  {
-    detail::ContextHandle cr(cairo_create(coverage.get()));
-    cairo_set_source_surface(cr.get(), recording, -ink.x, -ink.y);
-    cairo_paint(cr.get());
-  }
-  cairo_surface_flush(coverage.get());
-  const unsigned char* pixels = cairo_image_surface_get_data(coverage.get());
-  const int stride = cairo_image_surface_get_stride(coverage.get());
-  int left = ink.width, right = -1, top = ink.height, bottom = -1;
-  for (int row = 0; row < ink.height; ++row) {
-    const unsigned char* line = pixels + static_cast<std::ptrdiff_t>(row) * stride;
-    int first = 0;
-    while (first < ink.width && line[first] == 0) ++first;
-    if (first == ink.width) continue;
-    int last = ink.width - 1;
-    while (line[last] == 0) --last;
-    left = std::min(left, first);
-    right = std::max(right, last);
-    top = std::min(top, row);
-    bottom = row;
-  }
-  if (right < 0) return {};
-  return intersection(ink, {ink.x + left - 1, ink.y + top - 1, right - left + 3, bottom - top + 3});
-}
-
-// What the layer paints itself, in pixels: its own content recorded, not rasterised, and the
-// extents of the ink taken, with a pixel of slack for antialiasing at the edges.
-cairo_rectangle_int_t measureOwnContent(Layer& layer, const cairo_matrix_t& toPixels) {
-  detail::SurfaceHandle recording(
-      cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
-  {
-    detail::ContextHandle cr(cairo_create(recording.get()));
-    cairo_set_matrix(cr.get(), &toPixels);  // a collapsed layer leaves the context inert
-    GraphicsContext context(cr.get());
-    LayerPainter::paintOwnContent(layer, context);
-  }
-  double x = 0, y = 0, width = 0, height = 0;
-  cairo_recording_surface_ink_extents(recording.get(), &x, &y, &width, &height);
-  if (width <= 0 || height <= 0) return {};
-  const cairo_rectangle_int_t ink = coveringPixels(x - 1, y - 1, x + width + 1, y + height + 1);
-  return ink.width * ink.height > kLargeInkPixels ? coveredPixels(recording.get(), ink) : ink;
 }
 
 // True when the sublayers present both before and now are no longer in the same order.
@@ -246,15 +153,21 @@ cairo_rectangle_int_t FrameRenderer::visit(Layer& layer, const cairo_matrix_t& t
   }
 
   cairo_rectangle_int_t ownArea = old != nullptr ? old->ownArea : cairo_rectangle_int_t{};
+  LayerInk ink = old != nullptr ? old->ink : LayerInk{};
   if (changed) {
     damage.add(ownArea);
-    ownArea = intersection(measureOwnContent(layer, toPixels), clip);
+    // A layer that only moved or turned draws what it drew: its ink is mapped, not measured.
+    if (old == nullptr || !(old->appearance == appearance) || !ink.fits(toPixels))
+      ink = LayerInk::measure(layer, toPixels);
+    ownArea = intersection(ink.pixels(toPixels), clip);
     damage.add(ownArea);
   }
   old = nullptr;  // the sublayers' records may move it
 
   const cairo_rectangle_int_t sublayerClip =
-      appearance.masksToBounds ? intersection(clip, pixelsOf(toPixels, appearance.bounds)) : clip;
+      appearance.masksToBounds
+          ? intersection(clip, pixel_rects::mapped(toPixels, appearance.bounds))
+          : clip;
   cairo_rectangle_int_t subtreeArea = ownArea;
   for (const auto& sub : std::vector(layer.sublayers())) {
     if (!paintsAnything(*sub)) continue;
@@ -263,8 +176,8 @@ cairo_rectangle_int_t FrameRenderer::visit(Layer& layer, const cairo_matrix_t& t
                 visit(*sub, sublayerToPixels(*sub, toPixels), sublayerClip,
                       forced || reachesSublayers ? Change::forced : Change::asRecorded, damage));
   }
-  records_[&layer] =
-      Record{frame_, toPixels, std::move(appearance), std::move(sublayers), ownArea, subtreeArea};
+  records_[&layer] = Record{
+      frame_, toPixels, std::move(appearance), std::move(sublayers), ownArea, subtreeArea, ink};
   return subtreeArea;
 }
 

@@ -10,10 +10,14 @@
 // each layer that left the tree or was hidden. Only the damaged pixels are cleared and painted
 // again, through the whole tree with the layers outside the damage left out, each damaged rect
 // on a canvas of its own size (a clip would shade antialiased edges a little differently), so
-// the frame is pixel for pixel the one a full paint gives; an unchanged frame costs the walk.
+// the frame is pixel for pixel the one a full paint gives (an image drawn turned or scaled
+// comes from its resampled pixels, the same for a band as for the whole: see ResampledPixels);
+// an unchanged frame costs the walk.
 //
 // A layer's area is measured by painting its own content into a recording surface and taking
-// the extents of what was drawn, so text or shadows past the bounds are covered.
+// the extents of what was drawn, so text or shadows past the bounds are covered. The ink is kept
+// in the layer's own space (LayerInk): a layer that only moves or turns, as a needle does every
+// second, has its ink mapped to the new place rather than measured again.
 //
 // Invariants:
 //  1. A record describes its layer as painted in the last frame. A layer without one (new,
@@ -41,6 +45,7 @@
 #include "platform/graphics/geometry.hpp"
 #include "platform/graphics/image.hpp"
 #include "platform/ui/layer.hpp"
+#include "platform/ui/layer_ink.hpp"
 
 namespace platform {
 
@@ -87,6 +92,7 @@ class FrameRenderer {
     std::vector<const Layer*> sublayers;
     cairo_rectangle_int_t ownArea{};      // what the layer paints itself, clipped by ancestors
     cairo_rectangle_int_t subtreeArea{};  // with its sublayers
+    LayerInk ink;                         // ownArea before the clip, in the layer's own space
   };
 
   static Appearance appearanceOf(const Layer& layer);

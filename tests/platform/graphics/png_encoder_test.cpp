@@ -4,8 +4,10 @@
 
 #include <cstring>
 
+#include "platform/graphics/graphics_context.hpp"
 #include "platform/graphics/image.hpp"
 #include "platform/graphics/image_context.hpp"
+#include "platform/graphics/path.hpp"
 
 namespace platform {
 namespace {
@@ -54,6 +56,31 @@ TEST(PngEncoderTest, DecodingGivesBackTheSamePixels) {
       }
     }
   }
+}
+
+TEST(PngEncoderTest, AScreenOfRunsAndShadesComesBackBitForBit) {
+  // Long runs (a background, bars) beside rows that change every pixel (a gradient, a disc's
+  // edge), over more rows than one deflate block holds.
+  ImageContext canvas(Size{390, 300}, 3);
+  GraphicsContext& context = canvas.context();
+  context.fillRect(Rect::make(0, 0, 390, 300), Color::rgb(18, 18, 20));
+  context.fillRect(Rect::make(0, 250, 390, 50), Color::rgb(40, 40, 44));
+  for (int band = 0; band < 39; ++band) {
+    context.fillRect(Rect::make(band * 10, 20, 10, 80), Color::rgb(band * 6, 255 - band * 6, 90));
+  }
+  context.fill(Path::ellipse(Rect::make(60, 90, 250, 150)), Color::rgb(230, 60, 50, 0.8));
+  const auto image = canvas.makeImage();
+  const auto decoded = Image::decodePNG(encodePNG(image->surface()), 3);
+  ASSERT_TRUE(decoded);
+  ASSERT_EQ(decoded->pixelWidth(), image->pixelWidth());
+  ASSERT_EQ(decoded->pixelHeight(), image->pixelHeight());
+  int differing = 0;
+  for (int y = 0; y < image->pixelHeight(); ++y) {
+    for (int x = 0; x < image->pixelWidth(); ++x) {
+      differing += rawPixel(*decoded, x, y) != rawPixel(*image, x, y);
+    }
+  }
+  EXPECT_EQ(differing, 0);
 }
 
 TEST(PngEncoderTest, WhatIsNotAnImageGivesNoBytes) {

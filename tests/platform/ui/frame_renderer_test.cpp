@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <numbers>
 
@@ -14,34 +13,13 @@
 #include "platform/ui/renderer.hpp"
 #include "platform/ui/shape_layer.hpp"
 #include "platform/ui/window.hpp"
+#include "tests/support/frame_comparison.hpp"
 
 namespace platform {
 namespace {
 
-// The frame a full paint gives: the window's tree painted whole over black.
-std::shared_ptr<const Image> fullPaint(Window& window, double scale) {
-  const Rect b = window.bounds();
-  ImageContext canvas(b.size, scale);
-  canvas.context().fillRect(Rect{Point{}, b.size}, Color::black());
-  canvas.context().translate(-b.x(), -b.y());
-  window.layer()->render(canvas.context());
-  return canvas.makeImage();
-}
-
-// The first pixel where two frames differ, or nothing when they are the same bit for bit.
-std::optional<Point> firstDifference(const Image& a, const Image& b) {
-  if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight()) return Point{};
-  const int strideA = cairo_image_surface_get_stride(a.surface());
-  const int strideB = cairo_image_surface_get_stride(b.surface());
-  const unsigned char* rowA = cairo_image_surface_get_data(a.surface());
-  const unsigned char* rowB = cairo_image_surface_get_data(b.surface());
-  for (int y = 0; y < a.pixelHeight(); ++y, rowA += strideA, rowB += strideB) {
-    for (int x = 0; x < a.pixelWidth(); ++x) {
-      if (std::memcmp(rowA + x * 4, rowB + x * 4, 4) != 0) return Point{double(x), double(y)};
-    }
-  }
-  return std::nullopt;
-}
+using korvane::testing::firstDifference;
+using korvane::testing::fullPaint;
 
 int damagedPixels(const FrameRenderer& frames) {
   int total = 0;
