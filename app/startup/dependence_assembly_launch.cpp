@@ -171,7 +171,7 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
       logger,          provider,        savedStorage, interruptedStorage, routesService, recorder,
       locationService, storeReview,     adService,    reviewController,   cloudHelper,   previews,
       unitsProvider,   appGroupStorage, widgetCenter, watchSession,       mapImages,     settings,
-      analytics,       defaults_,       geocoder,     activityDonations};
+      analytics,       defaults_,       geocoder,     activityDonations,  savedPoints};
 }
 
 }  // namespace korvane

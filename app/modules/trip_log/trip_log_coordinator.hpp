@@ -38,6 +38,7 @@ class TripMapAndGraphsViewModel;
 
 class CloudKitHelper;
 class IAnalyticsLogger;
+class IPointRepository;
 class LocalStorage;
 
 /// What the trip-log tab's screens use, handed on screen by screen.
@@ -51,6 +52,7 @@ struct TripLogTabServices {
   std::shared_ptr<trellium::ILogWriter> log;
   std::shared_ptr<CloudKitHelper> cloudHelper;   // none: the account counts as unavailable
   std::shared_ptr<platform::Geocoder> geocoder;  // none: the screens show coordinates
+  std::shared_ptr<IPointRepository> savedPoints;  // the points of savedStorage's trips
 
   TripLogServices tripLog() const { return {routesService, databaseProvider, unitsProvider}; }
   SavedTripServices savedTrip() const {
