@@ -192,9 +192,9 @@ class SavedRoutesService final : public ISavedRoutesService,
   platform::RunLoop& mainLoop_;
   platform::AsyncExecutor background_;
   // Decoding on demand changes what is held, never what previewImage() answers.
-  mutable RoutePreviewCache previews_;      // by route identifier text
+  mutable RoutePreviewCache previews_;             // by route identifier text
   std::unordered_set<std::string> decodingAhead_;  // by route identifier text
-  std::vector<trellium::RoutePtr> routes_;  // header-only, newest first
+  std::vector<trellium::RoutePtr> routes_;         // header-only, newest first
   WeakObserverList<SavedRoutesServiceObserver> observers_;
   bool fetchFailureLogged_ = false;                        // until the next read that succeeds
   std::unordered_map<std::uint64_t, int> unsavedHeaders_;  // header writes queued, not yet run
