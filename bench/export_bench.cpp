@@ -13,6 +13,11 @@
 //                              file.
 //   SavedTripToGpx/<points>    the trip store opened, the trip read with its points, exported as
 //                              GPX; against gpsbabel converting the same points as plain GPX.
+//   ScreenExportToGpx/<points> the export screen's path for a saved trip: the store opened, the
+//                              header read, the points streamed through the screen's feed a page
+//                              at a time into the GPX file; against the whole trip read with its
+//                              points and exported from memory, as the screen did before
+//                              (whole_trip_s, whole_trip_MiB, mem_x_whole_trip).
 //
 // The end-to-end rows run each pass in a process of its own (bench/child_pass.hpp), ours and
 // gpsbabel's alternating, so that time and peak memory are whole and comparable: the medians
@@ -33,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "app/modules/export/stored_route_point_feed.hpp"
 #include "app/services/export/csv_export_strategy.hpp"
 #include "app/services/export/gpx_export_strategy.hpp"
 #include "app/services/export/kml_export_strategy.hpp"
@@ -297,6 +303,42 @@ void BM_SavedTripToGpx(benchmark::State& state) {
   korvane::bench::reportPair(state, ours.median(), "gpsbabel", gpsbabel.median());
 }
 
+/// The export screen's paths for a saved trip header (no points in memory): the points read
+/// whole into the trip and exported from it, as the screen did, or streamed through the screen's
+/// own feed a page at a time.
+bool exportFromScreen(const SavedTrip& saved, const std::filesystem::path& folder, bool whole) {
+  korvane::bench::TripStore store(saved.storeFolder, false);
+  const auto header =
+      store.storage->route(trellium::Route::routeIdentifier(kTripStart), korvane::WithPoints::no);
+  if (!header) return false;
+  const auto exporter = gpxExporter("screen_");
+  if (!whole) {
+    return exporter
+        .exportRoute(*header, korvane::storedRoutePointFeed(*header, store.storage, store.points),
+                     folder)
+        .ok();
+  }
+  const auto route = store.storage->route(header->routeID(), korvane::WithPoints::yes);
+  return route &&
+         exporter.exportRoute(*header, korvane::pointFeedOf(route->locationPointsArray()), folder)
+             .ok();
+}
+
+void BM_ScreenExportToGpx(benchmark::State& state) {
+  const SavedTrip& saved = savedTrip(state.range(0));
+  korvane::bench::Passes paged, whole;
+  for (auto _ : state) {
+    paged.add(
+        korvane::bench::inChild([&] { return exportFromScreen(saved, scratch().path(), false); }));
+    state.PauseTiming();
+    whole.add(
+        korvane::bench::inChild([&] { return exportFromScreen(saved, scratch().path(), true); }));
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  korvane::bench::reportPair(state, paged.median(), "whole_trip", whole.median());
+}
+
 void endToEnd(benchmark::internal::Benchmark* rows) {
   rows->Arg(100'000)->Arg(1'000'000)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
@@ -306,6 +348,7 @@ void endToEnd(benchmark::internal::Benchmark* rows) {
 // The end-to-end rows fork first: nothing large may be in this process by then.
 BENCHMARK(BM_GpxFileToGpx)->Apply(endToEnd);
 BENCHMARK(BM_SavedTripToGpx)->Apply(endToEnd);
+BENCHMARK(BM_ScreenExportToGpx)->Apply(endToEnd);
 BENCHMARK(BM_ExportGPX)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportKML)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportCSV)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);

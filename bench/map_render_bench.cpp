@@ -14,11 +14,12 @@
 //                         dark snapshot base, the speed line (every segment, no culling), the
 //                         flags, the PNG and its two atomic writes; phone (358 x 120 points at
 //                         scale 3) and tablet (567 x 316.73 at scale 2), 10,000 and 36,000
-//                         points. Beside each job the floor: the segments the job strokes (the
-//                         same short ones skipped, no line across a pause) as one solid path
-//                         with the job's stroke on a filled canvas of the same size, encoded
-//                         once. Counters (medians): ms_per_job (target under 200 at 36,000 points
-//                         on a phone), x_solid_path, peak_rss_mb (the process's peak so far).
+//                         points, and the phone's at 1,000,000. Beside each job the floor: the
+//                         segments the job strokes (the same short ones skipped, no line across a
+//                         pause) as one solid path with the job's stroke on a filled canvas of the
+//                         same size, encoded once. Counters (medians): ms_per_job (target under 200
+//                         at 36,000 points on a phone), x_solid_path, peak_rss_mb (the process's
+//                         peak so far).
 //   GazetteerBuild        the spatial index over 138,398 places (as many as the packaged file);
 //   GazetteerQuery        one nearest-place query within 20 km (target well under 1 ms).
 
@@ -347,6 +348,7 @@ BENCHMARK(BM_GradientTile)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond)->Min
 BENCHMARK(BM_LiveMapFrame)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PreviewJob)
     ->ArgsProduct({{0, 1}, {10'000, 36'000}})
+    ->Args({0, 1'000'000})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
 BENCHMARK(BM_GazetteerBuild)->Unit(benchmark::kMillisecond)->Iterations(5);

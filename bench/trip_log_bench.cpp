@@ -7,13 +7,20 @@
 //                      the first screen dequeued and configured (their previews decoded as
 //                      needed). Counters: ms, x_bare (over the bare read of the same N) and
 //                      cells (the cells alive afterwards: the same whatever N is)
-//   DrawVisible/N      one render of the phone window with the trip log on screen
-//   ScrollScreen/N     a scroll by one screen: cells recycled, dequeued and configured for the
-//                      rows coming into view, then a render of the window
-//   PreviewMemory      the preview cache of 1,000 trips after loadAllPreviews and a scroll
-//                      through the whole list, against every picture decoded (what the cache
-//                      held when it decoded at loading): mb_decoded_all, mb_bytes_and_lru and
-//                      x_smaller; kb_per_png and ms_per_decode (a file read and decoded)
+//   DrawVisible/N      one full render of the phone window with the trip log on screen (median),
+//                      against the bare anchor: the same visible previews painted at the same
+//                      places into a surface of the window's pixels with Cairo alone (x_bare)
+//   ScrollScreen/N     a scroll step by one screen: the scroll, cells recycled, dequeued and
+//                      configured for the rows coming into view, then a render of the window.
+//                      Counters: ms_step (median), ms_worst, ms_layout (the step less its
+//                      render), x_bare (over the bare anchor of the same frame), ms_between (the
+//                      previews decoded ahead between steps, on a background thread in the app),
+//                      mb_cache_peak
+//   PreviewMemory      the preview cache of 1,000 trips at its peak over a scroll top to bottom
+//                      and back, a screen a step: mb_cache_peak against every picture decoded
+//                      (mb_decoded_all, x_smaller) and every PNG's bytes (mb_png_all, what the
+//                      cache held when it kept the bytes), its mb_budget; kb_per_png and
+//                      ms_per_decode (a file read and decoded)
 //
 // Opening a saved trip of N points (N = 10,000, 36,000, 100,000 and 1,000,000; a second apart,
 // seeded, with stops and pauses), as the phone's map-and-graphs screen does it on the main thread:
@@ -233,15 +240,39 @@ class TripLogStore {
     settle();
   }
 
-  /// Scrolls one screen down, or back to the top from the end; true when it went to the top.
-  bool scrollOneScreen() {
+  /// Scrolls one screen down and lays the window out: the main thread's part of a scroll step.
+  /// What the step queued for later (previews decoded ahead) waits for settle(). At the end,
+  /// true; there it first goes back to the top when `wrap`.
+  bool scrollOneScreen(bool wrap = true) {
     auto& log = *screen_->collectionView;
     const double page = log.bounds().height();
     const bool atEnd = log.contentOffset().y + page >= log.contentSize().height;
+    if (atEnd && !wrap) return true;
     const double y = atEnd ? 0 : log.contentOffset().y + page;
     log.setContentOffset(log.clampedOffset({log.contentOffset().x, y}));
-    settle();
+    window_->layoutIfNeeded();
     return atEnd;
+  }
+
+  /// Scrolls one screen up and lays the window out; true once at the top.
+  bool scrollOneScreenUp() {
+    auto& log = *screen_->collectionView;
+    const platform::Point before = log.contentOffset();
+    log.setContentOffset(log.clampedOffset({before.x, before.y - log.bounds().height()}));
+    window_->layoutIfNeeded();
+    return log.contentOffset().y == before.y;
+  }
+
+  /// The previews of the visible cards with their frames in the window, as drawn.
+  std::vector<std::pair<korvane::PreviewImage, platform::Rect>> visiblePreviews() const {
+    std::vector<std::pair<korvane::PreviewImage, platform::Rect>> shown;
+    for (const auto& cell : screen_->collectionView->visibleCells()) {
+      auto card = std::dynamic_pointer_cast<korvane::TripLogCollectionCell>(cell);
+      auto preview = card ? card->mapImageView.lock() : nullptr;
+      if (!preview || !preview->image()) continue;
+      shown.emplace_back(preview->image(), preview->convert(preview->bounds(), nullptr));
+    }
+    return shown;
   }
 
   /// The header rows read with a bare program: the same rows our store reads, into structs.
@@ -333,45 +364,94 @@ void Appearance(benchmark::State& state) {
   state.counters["cells"] = static_cast<double>(store.cells());
 }
 
-void DrawVisible(benchmark::State& state) {
-  TripLogStore& store = storeOf(static_cast<int>(state.range(0)));
-  double best = 1e9;
-  for (auto _ : state) {
-    // The whole window painted, not only what changed since the last frame.
-    best = std::min(best, secondsOf([&] {
-                      benchmark::DoNotOptimize(platform::Renderer::render(
-                          static_cast<platform::View&>(store.window()), kScale));
-                    }));
-  }
-  state.counters["ms_per_frame"] = best * 1000;
+/// The bare anchor of a frame: the same previews painted at the same places into a surface of
+/// the window's pixels, with Cairo and nothing else.
+double bareDrawSeconds(const std::vector<std::pair<korvane::PreviewImage, platform::Rect>>& shown,
+                       platform::Size window) {
+  // One surface for every frame, as the window keeps its frame's pixels.
+  static cairo_surface_t* const surface =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(window.width * kScale),
+                                 static_cast<int>(window.height * kScale));
+  return secondsOf([&] {
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    // In pixels: the previews are decoded at the window's scale, so each is a plain copy.
+    for (const auto& [image, frame] : shown) {
+      const double x = std::round(frame.minX() * kScale);
+      const double y = std::round(frame.minY() * kScale);
+      cairo_rectangle(cr, x, y, std::round(frame.width() * kScale),
+                      std::round(frame.height() * kScale));
+      cairo_set_source_surface(cr, image->surface(), x, y);
+      cairo_fill(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
+  });
 }
 
+void DrawVisible(benchmark::State& state) {
+  TripLogStore& store = storeOf(static_cast<int>(state.range(0)));
+  std::vector<double> frames;
+  std::vector<double> bare;
+  for (auto _ : state) {
+    // The whole window painted, not only what changed since the last frame.
+    frames.push_back(secondsOf([&] {
+      benchmark::DoNotOptimize(
+          platform::Renderer::render(static_cast<platform::View&>(store.window()), kScale));
+    }));
+    bare.push_back(bareDrawSeconds(store.visiblePreviews(), kPhoneWindow.size));
+  }
+  const double frame = korvane::bench::medianOf(frames);
+  state.counters["ms_per_frame"] = frame * 1000;
+  state.counters["ms_bare"] = korvane::bench::medianOf(bare) * 1000;
+  state.counters["x_bare"] = frame / korvane::bench::medianOf(bare);
+}
+
+// One step: the scroll, the layout with the cells it recycles, dequeues and configures, and the
+// window's render -- the main thread's frame. The previews decoded ahead run between steps
+// (ms_between: on a background thread in the app, on this thread here) and are not in the step.
 void ScrollScreen(benchmark::State& state) {
   TripLogStore& store = storeOf(static_cast<int>(state.range(0)));
-  double best = 1e9;
-  double worst = 0;
+  std::vector<double> steps;
+  std::vector<double> layouts;
+  std::vector<double> between;
+  std::vector<double> bare;
+  std::size_t cachePeak = 0;
   for (auto _ : state) {
-    const double seconds = secondsOf([&] {
-      store.scrollOneScreen();
+    double layout = 0;
+    steps.push_back(secondsOf([&] {
+      layout = secondsOf([&] { store.scrollOneScreen(); });
       benchmark::DoNotOptimize(platform::Renderer::render(store.window()));
-    });
-    best = std::min(best, seconds);
-    worst = std::max(worst, seconds);
+    }));
+    layouts.push_back(layout);
+    between.push_back(secondsOf([&] { store.settle(); }));
+    bare.push_back(bareDrawSeconds(store.visiblePreviews(), kPhoneWindow.size));
+    cachePeak = std::max(cachePeak, store.service().previewCache().residentBytes());
   }
-  state.counters["ms_per_frame"] = best * 1000;
-  state.counters["ms_worst"] = worst * 1000;
+  const double step = korvane::bench::medianOf(steps);
+  state.counters["ms_step"] = step * 1000;
+  state.counters["ms_worst"] = *std::max_element(steps.begin(), steps.end()) * 1000;
+  state.counters["ms_layout"] = korvane::bench::medianOf(layouts) * 1000;
+  state.counters["ms_between"] = korvane::bench::medianOf(between) * 1000;
+  state.counters["ms_bare"] = korvane::bench::medianOf(bare) * 1000;
+  state.counters["x_bare"] = step / korvane::bench::medianOf(bare);
+  state.counters["mb_cache_peak"] = static_cast<double>(cachePeak) / 1e6;
   state.counters["cells"] = static_cast<double>(store.cells());
 }
 
+// The 1,000-trip list scrolled top to bottom and back to the top, a screen a step, the previews
+// decoded ahead between steps: the cache at its peak against every picture decoded and against
+// every PNG's bytes (what the cache held before it read files on demand).
 void PreviewMemory(benchmark::State& state) {
   constexpr int kTrips = 1000;
   TripLogStore& store = storeOf(kTrips);
   std::size_t decodedAll = 0;
-  std::size_t bytesAndRecent = 0;
+  std::size_t cachePeak = 0;
   std::size_t pngBytes = 0;
   double decodeSeconds = 0;
   for (auto _ : state) {
-    // Before: every picture decoded at loading, as the cache held them.
     std::vector<korvane::PreviewImage> decoded;
     decodeSeconds = secondsOf([&] {
       for (const auto& entry : files::list(store.helper().previewFolders().privateFolder)) {
@@ -387,17 +467,26 @@ void PreviewMemory(benchmark::State& state) {
       if (image)
         decodedAll += static_cast<std::size_t>(image->pixelWidth()) * image->pixelHeight() * 4;
     }
-    // After: the bytes, and the decoded few once every card has been on screen.
+    decoded.clear();
     store.service().reloadRoutes();
     store.settle();
-    while (!store.scrollOneScreen()) {
+    auto step = [&](bool down) {
+      const bool end = down ? store.scrollOneScreen(false) : store.scrollOneScreenUp();
+      store.settle();
+      cachePeak = std::max(cachePeak, store.service().previewCache().residentBytes());
+      return end;
+    };
+    while (!step(true)) {
     }
-    bytesAndRecent = store.service().previewCache().residentBytes();
+    while (!step(false)) {
+    }
   }
   state.counters["mb_decoded_all"] = static_cast<double>(decodedAll) / 1e6;
-  state.counters["mb_bytes_and_lru"] = static_cast<double>(bytesAndRecent) / 1e6;
-  state.counters["x_smaller"] =
-      static_cast<double>(decodedAll) / static_cast<double>(bytesAndRecent);
+  state.counters["mb_png_all"] = static_cast<double>(pngBytes) / 1e6;
+  state.counters["mb_cache_peak"] = static_cast<double>(cachePeak) / 1e6;
+  state.counters["mb_budget"] =
+      static_cast<double>(store.service().previewCache().byteBudget()) / 1e6;
+  state.counters["x_smaller"] = static_cast<double>(decodedAll) / static_cast<double>(cachePeak);
   state.counters["ms_per_decode"] = decodeSeconds * 1000 / kTrips;
   state.counters["kb_per_png"] = static_cast<double>(pngBytes) / kTrips / 1e3;
   state.counters["decoded"] = static_cast<double>(store.service().previewCache().decodedCount());

@@ -142,6 +142,10 @@ void RoutePreviewsHelper::loadAllPreviews(std::function<void(RoutePreviews)> com
   });
 }
 
+std::optional<std::string> RoutePreviewsHelper::readPreview(const std::string& identifier) const {
+  return files::read(folders_.privateFolder / (identifier + ".png"));
+}
+
 PreviewImage RoutePreviewsHelper::decodePreview(std::string_view png) const {
   return platform::Image::decodePNG(png, scale_);
 }

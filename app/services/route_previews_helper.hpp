@@ -82,6 +82,8 @@ class RoutePreviewsHelper final : public IRoutePreviewsHelper {
   /// file name without extension; an unreadable folder gives an empty map. Nothing is decoded
   /// here: the cache decodes the few pictures on screen.
   void loadAllPreviews(std::function<void(RoutePreviews)> completion) override;
+  /// The private file's bytes.
+  std::optional<std::string> readPreview(const std::string& identifier) const override;
   /// At the previews' scale.
   PreviewImage decodePreview(std::string_view png) const override;
 

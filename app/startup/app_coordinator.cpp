@@ -171,9 +171,9 @@ void AppCoordinator::showMainInterface() {
   }
   tabsController_ = wrapper;
   const AssembledServices& s = dependencies_.services;
-  const TripLogTabServices tripLog{s.routesService, s.databaseProvider, s.savedStorage,
-                                   s.unitsProvider, s.settings,         s.analytics,
-                                   s.logger,        s.cloudHelper,      s.geocoder};
+  const TripLogTabServices tripLog{
+      s.routesService, s.databaseProvider, s.savedStorage, s.unitsProvider, s.settings,
+      s.analytics,     s.logger,           s.cloudHelper,  s.geocoder,      s.savedPoints};
   const SettingsTabServices settings{s.settings,      s.databaseProvider, s.routeRecorder,
                                      s.routesService, s.savedStorage,     s.cloudHelper,
                                      s.analytics};

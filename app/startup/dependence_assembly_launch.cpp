@@ -172,11 +172,11 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
                                 mainLoop.clock(), widgetWrites);
 
   services_ = AssembledServices{
-      logger,       provider,        savedStorage,     interruptedStorage, routesService,
-      recorder,     locationService, storeReview,      adService,          reviewController,
-      cloudHelper,  previews,        unitsProvider,    appGroupStorage,    widgetCenter,
-      widgetWrites, watchSession,    mapImages,        settings,           analytics,
-      defaults_,    geocoder,        activityDonations};
+      logger,       provider,        savedStorage,      interruptedStorage, routesService,
+      recorder,     locationService, storeReview,       adService,          reviewController,
+      cloudHelper,  previews,        unitsProvider,     appGroupStorage,    widgetCenter,
+      widgetWrites, watchSession,    mapImages,         settings,           analytics,
+      defaults_,    geocoder,        activityDonations, savedPoints};
 }
 
 }  // namespace korvane

@@ -31,6 +31,7 @@ class IDefaultsStorage;
 class AppLogWriter;
 class CoreDataProvider;
 class CoreDataStorage;
+class PointRepository;
 class SavedRoutesService;
 class RouteRecorder;
 class LocationService;
@@ -79,6 +80,8 @@ struct AssembledServices {
   std::shared_ptr<platform::Geocoder> geocoder;
   /// Where the screens that start a recording donate its user activity.
   std::shared_ptr<platform::IActivityDonations> activityDonations;
+  /// savedStorage's points, read a page at a time where a trip must not be held whole (export).
+  std::shared_ptr<PointRepository> savedPoints;
 };
 
 class DependenceAssemblyLaunch final : public ILaunchConfigurable {

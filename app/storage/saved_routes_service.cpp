@@ -83,8 +83,11 @@ SavedRoutesService::SavedRoutesService(Passkey, std::shared_ptr<LocalStorage> st
       mainLoop_(mainLoop),
       background_(std::move(background)),
       previews_(
+          [helper = previewsHelper_](const std::string& identifier) {
+            return helper->readPreview(identifier);
+          },
           [helper = previewsHelper_](std::string_view png) { return helper->decodePreview(png); },
-          kDecodedPreviewCapacity) {
+          kDecodedPreviewBytes) {
   if (!background_) {
     background_ = [](std::function<void()> work) {
       platform::DispatchQueue::global(platform::QualityOfService::defaultQoS)
@@ -183,7 +186,7 @@ void SavedRoutesService::reloadRoutes() {
       auto self = weak.lock();
       if (!self) return;
       self->removeUnlistedPreviews(previews);
-      self->previews_.replaceAll(std::move(previews));
+      self->previews_.replaceAll(previews);
     });
   });
 }
@@ -425,12 +428,46 @@ void SavedRoutesService::didDeleteRoute(const RoutePtr& route) {
 void SavedRoutesService::didRenderPreview(StoredPreviewResult result, const RoutePtr& route) {
   auto* preview = std::get_if<StoredPreview>(&result);
   if (preview == nullptr || !preview->image) return;
-  previews_.insert(identifierText(route->routeID()), std::move(*preview));
+  previews_.insert(identifierText(route->routeID()), *preview);
   observers_.forEach([&](SavedRoutesServiceObserver& o) { o.savedRoutesDidRenderPreview(route); });
 }
 
 PreviewImage SavedRoutesService::previewImage(std::uint64_t routeID) const {
   return previews_.image(identifierText(routeID));
+}
+
+void SavedRoutesService::decodePreviewsAhead(const std::vector<std::uint64_t>& routeIDs) {
+  platform::assertMainThread();
+  std::vector<RoutePreviewCache::Ticket> tickets;
+  for (const auto routeID : routeIDs) {
+    auto ticket = previews_.ticketToDecode(identifierText(routeID));
+    if (ticket && decodingAhead_.insert(ticket->identifier).second) {
+      tickets.push_back(std::move(*ticket));
+    }
+  }
+  if (tickets.empty()) return;
+  // The next turn of the main loop: the frame that asked is drawn first.
+  std::weak_ptr<SavedRoutesService> weak = weak_from_this();
+  mainLoop_.post([weak, tickets = std::move(tickets)]() mutable {
+    if (auto self = weak.lock()) self->decodeInBackground(std::move(tickets));
+  });
+}
+
+void SavedRoutesService::decodeInBackground(std::vector<RoutePreviewCache::Ticket> tickets) {
+  std::weak_ptr<SavedRoutesService> weak = weak_from_this();
+  platform::RunLoop* loop = &mainLoop_;
+  background_([weak, loop, helper = previewsHelper_, tickets = std::move(tickets)] {
+    for (const auto& ticket : tickets) {
+      const auto png = helper->readPreview(ticket.identifier);
+      PreviewImage image = png ? helper->decodePreview(*png) : nullptr;
+      loop->post([weak, ticket, image = std::move(image)] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->decodingAhead_.erase(ticket.identifier);
+        self->previews_.adopt(ticket, image);
+      });
+    }
+  });
 }
 
 void SavedRoutesService::ensurePreview(const RoutePtr& route) {

@@ -3,8 +3,9 @@
 // SavedRoutesService: the saved trips as the interface shows them.
 //
 // State (main thread only): `routes_`, header-only copies of the saved trips, newest creation
-// time first; `previews_`, every preview's PNG bytes with the last used few decoded (see
-// RoutePreviewCache); the observers.
+// time first; `previews_`, which trips have a preview and the last used decoded within a byte
+// budget (see RoutePreviewCache); `decodingAhead_`, the previews being decoded ahead; the
+// observers.
 //
 // Invariants:
 //  1. The list leads and the store follows: every change of `routes_` queues the writes that make
@@ -19,8 +20,8 @@
 //     the preview files, then, on the main thread, the cached preview and the analytics event.
 //  4. Work that ends on another thread (preview loading, deletions) holds the service weakly and
 //     applies its results on the main thread.
-//  5. A preview rendered again replaces the cached bytes and image: previewImage() never answers
-//     a picture older than the last one rendered or loaded.
+//  5. A preview rendered again replaces the cached image: previewImage() never answers a picture
+//     older than the last one rendered or loaded, nor one decoded ahead from older bytes.
 //  6. A re-read keeps the entries whose header write has not run yet as listed, and a listed trip
 //     that is no longer in the store (the mirror deleted it: another install removed it) goes
 //     through the same deletion as a local removal, preview files and cached picture included.
@@ -84,6 +85,10 @@ class ISavedRoutesService {
   virtual PreviewImage previewImage(std::uint64_t routeID) const = 0;
   /// Renders and caches the route's preview when none is cached; main thread.
   virtual void ensurePreview(const trellium::RoutePtr& route) = 0;
+  /// Decodes the routes' previews that are not decoded yet, after the caller's frame and off
+  /// the main thread, so that cards about to be shown find them ready; main thread. A service
+  /// that keeps no decoded previews has nothing to do ahead.
+  virtual void decodePreviewsAhead(const std::vector<std::uint64_t>& routeIDs) {}
   /// Held weakly (see WeakObserverList); the same object registers once.
   virtual void addObserver(const std::shared_ptr<SavedRoutesServiceObserver>& observer) = 0;
   virtual void removeObserver(const SavedRoutesServiceObserver* observer) = 0;
@@ -124,6 +129,7 @@ class SavedRoutesService final : public ISavedRoutesService,
   void removeDeletedRoutes() override;
   PreviewImage previewImage(std::uint64_t routeID) const override;
   void ensurePreview(const trellium::RoutePtr& route) override;
+  void decodePreviewsAhead(const std::vector<std::uint64_t>& routeIDs) override;
   void addObserver(const std::shared_ptr<SavedRoutesServiceObserver>& observer) override;
   void removeObserver(const SavedRoutesServiceObserver* observer) override;
 
@@ -137,11 +143,11 @@ class SavedRoutesService final : public ISavedRoutesService,
   /// The previews in memory, for measuring what they hold.
   const RoutePreviewCache& previewCache() const { return previews_; }
 
-  /// Decoded previews kept at once: the cards that exist at one time (a phone screen of about
-  /// six plus as many made ahead, a tablet's two columns of about eight plus eight) and some
-  /// scrolled back, so that scrolling back a little decodes nothing. About 36 MB of phone
-  /// previews, where decoding all of a thousand trips held 1.5 GB.
-  static constexpr std::size_t kDecodedPreviewCapacity = 24;
+  /// The decoded previews' pixels kept at once: 32 phone previews of 1.5 MB, for the cards
+  /// that exist (two screens), the screen decoded ahead and about three screens scrolled back,
+  /// so that scrolling back a little decodes nothing. Decoding all of a thousand trips held
+  /// 1.5 GB, and keeping their PNG bytes 134 MB.
+  static constexpr std::size_t kDecodedPreviewBytes = 48u << 20;
 
  private:
   /// updateRoutes() without telling anyone; answers whether the list changed.
@@ -171,6 +177,9 @@ class SavedRoutesService final : public ISavedRoutesService,
   /// Renders the route's preview; the service caches it when it comes back (main thread).
   void renderPreview(const trellium::RoutePtr& route);
   void didRenderPreview(StoredPreviewResult result, const trellium::RoutePtr& route);
+  // Reads and decodes the tickets' previews on the background executor, each handed back to
+  // the cache on the main thread as it is done.
+  void decodeInBackground(std::vector<RoutePreviewCache::Ticket> tickets);
   void updateStatistics();
   void log(trellium::LogPriority priority, std::string_view message) const;
 
@@ -183,8 +192,9 @@ class SavedRoutesService final : public ISavedRoutesService,
   platform::RunLoop& mainLoop_;
   platform::AsyncExecutor background_;
   // Decoding on demand changes what is held, never what previewImage() answers.
-  mutable RoutePreviewCache previews_;      // by route identifier text
-  std::vector<trellium::RoutePtr> routes_;  // header-only, newest first
+  mutable RoutePreviewCache previews_;             // by route identifier text
+  std::unordered_set<std::string> decodingAhead_;  // by route identifier text
+  std::vector<trellium::RoutePtr> routes_;         // header-only, newest first
   WeakObserverList<SavedRoutesServiceObserver> observers_;
   bool fetchFailureLogged_ = false;                        // until the next read that succeeds
   std::unordered_map<std::uint64_t, int> unsavedHeaders_;  // header writes queued, not yet run

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -51,6 +52,9 @@ class IRoutePreviewsHelper {
   /// Reads the bytes of every stored preview in the background, decoding none; `completion`
   /// runs on that background thread.
   virtual void loadAllPreviews(std::function<void(RoutePreviews)> completion) = 0;
+  /// The stored preview's PNG bytes, by the identifier loadAllPreviews() keys it with; none when
+  /// the file cannot be read. Any thread.
+  virtual std::optional<std::string> readPreview(const std::string& identifier) const = 0;
   /// Decodes a stored preview's PNG bytes at the previews' scale; nullptr for bytes that are
   /// not a complete PNG. Any thread.
   virtual PreviewImage decodePreview(std::string_view png) const = 0;

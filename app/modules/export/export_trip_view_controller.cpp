@@ -3,6 +3,7 @@
 #include "app/core/analytics_logging.hpp"
 #include "app/kit/storyboards.hpp"
 #include "app/kit/view_extensions.hpp"
+#include "app/modules/export/stored_route_point_feed.hpp"
 #include "app/services/export/csv_export_measure_info_description.hpp"
 #include "app/services/export/csv_export_strategy.hpp"
 #include "app/services/export/gpx_export_strategy.hpp"
@@ -16,8 +17,7 @@
 
 namespace korvane {
 
-ExportTripViewController::ExportTripViewController()
-    : points_([this](std::uint64_t identifier) { return readStoredRoute(identifier); }) {}
+ExportTripViewController::ExportTripViewController() = default;
 
 void ExportTripViewController::registerScene() {
   registerListScene(typeName, [] { return std::make_shared<ExportTripViewController>(); });
@@ -42,12 +42,6 @@ void ExportTripViewController::viewWillAppear(bool animated) {
   ExportListViewController::viewWillAppear(animated);
   reloadOptions<ExportTripViewController, ExportTripOption>(std::make_shared<ExportTripOperator>(),
                                                             &ExportTripViewController::choose);
-}
-
-trellium::RoutePtr ExportTripViewController::readStoredRoute(std::uint64_t identifier) const {
-  if (storedRouteReader) return storedRouteReader(identifier);
-  const auto stored = services_.savedStorage->extendedRoute(identifier, WithPoints::yes);
-  return stored ? stored->model() : nullptr;
 }
 
 std::shared_ptr<const RouteExportStrategy> ExportTripViewController::strategy(
@@ -83,8 +77,10 @@ void ExportTripViewController::exportRoute(const std::shared_ptr<const RouteExpo
                                            ExportTripOption option) {
   const std::filesystem::path folder =
       documentsFolder.empty() ? platform::Sandbox::fromEnvironment().documents() : documentsFolder;
-  const RouteExporter exporter(std::string(kFilePrefix), chosen, points_.reader(), services_.log);
-  auto exported = exporter.exportRoute(*route_, folder);
+  const RouteExporter exporter(std::string(kFilePrefix), chosen, nullptr, services_.log);
+  auto exported = exporter.exportRoute(
+      *route_, storedRoutePointFeed(*route_, services_.savedStorage, services_.savedPoints),
+      folder);
   stopLoading();
   if (!exported.ok()) {
     // The exporter logged the cause; this says which screen and format it cost.

@@ -5,9 +5,9 @@
 // file atomically), logs "export_trip" and shares the file with the trip's share text; a
 // completed share closes the screen. See ExportListViewController for the states.
 //
-// The points are read through StoredRoutePoints: the route's own, else the copy read before,
-// else one store read, kept for the next format. A trip the store no longer holds fails the
-// export: indicator off, touches on, no sheet, no event, a warning in the log.
+// The points stream into the file through storedRoutePointFeed(): the route's own, else the
+// store's a page at a time. A trip the store no longer holds fails the export: indicator off,
+// touches on, no sheet, no event, a warning in the log.
 
 #include <cstdint>
 #include <filesystem>
@@ -19,7 +19,7 @@
 #include "app/modules/export/export_list_view_controller.hpp"
 #include "app/modules/export/export_trip_operator.hpp"
 #include "app/services/export/route_export_strategy.hpp"
-#include "app/services/export/stored_route_points.hpp"
+#include "app/storage/point_repository.hpp"
 #include "tracking/route.hpp"
 
 namespace trellium {
@@ -32,13 +32,14 @@ namespace korvane {
 class IAnalyticsLogger;
 class LocalStorage;
 
-/// What the export screen uses: the stored trip's points, the units of the files, the export
-/// analytics and the log of what could not be written.
+/// What the export screen uses: the stored trips and their points, the units of the files, the
+/// export analytics and the log of what could not be written.
 struct ExportTripServices {
   std::shared_ptr<LocalStorage> savedStorage;
   std::shared_ptr<trellium::IUnitsProvider> unitsProvider;
   std::shared_ptr<IAnalyticsLogger> analytics;
   std::shared_ptr<trellium::ILogWriter> log;
+  std::shared_ptr<IPointRepository> savedPoints;  // the points of savedStorage's trips
 };
 
 class ExportTripViewController final : public ExportListViewController {
@@ -64,21 +65,16 @@ class ExportTripViewController final : public ExportListViewController {
   std::shared_ptr<const RouteExportStrategy> strategy(ExportTripOption option) const;
 
   const trellium::RoutePtr& route() const { return route_; }
-  const trellium::RoutePtr& fetchedRoute() const { return points_.fetchedRoute(); }
 
   /// Where the files go: the user's documents folder unless set.
   std::filesystem::path documentsFolder;
-  /// How a saved trip is read with its points: the saved-trip store unless set.
-  StoredRoutePoints::StoredRouteReader storedRouteReader;
 
  private:
-  trellium::RoutePtr readStoredRoute(std::uint64_t identifier) const;
   void exportRoute(const std::shared_ptr<const RouteExportStrategy>& strategy,
                    const std::shared_ptr<platform::View>& anchor, ExportTripOption option);
 
   ExportTripServices services_;
   trellium::RoutePtr route_;
-  StoredRoutePoints points_;
 };
 
 }  // namespace korvane

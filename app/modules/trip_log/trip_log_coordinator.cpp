@@ -229,9 +229,9 @@ std::shared_ptr<platform::ViewController> TripLogCoordinator::makeMapAndGraphsSc
 
 std::shared_ptr<platform::ViewController> TripLogCoordinator::makeExportScreen(
     const trellium::RoutePtr& route, std::function<void()> onClose) {
-  return ExportTripViewController::make(
-      {services_.savedStorage, services_.unitsProvider, services_.analytics, services_.log}, route,
-      std::move(onClose));
+  return ExportTripViewController::make({services_.savedStorage, services_.unitsProvider,
+                                         services_.analytics, services_.log, services_.savedPoints},
+                                        route, std::move(onClose));
 }
 
 std::shared_ptr<platform::ViewController> TripLogCoordinator::makeReportScreen(

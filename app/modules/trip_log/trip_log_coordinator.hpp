@@ -38,6 +38,7 @@ class TripMapAndGraphsViewModel;
 
 class CloudKitHelper;
 class IAnalyticsLogger;
+class IPointRepository;
 class LocalStorage;
 
 /// What the trip-log tab's screens use, handed on screen by screen.
@@ -49,8 +50,9 @@ struct TripLogTabServices {
   std::shared_ptr<IUserSettings> settings;
   std::shared_ptr<IAnalyticsLogger> analytics;
   std::shared_ptr<trellium::ILogWriter> log;
-  std::shared_ptr<CloudKitHelper> cloudHelper;   // none: the account counts as unavailable
-  std::shared_ptr<platform::Geocoder> geocoder;  // none: the screens show coordinates
+  std::shared_ptr<CloudKitHelper> cloudHelper;    // none: the account counts as unavailable
+  std::shared_ptr<platform::Geocoder> geocoder;   // none: the screens show coordinates
+  std::shared_ptr<IPointRepository> savedPoints;  // the points of savedStorage's trips
 
   TripLogServices tripLog() const { return {routesService, databaseProvider, unitsProvider}; }
   SavedTripServices savedTrip() const {

@@ -222,4 +222,19 @@ void TripLogDataSource::didDeselectItem(platform::CollectionView& collection, co
   }
 }
 
+void TripLogDataSource::scrollViewDidScroll(platform::ScrollView& scrollView) {
+  auto collection = collectionView_.lock();
+  if (collection && collection.get() == &scrollView) decodePreviewsAhead();
+}
+
+void TripLogDataSource::decodePreviewsAhead() {
+  auto collection = collectionView_.lock();
+  if (!collection) return;
+  std::vector<std::uint64_t> ahead;
+  for (const std::size_t row : previewsAhead_.rowsAhead(*collection)) {
+    if (row < routesArray_.size()) ahead.push_back(routesArray_[row]->routeID());
+  }
+  if (!ahead.empty()) routesService_->decodePreviewsAhead(ahead);
+}
+
 }  // namespace korvane

@@ -17,6 +17,8 @@
 //   2. selectedRoutes() names only trips: selected rows of section 1 below the list's size, in
 //      the collection's selection order; anything else selected is left out.
 //   3. In edit mode only trip cards may highlight and be selected.
+//   5. As the collection scrolls, the previews of the cards the scroll brings next are decoded
+//      ahead (see PreviewsAheadOfScroll), so a card rarely decodes in the frame that shows it.
 
 #include <cstdint>
 #include <memory>
@@ -24,6 +26,7 @@
 
 #include "app/kit/view_configurator.hpp"
 #include "app/modules/trip_log/info_collection_cell.hpp"
+#include "app/modules/trip_log/previews_ahead_of_scroll.hpp"
 #include "app/modules/trip_log/statistics_collection_cell.hpp"
 #include "app/modules/trip_log/trip_log_collection_cell.hpp"
 #include "app/storage/saved_routes_service.hpp"
@@ -72,6 +75,9 @@ class TripLogDataSource final : public platform::CollectionViewDataSource,
   void updateEditingState();
   /// Removes the selected trips through the service and reloads; nothing when none is selected.
   void removeSelected();
+  /// Asks the service to decode the previews of the cards the scroll brings next (invariant 5);
+  /// the collection's scrolling calls it, and the screen once it has appeared.
+  void decodePreviewsAhead();
 
   bool isEditing = false;
   const std::vector<trellium::RoutePtr>& routesArray() const { return routesArray_; }
@@ -99,6 +105,7 @@ class TripLogDataSource final : public platform::CollectionViewDataSource,
                      const platform::IndexPath& indexPath) override;
   void didDeselectItem(platform::CollectionView& collection,
                        const platform::IndexPath& indexPath) override;
+  void scrollViewDidScroll(platform::ScrollView& scrollView) override;
 
  private:
   const IViewConfigurator& configurator(const platform::IndexPath& indexPath) const;
@@ -114,6 +121,7 @@ class TripLogDataSource final : public platform::CollectionViewDataSource,
   std::vector<std::shared_ptr<ViewConfigurator<TripLogCollectionCell>>> cells_;
   std::shared_ptr<ViewConfigurator<InfoCollectionCell>> infoRow_;
   bool isInfoShown_ = false;
+  PreviewsAheadOfScroll previewsAhead_{trips};
 };
 
 }  // namespace korvane

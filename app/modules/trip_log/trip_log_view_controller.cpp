@@ -157,6 +157,8 @@ void TripLogViewController::viewWillAppear(bool animated) {
 
 void TripLogViewController::viewDidAppear(bool animated) {
   BaseController::viewDidAppear(animated);
+  // Laid out by now: the next screen's previews are decoded before the first scroll.
+  dataSource().decodePreviewsAhead();
   if (services_.databaseProvider->isLoaded()) return;
   presentAlert(*this, std::string(), tripLogText("Alert__DatabaseMigration"),
                platform::AlertControllerStyle::alert,

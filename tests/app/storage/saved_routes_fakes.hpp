@@ -24,6 +24,12 @@ class FakePreviews final : public IRoutePreviewsHelper {
   void loadAllPreviews(std::function<void(RoutePreviews)> completion) override {
     loadCompletion = std::move(completion);
   }
+  std::optional<std::string> readPreview(const std::string& identifier) const override {
+    std::lock_guard lock(mutex);  // guards files
+    const auto file = files.find(identifier);
+    if (file == files.end()) return std::nullopt;
+    return file->second;
+  }
   PreviewImage decodePreview(std::string_view png) const override {
     ++decodes;
     return platform::Image::decodePNG(png);
@@ -45,7 +51,8 @@ class FakePreviews final : public IRoutePreviewsHelper {
   mutable int decodes = 0;
   std::vector<Render> renders;
   std::function<void(RoutePreviews)> loadCompletion;
-  std::mutex mutex;
+  RoutePreviews files;  // what readPreview() finds
+  mutable std::mutex mutex;
   std::vector<std::uint64_t> deleted;
 };
 

@@ -369,9 +369,8 @@ TEST_F(SavedRoutesServiceTest, ReloadReplacesTheCacheOnTheMainThread) {
   service->reloadRoutes();
   ASSERT_TRUE(previews->loadCompletion);
   // The previews answer on a background thread; the cache changes only on the main thread.
-  std::thread loader([this] {
-    previews->loadCompletion({{"1000", platform::Image::blank(3, 3)->encodePNG()}});
-  });
+  previews->files = {{"1000", platform::Image::blank(3, 3)->encodePNG()}};
+  std::thread loader([this] { previews->loadCompletion(previews->files); });
   loader.join();
   EXPECT_EQ(service->previewImage(1000), nullptr);
   env.runUntilIdle();
@@ -380,14 +379,15 @@ TEST_F(SavedRoutesServiceTest, ReloadReplacesTheCacheOnTheMainThread) {
   EXPECT_EQ(ids(service->routes()), std::vector<std::uint64_t>{1000});
 }
 
-TEST_F(SavedRoutesServiceTest, PreviewsAreKeptAsBytesAndDecodedWhenShown) {
+TEST_F(SavedRoutesServiceTest, PreviewsAreReadAndDecodedWhenShownWithinTheByteBudget) {
   service->add(trip(1000, 2));
   answerRender(0, platform::Image::blank(2, 2));
   const PreviewImage rendered = service->previewImage(1000);
   ASSERT_NE(rendered, nullptr);
   EXPECT_EQ(previews->decodes, 0);  // the rendered picture is used as is
 
-  // A reload holds bytes only; each picture is decoded when first asked for, then reused.
+  // A reload keeps no bytes; each picture is read and decoded when first asked for, then
+  // reused.
   std::map<std::string, std::string> loaded;
   for (int id = 1; id <= 40; ++id) {
     loaded[std::to_string(id)] = platform::Image::blank(id, 1)->encodePNG();
@@ -395,6 +395,7 @@ TEST_F(SavedRoutesServiceTest, PreviewsAreKeptAsBytesAndDecodedWhenShown) {
   }
   loaded["1000"] = platform::Image::blank(2, 2)->encodePNG();
   drain();  // the reload reads the store as it stands: the trip's write first
+  previews->files = loaded;
   service->reloadRoutes();
   previews->loadCompletion(loaded);
   env.runUntilIdle();
@@ -405,15 +406,54 @@ TEST_F(SavedRoutesServiceTest, PreviewsAreKeptAsBytesAndDecodedWhenShown) {
   EXPECT_EQ(service->previewImage(7), service->previewImage(7));
   EXPECT_EQ(previews->decodes, 1);
 
-  // Showing every one keeps only the capacity decoded.
+  // Showing every one keeps them decoded while they fit the budget.
   for (int id = 1; id <= 40; ++id) ASSERT_EQ(service->previewImage(id)->pixelWidth(), id);
-  EXPECT_EQ(service->previewCache().decodedCount(), SavedRoutesService::kDecodedPreviewCapacity);
+  EXPECT_EQ(service->previewCache().decodedCount(), 41u);
+  EXPECT_EQ(previews->decodes, 40);
+  EXPECT_EQ(service->previewCache().byteBudget(), SavedRoutesService::kDecodedPreviewBytes);
   EXPECT_LT(service->previewCache().residentBytes(), 64u * 1024);
 
   // A removed trip's preview is gone with it.
   service->remove(service->routes().at(0));
   drain();
   EXPECT_EQ(service->previewImage(1000), nullptr);
+}
+
+// Decoding ahead waits for the caller's frame, then works on the background executor; each
+// image reaches the cache on the main loop, a trip removed meanwhile excepted, and a preview
+// already decoded or asked for is not decoded twice.
+TEST_F(SavedRoutesServiceTest, PreviewsDecodedAheadWaitForTheFrameAndRunInTheBackground) {
+  RoutePreviews loaded;
+  for (int id = 1; id <= 3; ++id) {
+    loaded[std::to_string(id)] = platform::Image::blank(id, 1)->encodePNG();
+    savedStorage->saveRoute(*trip(id, 0));
+  }
+  drain();
+  previews->files = loaded;
+  service->reloadRoutes();
+  previews->loadCompletion(loaded);
+  env.runUntilIdle();
+  ASSERT_EQ(service->routes().size(), 3u);
+  ASSERT_EQ(service->previewImage(1)->pixelWidth(), 1);
+  ASSERT_EQ(previews->decodes, 1);
+
+  service->decodePreviewsAhead({1, 2, 3});
+  service->decodePreviewsAhead({2, 3});  // already asked for
+  EXPECT_EQ(previews->decodes, 1);       // not in the frame that asked
+  env.runUntilIdle();
+  EXPECT_EQ(previews->decodes, 1);            // nor on the main loop
+  service->remove(service->routes().back());  // trip 1, the oldest
+  drain();
+  ASSERT_EQ(background.work.size(), 1u);
+  background.runAll();
+  EXPECT_EQ(previews->decodes, 3);                        // trips 2 and 3, once each
+  EXPECT_EQ(service->previewCache().decodedCount(), 0u);  // not yet on the main thread
+  env.runUntilIdle();
+  EXPECT_EQ(service->previewCache().decodedCount(), 2u);
+  EXPECT_EQ(service->previewImage(2)->pixelWidth(), 2);
+  EXPECT_EQ(service->previewImage(3)->pixelWidth(), 3);
+  EXPECT_EQ(service->previewImage(1), nullptr);
+  EXPECT_EQ(previews->decodes, 3);
 }
 
 TEST_F(SavedRoutesServiceTest, ObserversAreToldOnceEachInOrderAndNeverAfterTheyAreGone) {

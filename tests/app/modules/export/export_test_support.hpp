@@ -4,7 +4,9 @@
 // real settings, a trip store in a scratch documents folder) with an analytics logger, the
 // screens' bundles over them, trips saved with their points, and a share sheet finder.
 
+#include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "app/modules/export/share_trip_view_controller.hpp"
 #include "app/services/analytics_logger.hpp"
 #include "app/storage/defaults_storage.hpp"
+#include "app/storage/point_repository.hpp"
 #include "platform/foundation/files.hpp"
 #include "platform/ui/activity_view_controller.hpp"
 #include "platform/ui/nib.hpp"
@@ -21,8 +24,33 @@
 
 namespace korvane::testing {
 
+/// The saved trips' point repository, counting the paged reads and the pages they hand over.
+class CountingPointPages final : public PointRepository {
+ public:
+  using PointRepository::PointRepository;
+
+  bool readLocationPointPages(std::uint64_t routeIdentifier, std::size_t pageSize,
+                              const LocationPointPageSink& take,
+                              platform::ManagedObjectContext* context = nullptr) override {
+    ++reads;
+    return PointRepository::readLocationPointPages(
+        routeIdentifier, pageSize,
+        [&](std::span<const trellium::LocationPointPtr> page) {
+          ++pages;
+          largestPage = std::max(largestPage, page.size());
+          take(page);
+        },
+        context);
+  }
+
+  int reads = 0;
+  int pages = 0;
+  std::size_t largestPage = 0;
+};
+
 class ExportScreenFixture : public SettingsScreenFixture {
  protected:
+  std::shared_ptr<CountingPointPages> savedPoints;  // made with the export screen's services
   std::shared_ptr<AnalyticsLogger> analytics = std::make_shared<AnalyticsLogger>(
       std::make_shared<DefaultsStorage>(
           std::make_shared<platform::UserDefaults>(documents / "analytics.json")),
@@ -33,7 +61,11 @@ class ExportScreenFixture : public SettingsScreenFixture {
     navigation.reset();
   }
 
-  ExportTripServices exportTripServices() const { return {savedStorage, units, analytics, logger}; }
+  /// Over the store openStore() loaded.
+  ExportTripServices exportTripServices() {
+    if (!savedPoints) savedPoints = std::make_shared<CountingPointPages>(provider, "RoutePoint");
+    return {savedStorage, units, analytics, logger, savedPoints};
+  }
   ExportReportServices exportReportServices() const { return {settings, units, logger}; }
   ShareTripServices shareTripServices() const { return {units, routes, analytics, logger}; }
 
@@ -65,6 +97,16 @@ class ExportScreenFixture : public SettingsScreenFixture {
   std::shared_ptr<platform::ActivityViewController> sheet() const {
     return std::dynamic_pointer_cast<platform::ActivityViewController>(
         platform::topMostPresented(window->rootViewController()));
+  }
+
+  /// The file the sheet on show shares.
+  std::filesystem::path sharedFile() const {
+    auto shown = sheet();
+    if (!shown) return {};
+    for (const auto& item : shown->itemsFor(std::string(platform::ActivityType::saveToFiles))) {
+      if (const auto* file = std::get_if<platform::SharedFile>(&item)) return file->path;
+    }
+    return {};
   }
 
   std::vector<platform::RecordingAnalyticsService::Event> events(const std::string& name) const {

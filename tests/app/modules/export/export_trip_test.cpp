@@ -42,17 +42,13 @@ class ExportTripTest : public testing::ExportScreenFixture {
  protected:
   ExportTripTest() { openStore(false); }
 
-  /// The export screen of `header` in a window, its store reads counted.
+  /// The export screen of `header` in a window, its store reads counted (savedPoints).
   void open(const trellium::RoutePtr& header,
             const platform::DeviceProfile& profile = platform::DeviceProfile::phone()) {
     install(profile);
     screen = ExportTripViewController::make(exportTripServices(), header, [this] { ++closes; });
     screen->documentsFolder = documents / "Exported";
     platform::files::createDirectories(screen->documentsFolder);
-    screen->storedRouteReader = [this](std::uint64_t identifier) {
-      ++storeReads;
-      return savedStorage->route(identifier, WithPoints::yes);
-    };
     present(screen);
     env.runUntilIdle();
   }
@@ -67,15 +63,6 @@ class ExportTripTest : public testing::ExportScreenFixture {
     tapRow(option);
     env.advance(1);
   }
-  /// The file the sheet on show shares.
-  std::filesystem::path sharedFile() {
-    auto shown = sheet();
-    if (!shown) return {};
-    for (const auto& item : shown->itemsFor(std::string(ActivityType::saveToFiles))) {
-      if (const auto* file = std::get_if<platform::SharedFile>(&item)) return file->path;
-    }
-    return {};
-  }
   void completeSheet(std::string_view type) {
     ASSERT_TRUE(sheet());
     sheet()->complete(std::string(type));
@@ -84,7 +71,6 @@ class ExportTripTest : public testing::ExportScreenFixture {
 
   std::shared_ptr<ExportTripViewController> screen;
   int closes = 0;
-  int storeReads = 0;
 };
 
 TEST_F(ExportTripTest, TheRowsAreTheThreeFormats) {
@@ -95,14 +81,15 @@ TEST_F(ExportTripTest, TheRowsAreTheThreeFormats) {
   EXPECT_EQ(screen->navigationItem()->rightBarButtonItem()->title(), "Cancel");
 }
 
-// A header without points is read from the store once; the next format uses that copy. The
-// GPX parses back with the trip's points; the event carries the extension with its dot.
-TEST_F(ExportTripTest, TheStoreIsReadOnceAndTheGPXHoldsEveryPoint) {
+// A header without points streams them from the store at each export, keeping none between
+// formats. The GPX parses back with the trip's points; the event carries the extension with its
+// dot.
+TEST_F(ExportTripTest, EachExportStreamsTheStoredPointsAndTheGPXHoldsEveryPoint) {
   const auto header = saveTrip(700'000'000, 5);
   ASSERT_TRUE(header->locationPointsArray().empty());
   open(header);
   choose(ExportTripOption::gpx);
-  EXPECT_EQ(storeReads, 1);
+  EXPECT_EQ(savedPoints->reads, 1);
   const auto gpx = sharedFile();
   ASSERT_FALSE(gpx.empty());
   EXPECT_EQ(gpx.extension(), ".gpx");
@@ -119,7 +106,7 @@ TEST_F(ExportTripTest, TheStoreIsReadOnceAndTheGPXHoldsEveryPoint) {
   EXPECT_FALSE(screen->isLoading());
 
   choose(ExportTripOption::kml);
-  EXPECT_EQ(storeReads, 1);
+  EXPECT_EQ(savedPoints->reads, 2);
   EXPECT_EQ(sharedFile().extension(), ".kml");
   completeSheet(ActivityType::mail);
   EXPECT_EQ(closes, 1);  // a completed share closes the screen
