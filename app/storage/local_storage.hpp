@@ -1,5 +1,7 @@
 #pragma once
 
+// The interface through which the app reads and writes whole trips.
+
 #include <cstdint>
 #include <functional>
 #include <optional>
