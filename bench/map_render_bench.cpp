@@ -251,9 +251,8 @@ void BM_PreviewJob(benchmark::State& state) {
   std::vector<double> solids;
   for (auto _ : state) {
     jobs.push_back(secondsOf([&] {
-      helper.renderAndSaveImage(drive, [&](korvane::StoredPreviewResult result) {
-        saved = saved && !std::holds_alternative<korvane::RoutePreviewError>(result);
-      });
+      helper.renderAndSaveImage(
+          drive, [&](korvane::StoredPreviewResult result) { saved = saved && result.ok(); });
     }));
     state.PauseTiming();
     solids.push_back(secondsOf([&] { solidPreview(*drive, size, scale); }));

@@ -205,7 +205,7 @@ class TripLogStore {
                              pictures[static_cast<std::size_t>(i % kPictureVariants)]);
     }
 
-    service_ = korvane::SavedRoutesService::create(storage_, provider_, points_, helper_,
+    service_ = korvane::SavedRoutesService::create(storage_, provider_, helper_,
                                                    std::make_shared<NoAnalytics>(), nullptr,
                                                    shared.env.runLoop(), runInline);
     service_->reloadRoutes();

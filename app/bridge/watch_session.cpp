@@ -33,13 +33,12 @@ WatchSession::WatchSession(Passkey, Dependencies dependencies,
 
 void WatchSession::activate() {
   manager_->activate();
-  dependencies_.locationService->locationObserver()->subscribe(
-      shared_from_this(), ObservableSubscriptionType::default_, false,
+  // A second activation replaces the subscriptions of the first.
+  locationSubscription_ = dependencies_.locationService->locationObserver()->subscribe(
       [weak = weak_from_this()](const trellium::LocationPointObservingValue& value) {
         if (auto self = weak.lock()) self->didReceive(value);
       });
-  // The recorder's list holds each observer once.
-  dependencies_.routeRecorder->addObserver(shared_from_this());
+  recorderSubscription_ = dependencies_.routeRecorder->addObserver(shared_from_this());
 }
 
 void WatchSession::startHandlingMessages() {

@@ -38,6 +38,7 @@
 #include "app/storage/app_user_settings.hpp"
 #include "app/storage/saved_routes_service.hpp"
 #include "platform/foundation/run_loop.hpp"
+#include "platform/foundation/subscription.hpp"
 #include "tracking/units_provider.hpp"
 
 namespace korvane {
@@ -122,6 +123,8 @@ class WatchSession final : public IWatchSession,
   std::optional<WatchCommunicatonMessage> firstCachedMessage_;
   trellium::LocationPointPtr lastLocationPoint_;
   CommandObserver commandObserver_;
+  platform::Subscription locationSubscription_;
+  platform::Subscription recorderSubscription_;
 };
 
 }  // namespace korvane

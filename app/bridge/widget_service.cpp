@@ -31,8 +31,8 @@ std::vector<std::shared_ptr<WidgetProvider>> makeWidgetProviders(
 
 std::shared_ptr<WidgetService> WidgetService::create(Dependencies dependencies) {
   auto service = std::make_shared<WidgetService>(Passkey{}, std::move(dependencies));
-  service->dependencies_.routeRecorder->addObserver(service);
-  service->dependencies_.routesService->addObserver(service);
+  service->recorderSubscription_ = service->dependencies_.routeRecorder->addObserver(service);
+  service->routesSubscription_ = service->dependencies_.routesService->addObserver(service);
   return service;
 }
 
@@ -40,11 +40,6 @@ WidgetService::WidgetService(Passkey, Dependencies dependencies)
     : dependencies_(std::move(dependencies)),
       reloads_(std::make_shared<HeldWidgetReloads>(dependencies_.widgetCenter)),
       repository_(dependencies_.unitsProvider, makeWidgetProviders(dependencies_, reloads_)) {}
-
-WidgetService::~WidgetService() {
-  dependencies_.routeRecorder->removeObserver(this);
-  dependencies_.routesService->removeObserver(this);
-}
 
 void WidgetService::writeTogether(const std::function<void()>& writes) {
   const HeldWidgetReloads::Hold hold(*reloads_);  // ends last: after the suite's write

@@ -37,6 +37,7 @@
 #include "app/services/route_recorder_observer.hpp"
 #include "app/storage/saved_routes_service.hpp"
 #include "app/storage/saved_routes_service_observer.hpp"
+#include "platform/foundation/subscription.hpp"
 #include "platform/foundation/system_version.hpp"
 #include "platform/widgets/widget_center.hpp"
 
@@ -75,7 +76,6 @@ class WidgetService final : public IWidgetService,
   /// Every pointer but the logger must be set.
   static std::shared_ptr<WidgetService> create(Dependencies dependencies);
   WidgetService(Passkey, Dependencies dependencies);
-  ~WidgetService() override;
 
   void update() override;
   /// Sends the recorder's state to every provider (design note 3).
@@ -107,6 +107,8 @@ class WidgetService final : public IWidgetService,
   Dependencies dependencies_;
   std::shared_ptr<HeldWidgetReloads> reloads_;  // the providers' widget center
   WidgetRepository repository_;
+  platform::Subscription recorderSubscription_;
+  platform::Subscription routesSubscription_;
 };
 
 }  // namespace korvane

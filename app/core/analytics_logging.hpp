@@ -1,5 +1,7 @@
 #pragma once
 
+// The analytics interface the app's screens and services log their events through.
+
 #include <span>
 #include <string_view>
 

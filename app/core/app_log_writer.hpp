@@ -1,5 +1,7 @@
 #pragma once
 
+// The app's log: where its file lives and the writer that sends lines to it and the console.
+
 #include <filesystem>
 #include <optional>
 #include <string_view>

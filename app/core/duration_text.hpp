@@ -1,5 +1,7 @@
 #pragma once
 
+// Durations written as clock texts, as the trip screens and reports show them.
+
 #include <string>
 
 #include "platform/foundation/date.hpp"

@@ -40,34 +40,34 @@ void ActiveLabel::configureTextSystem() {
 
 void ActiveLabel::awakeFromNib() {
   platform::Label::awakeFromNib();
-  rebuildTextStorage(true);
+  rebuildTextStorage(Elements::reparsed);
 }
 
 // --- text and look ---
 
 void ActiveLabel::setText(std::string text) {
   platform::Label::setText(std::move(text));
-  rebuildTextStorage(true);
+  rebuildTextStorage(Elements::reparsed);
 }
 
 void ActiveLabel::setAttributedText(platform::AttributedString text) {
   platform::Label::setAttributedText(std::move(text));
-  rebuildTextStorage(true);
+  rebuildTextStorage(Elements::reparsed);
 }
 
 void ActiveLabel::setFont(platform::Font font) {
   platform::Label::setFont(std::move(font));
-  rebuildTextStorage(false);
+  rebuildTextStorage(Elements::kept);
 }
 
 void ActiveLabel::setTextColor(platform::Paint color) {
   platform::Label::setTextColor(std::move(color));
-  rebuildTextStorage(false);
+  rebuildTextStorage(Elements::kept);
 }
 
 void ActiveLabel::setTextAlignment(platform::TextAlignment alignment) {
   platform::Label::setTextAlignment(alignment);
-  rebuildTextStorage(false);
+  rebuildTextStorage(Elements::kept);
 }
 
 void ActiveLabel::setNumberOfLines(int lines) {
@@ -110,25 +110,25 @@ void ActiveLabel::removeTapHandler(const ActiveType& type) {
 
 void ActiveLabel::setMentionFilter(std::function<bool(const std::string&)> predicate) {
   mentionFilter_ = std::move(predicate);
-  rebuildTextStorage(true);
+  rebuildTextStorage(Elements::reparsed);
 }
 
 void ActiveLabel::setHashtagFilter(std::function<bool(const std::string&)> predicate) {
   hashtagFilter_ = std::move(predicate);
-  rebuildTextStorage(true);
+  rebuildTextStorage(Elements::reparsed);
 }
 
 ActiveLabel& ActiveLabel::batchUpdate(const std::function<void(ActiveLabel&)>& block) {
   customizing_ = true;
   block(*this);
   customizing_ = false;
-  rebuildTextStorage(true);
+  rebuildTextStorage(Elements::reparsed);
   return *this;
 }
 
 // --- rebuilding ---
 
-void ActiveLabel::rebuildTextStorage(bool reparse) {
+void ActiveLabel::rebuildTextStorage(Elements elements) {
   if (customizing_) return;
   if (attributedText().empty()) {
     resetActiveElements();
@@ -138,7 +138,7 @@ void ActiveLabel::rebuildTextStorage(bool reparse) {
     return;
   }
   platform::AttributedString copy = applyParagraphStyle(attributedText());
-  if (reparse) {
+  if (elements == Elements::reparsed) {
     resetActiveElements();
     const std::u16string shown = extractActiveElements(copy);
     if (shown != copy.utf16()) {
@@ -212,7 +212,8 @@ std::u16string ActiveLabel::extractActiveElements(const platform::AttributedStri
   return current;
 }
 
-platform::Color ActiveLabel::colorFor(const ActiveType& type, bool selected) const {
+platform::Color ActiveLabel::colorFor(const ActiveType& type, ElementLook look) const {
+  const bool selected = look == ElementLook::selected;
   switch (type.kind()) {
     case ActiveType::Kind::mention:
       return selected ? mentionSelected_.value_or(mentionColor_) : mentionColor_;
@@ -240,17 +241,18 @@ void ActiveLabel::applyLinkAttributes(platform::AttributedString& text) const {
   attributes = text.attributes(0);
   const auto highlight = highlightFont();
   for (const auto& [type, entries] : activeElements_) {
-    attributes.foregroundColor = colorFor(type, false);
+    attributes.foregroundColor = colorFor(type, ElementLook::normal);
     if (highlight) attributes.font = *highlight;
     if (configureLinkAttribute) attributes = configureLinkAttribute(type, attributes, false);
     for (const auto& entry : entries) text.setAttributes(attributes, entry.range);
   }
 }
 
-void ActiveLabel::applySelectionAttributes(bool selected) {
+void ActiveLabel::applySelectionAttributes(ElementLook look) {
   if (!selected_ || textStorage_.empty()) return;
+  const bool selected = look == ElementLook::selected;
   platform::TextAttributes attributes = textStorage_.attributes(0);
-  attributes.foregroundColor = colorFor(selected_->type, selected);
+  attributes.foregroundColor = colorFor(selected_->type, look);
   if (const auto highlight = highlightFont()) attributes.font = *highlight;
   if (configureLinkAttribute) {
     attributes = configureLinkAttribute(selected_->type, attributes, selected);
@@ -306,14 +308,14 @@ bool ActiveLabel::handleTouch(const platform::Touch& touch) {
     case platform::TouchPhase::moved: {
       const auto entry = elementAtPoint(location);
       if (!entry) {
-        applySelectionAttributes(false);
+        applySelectionAttributes(ElementLook::normal);
         selected_.reset();
         return false;
       }
       if (!selected_ || selected_->range != entry->range) {
-        applySelectionAttributes(false);
+        applySelectionAttributes(ElementLook::normal);
         selected_ = entry;
-        applySelectionAttributes(true);
+        applySelectionAttributes(ElementLook::selected);
       }
       return true;
     }
@@ -325,13 +327,13 @@ bool ActiveLabel::handleTouch(const platform::Touch& touch) {
         auto view = weak.lock();
         if (!view) return;
         auto& self = static_cast<ActiveLabel&>(*view);
-        self.applySelectionAttributes(false);
+        self.applySelectionAttributes(ElementLook::normal);
         self.selected_.reset();
       });
       return true;
     }
     case platform::TouchPhase::cancelled:
-      applySelectionAttributes(false);
+      applySelectionAttributes(ElementLook::normal);
       selected_.reset();
       return false;
     case platform::TouchPhase::stationary:

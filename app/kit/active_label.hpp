@@ -145,19 +145,24 @@ class ActiveLabel : public platform::Label, public platform::GestureRecognizerDe
   }
 
  private:
+  /// Whether a rebuild finds the active elements in the text again or only restyles them.
+  enum class Elements : bool { kept, reparsed };
+  /// How an element is drawn.
+  enum class ElementLook : bool { normal, selected };
+
   template <typename T, typename U>
   void restyle(T& field, U&& value) {
     field = std::forward<U>(value);
-    rebuildTextStorage(false);
+    rebuildTextStorage(Elements::kept);
   }
   void configureTextSystem();
-  void rebuildTextStorage(bool reparse);
+  void rebuildTextStorage(Elements elements);
   void resetActiveElements();
   void applyLinkAttributes(platform::AttributedString& text) const;
   std::u16string extractActiveElements(const platform::AttributedString& text);
   platform::AttributedString applyParagraphStyle(const platform::AttributedString& text) const;
-  void applySelectionAttributes(bool selected);
-  platform::Color colorFor(const ActiveType& type, bool selected) const;
+  void applySelectionAttributes(ElementLook look);
+  platform::Color colorFor(const ActiveType& type, ElementLook look) const;
   void dispatchURLTap(const std::string& text);
   void deliverTap(const ActiveElementEntry& entry);
   std::vector<ActiveElementEntry>& entriesOf(const ActiveType& type);

@@ -6,9 +6,12 @@ namespace korvane {
 
 namespace {
 
-platform::Storyboard load(std::string_view base, bool tablet) {
+enum class StoryboardVariant : bool { phone, tablet };
+
+platform::Storyboard load(std::string_view base, StoryboardVariant variant) {
   auto& registry = platform::StoryboardRegistry::main();
-  return platform::Storyboard(storyboardName(base, tablet, registry), registry);
+  return platform::Storyboard(storyboardName(base, variant == StoryboardVariant::tablet, registry),
+                              registry);
 }
 
 // A storyboard's phone and tablet variants, made once; the installed device picks one on each
@@ -16,7 +19,8 @@ platform::Storyboard load(std::string_view base, bool tablet) {
 class StoryboardVariants {
  public:
   explicit StoryboardVariants(std::string_view base)
-      : phone_(load(base, false)), tablet_(load(base, true)) {}
+      : phone_(load(base, StoryboardVariant::phone)),
+        tablet_(load(base, StoryboardVariant::tablet)) {}
   const platform::Storyboard& forDevice() const { return isTabletFamily() ? tablet_ : phone_; }
 
  private:

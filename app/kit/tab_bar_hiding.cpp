@@ -21,7 +21,7 @@ void setTabBarHidden(platform::TabBarController& controller, bool hidden) {
   bar.setFrame(bar.frame().offsetBy(0, hidden ? height : -height));
 }
 
-void setTabBarHidden(platform::TabBarController& controller, bool hidden, bool animated) {
+void setTabBarHidden(platform::TabBarController& controller, bool hidden, Animated animated) {
   if (isTabBarShown(controller) != hidden) return;
   auto bar = controller.tabBar();
   const double offset = hidden ? bar->frame().height() : -bar->frame().height();
@@ -32,7 +32,7 @@ void setTabBarHidden(platform::TabBarController& controller, bool hidden, bool a
     insets = selected->additionalSafeAreaInsets();
     insets.bottom -= offset;
   }
-  platform::View::animate(animated ? kHidingDuration : 0, [&] {
+  platform::View::animate(animated == Animated::yes ? kHidingDuration : 0, [&] {
     bar->setFrame(target);
     if (selected) {
       selected->setAdditionalSafeAreaInsets(insets);

@@ -12,11 +12,15 @@ ReverseGeocode makeReverseGeocode(std::shared_ptr<platform::Geocoder> platformGe
   // The lookup owns its cache: each screen asks again for the same place without a new request.
   return [geocoder = trellium::VozudorGeocoder::create(std::move(platformGeocoder))](
              platform::Coordinate2D coordinate, auto done) {
-    geocoder->geocode(
-        coordinate, [done = std::move(done)](std::vector<std::string> lines,
-                                             std::optional<platform::GeocodeError> error) {
-          done(std::move(lines), error ? std::optional(error->message) : std::nullopt);
-        });
+    geocoder->geocode(coordinate,
+                      [done = std::move(done)](std::vector<std::string> lines,
+                                               std::optional<platform::GeocodeError> error) {
+                        if (error) {
+                          done(platform::Failure{error->message});
+                          return;
+                        }
+                        done(std::move(lines));
+                      });
   };
 }
 
@@ -33,15 +37,17 @@ void LatestAddressLookup::lookUp(platform::Coordinate2D coordinate,
                                  std::function<void(const std::string&)> apply) {
   const std::uint64_t request = ++*latest_;
   std::weak_ptr<std::uint64_t> latest = latest_;
-  geocode_(coordinate, [latest, request, log = log_, apply = std::move(apply)](
-                           std::vector<std::string> lines, std::optional<std::string> error) {
-    if (error) {
-      if (log) log->write(trellium::LogPriority::error, "Failed to reverse geocode " + *error);
+  geocode_(coordinate, [latest, request, log = log_,
+                        apply = std::move(apply)](const GeocodeAnswer& answer) {
+    if (!answer.ok()) {
+      if (log) {
+        log->write(trellium::LogPriority::error, "Failed to reverse geocode " + answer.error());
+      }
       return;
     }
     const auto current = latest.lock();
-    if (!current || *current != request || lines.empty()) return;
-    apply(lines.front());
+    if (!current || *current != request || answer->empty()) return;
+    apply(answer->front());
   });
 }
 

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/core/settings_types.hpp"
+#include "platform/foundation/result.hpp"
 #include "platform/location/location.hpp"
 
 namespace platform {
@@ -19,11 +19,13 @@ class ILogWriter;
 
 namespace korvane {
 
-/// A coordinate to address lines; the answer (lines, or an error text) comes back on the main
-/// thread, possibly after later requests were made.
-using ReverseGeocode = std::function<void(
-    platform::Coordinate2D coordinate,
-    std::function<void(std::vector<std::string> lines, std::optional<std::string> error)>)>;
+/// The address lines of a coordinate, or why there are none (a text for the log).
+using GeocodeAnswer = platform::Result<std::vector<std::string>, std::string>;
+
+/// A coordinate to address lines; the answer comes back on the main thread, possibly after later
+/// requests were made.
+using ReverseGeocode =
+    std::function<void(platform::Coordinate2D coordinate, std::function<void(GeocodeAnswer)>)>;
 
 /// A lookup with its own one-answer cache over the app's shared platform geocoder; none when the
 /// app has no geocoder (the screens then show coordinates).

@@ -79,44 +79,43 @@ void RoutePreviewsHelper::renderAndSaveImage(const trellium::RoutePtr& route,
   renderer_->render(route, size_,
                     [logger = logger_, folders = folders_, routeID,
                      completion = std::move(completion)](RoutePreviewResult result) {
-                      if (const auto* error = std::get_if<RoutePreviewError>(&result)) {
-                        writeLog(logger, "Failed to render map preview " + error->description,
+                      if (!result.ok()) {
+                        writeLog(logger,
+                                 "Failed to render map preview " + result.error().description,
                                  "renderAndSaveImage(for:completion:)");
-                        completion(*error);
+                        completion(result.error());
                         return;
                       }
-                      store(logger, folders, std::get<PreviewImage>(result), routeID, completion);
+                      store(logger, folders, result.value(), routeID, completion);
                     });
 }
 
 void RoutePreviewsHelper::store(const std::shared_ptr<ILogWriter>& logger, const Folders& folders,
                                 const PreviewImage& image, std::uint64_t routeID,
                                 const std::function<void(StoredPreviewResult)>& completion) {
-  std::optional<RoutePreviewError> error;
-  std::string png;
-  if (!image) {
-    error = RoutePreviewError{"the renderer gave no image"};
-  } else {
-    // Encoded once for both files and the cache. An image without PNG data is a failed save,
-    // never a silent success with no file.
-    png = image->encodePNG();
-    if (png.empty()) error = RoutePreviewError{"the image has no PNG data"};
-  }
-  if (!error) error = writePNG(png, folders.privateFolder / fileName(routeID));
-  if (!error) error = writePNG(png, folders.sharedFolder / fileName(routeID));
-  if (error) {
-    writeLog(logger, "Failed to save map preview " + error->description,
+  StoredPreviewResult stored = writeFiles(folders, image, routeID);
+  if (!stored.ok()) {
+    writeLog(logger, "Failed to save map preview " + stored.error().description,
              "renderAndSaveImage(for:completion:)");
-    completion(*error);
-    return;
   }
-  completion(StoredPreview{image, std::move(png)});
+  completion(std::move(stored));
 }
 
-std::optional<RoutePreviewError> RoutePreviewsHelper::writePNG(const std::string& png,
-                                                               const std::filesystem::path& path) {
-  if (files::writeAtomically(path, png)) return std::nullopt;
-  return RoutePreviewError{"could not write " + path.string()};
+StoredPreviewResult RoutePreviewsHelper::writeFiles(const Folders& folders,
+                                                    const PreviewImage& image,
+                                                    std::uint64_t routeID) {
+  if (!image) return RoutePreviewError{"the renderer gave no image"};
+  // Encoded once for both files and the cache. An image without PNG data is a failed save,
+  // never a silent success with no file.
+  std::string png = image->encodePNG();
+  if (png.empty()) return RoutePreviewError{"the image has no PNG data"};
+  for (const auto& folder : {folders.privateFolder, folders.sharedFolder}) {
+    const std::filesystem::path path = folder / fileName(routeID);
+    if (!files::writeAtomically(path, png)) {
+      return RoutePreviewError{"could not write " + path.string()};
+    }
+  }
+  return StoredPreview{image, std::move(png)};
 }
 
 void RoutePreviewsHelper::copyPreviewToGroupIfNeeded(std::uint64_t routeID) const {

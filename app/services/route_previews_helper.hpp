@@ -91,9 +91,9 @@ class RoutePreviewsHelper final : public IRoutePreviewsHelper {
   void deletePreview(std::uint64_t routeID) override;
 
  private:
-  // Writes the PNG bytes atomically.
-  static std::optional<RoutePreviewError> writePNG(const std::string& png,
-                                                   const std::filesystem::path& path);
+  // Encodes the image and writes both files atomically.
+  static StoredPreviewResult writeFiles(const Folders& folders, const PreviewImage& image,
+                                        std::uint64_t routeID);
   static void store(const std::shared_ptr<ILogWriter>& logger, const Folders& folders,
                     const PreviewImage& image, std::uint64_t routeID,
                     const std::function<void(StoredPreviewResult)>& completion);

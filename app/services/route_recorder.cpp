@@ -54,15 +54,13 @@ RouteRecorder::RouteRecorder(Passkey, std::shared_ptr<ISavedRoutesService> route
       defaultTitle_(std::move(defaultTitle)) {}
 
 RouteRecorder::~RouteRecorder() {
-  locationService_->locationObserver()->unsubscribe(subscriptionToken_);
   willTerminateObserver_.reset();
   invalidateTimer();
 }
 
 void RouteRecorder::observeServices(platform::NotificationCenter& notificationCenter) {
   std::weak_ptr<RouteRecorder> weak = weak_from_this();
-  locationService_->locationObserver()->subscribe(
-      subscriptionToken_, ObservableSubscriptionType::default_, false,
+  locationSubscription_ = locationService_->locationObserver()->subscribe(
       [weak](const trellium::LocationPointObservingValue& value) {
         if (auto self = weak.lock()) self->didReceive(value);
       });
@@ -72,14 +70,10 @@ void RouteRecorder::observeServices(platform::NotificationCenter& notificationCe
       });
 }
 
-void RouteRecorder::addObserver(const std::shared_ptr<RouteRecorderObserver>& observer) {
+platform::Subscription RouteRecorder::addObserver(
+    const std::shared_ptr<RouteRecorderObserver>& observer) {
   platform::assertMainThread();
-  observers_.add(observer);
-}
-
-void RouteRecorder::removeObserver(const RouteRecorderObserver* observer) {
-  platform::assertMainThread();
-  observers_.remove(observer);
+  return observers_.add(observer);
 }
 
 void RouteRecorder::didReceive(const trellium::LocationPointObservingValue& value) {

@@ -35,8 +35,8 @@
 //     gives only a new route's creation time. A tick after the clock jumped (a device that
 //     slept, a replay's gap) counts every tick it stands for, so a gap costs one tick of work
 //     and the trip's times still cover it.
-//  7. Observers are held weakly (WeakObserverList): a destroyed observer is never called. They
-//     are told in registration order, once each.
+//  7. Observers are held weakly (platform::ObserverList) until their token ends: a destroyed
+//     observer is never called. They are told in subscription order, once each.
 //  8. Main thread only: points, the timer, the will-terminate notification, every observer call.
 //
 // Teardown: the location subscription, the will-terminate registration and the timer end with
@@ -49,13 +49,14 @@
 
 #include "app/core/log_writer.hpp"
 #include "app/core/route_manager_state.hpp"
-#include "app/core/weak_observer_list.hpp"
 #include "app/services/location_service.hpp"
 #include "app/services/route_recorder_observer.hpp"
 #include "app/storage/core_data_storage.hpp"
 #include "app/storage/saved_routes_service.hpp"
 #include "platform/foundation/notification_center.hpp"
+#include "platform/foundation/observer_list.hpp"
 #include "platform/foundation/run_loop.hpp"
+#include "platform/foundation/subscription.hpp"
 #include "platform/foundation/timer.hpp"
 #include "tracking/route.hpp"
 
@@ -72,9 +73,9 @@ class IRouteRecorder {
   /// The trip being recorded or paused; null when ready to record.
   virtual const trellium::RoutePtr& route() const = 0;
 
-  /// Held weakly; the same object registers once.
-  virtual void addObserver(const std::shared_ptr<RouteRecorderObserver>& observer) = 0;
-  virtual void removeObserver(const RouteRecorderObserver* observer) = 0;
+  /// Held weakly, until the returned token ends.
+  [[nodiscard]] virtual platform::Subscription addObserver(
+      const std::shared_ptr<RouteRecorderObserver>& observer) = 0;
 
   virtual void start() = 0;
   virtual void pause() = 0;
@@ -132,8 +133,8 @@ class RouteRecorder final : public IRouteRecorder,
   /// Points of the trip the store failed to store so far, waiting for the next write.
   const std::vector<trellium::LocationPointPtr>& unsaved() const { return unsaved_; }
 
-  void addObserver(const std::shared_ptr<RouteRecorderObserver>& observer) override;
-  void removeObserver(const RouteRecorderObserver* observer) override;
+  [[nodiscard]] platform::Subscription addObserver(
+      const std::shared_ptr<RouteRecorderObserver>& observer) override;
 
   void start() override;
   void pause() override;
@@ -180,10 +181,8 @@ class RouteRecorder final : public IRouteRecorder,
   RouteManagerState state_ = RouteManagerState::readyToRecord;
   trellium::RoutePtr route_;
   std::vector<trellium::LocationPointPtr> unsaved_;  // see invariant 3
-  WeakObserverList<RouteRecorderObserver> observers_;
-  // The recorder's identity on the location stream: unsubscribing needs a live object, and the
-  // recorder itself is already gone when its destructor runs.
-  std::shared_ptr<const int> subscriptionToken_ = std::make_shared<const int>(0);
+  platform::ObserverList<RouteRecorderObserver> observers_;
+  platform::Subscription locationSubscription_;
   platform::ObserverToken willTerminateObserver_;
 };
 

@@ -5,7 +5,7 @@
 namespace korvane {
 
 /// An observer of the route recorder, called on the main thread. The recorder holds its observers
-/// weakly: an observer that is destroyed is never called, so it need not unregister first.
+/// weakly and drops one when its subscription token ends: keep the token as a member.
 class RouteRecorderObserver {
  public:
   virtual ~RouteRecorderObserver() = default;

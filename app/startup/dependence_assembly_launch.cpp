@@ -109,8 +109,8 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
       logger, previewRenderer,
       RoutePreviewsHelper::folders(env.sandbox, std::string(kAppGroupIdentifier)),
       RoutePreviewsHelper::previewSize(application.device().isPhone(), screen.size), screenScale);
-  auto routesService = SavedRoutesService::create(savedStorage, provider, savedPoints, previews,
-                                                  analytics, logger, mainLoop);
+  auto routesService =
+      SavedRoutesService::create(savedStorage, provider, previews, analytics, logger, mainLoop);
   routesService->observeRemoteChanges(notifications);
   // 13. The recorder over the crash-recovery storage.
   auto recorder = RouteRecorder::create(routesService, interruptedStorage, locationService, logger,

@@ -1,5 +1,7 @@
 #pragma once
 
+// The user's settings as screens and services read and change them, one interface per concern.
+
 #include <memory>
 
 #include "app/core/analytics_logging.hpp"

@@ -64,6 +64,14 @@ DatabaseProvider::WriteCompletion completionFor(LocalStorage::Stored stored) {
   };
 }
 
+// The one conversion of points into the rows the store writes.
+std::vector<PointRecord> storedPointRecords(const std::vector<trellium::LocationPointPtr>& points) {
+  std::vector<PointRecord> records;
+  records.reserve(points.size());
+  for (const auto& p : points) records.push_back(PointRecord::from(*p));
+  return records;
+}
+
 }  // namespace
 
 bool CoreDataStorage::isFailing() const {
@@ -84,13 +92,10 @@ void CoreDataStorage::saveRoute(const trellium::Route& route, Stored stored) {
 
 void CoreDataStorage::savePoints(const std::vector<trellium::LocationPointPtr>& points,
                                  std::uint64_t routeIdentifier, Stored stored) {
-  std::vector<PointRecord> records;
-  records.reserve(points.size());
-  for (const auto& p : points) records.push_back(PointRecord::from(*p));
   std::weak_ptr<IPointRepository> repository = pointRepository_;
   auto operation = dbProvider_->enqueue(
       QueuePriority::normal,
-      [repository, records = std::move(records),
+      [repository, records = storedPointRecords(points),
        routeIdentifier](platform::ManagedObjectContext& c) {
         if (auto r = repository.lock()) r->insert(records, routeIdentifier, c);
       },
@@ -185,6 +190,27 @@ void CoreDataStorage::deleteRouteLeavingTombstone(std::uint64_t identifier,
         provider->enqueue(QueuePriority::veryLow,
                           [completion](platform::ManagedObjectContext&) { completion(); });
       });
+}
+
+void CoreDataStorage::replacePoints(const std::vector<trellium::LocationPointPtr>& points,
+                                    std::uint64_t routeIdentifier, Stored stored) {
+  std::weak_ptr<DatabaseProvider> provider = dbProvider_;
+  std::weak_ptr<IPointRepository> repository = pointRepository_;
+  auto operation = dbProvider_->enqueue(
+      QueuePriority::normal,
+      [provider, repository, records = storedPointRecords(points),
+       routeIdentifier](platform::ManagedObjectContext& c) {
+        auto p = provider.lock();
+        auto r = repository.lock();
+        if (!p || !r) return;
+        // No completion: the new points go in even when the old ones could not be read (the
+        // provider logs that); a doubled trip beats a lost one.
+        deletePointsOf(*p, r->entityName(), routeIdentifier, c, nullptr);
+        r->insert(records, routeIdentifier, c);
+      },
+      {}, completionFor(std::move(stored)));
+  std::lock_guard lock(mutex_);  // guards lastPointWrite_
+  lastPointWrite_ = operation;
 }
 
 void CoreDataStorage::performMigration() {

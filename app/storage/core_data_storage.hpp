@@ -35,6 +35,8 @@ class CoreDataStorage : public LocalStorage {
   void saveRoute(const trellium::Route& route, Stored stored = {}) override;
   void savePoints(const std::vector<trellium::LocationPointPtr>& points,
                   std::uint64_t routeIdentifier, Stored stored = {}) override;
+  void replacePoints(const std::vector<trellium::LocationPointPtr>& points,
+                     std::uint64_t routeIdentifier, Stored stored = {}) override;
   void updateLastPoint(const trellium::LocationPoint& point,
                        std::uint64_t routeIdentifier) override;
   void saveTogether(const std::function<void()>& writes) override;

@@ -1,5 +1,7 @@
 #pragma once
 
+// The store as its repositories see it: loading, the view context, fetches and queued writes.
+
 #include <filesystem>
 #include <functional>
 #include <memory>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The tombstones of deleted trips, read and written through the store.
+
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The interface through which the app reads and writes whole trips.
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -36,6 +38,10 @@ class LocalStorage {
   /// The points, in order (normal priority); `stored`, if any, hears whether they were.
   virtual void savePoints(const std::vector<trellium::LocationPointPtr>& points,
                           std::uint64_t routeIdentifier, Stored stored = {}) = 0;
+  /// The route's stored points, whatever they were, replaced by these in one write (normal
+  /// priority); `stored`, if any, hears whether they were.
+  virtual void replacePoints(const std::vector<trellium::LocationPointPtr>& points,
+                             std::uint64_t routeIdentifier, Stored stored = {}) = 0;
   /// Rewrites the route's last stored point (very high priority), after every point insert
   /// this storage queued before it.
   virtual void updateLastPoint(const trellium::LocationPoint& point,

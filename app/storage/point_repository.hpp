@@ -1,5 +1,7 @@
 #pragma once
 
+// The points of stored trips: read back whole or in pages, and written.
+
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The headers of stored trips (their statistics without points): read and written.
+
 #include <cstdint>
 #include <functional>
 #include <memory>

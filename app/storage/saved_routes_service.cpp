@@ -56,19 +56,16 @@ std::unordered_set<std::uint64_t> identifiersOf(const std::vector<RoutePtr>& rou
 
 std::shared_ptr<SavedRoutesService> SavedRoutesService::create(
     std::shared_ptr<LocalStorage> storage, std::shared_ptr<DatabaseProvider> dbProvider,
-    std::shared_ptr<IPointRepository> pointRepository,
     std::shared_ptr<IRoutePreviewsHelper> previewsHelper,
     std::shared_ptr<ISavedRoutesAnalytics> analytics, std::shared_ptr<trellium::ILogWriter> logger,
     platform::RunLoop& mainLoop, platform::AsyncExecutor background) {
   return std::make_shared<SavedRoutesService>(Passkey{}, std::move(storage), std::move(dbProvider),
-                                              std::move(pointRepository), std::move(previewsHelper),
-                                              std::move(analytics), std::move(logger), mainLoop,
-                                              std::move(background));
+                                              std::move(previewsHelper), std::move(analytics),
+                                              std::move(logger), mainLoop, std::move(background));
 }
 
 SavedRoutesService::SavedRoutesService(Passkey, std::shared_ptr<LocalStorage> storage,
                                        std::shared_ptr<DatabaseProvider> dbProvider,
-                                       std::shared_ptr<IPointRepository> pointRepository,
                                        std::shared_ptr<IRoutePreviewsHelper> previewsHelper,
                                        std::shared_ptr<ISavedRoutesAnalytics> analytics,
                                        std::shared_ptr<trellium::ILogWriter> logger,
@@ -76,7 +73,6 @@ SavedRoutesService::SavedRoutesService(Passkey, std::shared_ptr<LocalStorage> st
                                        platform::AsyncExecutor background)
     : storage_(std::move(storage)),
       dbProvider_(std::move(dbProvider)),
-      pointRepository_(std::move(pointRepository)),
       previewsHelper_(std::move(previewsHelper)),
       analytics_(std::move(analytics)),
       logger_(std::move(logger)),
@@ -255,38 +251,13 @@ void SavedRoutesService::add(const RoutePtr& route, LocalStorage::Stored stored)
   }
   LocalStorage::Stored part;
   if (stored) part = joined(std::move(stored), route->locationPointsArray().empty() ? 1 : 2);
-  replacePoints(*route, part);
+  // A trip handed in without points has none to store; its stored ones, if any, stay.
+  if (!route->locationPointsArray().empty()) {
+    storage_->replacePoints(route->locationPointsArray(), route->routeID(), part);
+  }
   storeHeader(route, part);
   observers_.forEach([&](SavedRoutesServiceObserver& o) { o.savedRoutesDidAdd(route); });
   updateStatistics();
-}
-
-void SavedRoutesService::replacePoints(const Route& route, LocalStorage::Stored stored) {
-  // A trip handed in without points has none to store; its stored ones, if any, stay.
-  if (route.locationPointsArray().empty()) return;
-  std::vector<PointRecord> records;
-  records.reserve(route.locationPointsArray().size());
-  for (const auto& point : route.locationPointsArray())
-    records.push_back(PointRecord::from(*point));
-  auto provider = dbProvider_;
-  auto repository = pointRepository_;
-  const std::uint64_t identifier = route.routeID();
-  dbProvider_->enqueue(
-      platform::QueuePriority::normal,
-      [provider, repository, records = std::move(records),
-       identifier](platform::ManagedObjectContext& context) {
-        // No completion: the new points go in even when the old ones could not
-        // be read (the provider logs that); a doubled trip beats a lost one.
-        provider->deleteObjects(
-            repository->entityName(),
-            platform::Predicate::equal("routeInfo", platform::Value::unsigned64(identifier)),
-            context, nullptr);
-        repository->insert(records, identifier, context);
-      },
-      {},
-      [stored = std::move(stored)](const std::optional<platform::StoreError>& failure) {
-        if (stored) stored(!failure);
-      });
 }
 
 void SavedRoutesService::storeHeader(const RoutePtr& route, LocalStorage::Stored stored) {
@@ -426,9 +397,8 @@ void SavedRoutesService::didDeleteRoute(const RoutePtr& route) {
 }
 
 void SavedRoutesService::didRenderPreview(StoredPreviewResult result, const RoutePtr& route) {
-  auto* preview = std::get_if<StoredPreview>(&result);
-  if (preview == nullptr || !preview->image) return;
-  previews_.insert(identifierText(route->routeID()), *preview);
+  if (!result.ok() || !result->image) return;
+  previews_.insert(identifierText(route->routeID()), std::move(result).value());
   observers_.forEach([&](SavedRoutesServiceObserver& o) { o.savedRoutesDidRenderPreview(route); });
 }
 
@@ -476,14 +446,10 @@ void SavedRoutesService::ensurePreview(const RoutePtr& route) {
   renderPreview(route);
 }
 
-void SavedRoutesService::addObserver(const std::shared_ptr<SavedRoutesServiceObserver>& observer) {
+platform::Subscription SavedRoutesService::addObserver(
+    const std::shared_ptr<SavedRoutesServiceObserver>& observer) {
   platform::assertMainThread();
-  observers_.add(observer);
-}
-
-void SavedRoutesService::removeObserver(const SavedRoutesServiceObserver* observer) {
-  platform::assertMainThread();
-  observers_.remove(observer);
+  return observers_.add(observer);
 }
 
 void SavedRoutesService::updateStatistics() {

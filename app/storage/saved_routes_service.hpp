@@ -42,15 +42,15 @@
 #include <vector>
 
 #include "app/core/saved_routes_service_analytics.hpp"
-#include "app/core/weak_observer_list.hpp"
 #include "app/storage/database_provider.hpp"
 #include "app/storage/local_storage.hpp"
-#include "app/storage/point_repository.hpp"
 #include "app/storage/route_preview_cache.hpp"
 #include "app/storage/saved_routes_service_observer.hpp"
 #include "app/storage/saved_routes_service_previews.hpp"
 #include "platform/foundation/notification_center.hpp"
+#include "platform/foundation/observer_list.hpp"
 #include "platform/foundation/run_loop.hpp"
+#include "platform/foundation/subscription.hpp"
 #include "platform/store/persistent_container.hpp"
 #include "tracking/log_writer.hpp"
 #include "tracking/route.hpp"
@@ -89,9 +89,9 @@ class ISavedRoutesService {
   /// the main thread, so that cards about to be shown find them ready; main thread. A service
   /// that keeps no decoded previews has nothing to do ahead.
   virtual void decodePreviewsAhead(const std::vector<std::uint64_t>& routeIDs) {}
-  /// Held weakly (see WeakObserverList); the same object registers once.
-  virtual void addObserver(const std::shared_ptr<SavedRoutesServiceObserver>& observer) = 0;
-  virtual void removeObserver(const SavedRoutesServiceObserver* observer) = 0;
+  /// Held weakly, until the returned token ends.
+  [[nodiscard]] virtual platform::Subscription addObserver(
+      const std::shared_ptr<SavedRoutesServiceObserver>& observer) = 0;
 };
 
 class SavedRoutesService final : public ISavedRoutesService,
@@ -99,13 +99,11 @@ class SavedRoutesService final : public ISavedRoutesService,
   struct Passkey {};
 
  public:
-  /// `storage` is the saved-trip storage; `dbProvider` and `pointRepository` (its point
-  /// repository) serve the write that replaces a trip's points. Makes the preview folders.
+  /// `storage` is the saved-trip storage over `dbProvider`. Makes the preview folders.
   /// `background` runs the background removal (a global queue of default quality of service when
   /// empty); `mainLoop` receives what other threads hand back.
   static std::shared_ptr<SavedRoutesService> create(
       std::shared_ptr<LocalStorage> storage, std::shared_ptr<DatabaseProvider> dbProvider,
-      std::shared_ptr<IPointRepository> pointRepository,
       std::shared_ptr<IRoutePreviewsHelper> previewsHelper,
       std::shared_ptr<ISavedRoutesAnalytics> analytics,
       std::shared_ptr<trellium::ILogWriter> logger, platform::RunLoop& mainLoop,
@@ -113,7 +111,6 @@ class SavedRoutesService final : public ISavedRoutesService,
 
   SavedRoutesService(Passkey, std::shared_ptr<LocalStorage> storage,
                      std::shared_ptr<DatabaseProvider> dbProvider,
-                     std::shared_ptr<IPointRepository> pointRepository,
                      std::shared_ptr<IRoutePreviewsHelper> previewsHelper,
                      std::shared_ptr<ISavedRoutesAnalytics> analytics,
                      std::shared_ptr<trellium::ILogWriter> logger, platform::RunLoop& mainLoop,
@@ -130,8 +127,8 @@ class SavedRoutesService final : public ISavedRoutesService,
   PreviewImage previewImage(std::uint64_t routeID) const override;
   void ensurePreview(const trellium::RoutePtr& route) override;
   void decodePreviewsAhead(const std::vector<std::uint64_t>& routeIDs) override;
-  void addObserver(const std::shared_ptr<SavedRoutesServiceObserver>& observer) override;
-  void removeObserver(const SavedRoutesServiceObserver* observer) override;
+  [[nodiscard]] platform::Subscription addObserver(
+      const std::shared_ptr<SavedRoutesServiceObserver>& observer) override;
 
   /// Queues the deletion of each route (very low priority). Runs on the background executor.
   void performBackgroundRemoving(const std::vector<trellium::RoutePtr>& routes);
@@ -160,9 +157,6 @@ class SavedRoutesService final : public ISavedRoutesService,
   // Drops from `previews`, and deletes the files of, the trips that are not listed.
   void removeUnlistedPreviews(RoutePreviews& previews);
   void storeHeader(const trellium::RoutePtr& route, LocalStorage::Stored stored = {});
-  // One write (normal priority): deletes the stored points of the route's identifier and
-  // inserts the route's points. Nothing for a route without points.
-  void replacePoints(const trellium::Route& route, LocalStorage::Stored stored);
   // Takes the entries whose identifier is among `identifiers` out of `routes_` (the rest stay
   // newest first) and gives them back.
   /// The store's tombstones (none when it cannot be read).
@@ -185,7 +179,6 @@ class SavedRoutesService final : public ISavedRoutesService,
 
   std::shared_ptr<LocalStorage> storage_;
   std::shared_ptr<DatabaseProvider> dbProvider_;
-  std::shared_ptr<IPointRepository> pointRepository_;
   std::shared_ptr<IRoutePreviewsHelper> previewsHelper_;
   std::shared_ptr<ISavedRoutesAnalytics> analytics_;
   std::shared_ptr<trellium::ILogWriter> logger_;
@@ -195,7 +188,7 @@ class SavedRoutesService final : public ISavedRoutesService,
   mutable RoutePreviewCache previews_;             // by route identifier text
   std::unordered_set<std::string> decodingAhead_;  // by route identifier text
   std::vector<trellium::RoutePtr> routes_;         // header-only, newest first
-  WeakObserverList<SavedRoutesServiceObserver> observers_;
+  platform::ObserverList<SavedRoutesServiceObserver> observers_;
   bool fetchFailureLogged_ = false;                        // until the next read that succeeds
   std::unordered_map<std::uint64_t, int> unsavedHeaders_;  // header writes queued, not yet run
   // Trips removed here whose deletion has not reached the store yet: a re-read meanwhile still

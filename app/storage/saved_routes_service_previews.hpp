@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
+#include "platform/foundation/result.hpp"
 #include "platform/graphics/image.hpp"
 #include "tracking/route.hpp"
 
@@ -25,7 +25,7 @@ struct RoutePreviewError {
 };
 
 /// The rendered image, or why there is none.
-using RoutePreviewResult = std::variant<PreviewImage, RoutePreviewError>;
+using RoutePreviewResult = platform::Result<PreviewImage, RoutePreviewError>;
 
 /// A preview as stored: the picture as rendered and the bytes of its PNG file.
 struct StoredPreview {
@@ -34,7 +34,7 @@ struct StoredPreview {
 };
 
 /// The stored preview, or why there is none.
-using StoredPreviewResult = std::variant<StoredPreview, RoutePreviewError>;
+using StoredPreviewResult = platform::Result<StoredPreview, RoutePreviewError>;
 
 /// The PNG bytes of stored previews keyed by the route identifier written in decimal ("86400").
 using RoutePreviews = std::map<std::string, std::string>;

@@ -9,7 +9,10 @@ using platform::AttributeDescription;
 using platform::EntityDescription;
 using M = TrackingDataModel;
 
-std::vector<AttributeDescription> headerAttributes(bool withPointsCount) {
+// Whether a header has the "pointsCount" column (version 2 on).
+enum class HeaderPointsCount : bool { absent, present };
+
+std::vector<AttributeDescription> headerAttributes(HeaderPointsCount pointsCount) {
   std::vector<AttributeDescription> a = {
       AttributeDescription::integer64("identifier"),  // route identifier, unsigned
       AttributeDescription::date("creationTime"),
@@ -27,7 +30,9 @@ std::vector<AttributeDescription> headerAttributes(bool withPointsCount) {
       AttributeDescription::optionalDouble("maxElevation"),        // metres
       AttributeDescription::optionalDouble("minElevation"),        // metres
   };
-  if (withPointsCount) a.push_back(AttributeDescription::integer64("pointsCount"));
+  if (pointsCount == HeaderPointsCount::present) {
+    a.push_back(AttributeDescription::integer64("pointsCount"));
+  }
   return a;
 }
 
@@ -57,7 +62,8 @@ std::shared_ptr<const platform::ManagedObjectModel> TrackingDataModel::version1(
   return std::make_shared<platform::ManagedObjectModel>(
       kName, 1, 1,
       std::vector<EntityDescription>{
-          EntityDescription(kRouteInfo, headerAttributes(false), {"identifier"}),
+          EntityDescription(kRouteInfo, headerAttributes(HeaderPointsCount::absent),
+                            {"identifier"}),
           EntityDescription(kRoutePoint, pointAttributes(), {"routeInfo"}),
           tombstones(),
           EntityDescription(kInterruptedSession, {AttributeDescription::integer64("identifier")}),
@@ -71,9 +77,11 @@ std::shared_ptr<const platform::ManagedObjectModel> TrackingDataModel::version2(
   return std::make_shared<platform::ManagedObjectModel>(
       kName, 2, 2,
       std::vector<EntityDescription>{
-          EntityDescription(kRouteInfo, headerAttributes(true), {"identifier"}),
+          EntityDescription(kRouteInfo, headerAttributes(HeaderPointsCount::present),
+                            {"identifier"}),
           EntityDescription(kRoutePoint, pointAttributes(), {"routeInfo"}),
-          EntityDescription(kRouteInfoInterrupted, headerAttributes(true), {"identifier"}),
+          EntityDescription(kRouteInfoInterrupted, headerAttributes(HeaderPointsCount::present),
+                            {"identifier"}),
           EntityDescription(kRoutePointInterrupted, pointAttributes(), {"routeInfo"}),
           tombstones(),
       },

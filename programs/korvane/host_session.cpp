@@ -441,7 +441,7 @@ void HostSession::launch() {
       });
   const auto& recorder = delegate_->services().routeRecorder;
   printer_ = std::make_shared<StatePrinter>(out_, recorder);
-  recorder->addObserver(printer_);
+  printerSubscription_ = recorder->addObserver(printer_);
   out_ << "launched " << options_.device << (adRegistrations_ ? " first-launch" : "") << std::endl;
   printer_->didChangeState();  // the state launch left (a recovered recording, say)
 

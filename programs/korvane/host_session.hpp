@@ -36,6 +36,7 @@
 #include "platform/foundation/notification_center.hpp"
 #include "platform/foundation/result.hpp"
 #include "platform/foundation/sandbox.hpp"
+#include "platform/foundation/subscription.hpp"
 #include "platform/location/location_manager.hpp"
 #include "programs/korvane/host_cloud.hpp"
 #include "programs/korvane/host_options.hpp"
@@ -155,6 +156,7 @@ class HostSession {
   std::shared_ptr<platform::Application> application_;
   std::shared_ptr<AppDelegate> delegate_;
   std::shared_ptr<StatePrinter> printer_;
+  platform::Subscription printerSubscription_;
   std::unique_ptr<platform::LocalRequestServer> requestServer_;
   std::shared_ptr<platform::watch::SocketWatchSession> watchLink_;  // with --watch
   CloudConnection cloud_;

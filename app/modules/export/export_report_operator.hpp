@@ -1,5 +1,7 @@
 #pragma once
 
+// The report export sheet's rows: one per report period.
+
 #include <optional>
 #include <string>
 #include <vector>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The trip export sheet's rows: one per file format.
+
 #include <string>
 #include <vector>
 

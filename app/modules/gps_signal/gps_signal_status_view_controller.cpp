@@ -167,13 +167,13 @@ void GPSSignalStatusViewController::viewDidLoad() {
   addTopBorder(sheet, actionSheetCornerRadius());
 
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
-  services_.locationService->locationObserver()->subscribe(
-      shared_from_this(), ObservableSubscriptionType::default_, true,
+  locationSubscription_ = services_.locationService->locationObserver()->subscribe(
       [weak](const trellium::LocationPointObservingValue& value) {
         auto self = weak.lock();
         if (!self || !value.locationPoint()) return;  // an absent point is ignored
         static_cast<GPSSignalStatusViewController&>(*self).handle(*value.locationPoint());
-      });
+      },
+      ObservableStart::withCurrentValue);
   activeObserver_ = notificationCenter().addObserver(
       platform::ApplicationNotifications::didBecomeActive, [weak](const platform::Notification&) {
         if (auto self = weak.lock()) {

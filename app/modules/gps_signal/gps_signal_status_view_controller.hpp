@@ -25,6 +25,7 @@
 #include "app/kit/data_view_cell.hpp"
 #include "app/services/location_service.hpp"
 #include "platform/foundation/notification_center.hpp"
+#include "platform/foundation/subscription.hpp"
 #include "platform/foundation/timer.hpp"
 #include "platform/ui/button.hpp"
 #include "platform/ui/label.hpp"
@@ -105,6 +106,7 @@ class GPSSignalStatusViewController : public ActionViewController {
   std::shared_ptr<platform::Timer> timer_;
   platform::ObserverToken activeObserver_;
   std::optional<ActiveType> linkType_;
+  platform::Subscription locationSubscription_;
 };
 
 }  // namespace korvane

@@ -97,10 +97,10 @@ void MapSettingsPopupViewController::viewDidAppear(bool animated) {
   platform::Animator::main().animate(kAnimationDuration, [this] { setShown(true); });
 }
 
-void MapSettingsPopupViewController::hidePopup(bool animated) {
+void MapSettingsPopupViewController::hidePopup(Animated animated) {
   if (hiding_) return;
   hiding_ = true;
-  if (!animated) {
+  if (animated == Animated::no) {
     setShown(false);
     onClose();
     return;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string_view>
 
+#include "app/kit/animated.hpp"
 #include "app/modules/maps/map_settings_view_controller.hpp"
 #include "platform/ui/layout_constraint.hpp"
 #include "platform/ui/view_controller.hpp"
@@ -49,9 +50,9 @@ class MapSettingsPopupViewController : public platform::ViewController {
   const std::shared_ptr<MapSettingsViewController>& content() const { return content_; }
 
   /// The backdrop's tap.
-  void hidePopupAnimated() { hidePopup(true); }
+  void hidePopupAnimated() { hidePopup(Animated::yes); }
   /// Slides the sheet out, then calls onClose (invariant 2).
-  void hidePopup(bool animated);
+  void hidePopup(Animated animated);
 
   void viewDidLoad() override;
   void viewDidAppear(bool animated) override;

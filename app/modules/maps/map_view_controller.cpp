@@ -211,34 +211,35 @@ void MapViewController::configureGPSSignal() {
   signal->onTap = [weak] {
     if (auto self = weak.lock()) mapPage(*self).onGPSSignal();
   };
-  services_.locationService->signalObserver()->subscribe(
-      shared_from_this(), ObservableSubscriptionType::default_, true,
+  signalSubscription_ = services_.locationService->signalObserver()->subscribe(
       [weak](const trellium::GPSSignalStatus& status) {
         auto self = weak.lock();
         if (!self) return;
         if (auto bars = mapPage(*self).gpsSignalLevelView.lock()) bars->update(status);
-      });
+      },
+      ObservableStart::withCurrentValue);
 }
 
 void MapViewController::startObserving() {
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
-  services_.locationService->locationObserver()->subscribe(
-      shared_from_this(), ObservableSubscriptionType::default_, true,
+  locationSubscription_ = services_.locationService->locationObserver()->subscribe(
       [weak](const trellium::LocationPointObservingValue& value) {
         if (auto self = weak.lock()) mapPage(*self).locationDidChange(value);
-      });
-  typeObserver->subscribe(shared_from_this(), ObservableSubscriptionType::default_, true,
-                          [weak](const platform::MapType& type) {
-                            if (auto self = weak.lock()) mapPage(*self).mapTypeDidChange(type);
-                          });
-  services_.routeRecorder->addObserver(
+      },
+      ObservableStart::withCurrentValue);
+  typeSubscription_ = typeObserver->subscribe(
+      [weak](const platform::MapType& type) {
+        if (auto self = weak.lock()) mapPage(*self).mapTypeDidChange(type);
+      },
+      ObservableStart::withCurrentValue);
+  recorderSubscription_ = services_.routeRecorder->addObserver(
       std::dynamic_pointer_cast<RouteRecorderObserver>(shared_from_this()));
 }
 
 void MapViewController::stopObserving() {
-  services_.locationService->locationObserver()->unsubscribe(shared_from_this());
-  typeObserver->unsubscribe(shared_from_this());
-  services_.routeRecorder->removeObserver(this);
+  locationSubscription_.cancel();
+  typeSubscription_.cancel();
+  recorderSubscription_.cancel();
 }
 
 // --- what the page shows

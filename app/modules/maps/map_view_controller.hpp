@@ -30,6 +30,7 @@
 #include "app/services/route_recorder.hpp"
 #include "app/services/route_recorder_observer.hpp"
 #include "app/storage/app_user_settings.hpp"
+#include "platform/foundation/subscription.hpp"
 #include "platform/maps/map_type.hpp"
 #include "platform/ui/button.hpp"
 #include "platform/ui/label.hpp"
@@ -122,7 +123,7 @@ class MapViewController : public platform::ViewController,
   /// Shows and stores the map-type stream's latest value.
   void mapTypeDidChange(platform::MapType type);
 
-  /// Ends the page's subscriptions (the GPS-signal stream's stays: it holds the page weakly).
+  /// Ends the page's subscriptions but the GPS signal's, which ends with the page.
   void stopObserving();
 
  private:
@@ -142,6 +143,10 @@ class MapViewController : public platform::ViewController,
   MapPageLayout layout_;
   std::function<void()> onExpand_;
   bool isExpanded_ = false;
+  platform::Subscription signalSubscription_;
+  platform::Subscription locationSubscription_;
+  platform::Subscription typeSubscription_;
+  platform::Subscription recorderSubscription_;
 };
 
 }  // namespace korvane

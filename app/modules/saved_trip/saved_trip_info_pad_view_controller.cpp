@@ -124,12 +124,6 @@ void SavedTripInfoPadViewController::registerScene() {
   });
 }
 
-SavedTripInfoPadViewController::~SavedTripInfoPadViewController() {
-  if (orientationObserver_ && platform::Application::isInstalled()) {
-    platform::Application::shared().notificationCenter().removeObserver(orientationObserver_);
-  }
-}
-
 const std::shared_ptr<MapTypeObservable>& SavedTripInfoPadViewController::mapTypeObserver() {
   if (!mapTypeObserver_)
     mapTypeObserver_ = MapTypeObservable::create(platform::MapType::mutedStandard);
@@ -178,11 +172,11 @@ void SavedTripInfoPadViewController::viewDidLoad() {
           if (auto self = weak.lock()) padScreen(*self).orientationDidChangeHandler();
         });
   }
-  mapTypeObserver()->subscribe(shared_from_this(), ObservableSubscriptionType::default_, true,
-                               [weak](const platform::MapType& type) {
-                                 if (auto self = weak.lock())
-                                   padScreen(*self).mapTypeDidChange(type);
-                               });
+  mapTypeSubscription_ = mapTypeObserver()->subscribe(
+      [weak](const platform::MapType& type) {
+        if (auto self = weak.lock()) padScreen(*self).mapTypeDidChange(type);
+      },
+      ObservableStart::withCurrentValue);
 }
 
 void SavedTripInfoPadViewController::routeDidLoad() {
@@ -320,7 +314,7 @@ void SavedTripInfoPadViewController::updateMapExpansion() {
   if (auto navigation = navigationController()) {
     navigation->setNavigationBarHidden(isMapExpanded_, false);
   }
-  layoutAnimated(true);
+  layoutAnimated(StatusBar::updated);
 }
 
 void SavedTripInfoPadViewController::applyOrientationConstraints() {
@@ -339,10 +333,11 @@ void SavedTripInfoPadViewController::orientationDidChangeHandler() {
   }
   if (isMapExpanded_) return;
   applyOrientationConstraints();
-  layoutAnimated(false);
+  layoutAnimated(StatusBar::kept);
 }
 
-void SavedTripInfoPadViewController::layoutAnimated(bool updateStatusBar) {
+void SavedTripInfoPadViewController::layoutAnimated(StatusBar statusBar) {
+  const bool updateStatusBar = statusBar == StatusBar::updated;
   auto root = view();
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
   platform::View::animate(

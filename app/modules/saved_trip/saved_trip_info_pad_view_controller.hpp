@@ -32,6 +32,7 @@
 #include "app/modules/saved_trip/saved_trip_info_view_controller.hpp"
 #include "app/modules/saved_trip/trip_map_and_graphs_view_model.hpp"
 #include "platform/foundation/notification_center.hpp"
+#include "platform/foundation/subscription.hpp"
 #include "platform/ui/layout_constraint.hpp"
 #include "platform/ui/segmented_control.hpp"
 #include "tracking/route_map/route_map_view.hpp"
@@ -61,7 +62,6 @@ class SavedTripInfoPadViewController : public SavedTripInfoViewController,
 
   /// Adds the scene to the "TripLog_pad" storyboard under the info screen's identifier.
   static void registerScene();
-  ~SavedTripInfoPadViewController() override;
 
   // Outlets.
   std::weak_ptr<PickerGraphView> tripGraph;
@@ -121,13 +121,16 @@ class SavedTripInfoPadViewController : public SavedTripInfoViewController,
   std::shared_ptr<trellium::RouteMapView> map() const;
   TripMapAndGraphsViewModelInput& model() const;
   static bool appIsLandscape();
-  void layoutAnimated(bool updateStatusBar);
+  /// Whether an animated layout also refreshes the status bar's look.
+  enum class StatusBar : bool { kept, updated };
+  void layoutAnimated(StatusBar statusBar);
 
   std::shared_ptr<MapTypeObservable> mapTypeObserver_;
   std::shared_ptr<platform::ViewController> mapSettingsController_;
   platform::ObserverToken orientationObserver_;
   bool isMaxValueShowing_ = false;
   bool isMapExpanded_ = false;
+  platform::Subscription mapTypeSubscription_;
 };
 
 }  // namespace korvane

@@ -55,7 +55,7 @@ void SavedTripViewController::followSavedRoutes() {
       self->savedRoutesDidChange();
     }
   });
-  services_.routesService->addObserver(routesListener_);
+  routesSubscription_ = services_.routesService->addObserver(routesListener_);
 }
 
 void SavedTripViewController::savedRoutesDidChange() {

@@ -27,6 +27,7 @@
 #include "app/kit/base_controller.hpp"
 #include "app/kit/loading_controllable.hpp"
 #include "app/storage/saved_routes_service_observer.hpp"
+#include "platform/foundation/subscription.hpp"
 #include "tracking/extended_route.hpp"
 #include "tracking/route.hpp"
 
@@ -84,7 +85,7 @@ class SavedTripViewController : public BaseController,
  protected:
   std::shared_ptr<platform::View> loadingHostView() override { return view(); }
   /// The screen deletes its own trip: its leaving the list is no news to tell.
-  void stopFollowingSavedRoutes() { routesListener_.reset(); }
+  void stopFollowingSavedRoutes() { routesSubscription_.cancel(); }
 
  private:
   static bool isComplete(const std::optional<trellium::ExtendedRoute>& stored);
@@ -99,6 +100,7 @@ class SavedTripViewController : public BaseController,
   bool didAppearHandled_ = false;
   bool goneAlertShown_ = false;
   std::shared_ptr<SavedRoutesMergeListener> routesListener_;  // the service holds it weakly
+  platform::Subscription routesSubscription_;
 };
 
 }  // namespace korvane

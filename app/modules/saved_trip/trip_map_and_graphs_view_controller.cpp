@@ -82,11 +82,11 @@ void TripMapAndGraphsViewController::viewDidLoad() {
   graph()->delegate = std::dynamic_pointer_cast<TripGraphContainerDelegate>(shared_from_this());
   updateStatusBarPlaceholder(control()->mapType);
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
-  mapTypeObserver->subscribe(shared_from_this(), ObservableSubscriptionType::default_, true,
-                             [weak](const platform::MapType& type) {
-                               if (auto self = weak.lock())
-                                 mapAndGraphs(*self).mapTypeDidChange(type);
-                             });
+  mapTypeSubscription_ = mapTypeObserver->subscribe(
+      [weak](const platform::MapType& type) {
+        if (auto self = weak.lock()) mapAndGraphs(*self).mapTypeDidChange(type);
+      },
+      ObservableStart::withCurrentValue);
 }
 
 void TripMapAndGraphsViewController::layoutGraphHeight() {

@@ -26,6 +26,7 @@
 #include "app/modules/saved_trip/saved_trip_view_controller.hpp"
 #include "app/modules/saved_trip/trip_graph_container.hpp"
 #include "app/modules/saved_trip/trip_map_and_graphs_view_model.hpp"
+#include "platform/foundation/subscription.hpp"
 #include "platform/ui/layout_constraint.hpp"
 
 namespace korvane {
@@ -80,6 +81,8 @@ class TripMapAndGraphsViewController : public SavedTripViewController,
   std::shared_ptr<MapControlView> control() const;
   std::shared_ptr<TripGraphContainer> graph() const;
   TripMapAndGraphsViewModelInput& model() const;
+
+  platform::Subscription mapTypeSubscription_;
 };
 
 }  // namespace korvane

@@ -16,14 +16,15 @@ class ReverseTripPointGeocoding final : public TripPointGeocoding {
       completion(std::nullopt);
       return;
     }
-    geocode_(coordinate, [log = log_, completion = std::move(completion)](
-                             std::vector<std::string> lines, std::optional<std::string> error) {
-      if (error) {
-        if (log) log->write(trellium::LogPriority::error, "Failed to reverse geocode " + *error);
+    geocode_(coordinate, [log = log_, completion = std::move(completion)](GeocodeAnswer answer) {
+      if (!answer.ok()) {
+        if (log) {
+          log->write(trellium::LogPriority::error, "Failed to reverse geocode " + answer.error());
+        }
         completion(std::nullopt);
         return;
       }
-      completion(std::move(lines));
+      completion(std::move(answer).value());
     });
   }
   bool isAvailable() const override { return static_cast<bool>(geocode_); }

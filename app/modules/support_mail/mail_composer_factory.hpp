@@ -1,5 +1,7 @@
 #pragma once
 
+// Makes the support mail's composer from a mail's content.
+
 #include <memory>
 
 #include "app/modules/support_mail/mail_content.hpp"

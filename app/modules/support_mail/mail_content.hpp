@@ -1,5 +1,7 @@
 #pragma once
 
+// The content of a support mail, as a value the composer is filled from.
+
 #include <optional>
 #include <string>
 #include <vector>

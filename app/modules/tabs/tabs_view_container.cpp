@@ -86,11 +86,6 @@ void TabsViewContainer::registerScene() {
       true);
 }
 
-TabsViewContainer::~TabsViewContainer() {
-  // The recorder holds observers weakly; removing by identity keeps its list short.
-  if (auto recorder = observedRecorder_.lock()) recorder->removeObserver(this);
-}
-
 void TabsViewContainer::viewDidLoad() {
   BaseController::viewDidLoad();
   auto self = std::static_pointer_cast<TabsViewContainer>(shared_from_this());
@@ -99,9 +94,8 @@ void TabsViewContainer::viewDidLoad() {
     bottomPanel->setRouteTime(route->timeInfo()->allTime);
   }
   rotationEnabled_ = true;
-  auto recorder = services_.routeRecorder;
-  recorder->addObserver(std::static_pointer_cast<RouteRecorderObserver>(self));
-  observedRecorder_ = recorder;
+  recorderSubscription_ =
+      services_.routeRecorder->addObserver(std::static_pointer_cast<RouteRecorderObserver>(self));
 }
 
 void TabsViewContainer::viewDidAppear(bool animated) {
@@ -139,7 +133,7 @@ void TabsViewContainer::updateVisibleController() {
           : BottomPanel::State::onlyTabbar();
   if (!(bottomPanel->state() == wanted)) {
     bottomPanel->setState(wanted);
-    bottomPanel->applyState(false);
+    bottomPanel->applyState(Animated::no);
   }
   if (visibleControllerType_ == MainTabs::trip) applyOrientationLock();
   setNeedsStatusBarAppearanceUpdate();
@@ -187,7 +181,7 @@ void TabsViewContainer::handle(ExternalAction action) {
       return;
     case TripControl::end:
       if (pausedRoutePulley_) {
-        pausedRoutePulley_->setState(PulleyState::open, true);
+        pausedRoutePulley_->setState(PulleyState::open, Animated::yes);
         pausedRoutePulley_->showEndActions();
       }
       return;
@@ -244,7 +238,7 @@ void TabsViewContainer::didUpdate(const trellium::RoutePtr& route) {
 }
 
 void TabsViewContainer::didChangeState() {
-  updatePausedRoute(true);
+  updatePausedRoute(Animated::yes);
   const RouteManagerState state = services_.routeRecorder->state();
   if (state == RouteManagerState::recording && visibleControllerType_ != MainTabs::trip) {
     selectTab(MainTabs::trip);
@@ -252,7 +246,7 @@ void TabsViewContainer::didChangeState() {
   const BottomPanel::State wanted = BottomPanel::State::activeRoute(state);
   if (bottomPanel->state().isOnlyTabbar() || !(bottomPanel->state() == wanted)) {
     bottomPanel->setState(wanted);
-    bottomPanel->applyState(true);
+    bottomPanel->applyState(Animated::yes);
   }
 }
 
@@ -263,7 +257,7 @@ void TabsViewContainer::setPausedRoutePulley(std::shared_ptr<IPausedTripPulleyCo
   if (!sheet) platform::fatalError("The paused-trip sheet must be a view controller");
   addChild(sheet);
   view()->addSubview(sheet->view());
-  updatePausedRoute(false);
+  updatePausedRoute(Animated::no);
   sheet->didMove(this);
   std::weak_ptr<TabsViewContainer> weak =
       std::static_pointer_cast<TabsViewContainer>(shared_from_this());
@@ -272,7 +266,7 @@ void TabsViewContainer::setPausedRoutePulley(std::shared_ptr<IPausedTripPulleyCo
   });
 }
 
-void TabsViewContainer::updatePausedRoute(bool animated) {
+void TabsViewContainer::updatePausedRoute(Animated animated) {
   if (!pausedRoutePulley_) return;
   const RouteManagerState state = services_.routeRecorder->state();
   if (state == RouteManagerState::suspended) {

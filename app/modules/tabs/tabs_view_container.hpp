@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/core/external_action.hpp"
+#include "app/kit/animated.hpp"
 #include "app/kit/base_controller.hpp"
 #include "app/kit/main_tabs.hpp"
 #include "app/modules/active_trip/phone/bottom_panel.hpp"
@@ -29,6 +30,7 @@
 #include "app/modules/trip_log/editing_panel_view.hpp"
 #include "app/services/route_recorder.hpp"
 #include "app/services/route_recorder_observer.hpp"
+#include "platform/foundation/subscription.hpp"
 #include "platform/ui/layout_constraint.hpp"
 
 namespace platform {
@@ -69,8 +71,6 @@ class TabsViewContainer : public BaseController,
   static std::shared_ptr<TabsViewContainer> make(TabsServices services);
   /// Registers the scene "TabsViewContainer" of the storyboard "Main".
   static void registerScene();
-  ~TabsViewContainer() override;
-
   // --- outlets (connected by the scene) ---
   std::shared_ptr<BottomPanel> bottomPanel;
   std::shared_ptr<platform::View> containerView;
@@ -147,7 +147,7 @@ class TabsViewContainer : public BaseController,
                           platform::TransitionCoordinator& coordinator) override;
 
   void pulleyStateChanged(PulleyState state);
-  void updatePausedRoute(bool animated);
+  void updatePausedRoute(Animated animated);
   void applyOrientationLock();
 
  private:
@@ -167,7 +167,7 @@ class TabsViewContainer : public BaseController,
   std::shared_ptr<IPausedTripPulleyController> pausedRoutePulley_;
   std::function<void(int)> onTabSelected_;
   std::optional<platform::UserActivity> userActivity_;
-  std::weak_ptr<IRouteRecorder> observedRecorder_;  // the recorder this container observes
+  platform::Subscription recorderSubscription_;
 };
 
 /// The phone's adapter to ITabsController. The container tells it of selections through

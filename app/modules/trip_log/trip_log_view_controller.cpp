@@ -131,7 +131,7 @@ void TripLogViewController::viewDidLoad() {
     auto self = std::static_pointer_cast<TripLogViewController>(weak.lock());
     if (self && self->dataSource_) self->dataSource_->reload();
   });
-  services_.routesService->addObserver(routesListener_);
+  routesSubscription_ = services_.routesService->addObserver(routesListener_);
 }
 
 TripLogDataSource& TripLogViewController::dataSource() {

@@ -30,6 +30,7 @@
 #include "app/modules/trip_log/trip_log_data_source.hpp"
 #include "app/storage/saved_routes_service_observer.hpp"
 #include "platform/foundation/notification_center.hpp"
+#include "platform/foundation/subscription.hpp"
 #include "platform/ui/collection_view.hpp"
 #include "platform/ui/navigation_item.hpp"
 
@@ -119,6 +120,7 @@ class TripLogViewController : public BaseController,
   std::shared_ptr<platform::BarButtonItem> editButtonItem_;
   platform::ObserverToken resignActiveObserver_;
   std::shared_ptr<SavedRoutesMergeListener> routesListener_;  // the service holds it weakly
+  platform::Subscription routesSubscription_;
 };
 
 }  // namespace korvane

@@ -1,5 +1,7 @@
 #pragma once
 
+// The period report export: the saved trips' statistics as one CSV file.
+
 #include <filesystem>
 #include <functional>
 #include <memory>

@@ -1,5 +1,7 @@
 #pragma once
 
+// What every trip file format implements, and the page-by-page feed of points it writes from.
+
 #include <functional>
 #include <span>
 #include <string>

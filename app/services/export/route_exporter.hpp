@@ -1,5 +1,7 @@
 #pragma once
 
+// Exports one saved trip into a GPX, KML or CSV file.
+
 #include <filesystem>
 #include <functional>
 #include <memory>

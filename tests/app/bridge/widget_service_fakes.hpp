@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/core/weak_observer_list.hpp"
 #include "app/services/route_recorder.hpp"
 #include "app/storage/saved_routes_service.hpp"
+#include "platform/foundation/observer_list.hpp"
 #include "tracking/location_point_calculator.hpp"
 #include "tracking/route.hpp"
 
@@ -38,11 +38,9 @@ class HeldRecorder final : public IRouteRecorder {
  public:
   RouteManagerState state() const override { return state_; }
   const trellium::RoutePtr& route() const override { return route_; }
-  void addObserver(const std::shared_ptr<RouteRecorderObserver>& observer) override {
-    observers.add(observer);
-  }
-  void removeObserver(const RouteRecorderObserver* observer) override {
-    observers.remove(observer);
+  platform::Subscription addObserver(
+      const std::shared_ptr<RouteRecorderObserver>& observer) override {
+    return observers.add(observer);
   }
   // The operations move between the states as the real recorder's do and are listed in `calls`;
   // each start() makes a new trip with an identifier of its own.
@@ -76,7 +74,7 @@ class HeldRecorder final : public IRouteRecorder {
     observers.forEach([this](RouteRecorderObserver& o) { o.didUpdate(route_); });
   }
 
-  WeakObserverList<RouteRecorderObserver> observers;
+  platform::ObserverList<RouteRecorderObserver> observers;
   std::vector<std::string> calls;
 
  private:
@@ -98,15 +96,13 @@ class ListedTrips final : public ISavedRoutesService {
   void removeDeletedRoutes() override {}
   PreviewImage previewImage(std::uint64_t) const override { return nullptr; }
   void ensurePreview(const trellium::RoutePtr&) override {}
-  void addObserver(const std::shared_ptr<SavedRoutesServiceObserver>& observer) override {
-    observers.add(observer);
-  }
-  void removeObserver(const SavedRoutesServiceObserver* observer) override {
-    observers.remove(observer);
+  platform::Subscription addObserver(
+      const std::shared_ptr<SavedRoutesServiceObserver>& observer) override {
+    return observers.add(observer);
   }
 
   std::vector<trellium::RoutePtr> list;
-  WeakObserverList<SavedRoutesServiceObserver> observers;
+  platform::ObserverList<SavedRoutesServiceObserver> observers;
 };
 
 /// The trip's list entry: the same header without points, as the saved list holds it.

@@ -149,8 +149,8 @@ class TabBarHidingTest : public ::testing::Test {
 
 TEST_F(TabBarHidingTest, HidingTwiceAnimatesOnce) {
   const Rect shown = tabs->tabBar()->frame();
-  setTabBarHidden(*tabs, true, true);
-  setTabBarHidden(*tabs, true, true);
+  setTabBarHidden(*tabs, true, Animated::yes);
+  setTabBarHidden(*tabs, true, Animated::yes);
   ASSERT_EQ(platform::Animator::main().log().size(), 1u);
   EXPECT_EQ(platform::Animator::main().log()[0].duration, 0.3);
   EXPECT_EQ(tabs->tabBar()->frame(), shown.offsetBy(0, shown.height()));
@@ -158,7 +158,7 @@ TEST_F(TabBarHidingTest, HidingTwiceAnimatesOnce) {
   EXPECT_EQ(first->additionalSafeAreaInsets().bottom, -shown.height());
   EXPECT_EQ(second->additionalSafeAreaInsets().bottom, 0);  // only the selected tab
 
-  setTabBarHidden(*tabs, false, false);
+  setTabBarHidden(*tabs, false, Animated::no);
   EXPECT_EQ(platform::Animator::main().log().size(), 2u);
   EXPECT_EQ(platform::Animator::main().log()[1].duration, 0);
   EXPECT_EQ(tabs->tabBar()->frame(), shown);

@@ -175,8 +175,8 @@ struct RecordingStack {
         RoutePreviewsHelper::folders(sandbox, "group.org.korvane.recording"),
         platform::Size{358, 120}, 3);
     routesService =
-        SavedRoutesService::create(savedStorage, tap, savedPoints, previews,
-                                   std::make_shared<NoAnalytics>(), log, platform::RunLoop::main());
+        SavedRoutesService::create(savedStorage, tap, previews, std::make_shared<NoAnalytics>(),
+                                   log, platform::RunLoop::main());
     manager = platform::LocationManager::create(
         std::move(source), {platform::AuthorizationStatus::authorizedAlways, true});
     locationService =
@@ -226,11 +226,10 @@ int record(const std::filesystem::path& dataDirectory, const std::filesystem::pa
   emit("started " + std::to_string(recorder->route()->routeID()));
 
   // Heard after the recorder (subscription order), so the recorder has handled each point.
-  auto listener = std::make_shared<int>(0);
   std::size_t reported = 0;
   bool finishedReported = false;
-  stack.locationService->locationObserver()->subscribe(
-      listener, [&](const trellium::LocationPointObservingValue& value) {
+  const platform::Subscription listener = stack.locationService->locationObserver()->subscribe(
+      [&](const trellium::LocationPointObservingValue& value) {
         const auto& points = recorder->route()->locationPointsArray();
         if (reported == points.size() && recorder->state() == RouteManagerState::suspended &&
             !value.isDisabledLocationUpdates()) {

@@ -21,8 +21,6 @@ using Level = GPSLocationAccuracyLevel;
 
 constexpr platform::Date kStart{700000000};
 
-struct SubscriberToken {};
-
 platform::Location fixAt(platform::Date time, double horizontal = 4, double vertical = 40) {
   platform::Location location;
   location.timestamp = time;
@@ -41,9 +39,8 @@ class LocationServiceTest : public ::testing::Test {
     std::tie(source, manager) =
         testing_support::scriptedLocation(environment.runLoop(), {status, servicesEnabled});
     service = LocationService::create(log, nullptr, manager, notifications, environment.runLoop());
-    service->signalObserver()->subscribe(subscriber, [this](const GPSSignalStatus& status) {
-      statuses.push_back(status.description());
-    });
+    signalSubscription = service->signalObserver()->subscribe(
+        [this](const GPSSignalStatus& status) { statuses.push_back(status.description()); });
   }
   /// A fix delivered now through the manager and the tracker.
   void deliver(double horizontal = 4, double vertical = 40) {
@@ -55,7 +52,7 @@ class LocationServiceTest : public ::testing::Test {
   platform::NotificationCenter notifications;
   std::shared_ptr<korvane::testing_support::RecordingLogWriter> log =
       std::make_shared<korvane::testing_support::RecordingLogWriter>();
-  std::shared_ptr<SubscriberToken> subscriber = std::make_shared<SubscriberToken>();
+  platform::Subscription signalSubscription;
   std::shared_ptr<platform::ScriptedLocationSource> source;
   std::shared_ptr<platform::LocationManager> manager;
   std::shared_ptr<LocationService> service;
@@ -97,11 +94,12 @@ TEST_F(LocationServiceTest, PublishesTheStatusBeforeThePoint) {
   build();
   service->vozudor().start();
   std::vector<std::string> seenWithPoint;
-  service->locationObserver()->subscribe(subscriber, [&](const LocationPointObservingValue& value) {
-    ASSERT_FALSE(value.isDisabledLocationUpdates());
-    seenWithPoint.push_back(service->signalObserver()->value()->description() + " at " +
-                            std::to_string(value.locationPoint()->horizontalAccuracy()));
-  });
+  const platform::Subscription points =
+      service->locationObserver()->subscribe([&](const LocationPointObservingValue& value) {
+        ASSERT_FALSE(value.isDisabledLocationUpdates());
+        seenWithPoint.push_back(service->signalObserver()->value()->description() + " at " +
+                                std::to_string(value.locationPoint()->horizontalAccuracy()));
+      });
   deliver(4, 40);
   environment.advance(1);
   deliver(70, 3);

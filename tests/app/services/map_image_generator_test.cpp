@@ -265,7 +265,7 @@ TEST_F(MapImageGeneratorTest, FailuresAnswerOnTheMainQueueAndThePreviewWritesNot
     EXPECT_FALSE(answer) << "only on the main queue";
     env.runUntilIdle();
     ASSERT_TRUE(answer);
-    EXPECT_TRUE(std::holds_alternative<RoutePreviewError>(*answer));
+    EXPECT_FALSE(answer->ok());
     EXPECT_EQ(log->count(c.logged), 1u);
     EXPECT_EQ(previewFiles(), 0u);
   }

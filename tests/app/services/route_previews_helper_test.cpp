@@ -145,10 +145,10 @@ TEST_F(RoutePreviewsHelperTest, CreatingAFolderLogsAFailureAndGoesOn) {
 TEST_F(RoutePreviewsHelperTest, RenderingWritesTheSamePictureToBothFolders) {
   helper->createFoldersIfNeeded();
   auto result = renderAndSave(*helper, 86400);
-  ASSERT_TRUE(std::holds_alternative<StoredPreview>(result));
+  ASSERT_TRUE(result.ok());
   EXPECT_EQ(renderer->sizes, std::vector<Size>{Size(8, 4)});
   // The answer carries the bytes that were written, for the cache.
-  EXPECT_EQ(files::read(privateFile(86400)), std::get<StoredPreview>(result).png);
+  EXPECT_EQ(files::read(privateFile(86400)), result->png);
   const auto image = platform::Image::readPNG(privateFile(86400));
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->pixelWidth(), 16);  // points times the screen scale
@@ -168,7 +168,7 @@ TEST_F(RoutePreviewsHelperTest, ARenderingFailureWritesNothing) {
   helper->createFoldersIfNeeded();
   renderer->failure = true;
   auto result = renderAndSave(*helper, 86400);
-  ASSERT_TRUE(std::holds_alternative<RoutePreviewError>(result));
+  ASSERT_FALSE(result.ok());
   EXPECT_EQ(log->count("Failed to render map preview no map for this trip"), 1u);
   EXPECT_FALSE(files::exists(privateFile(86400)));
   EXPECT_FALSE(files::exists(sharedFile(86400)));
@@ -178,7 +178,7 @@ TEST_F(RoutePreviewsHelperTest, AnImageWithoutPNGDataIsASaveErrorAndWritesNothin
   helper->createFoldersIfNeeded();
   renderer->emptyImage = true;
   auto result = renderAndSave(*helper, 86400);
-  ASSERT_TRUE(std::holds_alternative<RoutePreviewError>(result));
+  ASSERT_FALSE(result.ok());
   EXPECT_EQ(log->count("Failed to save map preview the image has no PNG data"), 1u);
   EXPECT_FALSE(files::exists(privateFile(86400)));
   EXPECT_FALSE(files::exists(sharedFile(86400)));
@@ -190,7 +190,7 @@ TEST_F(RoutePreviewsHelperTest, AWriteFailureIsReportedAndKeepsThePrivateCopyFir
   files::createDirectories(helper->previewFolders().sharedFolder.parent_path());
   ASSERT_TRUE(files::writeAtomically(helper->previewFolders().sharedFolder, "not a folder"));
   auto result = renderAndSave(*helper, 7);
-  ASSERT_TRUE(std::holds_alternative<RoutePreviewError>(result));
+  ASSERT_FALSE(result.ok());
   EXPECT_EQ(log->count("Failed to save map preview "), 1u);
   EXPECT_TRUE(sameColor(fileColor(privateFile(7)), kRed));
 
@@ -200,7 +200,7 @@ TEST_F(RoutePreviewsHelperTest, AWriteFailureIsReportedAndKeepsThePrivateCopyFir
   files::remove(helper->previewFolders().privateFolder);
   ASSERT_TRUE(files::writeAtomically(helper->previewFolders().privateFolder, "not a folder"));
   result = renderAndSave(*helper, 8);
-  ASSERT_TRUE(std::holds_alternative<RoutePreviewError>(result));
+  ASSERT_FALSE(result.ok());
   EXPECT_EQ(log->count("Failed to save map preview "), 2u);
   EXPECT_FALSE(files::exists(sharedFile(8)));
 }
@@ -271,10 +271,9 @@ class PreviewsWithSavedRoutesTest : public storage_test::StoreFixture {
       void logRouteDeleted(const trellium::Route&) override {}
       void setStatistics(const trellium::RoutesStatistics&) override {}
     };
-    return SavedRoutesService::create(savedStorage, provider,
-                                      std::make_shared<PointRepository>(provider, "RoutePoint"),
-                                      helper, std::make_shared<NoAnalytics>(), logger,
-                                      env.runLoop(), [](std::function<void()> work) { work(); });
+    return SavedRoutesService::create(savedStorage, provider, helper,
+                                      std::make_shared<NoAnalytics>(), logger, env.runLoop(),
+                                      [](std::function<void()> work) { work(); });
   }
 
   files::ScratchDirectory data{"korvane-previews"};

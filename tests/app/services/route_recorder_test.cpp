@@ -382,10 +382,9 @@ TEST_F(RecorderFixture, StopKeepingTheTripHandsItOverAndDeletesTheCrashCopy) {
 class RecorderSavingTest : public RecorderFixture {
  protected:
   RecorderSavingTest() {
-    saved = SavedRoutesService::create(
-        savedStorage, provider, std::make_shared<PointRepository>(provider, "RoutePoint"),
-        std::make_shared<FakePreviews>(), std::make_shared<FakeAnalytics>(), logger, env.runLoop(),
-        [](std::function<void()> work) { work(); });
+    saved = SavedRoutesService::create(savedStorage, provider, std::make_shared<FakePreviews>(),
+                                       std::make_shared<FakeAnalytics>(), logger, env.runLoop(),
+                                       [](std::function<void()> work) { work(); });
     recorder = RouteRecorder::create(saved, storage, locationService, appLog, notifications,
                                      env.runLoop());
   }
@@ -544,18 +543,17 @@ TEST_F(RecorderFixture, RecoveryLeavesARecordingInProgressAlone) {
 // ---------------------------------------------------------------------------------------------
 // Observers
 
-TEST_F(RecorderFixture, ObserversAreToldInRegistrationOrderOnceEach) {
+TEST_F(RecorderFixture, ObserversAreToldInSubscriptionOrderOnceEachUntilTheirTokenEnds) {
   makeRecorder();
   auto a = addObserver("a");
   auto b = addObserver("b");
-  recorder->addObserver(a);  // a second registration of the same object changes nothing
   recorder->start();
   env.advance(1);
   EXPECT_EQ(events, (std::vector<std::string>{"a:state", "b:state", "a:update", "b:update"}));
 
   events.clear();
-  recorder->removeObserver(a.get());
-  recorder->removeObserver(a.get());  // absent: nothing
+  a->subscription.cancel();
+  a->subscription.cancel();  // ended already: nothing
   recorder->pause();
   EXPECT_EQ(events, std::vector<std::string>{"b:state"});
 }
@@ -574,7 +572,7 @@ TEST_F(RecorderFixture, AnObserverRemovedDuringADeliveryIsNotCalledAfterwards) {
   makeRecorder();
   auto a = addObserver("a");
   auto b = addObserver("b");
-  a->onState = [&] { recorder->removeObserver(b.get()); };
+  a->onState = [&] { b->subscription.cancel(); };
   recorder->start();
   EXPECT_EQ(events, std::vector<std::string>{"a:state"});
 }

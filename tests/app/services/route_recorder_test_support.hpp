@@ -18,6 +18,7 @@
 #include "app/storage/saved_routes_service.hpp"
 #include "platform/foundation/fatal_error.hpp"
 #include "platform/foundation/notification_center.hpp"
+#include "platform/foundation/subscription.hpp"
 #include "tests/app/storage/storage_test_support.hpp"
 #include "tests/support/recording_log_writer.hpp"
 
@@ -81,8 +82,10 @@ class FakeSavedRoutesService final : public korvane::ISavedRoutesService {
   void removeDeletedRoutes() override {}
   korvane::PreviewImage previewImage(std::uint64_t) const override { return nullptr; }
   void ensurePreview(const trellium::RoutePtr&) override {}
-  void addObserver(const std::shared_ptr<korvane::SavedRoutesServiceObserver>&) override {}
-  void removeObserver(const korvane::SavedRoutesServiceObserver*) override {}
+  platform::Subscription addObserver(
+      const std::shared_ptr<korvane::SavedRoutesServiceObserver>&) override {
+    return {};
+  }
 
   std::vector<trellium::RoutePtr> added;
   bool storesSucceed = true;  // what an add's outcome says
@@ -99,6 +102,7 @@ class TestObserver final : public korvane::RouteRecorderObserver {
     if (onState) onState();
   }
   std::function<void()> onState;
+  platform::Subscription subscription;  // ends with the observer
 
  private:
   std::string name_;
@@ -123,10 +127,10 @@ class RecorderFixture : public storage_test::StoreFixture {
     locationService->locationObserver()->notify(
         trellium::LocationPointObservingValue::point(point));
   }
-  /// Keep the result: the recorder holds observers weakly.
+  /// Keep the result: the observer holds its subscription.
   [[nodiscard]] std::shared_ptr<TestObserver> addObserver(std::string name) {
     auto observer = std::make_shared<TestObserver>(std::move(name), events);
-    recorder->addObserver(observer);
+    observer->subscription = recorder->addObserver(observer);
     return observer;
   }
   /// The stored crash-recovery header (no points), read after drain().

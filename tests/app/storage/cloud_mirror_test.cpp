@@ -64,10 +64,10 @@ class Install {
         provider, std::make_shared<RouteRepository>(provider, TrackingDataModel::kRouteInfo),
         points, std::make_shared<DeletedRouteRepository>(provider), logger);
     service =
-        SavedRoutesService::create(storage, provider, points, previews, analytics, logger,
-                                   env_.runLoop(), [](std::function<void()> work) { work(); });
+        SavedRoutesService::create(storage, provider, previews, analytics, logger, env_.runLoop(),
+                                   [](std::function<void()> work) { work(); });
     service->observeRemoteChanges(notifications);
-    service->addObserver(merges);
+    mergesSubscription = service->addObserver(merges);
     ContatinerLoadingConfig config;
     config.isCloudEnabled = cloudOn;
     provider->performContainerLoading(config);
@@ -132,6 +132,7 @@ class Install {
   int merged = 0;  // savedRoutesDidMerge() heard
   std::shared_ptr<SavedRoutesMergeListener> merges =
       std::make_shared<SavedRoutesMergeListener>([this] { ++merged; });
+  platform::Subscription mergesSubscription;
 
  private:
   platform::testing::TaskEnvironment& env_;

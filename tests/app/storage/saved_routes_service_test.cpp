@@ -33,6 +33,7 @@ class EventObserver final : public SavedRoutesServiceObserver {
   void savedRoutesDidRenderPreview(const RoutePtr& route) override {
     events_.push_back(name_ + ":preview " + std::to_string(route->routeID()));
   }
+  platform::Subscription subscription;  // ends with the observer
 
  private:
   std::string name_;
@@ -60,13 +61,12 @@ class SavedRoutesServiceTest : public storage_test::StoreFixture {
   }
 
   std::shared_ptr<SavedRoutesService> makeService() {
-    return SavedRoutesService::create(
-        savedStorage, provider, std::make_shared<PointRepository>(provider, "RoutePoint"), previews,
-        analytics, logger, env.runLoop(), background.executor());
+    return SavedRoutesService::create(savedStorage, provider, previews, analytics, logger,
+                                      env.runLoop(), background.executor());
   }
   std::shared_ptr<EventObserver> observe(SavedRoutesService& s, std::string name) {
     auto observer = std::make_shared<EventObserver>(std::move(name), events);
-    s.addObserver(observer);
+    observer->subscription = s.addObserver(observer);
     return observer;
   }
   /// Stored points of a saved trip, read after drain().
@@ -80,10 +80,8 @@ class SavedRoutesServiceTest : public storage_test::StoreFixture {
   /// Answers a render as the helper does: a rendered image comes with its PNG bytes.
   void answerRender(std::size_t index, RoutePreviewResult result) {
     StoredPreviewResult stored = RoutePreviewError{};
-    if (auto* error = std::get_if<RoutePreviewError>(&result)) stored = *error;
-    if (auto* image = std::get_if<PreviewImage>(&result); image && *image) {
-      stored = StoredPreview{*image, (*image)->encodePNG()};
-    }
+    if (!result.ok()) stored = result.error();
+    if (result.ok() && *result) stored = StoredPreview{*result, (*result)->encodePNG()};
     previews->renders.at(index).completion(std::move(stored));
   }
 
@@ -149,6 +147,10 @@ class UnreadableStorage final : public LocalStorage {
                   Stored stored) override {
     real_->savePoints(points, id, std::move(stored));
   }
+  void replacePoints(const std::vector<trellium::LocationPointPtr>& points, std::uint64_t id,
+                     Stored stored) override {
+    real_->replacePoints(points, id, std::move(stored));
+  }
   void updateLastPoint(const trellium::LocationPoint& point, std::uint64_t id) override {
     real_->updateLastPoint(point, id);
   }
@@ -171,9 +173,8 @@ class UnreadableStorage final : public LocalStorage {
 
 TEST_F(SavedRoutesServiceTest, AFailedReadKeepsTheListAndIsLoggedOnce) {
   auto storage = std::make_shared<UnreadableStorage>(savedStorage);
-  auto unreadable = SavedRoutesService::create(
-      storage, provider, std::make_shared<PointRepository>(provider, "RoutePoint"), previews,
-      analytics, logger, env.runLoop(), background.executor());
+  auto unreadable = SavedRoutesService::create(storage, provider, previews, analytics, logger,
+                                               env.runLoop(), background.executor());
   unreadable->add(trip(1000, 3));
   unreadable->add(trip(2000, 2));
   drain();
@@ -459,12 +460,11 @@ TEST_F(SavedRoutesServiceTest, PreviewsDecodedAheadWaitForTheFrameAndRunInTheBac
 TEST_F(SavedRoutesServiceTest, ObserversAreToldOnceEachInOrderAndNeverAfterTheyAreGone) {
   auto a = observe(*service, "a");
   auto b = observe(*service, "b");
-  service->addObserver(a);
   service->add(trip(1000, 1));
   EXPECT_EQ(events, (std::vector<std::string>{"a:add 1", "b:add 1"}));
   events.clear();
   b.reset();
-  service->removeObserver(a.get());
+  a->subscription.cancel();
   auto c = observe(*service, "c");
   service->remove(service->routes()[0]);
   EXPECT_EQ(events, std::vector<std::string>{"c:remove"});
@@ -489,7 +489,7 @@ namespace {
 // service's back, and a header the service queued may not be written yet.
 class SavedRoutesRereadTest : public SavedRoutesServiceTest {
  protected:
-  SavedRoutesRereadTest() { service->addObserver(merges); }
+  SavedRoutesRereadTest() { mergesSubscription = service->addObserver(merges); }
 
   /// Deletes a trip's header and points as the mirror applies another install's deletion: in
   /// the store only, with no tombstone and nothing told to the service.
@@ -508,6 +508,7 @@ class SavedRoutesRereadTest : public SavedRoutesServiceTest {
   int merged = 0;
   std::shared_ptr<SavedRoutesMergeListener> merges =
       std::make_shared<SavedRoutesMergeListener>([this] { ++merged; });
+  platform::Subscription mergesSubscription;
 };
 
 TEST_F(SavedRoutesRereadTest, ATripGoneFromTheStoreLeavesAsALocalRemovalDoes) {

@@ -146,12 +146,6 @@ std::shared_ptr<TripSpeedometerView> TripSpeedometerView::create(const platform:
   return panel;
 }
 
-TripSpeedometerView::~TripSpeedometerView() {
-  if (keyboardObserver_ && platform::Application::isInstalled()) {
-    platform::Application::shared().notificationCenter().removeObserver(keyboardObserver_);
-  }
-}
-
 void TripSpeedometerView::awakeFromNib() {
   XibView::awakeFromNib();
   setUpControls();

@@ -59,7 +59,6 @@ class TripSpeedometerView : public XibView, public platform::TextFieldDelegate {
   static std::shared_ptr<TripSpeedometerView> create(const platform::Rect& frame = {});
 
   using XibView::XibView;
-  ~TripSpeedometerView() override;
   std::string_view typeName() const override { return kTypeName; }
 
   // --- outlets (weak: the content view owns them) ---

@@ -104,10 +104,6 @@ std::shared_ptr<TripViewController> TripViewController::make(PadTripServices ser
   return screen;
 }
 
-TripViewController::~TripViewController() {
-  stopObserving();
-}
-
 void TripViewController::configure(std::shared_ptr<SignalObservable> appearanceObserver,
                                    std::shared_ptr<MapTypeObservable> mapTypeObserver,
                                    std::function<void()> onAppearance,
@@ -152,7 +148,7 @@ void TripViewController::viewDidLoad() {
   data()->resetRouteValues();
   panel()->updateOdometers();
   data()->setDisabled(services_.routeRecorder->state() == RouteManagerState::suspended);
-  updateTripState(false);
+  updateTripState(Animated::no);
   startObserving();
 }
 
@@ -161,7 +157,7 @@ void TripViewController::setUpView() {
   speedometerWidthConstraint->setConstant(
       (std::min(b.width(), b.height()) - kTripScreenSpeedometerInset) * 0.5);
   embedMapPage();
-  updateLayout(false);
+  updateLayout(Animated::no);
 }
 
 void TripViewController::embedMapPage() {
@@ -191,34 +187,21 @@ void TripViewController::startObserving() {
         });
   }
   auto location = services_.locationService;
-  location->locationObserver()->subscribe(
-      shared_from_this(), ObservableSubscriptionType::default_, true,
+  locationSubscription_ = location->locationObserver()->subscribe(
       [weak](const trellium::LocationPointObservingValue& value) {
         if (auto self = weak.lock()) tripScreen(*self).locationDidChange(value);
-      });
-  location->signalObserver()->subscribe(shared_from_this(), ObservableSubscriptionType::default_,
-                                        true, [weak](const trellium::GPSSignalStatus& status) {
-                                          if (auto self = weak.lock()) {
-                                            tripScreen(*self).signalDidChange(status);
-                                          }
-                                        });
-  observedLocation_ = location;
-  appearanceObserver_->subscribe(shared_from_this(), ObservableSubscriptionType::default_, false,
-                                 [weak](const std::monostate&) {
-                                   if (auto self = weak.lock())
-                                     tripScreen(*self).updateAppearance();
-                                 });
-  auto recorder = services_.routeRecorder;
-  recorder->addObserver(std::dynamic_pointer_cast<RouteRecorderObserver>(shared_from_this()));
-  observedRecorder_ = recorder;
-}
-
-void TripViewController::stopObserving() {
-  // The streams hold the screen weakly and drop it at their next publication.
-  if (orientationObserver_ && platform::Application::isInstalled()) {
-    platform::Application::shared().notificationCenter().removeObserver(orientationObserver_);
-  }
-  if (auto recorder = observedRecorder_.lock()) recorder->removeObserver(this);
+      },
+      ObservableStart::withCurrentValue);
+  signalSubscription_ = location->signalObserver()->subscribe(
+      [weak](const trellium::GPSSignalStatus& status) {
+        if (auto self = weak.lock()) tripScreen(*self).signalDidChange(status);
+      },
+      ObservableStart::withCurrentValue);
+  appearanceSubscription_ = appearanceObserver_->subscribe([weak](const std::monostate&) {
+    if (auto self = weak.lock()) tripScreen(*self).updateAppearance();
+  });
+  recorderSubscription_ = services_.routeRecorder->addObserver(
+      std::dynamic_pointer_cast<RouteRecorderObserver>(shared_from_this()));
 }
 
 void TripViewController::viewWillAppear(bool animated) {
@@ -228,7 +211,7 @@ void TripViewController::viewWillAppear(bool animated) {
 
 void TripViewController::viewDidAppear(bool animated) {
   BaseController::viewDidAppear(animated);
-  updateTabBar(false);
+  updateTabBar(Animated::no);
 }
 
 void TripViewController::reset() {
@@ -271,7 +254,7 @@ void TripViewController::didUpdate(const trellium::RoutePtr& route) {
 }
 
 void TripViewController::didChangeState() {
-  updateTripState(true);
+  updateTripState(Animated::yes);
   switch (services_.routeRecorder->state()) {
     case RouteManagerState::readyToRecord:
       data()->setDisabled(false);
@@ -287,14 +270,15 @@ void TripViewController::didChangeState() {
   }
 }
 
-void TripViewController::updateTripState(bool animated) {
+void TripViewController::updateTripState(Animated animated) {
   auto speedometer = panel();
   auto redraw = [speedometer] {
     speedometer->updateRouteName();
     speedometer->updateInfoText();
     speedometer->updateButtons();
   };
-  if (animated && services_.routeRecorder->state() == RouteManagerState::readyToRecord) {
+  if (animated == Animated::yes &&
+      services_.routeRecorder->state() == RouteManagerState::readyToRecord) {
     platform::View::animate(kAnimationDuration, redraw);
   } else {
     redraw();
@@ -302,7 +286,7 @@ void TripViewController::updateTripState(bool animated) {
   updateTabBar(animated);
 }
 
-void TripViewController::updateTabBar(bool animated) {
+void TripViewController::updateTabBar(Animated animated) {
   if (auto tabBar = tabBarController()) {
     setTabBarHidden(*tabBar, services_.routeRecorder->state() == RouteManagerState::recording,
                     animated);
@@ -326,16 +310,16 @@ void TripViewController::applyOrientation() {
   platform::requireOutlet(backgroundImageView, "backgroundImageView")
       ->setImage(image(landscape ? ImageKeys::backgroundWithGradientL
                                  : ImageKeys::backgroundWithGradientP));
-  updateLayout(true);
+  updateLayout(Animated::yes);
 }
 
-void TripViewController::updateLayout(bool animated) {
+void TripViewController::updateLayout(Animated animated) {
   const auto* control = orientationControl();
   const bool landscape = control && control->isLandscape();
   setPriorities(portraitConstraints, landscape ? kOffPriority : kOnPriority);
   setPriorities(landscapeConstraints, landscape ? kOnPriority : kOffPriority);
   auto root = view();
-  if (!animated) {
+  if (animated == Animated::no) {
     root->setNeedsLayout();
     root->layoutIfNeeded();
     return;

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "app/core/observable.hpp"
+#include "app/kit/animated.hpp"
 #include "app/kit/base_controller.hpp"
 #include "app/kit/coordinator.hpp"
 #include "app/modules/active_trip/ending_trip.hpp"
@@ -40,6 +41,7 @@
 #include "app/modules/maps/map_view_controller.hpp"
 #include "app/services/route_recorder_observer.hpp"
 #include "platform/foundation/notification_center.hpp"
+#include "platform/foundation/subscription.hpp"
 #include "platform/ui/alert_controller.hpp"
 #include "platform/ui/image_view.hpp"
 #include "platform/ui/layout_constraint.hpp"
@@ -101,7 +103,6 @@ class TripViewController : public BaseController,
   static void registerScene();
   /// The screen from the tablet's "Trip" storyboard.
   static std::shared_ptr<TripViewController> make(PadTripServices services);
-  ~TripViewController() override;
 
   // --- outlets (connected by the scene) ---
   std::weak_ptr<platform::ImageView> backgroundImageView;
@@ -147,9 +148,9 @@ class TripViewController : public BaseController,
   // --- what the screen draws ---
   void updateAppearance();
   void updateMarkers();
-  void updateTripState(bool animated);
-  void updateTabBar(bool animated);
-  void updateLayout(bool animated);
+  void updateTripState(Animated animated);
+  void updateTabBar(Animated animated);
+  void updateLayout(Animated animated);
   void updateMapSize();
   void orientationDidChangeHandler();
 
@@ -184,7 +185,6 @@ class TripViewController : public BaseController,
   void setUpView();
   void embedMapPage();
   void startObserving();
-  void stopObserving();
   void locationDidChange(const trellium::LocationPointObservingValue& value);
   void signalDidChange(const trellium::GPSSignalStatus& status);
   void applyOrientation();
@@ -212,11 +212,13 @@ class TripViewController : public BaseController,
   std::function<void()> onMapSettings_;
   std::function<void()> onHUD_;
   platform::ObserverToken orientationObserver_;
-  std::weak_ptr<IRouteRecorder> observedRecorder_;
-  std::weak_ptr<ILocationService> observedLocation_;
   std::weak_ptr<MapViewController> mapPage_;
   std::optional<EndingTrip> endingTrip_;
   std::optional<platform::UserActivity> userActivity_;
+  platform::Subscription locationSubscription_;
+  platform::Subscription signalSubscription_;
+  platform::Subscription appearanceSubscription_;
+  platform::Subscription recorderSubscription_;
 };
 
 }  // namespace korvane

@@ -125,13 +125,6 @@ std::shared_ptr<ActiveRouteDataViewController> ActiveRouteDataViewController::ma
   return page;
 }
 
-ActiveRouteDataViewController::~ActiveRouteDataViewController() {
-  if (auto recorder = recorder_.lock()) recorder->removeObserver(this);
-  if (orientationToken_ && platform::Application::isInstalled()) {
-    platform::Application::shared().notificationCenter().removeObserver(orientationToken_);
-  }
-}
-
 void ActiveRouteDataViewController::localize() {
   const std::pair<const std::weak_ptr<DataViewCell>*, std::string_view> titles[] = {
       {&currentSpeedCell, "DataCell__CurrentSpeedTitle"},
@@ -198,30 +191,29 @@ void ActiveRouteDataViewController::setDisabled(bool disabled) {
 }
 
 void ActiveRouteDataViewController::subscribe() {
-  const auto& recorder = services_.routeRecorder;
-  recorder->addObserver(std::dynamic_pointer_cast<RouteRecorderObserver>(shared_from_this()));
-  recorder_ = recorder;
+  recorderSubscription_ = services_.routeRecorder->addObserver(
+      std::dynamic_pointer_cast<RouteRecorderObserver>(shared_from_this()));
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
   auto self = [weak] {
     return std::static_pointer_cast<ActiveRouteDataViewController>(weak.lock());
   };
   const auto& location = services_.locationService;
-  location->locationObserver()->subscribe(shared_from_this(), ObservableSubscriptionType::default_,
-                                          true, [self](const LocationPointObservingValue& value) {
-                                            auto page = self();
-                                            if (!page) return;
-                                            if (value.isDisabledLocationUpdates()) {
-                                              page->resetLocationValues();
-                                            } else {
-                                              page->update(*value.locationPoint());
-                                            }
-                                          });
-  location->signalObserver()->subscribe(shared_from_this(), ObservableSubscriptionType::default_,
-                                        true, [self](const GPSSignalStatus& status) {
-                                          if (auto page = self()) {
-                                            page->gpsSignalLevelView.lock()->update(status);
-                                          }
-                                        });
+  locationSubscription_ = location->locationObserver()->subscribe(
+      [self](const LocationPointObservingValue& value) {
+        auto page = self();
+        if (!page) return;
+        if (value.isDisabledLocationUpdates()) {
+          page->resetLocationValues();
+        } else {
+          page->update(*value.locationPoint());
+        }
+      },
+      ObservableStart::withCurrentValue);
+  signalSubscription_ = location->signalObserver()->subscribe(
+      [self](const GPSSignalStatus& status) {
+        if (auto page = self()) page->gpsSignalLevelView.lock()->update(status);
+      },
+      ObservableStart::withCurrentValue);
   if (platform::Application::isInstalled()) {
     orientationToken_ = platform::Application::shared().notificationCenter().addObserver(
         platform::Device::orientationDidChangeNotification, [self](const platform::Notification&) {

@@ -31,6 +31,7 @@
 #include "app/services/route_recorder.hpp"
 #include "app/services/route_recorder_observer.hpp"
 #include "platform/foundation/notification_center.hpp"
+#include "platform/foundation/subscription.hpp"
 #include "platform/ui/label.hpp"
 #include "platform/ui/layout_constraint.hpp"
 #include "tracking/units_provider.hpp"
@@ -80,7 +81,6 @@ class ActiveRouteDataViewController : public BaseController, public RouteRecorde
   static void registerScene();
   static std::shared_ptr<ActiveRouteDataViewController> make(LiveDataServices services,
                                                              std::function<void()> onGPSSignal);
-  ~ActiveRouteDataViewController() override;
 
   void localize() override;
   void viewDidLoad() override;
@@ -126,8 +126,10 @@ class ActiveRouteDataViewController : public BaseController, public RouteRecorde
   std::function<void()> onGPSSignal_;
   LatestAddressLookup addressLookup_;
   std::optional<platform::Coordinate2D> previousCoordinate_;
-  std::weak_ptr<IRouteRecorder> recorder_;
   platform::ObserverToken orientationToken_;
+  platform::Subscription recorderSubscription_;
+  platform::Subscription locationSubscription_;
+  platform::Subscription signalSubscription_;
 };
 
 }  // namespace korvane

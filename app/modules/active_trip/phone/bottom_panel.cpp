@@ -115,7 +115,7 @@ void BottomPanel::setup() {
   info->setFrame(routeInfoFrame());
   info->setTranslatesAutoresizingMaskIntoConstraints(true);
   localize();
-  applyState(false);
+  applyState(Animated::no);
 }
 
 std::shared_ptr<platform::View> BottomPanel::loadViewFromNib() {
@@ -186,7 +186,7 @@ void BottomPanel::localize() {
       .setText(localized(LocalizationKey::dataCellTimeSummaryTitle));
 }
 
-void BottomPanel::applyState(bool animated) {
+void BottomPanel::applyState(Animated animated) {
   if (auto route = state_.routeState()) {
     updateStartButton(*route);
     auto label = platform::requireOutlet(startInfoLabel, "startInfoLabel");
@@ -196,7 +196,7 @@ void BottomPanel::applyState(bool animated) {
       label->setText(localized(LocalizationKey::commonResumeInfo));
     }
   }
-  if (animated) {
+  if (animated == Animated::yes) {
     View::animate(stateAnimation, [this] { updateLayout(); });
   } else {
     updateLayout();

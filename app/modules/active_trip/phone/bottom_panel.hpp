@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "app/kit/animated.hpp"
 #include "app/kit/double_outline_button.hpp"
 #include "app/modules/active_trip/phone/bottom_panel_state.hpp"
 #include "app/modules/active_trip/phone/effective_orientation.hpp"
@@ -126,7 +127,7 @@ class BottomPanel : public platform::View,
 
   const State& state() const { return state_; }
   void setState(State state) { state_ = state; }
-  void applyState(bool animated);
+  void applyState(Animated animated);
 
   /// The trip's all time, seconds.
   platform::TimeInterval routeTime() const { return routeTime_; }

@@ -103,25 +103,23 @@ void HUDViewController::viewWillAppear(bool animated) {
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
   auto self = [weak] { return std::static_pointer_cast<HUDViewController>(weak.lock()); };
   const auto& location = services_.locationService;
-  location->locationObserver()->subscribe(shared_from_this(), ObservableSubscriptionType::default_,
-                                          true, [self](const LocationPointObservingValue& value) {
-                                            if (value.isDisabledLocationUpdates()) return;
-                                            if (auto display = self())
-                                              display->setSpeed(value.locationPoint()->speed());
-                                          });
-  location->signalObserver()->subscribe(shared_from_this(), ObservableSubscriptionType::default_,
-                                        true, [self](const GPSSignalStatus& status) {
-                                          if (auto display = self()) {
-                                            display->gpsSignalLevelView.lock()->update(status);
-                                          }
-                                        });
+  locationSubscription_ = location->locationObserver()->subscribe(
+      [self](const LocationPointObservingValue& value) {
+        if (value.isDisabledLocationUpdates()) return;
+        if (auto display = self()) display->setSpeed(value.locationPoint()->speed());
+      },
+      ObservableStart::withCurrentValue);
+  signalSubscription_ = location->signalObserver()->subscribe(
+      [self](const GPSSignalStatus& status) {
+        if (auto display = self()) display->gpsSignalLevelView.lock()->update(status);
+      },
+      ObservableStart::withCurrentValue);
 }
 
 void HUDViewController::viewWillDisappear(bool animated) {
   BaseController::viewWillDisappear(animated);
-  const auto& location = services_.locationService;
-  location->locationObserver()->unsubscribe(shared_from_this());
-  location->signalObserver()->unsubscribe(shared_from_this());
+  locationSubscription_.cancel();
+  signalSubscription_.cancel();
 }
 
 void HUDViewController::viewDidLayoutSubviews() {

@@ -18,6 +18,7 @@
 #include "app/kit/base_controller.hpp"
 #include "app/modules/gps_signal/gps_signal_level_view.hpp"
 #include "app/services/location_service.hpp"
+#include "platform/foundation/subscription.hpp"
 #include "platform/graphics/affine_transform.hpp"
 #include "platform/ui/button.hpp"
 #include "platform/ui/interface_orientation.hpp"
@@ -88,6 +89,8 @@ class HUDViewController : public BaseController, public IHUDViewController {
 
  private:
   HUDServices services_;
+  platform::Subscription locationSubscription_;  // while on screen
+  platform::Subscription signalSubscription_;    // while on screen
 };
 
 }  // namespace korvane

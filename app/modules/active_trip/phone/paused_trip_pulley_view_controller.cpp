@@ -334,7 +334,7 @@ void PausedTripPulleyViewController::updateOrientationLayout() {
   root->layoutIfNeeded();
 }
 
-void PausedTripPulleyViewController::setState(PulleyState state, bool animated) {
+void PausedTripPulleyViewController::setState(PulleyState state, Animated animated) {
   if (state_ && *state_ == state) return;
   if (state == PulleyState::closed && state_ == PulleyState::open) {
     applyPosition(PulleyState::partiallyRevealed, animated);
@@ -344,7 +344,7 @@ void PausedTripPulleyViewController::setState(PulleyState state, bool animated) 
   if (onStateChanged_) onStateChanged_(state);
 }
 
-void PausedTripPulleyViewController::applyPosition(PulleyState state, bool animated) {
+void PausedTripPulleyViewController::applyPosition(PulleyState state, Animated animated) {
   if (!revealedHeight_)
     platform::fatalError("The paused-trip sheet has no partially revealed height");
   auto root = view();
@@ -375,7 +375,8 @@ void PausedTripPulleyViewController::applyPosition(PulleyState state, bool anima
     platform::requireOutlet(holderView, "holderView")->setHidden(!open);
   });
   platform::View::animate(
-      animated ? animationDuration_ : 0, 0, platform::AnimationOptions::allowUserInteraction, [&] {
+      animated == Animated::yes ? animationDuration_ : 0, 0,
+      platform::AnimationOptions::allowUserInteraction, [&] {
         Rect frame = root->frame();
         frame.origin.y = y;
         root->setFrame(frame);
@@ -388,7 +389,7 @@ void PausedTripPulleyViewController::applyPosition(PulleyState state, bool anima
 void PausedTripPulleyViewController::tapGesturePartiallyOpen(
     platform::TapGestureRecognizer& recognizer) {
   if (recognizer.state() == platform::GestureRecognizerState::ended) {
-    setState(PulleyState::open, true);
+    setState(PulleyState::open, Animated::yes);
   }
 }
 
@@ -419,9 +420,9 @@ void PausedTripPulleyViewController::panGesturePartiallyOpen(
       const PulleyState target = vy < 0 ? PulleyState::open : PulleyState::partiallyRevealed;
       if (state_ == target) {
         // Already there as far as the state goes, but the drag moved the view: settle it back.
-        applyPosition(target, true);
+        applyPosition(target, Animated::yes);
       } else {
-        setState(target, true);
+        setState(target, Animated::yes);
       }
       return;
     }
@@ -463,7 +464,7 @@ void PausedTripPulleyViewController::resume() {
     return;
   }
   services_.routeRecorder->resume();
-  setState(PulleyState::closed, true);
+  setState(PulleyState::closed, Animated::yes);
 }
 
 void PausedTripPulleyViewController::showSignalOffAlert() {
@@ -573,7 +574,7 @@ void PausedTripPulleyViewController::stop(RemoveData discard) {
     if (!saved && self) self->showUnableToSaveAlert();
   });
   endingTrip_.reset();
-  setState(PulleyState::closed, true);
+  setState(PulleyState::closed, Animated::yes);
   services_.analytics->logRouteEnded(
       *route, discard == RemoveData::yes ? TripEnding::discarded : TripEnding::saved,
       TripOrigin::phone);

@@ -32,6 +32,7 @@
 
 #include "app/core/analytics_logging.hpp"
 #include "app/core/settings_types.hpp"
+#include "app/kit/animated.hpp"
 #include "app/kit/base_controller.hpp"
 #include "app/modules/active_trip/ending_trip.hpp"
 #include "app/modules/active_trip/phone/bottom_panel.hpp"
@@ -59,7 +60,7 @@ class IPausedTripPulleyController {
   virtual const std::function<void(PulleyState)>& onStateChanged() const = 0;
   virtual void setOnStateChanged(std::function<void(PulleyState)> callback) = 0;
   virtual void update(const trellium::Route& route) = 0;
-  virtual void setState(PulleyState state, bool animated) = 0;
+  virtual void setState(PulleyState state, Animated animated) = 0;
   virtual void showEndActions() = 0;
 };
 
@@ -134,7 +135,7 @@ class PausedTripPulleyViewController : public BaseController, public IPausedTrip
     onStateChanged_ = std::move(callback);
   }
   void update(const trellium::Route& route) override;
-  void setState(PulleyState state, bool animated) override;
+  void setState(PulleyState state, Animated animated) override;
   void showEndActions() override;
 
   std::optional<PulleyState> state() const { return state_; }
@@ -176,7 +177,7 @@ class PausedTripPulleyViewController : public BaseController, public IPausedTrip
   void setupViews();
   void subscribe();
   void updateOrientationLayout();
-  void applyPosition(PulleyState state, bool animated);
+  void applyPosition(PulleyState state, Animated animated);
   void showSignalOffAlert();
   /// An alert action's handler that runs `step` on the sheet while it lives. Alerts hold the
   /// sheet weakly: an alert left on screen must not keep the sheet (and its services) alive.

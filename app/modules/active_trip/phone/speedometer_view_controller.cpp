@@ -78,11 +78,6 @@ std::shared_ptr<SpeedometerViewController> SpeedometerViewController::make(
   return page;
 }
 
-SpeedometerViewController::~SpeedometerViewController() {
-  // The streams hold the page weakly and drop it at their next publication.
-  if (auto recorder = recorder_.lock()) recorder->removeObserver(this);
-}
-
 void SpeedometerViewController::viewDidLoad() {
   BaseController::viewDidLoad();
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
@@ -97,24 +92,23 @@ void SpeedometerViewController::subscribe() {
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
   auto self = [weak] { return std::static_pointer_cast<SpeedometerViewController>(weak.lock()); };
   const auto& location = services_.locationService;
-  location->signalObserver()->subscribe(shared_from_this(), ObservableSubscriptionType::default_,
-                                        true, [self](const GPSSignalStatus& status) {
-                                          if (auto page = self())
-                                            page->gpsSignalLevelView.lock()->update(status);
-                                        });
-  location->locationObserver()->subscribe(shared_from_this(), ObservableSubscriptionType::default_,
-                                          true, [self](const LocationPointObservingValue& value) {
-                                            if (auto page = self()) page->didReceive(value);
-                                          });
+  signalSubscription_ = location->signalObserver()->subscribe(
+      [self](const GPSSignalStatus& status) {
+        if (auto page = self()) page->gpsSignalLevelView.lock()->update(status);
+      },
+      ObservableStart::withCurrentValue);
+  locationSubscription_ = location->locationObserver()->subscribe(
+      [self](const LocationPointObservingValue& value) {
+        if (auto page = self()) page->didReceive(value);
+      },
+      ObservableStart::withCurrentValue);
   if (updateObserver_) {
-    updateObserver_->subscribe(shared_from_this(), ObservableSubscriptionType::default_, false,
-                               [self](const std::monostate&) {
-                                 if (auto page = self()) page->updateAppearance();
-                               });
+    updateSubscription_ = updateObserver_->subscribe([self](const std::monostate&) {
+      if (auto page = self()) page->updateAppearance();
+    });
   }
-  const auto& recorder = services_.speedometers.routeRecorder;
-  recorder->addObserver(std::dynamic_pointer_cast<RouteRecorderObserver>(shared_from_this()));
-  recorder_ = recorder;
+  recorderSubscription_ = services_.speedometers.routeRecorder->addObserver(
+      std::dynamic_pointer_cast<RouteRecorderObserver>(shared_from_this()));
 }
 
 void SpeedometerViewController::viewWillAppear(bool animated) {

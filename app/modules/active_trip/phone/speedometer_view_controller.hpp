@@ -29,6 +29,7 @@
 #include "app/services/location_service.hpp"
 #include "app/services/route_recorder.hpp"
 #include "app/services/route_recorder_observer.hpp"
+#include "platform/foundation/subscription.hpp"
 #include "platform/ui/button.hpp"
 
 namespace korvane {
@@ -50,7 +51,6 @@ class SpeedometerViewController : public BaseController, public RouteRecorderObs
       SpeedometerPageServices services, std::shared_ptr<SignalObservable> updateObserver,
       std::function<void()> onAppearance, std::function<void()> onHUD,
       std::function<void()> onGPSSignal);
-  ~SpeedometerViewController() override;
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -88,7 +88,10 @@ class SpeedometerViewController : public BaseController, public RouteRecorderObs
   std::function<void()> onAppearance_;
   std::function<void()> onHUD_;
   std::function<void()> onGPSSignal_;
-  std::weak_ptr<IRouteRecorder> recorder_;  // left by the destructor
+  platform::Subscription signalSubscription_;
+  platform::Subscription locationSubscription_;
+  platform::Subscription updateSubscription_;
+  platform::Subscription recorderSubscription_;
 };
 
 }  // namespace korvane

@@ -61,7 +61,7 @@ class BottomPanelTest : public ::testing::Test {
     platform::Animator::main().clearLog();
   }
 
-  void apply(State state, bool animated = false) {
+  void apply(State state, Animated animated = Animated::no) {
     panel->setState(state);
     panel->applyState(animated);
     panel->layoutIfNeeded();
@@ -182,7 +182,7 @@ TEST_F(BottomPanelTest, EachStateShowsItsParts) {
 }
 
 TEST_F(BottomPanelTest, AnimatedStateChangesAnimateOnce) {
-  apply(State::activeRoute(R::recording), true);
+  apply(State::activeRoute(R::recording), Animated::yes);
   ASSERT_EQ(platform::Animator::main().log().size(), 1u);
   EXPECT_DOUBLE_EQ(platform::Animator::main().log()[0].duration, 0.3);
 }

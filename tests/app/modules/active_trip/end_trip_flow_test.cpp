@@ -14,7 +14,7 @@ class EndTripFlowTest : public ::testing::Test, public testing::PausedSheetHarne
   void pause(int points) {
     recorder->hold(pausedTrip(points), RouteManagerState::suspended);
     sheet->update(*recorder->route());
-    sheet->setState(PulleyState::open, false);
+    sheet->setState(PulleyState::open, Animated::no);
     recorder->calls.clear();
   }
   std::vector<std::string> titles() const { return alert()->actionTitles(); }
@@ -111,7 +111,7 @@ TEST_F(EndTripFlowTest, EachPathEndsAsItShould) {
       EXPECT_EQ(recorder->state(), RouteManagerState::suspended);
     }
     recorder->hold(nullptr, RouteManagerState::readyToRecord);
-    sheet->setState(PulleyState::closed, false);
+    sheet->setState(PulleyState::closed, Animated::no);
   }
 }
 
@@ -203,7 +203,7 @@ TEST_F(EndTripFlowTest, AStaleConfirmationChangesNothing) {
     EXPECT_TRUE(recorder->calls.empty());
     EXPECT_TRUE(events().empty());
     EXPECT_EQ(sheet->state(), PulleyState::open);
-    sheet->setState(PulleyState::closed, false);
+    sheet->setState(PulleyState::closed, Animated::no);
   }
 }
 

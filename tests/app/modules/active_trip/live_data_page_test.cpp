@@ -109,22 +109,22 @@ TEST_F(LiveDataPageTest, PausingDisablesTheRouteCellsAndTheEndResetsThem) {
 
 TEST_F(LiveDataPageTest, GeocoderAnswersApplyOnlyToTheLatestRequest) {
   settings->setLocationType(SettingsLocationType::address);
-  using Answer = std::function<void(std::vector<std::string>, std::optional<std::string>)>;
+  using Answer = std::function<void(GeocodeAnswer)>;
   std::vector<Answer> pending;
   show([&](platform::Coordinate2D, Answer answer) { pending.push_back(std::move(answer)); });
   publishFix(5);
   publishFix(6);
   ASSERT_EQ(pending.size(), 2u);
-  pending[1]({"Marienplatz 1, München"}, std::nullopt);
+  pending[1](std::vector<std::string>{"Marienplatz 1, München"});
   EXPECT_EQ(locationText(), "Marienplatz 1, München");
-  pending[0]({"Somewhere older"}, std::nullopt);
+  pending[0](std::vector<std::string>{"Somewhere older"});
   EXPECT_EQ(locationText(), "Marienplatz 1, München") << "a stale answer changes nothing";
 
   publishFix(7);
-  pending[2]({}, std::nullopt);
+  pending[2](std::vector<std::string>{});
   EXPECT_EQ(locationText(), "Marienplatz 1, München") << "an answer without a line changes nothing";
   publishFix(8);
-  pending[3]({}, std::string("network down"));
+  pending[3](platform::Failure{std::string("network down")});
   EXPECT_EQ(locationText(), "Marienplatz 1, München");
   EXPECT_TRUE(
       log->contains(trellium::LogPriority::error, "Failed to reverse geocode network down"));

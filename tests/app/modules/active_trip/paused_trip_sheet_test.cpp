@@ -30,8 +30,8 @@ class PausedTripSheetTest : public ::testing::Test, public testing::PausedSheetH
 };
 
 TEST_F(PausedTripSheetTest, TheSamePositionTwiceAnimatesAndReportsOnce) {
-  sheet->setState(PulleyState::open, true);
-  sheet->setState(PulleyState::open, true);
+  sheet->setState(PulleyState::open, Animated::yes);
+  sheet->setState(PulleyState::open, Animated::yes);
   EXPECT_EQ(reported, (std::vector<PulleyState>{PulleyState::open}));
   // Title, holder and frame: one animation each, once.
   EXPECT_EQ(durations(), (std::vector<double>{0, 0.3, 0.3}));
@@ -43,10 +43,10 @@ TEST_F(PausedTripSheetTest, TheSamePositionTwiceAnimatesAndReportsOnce) {
 }
 
 TEST_F(PausedTripSheetTest, ClosingAnOpenSheetPassesThroughTheStrip) {
-  sheet->setState(PulleyState::open, false);
+  sheet->setState(PulleyState::open, Animated::no);
   Animator::main().clearLog();
   reported.clear();
-  sheet->setState(PulleyState::closed, true);
+  sheet->setState(PulleyState::closed, Animated::yes);
   EXPECT_EQ(reported, (std::vector<PulleyState>{PulleyState::closed}));
   // First the strip's look (its title fades in over 0.3 s), then the closed one.
   EXPECT_EQ(durations(), (std::vector<double>{0.3, 0, 0.3, 0, 0, 0.3}));
@@ -58,7 +58,7 @@ TEST_F(PausedTripSheetTest, ClosingAnOpenSheetPassesThroughTheStrip) {
 }
 
 TEST_F(PausedTripSheetTest, ATapOnTheStripOpensTheSheet) {
-  sheet->setState(PulleyState::partiallyRevealed, false);
+  sheet->setState(PulleyState::partiallyRevealed, Animated::no);
   EXPECT_DOUBLE_EQ(top(), 844 - 63);
   EXPECT_FALSE(sheet->titleLabel.lock()->isHidden());
   window->tap(Point{195, 844 - 30});
@@ -83,7 +83,7 @@ TEST_F(PausedTripSheetTest, APanSettlesInTheDirectionItWasMovingWithinAShortAnim
        781},
   };
   for (const Case& c : cases) {
-    sheet->setState(PulleyState::open, false);
+    sheet->setState(PulleyState::open, Animated::no);
     Animator::main().clearLog();
     window->pan(c.path, 0.3);
     EXPECT_EQ(sheet->state(), c.expected);
@@ -93,13 +93,13 @@ TEST_F(PausedTripSheetTest, APanSettlesInTheDirectionItWasMovingWithinAShortAnim
     EXPECT_LE(sheet->animationDuration(), 0.3);
     ASSERT_FALSE(Animator::main().log().empty());
     EXPECT_DOUBLE_EQ(Animator::main().log().back().duration, sheet->animationDuration());
-    sheet->setState(PulleyState::closed, false);  // resets the duration
+    sheet->setState(PulleyState::closed, Animated::no);  // resets the duration
     EXPECT_DOUBLE_EQ(sheet->animationDuration(), 0.3);
   }
 }
 
 TEST_F(PausedTripSheetTest, DraggingPastTheTopLeavesTheSheetWithinItsBounds) {
-  sheet->setState(PulleyState::open, false);
+  sheet->setState(PulleyState::open, Animated::no);
   auto touch = window->beginTouch(Point{195, 200});
   window->moveTouch(touch, Point{195, 260});
   EXPECT_DOUBLE_EQ(top(), 47 + 60);          // the move that began the pan moves the sheet too
@@ -111,7 +111,7 @@ TEST_F(PausedTripSheetTest, DraggingPastTheTopLeavesTheSheetWithinItsBounds) {
 TEST_F(PausedTripSheetTest, ClosingCommitsTheNameBeingEdited) {
   recorder->hold(pausedTrip(3), RouteManagerState::suspended);
   sheet->update(*recorder->route());
-  sheet->setState(PulleyState::open, false);
+  sheet->setState(PulleyState::open, Animated::no);
   auto data = sheet->dataView.lock();
   auto field = data->routeNameTextField.lock();
   EXPECT_EQ(field->text(), "Morning ride");
@@ -119,7 +119,7 @@ TEST_F(PausedTripSheetTest, ClosingCommitsTheNameBeingEdited) {
   data->editActionTapped();
   ASSERT_TRUE(field->isEditing());
   field->insertText(" to the lake");
-  sheet->setState(PulleyState::closed, true);
+  sheet->setState(PulleyState::closed, Animated::yes);
   EXPECT_FALSE(field->isEditing());
   // Once for the strip's look on the way, once for the closed one.
   EXPECT_EQ(recorder->calls, (std::vector<std::string>{"rename(Morning ride to the lake)",
@@ -157,7 +157,7 @@ TEST_F(PausedTripSheetTest, SummaryFollowsTheTripValueRules) {
 TEST_F(PausedTripSheetTest, ResumingWithoutLocationServicesShowsTheAlertOnly) {
   recorder->hold(pausedTrip(3), RouteManagerState::suspended);
   sheet->update(*recorder->route());
-  sheet->setState(PulleyState::open, false);
+  sheet->setState(PulleyState::open, Animated::no);
   locationOn = false;
   sheet->resumeButtonAction();
   ASSERT_NE(alert(), nullptr);
@@ -199,7 +199,7 @@ TEST_F(PausedTripSheetTest, LandscapeOnTheSmallestScreenHidesTheLastRow) {
 TEST_F(PausedTripSheetTest, TheOpenSheetsButtonsKeepTheirHeightAtTheFootOfTheSummary) {
   recorder->hold(pausedTrip(3), RouteManagerState::suspended);
   sheet->update(*recorder->route());
-  sheet->setState(PulleyState::open, false);
+  sheet->setState(PulleyState::open, Animated::no);
   window->layoutIfNeeded();
   const auto end = sheet->endButton.lock();
   const auto resume = sheet->resumeButton.lock();
@@ -229,11 +229,11 @@ TEST_F(PausedTripSheetTest, RendersThePausedSheetHalfOpen) {
   testing::RenderFolder folder;
   recorder->hold(pausedTrip(3), RouteManagerState::suspended);
   sheet->update(*recorder->route());
-  sheet->setState(PulleyState::open, false);
+  sheet->setState(PulleyState::open, Animated::no);
   // Dragged half way between open and the strip (a pan clears the root's own background).
   window->pan({Point{195, 100}, Point{195, 200}, Point{195, 300}, Point{195, 422 - 47 + 100}}, 0.3);
   ASSERT_EQ(sheet->state(), PulleyState::partiallyRevealed);
-  sheet->setState(PulleyState::open, false);
+  sheet->setState(PulleyState::open, Animated::no);
   auto root = sheet->view();
   root->setFrame(platform::Rect{{0, 422}, root->frame().size});
   const auto path = folder.path() / "paused_sheet_half_open.png";

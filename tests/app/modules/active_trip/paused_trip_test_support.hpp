@@ -14,6 +14,7 @@
 #include "app/storage/defaults_storage.hpp"
 #include "platform/analytics/recording_analytics_service.hpp"
 #include "platform/foundation/files.hpp"
+#include "platform/foundation/observer_list.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
 #include "platform/ui/alert_controller.hpp"
 #include "platform/ui/animation.hpp"
@@ -30,17 +31,9 @@ class ScriptedRecorder final : public IRouteRecorder {
  public:
   RouteManagerState state() const override { return state_; }
   const trellium::RoutePtr& route() const override { return route_; }
-  void addObserver(const std::shared_ptr<RouteRecorderObserver>& observer) override {
-    for (const auto& known : observers) {
-      if (known.lock() == observer) return;
-    }
-    observers.push_back(observer);
-  }
-  void removeObserver(const RouteRecorderObserver* observer) override {
-    std::erase_if(observers, [observer](const auto& weak) {
-      auto known = weak.lock();
-      return !known || known.get() == observer;
-    });
+  platform::Subscription addObserver(
+      const std::shared_ptr<RouteRecorderObserver>& observer) override {
+    return observers.add(observer);
   }
   void start() override { calls.push_back("start"); }
   void pause() override {
@@ -69,20 +62,16 @@ class ScriptedRecorder final : public IRouteRecorder {
   /// Takes `route` in `state` and tells the observers of the state.
   void announce(trellium::RoutePtr route, RouteManagerState state) {
     hold(std::move(route), state);
-    for (const auto& weak : std::vector(observers)) {
-      if (auto observer = weak.lock()) observer->didChangeState();
-    }
+    observers.forEach([](RouteRecorderObserver& observer) { observer.didChangeState(); });
   }
   /// Tells the observers of an update of the held route.
   void tellUpdate() {
-    for (const auto& weak : std::vector(observers)) {
-      if (auto observer = weak.lock()) observer->didUpdate(route_);
-    }
+    observers.forEach([this](RouteRecorderObserver& observer) { observer.didUpdate(route_); });
   }
   std::vector<std::string> calls;
   bool savesSucceed = true;   // what a kept trip's outcome says
   bool storeFailing = false;  // what isStoreFailing() answers
-  std::vector<std::weak_ptr<RouteRecorderObserver>> observers;
+  platform::ObserverList<RouteRecorderObserver> observers;
 
  private:
   RouteManagerState state_ = RouteManagerState::readyToRecord;

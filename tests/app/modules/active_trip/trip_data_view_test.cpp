@@ -96,7 +96,7 @@ TEST_F(TripDataViewTest, ResettingAndDimmingTouchOnlyTheirOwnValues) {
 
 TEST_F(TripDataViewTest, AStaleGeocoderAnswerChangesNothing) {
   settings->setLocationType(SettingsLocationType::address);
-  using Answer = std::function<void(std::vector<std::string>, std::optional<std::string>)>;
+  using Answer = std::function<void(GeocodeAnswer)>;
   std::vector<Answer> pending;
   panel->setServices({unitsProvider, settings, log, [&](platform::Coordinate2D, Answer answer) {
                         pending.push_back(std::move(answer));
@@ -104,16 +104,16 @@ TEST_F(TripDataViewTest, AStaleGeocoderAnswerChangesNothing) {
   panel->update(fix(500));
   panel->update(fix(501));
   ASSERT_EQ(pending.size(), 2u);
-  pending[1]({"Marienplatz 1, München"}, std::nullopt);
+  pending[1](std::vector<std::string>{"Marienplatz 1, München"});
   EXPECT_EQ(locationText(), "Marienplatz 1, München");
-  pending[0]({"Somewhere older"}, std::nullopt);
+  pending[0](std::vector<std::string>{"Somewhere older"});
   EXPECT_EQ(locationText(), "Marienplatz 1, München") << "a stale answer changes nothing";
 
   panel->updateData({48.2, 11.6});
-  pending[2]({}, std::nullopt);
+  pending[2](std::vector<std::string>{});
   EXPECT_EQ(locationText(), "Marienplatz 1, München") << "an answer without lines";
   panel->updateData({48.3, 11.6});
-  pending[3]({}, std::string("offline"));
+  pending[3](platform::Failure{std::string("offline")});
   EXPECT_EQ(locationText(), "Marienplatz 1, München");
   EXPECT_TRUE(log->contains(trellium::LogPriority::error, "Failed to reverse geocode offline"));
 }

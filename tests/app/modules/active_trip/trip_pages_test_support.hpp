@@ -43,8 +43,9 @@ class ListedRoutes final : public ISavedRoutesService {
   void removeDeletedRoutes() override {}
   PreviewImage previewImage(std::uint64_t) const override { return nullptr; }
   void ensurePreview(const trellium::RoutePtr&) override {}
-  void addObserver(const std::shared_ptr<SavedRoutesServiceObserver>&) override {}
-  void removeObserver(const SavedRoutesServiceObserver*) override {}
+  platform::Subscription addObserver(const std::shared_ptr<SavedRoutesServiceObserver>&) override {
+    return {};
+  }
 
  private:
   std::vector<trellium::RoutePtr> routes_;

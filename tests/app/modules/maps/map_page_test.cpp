@@ -146,8 +146,10 @@ TEST_F(MapPageTest, LoadingSetsTheMapUpFromTheSettings) {
   EXPECT_EQ(map().trackingMode(), FollowUserTrackingMode::on);
   EXPECT_EQ(followIcon(), imageNamed("mapFollowUserOnIcon"));
   EXPECT_EQ(page->statusBarPlaceholder.lock()->currentOption(), StatusBarPlaceholderOption::other);
-  ASSERT_EQ(recorder->observers.size(), 1u);
-  EXPECT_EQ(recorder->observers[0].lock(), page);
+  std::vector<const RouteRecorderObserver*> observers;
+  recorder->observers.forEach(
+      [&](const RouteRecorderObserver& observer) { observers.push_back(&observer); });
+  EXPECT_EQ(observers, (std::vector<const RouteRecorderObserver*>{page.get()}));
 }
 
 TEST_F(MapPageTest, TheFollowButtonCyclesAndADragTurnsFollowingOff) {

@@ -15,7 +15,7 @@ class MapSettingsTest : public testing::MapScreenHarness {
   /// stream's one subscriber records what it hears.
   void showPopup(MapType current = MapType::mutedStandard) {
     typeObserver = MapTypeObservable::create(current);
-    typeObserver->subscribe(listener, [this](const MapType& type) { heard.push_back(type); });
+    listener = typeObserver->subscribe([this](const MapType& type) { heard.push_back(type); });
     root = std::make_shared<platform::ViewController>();
     window->setRootViewController(root);
     popup = MapSettingsPopupViewController::make(typeObserver, [this] { ++closes; });
@@ -32,7 +32,7 @@ class MapSettingsTest : public testing::MapScreenHarness {
   }
   double sheetTop() { return popup->popupView.lock()->frame().y(); }
 
-  std::shared_ptr<int> listener = std::make_shared<int>(0);
+  platform::Subscription listener;
   std::vector<MapType> heard;
   std::shared_ptr<MapTypeObservable> typeObserver;
   std::shared_ptr<platform::ViewController> root;
@@ -98,13 +98,13 @@ TEST_F(MapSettingsTest, ThePopupSlidesInAndClosesOnceAfterItsAnimation) {
   EXPECT_EQ(closes, 0) << "onClose waits for the animation";
   env.advance(0.3);
   EXPECT_EQ(closes, 1);
-  popup->hidePopup(false);
+  popup->hidePopup(Animated::no);
   EXPECT_EQ(closes, 1) << "hidden already";
 }
 
 TEST_F(MapSettingsTest, AnUnanimatedHideClosesAtOnce) {
   showPopup();
-  popup->hidePopup(false);
+  popup->hidePopup(Animated::no);
   EXPECT_EQ(closes, 1);
   EXPECT_EQ(popup->popupViewBottomConstraint.lock()->constant(),
             -popup->popupPortraitHeightConstraint.lock()->constant());

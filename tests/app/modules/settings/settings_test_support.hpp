@@ -49,9 +49,8 @@ class SettingsScreenFixture : public storage_test::StoreFixture {
   void openStore(bool cloud) {
     loadSynchronously(cloud);
     useProvider(provider);
-    routes = SavedRoutesService::create(
-        savedStorage, provider, std::make_shared<PointRepository>(provider, "RoutePoint"),
-        std::make_shared<FakePreviews>(), std::make_shared<FakeAnalytics>(), logger, env.runLoop());
+    routes = SavedRoutesService::create(savedStorage, provider, std::make_shared<FakePreviews>(),
+                                        std::make_shared<FakeAnalytics>(), logger, env.runLoop());
   }
   /// The provider the screens made from now on are handed.
   void useProvider(std::shared_ptr<DatabaseProvider> provider) {

@@ -34,7 +34,7 @@ class SpeedometerAppearanceTest : public testing::SettingsScreenFixture {
     sheet =
         SpeedometerAppearanceViewController::make({settings, units}, updates, [this] { ++closes; });
     present(sheet);
-    updates->subscribe(counter, [this](const std::optional<std::monostate>&) { ++published; });
+    counter = updates->subscribe([this](const std::monostate&) { ++published; });
   }
   std::shared_ptr<platform::TableViewCell> cellAt(platform::IndexPath path) {
     return sheet->tableView->cellForRow(path);
@@ -58,7 +58,7 @@ class SpeedometerAppearanceTest : public testing::SettingsScreenFixture {
   }
 
   std::shared_ptr<SignalObservable> updates = SignalObservable::create();
-  std::shared_ptr<int> counter = std::make_shared<int>(0);
+  platform::Subscription counter;
   int published = 0;
   int closes = 0;
   std::shared_ptr<SpeedometerAppearanceViewController> sheet;

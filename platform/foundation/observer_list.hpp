@@ -1,0 +1,109 @@
+#pragma once
+
+// ObserverList: the observers of one subject in subscription order, each subscription living as
+// long as the Subscription token that add() returns. The one way objects observe one another in
+// the app; named broadcast notices go through NotificationCenter instead.
+//
+// Invariants:
+//  1. Entries are in subscription order, one per add(): the same object added twice is two
+//     subscriptions, each ended by its own token.
+//  2. add() holds the observer weakly: the list never keeps it alive and never calls it once it
+//     has been destroyed (not even while its destructor runs, before its tokens go). addOwned()
+//     holds it (a handler nobody else owns) until its token ends.
+//  3. forEach() calls every observer subscribed when it began, once each, in order; one whose
+//     token ends during the delivery is not called afterwards, one added during it first hears the
+//     next delivery. Each observer is kept alive for its own call.
+//  4. Tokens may outlive the list, and the list may be destroyed during its own delivery: the
+//     delivery finishes over the entries it started with.
+// Not thread-safe: subjects and observers use it on the main thread only.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/subscription.hpp"
+
+namespace platform {
+
+template <typename Observer>
+class ObserverList {
+ public:
+  ObserverList() = default;
+  ObserverList(const ObserverList&) = delete;
+  ObserverList& operator=(const ObserverList&) = delete;
+
+  /// Subscribes `observer`, held weakly, until the returned token ends.
+  Subscription add(const std::shared_ptr<Observer>& observer) { return insert(observer, nullptr); }
+
+  /// Subscribes `observer` and keeps it alive until the returned token ends.
+  Subscription addOwned(std::shared_ptr<Observer> observer) {
+    const std::weak_ptr<Observer> weak = observer;
+    return insert(weak, std::move(observer));
+  }
+
+  /// Calls `call(observer)` for every live observer (invariant 3).
+  template <typename Call>
+  void forEach(Call&& call) {
+    const std::shared_ptr<Entries> entries = entries_;  // invariant 4
+    entries->pruneDestroyed();
+    std::vector<std::pair<std::uint64_t, std::weak_ptr<Observer>>> delivery;
+    delivery.reserve(entries->list.size());
+    for (const Entry& entry : entries->list) delivery.emplace_back(entry.id, entry.observer);
+    // Locked one at a time, so an observer destroyed by an earlier call is not called.
+    for (const auto& [id, observer] : delivery) {
+      if (!entries->contains(id)) continue;
+      if (const std::shared_ptr<Observer> alive = observer.lock()) call(*alive);
+    }
+  }
+
+  /// Subscriptions whose observer lives.
+  std::size_t size() const {
+    return static_cast<std::size_t>(
+        std::count_if(entries_->list.begin(), entries_->list.end(),
+                      [](const Entry& entry) { return !entry.observer.expired(); }));
+  }
+  bool empty() const { return size() == 0; }
+
+ private:
+  struct Entry {
+    std::uint64_t id;
+    std::weak_ptr<Observer> observer;
+    std::shared_ptr<Observer> owned;  // only for addOwned()
+  };
+
+  struct Entries final : SubscriptionSource {
+    std::vector<Entry> list;
+    std::uint64_t nextID = 1;
+
+    void endSubscription(std::uint64_t id) override {
+      const auto found = std::find_if(list.begin(), list.end(),
+                                      [id](const Entry& entry) { return entry.id == id; });
+      if (found == list.end()) return;
+      // Released after the erase: its destructor may end other subscriptions of this list.
+      const std::shared_ptr<Observer> owned = std::move(found->owned);
+      list.erase(found);
+    }
+    bool contains(std::uint64_t id) const {
+      return std::any_of(list.begin(), list.end(),
+                         [id](const Entry& entry) { return entry.id == id; });
+    }
+    // Owned entries never expire, so erasing runs no observer's destructor.
+    void pruneDestroyed() {
+      std::erase_if(list, [](const Entry& entry) { return entry.observer.expired(); });
+    }
+  };
+
+  Subscription insert(std::weak_ptr<Observer> observer, std::shared_ptr<Observer> owned) {
+    entries_->pruneDestroyed();
+    const std::uint64_t id = entries_->nextID++;
+    entries_->list.push_back({id, std::move(observer), std::move(owned)});
+    return Subscription(entries_, id);
+  }
+
+  std::shared_ptr<Entries> entries_ = std::make_shared<Entries>();
+};
+
+}  // namespace platform
