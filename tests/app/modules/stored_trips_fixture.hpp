@@ -90,9 +90,8 @@ class StoredTripsFixture : public storage_test::StoreFixture {
                                      documents / "Group" / "Route_Map_Previews"},
         RoutePreviewsHelper::previewSize(app->device().isPhone(), screen.bounds().size),
         screen.scale());
-    routesService = SavedRoutesService::create(
-        savedStorage, provider, std::make_shared<PointRepository>(provider, "RoutePoint"), previews,
-        analytics, logger, env.runLoop());
+    routesService = SavedRoutesService::create(savedStorage, provider, previews, analytics, logger,
+                                               env.runLoop());
     routesService->reloadRoutes();
 
     window = platform::Window::create(

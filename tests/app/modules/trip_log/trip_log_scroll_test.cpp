@@ -102,9 +102,9 @@ class TripLogScrollTest : public storage_test::StoreFixture {
       }
     });
     drain();
-    service = SavedRoutesService::create(
-        savedStorage, provider, std::make_shared<PointRepository>(provider, "RoutePoint"), previews,
-        std::make_shared<FakeAnalytics>(), logger, env.runLoop(), inlineWork());
+    service = SavedRoutesService::create(savedStorage, provider, previews,
+                                         std::make_shared<FakeAnalytics>(), logger, env.runLoop(),
+                                         inlineWork());
     service->reloadRoutes();
     env.runUntilIdle();
 
