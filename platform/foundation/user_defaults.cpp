@@ -212,7 +212,7 @@ UserDefaults::UserDefaults(fs::path file, Diagnostics diagnostics, files::Durabi
 
 UserDefaults::~UserDefaults() {
   if (writeQueue_) writeQueue_->drain();  // its writes call back into this object
-  std::unique_ptr<FileWatcher> stopped;  // joined outside the lock
+  std::unique_ptr<FileWatcher> stopped;   // joined outside the lock
   {
     std::lock_guard guard(observers_->mutex);  // waits for a check that is reading this object
     observers_->owner = nullptr;

@@ -179,11 +179,11 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
   std::vector<std::shared_ptr<ManagedObject>> inserted_;
   std::vector<std::shared_ptr<ManagedObject>> updated_;
   std::vector<std::shared_ptr<ManagedObject>> deleted_;
-  ConnectionLease lease_;                       // held while transaction_ is open
-  std::unique_ptr<Transaction> transaction_;    // open while written changes await save()
-  bool wroteChanges_ = false;                   // the open transaction holds changes
-  StoreChanges written_;                        // what the open transaction holds
-  bool inSavepoint_ = false;                    // performInSavepoint() runs its write
+  ConnectionLease lease_;                     // held while transaction_ is open
+  std::unique_ptr<Transaction> transaction_;  // open while written changes await save()
+  bool wroteChanges_ = false;                 // the open transaction holds changes
+  StoreChanges written_;                      // what the open transaction holds
+  bool inSavepoint_ = false;                  // performInSavepoint() runs its write
   /// What undoes the running write: nothing yet (it wrote nothing), its savepoint, or the
   /// transaction it began (it is the transaction's first write).
   enum class WriteScope { none, savepoint, transaction };

@@ -7,7 +7,7 @@
 #include "platform/ui/frame_renderer.hpp"
 #include "platform/ui/renderer.hpp"
 #include "tests/app/startup/shell_fixture.hpp"
-#include "tests/support/frame_comparison.hpp"
+#include "tests/platform/ui/frame_comparison.hpp"
 #include "tests/support/render_folder.hpp"
 
 namespace shell_test {

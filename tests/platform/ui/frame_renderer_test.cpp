@@ -13,7 +13,7 @@
 #include "platform/ui/renderer.hpp"
 #include "platform/ui/shape_layer.hpp"
 #include "platform/ui/window.hpp"
-#include "tests/support/frame_comparison.hpp"
+#include "tests/platform/ui/frame_comparison.hpp"
 
 namespace platform {
 namespace {
