@@ -9,7 +9,6 @@
 //  2. A handler is called with the value published, in subscription order; a subscriber that
 //     starts with the current value is called at once only when there is one.
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>

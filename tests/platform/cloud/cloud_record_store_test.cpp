@@ -42,6 +42,16 @@ CloudRecordStore storeFor(const testing::PostgresTestServer::Account& account) {
   return CloudRecordStore(pg::ConnectionString::parse(account.connectionString).value());
 }
 
+/// A silent push for every creation, change and deletion of a trip's header.
+QuerySubscription everyTripChange(std::string id) {
+  return {"CD_RouteInfo",
+          std::move(id),
+          true,
+          QuerySubscription::firesOnRecordCreation | QuerySubscription::firesOnRecordUpdate |
+              QuerySubscription::firesOnRecordDeletion,
+          {true}};
+}
+
 TEST(CloudRecordStoreTest, SavesUpdatesConflictsAndDeletes) {
   KORVANE_REQUIRE_POSTGRES(server);
   auto store = storeFor(server->createAccount("records"));
@@ -333,13 +343,7 @@ TEST(PostgresCloudContainerTest, SubscriptionsFireOnTheirRecordTypeAndChanges) {
   Inbox<json::Json> pushes;
   auto container =
       PostgresCloudContainer::create("iCloud.test", account.connectionString, cloud_test::runNow);
-  QuerySubscription all{"CD_RouteInfo",
-                        "CD_RouteInfo-changes",
-                        true,
-                        QuerySubscription::firesOnRecordCreation |
-                            QuerySubscription::firesOnRecordUpdate |
-                            QuerySubscription::firesOnRecordDeletion,
-                        {true}};
+  const QuerySubscription all = everyTripChange("CD_RouteInfo-changes");
   QuerySubscription deletions{
       "CD_RoutePoint", "points-deleted", true, QuerySubscription::firesOnRecordDeletion, {true}};
   Inbox<bool> saved;
@@ -399,6 +403,29 @@ TEST(PostgresCloudContainerTest, SubscriptionsFireOnTheirRecordTypeAndChanges) {
     EXPECT_EQ((*push)["aps"]["content-available"], 1) << row.what;
     EXPECT_FALSE(push->contains("fields")) << row.what;  // a silent push carries no user data
   }
+}
+
+// An install that fetched at launch must not miss a change that landed between that fetch and
+// the moment LISTEN took hold: the listener says, as it begins, that anything may have changed.
+TEST(PostgresCloudContainerTest, AChangeMadeBeforeListeningBeganIsAnnouncedOnceItListens) {
+  KORVANE_REQUIRE_POSTGRES(server);
+  auto account = server->createAccount("early-change");
+  auto container =
+      PostgresCloudContainer::create("iCloud.test", account.connectionString, cloud_test::runNow);
+  Inbox<bool> saved;
+  container->privateCloudDatabase()->saveSubscription(everyTripChange("trips"),
+                                                      [&](auto, auto e) { saved.push(!e); });
+  ASSERT_EQ(saved.pop(), true);
+  // Another install's change lands before this one listens, and nothing changes after it.
+  auto written = storeFor(account).saveRecords({save(routeRecord("early", "Early", 1))});
+  ASSERT_TRUE(written && written->at(0).saved);
+
+  Inbox<json::Json> pushes;
+  container->setRemoteNotificationHandler([&](const json::Json& p) { pushes.push(p); });
+  auto push = pushes.pop();
+  ASSERT_TRUE(push) << "the change made before listening was never announced";
+  EXPECT_EQ((*push)["ck"]["qry"]["sid"], "trips");
+  container->stopPushes();
 }
 
 }  // namespace
