@@ -1,90 +1,145 @@
 #include "platform/graphics/png_encoder.hpp"
 
-#include <png.h>
 #include <zlib.h>
 
-#include <csetjmp>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <string_view>
 #include <vector>
+
+#include "platform/graphics/png_deflater.hpp"
 
 namespace platform {
 
 namespace {
 
-struct Writer {
-  std::string bytes;
-};
+constexpr unsigned char kPngEncoderUpFilter = 2;
+// Chunks may hold up to 2^31 - 1 bytes; larger pixel data is split well below that.
+constexpr std::size_t kPngEncoderMaxChunk = std::size_t{1} << 30;
 
-void appendBytes(png_structp png, png_bytep data, png_size_t length) {
-  static_cast<Writer*>(png_get_io_ptr(png))
-      ->bytes.append(reinterpret_cast<const char*>(data), length);
+void appendPngEncoderWord(std::string& png, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<char>(value >> shift));
 }
 
-void flushNothing(png_structp) {}
+// The chunk's CRC covers its type and data, which end the file so far from `typeStart` on.
+void appendPngEncoderChecksum(std::string& png, std::size_t typeStart) {
+  const auto* typeAndData = reinterpret_cast<const Bytef*>(png.data() + typeStart);
+  appendPngEncoderWord(png, static_cast<std::uint32_t>(crc32_z(crc32(0, nullptr, 0), typeAndData,
+                                                               png.size() - typeStart)));
+}
+
+void appendPngEncoderChunk(std::string& png, std::string_view type, std::string_view data) {
+  appendPngEncoderWord(png, static_cast<std::uint32_t>(data.size()));
+  const std::size_t typeStart = png.size();
+  png.append(type);
+  png.append(data);
+  appendPngEncoderChecksum(png, typeStart);
+}
+
+// The file up to its pixel data: the signature, the header chunk and the start of the chunk
+// that holds the pixels, its length filled in by `closePngEncoderFile`.
+std::string pngEncoderHead(int width, int height, bool withAlpha) {
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  std::string header;
+  appendPngEncoderWord(header, static_cast<std::uint32_t>(width));
+  appendPngEncoderWord(header, static_cast<std::uint32_t>(height));
+  // Eight bits a channel, RGB or RGBA, deflate, adaptive filters, not interlaced.
+  header += {'\x08', withAlpha ? '\x06' : '\x02', '\0', '\0', '\0'};
+  appendPngEncoderChunk(png, "IHDR", header);
+  appendPngEncoderWord(png, 0);
+  png.append("IDAT");
+  return png;
+}
+
+void closePngEncoderFile(std::string& png, std::size_t dataStart) {
+  const std::size_t dataSize = png.size() - dataStart;
+  if (dataSize <= kPngEncoderMaxChunk) {
+    for (int byte = 0; byte < 4; ++byte) {
+      png[dataStart - 8 + byte] = static_cast<char>(dataSize >> (24 - 8 * byte));
+    }
+    appendPngEncoderChecksum(png, dataStart - 4);
+  } else {
+    const std::string data = png.substr(dataStart);
+    png.resize(dataStart - 8);
+    for (std::size_t at = 0; at < data.size(); at += kPngEncoderMaxChunk) {
+      appendPngEncoderChunk(png, "IDAT", std::string_view(data).substr(at, kPngEncoderMaxChunk));
+    }
+  }
+  appendPngEncoderChunk(png, "IEND", {});
+}
 
 // Cairo's pixels are native-endian 32-bit words, alpha in the top byte, colours premultiplied.
-std::uint32_t pixelAt(const unsigned char* row, int x) {
+std::uint32_t pngEncoderPixelAt(const unsigned char* row, int x) {
   std::uint32_t argb;
   std::memcpy(&argb, row + static_cast<std::ptrdiff_t>(x) * 4, sizeof argb);
   return argb;
 }
 
-bool isOpaque(const unsigned char* data, int width, int height, int stride) {
-  for (int y = 0; y < height; ++y) {
-    const unsigned char* row = data + static_cast<std::ptrdiff_t>(y) * stride;
-    for (int x = 0; x < width; ++x) {
-      if ((pixelAt(row, x) >> 24) != 0xff) return false;
-    }
-  }
-  return true;
-}
-
 // Straight colour from premultiplied, rounded the way Cairo's own PNG writer rounds.
-unsigned char unpremultiplied(std::uint32_t channel, std::uint32_t alpha) {
+unsigned char pngEncoderUnpremultiplied(std::uint32_t channel, std::uint32_t alpha) {
   return static_cast<unsigned char>((channel * 255 + alpha / 2) / alpha);
 }
 
-void convertRow(const unsigned char* row, int width, bool withAlpha, unsigned char* out) {
-  for (int x = 0; x < width; ++x) {
-    const std::uint32_t argb = pixelAt(row, x);
+void pngEncoderStraightRow(const unsigned char* row, int width, unsigned char* out) {
+  for (int x = 0; x < width; ++x, out += 4) {
+    const std::uint32_t argb = pngEncoderPixelAt(row, x);
     const std::uint32_t alpha = argb >> 24;
-    std::uint32_t red = (argb >> 16) & 0xff;
-    std::uint32_t green = (argb >> 8) & 0xff;
-    std::uint32_t blue = argb & 0xff;
-    if (withAlpha && alpha != 0xff && alpha != 0) {
-      red = unpremultiplied(red, alpha);
-      green = unpremultiplied(green, alpha);
-      blue = unpremultiplied(blue, alpha);
+    out[0] = static_cast<unsigned char>(argb >> 16);
+    out[1] = static_cast<unsigned char>(argb >> 8);
+    out[2] = static_cast<unsigned char>(argb);
+    out[3] = static_cast<unsigned char>(alpha);
+    if (alpha != 0xff && alpha != 0) {
+      for (int channel = 0; channel < 3; ++channel) {
+        out[channel] = pngEncoderUnpremultiplied(out[channel], alpha);
+      }
     }
-    *out++ = static_cast<unsigned char>(red);
-    *out++ = static_cast<unsigned char>(green);
-    *out++ = static_cast<unsigned char>(blue);
-    if (withAlpha) *out++ = static_cast<unsigned char>(alpha);
   }
 }
 
-// libpng reports errors by longjmp, so nothing with a destructor may live in this frame
-// between setjmp and the end of the encoding: the row buffer belongs to the caller.
-bool encodeRows(png_structp png, png_infop info, Writer& writer, const unsigned char* data,
-                int width, int height, int stride, bool withAlpha, unsigned char* rowBuffer) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_set_write_fn(png, &writer, appendBytes, flushNothing);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_compression_level(png, 1);
-  // Runs of the row above (what the up filter leaves of flat areas) are most of a screen: a
-  // run-length search finds them faster than the full match search, and packs them as tightly.
-  png_set_compression_strategy(png, Z_RLE);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-  png_write_info(png, info);
-  for (int y = 0; y < height; ++y) {
-    convertRow(data + static_cast<std::ptrdiff_t>(y) * stride, width, withAlpha, rowBuffer);
-    png_write_row(png, rowBuffer);
+// Opaque pixels need no conversion: the filtered RGB comes straight from two rows of words.
+// False when a pixel turns out not to be opaque after all (`checkAlpha`: RGB24 keeps garbage in
+// the top byte, and is opaque by definition).
+bool pngEncoderFilterOpaqueRow(const unsigned char* row, const unsigned char* above, int width,
+                               bool checkAlpha, unsigned char* out) {
+  std::uint32_t alphas = 0xff000000;
+  for (int x = 0; x < width; ++x, out += 3) {
+    const std::uint32_t argb = pngEncoderPixelAt(row, x);
+    const std::uint32_t up = pngEncoderPixelAt(above, x);
+    alphas &= argb;
+    out[0] = static_cast<unsigned char>((argb >> 16) - (up >> 16));
+    out[1] = static_cast<unsigned char>((argb >> 8) - (up >> 8));
+    out[2] = static_cast<unsigned char>(argb - up);
   }
-  png_write_end(png, info);
-  return true;
+  return !checkAlpha || (alphas >> 24) == 0xff;
+}
+
+// `head` and the rows, each with the "up" filter (the difference from the row above), as one
+// zlib stream. `filterRow(row, rowAbove, out)` writes a row's filtered bytes (the row above the
+// first is all zeros); the stream is abandoned (nullopt) when it returns false.
+template <typename FilterRow>
+std::optional<std::string> pngEncoderPixelStream(std::string head, const unsigned char* data,
+                                                 int width, int height, int stride,
+                                                 std::size_t rowBytes, FilterRow filterRow) {
+  const std::size_t sourceBytes = static_cast<std::size_t>(width) * 4;
+  const std::vector<unsigned char> zeros(sourceBytes, 0);
+  std::vector<unsigned char> filtered(rowBytes + 1);
+  // A row that repeats the one above filters to zeros: nothing to convert or check.
+  std::vector<unsigned char> repeated(rowBytes + 1, 0);
+  filtered[0] = repeated[0] = kPngEncoderUpFilter;
+  PngDeflater deflater(std::move(head));
+  const unsigned char* above = nullptr;
+  for (int y = 0; y < height; ++y, above = data, data += stride) {
+    if (above != nullptr && std::memcmp(data, above, sourceBytes) == 0) {
+      deflater.append(repeated);
+      continue;
+    }
+    if (!filterRow(data, above != nullptr ? above : zeros.data(), filtered.data() + 1)) {
+      return std::nullopt;
+    }
+    deflater.append(filtered);
+  }
+  return deflater.finish();
 }
 
 }  // namespace
@@ -103,17 +158,33 @@ std::string encodePNG(cairo_surface_t* surface) {
   const unsigned char* data = cairo_image_surface_get_data(surface);
   if (width <= 0 || height <= 0 || data == nullptr) return {};
 
-  // RGB24 keeps garbage in the unused top byte: it is opaque by definition.
-  const bool withAlpha = format == CAIRO_FORMAT_ARGB32 && !isOpaque(data, width, height, stride);
-  std::vector<unsigned char> row(static_cast<std::size_t>(width) * (withAlpha ? 4 : 3));
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) return {};
-  png_infop info = png_create_info_struct(png);
-  Writer writer;
-  const bool written = info != nullptr && encodeRows(png, info, writer, data, width, height, stride,
-                                                     withAlpha, row.data());
-  png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
-  return written ? std::move(writer.bytes) : std::string{};
+  // Most screens are opaque: written without alpha, and begun again with it the moment a
+  // translucent pixel shows up.
+  const bool checkAlpha = format == CAIRO_FORMAT_ARGB32;
+  const std::size_t pixelCount = static_cast<std::size_t>(width);
+  std::string head = pngEncoderHead(width, height, false);
+  const std::size_t dataStart = head.size();
+  std::optional<std::string> png = pngEncoderPixelStream(
+      std::move(head), data, width, height, stride, pixelCount * 3,
+      [&](const unsigned char* row, const unsigned char* above, unsigned char* out) {
+        return pngEncoderFilterOpaqueRow(row, above, width, checkAlpha, out);
+      });
+  if (!png) {
+    std::vector<unsigned char> straightAbove(pixelCount * 4, 0);
+    std::vector<unsigned char> straight(pixelCount * 4);
+    png = pngEncoderPixelStream(
+        pngEncoderHead(width, height, true), data, width, height, stride, pixelCount * 4,
+        [&](const unsigned char* row, const unsigned char*, unsigned char* out) {
+          pngEncoderStraightRow(row, width, straight.data());
+          for (std::size_t i = 0; i < straight.size(); ++i) {
+            out[i] = static_cast<unsigned char>(straight[i] - straightAbove[i]);
+          }
+          std::swap(straight, straightAbove);
+          return true;
+        });
+  }
+  closePngEncoderFile(*png, dataStart);
+  return std::move(*png);
 }
 
 }  // namespace platform

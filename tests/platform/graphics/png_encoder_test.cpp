@@ -2,12 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
+#include <vector>
 
+#include "platform/graphics/gradient.hpp"
 #include "platform/graphics/graphics_context.hpp"
 #include "platform/graphics/image.hpp"
 #include "platform/graphics/image_context.hpp"
 #include "platform/graphics/path.hpp"
+#include "platform/graphics/text_layout.hpp"
 
 namespace platform {
 namespace {
@@ -81,6 +89,147 @@ TEST(PngEncoderTest, AScreenOfRunsAndShadesComesBackBitForBit) {
     }
   }
   EXPECT_EQ(differing, 0);
+}
+
+// Premultiplied ARGB made up pixel by pixel: `pixelAt(x, y)` gives a straight colour and alpha.
+std::shared_ptr<const Image> imageOf(int width, int height,
+                                     const std::function<std::uint32_t(int, int)>& pixelAt) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t straight = pixelAt(x, y);
+      const std::uint32_t alpha = straight >> 24;
+      std::uint32_t premultiplied = alpha << 24;
+      for (int shift = 0; shift < 24; shift += 8) {
+        premultiplied |= (((straight >> shift) & 0xff) * alpha + 127) / 255 << shift;
+      }
+      std::memcpy(data + static_cast<std::ptrdiff_t>(y) * stride + x * 4, &premultiplied, 4);
+    }
+  }
+  cairo_surface_mark_dirty(surface);
+  return Image::adopt(surface, 1);
+}
+
+// Every pixel of `decoded` equals the one of `image`; the first few that differ are printed.
+void expectSamePixels(const Image& decoded, const Image& image, const std::string& what,
+                      std::uint32_t alphaOfOriginal = 0) {
+  ASSERT_EQ(decoded.pixelWidth(), image.pixelWidth()) << what;
+  ASSERT_EQ(decoded.pixelHeight(), image.pixelHeight()) << what;
+  int differing = 0;
+  for (int y = 0; y < image.pixelHeight(); ++y) {
+    for (int x = 0; x < image.pixelWidth(); ++x) {
+      const std::uint32_t expected = rawPixel(image, x, y) | alphaOfOriginal;
+      if (rawPixel(decoded, x, y) != expected && ++differing <= 5) {
+        ADD_FAILURE() << what << " at " << x << "," << y << ": " << std::hex
+                      << rawPixel(decoded, x, y) << " for " << expected;
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0) << what;
+}
+
+TEST(PngEncoderTest, EdgeShapesComeBackBitForBit) {
+  std::mt19937 random(11);
+  std::vector<std::uint32_t> noise(64 * 64);
+  for (auto& pixel : noise) pixel = static_cast<std::uint32_t>(random());
+  const auto noiseAt = [&](int x, int y) { return noise[(y * 17 + x) % noise.size()]; };
+  const auto opaqueNoiseAt = [&](int x, int y) { return noiseAt(x, y) | 0xff000000; };
+  struct Row {
+    const char* what;
+    int width;
+    int height;
+    std::function<std::uint32_t(int, int)> pixelAt;
+    int expectedColorType;
+  } rows[] = {
+      {"one opaque pixel", 1, 1, [](int, int) { return 0xff336699u; }, 2},
+      {"one clear pixel", 1, 1, [](int, int) { return 0u; }, 6},
+      {"one row", 37, 1, opaqueNoiseAt, 2},
+      {"one column", 1, 23, opaqueNoiseAt, 2},
+      {"odd width and height", 13, 7, opaqueNoiseAt, 2},
+      {"fully transparent", 9, 9, [](int, int) { return 0u; }, 6},
+      {"every alpha", 61, 17, noiseAt, 6},
+      // The opaque first pass is abandoned only at the last pixel.
+      {"translucent in the last pixel", 31, 40,
+       [](int x, int y) { return x == 30 && y == 39 ? 0x80ff0000u : 0xff00ff00u; }, 6},
+      // A clear first row the rows below repeat must still be seen as clear.
+      {"clear rows above opaque ones", 8, 12, [](int, int y) { return y < 6 ? 0u : 0xff102030u; },
+       6},
+      {"opaque rows repeated, then changing", 50, 60,
+       [&](int x, int y) { return y < 30 ? 0xff202020u : opaqueNoiseAt(x, y); }, 2},
+  };
+  for (const auto& row : rows) {
+    const auto image = imageOf(row.width, row.height, row.pixelAt);
+    const std::string png = encodePNG(image->surface());
+    EXPECT_EQ(colorType(png), row.expectedColorType) << row.what;
+    const auto decoded = Image::decodePNG(png);
+    ASSERT_TRUE(decoded) << row.what;
+    expectSamePixels(*decoded, *image, row.what);
+  }
+}
+
+TEST(PngEncoderTest, RowsAreReadAtTheSurfacesStride) {
+  // Padding past each row's pixels and a garbage top byte in RGB24 are never written.
+  constexpr int kWidth = 5;
+  constexpr int kHeight = 4;
+  constexpr int kStride = kWidth * 4 + 12;
+  std::vector<unsigned char> pixels(kStride * kHeight, 0xee);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const std::uint32_t xrgb = 0x5a000000u | static_cast<std::uint32_t>(x * 40 << 16 | y * 60);
+      std::memcpy(pixels.data() + y * kStride + x * 4, &xrgb, 4);
+    }
+  }
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_RGB24,
+                                                                 kWidth, kHeight, kStride);
+  const auto image = Image::adopt(surface, 1);
+  const std::string png = encodePNG(image->surface());
+  EXPECT_EQ(colorType(png), 2);
+  const auto decoded = Image::decodePNG(png);
+  ASSERT_TRUE(decoded);
+  expectSamePixels(*decoded, *image, "RGB24 with padding", 0xff000000);
+}
+
+TEST(PngEncoderTest, AScreenOfTextGradientsAndStrokesComesBackBitForBit) {
+  // What a screenshot holds: a dark background, a radial gradient dial with anti-aliased ticks
+  // and a needle, text, a translucent bar and a full-width strip at the bottom.
+  ImageContext canvas(Size{390, 844}, 3);
+  GraphicsContext& context = canvas.context();
+  context.fillRect(Rect::make(0, 0, 390, 844), Color::rgb(17, 17, 19));
+  context.saveGState();
+  context.clip(Path::ellipse(Rect::make(20, 120, 350, 350)));
+  context.drawRadialGradient(
+      RadialGradient{GradientStops{{Color::rgb(52, 54, 60), Color::rgb(20, 20, 24)}, {}},
+                     Point{195, 295},
+                     0,
+                     Point{195, 295},
+                     175,
+                     {}});
+  context.restoreGState();
+  for (int tick = 0; tick <= 24; ++tick) {
+    const double angle = 2.4 + tick * 0.19;
+    Path line;
+    line.moveTo(Point{195 + std::cos(angle) * 150, 295 + std::sin(angle) * 150});
+    line.lineTo(Point{195 + std::cos(angle) * 170, 295 + std::sin(angle) * 170});
+    context.stroke(line, Color::rgb(255, 255, 255), StrokeStyle{tick % 2 == 0 ? 4.0 : 1.5});
+  }
+  Path needle;
+  needle.moveTo(Point{60, 350});
+  needle.lineTo(Point{195, 290});
+  needle.lineTo(Point{195, 300});
+  needle.close();
+  context.fill(needle, Color::rgb(230, 50, 40));
+  context.drawText(AttributedString("88 km/h", TextAttributes{Font::fallback(40), Color::white()}),
+                   Rect::make(100, 520, 200, 60));
+  context.fillRect(Rect::make(0, 700, 390, 144), Color::rgb(28, 28, 30));
+  context.fillRect(Rect::make(20, 720, 150, 50), Color::rgb(80, 100, 110, 0.9));
+  const auto image = canvas.makeImage();
+  const std::string png = encodePNG(image->surface());
+  EXPECT_EQ(colorType(png), 2);
+  const auto decoded = Image::decodePNG(png, 3);
+  ASSERT_TRUE(decoded);
+  expectSamePixels(*decoded, *image, "screen");
 }
 
 TEST(PngEncoderTest, WhatIsNotAnImageGivesNoBytes) {
