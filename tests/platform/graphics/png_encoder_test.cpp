@@ -112,18 +112,23 @@ std::shared_ptr<const Image> imageOf(int width, int height,
   return Image::adopt(surface, 1);
 }
 
-// Every pixel of `decoded` equals the one of `image`; the first few that differ are printed.
-void expectSamePixels(const Image& decoded, const Image& image, const std::string& what,
-                      std::uint32_t alphaOfOriginal = 0) {
-  ASSERT_EQ(decoded.pixelWidth(), image.pixelWidth()) << what;
-  ASSERT_EQ(decoded.pixelHeight(), image.pixelHeight()) << what;
+// The image encoded has the colour type expected and decodes to exactly its pixels (with
+// `opaqueMask` set in each, for RGB24); the first few that differ are printed.
+void expectRoundTrip(const Image& image, int expectedColorType, const std::string& what,
+                     std::uint32_t opaqueMask = 0) {
+  const std::string png = encodePNG(image.surface());
+  EXPECT_EQ(colorType(png), expectedColorType) << what;
+  const auto decoded = Image::decodePNG(png, image.scale());
+  ASSERT_TRUE(decoded) << what;
+  ASSERT_EQ(decoded->pixelWidth(), image.pixelWidth()) << what;
+  ASSERT_EQ(decoded->pixelHeight(), image.pixelHeight()) << what;
   int differing = 0;
   for (int y = 0; y < image.pixelHeight(); ++y) {
     for (int x = 0; x < image.pixelWidth(); ++x) {
-      const std::uint32_t expected = rawPixel(image, x, y) | alphaOfOriginal;
-      if (rawPixel(decoded, x, y) != expected && ++differing <= 5) {
+      const std::uint32_t expected = rawPixel(image, x, y) | opaqueMask;
+      if (rawPixel(*decoded, x, y) != expected && ++differing <= 5) {
         ADD_FAILURE() << what << " at " << x << "," << y << ": " << std::hex
-                      << rawPixel(decoded, x, y) << " for " << expected;
+                      << rawPixel(*decoded, x, y) << " for " << expected;
       }
     }
   }
@@ -160,12 +165,33 @@ TEST(PngEncoderTest, EdgeShapesComeBackBitForBit) {
        [&](int x, int y) { return y < 30 ? 0xff202020u : opaqueNoiseAt(x, y); }, 2},
   };
   for (const auto& row : rows) {
-    const auto image = imageOf(row.width, row.height, row.pixelAt);
-    const std::string png = encodePNG(image->surface());
-    EXPECT_EQ(colorType(png), row.expectedColorType) << row.what;
-    const auto decoded = Image::decodePNG(png);
-    ASSERT_TRUE(decoded) << row.what;
-    expectSamePixels(*decoded, *image, row.what);
+    expectRoundTrip(*imageOf(row.width, row.height, row.pixelAt), row.expectedColorType, row.what);
+  }
+}
+
+TEST(PngEncoderTest, ALargeScreenComesBackBitForBit) {
+  // Bands of repeated rows between bands of noise, over many deflate blocks; a single
+  // translucent pixel at the very end makes the whole image start again with alpha.
+  std::mt19937 random(5);
+  std::vector<std::uint32_t> noise(4096);
+  for (auto& pixel : noise) pixel = static_cast<std::uint32_t>(random());
+  const auto bandsAt = [&](int x, int y) {
+    return (y / 70) % 2 == 0 ? 0xff000000u | static_cast<std::uint32_t>(y / 70)
+                             : noise[(x * 7 + y * 13) % noise.size()] | 0xff000000u;
+  };
+  struct Row {
+    const char* what;
+    std::function<std::uint32_t(int, int)> pixelAt;
+    int expectedColorType;
+  } rows[] = {
+      {"opaque bands", bandsAt, 2},
+      {"a translucent pixel at the end",
+       [&](int x, int y) { return x == 1199 && y == 999 ? 0x40808080u : bandsAt(x, y); }, 6},
+      {"alpha everywhere",
+       [&](int x, int y) { return (bandsAt(x, y) & 0xffffffu) | (y * 255 / 999) << 24; }, 6},
+  };
+  for (const auto& row : rows) {
+    expectRoundTrip(*imageOf(1200, 1000, row.pixelAt), row.expectedColorType, row.what);
   }
 }
 
@@ -183,12 +209,7 @@ TEST(PngEncoderTest, RowsAreReadAtTheSurfacesStride) {
   }
   cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_RGB24,
                                                                  kWidth, kHeight, kStride);
-  const auto image = Image::adopt(surface, 1);
-  const std::string png = encodePNG(image->surface());
-  EXPECT_EQ(colorType(png), 2);
-  const auto decoded = Image::decodePNG(png);
-  ASSERT_TRUE(decoded);
-  expectSamePixels(*decoded, *image, "RGB24 with padding", 0xff000000);
+  expectRoundTrip(*Image::adopt(surface, 1), 2, "RGB24 with padding", 0xff000000);
 }
 
 TEST(PngEncoderTest, AScreenOfTextGradientsAndStrokesComesBackBitForBit) {
@@ -224,12 +245,7 @@ TEST(PngEncoderTest, AScreenOfTextGradientsAndStrokesComesBackBitForBit) {
                    Rect::make(100, 520, 200, 60));
   context.fillRect(Rect::make(0, 700, 390, 144), Color::rgb(28, 28, 30));
   context.fillRect(Rect::make(20, 720, 150, 50), Color::rgb(80, 100, 110, 0.9));
-  const auto image = canvas.makeImage();
-  const std::string png = encodePNG(image->surface());
-  EXPECT_EQ(colorType(png), 2);
-  const auto decoded = Image::decodePNG(png, 3);
-  ASSERT_TRUE(decoded);
-  expectSamePixels(*decoded, *image, "screen");
+  expectRoundTrip(*canvas.makeImage(), 2, "screen");
 }
 
 TEST(PngEncoderTest, WhatIsNotAnImageGivesNoBytes) {
