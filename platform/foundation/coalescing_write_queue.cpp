@@ -35,18 +35,12 @@ void CoalescingWriteQueue::submit(const std::string& file, Write write) {
     wakeWorker = !std::exchange(state_->pumpDue, true);
   }
   if (wakeWorker) {
-    runner_([state = state_] {
-      {
-        std::lock_guard guard(state->mutex);  // guards the pump flag
-        state->pumpDue = false;
-      }
-      state->runWaiting();
-    });
+    runner_([state = state_] { state->runWaiting(/*pumping=*/true); });
   }
 }
 
 void CoalescingWriteQueue::drain() {
-  state_->runWaiting();
+  state_->runWaiting(/*pumping=*/false);
 }
 
 std::size_t CoalescingWriteQueue::waiting() const {
@@ -54,13 +48,17 @@ std::size_t CoalescingWriteQueue::waiting() const {
   return state_->queue.size();
 }
 
-void CoalescingWriteQueue::State::runWaiting() {
+void CoalescingWriteQueue::State::runWaiting(bool pumping) {
   std::lock_guard running(writing);  // one write at a time, in queue order
   while (true) {
     Write next;
     {
-      std::lock_guard guard(mutex);  // guards the queue
-      if (queue.empty()) return;
+      std::lock_guard guard(mutex);  // guards the queue and the pump flag
+      if (queue.empty()) {
+        // Under the same lock as submit(): a write asked for after this wakes a new pump.
+        if (pumping) pumpDue = false;
+        return;
+      }
       next = std::move(queue.front().write);
       queue.pop_front();
     }

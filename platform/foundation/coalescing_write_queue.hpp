@@ -11,8 +11,9 @@
 //  2. One write runs at a time, whichever thread runs it: the runner's or a drain().
 //  3. drain() runs what is waiting on the calling thread, after the write in progress (if any);
 //     on return nothing asked for before the call is left unwritten. The destructor drains.
-//  4. The runner gets one pump at a time, only when writes wait and no pump is due: a burst of
-//     writes wakes the worker once.
+//  4. The runner gets one pump at a time, only when writes wait and no pump is due. A pump stays
+//     due until it finds nothing waiting, so it also takes the writes asked for while it runs:
+//     a busy worker is never woken again, and a burst of writes wakes it once.
 // Any thread.
 
 #include <deque>
@@ -53,8 +54,9 @@ class CoalescingWriteQueue {
     std::mutex writing;         // held while a write runs (design note 2); taken before `mutex`
     mutable std::mutex mutex;   // guards the fields below
     std::deque<Pending> queue;  // in the order first asked for
-    bool pumpDue = false;
-    void runWaiting();
+    bool pumpDue = false;       // a pump is queued or running (design note 4)
+    // Runs what waits, until nothing does; `pumping`: called by the pump, which then ends.
+    void runWaiting(bool pumping);
   };
 
   std::shared_ptr<State> state_;  // shared with the pumps the runner holds

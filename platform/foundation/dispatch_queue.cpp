@@ -90,6 +90,7 @@ struct DispatchQueue::Pool {
   }
 
   void submit(Task task, const std::shared_ptr<Pool>& self) {
+    bool wakeIdle = false;
     {
       std::lock_guard lock(mutex);  // guards tasks, idle, threads, closing
       if (closing) return;          // only a block of a queue being destroyed can get here
@@ -97,8 +98,11 @@ struct DispatchQueue::Pool {
       if (tasks.size() > idle && threads.size() < maxThreads) {
         threads.emplace_back(&Pool::work, self);
       }
+      // A worker that is not waiting looks at the tasks before it waits again: only a waiting
+      // one needs the (system call) wake-up.
+      wakeIdle = idle > 0;
     }
-    wake.notify_one();
+    if (wakeIdle) wake.notify_one();
   }
 
   void close() {

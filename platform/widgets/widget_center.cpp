@@ -46,13 +46,21 @@ struct WidgetCenter::ReloadFiles {
     const json::Json record{{"kind", kind},
                             {"sequence", (previous ? previous->sequence : 0) + waiting.requests},
                             {"time", waiting.time}};
-    if (files::createDirectories(file.parent_path()) &&
-        files::writeAtomically(file, json::dump(record), 0666, files::Durability::unsynced)) {
+    if (writeRecord(file, json::dump(record))) {
       if (writeFailures.succeeded()) std::cerr << "widget center: reload files are written again\n";
     } else if (writeFailures.failed()) {
       std::cerr << "widget center: cannot write " << file.string() << " (" << std::strerror(errno)
                 << "); later failures go unreported until a reload file is written again\n";
     }
+  }
+
+  // The folder is made when a write finds it missing (the first, or after it was removed), not
+  // looked for on every reload.
+  static bool writeRecord(const std::filesystem::path& file, std::string_view text) {
+    const auto writeFile = [&] {
+      return files::writeAtomically(file, text, 0666, files::Durability::unsynced);
+    };
+    return writeFile() || (files::createDirectories(file.parent_path()) && writeFile());
   }
 
   void writeWaiting(const std::string& kind, const std::filesystem::path& file) {

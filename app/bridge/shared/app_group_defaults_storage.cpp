@@ -55,15 +55,16 @@ template <class Payload>
 std::optional<Payload> AppGroupDefaultsStorage::read(AppGroupStorageKey key) const {
   const std::optional<platform::Data> bytes = data(key);
   if (!bytes) return std::nullopt;
-  return decodePayload<Payload>(
-      std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  return cache<Payload>().decode(*bytes);
 }
 
 template <class Payload>
 void AppGroupDefaultsStorage::write(const Payload& payload, AppGroupStorageKey key) {
   const std::optional<std::string> text = encodePayload(payload);
   if (!text) return;  // design note 3
-  setData(platform::Data(text->begin(), text->end()), key);
+  const platform::Data bytes(text->begin(), text->end());
+  setData(bytes, key);
+  cache<Payload>().remember(bytes, payload);
 }
 
 std::optional<WidgetData> AppGroupDefaultsStorage::widgetData() const {

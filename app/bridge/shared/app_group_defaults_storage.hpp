@@ -18,6 +18,9 @@
 //  5. The payloads are derived from the trip store and written again at launch, so the suite's
 //     file is replaced without a disk sync: a power loss may bring back older payloads, never
 //     half a file. The payloads stored inside one storeTogether() reach the file in one write.
+//  6. A read decodes only bytes that differ from the ones last read or written under its key:
+//     the app compares its payloads with the stored ones every second, and the stored bytes
+//     change only when a payload does (or another process writes).
 // Main thread only (the suite's observers run on the main loop).
 
 #include <array>
@@ -25,7 +28,9 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <tuple>
 
+#include "app/bridge/shared/decoded_payload_cache.hpp"
 #include "app/bridge/shared/quick_start_state.hpp"
 #include "app/bridge/shared/trip.hpp"
 #include "app/bridge/shared/widget_data.hpp"
@@ -114,9 +119,18 @@ class AppGroupDefaultsStorage final : public IAppGroupDefaultsStorage, public IS
   std::optional<Payload> read(AppGroupStorageKey key) const;
   template <class Payload>
   void write(const Payload& payload, AppGroupStorageKey key);
+  template <class Payload>
+  DecodedPayloadCache<Payload>& cache() const {
+    return std::get<DecodedPayloadCache<Payload>>(caches_);
+  }
   void removeStaleKeys();
 
   std::shared_ptr<platform::UserDefaults> suite_;
+  // Design note 6: one per key, each key holding its own payload type.
+  mutable std::tuple<DecodedPayloadCache<WidgetData>, DecodedPayloadCache<QuickStartState>,
+                     DecodedPayloadCache<LastTripPayload>,
+                     DecodedPayloadCache<WidgetStatisticsData>>
+      caches_;
 };
 
 }  // namespace korvane

@@ -46,8 +46,8 @@ void HomeScreenWidgetProvider::statistics(std::int64_t rides, const trellium::IU
 
 void HomeScreenWidgetProvider::tracking(const trellium::IUnitsProvider& units, double distance,
                                         double time, double speed) {
-  updateQuickStartState(
-      QuickStartState::tracking(WidgetTrackingData::make(units, distance, time, speed)));
+  updateQuickStartState(QuickStartState::tracking(
+      WidgetTrackingData::make(trackingTexts_, units, distance, time, speed)));
 }
 
 void HomeScreenWidgetProvider::paused() {

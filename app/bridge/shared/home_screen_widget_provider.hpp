@@ -10,13 +10,15 @@
 //  2. Otherwise it stores the payload, then reloads its kind: after every write attempt, also
 //     one whose encoding failed, so the stored payload has landed before the reload is asked.
 //  3. The statistics payload reloads the kind of Quillet's statistics widget (".statistics").
-// Holds nothing between calls but the storage and the widget center. Main thread only.
+// Holds nothing between calls but the storage, the widget center and the tracking texts last
+// formatted (a number is formatted again only when the digits it shows change). Main thread only.
 
 #include <memory>
 #include <optional>
 
 #include "app/bridge/shared/app_group_defaults_storage.hpp"
 #include "app/bridge/shared/widget_provider.hpp"
+#include "app/bridge/shared/widget_texts.hpp"
 #include "platform/widgets/widget_center.hpp"
 
 namespace korvane {
@@ -74,6 +76,7 @@ class HomeScreenWidgetProvider final : public WidgetProvider,
  private:
   std::shared_ptr<IAppGroupDefaultsStorage> storage_;
   std::shared_ptr<platform::widgets::IWidgetCenter> widgetCenter_;
+  CachedWidgetTexts trackingTexts_;
 };
 
 }  // namespace korvane

@@ -5,6 +5,7 @@
 // `static P fromJson(const platform::json::Json&)`, which throws json::DecodeError for anything
 // that is not its shape.
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,7 +38,14 @@ std::optional<std::string> encodePayload(const Payload& payload) {
 
 /// The payloads compare their texts by canonical equivalence.
 inline bool sameText(std::string_view a, std::string_view b) {
-  return platform::canonicallyEquivalent(a, b);
+  if (a == b) return true;
+  // ASCII is its own canonical form, so two different ASCII texts (the usual numbers and times)
+  // are never equivalent: no need to normalise them.
+  const auto ascii = [](std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  };
+  return !(ascii(a) && ascii(b)) && platform::canonicallyEquivalent(a, b);
 }
 
 }  // namespace korvane

@@ -28,7 +28,9 @@ void UIKitWidgetProvider::update(const WidgetData& data) {
 void UIKitWidgetProvider::updateTexts(RouteManagerState state,
                                       const trellium::IUnitsProvider& units, double distance,
                                       double time) {
-  update(WidgetData{state, units.distanceText(distance, 1, ""), hoursMinutesSeconds(time)});
+  // The unit's title right after the number, as units.distanceText(distance, 1, "") writes it.
+  const ValueWithUnits shown = texts_.distance(units, distance);
+  update(WidgetData{state, shown.formatted + shown.units, hoursMinutesSeconds(time)});
 }
 
 void UIKitWidgetProvider::statistics(std::int64_t, const trellium::IUnitsProvider& units,

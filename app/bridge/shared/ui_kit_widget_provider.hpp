@@ -17,6 +17,7 @@
 
 #include "app/bridge/shared/app_group_defaults_storage.hpp"
 #include "app/bridge/shared/widget_provider.hpp"
+#include "app/bridge/shared/widget_texts.hpp"
 #include "platform/foundation/user_defaults.hpp"
 
 namespace korvane {
@@ -61,6 +62,7 @@ class UIKitWidgetProvider final : public WidgetProvider, public IUIKitWidgetProv
   std::shared_ptr<IStorageObservable> observable_;
   std::function<void()> block_;
   platform::UserDefaults::Observation observation_;
+  CachedWidgetTexts texts_;  // the distance last formatted
 };
 
 }  // namespace korvane

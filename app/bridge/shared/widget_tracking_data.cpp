@@ -1,15 +1,13 @@
 #include "app/bridge/shared/widget_tracking_data.hpp"
 
-#include "app/bridge/shared/widget_texts.hpp"
-
 namespace korvane {
 
 namespace json = platform::json;
 
-WidgetTrackingData WidgetTrackingData::make(const trellium::IUnitsProvider& units, double distance,
+WidgetTrackingData WidgetTrackingData::make(CachedWidgetTexts& texts,
+                                            const trellium::IUnitsProvider& units, double distance,
                                             double time, double speed) {
-  return WidgetTrackingData{true, time, distanceWithUnits(units, distance),
-                            speedWithUnits(units, speed)};
+  return WidgetTrackingData{true, time, texts.distance(units, distance), texts.speed(units, speed)};
 }
 
 json::Json WidgetTrackingData::toJson() const {

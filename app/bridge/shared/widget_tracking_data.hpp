@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/bridge/shared/value_with_units.hpp"
+#include "app/bridge/shared/widget_texts.hpp"
 #include "platform/foundation/json.hpp"
 #include "tracking/units_provider.hpp"
 
@@ -16,8 +17,9 @@ struct WidgetTrackingData {
   ValueWithUnits speed;  // of the trip's last point, 0 without one
 
   /// A running trip of `distance` metres and `time` seconds whose last point went `speed` m/s.
-  static WidgetTrackingData make(const trellium::IUnitsProvider& units, double distance,
-                                 double time, double speed);
+  /// Its texts are formatted through `texts`, the writer's, kept from second to second.
+  static WidgetTrackingData make(CachedWidgetTexts& texts, const trellium::IUnitsProvider& units,
+                                 double distance, double time, double speed);
 
   platform::json::Json toJson() const;
   static WidgetTrackingData fromJson(const platform::json::Json& json);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <optional>
 
 #include "app/bridge/shared/app_group.hpp"
 #include "app/bridge/shared/widget_kinds.hpp"
@@ -271,6 +273,40 @@ TEST_F(WidgetServiceTest, ATickWritesTheSuiteOnceWhenATextChangesAndReloadsAfter
   EXPECT_EQ(storage_->widgetData()->timeSummary, "00:06");
   EXPECT_EQ(storage_->widgetData()->distance, "0.2km");
   EXPECT_EQ(storage_->quickStartState()->trackingData()->distance.formatted, "0.2");
+}
+
+TEST_F(WidgetServiceTest, ATickWritesOverPayloadsChangedOrRemovedBehindTheAppsBack) {
+  const auto service = makeService();
+  recorder_->hold(tripWithPoints(800000000, 2, 10, 5), RouteManagerState::recording);
+  const std::optional<WidgetData> ours = storage_->widgetData();
+  const std::optional<QuickStartState> oursQuickStart = storage_->quickStartState();
+  ASSERT_TRUE(ours && oursQuickStart);
+  // Another program of the group, with a suite object of its own on the same file.
+  AppGroupDefaultsStorage other(AppGroupDefaultsStorage::openSuite(scratch_.sandbox));
+
+  struct Row {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Row rows[] = {
+      {"another program wrote both payloads",
+       [&] {
+         other.store(WidgetData{RouteManagerState::suspended, "9.9km", "10:00"});
+         other.store(QuickStartState::statistics(WidgetStatisticsData{}));
+       }},
+      {"the suite's file was removed",
+       [&] { ASSERT_TRUE(platform::files::remove(scratch_.suite->file())); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::size_t reloadsBefore = reloadsOf(kQuickStartWidgetSuffix).size();
+    row.change();
+    ASSERT_NE(storage_->widgetData(), ours);
+    recorder_->tick();  // the trip's texts are as they were
+    EXPECT_EQ(storage_->widgetData(), ours);
+    EXPECT_EQ(storage_->quickStartState(), oursQuickStart);
+    EXPECT_EQ(reloadsOf(kQuickStartWidgetSuffix).size(), reloadsBefore + 1);
+  }
 }
 
 TEST_F(WidgetServiceTest, BeforeSystem14OnlyTheTodayWidgetsPayloadIsWritten) {

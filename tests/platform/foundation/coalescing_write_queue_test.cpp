@@ -58,6 +58,22 @@ TEST_F(CoalescingWriteQueueTest, ABurstOfWritesWakesTheWorkerOnce) {
   EXPECT_EQ(written_, (std::vector<std::string>{"w", "w", "later"}));
 }
 
+TEST_F(CoalescingWriteQueueTest, AWriteAskedForWhileThePumpRunsIsTakenByItWithoutAWakeUp) {
+  queue_.submit("suite", [&] {
+    written_.push_back("suite 1");
+    queue_.submit("reload", writing("reload 1"));
+  });
+  runPumps();
+  EXPECT_EQ(written_, (std::vector<std::string>{"suite 1", "reload 1"}));
+  EXPECT_TRUE(pumps_.empty());  // the busy pump took it
+
+  // That pump found nothing left and ended: the next write wakes the worker again.
+  queue_.submit("suite", writing("suite 2"));
+  EXPECT_EQ(pumps_.size(), 1u);
+  runPumps();
+  EXPECT_EQ(written_.back(), "suite 2");
+}
+
 TEST_F(CoalescingWriteQueueTest, DrainRunsWhatWaitsOnTheCallersThreadAndALatePumpFindsNothing) {
   queue_.submit("a", writing("a"));
   queue_.submit("b", writing("b"));

@@ -46,6 +46,19 @@ TEST_F(WidgetCenterTest, EachReloadReplacesTheKindsFileWithTheNextSequence) {
   EXPECT_EQ(readReloadRecord(*file)->sequence, 3);
 }
 
+TEST_F(WidgetCenterTest, AReloadAfterTheFolderWasRemovedMakesItAgain) {
+  const auto file = reloadFilePath(group_.path(), "org.example.quickStartWidget");
+  ASSERT_TRUE(file);
+  center_.reloadTimelines("org.example.quickStartWidget");
+  ASSERT_TRUE(files::remove(group_.path() / "WidgetKit"));
+  ::testing::internal::CaptureStderr();
+  center_.reloadTimelines("org.example.quickStartWidget");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  const auto record = readReloadRecord(*file);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->sequence, 1);  // the old file went with its folder
+}
+
 TEST_F(WidgetCenterTest, KindsThatAreNotOnePathComponentReloadNothing) {
   for (const char* kind : {"", ".", "..", "../escape", "a/b"}) {
     EXPECT_FALSE(reloadFilePath(group_.path(), kind)) << kind;

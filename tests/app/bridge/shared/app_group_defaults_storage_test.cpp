@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -76,6 +77,41 @@ TEST(AppGroupDefaultsStorageTest, TwoStoragesOnOneSuiteSeeEachOthersWritesAtOnce
   const AppGroupDefaultsStorage other(AppGroupDefaultsStorage::openSuite(scratch.sandbox));
   writer->store(WidgetData{RouteManagerState::suspended, "1.0km", "00:10"});
   EXPECT_EQ(other.widgetData(), (WidgetData{RouteManagerState::suspended, "1.0km", "00:10"}));
+}
+
+TEST(AppGroupDefaultsStorageTest, AReadGivesWhatTheBytesHoldNowWhoeverChangedThem) {
+  ScratchSuite scratch;
+  const auto storage = scratch.storage();
+  const WidgetData ours{RouteManagerState::recording, "2.3km", "05:07"};
+  const WidgetData theirs{RouteManagerState::suspended, "9.9km", "10:00"};
+  storage->store(ours);
+  const std::string oursText = scratch.text(Key::kUIKitWidgetData);
+  // Another program of the group, with a suite object of its own on the same file.
+  AppGroupDefaultsStorage other(AppGroupDefaultsStorage::openSuite(scratch.sandbox));
+
+  struct Row {
+    const char* what;
+    std::function<void()> change;
+    std::optional<WidgetData> read;
+  };
+  const Row rows[] = {
+      {"unchanged", [] {}, ours},
+      {"another program wrote", [&] { other.store(theirs); }, theirs},
+      {"our bytes again, written by hand",
+       [&] { scratch.setText(Key::kUIKitWidgetData, oursText); }, ours},
+      {"bytes that do not decode", [&] { scratch.setText(Key::kUIKitWidgetData, "{}"); },
+       std::nullopt},
+      {"ours stored again", [&] { storage->store(ours); }, ours},
+      {"the key removed", [&] { scratch.suite->removeObject("kUIKitWidgetData"); }, std::nullopt},
+      {"theirs again", [&] { other.store(theirs); }, theirs},
+      {"the suite's file removed",
+       [&] { ASSERT_TRUE(platform::files::remove(scratch.suite->file())); }, std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    row.change();
+    EXPECT_EQ(storage->widgetData(), row.read);
+  }
 }
 
 // A child process forked before any watcher thread exists waits for the parent's go (a pipe),

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/bridge/shared/home_screen_widget_provider.hpp"
+#include "app/bridge/shared/number_text_cache.hpp"
 #include "app/bridge/shared/ui_kit_widget_provider.hpp"
 #include "app/bridge/shared/widget_kinds.hpp"
 #include "app/bridge/shared/widget_texts.hpp"
@@ -33,6 +36,69 @@ TEST(WidgetTextsTest, NumbersAreCutTowardZeroInTheLocalesForm) {
   EXPECT_EQ(distanceWithUnits(*german.provider, 1234567).formatted, "1.234,5");
   EXPECT_EQ(distanceWithUnits(*makeUnits(Units::miles).provider, 0),
             (ValueWithUnits{"0.0", "mile"}));
+}
+
+TEST(NumberTextCacheTest, TheDigitsShownAreKnownOnlyWhereTheCutIsCertain) {
+  struct Row {
+    double value;
+    int fractionDigits;
+    std::optional<std::int64_t> digits;
+  };
+  const Row rows[] = {
+      {12.34, 1, 123},
+      {27.36, 0, 27},
+      {0, 0, 0},
+      {5, 0, 5},               // whole numbers are exact with no fraction digits
+      {5, 1, std::nullopt},    // ... and on the cut with one
+      {2.3, 1, std::nullopt},  // 22.999999999999996 once scaled: either side
+      {0.35, 1, 3},
+      {1234567.8912, 2, 123456789},
+      {-0.5, 0, std::nullopt},  // negative: the formatter's sign rules decide
+      {-0.0, 0, std::nullopt},
+      {0x1p53, 0, std::nullopt},  // past the doubles' whole numbers
+      {std::numeric_limits<double>::quiet_NaN(), 0, std::nullopt},
+      {std::numeric_limits<double>::infinity(), 1, std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.value) + " at " + std::to_string(row.fractionDigits));
+    EXPECT_EQ(NumberTextCache::shownDigits(row.value, row.fractionDigits), row.digits);
+  }
+}
+
+TEST(NumberTextCacheTest, TheCachedTextIsAlwaysTheFormattersText) {
+  const auto km = makeUnits(Units::km);
+  const auto german = makeUnits(Units::km, "de_DE");
+  for (const int fractionDigits : {0, 1, 2}) {
+    NumberTextCache cache(fractionDigits);
+    // Small steps across many cuts, values that sit on a cut in decimal but not in binary, and
+    // the odd ones, in an order that goes back and forth.
+    std::vector<double> values;
+    for (int step = 0; step < 3000; ++step) values.push_back(step * 0.0137);
+    for (const double odd : {2.3, 0.3, 0.7, 1.1, 4.35, 22.9999999, 1e15, 0x1p52 + 0.5, -0.5, -0.0,
+                             3.0, 2.99, 0.1 + 0.2, std::numeric_limits<double>::quiet_NaN(), 2.3}) {
+      values.push_back(odd);
+    }
+    for (const double value : values) {
+      ASSERT_EQ(cache.text(*km.provider, value), km.provider->format(value, fractionDigits, "", ""))
+          << value << " at " << fractionDigits;
+    }
+    // Another formatter (another locale) is asked again even for digits it showed already.
+    const char* const germanTexts[] = {"1.234", "1.234,5", "1.234,50"};
+    EXPECT_EQ(cache.text(*km.provider, 1234.5),
+              km.provider->format(1234.5, fractionDigits, "", ""));
+    EXPECT_EQ(cache.text(*german.provider, 1234.5), germanTexts[fractionDigits]);
+  }
+}
+
+TEST(WidgetTextsTest, CachedTextsFollowTheUnitSystemChosenBetweenCalls) {
+  const auto units = makeUnits(Units::km);
+  CachedWidgetTexts texts;
+  EXPECT_EQ(texts.distance(*units.provider, 2390), (ValueWithUnits{"2.3", "km"}));
+  EXPECT_EQ(texts.speed(*units.provider, 7.6), (ValueWithUnits{"27", "km/h"}));
+  units.settings->choose(Units::miles);
+  EXPECT_EQ(texts.distance(*units.provider, 2390), distanceWithUnits(*units.provider, 2390));
+  EXPECT_EQ(texts.distance(*units.provider, 2390).units, "mile");
+  EXPECT_EQ(texts.speed(*units.provider, 7.6), (ValueWithUnits{"17", "mph"}));
 }
 
 class HomeScreenWidgetProviderTest : public ::testing::Test {

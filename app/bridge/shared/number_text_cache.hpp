@@ -1,0 +1,34 @@
+#pragma once
+
+// NumberTextCache: a number the units provider writes cut toward zero at a fixed count of
+// fraction digits, formatted again only when the digits it shows change. The widget payloads
+// are built every second and the distance shown changes far less often than that.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "tracking/units_provider.hpp"
+
+namespace korvane {
+
+class NumberTextCache {
+ public:
+  explicit NumberTextCache(int fractionDigits) : fractionDigits_(fractionDigits) {}
+
+  /// units.format(value, fractionDigits, "", "").
+  const std::string& text(const trellium::IUnitsProvider& units, double value);
+
+  /// The digits `value` shows with `fractionDigits` fraction digits cut toward zero, as one
+  /// integer (12.34 at 1 digit: 123); nothing where that is not certain (negative, huge, or so
+  /// near the next digit that the formatter's decimal reading could fall either side).
+  static std::optional<std::int64_t> shownDigits(double value, int fractionDigits);
+
+ private:
+  int fractionDigits_;
+  const trellium::IUnitsProvider* units_ = nullptr;  // the formatter `text_` came from
+  std::optional<std::int64_t> digits_;               // what `text_` shows; nothing: unknown
+  std::string text_;
+};
+
+}  // namespace korvane
