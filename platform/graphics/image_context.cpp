@@ -40,4 +40,11 @@ std::shared_ptr<const Image> ImageContext::makeImage() const {
   return Image::adopt(copy, scale_);
 }
 
+std::shared_ptr<const Image> ImageContext::takeImage() && {
+  if (pixelWidth() == 0 || pixelHeight() == 0) return nullptr;
+  context_.reset();  // its cairo context holds the surface
+  cairo_surface_flush(surface_.get());
+  return Image::adopt(surface_.release(), scale_);
+}
+
 }  // namespace platform

@@ -6,6 +6,7 @@
 //  1. The canvas is ceil(size × scale) pixels each way; the context's user space is in points
 //     (its transform starts as a scale by `scale`), origin at the top left.
 //  2. makeImage() copies the pixels: drawing on afterwards does not change images already made.
+//     takeImage() hands the pixels over without a copy and ends the canvas (no context after it).
 
 #include <memory>
 
@@ -29,6 +30,9 @@ class ImageContext {
 
   /// The pixels drawn so far as an image at this scale; nullptr for a canvas with no pixels.
   std::shared_ptr<const Image> makeImage() const;
+  /// The same image without copying the pixels, for a canvas drawn for the last time: a full
+  /// screen's copy costs as much as drawing a plain map.
+  std::shared_ptr<const Image> takeImage() &&;
 
  private:
   Size size_;     // points

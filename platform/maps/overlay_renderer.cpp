@@ -1,5 +1,7 @@
 #include "platform/maps/overlay_renderer.hpp"
 
+#include <utility>
+
 #include "platform/graphics/graphics_context.hpp"
 #include "platform/graphics/image_context.hpp"
 
@@ -60,7 +62,7 @@ std::shared_ptr<const Image> renderOverlayTile(OverlayRenderer& renderer, const 
   context.scale(zoomScale, zoomScale);
   context.translate(-corner.x, -corner.y);
   renderer.drawTile(tile, zoomScale, context);
-  return canvas.makeImage();
+  return std::move(canvas).takeImage();
 }
 
 }  // namespace platform

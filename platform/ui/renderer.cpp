@@ -1,5 +1,7 @@
 #include "platform/ui/renderer.hpp"
 
+#include <utility>
+
 #include "platform/foundation/main_thread.hpp"
 #include "platform/graphics/graphics_context.hpp"
 #include "platform/graphics/image_context.hpp"
@@ -20,7 +22,7 @@ std::shared_ptr<const Image> paintToImage(Layer& layer, double scale) {
   GraphicsContext& context = canvas.context();
   context.translate(-b.x(), -b.y());
   LayerPainter().paint(layer, context);
-  return canvas.makeImage();
+  return std::move(canvas).takeImage();
 }
 
 }  // namespace

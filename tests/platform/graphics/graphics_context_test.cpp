@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <numbers>
+#include <utility>
 
 #include "platform/graphics/image_context.hpp"
 #include "tests/platform/graphics/graphics_test_support.hpp"
@@ -25,6 +26,27 @@ TEST(GraphicsContextTest, FilledRectHasItsColourAtTheScreensScale) {
   EXPECT_TRUE(colorNear(pixelAtPoint(*image, 10, 4), Color::rgb(10, 200, 30)));
   EXPECT_TRUE(colorNear(pixelAtPoint(*image, 4.9, 4), Color::white()));   // left of it
   EXPECT_TRUE(colorNear(pixelAtPoint(*image, 10, 7.1), Color::white()));  // below it
+}
+
+TEST(GraphicsContextTest, ATakenImageHasTheSamePixelsAsACopy) {
+  for (const bool opaque : {false, true}) {
+    ImageContext canvas(Size{7, 5}, 2, opaque);
+    canvas.context().fillRect(Rect::make(1, 1, 3, 2), Color{0.2, 0.6, 0.4, 0.5});
+    canvas.context().saveGState();  // left open: the canvas's end unwinds it
+    canvas.context().fillRect(Rect::make(0, 3, 7, 2), kBlue);
+    const auto copy = canvas.makeImage();
+    const auto taken = std::move(canvas).takeImage();
+    ASSERT_TRUE(copy && taken);
+    ASSERT_EQ(taken->pixelWidth(), 14);
+    ASSERT_EQ(taken->pixelHeight(), 10);
+    EXPECT_EQ(taken->scale(), 2);
+    for (int y = 0; y < 10; ++y) {
+      for (int x = 0; x < 14; ++x) {
+        EXPECT_EQ(taken->pixel(x, y), copy->pixel(x, y)) << x << "," << y << " opaque " << opaque;
+      }
+    }
+  }
+  EXPECT_FALSE(ImageContext(Size{0, 4}, 1).takeImage()) << "no pixels, no image";
 }
 
 TEST(GraphicsContextTest, RotatedRectLandsWhereItsTransformSays) {
