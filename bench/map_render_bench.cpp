@@ -111,8 +111,8 @@ platform::MapRect busiestTile(const trellium::GradientPolyline& line, double zoo
 
 // Adds to `path` the segments of `run` (indices into the line) that the route line's drawers
 // stroke: a segment shorter than they draw is skipped the same way, and the one into the end of a
-// pause leaves its gap. `lengthScale` turns the points' distances into screen points;
-// `lineWidth` is the stroke's width in screen points.
+// pause leaves its gap. `lengthScale` turns the points' distances into device pixels;
+// `lineWidth` is the stroke's width in device pixels.
 template <class PointAt, class TypeAt>
 void addSolidRun(platform::Path& path, const std::vector<std::size_t>& run, const PointAt& pointAt,
                  const TypeAt& typeAt, double lengthScale, double lineWidth) {
@@ -155,7 +155,8 @@ void strokeSolid(const trellium::GradientPolyline& line, platform::PolylineRende
   const auto typeAt = [&](std::size_t i) { return line.locationPoints()[i]->pointType(); };
   platform::Path path;
   for (const auto& run : trellium::visibleRuns(line.points(), tile.insetBy(-width, -width))) {
-    addSolidRun(path, run, pointAt, typeAt, zoomScale, width * zoomScale);
+    addSolidRun(path, run, pointAt, typeAt, trellium::pixelsPerUnit(context),
+                width * trellium::pixelsPerUnit(context));
   }
   context.stroke(path, kSpeedColors.front(), solidStroke(width));
   benchmark::DoNotOptimize(canvas.makeImage());
@@ -215,7 +216,8 @@ void solidPreview(const trellium::Route& r, platform::Size size, double scale) {
   const auto typeAt = [&](std::size_t i) { return points[i]->pointType(); };
   platform::Path path;
   if (!every.empty()) {
-    addSolidRun(path, every, pointAt, typeAt, 1, korvane::MapImageGenerator::kLineWidth);
+    addSolidRun(path, every, pointAt, typeAt, scale,
+                korvane::MapImageGenerator::kLineWidth * scale);
   }
   context.stroke(path, kSpeedColors.back(), solidStroke(korvane::MapImageGenerator::kLineWidth));
   benchmark::DoNotOptimize(platform::encodePNG(canvas.makeImage()->surface()));

@@ -38,6 +38,7 @@ void GradidentPolylineRenderer::draw(const platform::MapRect& mapRect, double zo
   const SegmentPaint paint{line->colors(), line->minValue, line->maxValue, width};
   const std::vector<platform::MapPoint>& mapPoints = line->points();
   const std::vector<LocationPointPtr>& points = line->locationPoints();
+  const double pixels = pixelsPerUnit(context);
   for (const std::vector<std::size_t>& run : visibleRuns(mapPoints, reach)) {
     std::size_t from = run.front();
     for (std::size_t k = 1; k < run.size(); ++k) {
@@ -45,8 +46,8 @@ void GradidentPolylineRenderer::draw(const platform::MapRect& mapRect, double zo
       const PointType type = points[to]->pointType();
       const double length =
           std::hypot(mapPoints[to].x - mapPoints[from].x, mapPoints[to].y - mapPoints[from].y) *
-          zoomScale;
-      if (segmentSkips(length, width * zoomScale, type, k + 1 == run.size())) continue;
+          pixels;
+      if (segmentSkips(length, width * pixels, type, k + 1 == run.size())) continue;
       drawGradientSegment(context, pointForMapPoint(mapPoints[from]),
                           pointForMapPoint(mapPoints[to]), line->valueOf(*points[from]),
                           line->valueOf(*points[to]), type.isEndPause(), paint);

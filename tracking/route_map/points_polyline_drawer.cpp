@@ -14,13 +14,14 @@ void PointsPolylineDrawer::draw(std::span<const LocationPoint> points,
                                 double lineWidth) {
   const SegmentPaint paint{colors, minValue, maxValue, lineWidth};
   if (points.empty()) return;
+  const double pixels = pixelsPerUnit(context);
   std::size_t from = 0;
   platform::Point start = pointForCoordinate(points[0].coordinate());
   for (std::size_t i = 1; i < points.size(); ++i) {
     const LocationPoint& to = points[i];
     const platform::Point end = pointForCoordinate(to.coordinate());
-    if (segmentSkips(std::hypot(end.x - start.x, end.y - start.y), lineWidth, to.pointType(),
-                     i + 1 == points.size())) {
+    if (segmentSkips(std::hypot(end.x - start.x, end.y - start.y) * pixels, lineWidth * pixels,
+                     to.pointType(), i + 1 == points.size())) {
       continue;
     }
     drawGradientSegment(context, start, end, valueOf(points[from]), valueOf(to),

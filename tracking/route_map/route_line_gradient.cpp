@@ -39,10 +39,15 @@ std::optional<platform::GradientStops> makeSegmentGradient(std::span<const platf
 }
 
 bool segmentSkips(double length, double width, PointType to, bool last) {
-  constexpr double kShortest = 0.25;         // screen points
+  constexpr double kShortest = 1;            // device pixels
   constexpr double kShortestWidths = 0.125;  // of the line's width
   return !last && !to.isEndPause() && !to.isStartPause() &&
          length < std::max(kShortest, width * kShortestWidths);
+}
+
+double pixelsPerUnit(const platform::GraphicsContext& context) {
+  const platform::AffineTransform t = context.currentTransform();
+  return std::sqrt(std::abs(t.a * t.d - t.b * t.c));
 }
 
 void drawGradientSegment(platform::GraphicsContext& context, platform::Point a, platform::Point b,

@@ -29,12 +29,16 @@ platform::Color gradientColor(std::span<const platform::Color> colors, double fr
 std::optional<platform::GradientStops> makeSegmentGradient(std::span<const platform::Color> colors,
                                                            double from, double to);
 
-/// Whether a segment of the line, `length` screen points long so far, skips the point `to` and
-/// reaches on to the next, on a line `width` points wide: fixes closer together than a quarter
-/// of a point, or than an eighth of the line's width, cannot be told apart under the line's own
-/// round ends (a long trip seen whole has thousands in a pixel). A pause point or the line's
-/// last point always ends a segment, so the pauses' gaps stay where they are.
+/// Whether a segment of the line, `length` device pixels long so far, skips the point `to` and
+/// reaches on to the next, on a line `width` pixels wide: fixes less than a pixel apart, or less
+/// than an eighth of the line's width, cannot be told apart under the line's own round ends (a
+/// long trip seen whole has thousands in a pixel, and every stroke costs the same). A pause
+/// point or the line's last point always ends a segment, so the pauses' gaps stay where they are.
 bool segmentSkips(double length, double width, PointType to, bool last);
+
+/// Device pixels per unit of the context's user space (the geometric mean of its two axes'
+/// scales): what turns lengths in the context into pixels for segmentSkips.
+double pixelsPerUnit(const platform::GraphicsContext& context);
 
 /// What every segment of one line is drawn with.
 struct SegmentPaint {

@@ -186,14 +186,14 @@ TEST(GradientLineTest, FixesTooCloseForTheLineAreDrawnAsOneSegmentButPausesStay)
     const char* why;
   };
   const Row rows[] = {
-      {0.1, 1, PointType::moving(), false, true, "too close to tell apart: reach on"},
-      {0.25, 1, PointType::moving(), false, false, "a quarter point: drawn"},
-      {0.1, 1, PointType::moving(), true, false, "the last point ends the line"},
-      {0.1, 1, PointType::startPause(), false, false, "a pause starts here"},
-      {0.1, 1, PointType::endPause(), false, false, "a pause ends here"},
-      {0.9, 7.5, PointType::moving(), false, true, "under an eighth of a wide line: reach on"},
-      {0.95, 7.5, PointType::moving(), false, false, "an eighth of the line's width: drawn"},
-      {0.9, 7.5, PointType::endPause(), false, false, "a pause ends here, however wide"},
+      {0.9, 4, PointType::moving(), false, true, "less than a pixel apart: reach on"},
+      {1, 4, PointType::moving(), false, false, "a pixel apart: drawn"},
+      {0.1, 4, PointType::moving(), true, false, "the last point ends the line"},
+      {0.1, 4, PointType::startPause(), false, false, "a pause starts here"},
+      {0.1, 4, PointType::endPause(), false, false, "a pause ends here"},
+      {1.4, 12, PointType::moving(), false, true, "under an eighth of a wide line: reach on"},
+      {1.5, 12, PointType::moving(), false, false, "an eighth of the line's width: drawn"},
+      {1.4, 12, PointType::endPause(), false, false, "a pause ends here, however wide"},
   };
   for (const Row& row : rows)
     EXPECT_EQ(segmentSkips(row.length, row.width, row.to, row.last), row.skips) << row.why;
@@ -219,6 +219,15 @@ TEST(GradientLineTest, FixesTooCloseForTheLineAreDrawnAsOneSegmentButPausesStay)
   EXPECT_GT(picture->pixel(60, 30).alpha, 0.9) << "before the pause";
   EXPECT_EQ(picture->pixel(170, 30).alpha, 0) << "the pause leaves a gap";
   EXPECT_GT(picture->pixel(280, 30).alpha, 0.9) << "after the pause";
+}
+
+TEST(GradientLineTest, PixelsPerUnitFollowTheContextWhateverItsTurn) {
+  platform::ImageContext canvas(platform::Size{10, 10}, 3);
+  EXPECT_DOUBLE_EQ(pixelsPerUnit(canvas.context()), 3) << "the screen's scale";
+  canvas.context().scale(0.5, 0.5);
+  EXPECT_DOUBLE_EQ(pixelsPerUnit(canvas.context()), 1.5) << "a map's zoom on top";
+  canvas.context().rotate(0.7);
+  EXPECT_NEAR(pixelsPerUnit(canvas.context()), 1.5, 1e-12) << "a turned map";
 }
 
 TEST(GradientLineTest, ASegmentShorterThanHalfTheWidthLooksAsItsShadedStroke) {
