@@ -76,27 +76,33 @@ std::size_t AttributedString::splitAt(std::size_t position) {
 }
 
 void AttributedString::coalesce() {
-  std::vector<Span> merged;
-  merged.reserve(spans_.size());
-  for (Span& span : spans_) {
-    if (span.length == 0) continue;
-    if (!merged.empty() && merged.back().attributes == span.attributes) {
-      merged.back().length += span.length;
+  // In place: a label's text is coalesced on every update, which should not allocate.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < spans_.size(); ++i) {
+    if (spans_[i].length == 0) continue;
+    if (kept > 0 && spans_[kept - 1].attributes == spans_[i].attributes) {
+      spans_[kept - 1].length += spans_[i].length;
     } else {
-      merged.push_back(std::move(span));
+      if (kept != i) spans_[kept] = std::move(spans_[i]);
+      ++kept;
     }
   }
-  spans_ = std::move(merged);
+  spans_.erase(spans_.begin() + static_cast<std::ptrdiff_t>(kept), spans_.end());
 }
 
 template <typename Change>
 void AttributedString::changeRuns(TextRange range, Change change) {
   check(range);
   if (range.length == 0) return;
-  std::size_t first = splitAt(range.location);
-  std::size_t last = splitAt(rangeEnd(range));
-  for (std::size_t i = first; i < last; ++i) change(spans_[i].attributes);
-  coalesce();
+  if (range.length == text_.size()) {
+    // The whole text (how labels fill in their defaults): the runs need no splitting.
+    for (Span& span : spans_) change(span.attributes);
+  } else {
+    std::size_t first = splitAt(range.location);
+    std::size_t last = splitAt(rangeEnd(range));
+    for (std::size_t i = first; i < last; ++i) change(spans_[i].attributes);
+  }
+  if (spans_.size() > 1) coalesce();
 }
 
 void AttributedString::setAttributes(const TextAttributes& attributes, TextRange range) {
@@ -105,6 +111,15 @@ void AttributedString::setAttributes(const TextAttributes& attributes, TextRange
 
 void AttributedString::addAttributes(const TextAttributes& attributes, TextRange range) {
   changeRuns(range, [&](TextAttributes& a) { a.merge(attributes); });
+}
+
+void AttributedString::addMissingAttributes(const TextAttributes& defaults) {
+  if (empty() || defaults.empty()) return;
+  changeRuns(TextRange{0, text_.size()}, [&](TextAttributes& a) {
+    TextAttributes filled = defaults;
+    filled.merge(a);
+    a = std::move(filled);
+  });
 }
 
 void AttributedString::removeAttribute(TextAttribute attribute, TextRange range) {

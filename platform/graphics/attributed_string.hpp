@@ -88,6 +88,8 @@ class AttributedString {
 
   void setAttributes(const TextAttributes& attributes, TextRange range);
   void addAttributes(const TextAttributes& attributes, TextRange range);
+  /// Gives every run each field of `defaults` that the run does not set itself.
+  void addMissingAttributes(const TextAttributes& defaults);
   void removeAttribute(TextAttribute attribute, TextRange range);
 
   /// Replaces the characters in `range` by `utf8`, which takes the attributes of the first

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <tuple>
 
 #include "platform/graphics/cairo_handles.hpp"
@@ -10,6 +11,9 @@
 namespace platform {
 
 struct Font::Shared {
+  std::string name;
+  FontFace face;
+  double pointSize = 0;  // points
   detail::FontDescriptionHandle description;
   double ascender = 0;    // points
   double descender = 0;   // points, negative
@@ -22,8 +26,12 @@ PangoStretch pangoStretch(FontStretch stretch) {
   return static_cast<PangoStretch>(static_cast<int>(stretch));  // same order as PangoStretch
 }
 
-std::shared_ptr<const Font::Shared> makeShared(const FontFace& face, double pointSize) {
+std::shared_ptr<const Font::Shared> makeShared(std::string_view name, const FontFace& face,
+                                               double pointSize) {
   auto shared = std::make_shared<Font::Shared>();
+  shared->name = name;
+  shared->face = face;
+  shared->pointSize = pointSize;
   shared->description.reset(pango_font_description_new());
   PangoFontDescription* d = shared->description.get();
   pango_font_description_set_family(d, face.family.c_str());
@@ -42,29 +50,36 @@ std::shared_ptr<const Font::Shared> makeShared(const FontFace& face, double poin
   return shared;
 }
 
-// Fonts by face and size, made once: asking Pango (and fontconfig behind it) for metrics costs
-// far more than any text update that asks for a font. Immutable once made, so shared freely.
+// Fonts by name, face and size, made once: asking Pango (and fontconfig behind it) for metrics
+// costs far more than any text update that asks for a font, and a font made again from the
+// catalogue on every update finds its record here without allocating. Immutable once made, so
+// shared freely.
 class SharedFontCache {
  public:
-  std::shared_ptr<const Font::Shared> get(const FontFace& face, double pointSize) {
-    Key key{face.family, face.weight, face.stretch, face.italic, pointSize};
+  std::shared_ptr<const Font::Shared> get(std::string_view name, const FontFace& face,
+                                          double pointSize) {
+    const KeyView key{name, face.family, face.weight, face.stretch, face.italic, pointSize};
     {
       std::lock_guard lock(mutex_);  // guards fonts_
       if (auto found = fonts_.find(key); found != fonts_.end()) return found->second;
     }
-    auto made = makeShared(face, pointSize);  // outside the lock: another thread may make it too
-    std::lock_guard lock(mutex_);             // guards fonts_
+    auto made = makeShared(name, face, pointSize);  // outside the lock: another thread may too
+    std::lock_guard lock(mutex_);                   // guards fonts_
     // Sizes come from the app's styles, a few dozen; a caller that sweeps sizes only restarts
     // the cache instead of growing it without bound.
     if (fonts_.size() >= kCapacity) fonts_.clear();
-    return fonts_.try_emplace(std::move(key), std::move(made)).first->second;
+    if (auto found = fonts_.find(key); found != fonts_.end()) return found->second;
+    const KeyView stored{made->name,   made->face.family, face.weight,
+                         face.stretch, face.italic,       pointSize};
+    return fonts_.emplace(stored, std::move(made)).first->second;
   }
 
  private:
-  using Key = std::tuple<std::string, int, FontStretch, bool, double>;
+  // Views into the record the entry holds (or, for a lookup, into the caller's arguments).
+  using KeyView = std::tuple<std::string_view, std::string_view, int, FontStretch, bool, double>;
   static constexpr std::size_t kCapacity = 1024;
   std::mutex mutex_;
-  std::map<Key, std::shared_ptr<const Font::Shared>> fonts_;  // guarded by mutex_
+  std::map<KeyView, std::shared_ptr<const Font::Shared>> fonts_;  // guarded by mutex_
 };
 
 SharedFontCache& sharedFonts() {
@@ -74,16 +89,22 @@ SharedFontCache& sharedFonts() {
 
 }  // namespace
 
-Font::Font(std::string name, FontFace face, double pointSize)
-    : name_(std::move(name)),
-      face_(std::move(face)),
-      pointSize_(pointSize),
-      shared_(sharedFonts().get(face_, pointSize_)) {}
+Font::Font(std::string_view name, const FontFace& face, double pointSize)
+    : shared_(sharedFonts().get(name, face, pointSize)) {}
 
 Font Font::fallback(double pointSize) {
   return Font("Helvetica", FontFace{"Liberation Sans", 400}, pointSize);
 }
 
+const std::string& Font::name() const {
+  return shared_->name;
+}
+const FontFace& Font::face() const {
+  return shared_->face;
+}
+double Font::pointSize() const {
+  return shared_->pointSize;
+}
 double Font::ascender() const {
   return shared_->ascender;
 }
@@ -98,7 +119,9 @@ const PangoFontDescription* Font::description() const {
 }
 
 bool Font::operator==(const Font& other) const {
-  return name_ == other.name_ && face_ == other.face_ && pointSize_ == other.pointSize_;
+  // Equal fonts share one record unless the cache restarted between their making.
+  if (shared_ == other.shared_) return true;
+  return name() == other.name() && face() == other.face() && pointSize() == other.pointSize();
 }
 
 }  // namespace platform

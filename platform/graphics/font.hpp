@@ -1,7 +1,10 @@
 #pragma once
 
+// Font: a named font at a size, drawn with an installed face through Pango.
+
 #include <memory>
 #include <string>
+#include <string_view>
 
 typedef struct _PangoFontDescription PangoFontDescription;
 
@@ -30,18 +33,19 @@ struct FontFace {
 };
 
 /// A font: a name as the app knows it (a PostScript-style name such as "SFProDisplay-Bold"),
-/// the face it is drawn with, and a size. A value; fonts of one face and size share the Pango
-/// description and the metrics, which are computed once per process for each face and size.
+/// the face it is drawn with, and a size. A value with the cost of a shared pointer: every font
+/// of one name, face and size shares one immutable record (the Pango description and the
+/// metrics), made once per process, so text attributes copy and compare fonts cheaply.
 class Font {
  public:
-  Font(std::string name, FontFace face, double pointSize);
+  Font(std::string_view name, const FontFace& face, double pointSize);
   /// The face used for text that names no font: Helvetica metrics (Liberation Sans), 12 points.
   static Font fallback(double pointSize = 12);
 
-  const std::string& name() const { return name_; }
-  const FontFace& face() const { return face_; }
-  double pointSize() const { return pointSize_; }
-  Font withSize(double pointSize) const { return Font(name_, face_, pointSize); }
+  const std::string& name() const;
+  const FontFace& face() const;
+  double pointSize() const;
+  Font withSize(double pointSize) const { return Font(name(), face(), pointSize); }
 
   double ascender() const;    // points above the baseline (positive)
   double descender() const;   // points below the baseline (negative, as platforms report it)
@@ -52,13 +56,10 @@ class Font {
 
   bool operator==(const Font& other) const;
 
-  /// The Pango description and metrics, shared by every font of the same face and size.
+  /// The name, face, size, Pango description and metrics, shared by every equal font.
   struct Shared;
 
  private:
-  std::string name_;
-  FontFace face_;
-  double pointSize_;  // points
   std::shared_ptr<const Shared> shared_;
 };
 

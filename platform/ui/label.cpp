@@ -106,20 +106,20 @@ AttributedString Label::displayText() const {
   AttributedString out = attributed_;
   if (out.empty()) return out;
   Paint color = textColor_;
+  const bool colorOverridden = !enabled_ || (highlighted_ && highlightedColor_);
   if (highlighted_ && highlightedColor_) color = *highlightedColor_;
   if (!enabled_) color = Color{0.6, 0.6, 0.6, 1};
-  ParagraphStyle paragraph;
-  paragraph.alignment = alignment_;
-  paragraph.lineBreakMode = lineBreakMode_;
-  for (const auto& run : attributed_.runs()) {
-    TextAttributes fill;
-    if (!run.attributes.font) fill.font = font_;
-    if (!run.attributes.foregroundColor || !enabled_ || (highlighted_ && highlightedColor_)) {
-      fill.foregroundColor = color;
-    }
-    if (!run.attributes.paragraphStyle) fill.paragraphStyle = paragraph;
-    if (!fill.empty()) out.addAttributes(fill, run.range);
+  if (colorOverridden) {
+    TextAttributes overriding;
+    overriding.foregroundColor = color;
+    out.addAttributes(overriding, TextRange{0, out.length()});
   }
+  TextAttributes defaults;
+  defaults.font = font_;
+  defaults.foregroundColor = std::move(color);
+  defaults.paragraphStyle =
+      ParagraphStyle{.alignment = alignment_, .lineBreakMode = lineBreakMode_};
+  out.addMissingAttributes(defaults);
   return out;
 }
 

@@ -563,7 +563,11 @@ EdgeInsets View::safeAreaInsetsWithin(const View* sup, const EdgeInsets& outer) 
   } else if (sup != nullptr) {
     // The superview's safe area in this view's own coordinates, so that a turned view gets the
     // insets of its own edges.
-    const Rect safe = convertFrom(sup->bounds().inset(outer), sup);
+    // `sup` is the superview, so one step of the layer's placement maps between them; a
+    // collapsed view (no inverse) takes the long way, which copes with it.
+    const Rect outerSafe = sup->bounds().inset(outer);
+    const auto fromSuper = layer_->transformToSuperlayer().inverted();
+    const Rect safe = fromSuper ? fromSuper->apply(outerSafe) : convertFrom(outerSafe, sup);
     const Rect b = bounds();
     auto clampTo = [](double v, double limit) { return std::clamp(v, 0.0, std::max(0.0, limit)); };
     base.top = clampTo(safe.minY() - b.minY(), b.height());
