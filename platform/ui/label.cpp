@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/graphics/graphics_context.hpp"
+#include "platform/graphics/one_line_text_size.hpp"
 #include "platform/graphics/text_layout.hpp"
 
 namespace platform {
@@ -169,7 +170,9 @@ Size Label::measure(double width) const {
   if (const Size* known = rememberedSize(attributed_, width)) return *known;
   if (lines_ == 1) width = 0;
   ++textMeasurements_;
-  const Size used = layoutFor(width, lines_).size();
+  // Unlimited, the text is one line unless it breaks itself: its runs' sizes add up to it.
+  std::optional<Size> oneLine = width == 0 ? oneLineTextSize(displayText()) : std::nullopt;
+  const Size used = oneLine ? *oneLine : layoutFor(width, lines_).size();
   if (measured_.size() == kRememberedMeasurements) measured_.pop_back();
   measured_.push_front(
       Measurement{attributed_, width, Size{std::ceil(used.width), std::ceil(used.height)}});

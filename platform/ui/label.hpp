@@ -79,8 +79,8 @@ class Label : public View {
   Size sizeThatFits(Size size) const override;
   void draw(GraphicsContext& context, const Rect& rect) override;
 
-  /// How many times the label has laid its text out to measure it: what its cache of sizes
-  /// saves, counted so that tests can see it.
+  /// How many times the label has worked out the size of a text (from its runs or by laying it
+  /// out): what its cache of sizes saves, counted so that tests can see it.
   std::size_t textMeasurements() const { return textMeasurements_; }
 
  private:

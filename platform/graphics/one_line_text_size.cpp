@@ -1,0 +1,102 @@
+#include "platform/graphics/one_line_text_size.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/graphics/text_layout.hpp"
+
+namespace platform {
+
+namespace {
+
+// A run's extent along its baseline, in points (whole Pango units, so sums stay exact).
+struct OneLineRunExtent {
+  double width = 0;
+  double ascent = 0;
+  double descent = 0;
+};
+
+struct OneLineRunKey {
+  std::u16string text;
+  Font font;
+  bool operator==(const OneLineRunKey&) const = default;
+};
+
+struct OneLineRunKeyHash {
+  std::size_t operator()(const OneLineRunKey& key) const {
+    std::size_t h = std::hash<std::u16string>()(key.text);
+    h = h * 31 + std::hash<std::string>()(key.font.name());
+    return h * 31 + std::hash<double>()(key.font.pointSize());
+  }
+};
+
+// Characters after which Pango starts a new line, and the tab, whose width depends on where
+// it starts.
+bool oneLineBreaksOrTabs(char16_t c) {
+  switch (c) {
+    case u'\t':
+    case u'\n':
+    case u'\v':
+    case u'\f':
+    case u'\r':
+    case u'\u0085':
+    case u'\u2028':
+    case u'\u2029':
+      return true;
+    default:
+      return false;
+  }
+}
+
+OneLineRunExtent measureOneLineRun(std::u16string text, const Font& font) {
+  TextAttributes attributes;
+  attributes.font = font;  // colours, links and the rest move no glyph on one line
+  TextLayout layout(AttributedString(std::move(text), attributes));
+  const Rect used = layout.usedRect();
+  const double baseline = layout.lastBaseline();
+  return OneLineRunExtent{used.width(), baseline - used.minY(), used.maxY() - baseline};
+}
+
+OneLineRunExtent oneLineRunExtent(std::u16string_view text, const Font& font) {
+  // Per thread, as Pango's context is; the pieces of the values an app shows are few, and a
+  // caller that shows ever new ones only restarts the cache.
+  constexpr std::size_t kCapacity = 2048;
+  thread_local std::unordered_map<OneLineRunKey, OneLineRunExtent, OneLineRunKeyHash> extents;
+  OneLineRunKey key{std::u16string(text), font};
+  if (auto found = extents.find(key); found != extents.end()) return found->second;
+  if (extents.size() >= kCapacity) extents.clear();
+  OneLineRunExtent extent = measureOneLineRun(key.text, font);
+  return extents.emplace(std::move(key), extent).first->second;
+}
+
+}  // namespace
+
+std::optional<Size> oneLineTextSize(const AttributedString& text) {
+  const std::u16string& units = text.utf16();
+  if (std::any_of(units.begin(), units.end(), oneLineBreaksOrTabs)) return std::nullopt;
+  const std::vector<AttributedString::Run> runs = text.runs();
+  const Font* previous = nullptr;
+  for (const auto& run : runs) {
+    const TextAttributes& a = run.attributes;
+    if (!a.font || (previous != nullptr && *previous == *a.font)) return std::nullopt;
+    if (a.paragraphStyle && a.paragraphStyle->minimumLineHeight > 0) return std::nullopt;
+    previous = &*a.font;
+  }
+  double width = 0;
+  double ascent = 0;
+  double descent = 0;
+  for (const auto& run : runs) {
+    const std::u16string_view piece =
+        std::u16string_view(units).substr(run.range.location, run.range.length);
+    const OneLineRunExtent extent = oneLineRunExtent(piece, *run.attributes.font);
+    width += extent.width;
+    ascent = std::max(ascent, extent.ascent);
+    descent = std::max(descent, extent.descent);
+  }
+  return Size{width, ascent + descent};
+}
+
+}  // namespace platform
