@@ -42,9 +42,7 @@ void SpeedometerFeed::update(double metresPerSecond) {
   auto dial = platform::requireOutlet(analog_.scaleView, "scaleView");
   dial->setSpeed(metresPerSecond);
   analog_.setSpeedText(dial->maxScaleValue, metresPerSecond);
-  digital_.lastSpeedValue = metresPerSecond;
-  platform::requireOutlet(digital_.speedValueLabel, "speedValueLabel")
-      ->setAttributedText(digital_.speedText(metresPerSecond));
+  digital_.showSpeed(metresPerSecond);
 }
 
 void SpeedometerFeed::updateMarkers() {

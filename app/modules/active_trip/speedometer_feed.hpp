@@ -4,7 +4,8 @@
 // speedometers: configure both from the settings, feed both every speed, place the dial's
 // markers and roll both odometers. Both speedometers are always configured and fed, whichever
 // one shows, so that switching shows current values at once. Settings, recorder and saved trips
-// are asked again on each call; no value is kept.
+// are asked again on each call; no value is kept here (the views skip what they already show).
+// Building a feed is cheap: the views ignore a units provider they already have.
 
 #include <memory>
 #include <optional>

@@ -128,6 +128,8 @@ void AnalogSpeedometerScaleView::turnMarker(const std::shared_ptr<platform::View
                                             const std::shared_ptr<platform::ImageView>& image,
                                             double speed) {
   const float degrees = angle(speed, speedFactor(), maxScaleValue);
+  // A marker already there is left alone: no animation is started for it.
+  if (overlay->transform() == rotation(degrees)) return;
   platform::View::animate(kNeedleDuration, [&] {
     overlay->setTransform(rotation(degrees));
     image->setTransform(rotation(-degrees));

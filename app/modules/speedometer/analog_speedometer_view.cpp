@@ -29,6 +29,7 @@ constexpr double kSideMargin = 16;         // points beside the dial
 constexpr double kOdometerHeight = 44;     // points
 constexpr double kOdometerSpacing = 8;     // points between the dial and the odometer
 constexpr double kSpeedViewCentre = 0.36;  // below the dial's centre, of its side
+constexpr int kSpeedFractionDigits = 1;
 
 platform::NibRegistry::Builder builder(NibMetrics metrics) {
   return [metrics](const platform::NibOwner& nibOwner) {
@@ -79,6 +80,8 @@ std::shared_ptr<AnalogSpeedometerView> AnalogSpeedometerView::create(const Rect&
 
 void AnalogSpeedometerView::setUnitsProvider(
     std::shared_ptr<const trellium::IUnitsProvider> units) {
+  if (units == units_) return;  // the owners hand theirs on every configuration
+  shownSpeed_.forget();
   platform::requireOutlet(scaleView, "scaleView")->setUnitsProvider(units);
   platform::requireOutlet(odometerView, "odometerView")->setUnitsProvider(units);
   units_ = std::move(units);
@@ -118,7 +121,9 @@ void AnalogSpeedometerView::setSpeedText(int maxScaleValue, double speed) {
   const double limit = speedLabelLimit(maxScaleValue);
   const double value = speed * units->factors().speed;
   const double shown = value < limit ? value : limit - 0.1;
-  platform::requireOutlet(speedLabel, "speedLabel")->setText(units->format(shown, 1, "", ""));
+  if (shownSpeed_.unchanged(shown, kSpeedFractionDigits)) return;
+  platform::requireOutlet(speedLabel, "speedLabel")
+      ->setText(units->format(shown, kSpeedFractionDigits, "", ""));
 }
 
 void AnalogSpeedometerView::layoutSubviews() {

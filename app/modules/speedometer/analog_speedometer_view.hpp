@@ -17,6 +17,7 @@
 #include "app/kit/xib_view.hpp"
 #include "app/modules/speedometer/analog_speedometer_scale_view.hpp"
 #include "app/modules/speedometer/odometer_view.hpp"
+#include "app/modules/speedometer/shown_digits.hpp"
 #include "platform/ui/label.hpp"
 #include "platform/ui/layout_constraint.hpp"
 
@@ -45,7 +46,7 @@ class AnalogSpeedometerView : public XibView {
   void configure(int maxScaleValue, const std::string& unitText, bool showsSpeed,
                  bool showsOdometer);
   /// The small label's text for `speed` (metres per second), capped just below the power of ten
-  /// above the dial's top value.
+  /// above the dial's top value; formatted only when its digits change.
   void setSpeedText(int maxScaleValue, double speed);
 
   void awakeFromNib() override;
@@ -61,6 +62,7 @@ class AnalogSpeedometerView : public XibView {
 
  private:
   std::shared_ptr<const trellium::IUnitsProvider> units_;
+  ShownDigits shownSpeed_;  // the small label's
 };
 
 }  // namespace korvane

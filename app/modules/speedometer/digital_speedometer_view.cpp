@@ -76,9 +76,21 @@ std::shared_ptr<DigitalSpeedometerView> DigitalSpeedometerView::create(const Rec
 void DigitalSpeedometerView::setUnitsProvider(
     std::shared_ptr<const trellium::IUnitsProvider> units) {
   platform::requireOutlet(odometerView, "odometerView")->setUnitsProvider(units);
+  if (units == units_) return;  // the owners hand theirs on every configuration
   units_ = std::move(units);
+  redrawSpeed();
+}
+
+void DigitalSpeedometerView::redrawSpeed() {
+  shownDigits_.forget();
   platform::requireOutlet(speedValueLabel, "speedValueLabel")
       ->setAttributedText(speedText(lastSpeedValue));
+}
+
+void DigitalSpeedometerView::showSpeed(double speed) {
+  lastSpeedValue = speed;
+  if (shownDigits_.unchanged(speed * units_->factors().speed, showDecimalPoint_ ? 1 : 0)) return;
+  platform::requireOutlet(speedValueLabel, "speedValueLabel")->setAttributedText(speedText(speed));
 }
 
 std::shared_ptr<platform::View> DigitalSpeedometerView::loadViewFromNib() {
@@ -98,7 +110,7 @@ void DigitalSpeedometerView::awakeFromNib() {
   unit->layer()->setShadowOpacity(1);
   unit->layer()->setShadowRadius(1);
   unit->layer()->setShadowOffset({2, -2});
-  if (units_) value->setAttributedText(speedText(lastSpeedValue));
+  if (units_) redrawSpeed();
 }
 
 void DigitalSpeedometerView::configure(const std::string& unitText, bool showsDecimalPoint,
@@ -107,8 +119,7 @@ void DigitalSpeedometerView::configure(const std::string& unitText, bool showsDe
   platform::requireOutlet(odometerView, "odometerView")->setHidden(!showsOdometer);
   setUnitText(unitText);
   setNeedsLayout();
-  platform::requireOutlet(speedValueLabel, "speedValueLabel")
-      ->setAttributedText(speedText(lastSpeedValue));
+  redrawSpeed();
 }
 
 platform::AttributedString DigitalSpeedometerView::speedText(double speed) const {

@@ -9,6 +9,8 @@
 // Design note.
 //  1. lastSpeedValue is the speed last shown, written by the owners, so that a change of the
 //     decimal setting redraws the same speed at once.
+//  2. showSpeed() formats only when the shown digits change (ShownDigits); every other path
+//     that draws the number draws it whole and forgets them.
 
 #include <memory>
 #include <string>
@@ -16,6 +18,7 @@
 
 #include "app/kit/xib_view.hpp"
 #include "app/modules/speedometer/odometer_view.hpp"
+#include "app/modules/speedometer/shown_digits.hpp"
 #include "platform/graphics/attributed_string.hpp"
 #include "platform/ui/label.hpp"
 
@@ -40,6 +43,9 @@ class DigitalSpeedometerView : public XibView {
   void configure(const std::string& unitText, bool showsDecimalPoint, bool showsOdometer);
   /// The number of `speed` (metres per second) with its glow.
   platform::AttributedString speedText(double speed) const;
+  /// Shows `speed` (metres per second) as lastSpeedValue; the number is redrawn only when its
+  /// digits change.
+  void showSpeed(double speed);
   void setUnitText(const std::string& text);
   bool showDecimalPoint() const { return showDecimalPoint_; }
 
@@ -54,7 +60,11 @@ class DigitalSpeedometerView : public XibView {
   std::weak_ptr<OdometerView> odometerView;
 
  private:
+  /// Draws lastSpeedValue whole.
+  void redrawSpeed();
+
   bool showDecimalPoint_ = false;
+  ShownDigits shownDigits_;
   std::shared_ptr<const trellium::IUnitsProvider> units_;
 };
 

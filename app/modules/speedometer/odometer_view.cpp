@@ -19,6 +19,7 @@ using platform::Color;
 using platform::Rect;
 
 constexpr int kDigitCount = 6;
+constexpr int kFractionDigits = 1;   // the tenths tile
 constexpr double kDigitWidth = 26;   // points
 constexpr double kDigitHeight = 38;  // points
 constexpr double kDigitSpacing = 3;  // points
@@ -86,18 +87,24 @@ std::shared_ptr<OdometerView> OdometerView::create(const Rect& frame) {
 void OdometerView::awakeFromNib() {
   XibView::awakeFromNib();
   if (labels.empty()) platform::fatalError("Outlet 'labels' is not connected");
+  shownTenths_.forget();  // the labels are new
   setDistance(0, false);
   layoutIfNeeded();
 }
 
 void OdometerView::setUnitsProvider(std::shared_ptr<const trellium::IUnitsProvider> units) {
+  if (units == units_) return;  // the owners hand theirs on every configuration
   units_ = std::move(units);
+  shownTenths_.forget();
   setDistance(distance_, false);
 }
 
 OdometerView::DigitsText OdometerView::digitsText(double distance) const {
-  const auto& units = units_;
-  const std::string formatted = units->format(distance * units->factors().distance, 1, "", "");
+  return digitsOfShown(distance * units_->factors().distance);
+}
+
+OdometerView::DigitsText OdometerView::digitsOfShown(double shown) const {
+  const std::string formatted = units_->format(shown, kFractionDigits, "", "");
   // Every script's decimal digits count (an Egyptian Arabic or Bengali locale formats with its
   // own); the padding zeros are those of the same script.
   std::vector<std::string> digits;
@@ -137,7 +144,10 @@ std::string OdometerView::currentText() const {
 void OdometerView::setDistance(double distance, bool animated) {
   distance_ = distance;
   if (!units_) return;
-  const auto [text, padCount] = digitsText(distance);
+  const double shown = distance * units_->factors().distance;
+  // The digits change once per tenth: most fixes end here.
+  if (shownTenths_.unchanged(shown, kFractionDigits)) return;
+  const auto [text, padCount] = digitsOfShown(shown);
   if (text == currentText()) return;
   const std::size_t last = labels.size() - 1;
   const Color padding = resolvedColor(NamedColor::kvDarkDarkGray);

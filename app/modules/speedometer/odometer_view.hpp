@@ -6,8 +6,9 @@
 // metres with the distance factor of the units provider its owner hands it, read on every call.
 //
 // Design note.
-//  1. The labels' texts are the only state: there is no stored distance. Waking sets zeros, so
-//     the first update compares against them.
+//  1. The labels' texts are what shows; waking sets zeros, so the first update compares against
+//     them. The last distance asked for is kept to show it again in new units, and the tenths
+//     last formatted (ShownDigits) let a distance within the same tenth skip the formatting.
 //  2. A text longer than the row of labels shows its lowest digits, like a counter rolling over;
 //     a position without an old character counts as changed and is written.
 //  3. The last label's colour is the nib's; the others are recoloured on every change.
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "app/kit/xib_view.hpp"
+#include "app/modules/speedometer/shown_digits.hpp"
 #include "platform/ui/label.hpp"
 
 namespace trellium {
@@ -64,8 +66,12 @@ class OdometerView : public XibView {
   std::vector<std::shared_ptr<platform::Label>> labels;
 
  private:
+  /// digitsText of a distance already in the user's unit.
+  DigitsText digitsOfShown(double shown) const;
+
   std::shared_ptr<const trellium::IUnitsProvider> units_;
   double distance_ = 0;  // metres: the last distance asked for
+  ShownDigits shownTenths_;
 };
 
 }  // namespace korvane

@@ -1,6 +1,7 @@
 #include "app/modules/active_trip/phone/active_route_data_view_controller.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/kit/device_extensions.hpp"
 #include "app/kit/device_family.hpp"
@@ -8,6 +9,7 @@
 #include "app/kit/named_colors.hpp"
 #include "app/kit/trip_value_rules.hpp"
 #include "app/kit/view_extensions.hpp"
+#include "app/modules/active_trip/page_on_screen.hpp"
 #include "app/modules/speedometer/trip_page_style.hpp"
 #include "app/storage/app_user_settings.hpp"
 #include "app/storage/location_point_direction.hpp"
@@ -175,7 +177,12 @@ std::vector<std::shared_ptr<DataViewCell>> ActiveRouteDataViewController::routeC
 }
 
 void ActiveRouteDataViewController::resetRouteValues() {
+  routeStale_ = false;
   for (const auto& cell : routeCells()) cell->setValue(TripValueRules::placeholder(sizes().value));
+  for (auto* shown : {&shown_.travelTime, &shown_.maxSpeed, &shown_.stoppedTime,
+                      &shown_.averageSpeed, &shown_.distance}) {
+    shown->reset();
+  }
 }
 
 void ActiveRouteDataViewController::resetLocationValues() {
@@ -184,6 +191,7 @@ void ActiveRouteDataViewController::resetLocationValues() {
   headingLabel.lock()->setAttributedText(placeholder);
   altitudeCell.lock()->setValue(placeholder);
   locationLabel.lock()->setAttributedText(placeholder);
+  for (auto* shown : {&shown_.currentSpeed, &shown_.altitude, &shown_.heading}) shown->reset();
 }
 
 void ActiveRouteDataViewController::setDisabled(bool disabled) {
@@ -202,10 +210,10 @@ void ActiveRouteDataViewController::subscribe() {
       [self](const LocationPointObservingValue& value) {
         auto page = self();
         if (!page) return;
-        if (value.isDisabledLocationUpdates()) {
-          page->resetLocationValues();
+        if (isPageOnScreen(*page)) {
+          page->showLocationValue(value);
         } else {
-          page->update(*value.locationPoint());
+          page->locationStale_ = true;
         }
       },
       ObservableStart::withCurrentValue);
@@ -223,18 +231,31 @@ void ActiveRouteDataViewController::subscribe() {
 }
 
 void ActiveRouteDataViewController::present(const std::weak_ptr<DataViewCell>& cell,
-                                            const std::string& value) const {
+                                            const std::string& value,
+                                            std::optional<std::string>& shown) const {
+  if (value == shown) return;
+  shown = value;
   cell.lock()->setValue(TripValueRules::present(value, sizes().value, sizes().unit));
 }
 
+void ActiveRouteDataViewController::showLocationValue(const LocationPointObservingValue& value) {
+  if (value.isDisabledLocationUpdates()) {
+    resetLocationValues();
+  } else {
+    update(*value.locationPoint());
+  }
+}
+
 void ActiveRouteDataViewController::update(const trellium::LocationPoint& point) {
-  platform::TextAttributes heading;
-  heading.font = appFont(TripValueRules::kFontName, sizes().heading);
-  headingLabel.lock()->setAttributedText(
-      platform::AttributedString(localizedDirection(point), heading));
+  if (std::string direction = localizedDirection(point); direction != shown_.heading) {
+    platform::TextAttributes heading;
+    heading.font = appFont(TripValueRules::kFontName, sizes().heading);
+    headingLabel.lock()->setAttributedText(platform::AttributedString(direction, heading));
+    shown_.heading = std::move(direction);
+  }
   const TripValueRules rules(*services_.unitsProvider);
-  present(currentSpeedCell, rules.speedText(point.speed()));
-  present(altitudeCell, rules.altitudeText(point.altitude()));
+  present(currentSpeedCell, rules.speedText(point.speed()), shown_.currentSpeed);
+  present(altitudeCell, rules.altitudeText(point.altitude()), shown_.altitude);
   update(point.coordinate());
   previousCoordinate_ = point.coordinate();
 }
@@ -256,13 +277,21 @@ void ActiveRouteDataViewController::update(platform::Coordinate2D coordinate) {
 
 void ActiveRouteDataViewController::didUpdate(const trellium::RoutePtr& route) {
   if (!route) return;
+  if (isPageOnScreen(*this)) {
+    showRoute(*route);
+  } else {
+    routeStale_ = true;
+  }
+}
+
+void ActiveRouteDataViewController::showRoute(const trellium::Route& route) {
   const auto texts = TripValueRules(*services_.unitsProvider)
-                         .routeTexts(*route, services_.settings->averageSpeedType());
-  present(travelTimeCell, texts.travelTime);
-  present(maxSpeedCell, texts.maxSpeed);
-  present(stoppedTimeCell, texts.stoppedTime);
-  present(avgSpeedCell, texts.averageSpeed);
-  present(distanceCell, texts.distance);
+                         .routeTexts(route, services_.settings->averageSpeedType());
+  present(travelTimeCell, texts.travelTime, shown_.travelTime);
+  present(maxSpeedCell, texts.maxSpeed, shown_.maxSpeed);
+  present(stoppedTimeCell, texts.stoppedTime, shown_.stoppedTime);
+  present(avgSpeedCell, texts.averageSpeed, shown_.averageSpeed);
+  present(distanceCell, texts.distance, shown_.distance);
 }
 
 void ActiveRouteDataViewController::didChangeState() {
@@ -298,7 +327,15 @@ void ActiveRouteDataViewController::updateLayout() {
 
 void ActiveRouteDataViewController::viewWillAppear(bool animated) {
   BaseController::viewWillAppear(animated);
-  if (previousCoordinate_) update(*previousCoordinate_);
+  if (std::exchange(routeStale_, false)) {
+    if (const auto& route = services_.routeRecorder->route()) showRoute(*route);
+  }
+  const auto& latest = services_.locationService->locationObserver()->value();
+  if (std::exchange(locationStale_, false) && latest) {
+    showLocationValue(*latest);  // also asks for the latest place's line
+  } else if (previousCoordinate_) {
+    update(*previousCoordinate_);
+  }
 }
 
 void ActiveRouteDataViewController::viewDidLayoutSubviews() {

@@ -13,6 +13,9 @@
 //     late answer never overwrites a newer one (a failure is still logged).
 //  3. Subscriptions last from loading to destruction; the destructor leaves the recorder and the
 //     notification centre (the streams drop the gone page at their next publication).
+//  4. Off screen the page formats nothing: a route tick or a fix only marks its values stale,
+//     and viewWillAppear shows the recorder's route and the stream's last value. On screen, a
+//     cell is given a text only when its text changed (shown_ holds what each cell shows).
 
 #include <cstdint>
 #include <functional>
@@ -119,13 +122,31 @@ class ActiveRouteDataViewController : public BaseController, public RouteRecorde
   void setDisabled(bool disabled);
   void subscribe();
   std::vector<std::shared_ptr<DataViewCell>> routeCells() const;
-  void present(const std::weak_ptr<DataViewCell>& cell, const std::string& text) const;
+  void present(const std::weak_ptr<DataViewCell>& cell, const std::string& text,
+               std::optional<std::string>& shown) const;
   void showLocation(const std::string& text);
+  void showRoute(const trellium::Route& route);
+  void showLocationValue(const LocationPointObservingValue& value);
+
+  /// The texts the value cells show; nothing for the placeholder.
+  struct ShownTexts {
+    std::optional<std::string> currentSpeed;
+    std::optional<std::string> altitude;
+    std::optional<std::string> heading;
+    std::optional<std::string> travelTime;
+    std::optional<std::string> maxSpeed;
+    std::optional<std::string> stoppedTime;
+    std::optional<std::string> averageSpeed;
+    std::optional<std::string> distance;
+  };
 
   LiveDataServices services_;
   std::function<void()> onGPSSignal_;
   LatestAddressLookup addressLookup_;
   std::optional<platform::Coordinate2D> previousCoordinate_;
+  ShownTexts shown_;
+  bool routeStale_ = false;     // a route tick came while off screen
+  bool locationStale_ = false;  // a location value came while off screen
   platform::ObserverToken orientationToken_;
   platform::Subscription recorderSubscription_;
   platform::Subscription locationSubscription_;

@@ -1,9 +1,11 @@
 #include "app/modules/active_trip/phone/speedometer_view_controller.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/view_extensions.hpp"
+#include "app/modules/active_trip/page_on_screen.hpp"
 #include "app/modules/speedometer/trip_page_style.hpp"
 #include "app/services/route_recorder.hpp"
 #include "app/storage/app_user_settings.hpp"
@@ -70,6 +72,8 @@ std::shared_ptr<SpeedometerViewController> SpeedometerViewController::make(
     std::function<void()> onAppearance, std::function<void()> onHUD,
     std::function<void()> onGPSSignal) {
   auto page = instantiateByTypeName<SpeedometerViewController>(platform::Storyboard("Trip"));
+  page->units_ = std::make_shared<PinnedUnitsProvider>(services.speedometers.unitsProvider);
+  services.speedometers.unitsProvider = page->units_;
   page->services_ = std::move(services);
   page->updateObserver_ = std::move(updateObserver);
   page->onAppearance_ = required(std::move(onAppearance), "appearance");
@@ -104,7 +108,8 @@ void SpeedometerViewController::subscribe() {
       ObservableStart::withCurrentValue);
   if (updateObserver_) {
     updateSubscription_ = updateObserver_->subscribe([self](const std::monostate&) {
-      if (auto page = self()) page->updateAppearance();
+      // Off screen, the next appearance configures the page anyway.
+      if (auto page = self(); page && isPageOnScreen(*page)) page->updateAppearance();
     });
   }
   recorderSubscription_ = services_.speedometers.routeRecorder->addObserver(
@@ -113,7 +118,9 @@ void SpeedometerViewController::subscribe() {
 
 void SpeedometerViewController::viewWillAppear(bool animated) {
   BaseController::viewWillAppear(animated);
+  const PinnedUnitsProvider::Pin pin(*units_);
   updateAppearance();
+  if (pendingSpeed_) feed().update(*std::exchange(pendingSpeed_, std::nullopt));
 }
 
 void SpeedometerViewController::viewDidLayoutSubviews() {
@@ -147,6 +154,7 @@ SpeedometerFeed SpeedometerViewController::feed() const {
 }
 
 void SpeedometerViewController::updateAppearance() {
+  const PinnedUnitsProvider::Pin pin(*units_);
   auto speedometers = feed();
   speedometers.configure(TripSpeedometerAppearance::fromSettings(*services_.speedometers.settings));
   speedometers.updateMarkers();
@@ -155,10 +163,19 @@ void SpeedometerViewController::updateAppearance() {
 
 void SpeedometerViewController::didReceive(const LocationPointObservingValue& location) {
   if (location.isDisabledLocationUpdates()) return;
+  if (!isPageOnScreen(*this)) {
+    pendingSpeed_ = location.locationPoint()->speed();
+    return;
+  }
+  const PinnedUnitsProvider::Pin pin(*units_);
   auto speedometers = feed();
   speedometers.update(location.locationPoint()->speed());
   speedometers.updateMarkers();
   speedometers.updateOdometers();
+}
+
+void SpeedometerViewController::didChangeState() {
+  if (isPageOnScreen(*this)) updateOdometers();  // else the next appearance recomputes them
 }
 
 void SpeedometerViewController::updateMarkers() {

@@ -10,6 +10,11 @@
 //  1. The page keeps no trip state: markers and odometers are recomputed from the recorder on
 //     every fix, every state change (odometers only) and every appearance refresh.
 //  2. Both speedometers are always configured and fed, whichever one is shown.
+//  3. Off screen (another page picked, or another tab) the page formats nothing: a fix only
+//     leaves its speed behind (pendingSpeed_), and viewWillAppear configures, recomputes and
+//     shows that speed, so the page comes back as if it had followed every fix.
+//  4. The speedometers convert through units_, pinned for each fix and each refresh, so the
+//     units setting is read once per update.
 //  3. Subscriptions last from loading to destruction. The streams hold the page weakly and drop
 //     it at their next publication once it is gone; the destructor leaves the recorder.
 
@@ -22,6 +27,7 @@
 #include "app/core/speedometer_types.hpp"
 #include "app/kit/base_controller.hpp"
 #include "app/kit/hud_button.hpp"
+#include "app/modules/active_trip/pinned_units_provider.hpp"
 #include "app/modules/active_trip/speedometer_feed.hpp"
 #include "app/modules/gps_signal/gps_signal_level_view.hpp"
 #include "app/modules/speedometer/analog_speedometer_view.hpp"
@@ -70,7 +76,7 @@ class SpeedometerViewController : public BaseController, public RouteRecorderObs
 
   // RouteRecorderObserver.
   void didUpdate(const trellium::RoutePtr&) override {}
-  void didChangeState() override { updateOdometers(); }
+  void didChangeState() override;
 
   // Outlets.
   std::weak_ptr<AnalogSpeedometerView> analogSpeedometerView;
@@ -83,11 +89,13 @@ class SpeedometerViewController : public BaseController, public RouteRecorderObs
   void subscribe();
   SpeedometerFeed feed() const;
 
-  SpeedometerPageServices services_;
+  SpeedometerPageServices services_;  // its speedometers' units are units_
+  std::shared_ptr<PinnedUnitsProvider> units_;
   std::shared_ptr<SignalObservable> updateObserver_;
   std::function<void()> onAppearance_;
   std::function<void()> onHUD_;
   std::function<void()> onGPSSignal_;
+  std::optional<double> pendingSpeed_;  // metres per second: the last fix's while off screen
   platform::Subscription signalSubscription_;
   platform::Subscription locationSubscription_;
   platform::Subscription updateSubscription_;

@@ -90,6 +90,43 @@ TEST_F(LiveDataPageTest, RouteTicksFollowTheValueRules) {
   EXPECT_EQ(text.string(), "0s");
 }
 
+TEST_F(LiveDataPageTest, OffScreenNothingIsFormattedAndTheReturnShowsTheLatestValues) {
+  show();
+  auto trip = tripOf(1000, 60);
+  recorder->announce(trip, RouteManagerState::recording);
+  recorder->tellUpdate();
+  publishFix(10, 90, 512.34);
+  const auto shown = routeValues();
+
+  window->setRootViewController(nullptr);  // another page or tab picked
+  trip->setTimeInfo(std::make_shared<trellium::RouteTimeInfo>(0, 125, 0));
+  recorder->tellUpdate();
+  publishFix(20, 180, 600);
+  EXPECT_EQ(routeValues(), shown) << "off screen nothing is formatted";
+  EXPECT_EQ(value(page->currentSpeedCell), "36.0km/h");
+
+  window->setRootViewController(page);
+  EXPECT_EQ(value(page->travelTimeCell), "2m5s");
+  EXPECT_EQ(value(page->currentSpeedCell), "72.0km/h");
+  EXPECT_EQ(value(page->altitudeCell), "600.0m");
+  EXPECT_EQ(page->headingLabel.lock()->attributedText().string(),
+            platform::localizedString("CompassDirections__S"));
+
+  // Updates that ended while away clear the location values on the return.
+  window->setRootViewController(nullptr);
+  location->locationObserver()->notify(
+      trellium::LocationPointObservingValue::disabledLocationUpdates());
+  window->setRootViewController(page);
+  EXPECT_EQ(value(page->currentSpeedCell), "-");
+  EXPECT_EQ(locationText(), "-");
+  // A trip that ended while away leaves the placeholders.
+  window->setRootViewController(nullptr);
+  recorder->tellUpdate();
+  recorder->announce(nullptr, RouteManagerState::readyToRecord);
+  window->setRootViewController(page);
+  EXPECT_EQ(routeValues(), kPlaceholders);
+}
+
 TEST_F(LiveDataPageTest, PausingDisablesTheRouteCellsAndTheEndResetsThem) {
   show();
   auto trip = tripOf(1000);

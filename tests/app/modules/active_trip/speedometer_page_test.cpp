@@ -114,6 +114,34 @@ TEST_F(SpeedometerPageTest, TheAppearanceStreamSwitchesToTheDigitalReadoutWithTh
   EXPECT_EQ(dial()->maxScaleValue, 24) << "the hidden dial is configured too";
 }
 
+TEST_F(SpeedometerPageTest, OffScreenNothingIsDrawnAndTheReturnShowsTheLatestValues) {
+  settings->setMaxSpeedIndicatorIsOn(true);
+  settings->setAnalogSpeedometerOdometerType(OdometerType::current);
+  settings->setShowSpeedometerDigitalSpeed(true);
+  show();
+  recorder->announce(tripOf(5000, 0, 30, 12), RouteManagerState::recording);
+  publishFix(50 / 3.6);
+  const auto shownAngle = dial()->previousSpeedAngle();
+
+  window->setRootViewController(nullptr);  // another page or tab picked
+  recorder->announce(tripOf(7000, 0, 40, 12), RouteManagerState::recording);
+  publishFix(100 / 3.6);
+  settings->setSpeedometerType(SpeedometerType::digital);
+  updates->notify(std::monostate{});
+  EXPECT_EQ(digitalText(), "50") << "off screen nothing is formatted";
+  EXPECT_EQ(analogOdometer(), "000050");
+  EXPECT_FLOAT_EQ(dial()->previousSpeedAngle(), shownAngle);
+  EXPECT_TRUE(page->digitalSpeedometerView.lock()->isHidden()) << "nor configured";
+
+  window->setRootViewController(page);
+  EXPECT_EQ(digitalText(), "100");
+  EXPECT_FALSE(page->digitalSpeedometerView.lock()->isHidden());
+  EXPECT_EQ(page->analogSpeedometerView.lock()->speedLabel.lock()->text(), "100.0");
+  EXPECT_NEAR(dial()->previousSpeedAngle(), 100 * 0.9 - 108, 1e-3);
+  EXPECT_EQ(analogOdometer(), "000070");
+  EXPECT_NEAR(degreesOf(dial()->maxSpeedView.lock()->transform()), 40 * 3.6 * 0.9 - 108, 1e-3);
+}
+
 TEST_F(SpeedometerPageTest, TheButtonsAndTheSignalBarsCallTheirHooks) {
   show();
   window->tap(platform::Point{page->hudButton.lock()->frame().midX(),

@@ -145,6 +145,33 @@ TEST_F(OdometerViewTest, MilesUseTheirOwnFactor) {
   EXPECT_EQ(odometer->currentText(), "000125");
 }
 
+// The odometer formats only when the tenths change; at and around each cut it must still show
+// exactly what the formatter writes.
+TEST_F(OdometerViewTest, TheDigitsFollowEveryTenthAcrossItsCuts) {
+  const double steps[] = {
+      2299.9999999,  // just below a cut
+      2300,          // 2.3 km: on the cut, where 2.3 * 10 is 22.999...
+      2300.0000001,  // just above it
+      2350,          // within the tenth
+      2399.99,       // its end
+      2400,          // the next cut
+      2400.5,        // repeated: the digits stay
+      2400.5,
+      2499.9999999999,  // noise below a cut
+      2500,
+      2300,  // back down
+  };
+  for (const double metres : steps) {
+    odometer->setDistance(metres, true);
+    EXPECT_EQ(odometer->currentText(), odometer->digitsText(metres).text) << metres << " m";
+  }
+  // The same distance in other units shows their tenths at once.
+  odometer->setDistance(5000, false);
+  units->units = trellium::Units::miles;
+  odometer->setDistance(5000, false);
+  EXPECT_EQ(odometer->currentText(), "000031") << "5 km is 3.1 miles";
+}
+
 TEST_F(OdometerViewTest, AnEmptyLabelIsWritten) {
   odometer->setDistance(5.5 * kKilometre, false);
   odometer->labels[2]->setText("");

@@ -200,6 +200,36 @@ TEST_F(SpeedometerViewsTest, TheDigitalNumberGlowsAndDimsItsTenths) {
                    1.5);
 }
 
+// The readouts format only when their digits change; at and around each cut they must still
+// show exactly what the formatter writes.
+TEST_F(SpeedometerViewsTest, ReadoutsFollowEveryCutOfTheirDigits) {
+  const double readings[] = {49.9999999, 50, 50.0000001, 50.04, 50.1, 50.1, 0.0, 0.0, 2.3, -1};
+  auto digital = DigitalSpeedometerView::create(Rect::make(0, 0, 390, 420));
+  digital->setUnitsProvider(unitsProvider);
+  auto analog = AnalogSpeedometerView::create(Rect::make(0, 0, 390, 480));
+  analog->setUnitsProvider(unitsProvider);
+  for (const bool decimal : {false, true}) {
+    digital->configure("km/h", decimal, false);
+    for (const double reading : readings) {
+      SCOPED_TRACE(::testing::Message() << reading << " km/h, decimal " << decimal);
+      const double speed = speedReading(reading);
+      digital->showSpeed(speed);
+      EXPECT_DOUBLE_EQ(digital->lastSpeedValue, speed);
+      EXPECT_EQ(digital->speedValueLabel.lock()->attributedText(), digital->speedText(speed));
+      analog->setSpeedText(240, speed);
+      EXPECT_EQ(analog->speedLabel.lock()->text(),
+                unitsProvider->format(speed * unitsProvider->factors().speed, 1, "", ""));
+    }
+  }
+  // Other units show their digits at once, whatever the speed showed before.
+  digital->showSpeed(speedReading(100));
+  units->units = trellium::Units::miles;
+  digital->showSpeed(speedReading(100));
+  EXPECT_EQ(digital->speedValueLabel.lock()->attributedText().string(), "100.0");
+  digital->showSpeed(100 / 3.6);
+  EXPECT_EQ(digital->speedValueLabel.lock()->attributedText().string(), "62.1");
+}
+
 TEST_F(SpeedometerViewsTest, TurningTheDecimalPointOnRedrawsTheLastSpeed) {
   auto view = DigitalSpeedometerView::create(Rect::make(0, 0, 390, 420));
   view->setUnitsProvider(unitsProvider);
