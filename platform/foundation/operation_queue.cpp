@@ -1,7 +1,13 @@
 #include "platform/foundation/operation_queue.hpp"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
+#include <climits>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <list>
@@ -17,6 +23,30 @@
 namespace platform {
 namespace detail {
 
+// A wake-up word the queue's threads sleep on. A condition variable makes the woken thread take
+// the queue's lock marked as contended, so every hand-off paid a second system call at the next
+// unlock; here a sleeper reads the word under the lock, sleeps unlocked, and a waker changes the
+// word after its change to the queue, so no wake-up is lost and none costs more than one call.
+class OperationQueueSignal {
+ public:
+  /// The word's value now: read under the queue's lock, before it is released to sleep.
+  std::uint32_t current() const { return word_.load(std::memory_order_acquire); }
+  /// Sleeps unless the word moved on from `seen`; may return early (callers look again).
+  void sleep(std::uint32_t seen) {
+    syscall(SYS_futex, &word_, FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+  }
+  /// Moves the word on; call it after the change the sleepers are to see.
+  void advance() { word_.fetch_add(1, std::memory_order_release); }
+  void wakeOne() { wake(1); }
+  void wakeAll() { wake(INT_MAX); }
+
+ private:
+  void wake(int count) {
+    syscall(SYS_futex, &word_, FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
+  }
+  std::atomic<std::uint32_t> word_{0};
+};
+
 // The shared state of one queue, shared with its worker threads and (weakly) with its
 // operations, so a queue destroyed by one of its own operations stays sound.
 struct OperationQueueCore : std::enable_shared_from_this<OperationQueueCore> {
@@ -29,8 +59,8 @@ struct OperationQueueCore : std::enable_shared_from_this<OperationQueueCore> {
   // Hand-offs cost a wake-up only where someone sleeps: a worker is woken when work arrives and
   // it sleeps, and a waiter when the queue went quiet (see work()).
   mutable std::mutex mutex;             // guards every field below
-  std::condition_variable workArrived;  // workers sleep here: an operation was added or ready
-  std::condition_variable changed;      // waiters sleep here: the queue went quiet, or changed
+  OperationQueueSignal workArrived;     // workers sleep here: an operation was added or ready
+  OperationQueueSignal changed;         // waiters sleep here: the queue went quiet, or changed
   std::size_t sleepingWorkers = 0;      // workers waiting on workArrived
   std::size_t waiters = 0;              // threads waiting on changed
   // Waiting operations: highest priority first, FIFO within one.
@@ -83,8 +113,35 @@ struct OperationQueueCore : std::enable_shared_from_this<OperationQueueCore> {
       std::lock_guard lock(mutex);  // guards the worker count
       ensureWorkersLocked();
     }
-    workArrived.notify_all();
-    changed.notify_all();
+    tellWorkers(true);
+    tellWaiters();
+  }
+
+  // Both run after the change they announce, with the lock held or released.
+  void tellWorkers(bool all) {
+    workArrived.advance();
+    if (all) {
+      workArrived.wakeAll();
+    } else {
+      workArrived.wakeOne();
+    }
+  }
+  void tellWaiters() {
+    changed.advance();
+    changed.wakeAll();
+  }
+
+  // Sleeps on `signal` with `lock` released, counted in `sleepers` meanwhile; first wakes every
+  // sleeper of `tell`, if given, once the lock is released.
+  static void sleepUnlocked(std::unique_lock<std::mutex>& lock, OperationQueueSignal& signal,
+                            std::size_t& sleepers, OperationQueueSignal* tell = nullptr) {
+    ++sleepers;
+    const std::uint32_t seen = signal.current();
+    lock.unlock();
+    if (tell) tell->wakeAll();
+    signal.sleep(seen);
+    lock.lock();
+    --sleepers;
   }
 
   // Runs one taken operation on the calling thread and books its end.
@@ -96,7 +153,7 @@ struct OperationQueueCore : std::enable_shared_from_this<OperationQueueCore> {
       std::lock_guard lock(mutex);  // guards running
       running.erase(operation);
     }
-    changed.notify_all();
+    tellWaiters();
   }
 
   // A worker books the end of an operation and takes the next one under one lock, so a busy
@@ -130,17 +187,22 @@ struct OperationQueueCore : std::enable_shared_from_this<OperationQueueCore> {
       if (!quietTold && core->running.empty()) {
         quietTold = true;
         if (core->waiters > 0) {
-          // Told unlocked, so a waiter that wakes does not block on the lock held here.
-          lock.unlock();
-          core->changed.notify_all();
-          lock.lock();
+          // Told unlocked, so the waiter that wakes does not block on the lock held here. A
+          // worker with nothing left gets ready to sleep before it tells, so work added
+          // meanwhile still wakes it.
+          core->changed.advance();
+          if (core->closing) {
+            lock.unlock();
+            core->changed.wakeAll();
+            lock.lock();
+          } else {
+            sleepUnlocked(lock, core->workArrived, core->sleepingWorkers, &core->changed);
+          }
           continue;
         }
       }
       if (core->closing) return;
-      ++core->sleepingWorkers;
-      core->workArrived.wait(lock);
-      --core->sleepingWorkers;
+      sleepUnlocked(lock, core->workArrived, core->sleepingWorkers);
     }
   }
 
@@ -165,18 +227,14 @@ struct OperationQueueCore : std::enable_shared_from_this<OperationQueueCore> {
           continue;
         }
       }
-      ++waiters;
-      changed.wait(lock);
-      --waiters;
+      sleepUnlocked(lock, changed, waiters);
     }
   }
 
   void waitUntilNoneRuns() {
     stopIfCalledByOwnOperation("waitUntilRunningOperationsAreFinished");
     std::unique_lock lock(mutex);  // guards running
-    ++waiters;
-    changed.wait(lock, [this] { return running.empty(); });
-    --waiters;
+    while (!running.empty()) sleepUnlocked(lock, changed, waiters);
   }
 
   std::vector<std::shared_ptr<Operation>> allOperationsLocked() const {
@@ -328,7 +386,7 @@ OperationQueue::~OperationQueue() {
     core_->closing = true;
     workers.swap(core_->threads);
   }
-  core_->workArrived.notify_all();
+  core_->tellWorkers(true);
   for (auto& worker : workers) {
     // Dropped by one of its own operations: that worker cannot wait for itself. The workers
     // still run out the queue (they hold the core), then end.
@@ -395,8 +453,8 @@ void OperationQueue::addOperations(std::vector<std::shared_ptr<Operation>> opera
     // A manual queue runs its operations on the waiting thread.
     wakeWaiters = core_->execution == Execution::manual && core_->waiters > 0;
   }
-  if (wakeWorker) core_->workArrived.notify_one();
-  if (wakeWaiters) core_->changed.notify_all();
+  if (wakeWorker) core_->tellWorkers(false);
+  if (wakeWaiters) core_->tellWaiters();
 }
 
 std::shared_ptr<BlockOperation> OperationQueue::addOperation(std::function<void()> block,
