@@ -248,6 +248,7 @@ void CoreDataProvider::reloadContainer(
     persistentContainer_.reset();
     isLoaded_ = false;
   }
+  writerContext_.reset();  // it holds the old stores' connections; no write runs now
   ContatinerLoadingConfig config;
   config.isAddedAsync = true;
   config.isCloudEnabled = isCloudEnabled;
@@ -336,20 +337,32 @@ void CoreDataProvider::runGroup(const std::shared_ptr<PendingWrites::Write>& fir
     return;
   }
   std::vector<std::optional<StoreError>> failures(group.size());
-  auto context = container->newBackgroundContext();
-  context->performAndWait([&] {
+  platform::ManagedObjectContext& context = writerContext(container);
+  context.performAndWait([&] {
     for (std::size_t i = 0; i < group.size(); ++i) {
-      auto written = context->performInSavepoint([&] { group[i]->block(*context); });
+      auto written = context.performInSavepoint([&] { group[i]->block(context); });
       if (!written.ok()) failures[i] = written.error();
     }
-    if (!context->hasChanges()) return;
-    if (auto saved = context->save(); !saved.ok()) {
+    if (!context.hasChanges()) {
+      context.rollback();  // ends a transaction opened by writes that changed nothing
+      return;
+    }
+    if (auto saved = context.save(); !saved.ok()) {
       for (auto& failure : failures) {
         if (!failure) failure = saved.error();  // none of the group is stored
       }
     }
   });
   for (std::size_t i = 0; i < group.size(); ++i) writeEnded(*group[i], failures[i]);
+}
+
+platform::ManagedObjectContext& CoreDataProvider::writerContext(
+    const std::shared_ptr<platform::PersistentContainer>& container) {
+  if (!writerContext_ || writerContainer_.lock() != container) {
+    writerContext_ = container->newBackgroundContext();
+    writerContainer_ = container;
+  }
+  return *writerContext_;
 }
 
 void CoreDataProvider::writeDropped(PendingWrites::Write& write) {

@@ -20,12 +20,13 @@
 //   2. The write queue runs one write at a time, highest priority first, FIFO within one
 //      priority, each after its dependencies. It is suspended whenever no container is usable,
 //      so a write is never lost and never runs against a container being dropped.
-//   3. A write runs in a background context made when its group starts (the container of that
-//      moment). The writes waiting when a write starts are committed with it as one group (see
-//      PendingWrites), in the queue's order, each in a savepoint of its own: a write whose
-//      changes cannot be stored is rolled back alone; a failed commit fails every write of the
-//      group. A group without changes saves nothing. Every write that is not stored is
-//      reported: its completion gets the error, the failure is counted and
+//   3. A write runs in the writer's background context, made with the container it writes to and
+//      kept for the groups after it until a reload drops that container; each group begins
+//      with the context clean and leaves it so. The writes waiting when a write starts are
+//      committed with it as one group (see PendingWrites), in the queue's order, each in a
+//      savepoint of its own: a write whose changes cannot be stored is rolled back alone; a failed
+//      commit fails every write of the group. A group without changes saves nothing. Every write
+//      that is not stored is reported: its completion gets the error, the failure is counted and
 //      kWriteFailedNotification posted; the first stored write after failures posts
 //      kWritesRecoveredNotification. A write dropped unrun (close() without a store) counts
 //      as failed too.
@@ -163,6 +164,9 @@ class CoreDataProvider : public DatabaseProvider,
   /// The body of every queued write: commits the group `first` starts, if any, against the
   /// loaded container, then tells each write's completion (invariant 8).
   void runGroup(const std::shared_ptr<PendingWrites::Write>& first);
+  /// The writer's context over `container`, made when it has none over that one.
+  platform::ManagedObjectContext& writerContext(
+      const std::shared_ptr<platform::PersistentContainer>& container);
   /// Marks the write ended, counts and reports it, and tells its completion.
   void writeEnded(PendingWrites::Write& write, const std::optional<platform::StoreError>& failure);
   /// Ends a write that cannot be stored because no store is loaded.
@@ -188,6 +192,10 @@ class CoreDataProvider : public DatabaseProvider,
         std::pair<std::shared_ptr<PendingWrites::Write>, std::shared_ptr<platform::Operation>>>
         writes;
   };
+  // The writer's context and its container (invariant 3): used by the queue's running write
+  // alone, and dropped by a reload once no write runs.
+  std::shared_ptr<platform::ManagedObjectContext> writerContext_;
+  std::weak_ptr<platform::PersistentContainer> writerContainer_;
   std::mutex togetherMutex_;           // guards collecting_
   std::vector<Together*> collecting_;  // one per enqueueTogether() running, on its thread
   PendingWrites pendingWrites_;

@@ -258,23 +258,11 @@ Result<void, StoreError> ManagedObjectContext::writeObject(Database& db,
                                                            ManagedObject& object, bool insert) {
   auto tableName = table(binding, object.entityName());
   if (!tableName) return tableName.error();
-  const auto& attributes = object.entity().attributes();
-  std::string sql;
-  if (insert) {
-    sql = "INSERT INTO " + tableName.value() + " (";
-    std::string marks;
-    for (std::size_t i = 0; i < attributes.size(); ++i) {
-      sql += (i ? ", " : "") + quoteIdentifier(attributes[i].name);
-      marks += i ? ", ?" : "?";
-    }
-    sql += ") VALUES (" + marks + ")";
-  } else {
-    sql = "UPDATE " + tableName.value() + " SET ";
-    for (std::size_t i = 0; i < attributes.size(); ++i) {
-      sql += (i ? ", " : "") + quoteIdentifier(attributes[i].name) + " = ?";
-    }
-    sql += " WHERE \"objectID\" = ?";
-  }
+  const EntityDescription& entity = object.entity();
+  const std::string sql = insert
+                              ? "INSERT INTO " + tableName.value() + " " + entity.insertColumnsSql()
+                              : "UPDATE " + tableName.value() + " SET " +
+                                    entity.updateAssignmentsSql() + " WHERE \"objectID\" = ?";
   Statement s = db.cachedStatement(sql);
   int index = 0;
   for (const auto& v : object.values_) s.bindValue(index++, v);
@@ -437,15 +425,17 @@ Result<bool, StoreError> ManagedObjectContext::updateFirst(const FetchRequest& r
   if (!entity) return unknownEntityError("The model has no entity " + request.entityName);
   std::string assignments;
   for (const auto& [key, value] : values) {
-    const AttributeDescription* attribute = entity->attribute(key);
-    if (!attribute) {
+    const auto index = entity->indexOfAttribute(key);
+    if (!index) {
       return unknownEntityError("Entity " + entity->name() + " has no attribute " +
                                 std::string(key));
     }
-    if (value.isNull() && !attribute->isOptional) {
-      fatalError("Absent value for required attribute " + attribute->name);
+    if (value.isNull() && !entity->attributes()[*index].isOptional) {
+      fatalError("Absent value for required attribute " + std::string(key));
     }
-    assignments += (assignments.empty() ? "" : ", ") + quoteIdentifier(key) + " = ?";
+    if (!assignments.empty()) assignments += ", ";
+    assignments += entity->quotedAttributeName(*index);
+    assignments += " = ?";
   }
   if (assignments.empty())
     return unknownEntityError("An update of " + entity->name() + " sets nothing");

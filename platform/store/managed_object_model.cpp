@@ -65,6 +65,15 @@ EntityDescription::EntityDescription(std::string name, std::vector<AttributeDesc
   for (const auto& i : indexed_) {
     if (!seen.contains(i)) fatalError("Index on unknown attribute " + i + " in entity " + name_);
   }
+  std::string marks;
+  for (const auto& a : attributes_) {
+    const char* separator = quotedNames_.empty() ? "" : ", ";
+    quotedNames_.push_back(quoteIdentifier(a.name));
+    insertColumnsSql_ += separator + quotedNames_.back();
+    updateAssignmentsSql_ += separator + quotedNames_.back() + " = ?";
+    marks += separator + std::string("?");
+  }
+  insertColumnsSql_ = "(" + insertColumnsSql_ + ") VALUES (" + marks + ")";
 }
 
 std::optional<std::size_t> EntityDescription::indexOfAttribute(std::string_view name) const {

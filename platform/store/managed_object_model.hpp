@@ -68,11 +68,21 @@ class EntityDescription {
   const std::vector<std::string>& indexedAttributes() const { return indexed_; }
   std::optional<std::size_t> indexOfAttribute(std::string_view name) const;
   const AttributeDescription* attribute(std::string_view name) const;
+  /// The attribute at `index` as an SQL identifier.
+  const std::string& quotedAttributeName(std::size_t index) const { return quotedNames_[index]; }
+  /// What follows an INSERT's table: every attribute's column, then as many parameters.
+  const std::string& insertColumnsSql() const { return insertColumnsSql_; }
+  /// An UPDATE's SET list: every attribute's column set from a parameter, in order.
+  const std::string& updateAssignmentsSql() const { return updateAssignmentsSql_; }
 
  private:
   std::string name_;
   std::vector<AttributeDescription> attributes_;
   std::vector<std::string> indexed_;
+  // Written once with the entity: every object written reuses them.
+  std::vector<std::string> quotedNames_;
+  std::string insertColumnsSql_;
+  std::string updateAssignmentsSql_;
 };
 
 /// What a store file says about itself (kept in the file, see StoreMetadata in the coordinator).

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <any>
 #include <atomic>
 #include <future>
@@ -131,6 +132,29 @@ TEST_F(CoreDataProviderTest, WriteThatChangesNothingDoesNotSave) {
   savedStorage->addTombstones({7});
   drain();
   EXPECT_NE(version(), before);
+}
+
+TEST_F(CoreDataProviderTest, AGroupThatChangedNothingLeavesTheStoreFreeForOtherConnections) {
+  loadSynchronously();
+  drain();
+  // An update that matches nothing still begins the transaction; the writer keeps its context
+  // for the groups after, so it must end that transaction with the group.
+  provider->enqueue(QueuePriority::normal, [](platform::ManagedObjectContext& c) {
+    platform::FetchRequest none("RouteInfoDeleted");
+    none.predicate = platform::Predicate::equal("identifier", platform::Value::unsigned64(404));
+    auto updated = c.updateFirst(none, {{"identifier", platform::Value::unsigned64(405)}});
+    ASSERT_TRUE(updated);
+    EXPECT_FALSE(updated.value());
+  });
+  drain();
+  auto other = platform::Database::open(storeFile(), platform::Database::OpenMode::readWrite);
+  ASSERT_TRUE(other->get()->execute("PRAGMA busy_timeout = 0"));  // a held lock fails at once
+  EXPECT_TRUE(other->get()->execute("INSERT INTO RouteInfoDeleted (identifier) VALUES (9)"));
+  savedStorage->addTombstones({7});
+  drain();
+  auto stored = savedStorage->deletedIdentifiers().value_or(std::vector<std::uint64_t>{});
+  std::sort(stored.begin(), stored.end());
+  EXPECT_EQ(stored, (std::vector<std::uint64_t>{7, 9}));
 }
 
 TEST_F(CoreDataProviderTest, MigrationModeDrainsEveryQueuedWriteBeforeLoadedAndCompletion) {
