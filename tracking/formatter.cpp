@@ -169,10 +169,30 @@ std::string Formatter::timeSummary(bool hideHoursUnderAnHour, std::string_view s
 }
 
 std::vector<platform::Utf16Range> Formatter::numberRanges(std::string_view text) {
-  // Every script's decimal digits: an Arabic-Indic or Bengali value is as much a number.
-  static const platform::RegularExpression expression("[\\p{Nd}+\\-\\x{2212}]+");
+  // A plain scan, not a regular expression: this runs for every value text on screen each second.
   std::vector<platform::Utf16Range> ranges;
-  for (const auto& match : expression.matches(text)) ranges.push_back(match.utf16);
+  if (text.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) return ranges;
+  const auto length = static_cast<int32_t>(text.size());
+  std::size_t utf16 = 0;  // UTF-16 position of the next code point
+  bool inRun = false;
+  int32_t offset = 0;
+  while (offset < length) {
+    UChar32 c = static_cast<unsigned char>(text[static_cast<std::size_t>(offset)]);
+    if (c < 0x80) {
+      ++offset;
+    } else {
+      U8_NEXT(text.data(), offset, length, c);  // an invalid sequence reads as one U+FFFD
+    }
+    const std::size_t units = c > 0xFFFF ? 2 : 1;
+    if (c >= 0 && isNumberCharacter(c)) {
+      if (!inRun) ranges.push_back({utf16, 0});
+      ranges.back().length += units;
+      inRun = true;
+    } else {
+      inRun = false;
+    }
+    utf16 += units;
+  }
   return ranges;
 }
 

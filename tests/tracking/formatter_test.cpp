@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/locale.hpp"
+#include "platform/foundation/regular_expression.hpp"
 #include "platform/foundation/time_zone.hpp"
 #include "tracking/location_point_calculator.hpp"
 
@@ -138,6 +140,56 @@ TEST(FormatterTest, NumberRangesAreRunsOfDigitsPlusAndMinus) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Formatter::numberRanges(c.text), c.expected) << c.text;
+  }
+}
+
+// The scan must find exactly what the general pattern "[\p{Nd}+\-\x{2212}]+" finds, including in
+// invalid UTF-8 (each bad sequence reads as one replacement character) and outside the BMP.
+TEST(FormatterTest, NumberRangesAgreeWithTheDigitPatternOnMixedTexts) {
+  const platform::RegularExpression pattern("[\\p{Nd}+\\-\\x{2212}]+");
+  const std::vector<std::string> pieces = {"0",
+                                           "9",
+                                           "5",
+                                           "+",
+                                           "-",
+                                           "\u2212",
+                                           ".",
+                                           ",",
+                                           " ",
+                                           "\u00a0",
+                                           "\u202f",
+                                           "km",
+                                           "h",
+                                           "\u0661",
+                                           "\u066b",
+                                           "\u066c",
+                                           "\u06f5",
+                                           "\u09e9",
+                                           "\u0967",
+                                           "\u0e52",
+                                           "\uff13",
+                                           "\u200e",
+                                           "\u061c",
+                                           "\xF0\x9F\x9A\x97",
+                                           "\xF0\x9D\x9F\x8E",  // emoji; a digit past the BMP
+                                           "\xFF",
+                                           "\xC3",
+                                           "\xE2\x88",
+                                           "\xED\xA0\x80",
+                                           "\xF4\x90\x80\x80",
+                                           "\xC0\xAF"};
+  std::uint32_t state = 12345;  // a fixed sequence: the same texts on every run
+  const auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  };
+  for (int text = 0; text < 3000; ++text) {
+    std::string sample;
+    const std::uint32_t length = next() % 12;
+    for (std::uint32_t i = 0; i < length; ++i) sample += pieces[next() % pieces.size()];
+    std::vector<Utf16Range> expected;
+    for (const auto& match : pattern.matches(sample)) expected.push_back(match.utf16);
+    ASSERT_EQ(Formatter::numberRanges(sample), expected) << testing::PrintToString(sample);
   }
 }
 
