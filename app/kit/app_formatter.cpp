@@ -33,15 +33,13 @@ platform::AttributedString AppFormatter::valueText(std::string_view text, std::s
     valueSize = std::min(valueSize, valueSize * factor);
     unitSize = std::min(unitSize, unitSize * factor);
   }
-  const auto valueFont = appFontIfPresent(fontName, valueSize);
-  const auto unitFont = appFontIfPresent(fontName, unitSize);
-  platform::AttributedString result(text);
-  if (!valueFont || !unitFont || result.empty()) return result;
   platform::TextAttributes unit;
-  unit.font = *unitFont;
-  result.addAttributes(unit, platform::TextRange{0, result.length()});
+  unit.font = appFontIfPresent(fontName, unitSize);
   platform::TextAttributes value;
-  value.font = *valueFont;
+  value.font = appFontIfPresent(fontName, valueSize);
+  if (!value.font || !unit.font) return platform::AttributedString(text);
+  // Made in the unit's font from the start: one run to split, not a second pass over the text.
+  platform::AttributedString result(text, unit);
   for (const auto& range : numberRanges(text)) result.addAttributes(value, range);
   return result;
 }

@@ -77,6 +77,26 @@ struct DurationFormatter::Impl {
   // compiles a formatter after a few uses, so reusing them is what makes a call cheap.
   mutable std::vector<icu::number::LocalizedNumberFormatter> unitNumbers;  // by Unit
   mutable std::vector<icu::number::LocalizedNumberFormatter> paddedUnitNumbers;
+  // The texts of small values with their unit (minutes and seconds stay below 60), made once per
+  // locale and style: formatting them is most of a call's cost, and a clock shows them each
+  // second. By padding, unit and value; an empty text is not made yet.
+  static constexpr std::int64_t kRememberedValues = 100;
+  mutable std::vector<icu::UnicodeString> unitTexts;
+
+  icu::UnicodeString unitText(Unit unit, bool padded, std::int64_t value,
+                              UErrorCode& status) const {
+    const auto& format = (padded ? paddedUnitNumbers : unitNumbers)[static_cast<std::size_t>(unit)];
+    if (value < 0 || value >= kRememberedValues) {
+      return format.formatInt(value, status).toString(status);
+    }
+    icu::UnicodeString& text = unitTexts[static_cast<std::size_t>(
+        ((padded ? 3 : 0) + static_cast<std::int64_t>(unit)) * kRememberedValues + value)];
+    if (text.isEmpty()) {
+      text = format.formatInt(value, status).toString(status);
+      if (U_FAILURE(status)) text.remove();
+    }
+    return text;
+  }
 
   void prepare(const std::string& localeId, UnitsStyle forStyle) const {
     if (cachedStyle == forStyle && cachedLocale == localeId) return;
@@ -86,6 +106,7 @@ struct DurationFormatter::Impl {
     list.reset();
     unitNumbers.clear();
     paddedUnitNumbers.clear();
+    unitTexts.assign(forStyle == UnitsStyle::positional ? 0 : 6 * kRememberedValues, {});
     if (forStyle == UnitsStyle::positional) {
       numeric = std::make_unique<icu::MeasureFormat>(locale, UMEASFMT_WIDTH_NUMERIC, status);
     } else {
@@ -149,12 +170,11 @@ struct DurationFormatter::Impl {
     if (!list) return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
     std::vector<icu::UnicodeString> parts;
+    parts.reserve(fields.size());
     for (std::size_t i = 0; i < fields.size(); ++i) {
       const bool padded = zeros == ZeroFormattingBehavior::pad && i > 0;
-      const auto& format =
-          (padded ? paddedUnitNumbers : unitNumbers)[static_cast<std::size_t>(fields[i].unit)];
       const std::int64_t value = (negative && i == 0) ? -fields[i].value : fields[i].value;
-      parts.push_back(format.formatInt(value, status).toString(status));
+      parts.push_back(unitText(fields[i].unit, padded, value, status));
     }
     icu::UnicodeString text;
     list->format(parts.data(), static_cast<int32_t>(parts.size()), text, status);

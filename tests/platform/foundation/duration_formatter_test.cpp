@@ -101,6 +101,31 @@ TEST(DurationFormatterTest, UnitsChangedBetweenCallsApplyToTheNextCall) {
   EXPECT_EQ(formatter.string(125), "2:05");
 }
 
+// A formatter that runs for a whole trip remembers the texts of the values it has written; they
+// must be the texts a fresh formatter writes, whatever changed in between (locale, style, zero
+// padding, plural forms of the value).
+TEST(DurationFormatterTest, AFormatterInLongUseWritesWhatAFreshOneWrites) {
+  DurationFormatter reused(Style::abbreviated, kHMS, Zeros::pad);
+  for (const char* locale : {"en_US", "ru_RU", "de_DE", "ja_JP", "en_US"}) {
+    const Calendar calendar(Locale(locale), TimeZone("UTC"));
+    reused.setCalendar(calendar);
+    for (const Style style : {Style::abbreviated, Style::short_}) {
+      for (const Zeros zeros : {Zeros::pad, Zeros::default_}) {
+        reused.setUnitsStyle(style);
+        reused.setZeroFormattingBehavior(zeros);
+        for (const double seconds : {0.0, 1.0, 2.0, 5.0, 21.0, 22.0, 61.0, 125.0, 3723.0, 7322.0,
+                                     86399.0, 360000.0, 363723.0, -3723.0, 22.0, 1.0}) {
+          DurationFormatter fresh(style, kHMS, zeros);
+          fresh.setCalendar(calendar);
+          EXPECT_EQ(reused.string(seconds), fresh.string(seconds))
+              << locale << " style " << static_cast<int>(style) << " zeros "
+              << static_cast<int>(zeros) << " seconds " << seconds;
+        }
+      }
+    }
+  }
+}
+
 TEST(DurationFormatterTest, OneFormatterFromTwoThreadsAtOnce) {
   DurationFormatter formatter(Style::abbreviated, kHMS, Zeros::default_);
   formatter.setCalendar(english());
