@@ -58,7 +58,7 @@ std::string UnitsProvider::format(double value, int fractionDigits, std::string_
   return text;
 }
 
-platform::NumberFormatter UnitsProvider::formatter(int fractionDigits) const {
+const platform::NumberFormatter& UnitsProvider::formatter(int fractionDigits) const {
   // The formatter's own limits, so that odd requests cannot grow the map without bound.
   fractionDigits = std::clamp(fractionDigits, 0, 100);
   std::lock_guard lock(formattersMutex_);  // guards formatters_
@@ -67,7 +67,8 @@ platform::NumberFormatter UnitsProvider::formatter(int fractionDigits) const {
     found = formatters_.emplace(fractionDigits, platform::NumberFormatter(locale_, fractionDigits))
                 .first;
   }
-  // A copy shares the immutable ICU formatter, so formatting happens outside the lock.
+  // Entries are never replaced or removed and a formatter is immutable, so the caller formats
+  // outside the lock.
   return found->second;
 }
 

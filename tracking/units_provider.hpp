@@ -80,7 +80,7 @@ class UnitsProvider final : public IUnitsProvider {
   const std::shared_ptr<const IUnitsSettings>& settings() const { return settings_; }
 
  private:
-  platform::NumberFormatter formatter(int fractionDigits) const;
+  const platform::NumberFormatter& formatter(int fractionDigits) const;
 
   std::shared_ptr<const IUnitsSettings> settings_;
   platform::Locale locale_;
