@@ -1,6 +1,7 @@
 #include "tracking/units_provider.hpp"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "platform/foundation/fatal_error.hpp"
@@ -9,8 +10,20 @@ namespace trellium {
 
 UnitsProvider::UnitsProvider(std::shared_ptr<const IUnitsSettings> settings,
                              platform::Locale locale, const platform::LocalizationTable& table)
-    : settings_(std::move(settings)), locale_(std::move(locale)), table_(table) {
+    : settings_(std::move(settings)), locale_(std::move(locale)) {
   if (!settings_) platform::fatalError("UnitsProvider needs the user settings");
+  for (const Units units : kAllUnits) {
+    titles_[static_cast<std::size_t>(rawValue(units))] = {
+        speedTitle(units, table), distanceTitle(units, table), elevationTitle(units, table)};
+  }
+}
+
+const UnitsProvider::Titles& UnitsProvider::titles(Units units) const {
+  const std::int64_t raw = rawValue(units);
+  if (raw < 0 || raw >= static_cast<std::int64_t>(titles_.size())) {
+    platform::fatalError("Units value out of range: " + std::to_string(raw));
+  }
+  return titles_[static_cast<std::size_t>(raw)];
 }
 
 Units UnitsProvider::units() const {
@@ -22,32 +35,32 @@ UnitFactors UnitsProvider::factors() const {
 }
 
 std::string UnitsProvider::speedUnitTitle() const {
-  return speedTitle(units(), table_);
+  return titles(units()).speed;
 }
 
 std::string UnitsProvider::distanceUnitTitle() const {
-  return distanceTitle(units(), table_);
+  return titles(units()).distance;
 }
 
 std::string UnitsProvider::speedText(double metresPerSecond, int fractionDigits,
                                      std::string_view separator) const {
   const Units current = units();
   return format(metresPerSecond * unitFactors(current).speed, fractionDigits, separator,
-                speedTitle(current, table_));
+                titles(current).speed);
 }
 
 std::string UnitsProvider::distanceText(double metres, int fractionDigits,
                                         std::string_view separator) const {
   const Units current = units();
   return format(metres * unitFactors(current).distance, fractionDigits, separator,
-                distanceTitle(current, table_));
+                titles(current).distance);
 }
 
 std::string UnitsProvider::elevationText(double metres, int fractionDigits,
                                          std::string_view separator) const {
   const Units current = units();
   return format(metres * unitFactors(current).elevation, fractionDigits, separator,
-                elevationTitle(current, table_));
+                titles(current).elevation);
 }
 
 std::string UnitsProvider::format(double value, int fractionDigits, std::string_view separator,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -82,9 +83,18 @@ class UnitsProvider final : public IUnitsProvider {
  private:
   const platform::NumberFormatter& formatter(int fractionDigits) const;
 
+  // The localised titles of one unit system.
+  struct Titles {
+    std::string speed;
+    std::string distance;
+    std::string elevation;
+  };
+  // Looked up once at construction, not per text: every read-out asks for them each second.
+  const Titles& titles(Units units) const;
+
   std::shared_ptr<const IUnitsSettings> settings_;
   platform::Locale locale_;
-  platform::LocalizationTable table_;  // a copy: callers may pass a temporary
+  std::array<Titles, kAllUnits.size()> titles_;  // by the units' raw value
 
   mutable std::mutex formattersMutex_;                           // guards formatters_
   mutable std::map<int, platform::NumberFormatter> formatters_;  // by fraction digits

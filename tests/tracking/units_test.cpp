@@ -138,10 +138,24 @@ TEST(UnitsProviderTest, ReadsTheSettingOnEveryCall) {
   Provider p(Units::km);
   EXPECT_EQ(p.provider.speedText(10, 0, ""), "36km/h");
   EXPECT_EQ(p.provider.factors(), unitFactors(Units::km));
+  EXPECT_EQ(p.provider.speedUnitTitle(), "km/h");
+  EXPECT_EQ(p.provider.distanceUnitTitle(), "km");
   p.settings->set(Units::miles);
   EXPECT_EQ(p.provider.speedText(10, 0, ""), "22mph");
   EXPECT_EQ(p.provider.factors(), unitFactors(Units::miles));
   EXPECT_EQ(p.provider.units(), Units::miles);
+  EXPECT_EQ(p.provider.speedUnitTitle(), "mph");
+  EXPECT_EQ(p.provider.distanceUnitTitle(), "mi");
+  EXPECT_EQ(p.provider.elevationText(100, 0, " "), "328 ft");
+}
+
+// The titles are taken from the table when the provider is made; a table that lives no longer
+// than the constructor call must still give them.
+TEST(UnitsProviderTest, TitlesOutliveATemporaryTable) {
+  const UnitsProvider provider(std::make_shared<FakeUnitsSettings>(Units::knots),
+                               platform::Locale("en_US"), platform::LocalizationTable(titles()));
+  EXPECT_EQ(provider.speedText(10, 1, " "), "19.4 kn");
+  EXPECT_EQ(provider.distanceUnitTitle(), "nmi");
 }
 
 // The period report formats on a background queue while the screens format on the main thread.
