@@ -27,7 +27,8 @@ namespace platform {
 ///             two digits ("0:01:15", "0h 01m 15s").
 ///
 /// States: the settings (style, units, zero formatting, calendar) are changed with the setters at
-/// any time; ICU formatters built for them are cached until the next change.
+/// any time; ICU formatters built for them, and the texts of small unit values ("02m"), are kept
+/// until the locale or style changes.
 /// Thread-safe: setters and `string()` may be called from any thread; one mutex guards all state.
 class DurationFormatter {
  public:

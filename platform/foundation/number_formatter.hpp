@@ -11,7 +11,11 @@ namespace platform {
 /// `fractionDigits` fraction digits, cut toward zero: 12.99 with 0 digits is "12", -1.26 with 1
 /// digit is "-1.2", never taken to the nearest value. A value cut to zero carries no minus sign.
 ///
-/// Thread-safe: the ICU formatter behind it is immutable. Copies share it.
+/// Where the locale writes plain ASCII digits, texts are written without ICU by a writer that,
+/// when the formatter is made, must reproduce ICU's texts for a set of probe values; other locales,
+/// NaN, infinities and values of 1e15 or more go through ICU.
+///
+/// Thread-safe: the ICU formatter and the plain style behind it are immutable. Copies share them.
 class NumberFormatter {
  public:
   explicit NumberFormatter(Locale locale = Locale::current(), int fractionDigits = 0);
