@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -61,6 +62,13 @@ std::string timestampText(const timespec& time) {
   return text;
 }
 
+// CLOCK_MONOTONIC_COARSE is served by the vDSO: reading it makes no system call.
+std::chrono::nanoseconds userDefaultsCoarseNow() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
 void checkDomainName(const std::string& name) {
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
     fatalError("Invalid user-defaults suite name: \"" + name + "\"");
@@ -108,6 +116,7 @@ struct UserDefaults::Observation::Registry {
       std::lock_guard guard(mutex);  // guards the entries and `owner` while they are compared
       checkQueued = false;
       if (owner == nullptr) return;
+      owner->synchronize();  // the watcher's report may be newer than the last check
       for (auto& [id, entry] : entries) {
         std::optional<Value> now = owner->object(entry.key);
         if (now == entry.last) continue;
@@ -202,6 +211,7 @@ UserDefaults::UserDefaults(fs::path file, Diagnostics diagnostics, files::Durabi
       lockFile_(fs::path(file_).replace_extension(".lock")),
       diagnostics_(std::move(diagnostics)),
       durability_(durability),
+      generation_(FileGeneration::of(file_)),
       writeQueue_(std::move(writes)),
       fileWriter_(writeQueue_ ? std::make_unique<UserDefaults>(file_, diagnostics_, durability_)
                               : nullptr),
@@ -236,6 +246,7 @@ UserDefaults::Observation UserDefaults::observe(const std::string& key, Observer
       report(observers_->watcher->error() + "; changes by other programs are not reported");
     }
   }
+  synchronize();  // the starting value is the file's as it is now (invariant 7)
   const std::uint64_t id = observers_->nextId++;
   observers_->entries.emplace(
       id, Observation::Registry::Entry{key, std::make_shared<Observer>(std::move(observer)),
@@ -256,7 +267,23 @@ void UserDefaults::report(std::string_view message) const {
   }
 }
 
+void UserDefaults::reloadIfStaleLocked() const {
+  if (checkedGeneration_ == generation_->current() &&
+      userDefaultsCoarseNow() - checkedAt_ < kRecheckInterval) {
+    return;
+  }
+  reloadIfChangedLocked(/*lockHeld=*/false);
+}
+
+void UserDefaults::synchronize() {
+  std::lock_guard guard(mutex_);  // guards the cache and the loaded file
+  reloadIfChangedLocked(/*lockHeld=*/false);
+}
+
 void UserDefaults::reloadIfChangedLocked(bool lockHeld) const {
+  // Taken before the stat: a change counted after it makes the next read check again.
+  checkedGeneration_ = generation_->current();
+  checkedAt_ = userDefaultsCoarseNow();
   struct stat status {};
   if (::stat(file_.c_str(), &status) != 0) {
     if (errno == ENOENT) {  // removed since loaded (or never written): the domain is empty
@@ -328,6 +355,7 @@ void UserDefaults::setAsideLocked(const std::string& problem, bool lockHeld) con
   fs::path aside = base;
   for (int n = 2; files::exists(aside); ++n) aside = base.string() + "-" + std::to_string(n);
   if ((lockHeld || lock->held()) && files::move(file_, aside)) {
+    generation_->bump();
     report(problem + "; kept as " + aside.filename().string() + ", reading the domain as empty");
     blocked_ = false;
     return;
@@ -358,7 +386,7 @@ bool UserDefaults::FileSignature::operator==(const FileSignature& other) const {
 }
 
 std::optional<UserDefaults::Value> UserDefaults::lookupLocked(const std::string& key) const {
-  reloadIfChangedLocked(/*lockHeld=*/false);
+  reloadIfStaleLocked();
   if (auto batched = batched_.find(key); batched != batched_.end()) {
     if (batched->second) return batched->second;
   } else if (auto queued = queued_.find(key); queued != queued_.end()) {
@@ -435,6 +463,8 @@ void UserDefaults::writeQueued() {
   bool written = false;
   Dictionary writtenValues;
   std::optional<files::FileReader> writtenFile;
+  std::optional<std::uint64_t> writtenGeneration;
+  std::chrono::nanoseconds writtenAt{};
   {
     UserDefaults& writer = *fileWriter_;
     std::lock_guard guard(writer.mutex_);  // guards the writer's cache and loaded file
@@ -445,6 +475,8 @@ void UserDefaults::writeQueued() {
           file && FileSignature::of(file->status()) == *writer.loadedSignature_) {
         writtenValues = writer.values_;
         writtenFile.emplace(std::move(file).value());
+        writtenGeneration = writer.checkedGeneration_;
+        writtenAt = writer.checkedAt_;
       }
     }
   }
@@ -462,6 +494,9 @@ void UserDefaults::writeQueued() {
       values_ = std::move(writtenValues);
       rememberLoadedFileLocked(std::move(*writtenFile));
       blocked_ = false;
+      // The file was this one at that generation; a later change in this process moved it on.
+      checkedGeneration_ = writtenGeneration;
+      checkedAt_ = writtenAt;
     }
   }
   queueObserverCheck();  // a change the file refused reads as before again
@@ -520,7 +555,10 @@ bool UserDefaults::writeChangesLocked(const Changes& changes, const std::string&
     return false;
   }
   if (writeFailures_.succeeded()) report("the file is written again");
-  // The file at the path is ours until the lock is released: remember it as the loaded one.
+  // The file at the path is ours until the lock is released: remember it as the loaded one, as
+  // of the generation this write makes.
+  checkedGeneration_ = generation_->bump();
+  checkedAt_ = userDefaultsCoarseNow();
   forgetLoadedFileLocked();
   if (auto written = files::FileReader::open(file_, kMaxFileBytes)) {
     rememberLoadedFileLocked(std::move(written).value());
@@ -565,7 +603,7 @@ void UserDefaults::registerDefaults(const std::map<std::string, Value>& defaults
 
 UserDefaults::Dictionary UserDefaults::dictionaryRepresentation() const {
   std::lock_guard guard(mutex_);  // guards the cache and the registration domain
-  reloadIfChangedLocked(/*lockHeld=*/false);
+  reloadIfStaleLocked();
   Dictionary all = registration_;
   for (const auto& [key, value] : values_) all.insert_or_assign(key, value);
   for (const Changes* changes : {&queued_, &batched_}) {  // the later ones win

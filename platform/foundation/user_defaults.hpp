@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "platform/foundation/coalescing_write_queue.hpp"
 #include "platform/foundation/defaults_value.hpp"
 #include "platform/foundation/failure_episode.hpp"
+#include "platform/foundation/file_generation.hpp"
 #include "platform/foundation/files.hpp"
 #include "platform/foundation/sandbox.hpp"
 
@@ -32,9 +34,19 @@ namespace platform {
 ///  2. Every write is per key: under an exclusive flock of the domain's lock file the current file
 ///     is read again, the one key is changed, and the result written back. A key written by another
 ///     process in the meantime is therefore kept, not overwritten by a stale copy.
-///  3. Reads come from a cache that is reloaded whenever the file at the path is no longer the one
-///     loaded. The loaded file stays open (`loadedFile_`), so its inode cannot be reused by a later
-///     file and mistaken for it; size and modification time catch edits in place by hand.
+///  3. Reads come from a cache, reloaded when a check finds that the file at the path is no longer
+///     the one loaded. The loaded file stays open (`loadedFile_`), so its inode cannot be reused
+///     by a later file and mistaken for it; size and modification time catch edits in place by
+///     hand. A check is a stat of the path, and a read makes one only when it may find something:
+///      - Every object of this process on the same file shares a FileGeneration, bumped by each
+///        of them that replaces or removes the file; a read checks when it moved, so a write
+///        through one object is read at once through any other.
+///      - Changes from outside (another process, a file edited or removed by hand) are found by
+///        a read whose last check is older than kRecheckInterval (CLOCK_MONOTONIC_COARSE, read
+///        without a system call), or at once by synchronize() and by an observer check.
+///     A read of a domain that did not change in this process therefore makes no system call,
+///     and sees another program's change at most kRecheckInterval (and a clock tick) late.
+///     Writes always check the file, under the lock (invariant 2).
 ///  4. The registration domain lives in memory only: it answers for keys with no stored value,
 ///     appears in dictionaryRepresentation(), and is never written to the file.
 ///  5. A file that cannot be read or decoded is reported through the diagnostics callback, renamed
@@ -55,12 +67,16 @@ namespace platform {
 ///     remembers the new one; so a write that leaves a value equal is never reported, and a
 ///     change is reported once however many checks see it. Checks are queued on the main run
 ///     loop by this object's own writes and registrations, and by a FileWatcher on the file's
-///     folder for writes by other objects and processes. Quick changes may be coalesced: A then
-///     B then A again can go unreported, as the value seen is the one already reported.
+///     folder for writes by other objects and processes; each check first checks the file
+///     (as synchronize()), so the change a watcher reports is read, never a cache older than it.
+///     Quick changes may be coalesced: A then B then A again can go unreported, as the value
+///     seen is the one already reported.
 ///  7. The watcher runs only while there is an observer; it is set up before the first
-///     observer's starting value is read, so no change after observe() returns is missed.
+///     observer's starting value is read, and that value is read after a check of the file, so
+///     no change after observe() returns is missed.
 ///
-/// Threads and locks: every member takes `mutex_` (the cache and file state). Observers live in
+/// Threads and locks: every member takes `mutex_` (the cache, file state and the time and
+/// generation of the last check); the shared FileGeneration is atomic. Observers live in
 /// `observers_`, shared with queued checks and with Observation tokens, under its own mutex; that
 /// one is taken before `mutex_`, never while holding it. Observer callbacks run on the main loop
 /// with no lock held, so they may read, write, observe or end observations.
@@ -90,6 +106,11 @@ class UserDefaults {
   /// Bytes a domain's file holds at most: settings and widget payloads take kilobytes; a larger
   /// file was not written by these programs and is refused unread (invariant 5).
   static constexpr std::uint64_t kMaxFileBytes = 4ull << 20;
+
+  /// How long a read trusts its last check of the file when nothing in this process changed it
+  /// (invariant 3): short against anything a person or another program does, long against the
+  /// thousands of reads a second the app makes.
+  static constexpr std::chrono::nanoseconds kRecheckInterval = std::chrono::milliseconds(1);
 
   /// The program's own domain: Library/Preferences/standard.json of the sandbox.
   static std::shared_ptr<UserDefaults> standard(const Sandbox& sandbox,
@@ -177,6 +198,11 @@ class UserDefaults {
   /// Adds values to the registration domain (later registrations of a key replace earlier ones).
   void registerDefaults(const std::map<std::string, Value>& defaults);
 
+  /// Checks the file now and reloads it if it changed, whoever changed it: for a program that
+  /// reads because another program told it to (a reload), which must not read an older cache
+  /// (invariant 3).
+  void synchronize();
+
   /// Every key visible through this object: registered values overlaid by stored ones.
   Dictionary dictionaryRepresentation() const;
 
@@ -209,8 +235,10 @@ class UserDefaults {
     return value ? (*value.*read)() : std::nullopt;
   }
   std::optional<Value> lookupLocked(const std::string& key) const;
-  // `lockHeld`: the caller already holds the domain's flock (a second flock in the same process
-  // would wait for itself).
+  // Checks the file unless the last check still holds (invariant 3).
+  void reloadIfStaleLocked() const;
+  // Checks the file now. `lockHeld`: the caller already holds the domain's flock (a second flock
+  // in the same process would wait for itself).
   void reloadIfChangedLocked(bool lockHeld) const;
   void loadLocked(bool lockHeld) const;
   void setAsideLocked(const std::string& problem, bool lockHeld) const;
@@ -237,12 +265,16 @@ class UserDefaults {
   const std::filesystem::path lockFile_;
   const Diagnostics diagnostics_;
   const files::Durability durability_;
+  const std::shared_ptr<FileGeneration> generation_;  // shared with this process's objects on file_
 
   mutable std::mutex mutex_;   // guards every field below
   mutable Dictionary values_;  // the stored values as last loaded/written
   mutable std::optional<FileSignature> loadedSignature_;   // nothing: no file was there
   mutable std::unique_ptr<files::FileReader> loadedFile_;  // the loaded file, kept open
   mutable bool blocked_ = false;                           // see invariant 5
+  // The last check of the file (invariant 3): the generation before it, and when it was made.
+  mutable std::optional<std::uint64_t> checkedGeneration_;  // nothing: never checked
+  mutable std::chrono::nanoseconds checkedAt_{};
   FailureEpisode writeFailures_;                           // see invariant 8
   Dictionary registration_;
   int openBatches_ = 0;  // WriteBatch objects alive (invariant 9)

@@ -100,6 +100,10 @@ void AppGroupDefaultsStorage::storeTogether(const std::function<void()>& writes)
   writes();
 }
 
+void AppGroupDefaultsStorage::synchronize() {
+  suite_->synchronize();
+}
+
 platform::UserDefaults::Observation AppGroupDefaultsStorage::addObserver(
     AppGroupStorageKey key, std::function<void()> observer) {
   platform::UserDefaults::Observation observation =

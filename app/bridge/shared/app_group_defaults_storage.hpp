@@ -14,13 +14,15 @@
 //     before stays.
 //  4. The suite writes per key under its lock and replaces its file atomically, so a sweep in
 //     another process never loses a payload written meanwhile, and two storages over one suite
-//     (or over the same file in two processes) read each other's writes at once.
+//     (or over the same file in this process) read each other's writes at once.
 //  5. The payloads are derived from the trip store and written again at launch, so the suite's
 //     file is replaced without a disk sync: a power loss may bring back older payloads, never
 //     half a file. The payloads stored inside one storeTogether() reach the file in one write.
 //  6. A read decodes only bytes that differ from the ones last read or written under its key:
 //     the app compares its payloads with the stored ones every second, and the stored bytes
 //     change only when a payload does (or another process writes).
+//  7. Another program's writes are read within a moment (the suite looks at its file again only
+//     after a short interval, so reads cost no system call), and at once after synchronize().
 // Main thread only (the suite's observers run on the main loop).
 
 #include <array>
@@ -72,6 +74,9 @@ class IAppGroupDefaultsStorage {
   virtual void store(const WidgetStatisticsData& data) = 0;
   /// Runs `writes`; the payloads they store reach the suite's file in one write, on return.
   virtual void storeTogether(const std::function<void()>& writes) = 0;
+  /// Reads the suite's file again if another program changed it (design note 7): before a read
+  /// made because another program asked for one, such as a widget's reload.
+  virtual void synchronize() = 0;
 };
 
 /// Watching one key of the suite.
@@ -110,6 +115,7 @@ class AppGroupDefaultsStorage final : public IAppGroupDefaultsStorage, public IS
   void store(const std::optional<Trip>& trip) override;
   void store(const WidgetStatisticsData& data) override;
   void storeTogether(const std::function<void()>& writes) override;
+  void synchronize() override;
 
   [[nodiscard]] platform::UserDefaults::Observation addObserver(
       AppGroupStorageKey key, std::function<void()> observer) override;

@@ -9,30 +9,35 @@ HomeScreenWidgetProvider::HomeScreenWidgetProvider(
     std::shared_ptr<platform::widgets::IWidgetCenter> widgetCenter)
     : storage_(std::move(storage)), widgetCenter_(std::move(widgetCenter)) {}
 
+// A widget reads because its host asked it to, after the app's reload: it reads the file as it
+// is now (design note 4). The app's own comparisons read its own writes, which show at once.
 std::optional<QuickStartState> HomeScreenWidgetProvider::storedQuickStartState() const {
+  storage_->synchronize();
   return storage_->quickStartState();
 }
 std::optional<WidgetStatisticsData> HomeScreenWidgetProvider::storedStatistics() const {
+  storage_->synchronize();
   return storage_->statistics();
 }
 std::optional<Trip> HomeScreenWidgetProvider::storedLastTrip() const {
+  storage_->synchronize();
   return storage_->lastTrip();
 }
 
 void HomeScreenWidgetProvider::updateQuickStartState(const QuickStartState& state) {
-  if (state == storedQuickStartState().value_or(QuickStartState::defaultValue())) return;
+  if (state == storage_->quickStartState().value_or(QuickStartState::defaultValue())) return;
   storage_->store(state);
   widgetCenter_->reloadTimelines(widgetKind(kQuickStartWidgetSuffix));
 }
 
 void HomeScreenWidgetProvider::updateStatistics(const WidgetStatisticsData& data) {
-  if (data == storedStatistics().value_or(WidgetStatisticsData::defaultValue())) return;
+  if (data == storage_->statistics().value_or(WidgetStatisticsData::defaultValue())) return;
   storage_->store(data);
   widgetCenter_->reloadTimelines(widgetKind(kStatisticsWidgetSuffix));  // design note 3
 }
 
 void HomeScreenWidgetProvider::updateLastTrip(const std::optional<Trip>& trip) {
-  if (trip == storedLastTrip()) return;
+  if (trip == storage_->lastTrip()) return;
   storage_->store(trip);
   widgetCenter_->reloadTimelines(widgetKind(kLastTripWidgetSuffix));
 }
@@ -51,7 +56,7 @@ void HomeScreenWidgetProvider::tracking(const trellium::IUnitsProvider& units, d
 }
 
 void HomeScreenWidgetProvider::paused() {
-  const std::optional<QuickStartState> stored = storedQuickStartState();
+  const std::optional<QuickStartState> stored = storage_->quickStartState();
   if (!stored || !stored->trackingData()) return;
   WidgetTrackingData data = *stored->trackingData();
   data.isOn = false;

@@ -10,6 +10,9 @@
 //  2. Otherwise it stores the payload, then reloads its kind: after every write attempt, also
 //     one whose encoding failed, so the stored payload has landed before the reload is asked.
 //  3. The statistics payload reloads the kind of Quillet's statistics widget (".statistics").
+//  4. The stored...() reads serve the widgets, which read after a reload another program asked
+//     for: they read the suite's file again first if it changed, so a widget never shows a
+//     payload older than its reload. The writes compare with what this process sees at once.
 // Holds nothing between calls but the storage, the widget center and the tracking texts last
 // formatted (a number is formatted again only when the digits it shows change). Main thread only.
 

@@ -17,11 +17,12 @@ void UIKitWidgetProvider::setUpdateNotificationBlock(std::function<void()> block
 }
 
 std::optional<WidgetData> UIKitWidgetProvider::storedWidgetData() const {
+  storage_->synchronize();  // design note 3
   return storage_->widgetData();
 }
 
 void UIKitWidgetProvider::update(const WidgetData& data) {
-  if (data == storedWidgetData().value_or(WidgetData::defaultValue())) return;
+  if (data == storage_->widgetData().value_or(WidgetData::defaultValue())) return;
   storage_->store(data);
 }
 
@@ -44,7 +45,7 @@ void UIKitWidgetProvider::tracking(const trellium::IUnitsProvider& units, double
 }
 
 void UIKitWidgetProvider::paused() {
-  const WidgetData stored = storedWidgetData().value_or(WidgetData::defaultValue());
+  const WidgetData stored = storage_->widgetData().value_or(WidgetData::defaultValue());
   update(WidgetData{RouteManagerState::suspended, stored.distance, stored.timeSummary});
 }
 

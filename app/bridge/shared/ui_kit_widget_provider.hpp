@@ -9,6 +9,8 @@
 //     ends it; destroying the provider ends it. Callbacks are never doubled and never outlive
 //     the provider.
 //  2. Write when changed, against the stored payload or the default WidgetData.
+//  3. storedWidgetData() serves the Today widget, which reads when told the key changed or asked
+//     to update: it reads the suite's file again first if another program changed it.
 // Main thread only.
 
 #include <functional>

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <functional>
 #include <limits>
 #include <map>
 #include <thread>
@@ -17,6 +21,7 @@
 #include "platform/foundation/json.hpp"
 #include "platform/foundation/run_loop.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
+#include "tests/platform/foundation/system_call_trace.hpp"
 #include "tests/platform/foundation/wait_on_loop.hpp"
 #include "tests/support/file_replacements.hpp"
 #include "tests/support/unreadable_input.hpp"
@@ -329,6 +334,20 @@ TEST_F(UserDefaultsTest, SuiteWrittenByOneObjectIsSeenByAnother) {
   EXPECT_FALSE(UserDefaults::standard(sandbox())->object("kQuickStartState"));
 }
 
+TEST_F(UserDefaultsTest, EveryWriteThroughOneObjectIsReadAtOnceThroughAnother) {
+  // Unsynced, so writes follow each other far faster than an outside change would be looked for.
+  auto writer = UserDefaults::suite(root_, "shared", {}, files::Durability::unsynced);
+  auto reader = UserDefaults::suite(root_, "shared", {}, files::Durability::unsynced);
+  for (std::int64_t i = 0; i < 50; ++i) {
+    ASSERT_TRUE(writer->set(i, "count"));
+    ASSERT_EQ(reader->integer("count"), i);
+    ASSERT_TRUE(reader->set(i, "echo"));
+    ASSERT_EQ(writer->dictionaryRepresentation().at("echo"), DefaultsValue(i));
+  }
+  ASSERT_TRUE(writer->removeObject("count"));
+  EXPECT_FALSE(reader->object("count"));
+}
+
 TEST_F(UserDefaultsTest, WritersInTwoProcessesKeepEachOthersKeys) {
   constexpr int kKeysPerProcess = 40;
   const auto folder = root_ / "shared";
@@ -520,7 +539,118 @@ TEST_F(UserDefaultsTest, FileRemovedFromOutsideReadsAsEmpty) {
   auto defaults = open();
   ASSERT_TRUE(defaults->set(1.5, "speed"));
   ASSERT_TRUE(files::remove(standardFile()));
+  defaults->synchronize();  // a change from outside is read at the next check of the file
   EXPECT_FALSE(defaults->object("speed"));
+}
+
+TEST_F(UserDefaultsTest, AFileChangedFromOutsideIsReadAtSynchronize) {
+  const std::string before = R"({"format": 1, "values": {"speed": {"int": 1}}})";
+  struct Row {
+    const char* what;
+    std::function<bool()> change;
+  };
+  const std::vector<Row> rows = {
+      {"replaced by another program",
+       [&] {
+         return files::writeAtomically(standardFile(),
+                                       R"({"format": 1, "values": {"speed": {"int": 2}}})");
+       }},
+      // The same inode and size: only the modification time tells.
+      {"edited in place by hand",
+       [&] {
+         FILE* file = std::fopen(standardFile().c_str(), "r+");
+         if (file == nullptr) return false;
+         const bool written =
+             std::fseek(file, static_cast<long>(before.rfind('1')), SEEK_SET) == 0 &&
+             std::fputc('2', file) == '2';
+         return std::fclose(file) == 0 && written;
+       }},
+  };
+  ASSERT_TRUE(files::createDirectories(standardFile().parent_path()));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_TRUE(files::writeAtomically(standardFile(), before));
+    // Keep the modification time of the edit apart from the first one's on a coarse clock.
+    ASSERT_EQ(std::system(("touch -d '2026-01-01 00:00:00Z' " + standardFile().string()).c_str()),
+              0);
+    auto defaults = open();
+    ASSERT_EQ(defaults->integer("speed"), 1);
+    ASSERT_TRUE(row.change());
+    defaults->synchronize();
+    EXPECT_EQ(defaults->integer("speed"), 2);
+    EXPECT_EQ(defaults->dictionaryRepresentation().at("speed"), DefaultsValue(std::int64_t{2}));
+  }
+}
+
+TEST_F(UserDefaultsTest, ReadsOfAnUnchangedDomainMakeNoSystemCallBeforeTheRecheckIsDue) {
+  constexpr int kReads = 200;
+  // Two objects on one file, as the app and a helper of it hold: each keeps its own check.
+  std::shared_ptr<UserDefaults> defaults;
+  std::shared_ptr<UserDefaults> other;
+  const auto prepare = [&] {
+    defaults = open();
+    other = open();
+    defaults->registerDefaults({{"registered", std::string("value")}});
+    defaults->set(std::int64_t{3}, "units");
+    defaults->set("km", "name");
+    other->synchronize();
+  };
+  // Each burst hands back how long it took on the clock the recheck runs by.
+  const auto burst = [&](bool synchronizing) {
+    return [&defaults, &other, synchronizing] {
+      const auto coarseNow = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+      };
+      const auto start = coarseNow();
+      bool right = true;
+      for (int i = 0; i < kReads; ++i) {
+        if (synchronizing) defaults->synchronize();
+        right = right && defaults->integer("units") == 3 && defaults->string("name") == "km" &&
+                defaults->object("registered") == DefaultsValue("value") &&
+                defaults->dictionaryRepresentation().size() == 3 && other->integer("units") == 3;
+      }
+      return right ? std::to_string((coarseNow() - start).count()) : std::string("wrong values");
+    };
+  };
+  const auto isStat = [](long call) {
+    return call == SYS_newfstatat || call == SYS_statx || call == SYS_stat;
+  };
+  struct Calls {
+    std::size_t stats = 0;
+    std::vector<long> others;  // neither a stat nor the allocator's
+    std::chrono::nanoseconds elapsed{};
+  };
+  const auto calls = [&](const test_support::SystemCallTrace& trace) {
+    Calls counted;
+    for (const long call : trace.calls) {
+      if (isStat(call)) {
+        ++counted.stats;
+      } else if (!test_support::isMemoryManagementCall(call)) {
+        counted.others.push_back(call);
+      }
+    }
+    counted.elapsed = std::chrono::nanoseconds(std::stoll(trace.output));
+    return counted;
+  };
+
+  const auto quiet = test_support::traceSystemCalls(prepare, burst(false));
+  if (quiet.refused) GTEST_SKIP() << quiet.problem;
+  ASSERT_TRUE(quiet.traced) << quiet.problem;
+  ASSERT_NE(quiet.output, "wrong values");
+  const Calls reads = calls(quiet);
+  EXPECT_TRUE(reads.others.empty()) << "first call: " << reads.others.front();
+  // Checks of one object are at least the interval apart; a slow machine may let some fall due.
+  const auto due = 2 * (1 + reads.elapsed / UserDefaults::kRecheckInterval);
+  EXPECT_LE(reads.stats, static_cast<std::size_t>(due))
+      << reads.stats << " stats in " << reads.elapsed.count() << " ns";
+
+  // The trace does see a check of the file: synchronize() makes one each time.
+  const auto checked = test_support::traceSystemCalls(prepare, burst(true));
+  ASSERT_TRUE(checked.traced) << checked.problem;
+  ASSERT_NE(checked.output, "wrong values");
+  EXPECT_GE(calls(checked).stats, static_cast<std::size_t>(kReads));
 }
 
 TEST_F(UserDefaultsTest, UnreadableFileIsNeverReplaced) {
