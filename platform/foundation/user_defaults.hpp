@@ -275,7 +275,7 @@ class UserDefaults {
   // The last check of the file (invariant 3): the generation before it, and when it was made.
   mutable std::optional<std::uint64_t> checkedGeneration_;  // nothing: never checked
   mutable std::chrono::nanoseconds checkedAt_{};
-  FailureEpisode writeFailures_;                           // see invariant 8
+  FailureEpisode writeFailures_;  // see invariant 8
   Dictionary registration_;
   int openBatches_ = 0;  // WriteBatch objects alive (invariant 9)
   Changes batched_;      // changes waiting for the outermost batch's end
