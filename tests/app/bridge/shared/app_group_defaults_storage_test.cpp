@@ -104,8 +104,13 @@ TEST(AppGroupDefaultsStorageTest, AReadGivesWhatTheBytesHoldNowWhoeverChangedThe
       {"ours stored again", [&] { storage->store(ours); }, ours},
       {"the key removed", [&] { scratch.suite->removeObject("kUIKitWidgetData"); }, std::nullopt},
       {"theirs again", [&] { other.store(theirs); }, theirs},
+      // Removed by hand, not through a suite object: read at the next check of the file.
       {"the suite's file removed",
-       [&] { ASSERT_TRUE(platform::files::remove(scratch.suite->file())); }, std::nullopt},
+       [&] {
+         ASSERT_TRUE(platform::files::remove(scratch.suite->file()));
+         storage->synchronize();
+       },
+       std::nullopt},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
