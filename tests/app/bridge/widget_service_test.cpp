@@ -294,8 +294,12 @@ TEST_F(WidgetServiceTest, ATickWritesOverPayloadsChangedOrRemovedBehindTheAppsBa
          other.store(WidgetData{RouteManagerState::suspended, "9.9km", "10:00"});
          other.store(QuickStartState::statistics(WidgetStatisticsData{}));
        }},
+      // Removed by hand, not through a suite object: read at the next check of the file.
       {"the suite's file was removed",
-       [&] { ASSERT_TRUE(platform::files::remove(scratch_.suite->file())); }},
+       [&] {
+         ASSERT_TRUE(platform::files::remove(scratch_.suite->file()));
+         storage_->synchronize();
+       }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
