@@ -58,11 +58,11 @@ struct OperationQueueCore : std::enable_shared_from_this<OperationQueueCore> {
 
   // Hand-offs cost a wake-up only where someone sleeps: a worker is woken when work arrives and
   // it sleeps, and a waiter when the queue went quiet (see work()).
-  mutable std::mutex mutex;             // guards every field below
-  OperationQueueSignal workArrived;     // workers sleep here: an operation was added or ready
-  OperationQueueSignal changed;         // waiters sleep here: the queue went quiet, or changed
-  std::size_t sleepingWorkers = 0;      // workers waiting on workArrived
-  std::size_t waiters = 0;              // threads waiting on changed
+  mutable std::mutex mutex;          // guards every field below
+  OperationQueueSignal workArrived;  // workers sleep here: an operation was added or ready
+  OperationQueueSignal changed;      // waiters sleep here: the queue went quiet, or changed
+  std::size_t sleepingWorkers = 0;   // workers waiting on workArrived
+  std::size_t waiters = 0;           // threads waiting on changed
   // Waiting operations: highest priority first, FIFO within one.
   std::map<int, std::list<std::shared_ptr<Operation>>, std::greater<>> waiting;
   std::size_t waitingCount = 0;

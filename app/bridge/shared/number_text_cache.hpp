@@ -19,11 +19,6 @@ class NumberTextCache {
   /// units.format(value, fractionDigits, "", "").
   const std::string& text(const trellium::IUnitsProvider& units, double value);
 
-  /// The digits `value` shows with `fractionDigits` fraction digits cut toward zero, as one
-  /// integer (12.34 at 1 digit: 123); nothing where that is not certain (negative, huge, or so
-  /// near the next digit that the formatter's decimal reading could fall either side).
-  static std::optional<std::int64_t> shownDigits(double value, int fractionDigits);
-
  private:
   int fractionDigits_;
   const trellium::IUnitsProvider* units_ = nullptr;  // the formatter `text_` came from

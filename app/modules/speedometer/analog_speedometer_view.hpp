@@ -14,10 +14,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/core/shown_digits.hpp"
 #include "app/kit/xib_view.hpp"
 #include "app/modules/speedometer/analog_speedometer_scale_view.hpp"
 #include "app/modules/speedometer/odometer_view.hpp"
-#include "app/modules/speedometer/shown_digits.hpp"
 #include "platform/ui/label.hpp"
 #include "platform/ui/layout_constraint.hpp"
 

@@ -16,9 +16,9 @@
 #include <string>
 #include <string_view>
 
+#include "app/core/shown_digits.hpp"
 #include "app/kit/xib_view.hpp"
 #include "app/modules/speedometer/odometer_view.hpp"
-#include "app/modules/speedometer/shown_digits.hpp"
 #include "platform/graphics/attributed_string.hpp"
 #include "platform/ui/label.hpp"
 

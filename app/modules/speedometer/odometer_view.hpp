@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/core/shown_digits.hpp"
 #include "app/kit/xib_view.hpp"
-#include "app/modules/speedometer/shown_digits.hpp"
 #include "platform/ui/label.hpp"
 
 namespace trellium {

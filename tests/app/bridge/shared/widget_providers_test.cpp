@@ -38,33 +38,6 @@ TEST(WidgetTextsTest, NumbersAreCutTowardZeroInTheLocalesForm) {
             (ValueWithUnits{"0.0", "mile"}));
 }
 
-TEST(NumberTextCacheTest, TheDigitsShownAreKnownOnlyWhereTheCutIsCertain) {
-  struct Row {
-    double value;
-    int fractionDigits;
-    std::optional<std::int64_t> digits;
-  };
-  const Row rows[] = {
-      {12.34, 1, 123},
-      {27.36, 0, 27},
-      {0, 0, 0},
-      {5, 0, 5},               // whole numbers are exact with no fraction digits
-      {5, 1, std::nullopt},    // ... and on the cut with one
-      {2.3, 1, std::nullopt},  // 22.999999999999996 once scaled: either side
-      {0.35, 1, 3},
-      {1234567.8912, 2, 123456789},
-      {-0.5, 0, std::nullopt},  // negative: the formatter's sign rules decide
-      {-0.0, 0, std::nullopt},
-      {0x1p53, 0, std::nullopt},  // past the doubles' whole numbers
-      {std::numeric_limits<double>::quiet_NaN(), 0, std::nullopt},
-      {std::numeric_limits<double>::infinity(), 1, std::nullopt},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(std::to_string(row.value) + " at " + std::to_string(row.fractionDigits));
-    EXPECT_EQ(NumberTextCache::shownDigits(row.value, row.fractionDigits), row.digits);
-  }
-}
-
 TEST(NumberTextCacheTest, TheCachedTextIsAlwaysTheFormattersText) {
   const auto km = makeUnits(Units::km);
   const auto german = makeUnits(Units::km, "de_DE");

@@ -2,7 +2,8 @@
 
 // ShownDigits: what a number looks like once the units provider cuts it toward zero to a count
 // of fraction digits, known without formatting it. The speedometers compare it with what they
-// show and format only when it changes, which for an odometer is once per tenth.
+// show and format only when it changes, which for an odometer is once per tenth; the widgets'
+// texts do the same.
 
 #include <cstdint>
 #include <optional>
@@ -11,9 +12,9 @@ namespace korvane {
 
 class ShownDigits {
  public:
-  /// The digits of `value` cut to `fractionDigits`, as a whole count of the last place; nothing
-  /// for a negative or huge value or one within rounding noise of a cut, where only the
-  /// formatter can tell which way it goes.
+  /// The digits of `value` cut to `fractionDigits`, as a whole count of the last place (12.34 at
+  /// one digit: 123); nothing for a negative, huge or non-finite value, or a fraction within
+  /// rounding noise of a cut, where only the formatter can tell which way it goes.
   static std::optional<std::int64_t> of(double value, int fractionDigits);
 
   /// True when `value` at `fractionDigits` certainly shows what was last remembered; remembers
