@@ -268,6 +268,7 @@ void UserDefaults::report(std::string_view message) const {
 }
 
 void UserDefaults::reloadIfStaleLocked() const {
+  if (writing_) return;  // see "Queued writes"
   if (checkedGeneration_ == generation_->current() &&
       userDefaultsCoarseNow() - checkedAt_ < kRecheckInterval) {
     return;
@@ -458,6 +459,7 @@ void UserDefaults::writeQueued() {
   {
     std::lock_guard guard(mutex_);  // guards the queued changes
     changes = queued_;              // they stay readable here until the file holds them
+    writing_ = !changes.empty();
   }
   if (changes.empty()) return;
   bool written = false;
@@ -482,6 +484,7 @@ void UserDefaults::writeQueued() {
   }
   {
     std::lock_guard guard(mutex_);  // guards the queued changes, the cache and the loaded file
+    writing_ = false;
     if (written) {
       for (const auto& [key, value] : changes) {
         // A newer value queued meanwhile stays for the next write.

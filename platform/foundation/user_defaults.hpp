@@ -89,8 +89,10 @@ namespace platform {
 /// (read from there at once, reported to observers as usual) and writes them to the file on the
 /// queue, as invariant 2 says, all that wait in one write; the caller never waits for the disk.
 /// The write runs in a second object on the same file (`fileWriter_`), so reads here never wait
-/// for it; when it lands, this object takes the written file as its loaded one. A change
-/// leaves `queued_` once the file holds it. The destructor drains the queue: nothing is lost.
+/// for it; when it lands, this object takes the written file as its loaded one. While a write is
+/// on its way (`writing_`) reads skip the file check: the file being replaced holds what this
+/// object already answers, and reading it back would parse, on the caller's thread, what the
+/// writer hands over a moment later. A change leaves `queued_` once the file holds it. The destructor drains the queue: nothing is lost.
 /// Diagnostics of queued writes are called on the queue's thread.
 ///
 /// File layout (format 1): {"format": 1, "values": {"<key>": <tagged value>, ...}}, with each value
@@ -280,6 +282,7 @@ class UserDefaults {
   int openBatches_ = 0;  // WriteBatch objects alive (invariant 9)
   Changes batched_;      // changes waiting for the outermost batch's end
   Changes queued_;       // changes handed to the write queue, not yet in the file
+  bool writing_ = false;  // a queued write is between taking `queued_` and handing its file over
 
   // Queued writes only: the queue, and the object on the same file that writes on it.
   const std::shared_ptr<CoalescingWriteQueue> writeQueue_;
