@@ -92,8 +92,9 @@ namespace platform {
 /// for it; when it lands, this object takes the written file as its loaded one. While a write is
 /// on its way (`writing_`) reads skip the file check: the file being replaced holds what this
 /// object already answers, and reading it back would parse, on the caller's thread, what the
-/// writer hands over a moment later. A change leaves `queued_` once the file holds it. The destructor drains the queue: nothing is lost.
-/// Diagnostics of queued writes are called on the queue's thread.
+/// writer hands over a moment later. A change leaves `queued_` once the file holds it. The
+/// destructor drains the queue: nothing is lost. Diagnostics of queued writes are called on the
+/// queue's thread.
 ///
 /// File layout (format 1): {"format": 1, "values": {"<key>": <tagged value>, ...}}, with each value
 /// tagged by its kind (see DefaultsValue::toJson).
@@ -279,9 +280,9 @@ class UserDefaults {
   mutable std::chrono::nanoseconds checkedAt_{};
   FailureEpisode writeFailures_;  // see invariant 8
   Dictionary registration_;
-  int openBatches_ = 0;  // WriteBatch objects alive (invariant 9)
-  Changes batched_;      // changes waiting for the outermost batch's end
-  Changes queued_;       // changes handed to the write queue, not yet in the file
+  int openBatches_ = 0;   // WriteBatch objects alive (invariant 9)
+  Changes batched_;       // changes waiting for the outermost batch's end
+  Changes queued_;        // changes handed to the write queue, not yet in the file
   bool writing_ = false;  // a queued write is between taking `queued_` and handing its file over
 
   // Queued writes only: the queue, and the object on the same file that writes on it.
