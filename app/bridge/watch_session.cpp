@@ -187,8 +187,9 @@ PhoneCommunicationMessage WatchSession::makeMessage() const {
   message.context.isPrivacyPolicyConsent = dependencies_.settings->isPrivacyPolicyConsent();
   const auto& routes = dependencies_.routesService->routes();
   const trellium::RoutesTotals totals = trellium::StatisticsCalculator::totals(routes);
-  message.widgetStatistics = WidgetStatisticsData::make(static_cast<std::int64_t>(routes.size()),
-                                                        units, totals.distance, totals.totalTime);
+  message.widgetStatistics =
+      WidgetStatisticsData::make(static_cast<std::int64_t>(routes.size()), statisticsTexts_, units,
+                                 totals.distance, totals.totalTime);
   if (lastLocationPoint_) message.location = LocationPointInfo::make(*lastLocationPoint_, units);
   if (route) {
     message.route = RouteInfo::make(*route, units, dependencies_.settings->averageSpeedType());

@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/bridge/shared/widget_texts.hpp"
 #include "app/bridge/watch_command_message.hpp"
 #include "app/bridge/watch_phone_message.hpp"
 #include "app/bridge/watch_session_manager.hpp"
@@ -122,6 +123,7 @@ class WatchSession final : public IWatchSession,
   bool readyToHandleMessages_ = false;
   std::optional<WatchCommunicatonMessage> firstCachedMessage_;
   trellium::LocationPointPtr lastLocationPoint_;
+  mutable CachedWidgetTexts statisticsTexts_;  // the message's totals, kept between messages
   CommandObserver commandObserver_;
   platform::Subscription locationSubscription_;
   platform::Subscription recorderSubscription_;

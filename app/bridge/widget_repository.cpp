@@ -1,6 +1,5 @@
 #include "app/bridge/widget_repository.hpp"
 
-#include "app/bridge/shared/widget_texts.hpp"
 #include "app/core/duration_text.hpp"
 
 namespace korvane {
@@ -12,7 +11,7 @@ WidgetRepository::WidgetRepository(std::shared_ptr<const trellium::IUnitsProvide
 Trip WidgetRepository::trip(const LastTripModel& model) const {
   const trellium::Route& route = *model.route;
   Trip trip{route.name(), hoursMinutesSeconds(route.timeInfo()->allTime, HourDigits::always),
-            distanceWithUnits(*unitsProvider_, route.additionalInfo().distance), model.image,
+            texts_.distance(*unitsProvider_, route.additionalInfo().distance), model.image,
             GraphData{unitsProvider_->speedUnitTitle(), {}}};
   const RouteGraphDataGenerator generator(model.route, kGraphEntries, unitsProvider_);
   for (const auto& entry : generator.generate(generator.speedValueFunction())) {

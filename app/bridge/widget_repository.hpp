@@ -10,6 +10,7 @@
 
 #include "app/bridge/shared/trip.hpp"
 #include "app/bridge/shared/widget_provider.hpp"
+#include "app/bridge/shared/widget_texts.hpp"
 #include "app/services/graph_data/route_graph_data_generator.hpp"
 #include "tracking/route.hpp"
 #include "tracking/units_provider.hpp"
@@ -54,6 +55,7 @@ class WidgetRepository final : public IWidgetRepository {
  private:
   std::shared_ptr<const trellium::IUnitsProvider> unitsProvider_;
   std::vector<std::shared_ptr<WidgetProvider>> widgetProviders_;
+  mutable CachedWidgetTexts texts_;  // the last trip's distance
 };
 
 }  // namespace korvane

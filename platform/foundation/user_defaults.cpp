@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "platform/foundation/fatal_error.hpp"
@@ -96,6 +99,22 @@ std::string encodeFile(const UserDefaults::Dictionary& values) {
   json::Json members = json::Json::object();
   for (const auto& [key, value] : values) members[key] = value.toJson();
   return json::dump(json::Json{{"format", kFileFormat}, {"values", std::move(members)}}, 2) + "\n";
+}
+
+// Whether `value` under `key` is sure to encode: bytes, Booleans and integers under an ASCII key
+// cannot fail, so checking them first would only encode them twice (the widget payloads are
+// stored every second).
+bool defaultsValueAlwaysEncodes(const std::string& key, const DefaultsValue& value) {
+  const bool asciiKey = std::all_of(key.begin(), key.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return asciiKey && std::visit(
+                         [](const auto& held) {
+                           using Held = std::decay_t<decltype(held)>;
+                           return std::is_same_v<Held, Data> || std::is_same_v<Held, bool> ||
+                                  std::is_same_v<Held, std::int64_t> ||
+                                  std::is_same_v<Held, std::uint64_t>;
+                         },
+                         value.storage());
 }
 
 }  // namespace
@@ -431,7 +450,7 @@ bool UserDefaults::changeLocked(const std::string& key, std::optional<Value> val
   if (openBatches_ == 0 && !writeQueue_) {
     return writeChangesLocked(Changes{{key, std::move(value)}}, quoted);
   }
-  if (value) {
+  if (value && !defaultsValueAlwaysEncodes(key, *value)) {
     // Refused now, as outside a batch, so that one bad value cannot sink the batch's write.
     try {
       encodeFile(Dictionary{{key, *value}});

@@ -1,6 +1,5 @@
 #include "platform/widgets/widget_center.hpp"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -89,7 +88,13 @@ WidgetCenter::WidgetCenter(std::filesystem::path groupContainer, std::shared_ptr
 
 void WidgetCenter::reloadTimelines(const std::string& kind) {
   requests_.push_back(kind);
-  const std::optional<std::filesystem::path> file = reloadFilePath(groupContainer_, kind);
+  if (requests_.size() > kRememberedRequests) requests_.pop_front();
+  auto found = kinds_.find(kind);
+  if (found == kinds_.end()) {
+    found = kinds_.emplace(kind, Kind{0, reloadFilePath(groupContainer_, kind)}).first;
+  }
+  ++found->second.requests;
+  const std::optional<std::filesystem::path>& file = found->second.file;
   if (!file) {
     std::cerr << "widget center: refused to reload the kind \"" << kind << "\"\n";
     return;
@@ -110,7 +115,8 @@ void WidgetCenter::reloadTimelines(const std::string& kind) {
 }
 
 std::size_t WidgetCenter::count(std::string_view kind) const {
-  return static_cast<std::size_t>(std::count(requests_.begin(), requests_.end(), kind));
+  const auto found = kinds_.find(kind);
+  return found == kinds_.end() ? 0 : found->second.requests;
 }
 
 }  // namespace platform::widgets

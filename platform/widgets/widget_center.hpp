@@ -22,13 +22,14 @@
 // With no widget host watching, a reload only replaces the file, as on the platform.
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/foundation/clock.hpp"
 #include "platform/foundation/coalescing_write_queue.hpp"
@@ -55,7 +56,8 @@ struct ReloadRecord {
 /// The record in a reload file; nothing when it is missing or does not decode.
 std::optional<ReloadRecord> readReloadRecord(const std::filesystem::path& file);
 
-/// The real widget center. Main thread only.
+/// The real widget center. It remembers what it was asked in bounded memory (the recorder asks
+/// every second for hours): the latest requests and a count per kind. Main thread only.
 class WidgetCenter final : public IWidgetCenter {
  public:
   /// `clock` (not null) dates the reload files; `writes`, when given, writes them (invariant 5).
@@ -64,10 +66,15 @@ class WidgetCenter final : public IWidgetCenter {
 
   void reloadTimelines(const std::string& kind) override;
 
-  /// Every kind asked for, in order (refused kinds included).
-  const std::vector<std::string>& requests() const { return requests_; }
+  /// The requests remembered: the latest kRememberedRequests.
+  static constexpr std::size_t kRememberedRequests = 16;
+
+  /// The latest kinds asked for, oldest first (refused kinds included).
+  const std::deque<std::string>& requests() const { return requests_; }
   /// How many times `kind` was asked for.
   std::size_t count(std::string_view kind) const;
+  /// How many different kinds were asked for: the app has a handful.
+  std::size_t kindCount() const { return kinds_.size(); }
 
  private:
   struct ReloadFiles;  // the writing side, shared with queued writes
@@ -76,7 +83,13 @@ class WidgetCenter final : public IWidgetCenter {
   std::shared_ptr<const Clock> clock_;
   std::shared_ptr<CoalescingWriteQueue> writes_;
   std::shared_ptr<ReloadFiles> files_;
-  std::vector<std::string> requests_;
+  std::deque<std::string> requests_;  // at most kRememberedRequests
+
+  struct Kind {
+    std::size_t requests = 0;
+    std::optional<std::filesystem::path> file;  // nothing: a refused kind
+  };
+  std::map<std::string, Kind, std::less<>> kinds_;  // looked up once a reload, by kind
 };
 
 }  // namespace platform::widgets

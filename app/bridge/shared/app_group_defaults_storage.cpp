@@ -1,5 +1,7 @@
 #include "app/bridge/shared/app_group_defaults_storage.hpp"
 
+#include <array>
+#include <cstddef>
 #include <string>
 
 #include "app/bridge/shared/app_group.hpp"
@@ -20,6 +22,22 @@ std::string_view keyText(AppGroupStorageKey key) {
   }
   return {};
 }
+
+namespace {
+
+// The key texts as the suite takes them, made once: a payload is stored every second.
+const std::string& appGroupKeyString(AppGroupStorageKey key) {
+  static const std::array<std::string, kAllAppGroupStorageKeys.size()> strings = [] {
+    std::array<std::string, kAllAppGroupStorageKeys.size()> made;
+    for (std::size_t i = 0; i < made.size(); ++i) {
+      made[i] = std::string(keyText(kAllAppGroupStorageKeys[i]));
+    }
+    return made;
+  }();
+  return strings[static_cast<std::size_t>(key)];
+}
+
+}  // namespace
 
 std::shared_ptr<platform::UserDefaults> AppGroupDefaultsStorage::openSuite(
     const platform::Sandbox& sandbox, std::shared_ptr<platform::CoalescingWriteQueue> writes) {
@@ -44,11 +62,11 @@ void AppGroupDefaultsStorage::removeStaleKeys() {
 }
 
 std::optional<platform::Data> AppGroupDefaultsStorage::data(AppGroupStorageKey key) const {
-  return suite_->data(std::string(keyText(key)));
+  return suite_->data(appGroupKeyString(key));
 }
 
 void AppGroupDefaultsStorage::setData(const platform::Data& bytes, AppGroupStorageKey key) {
-  suite_->set(platform::DefaultsValue(bytes), std::string(keyText(key)));
+  suite_->set(platform::DefaultsValue(bytes), appGroupKeyString(key));
 }
 
 template <class Payload>
@@ -62,9 +80,9 @@ template <class Payload>
 void AppGroupDefaultsStorage::write(const Payload& payload, AppGroupStorageKey key) {
   const std::optional<std::string> text = encodePayload(payload);
   if (!text) return;  // design note 3
-  const platform::Data bytes(text->begin(), text->end());
-  setData(bytes, key);
+  platform::Data bytes(text->begin(), text->end());
   cache<Payload>().remember(bytes, payload);
+  suite_->set(platform::DefaultsValue(std::move(bytes)), appGroupKeyString(key));
 }
 
 std::optional<WidgetData> AppGroupDefaultsStorage::widgetData() const {

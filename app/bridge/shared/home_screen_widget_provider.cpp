@@ -44,15 +44,16 @@ void HomeScreenWidgetProvider::updateLastTrip(const std::optional<Trip>& trip) {
 
 void HomeScreenWidgetProvider::statistics(std::int64_t rides, const trellium::IUnitsProvider& units,
                                           double distance, double time) {
-  const WidgetStatisticsData data = WidgetStatisticsData::make(rides, units, distance, time);
+  const WidgetStatisticsData data =
+      WidgetStatisticsData::make(rides, texts_, units, distance, time);
   updateQuickStartState(QuickStartState::statistics(data));
   updateStatistics(data);
 }
 
 void HomeScreenWidgetProvider::tracking(const trellium::IUnitsProvider& units, double distance,
                                         double time, double speed) {
-  updateQuickStartState(QuickStartState::tracking(
-      WidgetTrackingData::make(trackingTexts_, units, distance, time, speed)));
+  updateQuickStartState(
+      QuickStartState::tracking(WidgetTrackingData::make(texts_, units, distance, time, speed)));
 }
 
 void HomeScreenWidgetProvider::paused() {

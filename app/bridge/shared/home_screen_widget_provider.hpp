@@ -13,8 +13,8 @@
 //  4. The stored...() reads serve the widgets, which read after a reload another program asked
 //     for: they read the suite's file again first if it changed, so a widget never shows a
 //     payload older than its reload. The writes compare with what this process sees at once.
-// Holds nothing between calls but the storage, the widget center and the tracking texts last
-// formatted (a number is formatted again only when the digits it shows change). Main thread only.
+// Holds nothing between calls but the storage, the widget center and the texts last formatted
+// (a number is formatted again only when the digits it shows change). Main thread only.
 
 #include <memory>
 #include <optional>
@@ -79,7 +79,7 @@ class HomeScreenWidgetProvider final : public WidgetProvider,
  private:
   std::shared_ptr<IAppGroupDefaultsStorage> storage_;
   std::shared_ptr<platform::widgets::IWidgetCenter> widgetCenter_;
-  CachedWidgetTexts trackingTexts_;
+  CachedWidgetTexts texts_;
 };
 
 }  // namespace korvane

@@ -1,15 +1,17 @@
 #pragma once
 
 // The widget payloads as bytes in the shared suite: compact UTF-8 JSON through the strict JSON
-// layer. A payload type P offers `platform::json::Json toJson() const` and
-// `static P fromJson(const platform::json::Json&)`, which throws json::DecodeError for anything
-// that is not its shape.
+// layer. A payload type P offers `static P fromJson(const platform::json::Json&)`, which throws
+// json::DecodeError for anything that is not its shape, and either
+// `void writeJson(PayloadJsonWriter&) const` (the payloads written every second) or
+// `platform::json::Json toJson() const`.
 
 #include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "app/bridge/shared/payload_json_writer.hpp"
 #include "platform/foundation/json.hpp"
 #include "platform/foundation/text_equivalence.hpp"
 
@@ -30,7 +32,13 @@ std::optional<Payload> decodePayload(std::string_view bytes) {
 template <class Payload>
 std::optional<std::string> encodePayload(const Payload& payload) {
   try {
-    return platform::json::dump(payload.toJson());
+    if constexpr (requires(PayloadJsonWriter & writer) { payload.writeJson(writer); }) {
+      PayloadJsonWriter writer;
+      payload.writeJson(writer);
+      return writer.take();
+    } else {
+      return platform::json::dump(payload.toJson());
+    }
   } catch (const platform::json::EncodeError&) {
     return std::nullopt;
   }

@@ -4,10 +4,13 @@ namespace korvane {
 
 namespace json = platform::json;
 
-json::Json QuickStartState::toJson() const {
-  return json::Json{
-      {"rawValue", static_cast<std::int64_t>(value.index())},
-      {"associatedValue", std::visit([](const auto& data) { return data.toJson(); }, value)}};
+void QuickStartState::writeJson(PayloadJsonWriter& writer) const {
+  writer.beginObject();
+  writer.key("associatedValue");
+  std::visit([&](const auto& data) { data.writeJson(writer); }, value);
+  writer.key("rawValue");
+  writer.value(static_cast<std::int64_t>(value.index()));
+  writer.endObject();
 }
 
 QuickStartState QuickStartState::fromJson(const json::Json& json) {

@@ -10,6 +10,15 @@ json::Json ValueWithUnits::toJson() const {
   return json::Json{{"formatted", formatted}, {"units", units}};
 }
 
+void ValueWithUnits::writeJson(PayloadJsonWriter& writer) const {
+  writer.beginObject();
+  writer.key("formatted");
+  writer.value(formatted);
+  writer.key("units");
+  writer.value(units);
+  writer.endObject();
+}
+
 ValueWithUnits ValueWithUnits::fromJson(const json::Json& value) {
   return ValueWithUnits{json::getString(value, "formatted"), json::getString(value, "units")};
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/bridge/shared/payload_json_writer.hpp"
 #include "platform/foundation/json.hpp"
 
 namespace korvane {
@@ -13,6 +14,7 @@ struct ValueWithUnits {
   std::string units;
 
   platform::json::Json toJson() const;
+  void writeJson(PayloadJsonWriter& writer) const;
   static ValueWithUnits fromJson(const platform::json::Json& json);
   /// Both texts, by canonical equivalence.
   bool operator==(const ValueWithUnits& other) const;

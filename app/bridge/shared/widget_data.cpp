@@ -6,10 +6,15 @@ namespace korvane {
 
 namespace json = platform::json;
 
-json::Json WidgetData::toJson() const {
-  return json::Json{{"routeManagerState", rawValue(routeManagerState)},
-                    {"distance", distance},
-                    {"timeSummary", timeSummary}};
+void WidgetData::writeJson(PayloadJsonWriter& writer) const {
+  writer.beginObject();
+  writer.key("distance");
+  writer.value(distance);
+  writer.key("routeManagerState");
+  writer.value(std::int64_t{rawValue(routeManagerState)});
+  writer.key("timeSummary");
+  writer.value(timeSummary);
+  writer.endObject();
 }
 
 WidgetData WidgetData::fromJson(const json::Json& json) {

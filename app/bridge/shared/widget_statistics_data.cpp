@@ -1,20 +1,29 @@
 #include "app/bridge/shared/widget_statistics_data.hpp"
 
-#include "app/bridge/shared/widget_texts.hpp"
-
 namespace korvane {
 
 namespace json = platform::json;
 
-WidgetStatisticsData WidgetStatisticsData::make(std::int64_t rides,
+WidgetStatisticsData WidgetStatisticsData::make(std::int64_t rides, CachedWidgetTexts& texts,
                                                 const trellium::IUnitsProvider& units,
                                                 double distance, double time) {
-  return WidgetStatisticsData{rides, time, distanceWithUnits(units, distance)};
+  return WidgetStatisticsData{rides, time, texts.distance(units, distance)};
 }
 
 json::Json WidgetStatisticsData::toJson() const {
   return json::Json{
       {"rides", rides}, {"timeSummary", timeSummary}, {"distance", distance.toJson()}};
+}
+
+void WidgetStatisticsData::writeJson(PayloadJsonWriter& writer) const {
+  writer.beginObject();
+  writer.key("distance");
+  distance.writeJson(writer);
+  writer.key("rides");
+  writer.value(rides);
+  writer.key("timeSummary");
+  writer.value(timeSummary);
+  writer.endObject();
 }
 
 WidgetStatisticsData WidgetStatisticsData::fromJson(const json::Json& value) {

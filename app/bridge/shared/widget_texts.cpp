@@ -2,18 +2,6 @@
 
 namespace korvane {
 
-ValueWithUnits distanceWithUnits(const trellium::IUnitsProvider& units, double metres) {
-  return ValueWithUnits{
-      units.format(metres * units.factors().distance, kWidgetDistanceFractionDigits, "", ""),
-      units.distanceUnitTitle()};
-}
-
-ValueWithUnits speedWithUnits(const trellium::IUnitsProvider& units, double metresPerSecond) {
-  return ValueWithUnits{
-      units.format(metresPerSecond * units.factors().speed, kWidgetSpeedFractionDigits, "", ""),
-      units.speedUnitTitle()};
-}
-
 const CachedWidgetTexts::UnitSystem& CachedWidgetTexts::unitSystem(
     const trellium::IUnitsProvider& units) {
   const trellium::Units current = units.units();

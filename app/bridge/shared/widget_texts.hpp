@@ -14,18 +14,15 @@ namespace korvane {
 inline constexpr int kWidgetDistanceFractionDigits = 1;
 inline constexpr int kWidgetSpeedFractionDigits = 0;
 
-/// Metres as the number with 1 fraction digit in the selected distance unit, and its title.
-ValueWithUnits distanceWithUnits(const trellium::IUnitsProvider& units, double metres);
-/// Metres per second as the number with 0 fraction digits in the selected speed unit, and its
-/// title.
-ValueWithUnits speedWithUnits(const trellium::IUnitsProvider& units, double metresPerSecond);
-
-/// The same texts for a writer that builds them every second: the unit system is read once a
-/// text (its factors and titles asked again only when it changed), and a number is formatted
-/// again only when the digits it shows change.
+/// The texts of one writer of widget texts (the payloads are built every second): the unit
+/// setting is read once a text (the factors and titles asked again only when it changed), and a
+/// number is formatted again only when the digits it shows change.
 class CachedWidgetTexts {
  public:
+  /// Metres as the number with 1 fraction digit in the selected distance unit, and its title.
   ValueWithUnits distance(const trellium::IUnitsProvider& units, double metres);
+  /// Metres per second as the number with 0 fraction digits in the selected speed unit, and its
+  /// title.
   ValueWithUnits speed(const trellium::IUnitsProvider& units, double metresPerSecond);
 
  private:

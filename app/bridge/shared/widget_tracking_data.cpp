@@ -10,11 +10,17 @@ WidgetTrackingData WidgetTrackingData::make(CachedWidgetTexts& texts,
   return WidgetTrackingData{true, time, texts.distance(units, distance), texts.speed(units, speed)};
 }
 
-json::Json WidgetTrackingData::toJson() const {
-  return json::Json{{"isOn", isOn},
-                    {"timeSummary", timeSummary},
-                    {"distance", distance.toJson()},
-                    {"speed", speed.toJson()}};
+void WidgetTrackingData::writeJson(PayloadJsonWriter& writer) const {
+  writer.beginObject();
+  writer.key("distance");
+  distance.writeJson(writer);
+  writer.key("isOn");
+  writer.value(isOn);
+  writer.key("speed");
+  speed.writeJson(writer);
+  writer.key("timeSummary");
+  writer.value(timeSummary);
+  writer.endObject();
 }
 
 WidgetTrackingData WidgetTrackingData::fromJson(const json::Json& value) {

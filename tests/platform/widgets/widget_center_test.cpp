@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/coalescing_write_queue.hpp"
 #include "platform/foundation/file_watcher.hpp"
@@ -26,9 +28,9 @@ TEST_F(WidgetCenterTest, EachReloadReplacesTheKindsFileWithTheNextSequence) {
   clock_->advance(1);
   center_.reloadTimelines("org.example.quickStartWidget");
   center_.reloadTimelines("org.example.lastTripWidget");
-  EXPECT_EQ(center_.requests(), (std::vector<std::string>{"org.example.quickStartWidget",
-                                                          "org.example.quickStartWidget",
-                                                          "org.example.lastTripWidget"}));
+  EXPECT_EQ(center_.requests(),
+            (std::deque<std::string>{"org.example.quickStartWidget", "org.example.quickStartWidget",
+                                     "org.example.lastTripWidget"}));
   EXPECT_EQ(center_.count("org.example.quickStartWidget"), 2u);
 
   const auto file = reloadFilePath(group_.path(), "org.example.quickStartWidget");
@@ -44,6 +46,29 @@ TEST_F(WidgetCenterTest, EachReloadReplacesTheKindsFileWithTheNextSequence) {
   WidgetCenter again(group_.path(), clock_);
   again.reloadTimelines("org.example.quickStartWidget");
   EXPECT_EQ(readReloadRecord(*file)->sequence, 3);
+}
+
+TEST_F(WidgetCenterTest, WhatItRemembersStaysBoundedOverALongRecording) {
+  // Ten hours of a reload a second for each of two kinds, and a refused kind now and then, with
+  // the files written on a queue that catches up once a minute, as the app's does now and then.
+  auto queue = std::make_shared<CoalescingWriteQueue>([](std::function<void()>) {});
+  WidgetCenter center(group_.path(), clock_, queue);
+  const std::vector<std::string> kinds{"org.example.quickStartWidget",
+                                       "org.example.lastTripWidget"};
+  for (int second = 0; second < 36'000; ++second) {
+    for (const std::string& kind : kinds) center.reloadTimelines(kind);
+    if (second % 1000 == 0) center.reloadTimelines("a/b");
+    if (second % 60 == 59) queue->drain();
+  }
+  EXPECT_EQ(center.requests().size(), WidgetCenter::kRememberedRequests);
+  EXPECT_EQ(center.requests().back(), "org.example.lastTripWidget");
+  EXPECT_EQ(center.kindCount(), 3u);
+  EXPECT_EQ(center.count("org.example.quickStartWidget"), 36'000u);
+  EXPECT_EQ(center.count("a/b"), 36u);
+  EXPECT_EQ(center.count("never asked"), 0u);
+  EXPECT_EQ(
+      readReloadRecord(*reloadFilePath(group_.path(), "org.example.lastTripWidget"))->sequence,
+      36'000);
 }
 
 TEST_F(WidgetCenterTest, AReloadAfterTheFolderWasRemovedMakesItAgain) {

@@ -72,8 +72,6 @@ std::shared_ptr<SpeedometerViewController> SpeedometerViewController::make(
     std::function<void()> onAppearance, std::function<void()> onHUD,
     std::function<void()> onGPSSignal) {
   auto page = instantiateByTypeName<SpeedometerViewController>(platform::Storyboard("Trip"));
-  page->units_ = std::make_shared<PinnedUnitsProvider>(services.speedometers.unitsProvider);
-  services.speedometers.unitsProvider = page->units_;
   page->services_ = std::move(services);
   page->updateObserver_ = std::move(updateObserver);
   page->onAppearance_ = required(std::move(onAppearance), "appearance");
@@ -118,7 +116,6 @@ void SpeedometerViewController::subscribe() {
 
 void SpeedometerViewController::viewWillAppear(bool animated) {
   BaseController::viewWillAppear(animated);
-  const PinnedUnitsProvider::Pin pin(*units_);
   updateAppearance();
   if (pendingSpeed_) feed().update(*std::exchange(pendingSpeed_, std::nullopt));
 }
@@ -154,7 +151,6 @@ SpeedometerFeed SpeedometerViewController::feed() const {
 }
 
 void SpeedometerViewController::updateAppearance() {
-  const PinnedUnitsProvider::Pin pin(*units_);
   auto speedometers = feed();
   speedometers.configure(TripSpeedometerAppearance::fromSettings(*services_.speedometers.settings));
   speedometers.updateMarkers();
@@ -167,7 +163,6 @@ void SpeedometerViewController::didReceive(const LocationPointObservingValue& lo
     pendingSpeed_ = location.locationPoint()->speed();
     return;
   }
-  const PinnedUnitsProvider::Pin pin(*units_);
   auto speedometers = feed();
   speedometers.update(location.locationPoint()->speed());
   speedometers.updateMarkers();

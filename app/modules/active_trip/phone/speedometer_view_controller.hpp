@@ -13,8 +13,8 @@
 //  3. Off screen (another page picked, or another tab) the page formats nothing: a fix only
 //     leaves its speed behind (pendingSpeed_), and viewWillAppear configures, recomputes and
 //     shows that speed, so the page comes back as if it had followed every fix.
-//  4. The speedometers convert through units_, pinned for each fix and each refresh, so the
-//     units setting is read once per update.
+//  4. The speedometers read the units setting whenever they convert: a read is a lookup in
+//     memory, so nothing holds the unit system between reads.
 //  3. Subscriptions last from loading to destruction. The streams hold the page weakly and drop
 //     it at their next publication once it is gone; the destructor leaves the recorder.
 
@@ -27,7 +27,6 @@
 #include "app/core/speedometer_types.hpp"
 #include "app/kit/base_controller.hpp"
 #include "app/kit/hud_button.hpp"
-#include "app/modules/active_trip/pinned_units_provider.hpp"
 #include "app/modules/active_trip/speedometer_feed.hpp"
 #include "app/modules/gps_signal/gps_signal_level_view.hpp"
 #include "app/modules/speedometer/analog_speedometer_view.hpp"
@@ -89,8 +88,7 @@ class SpeedometerViewController : public BaseController, public RouteRecorderObs
   void subscribe();
   SpeedometerFeed feed() const;
 
-  SpeedometerPageServices services_;  // its speedometers' units are units_
-  std::shared_ptr<PinnedUnitsProvider> units_;
+  SpeedometerPageServices services_;
   std::shared_ptr<SignalObservable> updateObserver_;
   std::function<void()> onAppearance_;
   std::function<void()> onHUD_;

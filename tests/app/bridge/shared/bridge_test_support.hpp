@@ -19,11 +19,17 @@ namespace korvane::bridge_test {
 class ChosenUnits final : public trellium::IUnitsSettings {
  public:
   explicit ChosenUnits(trellium::Units units) : units_(units) {}
-  trellium::Units speedUnitType() const override { return units_; }
+  trellium::Units speedUnitType() const override {
+    ++reads_;
+    return units_;
+  }
   void choose(trellium::Units units) { units_ = units; }
+  /// How many times the setting was read.
+  int reads() const { return reads_; }
 
  private:
   trellium::Units units_;
+  mutable int reads_ = 0;
 };
 
 /// The unit titles of the tests. The miles title is the payloads' default unit text, so a fresh

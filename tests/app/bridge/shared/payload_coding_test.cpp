@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "app/bridge/shared/payload_json_writer.hpp"
 #include "app/bridge/shared/quick_start_state.hpp"
 #include "app/bridge/shared/trip.hpp"
 #include "app/bridge/shared/widget_data.hpp"
@@ -77,6 +78,117 @@ TEST(WidgetPayloadCodingTest, EachSuiteFormatComesBackWithExactlyItsMembersAndKi
   }
   // Integers stay integers: the decoded rides and state are written without a fraction.
   EXPECT_NE(roundTrip<WidgetStatisticsData>(kStatistics)->find("\"rides\":12,"), std::string::npos);
+}
+
+// What the payload writer writes for one value; nothing when it refuses it.
+template <class Value>
+std::optional<std::string> writtenAlone(const Value& value) {
+  try {
+    PayloadJsonWriter writer;
+    writer.value(value);
+    return writer.take();
+  } catch (const json::EncodeError&) {
+    return std::nullopt;
+  }
+}
+
+// What the JSON layer writes for the same value; nothing when it refuses it.
+std::optional<std::string> dumpedAlone(const json::Json& value) {
+  try {
+    return json::dump(value);
+  } catch (const json::EncodeError&) {
+    return std::nullopt;
+  }
+}
+
+TEST(WidgetPayloadCodingTest, TheWriterWritesValuesByteForByteAsTheJsonLayer) {
+  const double numbers[] = {0.0,
+                            -0.0,
+                            307,
+                            -307,
+                            45296.5,
+                            0.1,
+                            0.1 + 0.2,
+                            1.0 / 3,
+                            27.36,
+                            0.0001,
+                            0.00012345,
+                            0.00001,
+                            1.5e-7,
+                            123456789012345.0,
+                            999999999999999.9,
+                            1e15,
+                            1e16,
+                            1.5e16,
+                            100000,
+                            1e21,
+                            1.7976931348623157e308,
+                            5e-324,
+                            2.2250738585072014e-308,
+                            std::numeric_limits<double>::quiet_NaN(),
+                            std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity()};
+  for (const double number : numbers) {
+    EXPECT_EQ(writtenAlone(number), dumpedAlone(json::Json(number))) << number;
+  }
+  for (int step = 0; step < 20000; ++step) {  // the seconds and speeds of a long trip
+    const double number = step * 0.37 + step / 7.0;
+    ASSERT_EQ(writtenAlone(number), dumpedAlone(json::Json(number))) << number;
+  }
+  for (const std::int64_t number :
+       {std::int64_t{0}, std::int64_t{12}, std::int64_t{-5},
+        std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()}) {
+    EXPECT_EQ(writtenAlone(number), dumpedAlone(json::Json(number))) << number;
+  }
+  EXPECT_EQ(writtenAlone(true), "true");
+  EXPECT_EQ(writtenAlone(false), "false");
+  const std::string texts[] = {"",
+                               "2.3km",
+                               "1.234,5",
+                               "quote \" and backslash \\ and slash /",
+                               "\b\f\n\r\t",
+                               std::string("nul \0 and \x01 \x1f \x7f", 15),
+                               "km/\u0447",
+                               "Caf\u00e9 \U0001F6B2",
+                               "\xff not UTF-8",
+                               "\xc3 cut",
+                               "\xc0\xaf overlong",
+                               "\xed\xa0\x80 surrogate"};
+  for (const std::string& text : texts) {
+    EXPECT_EQ(writtenAlone(std::string_view(text)), dumpedAlone(json::Json(text))) << text;
+  }
+}
+
+TEST(WidgetPayloadCodingTest, WrittenPayloadsAreTheTreesTheirFieldsMake) {
+  const ValueWithUnits distance{"2.3", "km"};
+  const ValueWithUnits speed{"27", "km/h"};
+  const json::Json distanceTree{{"formatted", "2.3"}, {"units", "km"}};
+  const json::Json speedTree{{"formatted", "27"}, {"units", "km/h"}};
+  const WidgetTrackingData tracking{true, 307.5, distance, speed};
+  const json::Json trackingTree{
+      {"isOn", true}, {"timeSummary", 307.5}, {"distance", distanceTree}, {"speed", speedTree}};
+  const WidgetStatisticsData statistics{12, 45296, distance};
+  const json::Json statisticsTree{
+      {"rides", 12}, {"timeSummary", 45296.0}, {"distance", distanceTree}};
+  EXPECT_EQ(encodePayload(statistics), json::dump(statisticsTree));
+  EXPECT_EQ(encodePayload(statistics), json::dump(statistics.toJson()));
+  EXPECT_EQ(encodePayload(QuickStartState::tracking(tracking)),
+            json::dump(json::Json{{"rawValue", 1}, {"associatedValue", trackingTree}}));
+  EXPECT_EQ(encodePayload(QuickStartState::statistics(statistics)),
+            json::dump(json::Json{{"rawValue", 0}, {"associatedValue", statisticsTree}}));
+  for (const RouteManagerState state :
+       {RouteManagerState::readyToRecord, RouteManagerState::recording,
+        RouteManagerState::suspended}) {
+    EXPECT_EQ(encodePayload(WidgetData{state, "2.3km", "05:07"}),
+              json::dump(json::Json{{"routeManagerState", rawValue(state)},
+                                    {"distance", "2.3km"},
+                                    {"timeSummary", "05:07"}}));
+  }
+  // Text that is not UTF-8 is refused, as the tree's dump refuses it; good text reads back.
+  EXPECT_FALSE(encodePayload(WidgetData{RouteManagerState::recording, "\xff", ""}));
+  EXPECT_EQ(decodePayload<WidgetData>(
+                *encodePayload(WidgetData{RouteManagerState::recording, "2.3km", "05:07"})),
+            (WidgetData{RouteManagerState::recording, "2.3km", "05:07"}));
 }
 
 TEST(WidgetPayloadCodingTest, WrongShapesDoNotDecodeAndHarmlessVariantsDo) {

@@ -30,11 +30,11 @@ const std::string kLastTripKind = widgetKind(kLastTripWidgetSuffix);
 
 TEST(WidgetTextsTest, NumbersAreCutTowardZeroInTheLocalesForm) {
   const auto km = makeUnits(Units::km);
-  EXPECT_EQ(distanceWithUnits(*km.provider, 2390), (ValueWithUnits{"2.3", "km"}));
-  EXPECT_EQ(speedWithUnits(*km.provider, 7.6), (ValueWithUnits{"27", "km/h"}));  // 27.36
+  EXPECT_EQ(CachedWidgetTexts().distance(*km.provider, 2390), (ValueWithUnits{"2.3", "km"}));
+  EXPECT_EQ(CachedWidgetTexts().speed(*km.provider, 7.6), (ValueWithUnits{"27", "km/h"}));  // 27.36
   const auto german = makeUnits(Units::km, "de_DE");
-  EXPECT_EQ(distanceWithUnits(*german.provider, 1234567).formatted, "1.234,5");
-  EXPECT_EQ(distanceWithUnits(*makeUnits(Units::miles).provider, 0),
+  EXPECT_EQ(CachedWidgetTexts().distance(*german.provider, 1234567).formatted, "1.234,5");
+  EXPECT_EQ(CachedWidgetTexts().distance(*makeUnits(Units::miles).provider, 0),
             (ValueWithUnits{"0.0", "mile"}));
 }
 
@@ -69,9 +69,20 @@ TEST(WidgetTextsTest, CachedTextsFollowTheUnitSystemChosenBetweenCalls) {
   EXPECT_EQ(texts.distance(*units.provider, 2390), (ValueWithUnits{"2.3", "km"}));
   EXPECT_EQ(texts.speed(*units.provider, 7.6), (ValueWithUnits{"27", "km/h"}));
   units.settings->choose(Units::miles);
-  EXPECT_EQ(texts.distance(*units.provider, 2390), distanceWithUnits(*units.provider, 2390));
-  EXPECT_EQ(texts.distance(*units.provider, 2390).units, "mile");
+  EXPECT_EQ(texts.distance(*units.provider, 2390), (ValueWithUnits{"1.4", "mile"}));  // 1.485
   EXPECT_EQ(texts.speed(*units.provider, 7.6), (ValueWithUnits{"17", "mph"}));
+}
+
+TEST(WidgetTextsTest, ATextReadsTheUnitSettingOnce) {
+  const auto units = makeUnits(Units::km);
+  CachedWidgetTexts texts;
+  texts.distance(*units.provider, 2390);  // the first text also asks for the factors and titles
+  for (const double value : {2390.0, 2400.0, 2500.0, 7.6}) {
+    const int before = units.settings->reads();
+    texts.distance(*units.provider, value);
+    texts.speed(*units.provider, value);
+    EXPECT_EQ(units.settings->reads() - before, 2) << value;
+  }
 }
 
 class HomeScreenWidgetProviderTest : public ::testing::Test {
