@@ -1,11 +1,31 @@
 #include "platform/maps/overlay_renderer.hpp"
 
+#include <cmath>
+#include <optional>
 #include <utility>
 
 #include "platform/graphics/graphics_context.hpp"
 #include "platform/graphics/image_context.hpp"
 
 namespace platform {
+namespace {
+
+// Device-space edges of upright tiles move to the nearest pixel boundary: neighbours round their
+// shared edge alike, so every pixel belongs to one tile whole. A clip between pixels would cover
+// an edge pixel in part for each drawing, and a line's many strokes would pile up there into a
+// different shade than its neighbours (or, drawn once, leave a paler seam).
+Rect snappedToPixels(const Rect& rect, const AffineTransform& toDevice) {
+  if (toDevice.b != 0 || toDevice.c != 0) return rect;
+  const std::optional<AffineTransform> fromDevice = toDevice.inverted();
+  if (!fromDevice) return rect;
+  const Rect device = toDevice.apply(rect);
+  const double left = std::round(device.minX());
+  const double top = std::round(device.minY());
+  return fromDevice->apply(
+      Rect::make(left, top, std::round(device.maxX()) - left, std::round(device.maxY()) - top));
+}
+
+}  // namespace
 
 OverlayRenderer::OverlayRenderer(std::shared_ptr<Overlay> overlay)
     : overlay_(std::move(overlay)), origin_(overlay_->boundingMapRect().origin) {
@@ -23,7 +43,7 @@ Rect OverlayRenderer::rectForMapRect(const MapRect& rect) const {
 
 void OverlayRenderer::drawTile(const MapRect& tile, double zoomScale, GraphicsContext& context) {
   context.saveGState();
-  context.clip(rectForMapRect(tile));
+  context.clip(snappedToPixels(rectForMapRect(tile), context.currentTransform()));
   draw(tile, zoomScale, context);
   context.restoreGState();
 }

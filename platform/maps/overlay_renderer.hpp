@@ -38,7 +38,8 @@ class OverlayRenderer {
   /// into `context`, which is in the renderer's space. The base draws nothing.
   virtual void draw(const MapRect& mapRect, double zoomScale, GraphicsContext& context) {}
 
-  /// Clips `context` (in the renderer's space) to the tile and draws it.
+  /// Clips `context` (in the renderer's space) to the tile, its edges on the nearest device
+  /// pixel boundaries when the context is upright, and draws it.
   void drawTile(const MapRect& tile, double zoomScale, GraphicsContext& context);
 
  private:

@@ -39,6 +39,7 @@ void GradidentPolylineRenderer::draw(const platform::MapRect& mapRect, double zo
   const std::vector<platform::MapPoint>& mapPoints = line->points();
   const std::vector<LocationPointPtr>& points = line->locationPoints();
   const double pixels = pixelsPerUnit(context);
+  std::vector<GradientSegment> segments;
   for (const std::vector<std::size_t>& run : visibleRuns(mapPoints, reach)) {
     std::size_t from = run.front();
     for (std::size_t k = 1; k < run.size(); ++k) {
@@ -48,12 +49,14 @@ void GradidentPolylineRenderer::draw(const platform::MapRect& mapRect, double zo
           std::hypot(mapPoints[to].x - mapPoints[from].x, mapPoints[to].y - mapPoints[from].y) *
           pixels;
       if (segmentSkips(length, width * pixels, type, k + 1 == run.size())) continue;
-      drawGradientSegment(context, pointForMapPoint(mapPoints[from]),
-                          pointForMapPoint(mapPoints[to]), line->valueOf(*points[from]),
-                          line->valueOf(*points[to]), type.isEndPause(), paint);
+      if (!type.isEndPause()) {
+        segments.push_back({pointForMapPoint(mapPoints[from]), pointForMapPoint(mapPoints[to]),
+                            line->valueOf(*points[from]), line->valueOf(*points[to])});
+      }
       from = to;
     }
   }
+  drawGradientSegments(context, segments, paint);
 }
 
 bool segmentMeetsRect(platform::MapPoint a, platform::MapPoint b, const platform::MapRect& rect) {

@@ -1,6 +1,7 @@
 #include "tracking/route_map/points_polyline_drawer.hpp"
 
 #include <cmath>
+#include <vector>
 
 #include "tracking/route_map/route_line_gradient.hpp"
 
@@ -15,6 +16,7 @@ void PointsPolylineDrawer::draw(std::span<const LocationPoint> points,
   const SegmentPaint paint{colors, minValue, maxValue, lineWidth};
   if (points.empty()) return;
   const double pixels = pixelsPerUnit(context);
+  std::vector<GradientSegment> segments;
   std::size_t from = 0;
   platform::Point start = pointForCoordinate(points[0].coordinate());
   for (std::size_t i = 1; i < points.size(); ++i) {
@@ -24,11 +26,13 @@ void PointsPolylineDrawer::draw(std::span<const LocationPoint> points,
                      to.pointType(), i + 1 == points.size())) {
       continue;
     }
-    drawGradientSegment(context, start, end, valueOf(points[from]), valueOf(to),
-                        to.pointType().isEndPause(), paint);
+    if (!to.pointType().isEndPause()) {
+      segments.push_back({start, end, valueOf(points[from]), valueOf(to)});
+    }
     from = i;
     start = end;
   }
+  drawGradientSegments(context, segments, paint);
 }
 
 }  // namespace trellium

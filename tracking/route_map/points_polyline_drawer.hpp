@@ -14,7 +14,8 @@ class GraphicsContext;
 namespace trellium {
 
 /// Draws a route line into any context (a map picture): every segment, shaded like the map's
-/// route line, with no tiling and no culling. Stateless; runs on whatever thread draws.
+/// route line, with no tiling and no culling (drawGradientSegments). Stateless; runs on whatever
+/// thread draws.
 class PointsPolylineDrawer {
  public:
   using PointForCoordinate = std::function<platform::Point(platform::Coordinate2D)>;

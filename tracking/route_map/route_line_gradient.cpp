@@ -6,6 +6,7 @@
 #include "platform/graphics/graphics_context.hpp"
 #include "platform/graphics/path.hpp"
 #include "tracking/color_interpolation.hpp"
+#include "tracking/route_map/route_line_pixels.hpp"
 
 namespace trellium {
 namespace {
@@ -92,6 +93,32 @@ void drawGradientSegment(platform::GraphicsContext& context, platform::Point a, 
   gradient.endRadius = paint.width;
   gradient.extent = {true, true};
   context.stroke(segment, gradient, style);
+}
+
+void drawGradientSegments(platform::GraphicsContext& context,
+                          std::span<const GradientSegment> segments, const SegmentPaint& paint) {
+  // The segments' finite ends, widened by the line's width.
+  double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+  for (const GradientSegment& s : segments) {
+    for (const platform::Point& p : {s.a, s.b}) {
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+      left = std::min(left, p.x);
+      right = std::max(right, p.x);
+      top = std::min(top, p.y);
+      bottom = std::max(bottom, p.y);
+    }
+  }
+  if (!(left <= right)) return;
+  const platform::Rect bounds = platform::Rect::make(left, top, right - left, bottom - top)
+                                    .insetBy(-paint.width, -paint.width);
+  if (const std::unique_ptr<RouteLinePixels> pixels = RouteLinePixels::over(context, bounds)) {
+    for (const GradientSegment& s : segments) pixels->paint(s, paint);
+    pixels->composite(context);
+    return;
+  }
+  for (const GradientSegment& s : segments) {
+    drawGradientSegment(context, s.a, s.b, s.valueA, s.valueB, false, paint);
+  }
 }
 
 }  // namespace trellium

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "platform/graphics/color.hpp"
 #include "platform/graphics/geometry.hpp"
@@ -55,5 +56,19 @@ struct SegmentPaint {
 /// and is stroked plain in it). Nothing when `b` ends a pause (the gap stays empty).
 void drawGradientSegment(platform::GraphicsContext& context, platform::Point a, platform::Point b,
                          double valueA, double valueB, bool bEndsPause, const SegmentPaint& paint);
+
+/// One segment of a line to draw: its ends and their values.
+struct GradientSegment {
+  platform::Point a;
+  platform::Point b;
+  double valueA = 0;
+  double valueB = 0;
+};
+
+/// Draws `segments` in order as drawGradientSegment strokes them one by one (none of them ends a
+/// pause): straight into the pixels where the context draws into an image (route_line_pixels.hpp),
+/// else with Cairo.
+void drawGradientSegments(platform::GraphicsContext& context,
+                          std::span<const GradientSegment> segments, const SegmentPaint& paint);
 
 }  // namespace trellium

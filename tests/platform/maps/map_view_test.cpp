@@ -6,6 +6,7 @@
 
 #include "platform/foundation/testing/task_environment.hpp"
 #include "platform/graphics/graphics_context.hpp"
+#include "platform/graphics/image_context.hpp"
 #include "platform/maps/map_zoom.hpp"
 #include "platform/ui/animation.hpp"
 #include "platform/ui/renderer.hpp"
@@ -200,6 +201,37 @@ TEST_F(MapViewTest, APolylineOfFixedWidthStrokesThatManyPointsAtAnyScale) {
   int redRows = 0;
   for (int y = 0; y < 64; ++y) redRows += picture->pixel(32, y).alpha > 0.5 ? 1 : 0;
   EXPECT_EQ(redRows, 10) << "10 screen points";
+}
+
+TEST_F(MapViewTest, NeighbouringTilesShareTheirEdgePixelsWithNoSeam) {
+  // A wide line across two tiles whose shared edge falls a third of the way into a pixel, and
+  // the same line stroked whole: every pixel alike, none drawn twice or half.
+  const std::vector<Coordinate2D> line{{47.3700, 8.5400}, {47.3700, 8.5500}};
+  auto polyline = std::make_shared<Polyline>(line);
+  PolylineRenderer renderer(polyline);
+  renderer.setLineWidth(8);
+  renderer.setStrokeColor(Color{0.2, 0.4, 0.9, 0.6});
+  const MapPoint start = polyline->points()[0];
+  const double zoom = 0.5;
+  const MapRect left = MapRect::make(start.x, start.y - 32, 64.66, 64);
+  const MapRect right = MapRect::make(left.maxX(), left.minY(), 64, 64);
+  const auto draw = [&](std::initializer_list<MapRect> tiles) {
+    ImageContext canvas(Size{64.33, 32}, 3);
+    GraphicsContext& context = canvas.context();
+    context.scale(zoom, zoom);
+    const Point corner = renderer.pointForMapPoint(left.origin);
+    context.translate(-corner.x, -corner.y);
+    for (const MapRect& tile : tiles) renderer.drawTile(tile, zoom, context);
+    return canvas.makeImage();
+  };
+  const auto tiled = draw({left, right});
+  const auto whole = draw({MapRect::make(left.minX(), left.minY(), 128.66, 64)});
+  for (int y = 0; y < tiled->pixelHeight(); ++y) {
+    for (int x = 0; x < tiled->pixelWidth(); ++x) {
+      ASSERT_EQ(tiled->pixel(x, y), whole->pixel(x, y)) << x << "," << y;
+    }
+  }
+  EXPECT_GT(tiled->pixel(97, 48).alpha, 0.5) << "the line crosses the seam at pixel 97";
 }
 
 TEST_F(MapViewTest, OwnPanMovesTheCentreAndPinchScalesTheSpan) {
