@@ -37,6 +37,55 @@ std::pair<Point, Point> gradientEnds(const Rect& box, double angleDegrees) {
   return {Point{c.x - dx * half, c.y - dy * half}, Point{c.x + dx * half, c.y + dy * half}};
 }
 
+// Device pixels across one strip of a long line (see forEachStrip).
+constexpr double kStripPixels = 64;
+
+// Runs draw(points) for a long line's points strip by strip, with the same picture as one run
+// over them all. A long jagged line (a speed graph of a thousand entries) is one outline crossing
+// itself on every pixel row, which Cairo's scan converter handles slowly, so where the points run
+// left to right in an upright context the picture is cut into strips of whole device pixels:
+// each strip clipped to its pixels and drawn with just the points whose segments (and what a
+// stroke adds around them, `reach` points at most) can reach into it. Every pixel then belongs
+// to one strip and takes the same outline's coverage as from the whole line.
+template <typename Draw>
+void forEachStrip(GraphicsContext& graphics, std::span<const Point> points, double reach,
+                  Draw draw) {
+  const AffineTransform t = graphics.currentTransform();
+  const bool leftToRight =
+      std::is_sorted(points.begin(), points.end(), [](Point a, Point b) { return a.x < b.x; });
+  if (t.b != 0 || t.c != 0 || !(t.a > 0) || !leftToRight || points.empty()) {
+    draw(points);
+    return;
+  }
+  reach += 2 / t.a;  // and a pixel's rim either side
+  const Rect clip = graphics.clipBoundingBox();
+  const double firstPixel = std::floor(t.a * (points.front().x - reach) + t.tx);
+  const double lastPixel = t.a * (points.back().x + reach) + t.tx;
+  const auto byX = [](const Point& p, double x) { return p.x < x; };
+  for (double pixel = firstPixel; pixel < lastPixel; pixel += kStripPixels) {
+    const double left = (pixel - t.tx) / t.a;
+    const double right = (pixel + kStripPixels - t.tx) / t.a;
+    auto from = std::lower_bound(points.begin(), points.end(), left - reach, byX);
+    auto to = std::lower_bound(from, points.end(), right + reach, byX);
+    if (from != points.begin()) --from;
+    if (to != points.end()) ++to;
+    if (to - from < 2) continue;
+    graphics.saveGState();
+    graphics.clip(Rect::make(left, clip.minY() - 1, right - left, clip.height() + 2));
+    draw(std::span<const Point>(from, to));
+    graphics.restoreGState();
+  }
+}
+
+// The area between the line and the baseline.
+Path areaPath(const LineChartDataSet& set, std::span<const Point> points, double baseline) {
+  Path area = linePath(set, points);
+  area.lineTo(Point{points.back().x, baseline});
+  area.lineTo(Point{points.front().x, baseline});
+  area.close();
+  return area;
+}
+
 }  // namespace
 
 LineChartRenderer::LineChartRenderer(std::shared_ptr<const ViewPortHandler> viewPortHandler)
@@ -79,37 +128,51 @@ void LineChartRenderer::drawData(ChartContext& context, const LineChartData& dat
   for (const auto& set : data.dataSets()) {
     const Transformer& transformer = axes.transformer(set->axisDependency);
     const Points inView = pointsInView(*set, transformer);
-    if (inView.points.empty()) continue;
-    const Path line = linePath(*set, inView.points);
-    if (set->drawFilledEnabled && inView.points.size() > 1) {
+    if (inView.points.size() < 2) continue;
+    if (set->drawFilledEnabled) {
       const double baseline =
           transformer.pixelForValues(0, axes.axis(set->axisDependency).axisMinimum()).y;
-      drawFill(context, *set, line, inView, baseline);
+      drawFill(context, *set, inView, baseline);
     }
-    if (set->lineWidth > 0 && inView.points.size() > 1) {
-      context.graphics().stroke(line, set->color, chartLineStyle(set->lineWidth));
+    if (set->lineWidth > 0) {
+      const StrokeStyle style = chartLineStyle(set->lineWidth);
+      GraphicsContext& graphics = context.graphics();
+      const auto stroke = [&](std::span<const Point> points) {
+        graphics.stroke(linePath(*set, points), set->color, style);
+      };
+      // A miter's tip or a square cap's corner reaches furthest past the points; dashes would
+      // start again in each strip.
+      if (style.dashes.empty()) {
+        forEachStrip(graphics, inView.points, std::max(style.miterLimit / 2, 1.0) * style.lineWidth,
+                     stroke);
+      } else {
+        stroke(inView.points);
+      }
     }
   }
 }
 
 void LineChartRenderer::drawFill(ChartContext& context, const LineChartDataSet& set,
-                                 const Path& line, const Points& inView, double baseline) const {
-  Path area = line;
-  area.lineTo(Point{inView.points.back().x, baseline});
-  area.lineTo(Point{inView.points.front().x, baseline});
-  area.close();
+                                 const Points& inView, double baseline) const {
   GraphicsContext& graphics = context.graphics();
   if (!set.fillGradient) {
-    graphics.fill(area, set.fillColor.withAlpha(set.fillColor.alpha * set.fillAlpha));
+    forEachStrip(graphics, inView.points, 0, [&](std::span<const Point> points) {
+      graphics.fill(areaPath(set, points, baseline),
+                    set.fillColor.withAlpha(set.fillColor.alpha * set.fillAlpha));
+    });
     return;
   }
-  graphics.saveGState();
-  graphics.clip(area);
-  graphics.setAlpha(graphics.alpha() * set.fillAlpha);
-  const auto [start, end] = gradientEnds(area.boundingBox(), set.fillGradient->angleDegrees);
-  graphics.drawLinearGradient(
-      LinearGradient{set.fillGradient->stops, start, end, GradientExtent{}});
-  graphics.restoreGState();
+  // The gradient spans the whole area, whatever strip is drawn.
+  const auto [start, end] = gradientEnds(areaPath(set, inView.points, baseline).boundingBox(),
+                                         set.fillGradient->angleDegrees);
+  forEachStrip(graphics, inView.points, 0, [&](std::span<const Point> points) {
+    graphics.saveGState();
+    graphics.clip(areaPath(set, points, baseline));
+    graphics.setAlpha(graphics.alpha() * set.fillAlpha);
+    graphics.drawLinearGradient(
+        LinearGradient{set.fillGradient->stops, start, end, GradientExtent{}});
+    graphics.restoreGState();
+  });
 }
 
 void LineChartRenderer::drawExtras(ChartContext& context, const LineChartData& data,

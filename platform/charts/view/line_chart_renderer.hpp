@@ -43,8 +43,8 @@ class LineChartRenderer {
     std::vector<std::size_t> indices;
   };
   Points pointsInView(const LineChartDataSet& set, const Transformer& transformer) const;
-  void drawFill(ChartContext& context, const LineChartDataSet& set, const Path& line,
-                const Points& points, double baseline) const;
+  void drawFill(ChartContext& context, const LineChartDataSet& set, const Points& inView,
+                double baseline) const;
 
   std::shared_ptr<const ViewPortHandler> viewPort_;
 };

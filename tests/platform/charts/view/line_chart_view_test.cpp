@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 #include "platform/ui/renderer.hpp"
 #include "tests/platform/charts/view/chart_test_support.hpp"
@@ -202,6 +204,75 @@ TEST_F(ChartFixture, FillRisesFromTheBaselineAndTheLineKeepsItsColour) {
   // Above the line nothing is drawn.
   const Point above = t.pixelForValues(5, 42);
   EXPECT_EQ(pixelAtPoint(*image, above.x, above.y).alpha, 0);
+}
+
+TEST_F(ChartFixture, ALongJaggedLineLooksAsOneStrokeOfIt) {
+  // A speed graph of a thousand entries at a phone's scale, in each mode: the picture is the one
+  // stroke of the whole line.
+  chart->minOffset = 0;
+  chart->xAxis()->enabled = false;
+  chart->leftAxis()->enabled = false;
+  chart->rightAxis()->enabled = false;
+  for (AxisBase* axis : {static_cast<AxisBase*>(chart->xAxis().get()),
+                         static_cast<AxisBase*>(chart->leftAxis().get()),
+                         static_cast<AxisBase*>(chart->rightAxis().get())}) {
+    axis->drawGridLines = false;
+  }
+  chart->legend.enabled = false;
+  chart->chartDescription.enabled = false;
+  std::vector<ChartDataEntry> entries;
+  std::uint32_t seed = 99;
+  for (int i = 0; i < 1000; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    entries.push_back({i * 0.1, static_cast<double>(seed >> 8) / (1u << 24) * 30});
+  }
+  for (const LineChartMode mode : {LineChartMode::linear, LineChartMode::stepped}) {
+    auto data = lineData(entries);
+    auto set = data->dataSet(0);
+    set->mode = mode;
+    set->color = kLineBlue;
+    set->lineWidth = 2;
+    set->drawCirclesEnabled = false;
+    set->drawValuesEnabled = false;
+    chart->setData(data);
+    ImageContext drawn(chart->bounds().size, 3);
+    chart->draw(drawn.context(), chart->bounds());
+
+    ImageContext whole(chart->bounds().size, 3);
+    const Transformer& t = *chart->transformer(AxisDependency::left);
+    Path line;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const Point p = t.pixelForValues(entries[i].x, entries[i].y);
+      if (i == 0) {
+        line.moveTo(p);
+        continue;
+      }
+      if (mode == LineChartMode::stepped) {
+        line.lineTo(Point{p.x, t.pixelForValues(entries[i - 1].x, entries[i - 1].y).y});
+      }
+      line.lineTo(p);
+    }
+    whole.context().clip(chart->viewPortHandler()->contentRect());
+    whole.context().stroke(line, kLineBlue, chartLineStyle(2));
+
+    const auto picture = drawn.makeImage();
+    const auto expected = whole.makeImage();
+    int apart = 0;
+    for (int y = 0; y < picture->pixelHeight(); ++y) {
+      for (int x = 0; x < picture->pixelWidth(); ++x) {
+        const Color a = picture->pixel(x, y);
+        const Color b = expected->pixel(x, y);
+        const double most =
+            std::max({std::abs(a.alpha - b.alpha), std::abs(a.red * a.alpha - b.red * b.alpha),
+                      std::abs(a.green * a.alpha - b.green * b.alpha),
+                      std::abs(a.blue * a.alpha - b.blue * b.alpha)});
+        // Cairo rounds an outline cut at a strip's edge a little differently: a few levels.
+        ASSERT_LE(most, 4.5 / 255) << x << "," << y;
+        apart += most > 0 ? 1 : 0;
+      }
+    }
+    EXPECT_LT(apart, picture->pixelWidth() * picture->pixelHeight() / 50) << "few pixels at all";
+  }
 }
 
 TEST_F(ChartFixture, ClearCirclesDrawNothingAndOpaqueOnesShow) {
