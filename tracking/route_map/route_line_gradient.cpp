@@ -11,9 +11,6 @@
 namespace trellium {
 namespace {
 
-// Segments up to this many line widths long are drawn plain in their higher value's colour.
-constexpr double kPlainSegmentWidths = 0.4;
-
 bool isNumber(const platform::Color& c) {
   return !std::isnan(c.red) && !std::isnan(c.green) && !std::isnan(c.blue) && !std::isnan(c.alpha);
 }

@@ -49,6 +49,9 @@ struct SegmentPaint {
   double width = 0;                         // in the context's units
 };
 
+/// Segments up to this many line widths long are drawn plain in their higher value's colour.
+inline constexpr double kPlainSegmentWidths = 0.4;
+
 /// Draws the segment from `a` (value `valueA`) to `b` (value `valueB`) with round caps and
 /// joins, shading from the lower value's colour at its end to the higher value's colour: a
 /// radial gradient between circles of the line's width around the two ends, continued past both,

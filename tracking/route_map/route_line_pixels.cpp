@@ -10,43 +10,43 @@ namespace trellium {
 namespace {
 
 // Cairo samples a pixel's coverage on 15 rows, each exact across (to 1/256 of a pixel).
-constexpr int kSubRows = 15;
+constexpr int kCoverageSubRows = 15;
 // Larger layers are left to Cairo (a picture bigger than any screen).
 constexpr double kLargestLayerPixels = 64.0 * 1024 * 1024;
-// Segments up to this many line widths long are drawn plain (as drawGradientSegment does).
-constexpr double kPlainSegmentWidths = 0.4;
 
-using Pixel = RouteLinePixels::Pixel;
+using PremultipliedPixel = RouteLinePixels::Pixel;
 
 // Cairo's colour channels are 16 bits (the nearest to the double); 8-bit images keep the top 8.
 std::uint16_t sixteenBitsOf(double channel) {
   return static_cast<std::uint16_t>(std::clamp(channel, 0.0, 1.0) * 65535.0 + 0.5);
 }
 
-Pixel plainPixelOf(const platform::Color& c) {
+PremultipliedPixel plainPixelOf(const platform::Color& c) {
   const auto eight = [&](double channel) {
-    return static_cast<Pixel>(sixteenBitsOf(channel * std::clamp(c.alpha, 0.0, 1.0)) >> 8);
+    return static_cast<PremultipliedPixel>(sixteenBitsOf(channel * std::clamp(c.alpha, 0.0, 1.0)) >>
+                                           8);
   };
   return eight(1) << 24 | eight(c.red) << 16 | eight(c.green) << 8 | eight(c.blue);
 }
 
 // a·b/255 rounded, as the compositor multiplies 8-bit values.
-Pixel multiplyEight(Pixel a, Pixel b) {
-  const Pixel t = a * b + 0x80;
+PremultipliedPixel multiplyEight(PremultipliedPixel a, PremultipliedPixel b) {
+  const PremultipliedPixel t = a * b + 0x80;
   return ((t >> 8) + t) >> 8;
 }
 
 // `source` with `cover` (0-255) of it over `destination`, channel by channel.
-Pixel composited(Pixel source, Pixel cover, Pixel destination) {
+PremultipliedPixel composited(PremultipliedPixel source, PremultipliedPixel cover,
+                              PremultipliedPixel destination) {
   if (cover == 255 && source >> 24 == 255) return source;
-  Pixel result = 0;
-  Pixel masked[4];
+  PremultipliedPixel result = 0;
+  PremultipliedPixel masked[4];
   for (int shift = 0; shift < 32; shift += 8) {
     masked[shift / 8] = multiplyEight((source >> shift) & 0xff, cover);
   }
-  const Pixel keep = 255 - masked[3];
+  const PremultipliedPixel keep = 255 - masked[3];
   for (int shift = 0; shift < 32; shift += 8) {
-    const Pixel channel = std::min<Pixel>(
+    const PremultipliedPixel channel = std::min<PremultipliedPixel>(
         255, masked[shift / 8] + multiplyEight((destination >> shift) & 0xff, keep));
     result |= channel << shift;
   }
@@ -128,7 +128,7 @@ class Capsule {
 // How a segment's pixels are coloured: one colour, or the radial gradient between circles of
 // equal radius around its two ends (its lower value's end first), padded past both.
 struct RouteLinePixels::Shade {
-  Pixel plain = 0;
+  PremultipliedPixel plain = 0;
   bool radial = false;
   platform::Point start;  // device pixels
   platform::Point toEnd;
@@ -137,7 +137,7 @@ struct RouteLinePixels::Shade {
   StopColor low{}, high{};
 
   // Cairo's radial gradient at the pixel centre p: the last circle through it gives t.
-  bool pixelAt(platform::Point p, Pixel& pixel) const {
+  bool pixelAt(platform::Point p, PremultipliedPixel& pixel) const {
     if (!radial) {
       pixel = plain;
       return true;
@@ -152,9 +152,9 @@ struct RouteLinePixels::Shade {
         static_cast<float>(std::clamp((b + std::sqrt(discriminant)) / lengthSquared, 0.0, 1.0));
     const float alpha = low.alpha + (high.alpha - low.alpha) * t;
     const auto channel = [&](float from, float to) {
-      return static_cast<Pixel>(alpha * (from + (to - from) * t) + 0.5f);
+      return static_cast<PremultipliedPixel>(alpha * (from + (to - from) * t) + 0.5f);
     };
-    pixel = static_cast<Pixel>(alpha + 0.5f) << 24 | channel(low.red, high.red) << 16 |
+    pixel = static_cast<PremultipliedPixel>(alpha + 0.5f) << 24 | channel(low.red, high.red) << 16 |
             channel(low.green, high.green) << 8 | channel(low.blue, high.blue);
     return true;
   }
@@ -291,8 +291,8 @@ void RouteLinePixels::fill(platform::Point a, platform::Point b, double radius,
   for (int j = firstRow; j <= lastRow; ++j) {
     std::fill(coverage_.begin(), coverage_.end(), 0.0f);
     bool any = false;
-    for (int k = 0; k < kSubRows; ++k) {
-      const double y = j + (k + 0.5) / kSubRows;
+    for (int k = 0; k < kCoverageSubRows; ++k) {
+      const double y = j + (k + 0.5) / kCoverageSubRows;
       double low = 0;
       double high = 0;
       if (y < top || y >= bottom || !capsule.row(y, low, high)) continue;
@@ -312,15 +312,16 @@ void RouteLinePixels::fill(platform::Point a, platform::Point b, double radius,
       whole[to] -= 1;
     }
     if (!any) continue;
-    auto* row = reinterpret_cast<Pixel*>(data_ + static_cast<std::ptrdiff_t>(j) * stride_);
+    auto* row =
+        reinterpret_cast<PremultipliedPixel*>(data_ + static_cast<std::ptrdiff_t>(j) * stride_);
     float crossing = 0;
     for (std::size_t c = 0; c < columns; ++c) {
       crossing += whole[c];
-      const auto cover = static_cast<Pixel>(
-          std::min(255.0f, (partial[c] + crossing) * (255.0f / kSubRows) + 0.5f));
+      const auto cover = static_cast<PremultipliedPixel>(
+          std::min(255.0f, (partial[c] + crossing) * (255.0f / kCoverageSubRows) + 0.5f));
       if (cover == 0) continue;
       const int i = firstColumn + static_cast<int>(c);
-      Pixel source = 0;
+      PremultipliedPixel source = 0;
       if (!shade.pixelAt({i + 0.5, j + 0.5}, source)) continue;
       row[i] = composited(source, cover, row[i]);
     }
