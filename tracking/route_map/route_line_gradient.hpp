@@ -69,8 +69,8 @@ struct GradientSegment {
 };
 
 /// Draws `segments` in order as drawGradientSegment strokes them one by one (none of them ends a
-/// pause): straight into the pixels where the context draws into an image (route_line_pixels.hpp),
-/// else with Cairo.
+/// pause): painted into a layer of pixels where the context draws into an image
+/// (route_line_pixels.hpp), else stroked with Cairo.
 void drawGradientSegments(platform::GraphicsContext& context,
                           std::span<const GradientSegment> segments, const SegmentPaint& paint);
 

@@ -1,10 +1,11 @@
 #pragma once
 
-// Paints route-line segments straight into the pixels of an image, as Cairo strokes them: round
-// caps, the outline antialiased on Cairo's sampling grid, a plain colour or the segment's radial
-// gradient, composited over what is there. A long trip seen whole is hundreds of thousands of
-// segments a pixel or two long, and Cairo's fixed cost per stroke (the path, the stroker, the
-// pattern, the compositor's set-up) was nearly all of its drawing time.
+// Paints route-line segments into a layer of pixels as Cairo strokes them (round caps, the
+// outline antialiased on Cairo's sampling grid, a plain colour or the segment's radial gradient,
+// each composited over the ones before), then draws the layer into the picture once. A long trip
+// seen whole is hundreds of thousands of segments a pixel or two long, and Cairo's fixed cost per
+// stroke (the path, the stroker, the pattern, the compositor's set-up) was nearly all of its
+// drawing time.
 
 #include <cairo.h>
 
