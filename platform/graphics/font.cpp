@@ -1,5 +1,7 @@
 #include "platform/graphics/font.hpp"
 
+#include <hb.h>
+
 #include <map>
 #include <mutex>
 #include <string_view>
@@ -26,6 +28,28 @@ PangoStretch pangoStretch(FontStretch stretch) {
   return static_cast<PangoStretch>(static_cast<int>(stretch));  // same order as PangoStretch
 }
 
+struct FontFaceMetrics {
+  double ascender = 0;    // points
+  double descender = 0;   // points, negative
+  double lineHeight = 0;  // points
+};
+
+// The vertical metrics straight from the face Pango picks for `description`: what Pango's own
+// metrics report for a Latin font, without the sample paragraph Pango lays out (and shapes) to
+// guess average character widths, which made each new font cost more than a millisecond.
+FontFaceMetrics faceMetrics(const PangoFontDescription* description) {
+  detail::GObjectHandle<PangoFont> font(
+      pango_context_load_font(detail::threadPangoContext(), description));
+  hb_font_extents_t extents{};
+  if (font) hb_font_get_h_extents(pango_font_get_hb_font(font.get()), &extents);
+  FontFaceMetrics metrics;
+  metrics.ascender = detail::fromPango(extents.ascender);
+  metrics.descender = detail::fromPango(extents.descender);
+  metrics.lineHeight = detail::fromPango(extents.ascender - extents.descender + extents.line_gap);
+  if (metrics.lineHeight <= 0) metrics.lineHeight = metrics.ascender - metrics.descender;
+  return metrics;
+}
+
 std::shared_ptr<const Font::Shared> makeShared(std::string_view name, const FontFace& face,
                                                double pointSize) {
   auto shared = std::make_shared<Font::Shared>();
@@ -40,13 +64,10 @@ std::shared_ptr<const Font::Shared> makeShared(std::string_view name, const Font
   pango_font_description_set_style(d, face.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
   pango_font_description_set_absolute_size(d, pointSize * PANGO_SCALE);
 
-  PangoFontMetrics* metrics =
-      pango_context_get_metrics(detail::threadPangoContext(), d, pango_language_from_string("en"));
-  shared->ascender = detail::fromPango(pango_font_metrics_get_ascent(metrics));
-  shared->descender = -detail::fromPango(pango_font_metrics_get_descent(metrics));
-  shared->lineHeight = detail::fromPango(pango_font_metrics_get_height(metrics));
-  if (shared->lineHeight <= 0) shared->lineHeight = shared->ascender - shared->descender;
-  pango_font_metrics_unref(metrics);
+  const FontFaceMetrics metrics = faceMetrics(d);
+  shared->ascender = metrics.ascender;
+  shared->descender = metrics.descender;
+  shared->lineHeight = metrics.lineHeight;
   return shared;
 }
 

@@ -2,8 +2,10 @@
 #include <pango/pangocairo.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/graphics/font_catalog.hpp"
+#include "platform/graphics/pango_support.hpp"
 
 namespace platform {
 namespace {
@@ -70,6 +72,30 @@ TEST(FontCatalogTest, MetricsScaleWithTheSize) {
   // Roughly a font's size: the line is between 1 and 1.5 times the point size.
   EXPECT_GT(large.lineHeight(), 28);
   EXPECT_LT(large.lineHeight(), 42);
+}
+
+TEST(FontCatalogTest, MetricsAreThoseThatPangoReportsForEveryFaceAndSize) {
+  // The font reads its metrics from the face; text is laid out by Pango, so the two must agree
+  // or labels would be sized for lines of another height.
+  FontCatalog catalog = FontCatalog::load(kFontsJson);
+  // The context every text is laid out in.
+  PangoContext* context = detail::threadPangoContext();
+  std::vector<Font> fonts = {Font::fallback(), Font::fallback(17.5)};
+  for (const std::string& name : catalog.names()) {
+    for (double size : {9.0, 13.0, 17.0, 21.5, 34.0, 80.0}) {
+      fonts.push_back(catalog.font(name, size));
+    }
+  }
+  for (const Font& font : fonts) {
+    PangoFontMetrics* metrics =
+        pango_context_get_metrics(context, font.description(), pango_language_from_string("en"));
+    const double scale = PANGO_SCALE;
+    SCOPED_TRACE(font.name() + " " + std::to_string(font.pointSize()));
+    EXPECT_EQ(font.ascender(), pango_font_metrics_get_ascent(metrics) / scale);
+    EXPECT_EQ(font.descender(), -pango_font_metrics_get_descent(metrics) / scale);
+    EXPECT_EQ(font.lineHeight(), pango_font_metrics_get_height(metrics) / scale);
+    pango_font_metrics_unref(metrics);
+  }
 }
 
 TEST(FontCatalogTest, ParseRejectsMalformedCatalogues) {
