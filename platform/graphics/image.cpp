@@ -12,8 +12,9 @@ namespace platform {
 
 namespace {
 
-std::shared_ptr<cairo_surface_t> shareSurface(cairo_surface_t* surface) {
-  return std::shared_ptr<cairo_surface_t>(surface, detail::CairoSurfaceRelease{});
+std::shared_ptr<const ImagePixels> sharePixels(cairo_surface_t* surface) {
+  return std::make_shared<const ImagePixels>(
+      std::shared_ptr<cairo_surface_t>(surface, detail::CairoSurfaceRelease{}));
 }
 
 // What Cairo's PNG reader reads: `head` first (bytes in memory, or those read from a file to
@@ -67,7 +68,7 @@ std::shared_ptr<const Image> decodePngSource(PngSource source, double scale, int
 
 }  // namespace
 
-Image::Image(Passkey, std::shared_ptr<cairo_surface_t> pixels, double scale, EdgeInsets capInsets,
+Image::Image(Passkey, std::shared_ptr<const ImagePixels> pixels, double scale, EdgeInsets capInsets,
              ResizingMode mode)
     : pixels_(std::move(pixels)), scale_(scale), capInsets_(capInsets), resizingMode_(mode) {}
 
@@ -97,8 +98,16 @@ std::shared_ptr<const Image> Image::adopt(cairo_surface_t* raw, double scale) {
     surface = std::move(converted);
   }
   cairo_surface_flush(surface.get());
-  return std::make_shared<const Image>(Passkey{}, shareSurface(surface.release()), scale,
+  return std::make_shared<const Image>(Passkey{}, sharePixels(surface.release()), scale,
                                        EdgeInsets{}, ResizingMode::stretch);
+}
+
+std::shared_ptr<const Image> Image::deferred(int pixelWidth, int pixelHeight, double scale,
+                                             ImagePixels::Maker make) {
+  if (!(scale > 0)) return nullptr;
+  return std::make_shared<const Image>(
+      Passkey{}, std::make_shared<const ImagePixels>(pixelWidth, pixelHeight, std::move(make)),
+      scale, EdgeInsets{}, ResizingMode::stretch);
 }
 
 std::shared_ptr<const Image> Image::blank(int pixelWidth, int pixelHeight, double scale) {
@@ -118,7 +127,7 @@ std::shared_ptr<const Image> Image::decodePNG(std::string_view bytes, double sca
 }
 
 std::string Image::encodePNG() const {
-  return platform::encodePNG(pixels_.get());
+  return platform::encodePNG(surface());
 }
 
 bool Image::writePNG(const std::filesystem::path& path) const {
@@ -137,14 +146,13 @@ bool Image::writePNG(const std::filesystem::path& path) const {
 }
 
 int Image::pixelWidth() const {
-  return cairo_image_surface_get_width(pixels_.get());
+  return pixels_->width();
 }
 int Image::pixelHeight() const {
-  return cairo_image_surface_get_height(pixels_.get());
+  return pixels_->height();
 }
 std::size_t Image::pixelBytes() const {
-  return static_cast<std::size_t>(cairo_image_surface_get_stride(pixels_.get())) *
-         static_cast<std::size_t>(pixelHeight());
+  return static_cast<std::size_t>(pixels_->stride()) * static_cast<std::size_t>(pixelHeight());
 }
 
 Size Image::size() const {
@@ -157,22 +165,26 @@ std::shared_ptr<const Image> Image::resizable(const EdgeInsets& capInsets,
 }
 
 std::shared_ptr<const Image> Image::tinted(const Color& tint) const {
-  cairo_surface_t* out =
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelWidth(), pixelHeight());
-  {
+  // Made when first drawn, like the image it tints: a template asset that is tinted but never
+  // shown is never rasterised.
+  auto tintedPixels = [source = pixels_, tint] {
+    cairo_surface_t* out =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, source->width(), source->height());
     detail::ContextHandle cr(cairo_create(out));
     cairo_set_source_rgba(cr.get(), tint.red, tint.green, tint.blue, tint.alpha);
-    cairo_mask_surface(cr.get(), pixels_.get(), 0, 0);
-  }
-  cairo_surface_flush(out);
-  return std::make_shared<const Image>(Passkey{}, shareSurface(out), scale_, capInsets_,
-                                       resizingMode_);
+    cairo_mask_surface(cr.get(), source->surface(), 0, 0);
+    return out;
+  };
+  return std::make_shared<const Image>(
+      Passkey{},
+      std::make_shared<const ImagePixels>(pixelWidth(), pixelHeight(), std::move(tintedPixels)),
+      scale_, capInsets_, resizingMode_);
 }
 
 Color Image::pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= pixelWidth() || y >= pixelHeight()) return Color::clear();
-  const unsigned char* data = cairo_image_surface_get_data(pixels_.get());
-  int stride = cairo_image_surface_get_stride(pixels_.get());
+  const unsigned char* data = cairo_image_surface_get_data(surface());
+  const int stride = pixels_->stride();
   std::uint32_t argb;
   std::memcpy(&argb, data + static_cast<std::ptrdiff_t>(y) * stride + x * 4, sizeof argb);
   double a = ((argb >> 24) & 0xff) / 255.0;

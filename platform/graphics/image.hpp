@@ -5,7 +5,9 @@
 //
 // Invariants:
 //  1. The pixels are a Cairo ARGB32 (premultiplied) image surface that nobody draws into once
-//     the image exists; images are shared as std::shared_ptr<const Image> across threads.
+//     it is made; images are shared as std::shared_ptr<const Image> across threads. A deferred
+//     image knows its size at once and makes its pixels when they are first used (drawn, read,
+//     tinted or encoded).
 //  2. size() is in points: the pixel size divided by scale().
 //  3. A decoder reads the pixel size from the header (PNG IHDR, JPEG SOF) and refuses an image
 //     wider or taller than its caller's bound before it allocates any pixels, so a file that
@@ -21,6 +23,7 @@
 
 #include "platform/graphics/color.hpp"
 #include "platform/graphics/geometry.hpp"
+#include "platform/graphics/image_pixels.hpp"
 #include "platform/graphics/resampled_pixels.hpp"
 
 namespace platform {
@@ -35,6 +38,10 @@ class Image {
   /// Takes ownership of `surface` (any image format; converted to ARGB32), `scale` pixels per
   /// point. A surface in an error state, or a scale of 0 or less, gives nullptr.
   static std::shared_ptr<const Image> adopt(cairo_surface_t* surface, double scale);
+  /// An image of `pixelWidth` × `pixelHeight` pixels that `make` draws on first use (see
+  /// ImagePixels::Maker); a scale of 0 or less gives nullptr.
+  static std::shared_ptr<const Image> deferred(int pixelWidth, int pixelHeight, double scale,
+                                               ImagePixels::Maker make);
   /// A transparent image of `pixelWidth` × `pixelHeight` pixels.
   static std::shared_ptr<const Image> blank(int pixelWidth, int pixelHeight, double scale = 1);
 
@@ -80,19 +87,19 @@ class Image {
   /// The colour of one pixel (straight, not premultiplied alpha); clear outside the image.
   Color pixel(int x, int y) const;
 
-  /// The pixels, for drawing. Never draw into it.
-  cairo_surface_t* surface() const { return pixels_.get(); }
+  /// The pixels, for drawing (made now for a deferred image). Never draw into it.
+  cairo_surface_t* surface() const { return pixels_->surface(); }
   /// The pixels resampled for drawing turned, scaled or between device pixels with `toDevice`
   /// (see ResampledPixels); the last mapping's are kept.
   std::optional<ResampledPixels::Placed> resampled(const cairo_matrix_t& toDevice) const {
-    return resampled_.at(pixels_.get(), toDevice);
+    return resampled_.at(surface(), toDevice);
   }
 
-  Image(Passkey, std::shared_ptr<cairo_surface_t> pixels, double scale, EdgeInsets capInsets,
+  Image(Passkey, std::shared_ptr<const ImagePixels> pixels, double scale, EdgeInsets capInsets,
         ResizingMode mode);
 
  private:
-  std::shared_ptr<cairo_surface_t> pixels_;
+  std::shared_ptr<const ImagePixels> pixels_;  // shared by the resizable copies
   double scale_;          // pixels per point
   EdgeInsets capInsets_;  // points
   ResizingMode resizingMode_;

@@ -1,10 +1,11 @@
 #pragma once
 
 // ImageAssets: the image catalogue, SVG files in one folder (resources/images/<name>.svg),
-// rasterised with librsvg at the screen's scale on first use.
+// rasterised with librsvg at the screen's scale when first drawn.
 //
 // Invariants:
-//  1. Each name is rasterised at most once; later lookups return the same image.
+//  1. Each name is parsed at most once and rasterised at most once, when its pixels are first
+//     used (drawn, read or tinted); later lookups return the same image.
 //  2. The cache is guarded by a mutex, so background renderers may look images up too.
 //  3. A missing or unreadable asset is a packaging error: image() stops the program with a
 //     message naming the asset.

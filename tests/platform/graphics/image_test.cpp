@@ -74,6 +74,43 @@ TEST(ImageTest, TintedKeepsTheShapeAndTakesTheColour) {
   EXPECT_EQ(tinted->scale(), 2);
 }
 
+TEST(ImageTest, DeferredImageMakesItsPixelsOnceWhenFirstUsed) {
+  int made = 0;
+  auto source = sampleImage();
+  auto image = Image::deferred(8, 4, 2, [&made, source] {
+    ++made;
+    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 4);
+    cairo_t* cr = cairo_create(copy);
+    cairo_set_source_surface(cr, source->surface(), 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return copy;
+  });
+  ASSERT_TRUE(image);
+  // Sizes, copies with caps and tints ask nothing of the pixels.
+  EXPECT_EQ(image->size(), (Size{4, 2}));
+  EXPECT_EQ(image->pixelBytes(), source->pixelBytes());
+  auto resizable = image->resizable(EdgeInsets{0, 1, 0, 1});
+  auto tinted = resizable->tinted(Color::rgb(0, 255, 0));
+  EXPECT_EQ(tinted->size(), (Size{4, 2}));
+  EXPECT_EQ(made, 0);
+
+  EXPECT_TRUE(colorNear(tinted->pixel(6, 1), Color::rgb(0, 255, 0, 0.5)));
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(image->pixel(1, 1), source->pixel(1, 1));
+  EXPECT_EQ(image->encodePNG(), source->encodePNG());
+  EXPECT_EQ(resizable->surface(), image->surface());
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(Image::deferred(8, 4, 0, [] { return nullptr; }), nullptr);
+}
+
+TEST(ImageDeathTest, DeferredPixelsOfAnotherSizeStopTheProgram) {
+  auto image = Image::deferred(
+      8, 4, 2, [] { return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 4); });
+  EXPECT_DEATH(image->surface(), "Deferred image pixels are not the 8 x 4 promised");
+}
+
 TEST(ImageTest, PixelOutsideTheImageIsClear) {
   EXPECT_EQ(sampleImage()->pixel(-1, 0), Color::clear());
   EXPECT_EQ(sampleImage()->pixel(8, 0), Color::clear());
