@@ -22,14 +22,36 @@ struct OneLineRunExtent {
 struct OneLineRunKey {
   std::u16string text;
   Font font;
-  bool operator==(const OneLineRunKey&) const = default;
+};
+
+// What a lookup compares: the run's text where it lies, so that finding a known run copies
+// nothing.
+struct OneLineRunKeyView {
+  std::u16string_view text;
+  const Font& font;
 };
 
 struct OneLineRunKeyHash {
-  std::size_t operator()(const OneLineRunKey& key) const {
-    std::size_t h = std::hash<std::u16string>()(key.text);
+  using is_transparent = void;
+  std::size_t operator()(const OneLineRunKeyView& key) const {
+    std::size_t h = std::hash<std::u16string_view>()(key.text);
     h = h * 31 + std::hash<std::string>()(key.font.name());
     return h * 31 + std::hash<double>()(key.font.pointSize());
+  }
+  std::size_t operator()(const OneLineRunKey& key) const {
+    return (*this)(OneLineRunKeyView{key.text, key.font});
+  }
+};
+
+struct OneLineRunKeyEqual {
+  using is_transparent = void;
+  static OneLineRunKeyView view(const OneLineRunKey& key) { return {key.text, key.font}; }
+  static OneLineRunKeyView view(const OneLineRunKeyView& key) { return key; }
+  template <typename A, typename B>
+  bool operator()(const A& a, const B& b) const {
+    const OneLineRunKeyView x = view(a);
+    const OneLineRunKeyView y = view(b);
+    return x.text == y.text && x.font == y.font;
   }
 };
 
@@ -64,10 +86,14 @@ OneLineRunExtent oneLineRunExtent(std::u16string_view text, const Font& font) {
   // Per thread, as Pango's context is; the pieces of the values an app shows are few, and a
   // caller that shows ever new ones only restarts the cache.
   constexpr std::size_t kCapacity = 2048;
-  thread_local std::unordered_map<OneLineRunKey, OneLineRunExtent, OneLineRunKeyHash> extents;
-  OneLineRunKey key{std::u16string(text), font};
-  if (auto found = extents.find(key); found != extents.end()) return found->second;
+  thread_local std::unordered_map<OneLineRunKey, OneLineRunExtent, OneLineRunKeyHash,
+                                  OneLineRunKeyEqual>
+      extents;
+  if (auto found = extents.find(OneLineRunKeyView{text, font}); found != extents.end()) {
+    return found->second;
+  }
   if (extents.size() >= kCapacity) extents.clear();
+  OneLineRunKey key{std::u16string(text), font};
   OneLineRunExtent extent = measureOneLineRun(key.text, font);
   return extents.emplace(std::move(key), extent).first->second;
 }

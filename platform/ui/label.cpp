@@ -171,7 +171,13 @@ Size Label::measure(double width) const {
   if (lines_ == 1) width = 0;
   ++textMeasurements_;
   // Unlimited, the text is one line unless it breaks itself: its runs' sizes add up to it.
-  std::optional<Size> oneLine = width == 0 ? oneLineTextSize(displayText()) : std::nullopt;
+  // Only the fonts move glyphs there, so a text whose runs all name a font is measured as it
+  // is, without the copy that fills in the label's colours.
+  std::optional<Size> oneLine;
+  if (width == 0) {
+    oneLine = oneLineTextSize(attributed_);
+    if (!oneLine) oneLine = oneLineTextSize(displayText());
+  }
   const Size used = oneLine ? *oneLine : layoutFor(width, lines_).size();
   if (measured_.size() == kRememberedMeasurements) measured_.pop_back();
   measured_.push_front(

@@ -524,7 +524,13 @@ void View::layoutSubtree(const View* sup, const EdgeInsets& superInsets, bool in
   const EdgeInsets insets = inWindow ? safeAreaInsetsWithin(sup, superInsets) : EdgeInsets{};
   subtreeNeedsLayout_ = false;
   const LayoutInputs given{this, insets, bounds(), inWindow};
-  for (const auto& sub : std::vector(subviews_)) {
+  // Nothing has run below yet, so the subviews before the first one the pass reaches are left
+  // alone without a copy; from there on a layout may move views, so the rest is walked as it
+  // stood (most views the pass goes through have one marked subview among many).
+  const auto reached = std::find_if(subviews_.begin(), subviews_.end(),
+                                    [&](const auto& sub) { return sub->layoutPassReaches(given); });
+  if (reached == subviews_.end()) return;
+  for (const auto& sub : std::vector(reached, subviews_.end())) {
     if (sub->superview_.lock().get() != this) {
       sub->layoutIfNeeded();  // moved elsewhere by an earlier layout: its new place decides
     } else if (sub->layoutPassReaches(given)) {

@@ -293,9 +293,12 @@ void BottomPanel::showRouteTime() {
     if (blank == std::string::npos) break;
     start = blank + 1;
   }
-  platform::requireOutlet(allTimeLabel, "allTimeLabel")
-      ->setAttributedText(AppFormatter::valueText(joined, kPanelValueFont, kTimeValueSize,
-                                                  kTimeUnitSize, AppFormatter::Scaling::fixed));
+  // Set on every route update: the styled text is built only when what it shows changes.
+  auto label = platform::requireOutlet(allTimeLabel, "allTimeLabel");
+  if (joined == shownRouteTime_ && !label->attributedText().empty()) return;
+  shownRouteTime_ = joined;
+  label->setAttributedText(AppFormatter::valueText(joined, kPanelValueFont, kTimeValueSize,
+                                                   kTimeUnitSize, AppFormatter::Scaling::fixed));
 }
 
 Rect BottomPanel::routeInfoFrame() const {

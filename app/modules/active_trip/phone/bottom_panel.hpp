@@ -193,6 +193,7 @@ class BottomPanel : public platform::View,
   std::shared_ptr<platform::TapGestureRecognizer> pickerTap_;
   std::shared_ptr<platform::View> contentView_;
   platform::TimeInterval routeTime_ = 0;  // seconds
+  std::string shownRouteTime_;            // the time label's text as last set, lines joined
   std::weak_ptr<BottomPanelDelegate> delegate_;
   State state_ = State::activeRoute(RouteManagerState::readyToRecord);
   bool isRouteDraftAvailable_ = false;
