@@ -25,7 +25,8 @@
 // Opening a saved trip of N points (N = 10,000, 36,000, 100,000 and 1,000,000; a second apart,
 // seeded, with stops and pauses), as the phone's map-and-graphs screen does it on the main thread:
 //
-//   BarePointsRead/N   a bare SQLite SELECT of the trip's point rows into structs: the floor
+//   BarePointsRead/N   a bare SQLite SELECT of the trip's point rows into structs (the store's
+//                      SQL and columns; median): the floor
 //   OpenRead/N         the store's read of the trip with its points (ExtendedRoute)
 //   OpenShowRoute/N    the route on the map (line, flags, fitted region) and its first render
 //   OpenGraph/N        the view model configured, the first graph configuration and its render
@@ -590,20 +591,27 @@ class SavedTripStore {
     std::filesystem::remove_all(folder_);
   }
 
+  /// The trip's points as the store reads them (the same SQL and columns), each row into a struct
+  /// of eight doubles: what a bare program pays for the same rows.
   std::size_t barePointsRead() const {
     struct Row {
-      double values[12];
+      double values[8];
     };
     std::vector<Row> rows;
     sqlite3* db = nullptr;
     sqlite3_open_v2(storeFileWith(folder_, "RoutePoint").c_str(), &db, SQLITE_OPEN_READONLY,
                     nullptr);
     sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(db, "SELECT * FROM \"RoutePoint\"", -1, &select, nullptr);
-    const int columns = std::min(sqlite3_column_count(select), 12);
+    sqlite3_prepare_v2(db,
+                       "SELECT \"timestamp\", \"pointType\", \"speed\", \"latitude\", "
+                       "\"longitude\", \"altitude\", \"horizontalAccuracy\", "
+                       "\"verticalAccuracy\" FROM \"RoutePoint\" WHERE (\"routeInfo\" = ?) "
+                       "ORDER BY \"objectID\" ASC",
+                       -1, &select, nullptr);
+    sqlite3_bind_int64(select, 1, static_cast<sqlite3_int64>(identifier_));
     while (sqlite3_step(select) == SQLITE_ROW) {
       Row row{};
-      for (int c = 0; c < columns; ++c) row.values[c] = sqlite3_column_double(select, c);
+      for (int c = 0; c < 8; ++c) row.values[c] = sqlite3_column_double(select, c);
       rows.push_back(row);
     }
     sqlite3_finalize(select);
@@ -664,12 +672,13 @@ std::map<int, double> barePointsSeconds;
 void BarePointsRead(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   SavedTripStore& store = savedTripOf(count);
-  double best = 1e9;
+  std::vector<double> times;
   for (auto _ : state) {
-    best = std::min(best, secondsOf([&] { benchmark::DoNotOptimize(store.barePointsRead()); }));
+    times.push_back(secondsOf([&] { benchmark::DoNotOptimize(store.barePointsRead()); }));
   }
-  barePointsSeconds[count] = best;
-  state.counters["ms"] = best * 1000;
+  const double median = korvane::bench::medianOf(std::move(times));
+  barePointsSeconds[count] = median;
+  state.counters["ms"] = median * 1000;
   state.counters["rows"] = static_cast<double>(store.barePointsRead());
 }
 

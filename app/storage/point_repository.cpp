@@ -22,9 +22,17 @@ std::vector<PersistentRoutePoint> wrap(DatabaseProvider::Objects objects) {
   return points;
 }
 
-/// Puts `points` in the order of `times` (one key per point), ties in their present order.
+/// Puts `points` in time order, ties in their present order; the points at `untimed` (ascending
+/// indices) have no stored timestamp and sort first, as in SQL.
 void sortPointsByTime(std::vector<trellium::LocationPointPtr>& points,
-                      const std::vector<double>& times) {
+                      const std::vector<std::size_t>& untimed) {
+  std::vector<double> times(points.size());
+  auto nextUntimed = untimed.begin();
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const bool absent = nextUntimed != untimed.end() && *nextUntimed == i;
+    if (absent) ++nextUntimed;
+    times[i] = absent ? -std::numeric_limits<double>::infinity() : points[i]->timestamp();
+  }
   std::vector<std::size_t> order(points.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(),
@@ -59,20 +67,26 @@ std::optional<std::vector<trellium::LocationPointPtr>> PointRepository::location
   // trip: read them in storage order (no sort in SQLite, which would spill a long trip to
   // temporary files) and sort here only when a timestamp goes back. The sort is stable, so
   // points of one timestamp keep the order they were stored in, as the paged read gives them.
-  std::vector<trellium::LocationPointPtr> points;
-  std::vector<double> times;  // each point's sort key: an absent timestamp first, as in SQL
-  bool inOrder = true;
   LocationPointBlocks blocks;
+  std::vector<std::size_t> untimed;  // indices of points without a stored timestamp
+  double latest = -std::numeric_limits<double>::infinity();
+  bool inOrder = true;
   const bool read = readLocationPoints(
       routeIdentifier, context, {{platform::SortDescriptor::kObjectID, true}},
       [&](const StoredPointValues& values) {
+        if (!values.timestamp) untimed.push_back(blocks.pending());
         const double time = values.timestamp.value_or(-std::numeric_limits<double>::infinity());
-        inOrder = inOrder && (times.empty() || times.back() <= time);
-        times.push_back(time);
-        points.push_back(blocks.make(values.location()));
+        inOrder = inOrder && latest <= time;
+        latest = std::max(latest, time);
+        blocks.append(values.location());
       });
   if (!read) return std::nullopt;
-  if (!inOrder) sortPointsByTime(points, times);
+  std::vector<trellium::LocationPointPtr> points;
+  // Filled once, at its final size: a long trip's pointers fault in a huge page at a time.
+  points.reserve(blocks.pending());
+  adviseHugePages(points.data(), points.capacity() * sizeof(trellium::LocationPointPtr));
+  blocks.takeInto(points);
+  if (!inOrder) sortPointsByTime(points, untimed);
   return points;
 }
 
@@ -82,16 +96,19 @@ bool PointRepository::readLocationPointPages(std::uint64_t routeIdentifier, std:
   std::vector<trellium::LocationPointPtr> page;
   page.reserve(pageSize);
   LocationPointBlocks blocks;
+  const auto handOver = [&] {
+    page.clear();
+    blocks.takeInto(page);
+    take(page);
+  };
   // Sorted by SQLite: a page cannot wait for the points after it.
   const bool read = readLocationPoints(
       routeIdentifier, context, {{"timestamp", true}, {platform::SortDescriptor::kObjectID, true}},
       [&](const StoredPointValues& values) {
-        page.push_back(blocks.make(values.location()));
-        if (page.size() < pageSize) return;
-        take(page);
-        page.clear();
+        blocks.append(values.location());
+        if (blocks.pending() >= pageSize) handOver();
       });
-  if (read && !page.empty()) take(page);
+  if (read && blocks.pending() > 0) handOver();
   return read;
 }
 

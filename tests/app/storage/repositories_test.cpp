@@ -123,6 +123,7 @@ TEST_F(RepositoriesTest, WholeAndPagedReadsGiveTheSamePointsInTimeOrder) {
       {"a time goes back", {5, 1, 3}, -1, {1, 2, 0}},
       {"ties keep the stored order", {2, 1, 2, 1}, -1, {1, 3, 0, 2}},
       {"an absent time comes first, as SQL puts it", {3, 0, -7}, 1, {1, 2, 0}},
+      {"an absent time last still comes first", {1, 2, 3}, 2, {2, 0, 1}},
       {"no points", {}, -1, {}},
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
