@@ -7,6 +7,10 @@
 namespace platform {
 namespace {
 
+/// How much of each store file a connection maps; a store larger than this reads the rest by
+/// copying, as without a map.
+constexpr std::int64_t kMappedBytes = std::int64_t{256} << 20;
+
 StoreError storeError(StoreError::Code code, std::string description,
                       const std::filesystem::path& url) {
   StoreError e;
@@ -168,6 +172,11 @@ Result<std::unique_ptr<Database>, StoreError> PersistentStoreCoordinator::openCo
   for (const auto& store : stores) {
     const char* mode = store.description.synchronous == SynchronousMode::full ? "FULL" : "NORMAL";
     if (!db.execute("PRAGMA " + quoteIdentifier(store.alias) + ".synchronous = " + mode)) {
+      return db.lastError();
+    }
+    // Reads map the file instead of copying each page out of it: a long trip reads thousands.
+    if (!db.execute("PRAGMA " + quoteIdentifier(store.alias) +
+                    ".mmap_size = " + std::to_string(kMappedBytes))) {
       return db.lastError();
     }
   }
