@@ -42,8 +42,9 @@ void adviseHugePages(void* data, std::size_t bytes) {
 }
 
 void LocationPointBlocks::startBlock() {
-  const std::size_t size =
-      blocks_.empty() ? kFirstBlock : std::min(blocks_.back().size * 2, kLargestBlock);
+  const std::size_t size = blocks_.empty()                            ? kFirstBlock
+                           : blocks_.back().size < kLargestSmallBlock ? blocks_.back().size * 2
+                                                                      : kLargestBlock;
   // A block whose points were all handed out is held by those points alone.
   if (!blocks_.empty() && blocks_.back().taken == blocks_.back().used) blocks_.clear();
   blocks_.push_back({allocatePointBlock(size), size, 0, 0});

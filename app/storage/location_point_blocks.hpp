@@ -15,10 +15,12 @@ namespace korvane {
 /// Points are appended, then handed out as ordinary LocationPointPtrs that share ownership of
 /// their block (aliasing), so a block is freed when the last of its points is released. A point
 /// kept on its own keeps its block's memory alive with it. Blocks start small and double up to
-/// kLargestBlock points (one huge page), so a short trip holds little unused room.
+/// kLargestSmallBlock points, so a short trip holds little unused room; a longer one goes on in
+/// blocks of kLargestBlock points, one huge page each.
 class LocationPointBlocks {
  public:
   static constexpr std::size_t kFirstBlock = 64;
+  static constexpr std::size_t kLargestSmallBlock = 4096;
   static constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
   static constexpr std::size_t kLargestBlock = kHugePageBytes / sizeof(trellium::LocationPoint);
 
