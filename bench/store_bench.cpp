@@ -11,9 +11,10 @@
 //                                      kMaxGroupSize writes); the bare program commits every
 //                                      kMaxGroupSize / 2 fixes
 // Counters: ours_ms and bare_ms (wall), x_bare_wall and x_bare_cpu (ours over bare; CPU of the
-// whole process, the writer thread's included; below 1: cheaper), and each side's syncs_per_fix
-// (file syncs SQLite asked for, counted by a VFS that passes every call on), which shows that
-// both commit alike.
+// whole process, the writer thread's included; below 1: cheaper), each side's cpu_us and user_us
+// per fix (the difference is kernel time: file calls, and for ours the hand-off to the writer
+// thread), and each side's syncs_per_fix (file syncs SQLite asked for, counted by a VFS that
+// passes every call on), which shows that both commit alike.
 //
 // Reads: a 100,000-point trip read back, as its points alone and as a Route (points and the
 // statistics recomputed from them), against a bare SELECT of the same rows into structs.
@@ -22,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <atomic>
@@ -253,10 +255,20 @@ double processCpuSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-/// One side's run of the recording: wall and process CPU seconds, syncs per fix.
+/// User-mode CPU of the whole process: the rest of its CPU is the kernel's (file and thread
+/// hand-off system calls).
+double processUserSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec) * 1e-6;
+}
+
+/// One side's run of the recording: wall, process CPU and user CPU seconds, syncs per fix.
 struct RecordingRun {
   double wall = 0;
   double cpu = 0;
+  double user = 0;
   double syncsPerFix = 0;
 };
 
@@ -264,9 +276,11 @@ template <class Work>
 RecordingRun measureRecording(std::size_t fixes, Work&& work) {
   const long syncsBefore = fileSyncs.load();
   const double cpuBefore = processCpuSeconds();
+  const double userBefore = processUserSeconds();
   RecordingRun run;
   run.wall = korvane::bench::secondsOf(work);
   run.cpu = processCpuSeconds() - cpuBefore;
+  run.user = processUserSeconds() - userBefore;
   run.syncsPerFix = double(fileSyncs.load() - syncsBefore) / double(fixes);
   return run;
 }
@@ -319,6 +333,11 @@ void BM_StoreRecording(benchmark::State& state) {
       median(ours, &RecordingRun::wall) / median(bare, &RecordingRun::wall);
   state.counters["x_bare_cpu"] =
       median(ours, &RecordingRun::cpu) / median(bare, &RecordingRun::cpu);
+  const auto perFix = [](double seconds) { return seconds / kFixes * 1e6; };
+  state.counters["ours_cpu_us"] = perFix(median(ours, &RecordingRun::cpu));
+  state.counters["bare_cpu_us"] = perFix(median(bare, &RecordingRun::cpu));
+  state.counters["ours_user_us"] = perFix(median(ours, &RecordingRun::user));
+  state.counters["bare_user_us"] = perFix(median(bare, &RecordingRun::user));
   state.counters["ours_syncs_per_fix"] = median(ours, &RecordingRun::syncsPerFix);
   state.counters["bare_syncs_per_fix"] = median(bare, &RecordingRun::syncsPerFix);
 }

@@ -380,6 +380,12 @@ Result<void, StoreError> ManagedObjectContext::performInSavepoint(
 
   inSavepoint_ = true;
   write();
+  // A write that comes down to one statement needs no savepoint: SQLite undoes a failed
+  // statement alone (or ends the whole transaction, which the failure path below notices).
+  if (writeScope_ == WriteScope::none && transaction_ &&
+      deleted_.size() + inserted_.size() + updated_.size() == 1) {
+    writeScope_ = WriteScope::statement;
+  }
   Result<void, StoreError> flushed = flush();
   inSavepoint_ = false;
   savepointFailure_.reset();
@@ -400,6 +406,10 @@ Result<void, StoreError> ManagedObjectContext::performInSavepoint(
   updated_.clear();
   deleted_.clear();
   if (scope == WriteScope::none) return flushed;  // it failed before writing anything
+  if (scope == WriteScope::statement) {
+    if (!lease_.database().inTransaction()) transactionLost_ = flushed.error();
+    return flushed;
+  }
   if (scope == WriteScope::transaction) {
     abandonTransaction();  // it held this write alone
     return flushed;

@@ -23,7 +23,8 @@
 //      serialised with the context's other users.
 //   6. Writes run with performInSavepoint() share the open transaction, each in a savepoint of
 //      its own, except the write that begins the transaction, which the transaction's rollback
-//      undoes: a write that cannot be written is rolled back alone, and what it wrote leaves
+//      undoes, and a write that comes down to one statement, which SQLite undoes alone: a write
+//      that cannot be written is rolled back alone, and what it wrote leaves
 //      the record the history is made from. When SQLite ends the whole transaction instead (a
 //      full disk, an I/O error), every later write and the save answer that error: nothing is
 //      committed, and no write runs outside the transaction.
@@ -184,9 +185,10 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
   bool wroteChanges_ = false;                 // the open transaction holds changes
   StoreChanges written_;                      // what the open transaction holds
   bool inSavepoint_ = false;                  // performInSavepoint() runs its write
-  /// What undoes the running write: nothing yet (it wrote nothing), its savepoint, or the
-  /// transaction it began (it is the transaction's first write).
-  enum class WriteScope { none, savepoint, transaction };
+  /// What undoes the running write: nothing yet (it wrote nothing), its savepoint, the
+  /// transaction it began (it is the transaction's first write), or SQLite's rollback of its
+  /// one statement (all it left to write is one statement, in a transaction already open).
+  enum class WriteScope { none, savepoint, transaction, statement };
   WriteScope writeScope_ = WriteScope::none;
   std::optional<StoreError> savepointFailure_;  // the running write's, once it failed
   std::optional<StoreError> transactionLost_;   // why SQLite ended the open transaction

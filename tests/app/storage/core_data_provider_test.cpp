@@ -90,16 +90,23 @@ TEST_F(CoreDataProviderTest, StoreLayouts) {
   }
 }
 
+/// The order the writes ran in, by name.
+struct RunOrder {
+  DatabaseProvider::WriteBlock record(std::string name) {
+    return [this, name](platform::ManagedObjectContext&) {
+      std::lock_guard lock(mutex);
+      names.push_back(name);
+    };
+  }
+  std::mutex mutex;
+  std::vector<std::string> names;  // guarded by mutex
+};
+
 TEST_F(CoreDataProviderTest, WritesQueuedBeforeLoadingWaitAndRunByPriority) {
   makeProvider();
-  std::mutex mutex;
-  std::vector<std::string> order;
-  auto record = [&](std::string name) {
-    return [&, name](platform::ManagedObjectContext&) {
-      std::lock_guard lock(mutex);
-      order.push_back(name);
-    };
-  };
+  RunOrder run;
+  auto record = [&](std::string name) { return run.record(std::move(name)); };
+  const auto& order = run.names;
   // Queued while nothing is loaded: they wait, and none is lost.
   provider->enqueue(QueuePriority::normal, record("normal 1"));
   provider->enqueue(QueuePriority::veryLow, record("very low"));
@@ -421,6 +428,45 @@ TEST_F(CoreDataProviderTest, WritesQueuedTogetherAreCommittedTogether) {
   drain();
   EXPECT_EQ(seenByTheSecond, 0);
   EXPECT_EQ(committed(), 1);
+}
+
+// The recorder queues a point (normal) and its header (very high) together: they run in the
+// queue's order, with the writes queued apart, and a write of theirs that waits for another
+// waits alone.
+TEST_F(CoreDataProviderTest, WritesQueuedTogetherRunInTheQueuesOrderAndWaitOnlyForTheirOwn) {
+  makeProvider();
+  RunOrder run;
+  auto record = [&](std::string name) { return run.record(std::move(name)); };
+  auto earlier = provider->enqueue(QueuePriority::veryLow, record("earlier, very low"));
+  provider->enqueueTogether([&] {
+    provider->enqueue(QueuePriority::normal, record("point"));
+    provider->enqueue(QueuePriority::veryHigh, record("header"));
+    provider->enqueue(QueuePriority::veryHigh, record("after the very low one"), {earlier});
+  });
+  provider->enqueue(QueuePriority::veryHigh, record("very high, queued apart"));
+  loadSynchronously();
+  drain();
+  EXPECT_EQ(run.names, (std::vector<std::string>{"header", "very high, queued apart", "point",
+                                                 "earlier, very low", "after the very low one"}));
+}
+
+// Writes queued together share their queue's work, not their fate: each is reported when none
+// can be stored.
+TEST_F(CoreDataProviderTest, WritesQueuedTogetherAreEachDroppedWhenNoStoreLoads) {
+  makeProvider();
+  Outcomes outcomes;
+  provider->enqueueTogether([&] {
+    provider->enqueue(
+        QueuePriority::normal, [](platform::ManagedObjectContext&) {}, {}, outcomes.of("point"));
+    provider->enqueue(
+        QueuePriority::veryHigh, [](platform::ManagedObjectContext&) {}, {}, outcomes.of("header"));
+  });
+  provider->close();
+  EXPECT_TRUE(logger->contains(LogPriority::error, "2 queued writes dropped: no store is loaded"));
+  EXPECT_EQ(provider->failedWriteCount(), 2u);
+  std::sort(outcomes.ended.begin(), outcomes.ended.end());
+  EXPECT_EQ(outcomes.ended,
+            (std::vector<std::string>{"header: no store is loaded", "point: no store is loaded"}));
 }
 
 /// A store whose file layer fails on demand (the layer is in place before any file opens).

@@ -168,7 +168,9 @@ TEST_F(ContextTest, WritesInSavepointsCommitTogetherAndFailAlone) {
 }
 
 // The write that begins the transaction runs without a savepoint of its own: its failure rolls
-// the transaction back, which must undo that write alone and leave the later ones to commit.
+// the transaction back, which must undo that write alone and leave the later ones to commit. A
+// later write of one row (the recorder's point after its header) runs without one too: SQLite
+// undoes its failed statement alone. Either way what the write reported goes with it.
 TEST_F(ContextTest, ARefusedWriteIsUndoneAloneWhereverItStandsInTheGroup) {
   {
     auto db = Database::open(file, Database::OpenMode::readWrite);
@@ -178,21 +180,30 @@ TEST_F(ContextTest, ARefusedWriteIsUndoneAloneWhereverItStandsInTheGroup) {
   }
   struct Row {
     const char* what;
+    bool twoRows;                // each write adds a row before its own, else only its own
     std::vector<double> writes;  // a write per latitude, in order; a negative one is refused
     std::vector<double> stored;  // the writes committed, in order
   };
   const Row rows[] = {
-      {"the first refused", {-1, 2, 3}, {2, 3}}, {"the first two refused", {-1, -2, 3}, {3}},
-      {"the last refused", {1, 2, -3}, {1, 2}},  {"every one refused", {-1, -2}, {}},
-      {"a lone write refused", {-1}, {}},
+      {"the first refused", true, {-1, 2, 3}, {2, 3}},
+      {"the first two refused", true, {-1, -2, 3}, {3}},
+      {"the last refused", true, {1, 2, -3}, {1, 2}},
+      {"every one refused", true, {-1, -2}, {}},
+      {"a lone write refused", true, {-1}, {}},
+      {"one row: the middle one refused", false, {1, -2, 3}, {1, 3}},
+      {"one row: the last one refused", false, {1, 2, -3}, {1, 2}},
+      {"one row: all after the first refused", false, {1, -2, -3}, {1}},
+      {"one row: the first refused", false, {-1, 2}, {2}},
   };
   std::int64_t track = 10;
   for (const auto& row : rows) {
     ++track;
     auto c = container->newBackgroundContext();
+    std::size_t reported = 0;
+    c->setSaveObserver([&](const StoreChanges& changes) { reported = changes.inserted.size(); });
     for (const double latitude : row.writes) {
       auto written = c->performInSavepoint([&] {
-        addFix(*c, track, std::abs(latitude) + 100);  // written before the refusal
+        if (row.twoRows) addFix(*c, track, std::abs(latitude) + 100);  // before the refusal
         addFix(*c, track, latitude);
       });
       EXPECT_EQ(written.ok(), latitude >= 0) << row.what << " at " << latitude;
@@ -206,9 +217,12 @@ TEST_F(ContextTest, ARefusedWriteIsUndoneAloneWhereverItStandsInTheGroup) {
     std::vector<double> stored;
     for (const auto& fix : *fixes) stored.push_back(*fix->doubleValue("latitude"));
     std::vector<double> expected;
-    for (const double latitude : row.stored)
-      expected.insert(expected.end(), {latitude + 100, latitude});
+    for (const double latitude : row.stored) {
+      if (row.twoRows) expected.push_back(latitude + 100);
+      expected.push_back(latitude);
+    }
     EXPECT_EQ(stored, expected) << row.what;
+    EXPECT_EQ(reported, expected.size()) << row.what;
   }
 }
 
