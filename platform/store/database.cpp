@@ -75,8 +75,7 @@ Statement Database::cachedStatement(const std::string& sql) {
   auto it = cache_.find(sql);
   if (it != cache_.end()) {
     if (it->second->inUse) return prepare(sql);
-    sqlite3_reset(it->second->stmt);
-    sqlite3_clear_bindings(it->second->stmt);
+    // Statement::release() reset it and cleared its bindings when it came back.
     return Statement(db_, it->second->stmt, Statement::Owner::cache, &it->second->inUse);
   }
   sqlite3_stmt* stmt = nullptr;

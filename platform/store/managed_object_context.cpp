@@ -428,27 +428,56 @@ Result<void, StoreError> ManagedObjectContext::performInSavepoint(
   return flushed;
 }
 
+bool ManagedObjectContext::UpdateShape::sets(const EntityDescription* other,
+                                             const std::vector<Assignment>& values) const {
+  if (entity != other || keys.size() != values.size()) return false;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i] != values[i].first) return false;
+  }
+  return true;
+}
+
+Result<void, StoreError> ManagedObjectContext::UpdateShape::learn(
+    const EntityDescription* other, const std::vector<Assignment>& values) {
+  entity = nullptr;  // unusable until it has learnt every key
+  keys.clear();
+  required.clear();
+  assignments.clear();
+  for (const auto& [key, value] : values) {
+    const auto index = other->indexOfAttribute(key);
+    if (!index) {
+      return unknownEntityError("Entity " + other->name() + " has no attribute " +
+                                std::string(key));
+    }
+    keys.emplace_back(key);
+    required.push_back(!other->attributes()[*index].isOptional);
+    if (!assignments.empty()) assignments += ", ";
+    assignments += other->quotedAttributeName(*index);
+    assignments += " = ?";
+  }
+  if (assignments.empty())
+    return unknownEntityError("An update of " + other->name() + " sets nothing");
+  entity = other;
+  table.clear();
+  return {};
+}
+
 Result<bool, StoreError> ManagedObjectContext::updateFirst(const FetchRequest& request,
                                                            const std::vector<Assignment>& values) {
   std::lock_guard lock(mutex_);
   const EntityDescription* entity = model_->entity(request.entityName);
   if (!entity) return unknownEntityError("The model has no entity " + request.entityName);
-  std::string assignments;
-  for (const auto& [key, value] : values) {
-    const auto index = entity->indexOfAttribute(key);
-    if (!index) {
-      return unknownEntityError("Entity " + entity->name() + " has no attribute " +
-                                std::string(key));
-    }
-    if (value.isNull() && !entity->attributes()[*index].isOptional) {
-      fatalError("Absent value for required attribute " + std::string(key));
-    }
-    if (!assignments.empty()) assignments += ", ";
-    assignments += entity->quotedAttributeName(*index);
-    assignments += " = ?";
+  // The recorder rewrites its header with the same keys every fix: their checks and SQL are
+  // made once.
+  UpdateShape& shape = updateShape_;
+  if (!shape.sets(entity, values)) {
+    if (auto learnt = shape.learn(entity, values); !learnt.ok()) return learnt.error();
   }
-  if (assignments.empty())
-    return unknownEntityError("An update of " + entity->name() + " sets nothing");
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (shape.required[i] && values[i].second.isNull()) {
+      fatalError("Absent value for required attribute " + shape.keys[i]);
+    }
+  }
   Predicate::Compiled where{"1", {}};
   if (request.predicate) {
     auto compiled = request.predicate->compile(*entity);
@@ -461,12 +490,19 @@ Result<bool, StoreError> ManagedObjectContext::updateFirst(const FetchRequest& r
   Database& db = lease_.database();
   auto tableName = table(lease_.binding(), entity->name());
   if (!tableName) return failed(tableName.error()).error();
+  if (shape.table != tableName.value() || shape.where != where.sql) {
+    shape.table = tableName.value();
+    shape.where = where.sql;
+    shape.find = "SELECT \"objectID\" FROM " + shape.table + " WHERE " + where.sql +
+                 " ORDER BY \"objectID\" LIMIT 1";
+    shape.update =
+        "UPDATE " + shape.table + " SET " + shape.assignments + " WHERE \"objectID\" = ?";
+  }
   // Found, then updated by its key: an UPDATE ... RETURNING would open a temporary table (and
   // its page cache) for every fix.
   std::optional<std::int64_t> updated;
   {
-    Statement find = db.cachedStatement("SELECT \"objectID\" FROM " + tableName.value() +
-                                        " WHERE " + where.sql + " ORDER BY \"objectID\" LIMIT 1");
+    Statement find = db.cachedStatement(shape.find);
     int index = 0;
     for (const auto& value : where.values) find.bindValue(index++, value);
     StepResult step = find.step();
@@ -474,8 +510,7 @@ Result<bool, StoreError> ManagedObjectContext::updateFirst(const FetchRequest& r
     if (step == StepResult::error) return failed(statementError(find, db)).error();
   }
   if (!updated) return false;
-  Statement s = db.cachedStatement("UPDATE " + tableName.value() + " SET " + assignments +
-                                   " WHERE \"objectID\" = ?");
+  Statement s = db.cachedStatement(shape.update);
   int index = 0;
   for (const auto& [key, value] : values) s.bindValue(index++, value);
   s.bindInt64(index, *updated);

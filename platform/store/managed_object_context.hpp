@@ -168,6 +168,23 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
   Result<void, StoreError> recordHistory();
   std::shared_ptr<const EntityDescription> entityPointer(const EntityDescription* entity) const;
 
+  /// The checks and SQL of an updateFirst() by the keys it sets, kept for the next one.
+  struct UpdateShape {
+    const EntityDescription* entity = nullptr;  // null until it learnt a set of keys
+    std::vector<std::string> keys;
+    std::vector<bool> required;  // by key: the attribute may not be absent
+    std::string assignments;     // "a" = ?, "b" = ?
+    std::string table;           // the find and update below are made for this table
+    std::string where;           // and this condition
+    std::string find;
+    std::string update;
+    /// Whether it holds the SQL for setting these keys of `entity`.
+    bool sets(const EntityDescription* entity, const std::vector<Assignment>& values) const;
+    /// Learns the keys; a key the entity lacks, or none at all, is an error.
+    Result<void, StoreError> learn(const EntityDescription* entity,
+                                   const std::vector<Assignment>& values);
+  };
+
   const ConcurrencyType type_;
   const std::shared_ptr<const ManagedObjectModel> model_;
   const LeaseProvider leases_;
@@ -192,6 +209,7 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
   WriteScope writeScope_ = WriteScope::none;
   std::optional<StoreError> savepointFailure_;  // the running write's, once it failed
   std::optional<StoreError> transactionLost_;   // why SQLite ended the open transaction
+  UpdateShape updateShape_;                     // of the latest updateFirst()
 };
 
 }  // namespace platform

@@ -264,7 +264,20 @@ TEST_F(ContextTest, UpdateFirstRewritesTheOldestMatchAndReportsIt) {
   std::vector<double> latitudes;
   for (const auto& fix : *fixes) latitudes.push_back(*fix->doubleValue("latitude"));
   EXPECT_EQ(latitudes, (std::vector<double>{7.0, 2.0, 3.0, 9.0}));
+
+  // Other keys and another condition after the header's: each update sets its own keys alone.
+  auto other = c->performInSavepoint([&] {
+    EXPECT_TRUE(c->updateFirst(fixesOf(2), {{"speed", Value::real(5.0)}}).value());
+  });
+  EXPECT_TRUE(other.ok());
+  EXPECT_TRUE(c->save().ok());
+  const auto fix = container->viewContext()->fetch(fixesOf(2));
+  ASSERT_TRUE(fix);
+  ASSERT_EQ(fix->size(), 1u);
+  EXPECT_EQ(fix->front()->doubleValue("latitude"), 9.0);
+  EXPECT_EQ(fix->front()->doubleValue("speed"), 5.0);
   EXPECT_FALSE(c->updateFirst(fixesOf(1), {{"nope", Value::real(1.0)}}));  // no such attribute
+  EXPECT_FALSE(c->updateFirst(fixesOf(1), {}));                            // nothing to set
 }
 
 TEST_F(ContextTest, FailedFetchIsAnErrorNotAnEmptyList) {
