@@ -1,7 +1,5 @@
 #include "app/storage/core_data_storage.hpp"
 
-#include "app/storage/tracking_data_model.hpp"
-
 namespace korvane {
 
 using platform::QueuePriority;
@@ -15,7 +13,9 @@ CoreDataStorage::CoreDataStorage(std::shared_ptr<DatabaseProvider> dbProvider,
       routeRepository_(std::move(routeRepository)),
       pointRepository_(std::move(pointRepository)),
       deletedRouteRepository_(std::move(deletedRouteRepository)),
-      logger_(std::move(logger)) {}
+      logger_(std::move(logger)),
+      headerWrites_(routeRepository_->entityName()),
+      pointWrites_(pointRepository_->entityName()) {}
 
 std::optional<std::vector<trellium::RoutePtr>> CoreDataStorage::fetchAllRoutes() {
   auto headers = routeRepository_->allRoutes(false);
@@ -78,27 +78,26 @@ bool CoreDataStorage::isFailing() const {
   return dbProvider_->loadError() || dbProvider_->hasUnresolvedWriteFailure();
 }
 
+// Every write below captures values and reaches the store through the context it is given:
+// one that held the provider, or a repository (which owns it), could become the provider's last
+// owner and let it go on the provider's own writer thread, which cannot wait for itself.
+
 void CoreDataStorage::saveRoute(const trellium::Route& route, Stored stored) {
-  std::weak_ptr<IRouteRepository> repository = routeRepository_;
   dbProvider_->enqueue(
       QueuePriority::veryHigh,
-      [repository, record = RouteRecord::from(route)](platform::ManagedObjectContext& c) {
-        auto r = repository.lock();
-        if (!r) return;
-        if (auto saved = r->save(record, c); !saved.ok()) c.refuseWrite(saved.error());
+      [headers = headerWrites_,
+       record = RouteRecord::from(route)](platform::ManagedObjectContext& c) {
+        if (auto saved = headers.save(record, c); !saved.ok()) c.refuseWrite(saved.error());
       },
       {}, completionFor(std::move(stored)));
 }
 
 void CoreDataStorage::savePoints(const std::vector<trellium::LocationPointPtr>& points,
                                  std::uint64_t routeIdentifier, Stored stored) {
-  std::weak_ptr<IPointRepository> repository = pointRepository_;
   auto operation = dbProvider_->enqueue(
       QueuePriority::normal,
-      [repository, records = storedPointRecords(points),
-       routeIdentifier](platform::ManagedObjectContext& c) {
-        if (auto r = repository.lock()) r->insert(records, routeIdentifier, c);
-      },
+      [writes = pointWrites_, records = storedPointRecords(points), routeIdentifier](
+          platform::ManagedObjectContext& c) { writes.insert(records, routeIdentifier, c); },
       {}, completionFor(std::move(stored)));
   std::lock_guard lock(mutex_);  // guards lastPointWrite_
   lastPointWrite_ = operation;
@@ -113,12 +112,14 @@ void CoreDataStorage::updateLastPoint(const trellium::LocationPoint& point,
       dependencies.push_back(pending);
     }
   }
-  std::weak_ptr<IPointRepository> repository = pointRepository_;
   dbProvider_->enqueue(
       QueuePriority::veryHigh,
-      [repository, record = PointRecord::from(point),
+      [writes = pointWrites_, record = PointRecord::from(point),
        routeIdentifier](platform::ManagedObjectContext& c) {
-        if (auto r = repository.lock()) r->addOrUpdateLast(record, routeIdentifier, c);
+        // Unread, the last point could be stored twice: the write fails instead.
+        if (auto written = writes.addOrUpdateLast(record, routeIdentifier, c); !written.ok()) {
+          c.refuseWrite(written.error());
+        }
       },
       std::move(dependencies));
 }
@@ -128,85 +129,64 @@ void CoreDataStorage::saveTogether(const std::function<void()>& writes) {
 }
 
 void CoreDataStorage::addTombstones(const std::vector<std::uint64_t>& identifiers) {
-  std::weak_ptr<IDeletedRouteRepository> repository = deletedRouteRepository_;
-  dbProvider_->enqueue(QueuePriority::normal,
-                       [repository, identifiers](platform::ManagedObjectContext& c) {
-                         if (auto r = repository.lock()) r->insert(identifiers, c);
-                       });
-}
-
-namespace {
-
-void deletePointsOf(DatabaseProvider& provider, const std::string& pointEntity,
-                    std::uint64_t routeIdentifier, platform::ManagedObjectContext& context,
-                    std::function<void()> completion) {
-  provider.deleteObjects(
-      pointEntity,
-      platform::Predicate::equal("routeInfo", platform::Value::unsigned64(routeIdentifier)),
-      context, std::move(completion));
-}
-
-/// Queues the header's delete; `next` runs in the same write, while the provider lives.
-void deleteHeaderThen(
-    IRouteRepository& routes, std::weak_ptr<DatabaseProvider> weakProvider,
-    std::uint64_t identifier,
-    std::function<void(const std::shared_ptr<DatabaseProvider>&, platform::ManagedObjectContext&)>
-        next) {
-  routes.deleteRoute(identifier, [weakProvider, next](platform::ManagedObjectContext& c) {
-    if (auto provider = weakProvider.lock()) next(provider, c);
+  dbProvider_->enqueue(QueuePriority::normal, [identifiers](platform::ManagedObjectContext& c) {
+    DeletedRouteRepository::insertTombstones(identifiers, c);
   });
 }
 
-}  // namespace
+void CoreDataStorage::queueRouteDelete(std::uint64_t identifier, bool dropsTombstone,
+                                       std::function<void()> inWrite,
+                                       DatabaseProvider::WriteCompletion completion) {
+  dbProvider_->enqueue(
+      QueuePriority::veryLow,
+      [headers = headerWrites_, points = pointWrites_, identifier, dropsTombstone,
+       inWrite = std::move(inWrite)](platform::ManagedObjectContext& c) {
+        // A part that cannot be read fails the whole write: no trip is left half deleted.
+        auto deleted = headers.remove(identifier, c);
+        if (deleted.ok()) deleted = points.removeAll(identifier, c);
+        if (deleted.ok() && dropsTombstone) {
+          deleted = DeletedRouteRepository::removeTombstone(identifier, c);
+        }
+        if (!deleted.ok()) {
+          c.refuseWrite(deleted.error());
+          return;
+        }
+        if (inWrite) inWrite();
+      },
+      {}, std::move(completion));
+}
 
 void CoreDataStorage::deleteRoute(std::uint64_t identifier, std::function<void()> completion) {
-  auto pointEntity = pointRepository_->entityName();
-  deleteHeaderThen(
-      *routeRepository_, dbProvider_, identifier,
-      [pointEntity, identifier, completion](const std::shared_ptr<DatabaseProvider>& provider,
-                                            platform::ManagedObjectContext& c) {
-        deletePointsOf(
-            *provider, pointEntity, identifier, c, [provider, identifier, completion, &c] {
-              provider->deleteObjects(
-                  TrackingDataModel::kRouteInfoDeleted,
-                  platform::Predicate::equal("identifier", platform::Value::unsigned64(identifier)),
-                  c, nullptr);
-              if (completion) completion();
-            });
-      });
+  queueRouteDelete(identifier, true, std::move(completion), {});
 }
 
 void CoreDataStorage::deleteRouteLeavingTombstone(std::uint64_t identifier,
                                                   std::function<void()> completion) {
   addTombstones({identifier});
-  auto pointEntity = pointRepository_->entityName();
-  deleteHeaderThen(
-      *routeRepository_, dbProvider_, identifier,
-      [pointEntity, identifier, completion](const std::shared_ptr<DatabaseProvider>& provider,
-                                            platform::ManagedObjectContext& c) {
-        deletePointsOf(*provider, pointEntity, identifier, c, nullptr);
-        if (!completion) return;
-        // The write queue is serial: this empty write runs once the deletes above are saved.
-        provider->enqueue(QueuePriority::veryLow,
-                          [completion](platform::ManagedObjectContext&) { completion(); });
-      });
+  // Told once the write's group ended, stored or not: what it deleted is on disk by then.
+  DatabaseProvider::WriteCompletion ended;
+  if (completion) {
+    ended = [completion = std::move(completion)](const std::optional<platform::StoreError>&) {
+      completion();
+    };
+  }
+  queueRouteDelete(identifier, false, {}, std::move(ended));
 }
 
 void CoreDataStorage::replacePoints(const std::vector<trellium::LocationPointPtr>& points,
                                     std::uint64_t routeIdentifier, Stored stored) {
-  std::weak_ptr<DatabaseProvider> provider = dbProvider_;
-  std::weak_ptr<IPointRepository> repository = pointRepository_;
   auto operation = dbProvider_->enqueue(
       QueuePriority::normal,
-      [provider, repository, records = storedPointRecords(points),
+      [writes = pointWrites_, logger = logger_, records = storedPointRecords(points),
        routeIdentifier](platform::ManagedObjectContext& c) {
-        auto p = provider.lock();
-        auto r = repository.lock();
-        if (!p || !r) return;
-        // No completion: the new points go in even when the old ones could not be read (the
-        // provider logs that); a doubled trip beats a lost one.
-        deletePointsOf(*p, r->entityName(), routeIdentifier, c, nullptr);
-        r->insert(records, routeIdentifier, c);
+        // The new points go in even when the old ones could not be read: a doubled trip beats a
+        // lost one.
+        if (auto removed = writes.removeAll(routeIdentifier, c); !removed.ok() && logger) {
+          logger->write(trellium::LogPriority::error,
+                        "Delete all data error: " + removed.error().description + " " +
+                            removed.error().userInfoDescription());
+        }
+        writes.insert(records, routeIdentifier, c);
       },
       {}, completionFor(std::move(stored)));
   std::lock_guard lock(mutex_);  // guards lastPointWrite_
@@ -225,24 +205,21 @@ void CoreDataStorage::performMigration() {
       if (auto id = PersistentRoute(o).identifier()) identifiers.push_back(*id);
     }
   });
-  std::weak_ptr<IRouteRepository> weakRoutes = routeRepository_;
-  std::weak_ptr<IPointRepository> weakPoints = pointRepository_;
   for (auto identifier : identifiers) {
-    dbProvider_->enqueue(QueuePriority::veryHigh, [weakRoutes, weakPoints,
+    dbProvider_->enqueue(QueuePriority::veryHigh, [headers = headerWrites_, points = pointWrites_,
                                                    identifier](platform::ManagedObjectContext& c) {
-      auto routes = weakRoutes.lock();
-      auto points = weakPoints.lock();
-      if (!routes || !points) return;
-      auto header = routes->route(identifier, c);
-      if (!header || identifier == 0 || identifier == 1) return;
-      auto stored = header->route();
-      auto fresh = header->route();
-      auto storedPoints = points->locationPoints(identifier, &c);
-      fresh->setPoints(storedPoints ? std::move(*storedPoints)
+      if (identifier == 0 || identifier == 1) return;
+      auto found = headers.find(identifier, c);
+      if (!found || !found.value()) return;
+      auto& header = *found.value();
+      auto stored = header.route();
+      auto fresh = header.route();
+      auto storedPoints = points.locationPoints(identifier, c);
+      fresh->setPoints(storedPoints ? std::move(storedPoints.value())
                                     : std::vector<trellium::LocationPointPtr>{});
       if (fresh->locationPointsArray().empty()) return;
-      if (header->pointsCount() != 0 && stored->additionalInfo() == fresh->additionalInfo()) return;
-      header->update(*fresh);
+      if (header.pointsCount() != 0 && stored->additionalInfo() == fresh->additionalInfo()) return;
+      header.update(*fresh);
     });
   }
   if (logger_) logger_->write(trellium::LogPriority::debug, "Perform saved routes migration");

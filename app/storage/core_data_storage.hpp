@@ -2,8 +2,11 @@
 
 // The route store over one route entity and one point entity, plus the shared tombstones.
 //
-// Queued writes hold the repositories and the provider weakly: they wait in the provider's own
-// queue, and a strong hold would keep a never-run write and its provider alive for ever.
+// Queued writes hold neither the provider nor a repository (each owns the provider), strongly or
+// weakly: they carry their values and the entities' names and work through the context they are
+// given. Held strongly, a never-run write would keep its provider alive for ever; locked from a
+// weak hold, a running write could become the provider's last owner and let it go on its own
+// writer thread, which cannot wait for its own queue.
 //
 // State: `lastPointWrite_`, the most recent point insert this storage queued (guarded by
 // `mutex_`; any thread may queue). A rewrite of the last point depends on it, so it runs after
@@ -16,6 +19,8 @@
 #include "app/storage/deleted_route_repository.hpp"
 #include "app/storage/local_storage.hpp"
 #include "app/storage/point_repository.hpp"
+#include "app/storage/route_header_writes.hpp"
+#include "app/storage/route_point_writes.hpp"
 #include "app/storage/route_repository.hpp"
 #include "tracking/extended_route.hpp"
 #include "tracking/log_writer.hpp"
@@ -60,12 +65,20 @@ class CoreDataStorage : public LocalStorage {
 
  private:
   std::optional<PersistentRoute> header(std::uint64_t identifier);
+  /// Queues (very low priority) the deletion of the route's header and points, and of its
+  /// tombstone when `dropsTombstone`; `inWrite` runs in that write once they are deleted.
+  void queueRouteDelete(std::uint64_t identifier, bool dropsTombstone,
+                        std::function<void()> inWrite,
+                        DatabaseProvider::WriteCompletion completion);
 
   std::shared_ptr<DatabaseProvider> dbProvider_;
   std::shared_ptr<IRouteRepository> routeRepository_;
   std::shared_ptr<IPointRepository> pointRepository_;
   std::shared_ptr<IDeletedRouteRepository> deletedRouteRepository_;
   std::shared_ptr<trellium::ILogWriter> logger_;
+  // What the writes do with the repositories' entities, without a provider.
+  RouteHeaderWrites headerWrites_;
+  RoutePointWrites pointWrites_;
   std::mutex mutex_;  // guards lastPointWrite_
   std::weak_ptr<platform::Operation> lastPointWrite_;
 };

@@ -1,5 +1,6 @@
 #include "app/storage/deleted_route_repository.hpp"
 
+#include "app/storage/delete_matching.hpp"
 #include "app/storage/persistent_route_deleted.hpp"
 #include "app/storage/tracking_data_model.hpp"
 
@@ -21,10 +22,22 @@ std::optional<std::vector<std::uint64_t>> DeletedRouteRepository::identifiers() 
 
 void DeletedRouteRepository::insert(const std::vector<std::uint64_t>& identifiers,
                                     platform::ManagedObjectContext& context) {
+  insertTombstones(identifiers, context);
+}
+
+void DeletedRouteRepository::insertTombstones(const std::vector<std::uint64_t>& identifiers,
+                                              platform::ManagedObjectContext& context) {
   for (auto id : identifiers) {
     PersistentRouteDeleted(context.insertNewObject(TrackingDataModel::kRouteInfoDeleted))
         .setIdentifier(id);
   }
+}
+
+platform::Result<void, platform::StoreError> DeletedRouteRepository::removeTombstone(
+    std::uint64_t identifier, platform::ManagedObjectContext& context) {
+  return deleteMatching(
+      context, TrackingDataModel::kRouteInfoDeleted,
+      platform::Predicate::equal("identifier", platform::Value::unsigned64(identifier)));
 }
 
 }  // namespace korvane

@@ -29,6 +29,14 @@ class DeletedRouteRepository : public IDeletedRouteRepository {
   void insert(const std::vector<std::uint64_t>& identifiers,
               platform::ManagedObjectContext& context) override;
 
+  /// insert() without a repository, for queued writes: they hold no provider, so none of them
+  /// can be the store's last owner and let it go on its own writer thread.
+  static void insertTombstones(const std::vector<std::uint64_t>& identifiers,
+                               platform::ManagedObjectContext& context);
+  /// Deletes the tombstone of that identifier, if any (saved with the write).
+  static platform::Result<void, platform::StoreError> removeTombstone(
+      std::uint64_t identifier, platform::ManagedObjectContext& context);
+
  private:
   std::shared_ptr<DatabaseProvider> dbProvider_;
 };

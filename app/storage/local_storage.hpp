@@ -52,7 +52,8 @@ class LocalStorage {
   /// One tombstone per identifier (normal priority).
   virtual void addTombstones(const std::vector<std::uint64_t>& identifiers) = 0;
   /// Header, points and tombstones of the route in one write (very low priority); the
-  /// completion runs inside that write.
+  /// completion runs inside that write. When they cannot be read the write fails as a whole,
+  /// and the completion does not run.
   virtual void deleteRoute(std::uint64_t identifier, std::function<void()> completion) = 0;
   /// Forgets a route while keeping its tombstone: the tombstone insert (normal priority), the
   /// header delete (very low priority) and, in that write, the points delete. The completion

@@ -46,7 +46,7 @@ void sortPointsByTime(std::vector<trellium::LocationPointPtr>& points,
 
 PointRepository::PointRepository(std::shared_ptr<DatabaseProvider> dbProvider,
                                  std::string entityName)
-    : dbProvider_(std::move(dbProvider)), entityName_(std::move(entityName)) {}
+    : dbProvider_(std::move(dbProvider)), writes_(std::move(entityName)) {}
 
 std::optional<std::vector<PersistentRoutePoint>> PointRepository::points(
     std::uint64_t routeIdentifier, platform::ManagedObjectContext* context) {
@@ -55,7 +55,7 @@ std::optional<std::vector<PersistentRoutePoint>> PointRepository::points(
     view = dbProvider_->viewContext();
     context = view.get();
   }
-  auto objects = dbProvider_->fetch(entityName_, routeIs(routeIdentifier), {{"timestamp", true}},
+  auto objects = dbProvider_->fetch(entityName(), routeIs(routeIdentifier), {{"timestamp", true}},
                                     false, *context, kPointClassName);
   if (!objects) return std::nullopt;
   return wrap(std::move(*objects));
@@ -121,7 +121,7 @@ bool PointRepository::readLocationPoints(
     view = dbProvider_->viewContext();
     context = view.get();
   }
-  platform::FetchRequest request(entityName_);
+  platform::FetchRequest request(entityName());
   request.predicate = routeIs(routeIdentifier);
   request.sortDescriptors = std::move(order);
   return dbProvider_
@@ -134,32 +134,26 @@ bool PointRepository::readLocationPoints(
 
 void PointRepository::insert(const std::vector<PointRecord>& points, std::uint64_t routeIdentifier,
                              platform::ManagedObjectContext& context) {
-  for (const auto& p : points) add(p, routeIdentifier, context);
+  writes_.insert(points, routeIdentifier, context);
 }
 
 void PointRepository::add(const PointRecord& point, std::uint64_t routeIdentifier,
                           platform::ManagedObjectContext& context) {
-  PersistentRoutePoint stored(context.insertNewObject(entityName_));
-  stored.setRouteInfo(routeIdentifier);
-  stored.update(point);
+  writes_.add(point, routeIdentifier, context);
 }
 
 std::optional<PersistentRoutePoint> PointRepository::lastPoint(
     std::uint64_t routeIdentifier, platform::ManagedObjectContext& context) {
-  auto objects = dbProvider_->fetch(entityName_, routeIs(routeIdentifier),
-                                    {{platform::SortDescriptor::kObjectID, false}}, true, context,
-                                    kPointClassName);
-  if (!objects || objects->empty()) return std::nullopt;
-  return PersistentRoutePoint(objects->front());
+  auto last = writes_.last(routeIdentifier, context);
+  if (!last) return std::nullopt;
+  return std::move(last.value());
 }
 
 void PointRepository::addOrUpdateLast(const PointRecord& point, std::uint64_t routeIdentifier,
                                       platform::ManagedObjectContext& context) {
-  auto last = lastPoint(routeIdentifier, context);
-  if (!last) {
-    add(point, routeIdentifier, context);
-  } else if (last->timestamp() == point.timestamp) {
-    last->update(point);
+  // Unread, the last point could be stored twice: the write fails instead.
+  if (auto written = writes_.addOrUpdateLast(point, routeIdentifier, context); !written.ok()) {
+    context.refuseWrite(written.error());
   }
 }
 

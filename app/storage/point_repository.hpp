@@ -12,6 +12,7 @@
 
 #include "app/storage/database_provider.hpp"
 #include "app/storage/persistent_route_point.hpp"
+#include "app/storage/route_point_writes.hpp"
 
 namespace korvane {
 
@@ -69,7 +70,7 @@ class PointRepository : public IPointRepository {
                                                 platform::ManagedObjectContext& context) override;
   void addOrUpdateLast(const PointRecord& point, std::uint64_t routeIdentifier,
                        platform::ManagedObjectContext& context) override;
-  const std::string& entityName() const override { return entityName_; }
+  const std::string& entityName() const override { return writes_.entityName(); }
 
  private:
   /// The values of each point of the route in `order`, straight from its row.
@@ -78,7 +79,7 @@ class PointRepository : public IPointRepository {
                           const std::function<void(const StoredPointValues&)>& take);
 
   std::shared_ptr<DatabaseProvider> dbProvider_;
-  std::string entityName_;
+  RoutePointWrites writes_;
 };
 
 }  // namespace korvane

@@ -11,6 +11,7 @@
 
 #include "app/storage/database_provider.hpp"
 #include "app/storage/persistent_route.hpp"
+#include "app/storage/route_header_writes.hpp"
 
 namespace korvane {
 
@@ -28,7 +29,8 @@ class IRouteRepository {
   virtual platform::Result<void, platform::StoreError> save(
       const RouteRecord& record, platform::ManagedObjectContext& context) = 0;
   /// Queues (very low priority) the deletion of the header; the completion then runs in the
-  /// same write, whether or not a header was found.
+  /// same write, whether or not a header was found. A header that cannot be read fails the
+  /// write (reported as every failed write is) and the completion does not run.
   virtual void deleteRoute(std::uint64_t identifier,
                            std::function<void(platform::ManagedObjectContext&)> completion) = 0;
   virtual const std::string& entityName() const = 0;
@@ -46,11 +48,11 @@ class RouteRepository : public IRouteRepository {
       const RouteRecord& record, platform::ManagedObjectContext& context) override;
   void deleteRoute(std::uint64_t identifier,
                    std::function<void(platform::ManagedObjectContext&)> completion) override;
-  const std::string& entityName() const override { return entityName_; }
+  const std::string& entityName() const override { return headers_.entityName(); }
 
  private:
   std::shared_ptr<DatabaseProvider> dbProvider_;
-  std::string entityName_;
+  RouteHeaderWrites headers_;
 };
 
 }  // namespace korvane

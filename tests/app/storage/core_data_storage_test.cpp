@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <thread>
 
 #include "storage_test_support.hpp"
+#include "tests/app/storage/forwarding_database_provider.hpp"
 
 namespace korvane {
 namespace {
@@ -85,6 +87,54 @@ TEST_F(CoreDataStorageTest, DeleteRemovesHeaderPointsAndTombstonesTogether) {
   savedStorage->deleteRoute(424242, [&] { again = true; });
   drain();
   EXPECT_TRUE(again);
+}
+
+/// A stand-in provider that notes the thread it is let go on.
+class ReleaseNotingProvider final : public testing_support::ForwardingDatabaseProvider {
+ public:
+  ReleaseNotingProvider(std::shared_ptr<CoreDataProvider> inner,
+                        std::shared_ptr<std::thread::id> releasedOn)
+      : ForwardingDatabaseProvider(std::move(inner)), releasedOn_(std::move(releasedOn)) {}
+  ~ReleaseNotingProvider() override { *releasedOn_ = std::this_thread::get_id(); }
+
+ private:
+  std::shared_ptr<std::thread::id> releasedOn_;
+};
+
+// The app's storage can outlive its last other owner of the provider only in a write that is
+// running; that write must not be what keeps the provider, or it lets it go on the writer
+// thread, whose destructor then waits for its own queue.
+TEST_F(CoreDataStorageTest, ARunningDeleteNeverBecomesTheProvidersLastOwner) {
+  auto releasedOn = std::make_shared<std::thread::id>();
+  auto standIn = std::make_shared<ReleaseNotingProvider>(provider, releasedOn);
+  auto trips = std::make_shared<CoreDataStorage>(
+      standIn, std::make_shared<RouteRepository>(standIn, "RouteInfo"),
+      std::make_shared<PointRepository>(standIn, "RoutePoint"),
+      std::make_shared<DeletedRouteRepository>(standIn), logger);
+  auto gone = storage_test::route(300, {storage_test::point(300), storage_test::point(301)});
+  trips->saveRoute(*gone);
+  trips->savePoints(gone->locationPointsArray(), gone->routeID());
+  trips->addTombstones({gone->routeID()});
+  drain();
+
+  // The delete stops in its own write until every outside owner of the stand-in let go.
+  std::promise<void> entered;
+  std::promise<void> release;
+  auto gate = release.get_future().share();
+  trips->deleteRoute(gone->routeID(), [&entered, gate] {
+    entered.set_value();
+    gate.wait();
+  });
+  entered.get_future().wait();
+  trips.reset();
+  standIn.reset();
+  release.set_value();
+  drain();
+
+  EXPECT_EQ(*releasedOn, std::this_thread::get_id());
+  EXPECT_TRUE(savedStorage->allRoutes().empty());
+  EXPECT_EQ(PointRepository(provider, "RoutePoint").points(gone->routeID())->size(), 0u);
+  EXPECT_EQ(savedStorage->deletedIdentifiers(), std::vector<std::uint64_t>{});
 }
 
 // Identifiers are creation seconds, so two trips of one second share one. Saving the second

@@ -1,0 +1,64 @@
+#include "app/storage/route_header_writes.hpp"
+
+#include "app/storage/delete_matching.hpp"
+
+namespace korvane {
+
+namespace {
+platform::Predicate routeHeaderIdentifierIs(std::uint64_t identifier) {
+  return platform::Predicate::equal("identifier", platform::Value::unsigned64(identifier));
+}
+}  // namespace
+
+platform::Result<std::optional<PersistentRoute>, platform::StoreError> RouteHeaderWrites::find(
+    std::uint64_t identifier, platform::ManagedObjectContext& context) const {
+  platform::FetchRequest request(entityName_);
+  request.predicate = routeHeaderIdentifierIs(identifier);
+  request.fetchLimit = 1;
+  auto found = context.fetch(request);
+  if (!found) return found.error();
+  if (found.value().empty()) return std::optional<PersistentRoute>{};
+  return std::optional<PersistentRoute>(PersistentRoute(found.value().front()));
+}
+
+platform::Result<void, platform::StoreError> RouteHeaderWrites::save(
+    const RouteRecord& record, platform::ManagedObjectContext& context) const {
+  // A recording rewrites its header every fix: one UPDATE when it is stored as this trip.
+  platform::FetchRequest sameTrip(entityName_);
+  sameTrip.predicate = platform::Predicate::andPredicate(
+      {routeHeaderIdentifierIs(record.identifier),
+       platform::Predicate::equal("creationTime", platform::Value::real(record.creationTime))});
+  const platform::EntityDescription* entity = context.model().entity(entityName_);
+  auto updated = context.updateFirst(
+      sameTrip, record.storedValues(entity && entity->attribute("pointsCount")));
+  if (!updated) return updated.error();
+  if (updated.value()) return {};
+  // Not stored yet, or stored without a creation time or with another one.
+  auto stored = find(record.identifier, context);
+  if (!stored) return stored.error();
+  auto header = std::move(stored.value());
+  if (header) {
+    // Identifiers are creation seconds: two trips of one second share one. The one stored stays.
+    if (const auto storedTime = header->creationTime();
+        storedTime && *storedTime != record.creationTime) {
+      return platform::StoreError{
+          platform::StoreError::Code::conflict,
+          0,
+          "trip " + std::to_string(record.identifier) + " of another creation time is stored",
+          {{"identifier", std::to_string(record.identifier)},
+           {"storedCreationTime", std::to_string(*storedTime)},
+           {"creationTime", std::to_string(record.creationTime)}}};
+    }
+  } else {
+    header = PersistentRoute(context.insertNewObject(entityName_));
+  }
+  header->update(record);
+  return {};
+}
+
+platform::Result<void, platform::StoreError> RouteHeaderWrites::remove(
+    std::uint64_t identifier, platform::ManagedObjectContext& context) const {
+  return deleteMatching(context, entityName_, routeHeaderIdentifierIs(identifier));
+}
+
+}  // namespace korvane

@@ -1,0 +1,71 @@
+#include "app/storage/route_point_writes.hpp"
+
+#include "app/storage/delete_matching.hpp"
+
+namespace korvane {
+
+namespace {
+platform::Predicate routePointOwnerIs(std::uint64_t routeIdentifier) {
+  return platform::Predicate::equal("routeInfo", platform::Value::unsigned64(routeIdentifier));
+}
+}  // namespace
+
+void RoutePointWrites::insert(const std::vector<PointRecord>& points, std::uint64_t routeIdentifier,
+                              platform::ManagedObjectContext& context) const {
+  for (const auto& p : points) add(p, routeIdentifier, context);
+}
+
+void RoutePointWrites::add(const PointRecord& point, std::uint64_t routeIdentifier,
+                           platform::ManagedObjectContext& context) const {
+  PersistentRoutePoint stored(context.insertNewObject(entityName_));
+  stored.setRouteInfo(routeIdentifier);
+  stored.update(point);
+}
+
+platform::Result<std::optional<PersistentRoutePoint>, platform::StoreError> RoutePointWrites::last(
+    std::uint64_t routeIdentifier, platform::ManagedObjectContext& context) const {
+  platform::FetchRequest request(entityName_);
+  request.predicate = routePointOwnerIs(routeIdentifier);
+  request.sortDescriptors = {{platform::SortDescriptor::kObjectID, false}};
+  request.fetchLimit = 1;
+  auto found = context.fetch(request);
+  if (!found) return found.error();
+  if (found.value().empty()) return std::optional<PersistentRoutePoint>{};
+  return std::optional<PersistentRoutePoint>(PersistentRoutePoint(found.value().front()));
+}
+
+platform::Result<void, platform::StoreError> RoutePointWrites::addOrUpdateLast(
+    const PointRecord& point, std::uint64_t routeIdentifier,
+    platform::ManagedObjectContext& context) const {
+  auto stored = last(routeIdentifier, context);
+  if (!stored) return stored.error();
+  auto& lastPoint = stored.value();
+  if (!lastPoint) {
+    add(point, routeIdentifier, context);
+  } else if (lastPoint->timestamp() == point.timestamp) {
+    lastPoint->update(point);
+  }
+  return {};
+}
+
+platform::Result<void, platform::StoreError> RoutePointWrites::removeAll(
+    std::uint64_t routeIdentifier, platform::ManagedObjectContext& context) const {
+  return deleteMatching(context, entityName_, routePointOwnerIs(routeIdentifier));
+}
+
+platform::Result<std::vector<trellium::LocationPointPtr>, platform::StoreError>
+RoutePointWrites::locationPoints(std::uint64_t routeIdentifier,
+                                 platform::ManagedObjectContext& context) const {
+  platform::FetchRequest request(entityName_);
+  request.predicate = routePointOwnerIs(routeIdentifier);
+  request.sortDescriptors = {{"timestamp", true}, {platform::SortDescriptor::kObjectID, true}};
+  std::vector<trellium::LocationPointPtr> points;
+  auto read = context.readRows(request, StoredPointValues::attributeNames(),
+                               [&points](const platform::RowValues& row) {
+                                 points.push_back(StoredPointValues::read(row).point());
+                               });
+  if (!read) return read.error();
+  return points;
+}
+
+}  // namespace korvane

@@ -1,0 +1,46 @@
+#pragma once
+
+// The points of one entity as a queued write reaches them: through the write's own context
+// alone. It holds no provider, so a write waiting in the queue never keeps the store alive, and
+// the store is never let go on its own writer thread.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/storage/persistent_route_point.hpp"
+#include "platform/store/managed_object_context.hpp"
+
+namespace korvane {
+
+class RoutePointWrites {
+ public:
+  explicit RoutePointWrites(std::string entityName) : entityName_(std::move(entityName)) {}
+
+  void insert(const std::vector<PointRecord>& points, std::uint64_t routeIdentifier,
+              platform::ManagedObjectContext& context) const;
+  void add(const PointRecord& point, std::uint64_t routeIdentifier,
+           platform::ManagedObjectContext& context) const;
+  /// The point of the route inserted last, if any.
+  platform::Result<std::optional<PersistentRoutePoint>, platform::StoreError> last(
+      std::uint64_t routeIdentifier, platform::ManagedObjectContext& context) const;
+  /// Refills the last stored point when it has the same timestamp; adds the point when the
+  /// route has none; changes nothing otherwise.
+  platform::Result<void, platform::StoreError> addOrUpdateLast(
+      const PointRecord& point, std::uint64_t routeIdentifier,
+      platform::ManagedObjectContext& context) const;
+  /// Deletes every point of the route (saved with the write).
+  platform::Result<void, platform::StoreError> removeAll(
+      std::uint64_t routeIdentifier, platform::ManagedObjectContext& context) const;
+  /// The route's points as values, by time (points of one time in the order they were stored).
+  platform::Result<std::vector<trellium::LocationPointPtr>, platform::StoreError> locationPoints(
+      std::uint64_t routeIdentifier, platform::ManagedObjectContext& context) const;
+
+  const std::string& entityName() const { return entityName_; }
+
+ private:
+  std::string entityName_;
+};
+
+}  // namespace korvane
