@@ -108,8 +108,9 @@ void AnalogSpeedometerView::configure(int maxScaleValue, const std::string& unit
   scale->layoutScaleLabels();
   platform::requireOutlet(speedView, "speedView")->setHidden(!showsSpeed);
   platform::requireOutlet(odometerView, "odometerView")->setHidden(!showsOdometer);
-  static const double dialOffsetHere = dialOffset(isTabletFamily());  // once per process
-  const double offset = showsSpeed || showsOdometer ? 0 : dialOffsetHere;
+  // Read each time, never kept: the device is the installed application's, and a process may
+  // install one after another.
+  const double offset = showsSpeed || showsOdometer ? 0 : dialOffset(isTabletFamily());
   scaleCenterConstraint->setConstant(offset);
   if (scaleBottomConstraint) scaleBottomConstraint->setConstant(offset * 2);
   setNeedsLayout();

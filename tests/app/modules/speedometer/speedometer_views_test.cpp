@@ -174,6 +174,27 @@ TEST_F(SpeedometerViewsTest, ConfiguringMovesTheDialOnlyWhenBothExtrasAreHidden)
   EXPECT_DOUBLE_EQ(AnalogSpeedometerView::dialOffset(false), 20);
 }
 
+// A process may run one application after another (every test does): the dial follows the
+// device of the one running now, whatever ran before it.
+TEST(AnalogSpeedometerDeviceTest, TheHiddenExtrasMoveTheDialByTheRunningDevice) {
+  struct Case {
+    platform::DeviceProfile profile;
+    double centre;
+  };
+  const Case cases[] = {{platform::DeviceProfile::tablet(), 40},
+                        {platform::DeviceProfile::phone(), 20},
+                        {platform::DeviceProfile::tablet(), 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.centre);
+    SpeedometerEnvironment environment(c.profile);
+    auto view = AnalogSpeedometerView::create(Rect::make(0, 0, 390, 480));
+    view->setUnitsProvider(environment.unitsProvider);
+    view->configure(360, "km/h", false, false);
+    EXPECT_DOUBLE_EQ(view->scaleCenterConstraint->constant(), c.centre);
+    EXPECT_DOUBLE_EQ(view->scaleBottomConstraint->constant(), c.centre * 2);
+  }
+}
+
 TEST_F(SpeedometerViewsTest, TheDigitalNumberGlowsAndDimsItsTenths) {
   auto view = DigitalSpeedometerView::create(Rect::make(0, 0, 390, 420));
   view->setUnitsProvider(unitsProvider);
