@@ -21,8 +21,9 @@ NavigationBarStyle makeNavigationBarStyle(bool phone) {
 }
 
 const NavigationBarStyle& sharedNavigationBarStyle() {
-  static const NavigationBarStyle style = makeNavigationBarStyle(isPhoneFamily());
-  return style;
+  static const NavigationBarStyle phone = makeNavigationBarStyle(true);
+  static const NavigationBarStyle pad = makeNavigationBarStyle(false);
+  return isPhoneFamily() ? phone : pad;
 }
 
 TabBarStyle makeTabBarStyle() {
@@ -55,16 +56,12 @@ double makeActionSheetCornerRadius(bool phone) {
 }
 
 double actionSheetCornerRadius() {
-  static const double radius = makeActionSheetCornerRadius(isPhoneFamily());
-  return radius;
+  return makeActionSheetCornerRadius(isPhoneFamily());
 }
 
 double screenScale() {
-  static const double scale = [] {
-    const platform::Rect b = mainScreen().bounds();
-    return std::max(b.width(), b.height()) / 568.0;
-  }();
-  return scale;
+  const platform::Rect b = mainScreen().bounds();
+  return std::max(b.width(), b.height()) / 568.0;
 }
 
 }  // namespace korvane

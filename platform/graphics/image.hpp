@@ -100,8 +100,8 @@ class Image {
 
  private:
   std::shared_ptr<const ImagePixels> pixels_;  // shared by the resizable copies
-  double scale_;          // pixels per point
-  EdgeInsets capInsets_;  // points
+  double scale_;                               // pixels per point
+  EdgeInsets capInsets_;                       // points
   ResizingMode resizingMode_;
   mutable ResampledPixels resampled_;
 };

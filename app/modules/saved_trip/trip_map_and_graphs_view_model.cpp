@@ -28,10 +28,9 @@ constexpr std::string_view kDescriptionFont = "HelveticaNeueLTPro-Bd";
 constexpr std::string_view kTitleFont = "SFProDisplay-Bold";
 
 /// The size of the location, date and time texts: 16 points times the screen scale, within 16
-/// to 20. Fixed at the first use in the process.
+/// to 20.
 double locationFontSize() {
-  static const double size = std::clamp(16 * AppFormatter::screenScale(), 16.0, 20.0);
-  return size;
+  return std::clamp(16 * AppFormatter::screenScale(), 16.0, 20.0);
 }
 
 const platform::DateFormatter& dateFormatter() {

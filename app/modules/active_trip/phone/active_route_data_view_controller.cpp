@@ -105,9 +105,8 @@ ActiveRouteDataViewController::Sizes ActiveRouteDataViewController::sizesFor(dou
           ScaledSize{12, 20}.at(screenScale)};
 }
 
-const ActiveRouteDataViewController::Sizes& ActiveRouteDataViewController::sizes() {
-  static const Sizes computed = sizesFor(TripValueRules::screenScale());
-  return computed;
+ActiveRouteDataViewController::Sizes ActiveRouteDataViewController::sizes() {
+  return sizesFor(TripValueRules::screenScale());
 }
 
 void ActiveRouteDataViewController::registerScene() {
@@ -159,7 +158,7 @@ void ActiveRouteDataViewController::viewDidLoad() {
 }
 
 void ActiveRouteDataViewController::setupFonts() {
-  const Sizes& s = sizes();
+  const Sizes s = sizes();
   for (const auto& weak : {currentSpeedCell, travelTimeCell, maxSpeedCell, stoppedTimeCell,
                            avgSpeedCell, altitudeCell, distanceCell}) {
     auto title =

@@ -79,7 +79,7 @@ class ActiveRouteDataViewController : public BaseController, public RouteRecorde
     double location;
   };
   static Sizes sizesFor(double screenScale);
-  static const Sizes& sizes();
+  static Sizes sizes();
 
   static void registerScene();
   static std::shared_ptr<ActiveRouteDataViewController> make(LiveDataServices services,
