@@ -130,6 +130,11 @@ void CloudStoreMirroring::stop() {
   if (!queue_->isCurrent()) queue_->sync([] {});  // a running step finishes first
 }
 
+void CloudStoreMirroring::finishPasses() {
+  std::unique_lock lock(mutex_);  // guards the pass flags
+  passEnded_.wait(lock, [this] { return !passing_; });
+}
+
 std::optional<std::string> CloudStoreMirroring::lastError() const {
   std::lock_guard lock(mutex_);  // guards lastError_
   return lastError_;
@@ -240,6 +245,7 @@ void CloudStoreMirroring::endPass(std::optional<std::string> error) {
     again_ = false;
     passing_ = again;
   }
+  if (!again) passEnded_.notify_all();
   for (auto& completion : completions) completion();
   std::weak_ptr<CloudStoreMirroring> weak = weak_from_this();
   if (error) {

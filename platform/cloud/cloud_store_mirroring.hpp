@@ -21,6 +21,7 @@
 //   5. Pages are applied in token order, one at a time; at most one more waits fetched, and it is
 //      dropped when the page before it fails (the next pass fetches from the stored token).
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -59,6 +60,9 @@ class CloudStoreMirroring : public StoreMirroring,
 
   /// Asks for a pass; `completion` runs (on the mirror's thread) when a pass after this call ended.
   void synchronize(std::function<void()> completion = {});
+  /// Waits until no pass runs or is asked for (a pass asked for while one runs included): what the
+  /// passes fetched is then in the store. Never call it on the mirror's queue.
+  void finishPasses();
   /// Ends the mirroring: waits for a running pass's network step, runs nothing more. Pushes that
   /// come later are delivered at once, with nothing to take in first.
   void stop();
@@ -92,6 +96,7 @@ class CloudStoreMirroring : public StoreMirroring,
   bool stopped_ = false;
   bool passing_ = false;
   bool again_ = false;
+  std::condition_variable passEnded_;           // told when passing_ turns false
   std::vector<std::function<void()>> waiting_;  // completions of the running pass
   std::vector<std::function<void()>> next_;     // completions of the pass after it
   std::optional<std::string> lastError_;

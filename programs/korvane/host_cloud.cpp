@@ -67,6 +67,10 @@ platform::RemoteNotificationInfo flatten(const platform::json::Json& payload) {
 
 }  // namespace
 
+void CloudConnection::settle() {
+  if (auto mirroring = mirroring_->lock()) mirroring->finishPasses();
+}
+
 void CloudConnection::end() {
   if (container_) container_->stopPushes();
   if (auto mirroring = mirroring_->lock()) mirroring->stop();

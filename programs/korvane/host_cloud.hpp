@@ -26,6 +26,8 @@ inline constexpr const char* kCloudDatabaseSetting = "KorvaneCloudDatabase";
 /// are destroyed.
 class CloudConnection {
  public:
+  /// Lets the mirror's running and asked-for passes end, so what they fetched is in the store.
+  void settle();
   /// Stops listening for pushes and lets a running mirror step finish; nothing runs after.
   void end();
 

@@ -639,6 +639,13 @@ void HostSession::finish() {
 
   // Leaving: tell the app, then drain the store's write queue and whatever it posts back.
   const auto& services = delegate_->services();
+  // A mirror pass asked for before leaving (a push just answered, or one the loop's last tasks ask
+  // for) ends and is merged while the app still runs, so the trip list and previews leave
+  // matching the store.
+  for (int round = 0; round < 2; ++round) {
+    cloud_.settle();
+    loop.runUntilIdle();
+  }
   application_->terminate();
   for (int round = 0; round < 3; ++round) {
     loop.runUntilIdle();
