@@ -1,11 +1,8 @@
 #include "app/kit/styles.hpp"
 
-#include <algorithm>
-
 #include "app/kit/device_family.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/named_colors.hpp"
-#include "platform/ui/screen.hpp"
 
 namespace korvane {
 
@@ -57,11 +54,6 @@ double makeActionSheetCornerRadius(bool phone) {
 
 double actionSheetCornerRadius() {
   return makeActionSheetCornerRadius(isPhoneFamily());
-}
-
-double screenScale() {
-  const platform::Rect b = mainScreen().bounds();
-  return std::max(b.width(), b.height()) / 568.0;
 }
 
 }  // namespace korvane

@@ -63,7 +63,4 @@ const TabBarStyle& padTabBarStyle();
 double makeActionSheetCornerRadius(bool phone);
 double actionSheetCornerRadius();
 
-/// The main screen's longer side over 568 points (a font-size factor).
-double screenScale();
-
 }  // namespace korvane

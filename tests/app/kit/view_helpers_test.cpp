@@ -10,6 +10,7 @@
 #include "app/kit/navigation_bar_gradient.hpp"
 #include "app/kit/styles.hpp"
 #include "app/kit/tab_bar_hiding.hpp"
+#include "app/kit/trip_value_rules.hpp"
 #include "app/kit/view_extensions.hpp"
 #include "kit_test_support.hpp"
 #include "platform/ui/animation.hpp"
@@ -279,7 +280,7 @@ TEST(SharedStylesTest, TabBarStyleAndSheetRadius) {
   EXPECT_EQ(pad.backgroundImage, style.backgroundImage);
   EXPECT_EQ(makeActionSheetCornerRadius(true), 11);
   EXPECT_EQ(makeActionSheetCornerRadius(false), 15);
-  EXPECT_DOUBLE_EQ(screenScale(), 844 / 568.0);
+  EXPECT_DOUBLE_EQ(TripValueRules::screenScale(), 844 / 568.0);
 }
 
 TEST(AppSettingsTest, OpensTheSettingsURL) {
