@@ -15,6 +15,10 @@
 // per fix (the difference is kernel time: file calls, and for ours the hand-off to the writer
 // thread), and each side's syncs_per_fix (file syncs SQLite asked for, counted by a VFS that
 // passes every call on), which shows that both commit alike.
+// One fix per commit also runs the bare program the recorder's way: its fixes handed one at a
+// time to a writer thread and waited for (a mutex and a condition variable, nothing else).
+// x_writer_bare_cpu and x_writer_bare_wall compare ours with that; writer_bare_cpu_us less
+// bare_cpu_us is what the hand-off between two threads alone costs on this machine.
 //
 // Reads: a 100,000-point trip read back, as its points alone and as a Route (points and the
 // statistics recomputed from them), against a bare SELECT of the same rows into structs.
@@ -28,8 +32,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "app/storage/pending_writes.hpp"
 #include "bench/trip_store.hpp"
@@ -181,40 +188,85 @@ struct BareStore {
     sqlite3_step(insert);
     sqlite3_reset(insert);
   }
-  /// Per fix the point and the header's fifteen values; a commit after every `fixesPerCommit`
-  /// fixes and after the last.
+  /// The recording's statements, prepared once.
+  struct RecordingStatements {
+    sqlite3_stmt* begin;
+    sqlite3_stmt* commit;
+    sqlite3_stmt* insertPoint;
+    sqlite3_stmt* updateHeader;
+  };
+  RecordingStatements prepareRecording() {
+    return {prepare("BEGIN IMMEDIATE"), prepare("COMMIT"),
+            prepare("INSERT INTO RoutePoint VALUES (NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            prepare("UPDATE RouteInfo SET creationTime = ?, name = ?, distance = ?,"
+                    " stoppedTime = ?, travelledTime = ?, maxX = ?, minX = ?, maxY = ?, minY = ?,"
+                    " averageSpeedMoving = ?, maxSpeed = ?, minSpeed = ?, maxElevation = ?,"
+                    " minElevation = ?, pointsCount = ? WHERE identifier = ?")};
+  }
+  static void finalize(const RecordingStatements& s) {
+    for (sqlite3_stmt* statement : {s.begin, s.commit, s.insertPoint, s.updateHeader}) {
+      sqlite3_finalize(statement);
+    }
+  }
+  /// Fix `i`: the point and the header's fifteen values, with a BEGIN before the first fix of a
+  /// commit and a COMMIT after the last.
+  void recordFix(const RecordingStatements& s, const trellium::LocationPoint& point, std::size_t i,
+                 std::size_t count, std::size_t fixesPerCommit) {
+    if (i % fixesPerCommit == 0) {
+      sqlite3_step(s.begin);
+      sqlite3_reset(s.begin);
+    }
+    insert(s.insertPoint, point);
+    sqlite3_bind_double(s.updateHeader, 1, 1000.0);
+    sqlite3_bind_text(s.updateHeader, 2, "trip", -1, SQLITE_STATIC);
+    for (int column = 3; column <= 14; ++column) {
+      sqlite3_bind_double(s.updateHeader, column, static_cast<double>(i) + column);
+    }
+    sqlite3_bind_int64(s.updateHeader, 15, static_cast<sqlite3_int64>(i + 1));
+    sqlite3_bind_int64(s.updateHeader, 16, kRouteID);
+    sqlite3_step(s.updateHeader);
+    sqlite3_reset(s.updateHeader);
+    if ((i + 1) % fixesPerCommit == 0 || i + 1 == count) {
+      sqlite3_step(s.commit);
+      sqlite3_reset(s.commit);
+    }
+  }
+  /// Every fix on the calling thread, a commit after every `fixesPerCommit` fixes.
   void recordFixes(const std::vector<trellium::LocationPointPtr>& points,
                    std::size_t fixesPerCommit) {
-    sqlite3_stmt* begin = prepare("BEGIN IMMEDIATE");
-    sqlite3_stmt* commit = prepare("COMMIT");
-    sqlite3_stmt* insertPoint =
-        prepare("INSERT INTO RoutePoint VALUES (NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    sqlite3_stmt* updateHeader = prepare(
-        "UPDATE RouteInfo SET creationTime = ?, name = ?, distance = ?, stoppedTime = ?,"
-        " travelledTime = ?, maxX = ?, minX = ?, maxY = ?, minY = ?, averageSpeedMoving = ?,"
-        " maxSpeed = ?, minSpeed = ?, maxElevation = ?, minElevation = ?, pointsCount = ?"
-        " WHERE identifier = ?");
+    const RecordingStatements statements = prepareRecording();
     for (std::size_t i = 0; i < points.size(); ++i) {
-      if (i % fixesPerCommit == 0) {
-        sqlite3_step(begin);
-        sqlite3_reset(begin);
-      }
-      insert(insertPoint, *points[i]);
-      sqlite3_bind_double(updateHeader, 1, 1000.0);
-      sqlite3_bind_text(updateHeader, 2, "trip", -1, SQLITE_STATIC);
-      for (int column = 3; column <= 14; ++column) {
-        sqlite3_bind_double(updateHeader, column, static_cast<double>(i) + column);
-      }
-      sqlite3_bind_int64(updateHeader, 15, static_cast<sqlite3_int64>(i + 1));
-      sqlite3_bind_int64(updateHeader, 16, kRouteID);
-      sqlite3_step(updateHeader);
-      sqlite3_reset(updateHeader);
-      if ((i + 1) % fixesPerCommit == 0 || i + 1 == points.size()) {
-        sqlite3_step(commit);
-        sqlite3_reset(commit);
-      }
+      recordFix(statements, *points[i], i, points.size(), fixesPerCommit);
     }
-    for (sqlite3_stmt* s : {begin, commit, insertPoint, updateHeader}) sqlite3_finalize(s);
+    finalize(statements);
+  }
+  /// Every fix committed alone by a writer thread, handed each fix in turn and waited for: the
+  /// recorder's shape (the UI thread hands writes over and does not do them) with nothing else.
+  void recordFixesOnWriter(const std::vector<trellium::LocationPointPtr>& points) {
+    const RecordingStatements statements = prepareRecording();
+    std::mutex mutex;  // guards handed and written
+    std::condition_variable changed;
+    std::size_t handed = 0;
+    std::size_t written = 0;
+    std::thread writer([&] {
+      std::unique_lock lock(mutex);
+      while (written < points.size()) {
+        changed.wait(lock, [&] { return handed > written; });
+        lock.unlock();
+        recordFix(statements, *points[written], written, points.size(), 1);
+        lock.lock();
+        ++written;
+        changed.notify_all();
+      }
+    });
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      std::unique_lock lock(mutex);
+      ++handed;
+      changed.notify_all();
+      changed.wait(lock, [&] { return written == handed; });
+    }
+    writer.join();
+    finalize(statements);
   }
   /// Every point in one transaction: setup for the reads.
   void insertAll(const std::vector<trellium::LocationPointPtr>& points) {
@@ -291,6 +343,11 @@ RecordingRun bareRecording(const std::vector<trellium::LocationPointPtr>& fixes,
   return measureRecording(fixes.size(), [&] { bare.recordFixes(fixes, fixesPerCommit); });
 }
 
+RecordingRun bareRecordingOnWriter(const std::vector<trellium::LocationPointPtr>& fixes) {
+  BareStore bare;
+  return measureRecording(fixes.size(), [&] { bare.recordFixesOnWriter(fixes); });
+}
+
 RecordingRun storeRecording(const std::vector<trellium::LocationPointPtr>& fixes,
                             bool waitForEachFix) {
   const auto route = routeWith({});
@@ -315,9 +372,11 @@ void BM_StoreRecording(benchmark::State& state) {
   const auto fixes = makePoints(kFixes);
   std::vector<RecordingRun> ours;
   std::vector<RecordingRun> bare;
+  std::vector<RecordingRun> bareOnWriter;
   for (auto _ : state) {
     for (int pair = 0; pair < kPairs; ++pair) {
       bare.push_back(bareRecording(fixes, fixesPerCommit));
+      if (oneFixPerCommit) bareOnWriter.push_back(bareRecordingOnWriter(fixes));
       ours.push_back(storeRecording(fixes, oneFixPerCommit));
     }
   }
@@ -338,6 +397,13 @@ void BM_StoreRecording(benchmark::State& state) {
   state.counters["bare_cpu_us"] = perFix(median(bare, &RecordingRun::cpu));
   state.counters["ours_user_us"] = perFix(median(ours, &RecordingRun::user));
   state.counters["bare_user_us"] = perFix(median(bare, &RecordingRun::user));
+  if (oneFixPerCommit) {
+    state.counters["x_writer_bare_cpu"] =
+        median(ours, &RecordingRun::cpu) / median(bareOnWriter, &RecordingRun::cpu);
+    state.counters["x_writer_bare_wall"] =
+        median(ours, &RecordingRun::wall) / median(bareOnWriter, &RecordingRun::wall);
+    state.counters["writer_bare_cpu_us"] = perFix(median(bareOnWriter, &RecordingRun::cpu));
+  }
   state.counters["ours_syncs_per_fix"] = median(ours, &RecordingRun::syncsPerFix);
   state.counters["bare_syncs_per_fix"] = median(bare, &RecordingRun::syncsPerFix);
 }
