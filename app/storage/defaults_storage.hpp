@@ -103,14 +103,16 @@ struct DefaultsCoding<std::optional<platform::Data>> {
   }
 };
 
+/// Whether a setting registers its default value when its key holds nothing (design note 3).
+enum class RegistersDefault : bool { no = false, yes = true };
+
 /// One setting bound to one user-defaults key. A value: copies share the user defaults.
 template <class T>
 class Storage {
  public:
-  /// Binds `key` of `userDefaults` (not null). With `registersDefault`, the default is registered
-  /// when the key holds nothing (design note 3); a "no value" default registers nothing.
+  /// Binds `key` of `userDefaults` (not null). A "no value" default registers nothing.
   Storage(std::string key, T defaultValue, std::shared_ptr<platform::UserDefaults> userDefaults,
-          bool registersDefault)
+          RegistersDefault registersDefault = RegistersDefault::yes)
       : getterBlock([defaults = userDefaults, key, defaultValue] {
           return DefaultsCoding<T>::read(*defaults, key, defaultValue);
         }),
@@ -121,7 +123,7 @@ class Storage {
             defaults->removeObject(key);
           }
         }) {
-    if (!registersDefault || userDefaults->object(key)) return;
+    if (registersDefault == RegistersDefault::no || userDefaults->object(key)) return;
     if (std::optional<platform::DefaultsValue> encoded = DefaultsCoding<T>::encode(defaultValue)) {
       userDefaults->registerDefaults({{key, std::move(*encoded)}});
     }

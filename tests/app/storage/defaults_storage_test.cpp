@@ -206,12 +206,13 @@ TEST(DefaultsStorageKeyTest, KeyTextsAndExactLookup) {
 TEST(StorageTest, ReadModifyWriteAndOptionalData) {
   const auto folder = platform::files::makeTemporaryDirectory("storage").value();
   auto defaults = std::make_shared<platform::UserDefaults>(folder / "suite.json");
-  Storage<std::int64_t> launches("kAppLaunches", 0, defaults, true);
+  Storage<std::int64_t> launches("kAppLaunches", 0, defaults);
   launches.modify([](std::int64_t& value) { ++value; });
   launches.modify([](std::int64_t& value) { ++value; });
   EXPECT_EQ(launches.get(), 2);
 
-  Storage<std::optional<platform::Data>> payload("kLastTrip", std::nullopt, defaults, true);
+  Storage<std::optional<platform::Data>> payload("kLastTrip", std::nullopt, defaults,
+                                                 RegistersDefault::yes);
   EXPECT_EQ(payload.get(), std::nullopt);
   EXPECT_EQ(defaults->object("kLastTrip"), std::nullopt);  // "no value" registers nothing
   payload.set(platform::Data{1, 2, 3});
