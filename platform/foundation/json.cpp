@@ -5,6 +5,8 @@
 #include <set>
 #include <vector>
 
+#include "platform/foundation/json_writer.hpp"
+
 namespace platform::json {
 
 namespace {
@@ -34,24 +36,6 @@ std::string described(const Json& value) {
 
 std::string tooDeep() {
   return "arrays and objects nested deeper than " + std::to_string(kMaxNestingDepth) + " levels";
-}
-
-/// Rejects what nlohmann-json would write silently (non-finite numbers as null) and what it
-/// could not write without running out of stack. `level` counts the containers around `value`.
-void checkEncodable(const Json& value, int level = 0) {
-  switch (value.type()) {
-    case Json::value_t::number_float:
-      if (!std::isfinite(value.get<double>()))
-        throw EncodeError("a non-finite number has no JSON form");
-      break;
-    case Json::value_t::array:
-    case Json::value_t::object:
-      if (level >= kMaxNestingDepth) throw EncodeError(tooDeep());
-      for (const Json& element : value) checkEncodable(element, level + 1);
-      break;
-    default:
-      break;
-  }
 }
 
 /// nlohmann-json's message about malformed text, with the bytes it quotes cut short: "last
@@ -160,8 +144,9 @@ std::string quotedPrefix(std::string_view text) {
        ++i) {
     --cut;
   }
-  std::string quoted =
-      Json(std::string(text.substr(0, cut))).dump(-1, ' ', false, Json::error_handler_t::replace);
+  Writer writer;
+  writer.valueReplacingInvalidUtf8(text.substr(0, cut));
+  std::string quoted = writer.take();
   if (cut < text.size()) quoted += "...";
   return quoted;
 }
@@ -180,12 +165,9 @@ Json parse(std::string_view text) {
 }
 
 std::string dump(const Json& value, int indent) {
-  checkEncodable(value);
-  try {
-    return value.dump(indent);  // strict error handler: invalid UTF-8 throws
-  } catch (const Json::exception& error) {
-    throw EncodeError(std::string("cannot write JSON: ") + error.what());
-  }
+  Writer writer(indent);
+  writer.tree(value);
+  return writer.take();
 }
 
 bool getBool(const Json& value) {

@@ -52,7 +52,9 @@ std::string quotedPrefix(std::string_view text);
 
 Json parse(std::string_view text);
 
-/// Compact text by default; `indent` >= 0 pretty-prints with that many blanks.
+/// Compact text by default; `indent` >= 0 pretty-prints with that many blanks. Written through
+/// json::Writer (json_writer.hpp), which holds the number and string rules: code that writes a
+/// value member by member with it gets these very bytes.
 std::string dump(const Json& value, int indent = -1);
 
 bool getBool(const Json& value);

@@ -3,7 +3,7 @@
 // The widget payloads as bytes in the shared suite: compact UTF-8 JSON through the strict JSON
 // layer. A payload type P offers `static P fromJson(const platform::json::Json&)`, which throws
 // json::DecodeError for anything that is not its shape, and either
-// `void writeJson(PayloadJsonWriter&) const` (the payloads written every second) or
+// `void writeJson(platform::json::Writer&) const` (the payloads written every second) or
 // `platform::json::Json toJson() const`.
 
 #include <algorithm>
@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/bridge/shared/payload_json_writer.hpp"
 #include "platform/foundation/json.hpp"
+#include "platform/foundation/json_writer.hpp"
 #include "platform/foundation/text_equivalence.hpp"
 
 namespace korvane {
@@ -32,8 +32,8 @@ std::optional<Payload> decodePayload(std::string_view bytes) {
 template <class Payload>
 std::optional<std::string> encodePayload(const Payload& payload) {
   try {
-    if constexpr (requires(PayloadJsonWriter & writer) { payload.writeJson(writer); }) {
-      PayloadJsonWriter writer;
+    if constexpr (requires(platform::json::Writer & writer) { payload.writeJson(writer); }) {
+      platform::json::Writer writer;
       payload.writeJson(writer);
       return writer.take();
     } else {

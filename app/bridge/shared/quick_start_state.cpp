@@ -4,7 +4,7 @@ namespace korvane {
 
 namespace json = platform::json;
 
-void QuickStartState::writeJson(PayloadJsonWriter& writer) const {
+void QuickStartState::writeJson(json::Writer& writer) const {
   writer.beginObject();
   writer.key("associatedValue");
   std::visit([&](const auto& data) { data.writeJson(writer); }, value);

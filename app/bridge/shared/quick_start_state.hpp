@@ -21,7 +21,7 @@ struct QuickStartState {
   /// The tracking record; nullptr in the statistics case.
   const WidgetTrackingData* trackingData() const { return std::get_if<WidgetTrackingData>(&value); }
 
-  void writeJson(PayloadJsonWriter& writer) const;
+  void writeJson(platform::json::Writer& writer) const;
   /// Reads "rawValue" first; any raw value but 0 and 1 fails with the message "unknownValue".
   static QuickStartState fromJson(const platform::json::Json& json);
   /// The same case with equal records.

@@ -10,7 +10,7 @@ json::Json ValueWithUnits::toJson() const {
   return json::Json{{"formatted", formatted}, {"units", units}};
 }
 
-void ValueWithUnits::writeJson(PayloadJsonWriter& writer) const {
+void ValueWithUnits::writeJson(json::Writer& writer) const {
   writer.beginObject();
   writer.key("formatted");
   writer.value(formatted);

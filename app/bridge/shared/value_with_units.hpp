@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/bridge/shared/payload_json_writer.hpp"
 #include "platform/foundation/json.hpp"
+#include "platform/foundation/json_writer.hpp"
 
 namespace korvane {
 
@@ -14,7 +14,7 @@ struct ValueWithUnits {
   std::string units;
 
   platform::json::Json toJson() const;
-  void writeJson(PayloadJsonWriter& writer) const;
+  void writeJson(platform::json::Writer& writer) const;
   static ValueWithUnits fromJson(const platform::json::Json& json);
   /// Both texts, by canonical equivalence.
   bool operator==(const ValueWithUnits& other) const;

@@ -6,7 +6,7 @@ namespace korvane {
 
 namespace json = platform::json;
 
-void WidgetData::writeJson(PayloadJsonWriter& writer) const {
+void WidgetData::writeJson(json::Writer& writer) const {
   writer.beginObject();
   writer.key("distance");
   writer.value(distance);

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "app/bridge/shared/payload_json_writer.hpp"
 #include "app/core/route_manager_state.hpp"
 #include "platform/foundation/json.hpp"
+#include "platform/foundation/json_writer.hpp"
 
 namespace korvane {
 
@@ -18,7 +18,7 @@ struct WidgetData {
   /// When nothing usable is stored: ready, both texts empty.
   static WidgetData defaultValue() { return {}; }
 
-  void writeJson(PayloadJsonWriter& writer) const;
+  void writeJson(platform::json::Writer& writer) const;
   /// A "routeManagerState" other than 0, 1 or 2 does not decode.
   static WidgetData fromJson(const platform::json::Json& json);
   /// State, and both texts by canonical equivalence.

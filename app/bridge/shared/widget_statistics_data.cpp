@@ -15,7 +15,7 @@ json::Json WidgetStatisticsData::toJson() const {
       {"rides", rides}, {"timeSummary", timeSummary}, {"distance", distance.toJson()}};
 }
 
-void WidgetStatisticsData::writeJson(PayloadJsonWriter& writer) const {
+void WidgetStatisticsData::writeJson(json::Writer& writer) const {
   writer.beginObject();
   writer.key("distance");
   distance.writeJson(writer);

@@ -26,7 +26,7 @@ struct WidgetStatisticsData {
 
   /// The tree the watch message embeds; writeJson() writes the same text without it.
   platform::json::Json toJson() const;
-  void writeJson(PayloadJsonWriter& writer) const;
+  void writeJson(platform::json::Writer& writer) const;
   static WidgetStatisticsData fromJson(const platform::json::Json& json);
   bool operator==(const WidgetStatisticsData& other) const = default;
 };

@@ -10,7 +10,7 @@ WidgetTrackingData WidgetTrackingData::make(CachedWidgetTexts& texts,
   return WidgetTrackingData{true, time, texts.distance(units, distance), texts.speed(units, speed)};
 }
 
-void WidgetTrackingData::writeJson(PayloadJsonWriter& writer) const {
+void WidgetTrackingData::writeJson(json::Writer& writer) const {
   writer.beginObject();
   writer.key("distance");
   distance.writeJson(writer);

@@ -21,7 +21,7 @@ struct WidgetTrackingData {
   static WidgetTrackingData make(CachedWidgetTexts& texts, const trellium::IUnitsProvider& units,
                                  double distance, double time, double speed);
 
-  void writeJson(PayloadJsonWriter& writer) const;
+  void writeJson(platform::json::Writer& writer) const;
   static WidgetTrackingData fromJson(const platform::json::Json& json);
   bool operator==(const WidgetTrackingData& other) const = default;
 };

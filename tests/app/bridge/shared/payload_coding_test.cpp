@@ -9,11 +9,11 @@
 #include <optional>
 #include <string>
 
-#include "app/bridge/shared/payload_json_writer.hpp"
 #include "app/bridge/shared/quick_start_state.hpp"
 #include "app/bridge/shared/trip.hpp"
 #include "app/bridge/shared/widget_data.hpp"
 #include "app/bridge/shared/widget_statistics_data.hpp"
+#include "platform/foundation/json_writer.hpp"
 
 namespace korvane {
 namespace {
@@ -84,7 +84,7 @@ TEST(WidgetPayloadCodingTest, EachSuiteFormatComesBackWithExactlyItsMembersAndKi
 template <class Value>
 std::optional<std::string> writtenAlone(const Value& value) {
   try {
-    PayloadJsonWriter writer;
+    json::Writer writer;
     writer.value(value);
     return writer.take();
   } catch (const json::EncodeError&) {
