@@ -41,7 +41,7 @@ struct JsonWriterUtf8Sequence {
 
 // The well-formed sequences of Unicode's table 3-7: no overlong forms, no surrogates, nothing
 // above U+10FFFF. The second byte's range depends on the first; the rest are 80..BF.
-JsonWriterUtf8Sequence readUtf8Sequence(std::string_view text, std::size_t at) {
+JsonWriterUtf8Sequence readWriterUtf8Sequence(std::string_view text, std::size_t at) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(at);
   std::size_t length = 0;
@@ -70,8 +70,8 @@ JsonWriterUtf8Sequence readUtf8Sequence(std::string_view text, std::size_t at) {
   return {length, true, false, false};
 }
 
-[[noreturn]] void throwInvalidUtf8(std::string_view text, std::size_t at,
-                                   const JsonWriterUtf8Sequence& sequence) {
+[[noreturn]] void throwWriterInvalidUtf8(std::string_view text, std::size_t at,
+                                         const JsonWriterUtf8Sequence& sequence) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   const auto hex = [](unsigned char b) { return std::string{kHex[b >> 4], kHex[b & 0xF]}; };
   if (sequence.truncated) {
@@ -86,7 +86,7 @@ JsonWriterUtf8Sequence readUtf8Sequence(std::string_view text, std::size_t at) {
 // `text` in double quotes with quote, backslash and the control characters escaped; everything
 // else, UTF-8 included, as it is. Invalid UTF-8 throws, or is written as U+FFFD per broken
 // sequence when `replaceInvalid`.
-void appendJsonString(std::string& out, std::string_view text, bool replaceInvalid) {
+void appendWriterText(std::string& out, std::string_view text, bool replaceInvalid) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
   std::size_t runStart = 0;  // bytes from here on are written as they are, in one append
@@ -95,9 +95,9 @@ void appendJsonString(std::string& out, std::string_view text, bool replaceInval
   while (i < text.size()) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
-      const JsonWriterUtf8Sequence sequence = readUtf8Sequence(text, i);
+      const JsonWriterUtf8Sequence sequence = readWriterUtf8Sequence(text, i);
       if (!sequence.valid) {
-        if (!replaceInvalid) throwInvalidUtf8(text, i, sequence);
+        if (!replaceInvalid) throwWriterInvalidUtf8(text, i, sequence);
         flushRun();
         out += "\xEF\xBF\xBD";
         runStart = i + sequence.length;
@@ -124,7 +124,7 @@ void appendJsonString(std::string& out, std::string_view text, bool replaceInval
   out += '"';
 }
 
-void appendJsonNumber(std::string& out, double number) {
+void appendWriterDouble(std::string& out, double number) {
   if (!std::isfinite(number)) throw EncodeError("a non-finite number has no JSON form");
   // The library's shortest-digits formatter, which has always made the layer's numbers: a
   // stored file keeps its bytes across versions. Its digits are not always the very shortest
@@ -135,7 +135,7 @@ void appendJsonNumber(std::string& out, double number) {
 }
 
 template <class Integer>
-void appendJsonInteger(std::string& out, Integer number) {
+void appendWriterInteger(std::string& out, Integer number) {
   std::array<char, 24> buffer{};
   const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), number);
   out.append(buffer.data(), written.ptr);
@@ -161,34 +161,34 @@ void Writer::endArray() {
 
 void Writer::key(std::string_view name) {
   beginItem();
-  appendJsonString(text_, name, /*replaceInvalid=*/false);
+  appendWriterText(text_, name, /*replaceInvalid=*/false);
   text_ += indent_ < 0 ? ":" : ": ";
   afterKey_ = true;
 }
 
 void Writer::value(std::string_view text) {
   beforeValue();
-  appendJsonString(text_, text, /*replaceInvalid=*/false);
+  appendWriterText(text_, text, /*replaceInvalid=*/false);
 }
 
 void Writer::valueReplacingInvalidUtf8(std::string_view text) {
   beforeValue();
-  appendJsonString(text_, text, /*replaceInvalid=*/true);
+  appendWriterText(text_, text, /*replaceInvalid=*/true);
 }
 
 void Writer::value(double number) {
   beforeValue();
-  appendJsonNumber(text_, number);
+  appendWriterDouble(text_, number);
 }
 
 void Writer::value(std::int64_t number) {
   beforeValue();
-  appendJsonInteger(text_, number);
+  appendWriterInteger(text_, number);
 }
 
 void Writer::value(std::uint64_t number) {
   beforeValue();
-  appendJsonInteger(text_, number);
+  appendWriterInteger(text_, number);
 }
 
 void Writer::value(bool flag) {

@@ -34,8 +34,9 @@ class Writer {
 
   void value(std::string_view text);
   void value(const char* text) { value(std::string_view(text)); }
-  /// Written as the shortest digits that read back, with ".0" on whole numbers ("307.0", "0.25",
-  /// "1e-05", "1.5e+16"), so a double reads back as a double.
+  /// Written with the fewest digits the layer's formatter finds that read back as the same double
+  /// (at most 17), with ".0" on whole numbers so it reads back as a double: "307.0", "0.25",
+  /// "1e-05", "1.5e+16".
   void value(double number);
   void value(std::int64_t number);
   void value(std::uint64_t number);
