@@ -159,6 +159,17 @@ TEST(WidgetPayloadCodingTest, TheWriterWritesValuesByteForByteAsTheJsonLayer) {
   }
 }
 
+TEST(WidgetPayloadCodingTest, SecondsHaveTheJsonLayersDigitsWhereShorterOnesWouldReadBackToo) {
+  // 91.778219 reads back from its own nine digits, yet the layer has always written 16: the
+  // suite's bytes must not depend on whether a payload was written from a tree or member by member.
+  const WidgetTrackingData tracking{true, 91.778219, {"2.3", "km"}, {"27", "km/h"}};
+  const std::optional<std::string> written = encodePayload(QuickStartState::tracking(tracking));
+  ASSERT_TRUE(written);
+  EXPECT_NE(written->find("\"timeSummary\":91.77821900000001}"), std::string::npos) << *written;
+  EXPECT_EQ(json::getDouble(json::member(json::parse(*written), "associatedValue"), "timeSummary"),
+            91.778219);
+}
+
 TEST(WidgetPayloadCodingTest, WrittenPayloadsAreTheTreesTheirFieldsMake) {
   const ValueWithUnits distance{"2.3", "km"};
   const ValueWithUnits speed{"27", "km/h"};
