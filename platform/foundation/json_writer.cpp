@@ -58,8 +58,8 @@ JsonWriterUtf8Sequence readWriterUtf8Sequence(std::string_view text, std::size_t
     if (lead == 0xF0) secondLow = 0x90;   // below: overlong
     if (lead == 0xF4) secondHigh = 0x8F;  // above: beyond U+10FFFF
   } else {
-    return {1, false, true,
-            false};  // a continuation byte, C0, C1 or F5..FF cannot start a character
+    // A continuation byte, C0, C1 (overlong) or F5..FF (beyond U+10FFFF) starts no character.
+    return {1, false, true, false};
   }
   for (std::size_t i = 1; i < length; ++i) {
     if (at + i == text.size()) return {i, false, false, true};
