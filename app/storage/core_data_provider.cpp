@@ -18,6 +18,28 @@ struct CoreDataProvider::LoadState {
   std::optional<StoreError> failure;
 };
 
+/// A write as the provider queues it: its operation commits the group it starts.
+class CoreDataProvider::QueuedWrite final : public PendingWrites::Write {
+ public:
+  // `provider` outlives every write: its destructor drains the queue, which is a member.
+  QueuedWrite(CoreDataProvider& provider, platform::QueuePriority priority, WriteBlock block,
+              WriteCompletion completion, bool alone = false)
+      : Write(priority, std::move(block), std::move(completion), alone), provider_(provider) {}
+
+ protected:
+  void main() override {
+    provider_.runGroup(std::static_pointer_cast<PendingWrites::Write>(shared_from_this()));
+  }
+  // A write cancelled unrun (close() without a store) never stored its values, unless an
+  // earlier group stored it.
+  void cancelledBeforeStart() override {
+    if (!ended) provider_.writeDropped(*this);
+  }
+
+ private:
+  CoreDataProvider& provider_;
+};
+
 std::shared_ptr<CoreDataProvider> CoreDataProvider::create(
     std::shared_ptr<trellium::ILogWriter> logger, std::filesystem::path documents,
     std::shared_ptr<const platform::VersionedModel> model,
@@ -115,8 +137,8 @@ std::shared_ptr<platform::PersistentContainer> CoreDataProvider::makeContainer(b
         if (auto self = weak.lock()) {
           // It stores through the mirror's own connection, so it runs as a group of its own.
           self->enqueueWrite(
-              std::make_shared<PendingWrites::Write>(
-                  platform::QueuePriority::normal,
+              std::make_shared<QueuedWrite>(
+                  *self, platform::QueuePriority::normal,
                   [write](platform::ManagedObjectContext&) { write(); }, WriteCompletion{}, true),
               {});
         }
@@ -262,69 +284,50 @@ void CoreDataProvider::reloadContainer(
   performContainerLoading(std::move(config));
 }
 
+thread_local CoreDataProvider::Together* CoreDataProvider::collectingOnThisThread_ = nullptr;
+
 std::shared_ptr<platform::Operation> CoreDataProvider::enqueue(
     platform::QueuePriority priority, WriteBlock block,
     std::vector<std::shared_ptr<platform::Operation>> dependencies, WriteCompletion completion) {
   return enqueueWrite(
-      std::make_shared<PendingWrites::Write>(priority, std::move(block), std::move(completion)),
+      std::make_shared<QueuedWrite>(*this, priority, std::move(block), std::move(completion)),
       std::move(dependencies));
 }
 
 std::shared_ptr<platform::Operation> CoreDataProvider::enqueueWrite(
-    std::shared_ptr<PendingWrites::Write> write,
+    std::shared_ptr<QueuedWrite> write,
     std::vector<std::shared_ptr<platform::Operation>> dependencies) {
-  const platform::QueuePriority priority = write->priority;
-  // `this` outlives every write: the destructor drains the queue, which is a member.
-  auto operation =
-      platform::BlockOperation::create([self = this, write] { self->runGroup(write); }, priority);
-  write->operation = operation;
-  // A write cancelled unrun (close() without a store) never stored its values.
-  operation->setCompletionBlock([self = this, raw = operation.get(), write] {
-    if (!raw->isCancelled() || raw->isExecuting() || write->ended) return;
-    self->writeDropped(*write);
-  });
   for (auto& dependency : dependencies) {
-    if (dependency) operation->addDependency(std::move(dependency));
+    if (dependency) write->addDependency(std::move(dependency));
   }
-  {
-    std::lock_guard lock(togetherMutex_);  // guards collecting_
-    for (Together* together : collecting_) {
-      if (together->thread != std::this_thread::get_id()) continue;
-      together->writes.emplace_back(std::move(write), operation);
-      return operation;
-    }
+  if (Together* together = collecting()) {
+    together->writes.push_back(write);
+    return write;
   }
-  pendingWrites_.add({write});
-  persistentContainerQueue_.addOperation(operation);
-  return operation;
+  const std::shared_ptr<PendingWrites::Write> writes[] = {std::move(write)};
+  pendingWrites_.add(writes);
+  persistentContainerQueue_.addOperation(writes[0]);
+  return writes[0];
+}
+
+CoreDataProvider::Together* CoreDataProvider::collecting() const {
+  for (Together* together = collectingOnThisThread_; together; together = together->outer) {
+    if (together->provider == this) return together;
+  }
+  return nullptr;
 }
 
 void CoreDataProvider::enqueueTogether(const std::function<void()>& queueWrites) {
-  Together together{std::this_thread::get_id(), {}};
-  {
-    std::lock_guard lock(togetherMutex_);  // guards collecting_
-    for (const Together* outer : collecting_) {
-      // Already inside one on this thread: the outer call adds these writes with its own.
-      if (outer->thread == together.thread) {
-        queueWrites();
-        return;
-      }
-    }
-    collecting_.push_back(&together);
+  if (collecting()) {
+    queueWrites();  // already inside one on this thread: the outer call adds these with its own
+    return;
   }
+  Together together{this, collectingOnThisThread_, {}};
+  collectingOnThisThread_ = &together;
   queueWrites();
-  {
-    std::lock_guard lock(togetherMutex_);  // guards collecting_
-    std::erase(collecting_, &together);
-  }
-  std::vector<std::shared_ptr<PendingWrites::Write>> writes;
-  std::vector<std::shared_ptr<platform::Operation>> operations;
-  for (const auto& [write, operation] : together.writes) {
-    writes.push_back(write);
-    operations.push_back(operation);
-  }
-  pendingWrites_.add(writes);
-  persistentContainerQueue_.addOperations(std::move(operations));
+  collectingOnThisThread_ = together.outer;
+  pendingWrites_.add(together.writes);
+  persistentContainerQueue_.addOperations({together.writes.begin(), together.writes.end()});
 }
 
 void CoreDataProvider::runGroup(const std::shared_ptr<PendingWrites::Write>& first) {
@@ -375,6 +378,9 @@ void CoreDataProvider::writeEnded(PendingWrites::Write& write,
   write.ended = true;
   writeDidEnd(failure);
   if (write.completion) write.completion(failure);
+  // What they capture goes now, not when the last handle on the write's operation does.
+  write.block = nullptr;
+  write.completion = nullptr;
 }
 
 void CoreDataProvider::writeDidEnd(const std::optional<StoreError>& failure) {

@@ -51,7 +51,6 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -157,9 +156,10 @@ class CoreDataProvider : public DatabaseProvider,
                     platform::Result<void, platform::StoreError> loaded);
   void log(trellium::LogPriority priority, const std::string& message) const;
   void logReadError(std::string_view className, const platform::StoreError& error) const;
+  class QueuedWrite;
   /// Queues a write made by enqueue() or by the mirror's scheduler.
   std::shared_ptr<platform::Operation> enqueueWrite(
-      std::shared_ptr<PendingWrites::Write> write,
+      std::shared_ptr<QueuedWrite> write,
       std::vector<std::shared_ptr<platform::Operation>> dependencies);
   /// The body of every queued write: commits the group `first` starts, if any, against the
   /// loaded container, then tells each write's completion (invariant 8).
@@ -187,17 +187,19 @@ class CoreDataProvider : public DatabaseProvider,
   std::optional<platform::StoreError> lastWriteError_;
   /// The writes one enqueueTogether() collects on its thread.
   struct Together {
-    std::thread::id thread;
-    std::vector<
-        std::pair<std::shared_ptr<PendingWrites::Write>, std::shared_ptr<platform::Operation>>>
-        writes;
+    const CoreDataProvider* provider;
+    Together* outer;  // the one this thread was running when this one began, if any
+    std::vector<std::shared_ptr<PendingWrites::Write>> writes;
   };
+  /// What this thread collects for this provider, if it runs one of its enqueueTogether().
+  Together* collecting() const;
   // The writer's context and its container (invariant 3): used by the queue's running write
   // alone, and dropped by a reload once no write runs.
   std::shared_ptr<platform::ManagedObjectContext> writerContext_;
   std::weak_ptr<platform::PersistentContainer> writerContainer_;
-  std::mutex togetherMutex_;           // guards collecting_
-  std::vector<Together*> collecting_;  // one per enqueueTogether() running, on its thread
+  // The enqueueTogether() calls running on this thread, innermost first. Only their thread
+  // reads them, so queueing a write takes no lock to find out whether it is collected.
+  static thread_local Together* collectingOnThisThread_;
   PendingWrites pendingWrites_;
   platform::NotificationCenter notifications_;
   std::atomic<bool> isInMigration_{false};

@@ -14,8 +14,8 @@ CoreDataStorage::CoreDataStorage(std::shared_ptr<DatabaseProvider> dbProvider,
       pointRepository_(std::move(pointRepository)),
       deletedRouteRepository_(std::move(deletedRouteRepository)),
       logger_(std::move(logger)),
-      headerWrites_(routeRepository_->entityName()),
-      pointWrites_(pointRepository_->entityName()) {}
+      headerWrites_(std::make_shared<const RouteHeaderWrites>(routeRepository_->entityName())),
+      pointWrites_(std::make_shared<const RoutePointWrites>(pointRepository_->entityName())) {}
 
 std::optional<std::vector<trellium::RoutePtr>> CoreDataStorage::fetchAllRoutes() {
   auto headers = routeRepository_->allRoutes(false);
@@ -87,7 +87,7 @@ void CoreDataStorage::saveRoute(const trellium::Route& route, Stored stored) {
       QueuePriority::veryHigh,
       [headers = headerWrites_,
        record = RouteRecord::from(route)](platform::ManagedObjectContext& c) {
-        if (auto saved = headers.save(record, c); !saved.ok()) c.refuseWrite(saved.error());
+        if (auto saved = headers->save(record, c); !saved.ok()) c.refuseWrite(saved.error());
       },
       {}, completionFor(std::move(stored)));
 }
@@ -97,7 +97,7 @@ void CoreDataStorage::savePoints(const std::vector<trellium::LocationPointPtr>& 
   auto operation = dbProvider_->enqueue(
       QueuePriority::normal,
       [writes = pointWrites_, records = storedPointRecords(points), routeIdentifier](
-          platform::ManagedObjectContext& c) { writes.insert(records, routeIdentifier, c); },
+          platform::ManagedObjectContext& c) { writes->insert(records, routeIdentifier, c); },
       {}, completionFor(std::move(stored)));
   std::lock_guard lock(mutex_);  // guards lastPointWrite_
   lastPointWrite_ = operation;
@@ -117,7 +117,7 @@ void CoreDataStorage::updateLastPoint(const trellium::LocationPoint& point,
       [writes = pointWrites_, record = PointRecord::from(point),
        routeIdentifier](platform::ManagedObjectContext& c) {
         // Unread, the last point could be stored twice: the write fails instead.
-        if (auto written = writes.addOrUpdateLast(record, routeIdentifier, c); !written.ok()) {
+        if (auto written = writes->addOrUpdateLast(record, routeIdentifier, c); !written.ok()) {
           c.refuseWrite(written.error());
         }
       },
@@ -142,8 +142,8 @@ void CoreDataStorage::queueRouteDelete(std::uint64_t identifier, bool dropsTombs
       [headers = headerWrites_, points = pointWrites_, identifier, dropsTombstone,
        inWrite = std::move(inWrite)](platform::ManagedObjectContext& c) {
         // A part that cannot be read fails the whole write: no trip is left half deleted.
-        auto deleted = headers.remove(identifier, c);
-        if (deleted.ok()) deleted = points.removeAll(identifier, c);
+        auto deleted = headers->remove(identifier, c);
+        if (deleted.ok()) deleted = points->removeAll(identifier, c);
         if (deleted.ok() && dropsTombstone) {
           deleted = DeletedRouteRepository::removeTombstone(identifier, c);
         }
@@ -181,12 +181,12 @@ void CoreDataStorage::replacePoints(const std::vector<trellium::LocationPointPtr
        routeIdentifier](platform::ManagedObjectContext& c) {
         // The new points go in even when the old ones could not be read: a doubled trip beats a
         // lost one.
-        if (auto removed = writes.removeAll(routeIdentifier, c); !removed.ok() && logger) {
+        if (auto removed = writes->removeAll(routeIdentifier, c); !removed.ok() && logger) {
           logger->write(trellium::LogPriority::error,
                         "Delete all data error: " + removed.error().description + " " +
                             removed.error().userInfoDescription());
         }
-        writes.insert(records, routeIdentifier, c);
+        writes->insert(records, routeIdentifier, c);
       },
       {}, completionFor(std::move(stored)));
   std::lock_guard lock(mutex_);  // guards lastPointWrite_
@@ -209,12 +209,12 @@ void CoreDataStorage::performMigration() {
     dbProvider_->enqueue(QueuePriority::veryHigh, [headers = headerWrites_, points = pointWrites_,
                                                    identifier](platform::ManagedObjectContext& c) {
       if (identifier == 0 || identifier == 1) return;
-      auto found = headers.find(identifier, c);
+      auto found = headers->find(identifier, c);
       if (!found || !found.value()) return;
       auto& header = *found.value();
       auto stored = header.route();
       auto fresh = header.route();
-      auto storedPoints = points.locationPoints(identifier, c);
+      auto storedPoints = points->locationPoints(identifier, c);
       fresh->setPoints(storedPoints ? std::move(storedPoints.value())
                                     : std::vector<trellium::LocationPointPtr>{});
       if (fresh->locationPointsArray().empty()) return;

@@ -76,9 +76,10 @@ class CoreDataStorage : public LocalStorage {
   std::shared_ptr<IPointRepository> pointRepository_;
   std::shared_ptr<IDeletedRouteRepository> deletedRouteRepository_;
   std::shared_ptr<trellium::ILogWriter> logger_;
-  // What the writes do with the repositories' entities, without a provider.
-  RouteHeaderWrites headerWrites_;
-  RoutePointWrites pointWrites_;
+  // What the writes do with the repositories' entities, without a provider; shared by the
+  // writes, so queueing one copies no entity name.
+  std::shared_ptr<const RouteHeaderWrites> headerWrites_;
+  std::shared_ptr<const RoutePointWrites> pointWrites_;
   std::mutex mutex_;  // guards lastPointWrite_
   std::weak_ptr<platform::Operation> lastPointWrite_;
 };

@@ -22,10 +22,11 @@
 
 #include <atomic>
 #include <cstddef>
-#include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -37,35 +38,42 @@ class PendingWrites {
  public:
   static constexpr std::size_t kMaxGroupSize = 512;
 
-  struct Write {
+  /// A queued write and the queue's operation that runs it, in one object: queueing a write
+  /// allocates once. Its queue decides what the operation does (main(), and
+  /// cancelledBeforeStart() for a write dropped unrun).
+  class Write : public platform::Operation {
+   public:
     Write(platform::QueuePriority priority, DatabaseProvider::WriteBlock block,
           DatabaseProvider::WriteCompletion completion, bool alone = false)
-        : priority(priority),
-          alone(alone),
-          block(std::move(block)),
-          completion(std::move(completion)) {}
-    const platform::QueuePriority priority;
+        : alone(alone), block(std::move(block)), completion(std::move(completion)) {
+      setQueuePriority(priority);
+    }
     const bool alone;  // invariant 5
-    const DatabaseProvider::WriteBlock block;
-    const DatabaseProvider::WriteCompletion completion;
-    std::weak_ptr<platform::Operation> operation;  // set before add(): the queue's operation
-    std::atomic<bool> ended{false};                // its group told its completion
+    // Used on the writer thread only, and let go there once the write ended, so what they
+    // capture does not live on with a caller's handle on the operation.
+    DatabaseProvider::WriteBlock block;
+    DatabaseProvider::WriteCompletion completion;
+    std::atomic<bool> ended{false};  // its group told its completion
+
+   private:
+    friend class PendingWrites;
+    bool isWaiting_ = false;  // added, not yet taken by a group; guarded by the owner's mutex
   };
 
   /// Makes the writes visible to groups, together (invariant 3). Any thread.
-  void add(const std::vector<std::shared_ptr<Write>>& writes);
+  void add(std::span<const std::shared_ptr<Write>> writes);
   /// The group that `first` starts (invariant 2), each write removed from the waiting ones;
   /// empty when an earlier group took `first`. Called by the queue's running write.
   std::vector<std::shared_ptr<Write>> takeGroup(const std::shared_ptr<Write>& first);
 
  private:
-  using Key = std::pair<int, std::uint64_t>;  // (-priority, order of adding)
-  static Key keyOf(const Write& write, std::uint64_t sequence);
+  using Writes = std::deque<std::shared_ptr<Write>>;
 
-  std::mutex mutex_;                               // guards every member below
-  std::map<Key, std::shared_ptr<Write>> waiting_;  // in the queue's order
-  std::map<const Write*, Key> keys_;               // where each waiting write is
-  std::uint64_t nextSequence_ = 0;
+  std::mutex mutex_;  // guards waiting_ and every write's isWaiting_
+  // The queue's order: by priority, highest first, then in the order added. A group takes
+  // writes from the fronts; the queue starts a write behind the front only when those ahead
+  // of it wait on dependencies, so finding it is short.
+  std::map<int, Writes, std::greater<>> waiting_;
 };
 
 }  // namespace korvane

@@ -8,11 +8,10 @@
 #include <atomic>
 #include <climits>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
-#include <list>
 #include <map>
-#include <set>
 #include <string>
 #include <thread>
 #include <unordered_set>
@@ -63,10 +62,11 @@ struct OperationQueueCore : std::enable_shared_from_this<OperationQueueCore> {
   OperationQueueSignal changed;      // waiters sleep here: the queue went quiet, or changed
   std::size_t sleepingWorkers = 0;   // workers waiting on workArrived
   std::size_t waiters = 0;           // threads waiting on changed
-  // Waiting operations: highest priority first, FIFO within one.
-  std::map<int, std::list<std::shared_ptr<Operation>>, std::greater<>> waiting;
+  // Waiting operations: highest priority first, FIFO within one. Deques and a vector, not
+  // nodes: a busy queue allocates nothing per operation.
+  std::map<int, std::deque<std::shared_ptr<Operation>>, std::greater<>> waiting;
   std::size_t waitingCount = 0;
-  std::set<std::shared_ptr<Operation>> running;
+  std::vector<std::shared_ptr<Operation>> running;  // at most the limit of concurrent ones
   int maxConcurrent = OperationQueue::kDefaultMaxConcurrentOperationCount;
   QualityOfService qos = QualityOfService::defaultQoS;
   bool suspended = false;
@@ -90,11 +90,15 @@ struct OperationQueueCore : std::enable_shared_from_this<OperationQueueCore> {
         auto operation = std::move(*it);
         operations.erase(it);
         --waitingCount;
-        running.insert(operation);
+        running.push_back(operation);
         return operation;
       }
     }
     return nullptr;
+  }
+
+  void finishRunningLocked(const std::shared_ptr<Operation>& operation) {
+    running.erase(std::find(running.begin(), running.end(), operation));
   }
 
   // Adds workers while waiting operations outnumber the idle ones, up to the limit.
@@ -151,7 +155,7 @@ struct OperationQueueCore : std::enable_shared_from_this<OperationQueueCore> {
     current = outer;
     {
       std::lock_guard lock(mutex);  // guards running
-      running.erase(operation);
+      finishRunningLocked(operation);
     }
     tellWaiters();
   }
@@ -173,7 +177,7 @@ struct OperationQueueCore : std::enable_shared_from_this<OperationQueueCore> {
         operation->start();
         current = outer;
         lock.lock();
-        core->running.erase(operation);
+        core->finishRunningLocked(operation);
         ++core->idle;
         finished = std::move(operation);
         continue;
@@ -328,17 +332,20 @@ void Operation::wakeQueue() const {
 }
 
 void Operation::start() {
-  if (!isCancelled()) {
-    executing_.store(true, std::memory_order_release);
-    try {
+  const bool cancelled = isCancelled();
+  if (!cancelled) executing_.store(true, std::memory_order_release);
+  try {
+    if (cancelled) {
+      cancelledBeforeStart();
+    } else {
       main();
-    } catch (const std::exception& error) {
-      fatalError(std::string("an operation threw: ") + error.what());
-    } catch (...) {
-      fatalError("an operation threw");
     }
-    executing_.store(false, std::memory_order_release);
+  } catch (const std::exception& error) {
+    fatalError(std::string("an operation threw: ") + error.what());
+  } catch (...) {
+    fatalError("an operation threw");
   }
+  executing_.store(false, std::memory_order_release);
   std::function<void()> completion;
   std::vector<std::weak_ptr<Operation>> dependents;
   std::vector<std::shared_ptr<Operation>> dependencies;

@@ -80,6 +80,8 @@ class Operation : public std::enable_shared_from_this<Operation> {
   Operation() = default;
   /// The work. Runs once, on a worker thread (or the caller of a manual queue).
   virtual void main() = 0;
+  /// Runs in place of main() when the operation was cancelled before it started.
+  virtual void cancelledBeforeStart() {}
 
  private:
   friend struct detail::OperationQueueCore;
