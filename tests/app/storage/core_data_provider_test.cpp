@@ -726,6 +726,33 @@ TEST_F(CoreDataProviderTest, ClosingRunsOutTheQueuedWrites) {
   EXPECT_EQ(savedStorage->deletedIdentifiers()->size(), 50u);
 }
 
+// A caller may keep a write's operation (to depend on it) as long as it likes: what the write
+// and its completion hold is let go once the write ended, stored or dropped.
+TEST_F(CoreDataProviderTest, AWritesCapturesGoOnceItEndedThoughItsOperationIsKept) {
+  makeProvider();
+  auto stored = std::make_shared<int>(1);
+  auto dropped = std::make_shared<int>(2);
+  auto queue = [&](std::shared_ptr<int>& held) {
+    std::weak_ptr<int> watch = held;
+    auto operation = provider->enqueue(
+        QueuePriority::normal, [held](platform::ManagedObjectContext&) {}, {},
+        [held](const std::optional<platform::StoreError>&) {});
+    held.reset();
+    return std::pair(watch, operation);
+  };
+  auto [droppedWatch, droppedOperation] = queue(dropped);
+  provider->close();  // nothing loaded: dropped unrun
+  EXPECT_TRUE(droppedOperation->isFinished());
+  EXPECT_TRUE(droppedWatch.expired());
+
+  makeProvider();
+  loadSynchronously();
+  auto [storedWatch, storedOperation] = queue(stored);
+  drain();
+  EXPECT_TRUE(storedOperation->isFinished());
+  EXPECT_TRUE(storedWatch.expired());
+}
+
 TEST(CoreDataProviderDeathTest, ViewContextBeforeAnyLoadStops) {
   auto model = TrackingDataModel::make(
       {std::make_shared<PointsCountMigration>(), std::make_shared<PointsCountMigration>()});

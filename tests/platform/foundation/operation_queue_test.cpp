@@ -307,6 +307,50 @@ TEST(OperationQueueTest, CancelledOperationsSkipTheirWorkButFinish) {
   EXPECT_EQ(recorder.order().size(), 3u);
 }
 
+// An operation that tells which of its two ends it reached: its work, or its cancellation.
+class EndRecordingOperation final : public Operation {
+ public:
+  EndRecordingOperation(Recorder& recorder, const std::string& name, bool cancelsItself = false)
+      : work_(recorder.record(name + ": work")),
+        cancelled_(recorder.record(name + ": cancelled before it started")),
+        cancelsItself_(cancelsItself) {}
+
+ protected:
+  void main() override {
+    work_();
+    if (cancelsItself_) cancel();
+  }
+  void cancelledBeforeStart() override { cancelled_(); }
+
+ private:
+  std::function<void()> work_;
+  std::function<void()> cancelled_;
+  bool cancelsItself_;
+};
+
+TEST(OperationQueueTest, AnOperationCancelledBeforeItStartedRunsItsCancellationInsteadOfItsWork) {
+  Recorder recorder;
+  OperationQueue queue("test.cancelledEnd", Execution::manual);
+  queue.setMaxConcurrentOperationCount(1);
+  auto runs = std::make_shared<EndRecordingOperation>(recorder, "runs");
+  auto cancelledWaiting = std::make_shared<EndRecordingOperation>(recorder, "cancelled waiting");
+  auto cancelledWorking =
+      std::make_shared<EndRecordingOperation>(recorder, "cancelled working", true);
+  cancelledWaiting->setCompletionBlock(recorder.record("cancelled waiting: completion"));
+  queue.addOperation(runs);
+  queue.addOperation(cancelledWaiting);
+  queue.addOperation(cancelledWorking);
+  cancelledWaiting->cancel();
+  queue.waitUntilAllOperationsAreFinished();
+  // Cancelled while it waited: its cancellation instead of its work, before its completion
+  // block. Cancelled once its work had begun: the work was its end.
+  EXPECT_EQ(recorder.order(), (std::vector<std::string>{
+                                  "runs: work", "cancelled waiting: cancelled before it started",
+                                  "cancelled waiting: completion", "cancelled working: work"}));
+  EXPECT_TRUE(cancelledWaiting->isFinished());
+  EXPECT_TRUE(cancelledWorking->isCancelled() && cancelledWorking->isFinished());
+}
+
 TEST(OperationQueueTest, DependenciesWorkAcrossQueues) {
   Recorder recorder;
   OperationQueue held("test.held", Execution::manual);  // runs only when told
