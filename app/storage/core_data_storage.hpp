@@ -3,10 +3,11 @@
 // The route store over one route entity and one point entity, plus the shared tombstones.
 //
 // Queued writes hold neither the provider nor a repository (each owns the provider), strongly or
-// weakly: they carry their values and the entities' names and work through the context they are
-// given. Held strongly, a never-run write would keep its provider alive for ever; locked from a
-// weak hold, a running write could become the provider's last owner and let it go on its own
-// writer thread, which cannot wait for its own queue.
+// weakly: they carry their values and the storage's immutable entity writes (shared, so a write
+// copies no entity name) and work through the context they are given. Held strongly, a never-run
+// write would keep its provider alive for ever; locked from a weak hold, a running write could
+// become the provider's last owner and let it go on its own writer thread, which cannot wait for
+// its own queue.
 //
 // State: `lastPointWrite_`, the most recent point insert this storage queued (guarded by
 // `mutex_`; any thread may queue). A rewrite of the last point depends on it, so it runs after

@@ -62,8 +62,8 @@ struct OperationQueueCore : std::enable_shared_from_this<OperationQueueCore> {
   OperationQueueSignal changed;      // waiters sleep here: the queue went quiet, or changed
   std::size_t sleepingWorkers = 0;   // workers waiting on workArrived
   std::size_t waiters = 0;           // threads waiting on changed
-  // Waiting operations: highest priority first, FIFO within one. Deques and a vector, not
-  // nodes: a busy queue allocates nothing per operation.
+  // Waiting operations: highest priority first, FIFO within one. Deques and a vector, not a
+  // node per operation: a busy queue allocates only now and then.
   std::map<int, std::deque<std::shared_ptr<Operation>>, std::greater<>> waiting;
   std::size_t waitingCount = 0;
   std::vector<std::shared_ptr<Operation>> running;  // at most the limit of concurrent ones

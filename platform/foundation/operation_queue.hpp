@@ -24,9 +24,10 @@
 //     Waiters are woken when the queue goes quiet (nothing ready to take, nothing running).
 //
 // States of an operation: pending -> (added) waiting -> executing -> finished; cancel() marks it
-// cancelled in any state, and a waiting cancelled operation goes straight to finished. An
-// operation joins at most one queue, once. Its dependencies are released once it finished, so
-// long chains of operations do not keep each other alive.
+// cancelled in any state, and a waiting cancelled operation goes straight to finished (running
+// cancelledBeforeStart() in place of its work). An operation joins at most one queue, once. Its
+// dependencies are released once it finished, so long chains of operations do not keep each
+// other alive.
 //
 // Execution: workerThreads (default) starts operations on the queue's own threads; manual holds
 // every operation until runNextOperation() or waitUntilAllOperationsAreFinished() runs it on the

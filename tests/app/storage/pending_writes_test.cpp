@@ -45,7 +45,7 @@ class PendingWritesTest : public ::testing::Test {
   PendingWrites pending;
 };
 
-using Names = std::vector<std::string>;
+using WriteNames = std::vector<std::string>;
 
 TEST_F(PendingWritesTest, AGroupTakesTheWaitingWritesInTheQueuesOrderOnce) {
   auto point = write("point");
@@ -54,11 +54,11 @@ TEST_F(PendingWritesTest, AGroupTakesTheWaitingWritesInTheQueuesOrderOnce) {
   auto tombstone = write("tombstone", QueuePriority::veryLow);
   add({point, header});
   add({nextPoint, tombstone});
-  EXPECT_EQ(takeGroup(header), (Names{"header", "point", "next point", "tombstone"}));
+  EXPECT_EQ(takeGroup(header), (WriteNames{"header", "point", "next point", "tombstone"}));
   // Their own operations find nothing left to do; nor does a write that was never added.
-  EXPECT_EQ(takeGroup(point), Names{});
-  EXPECT_EQ(takeGroup(tombstone), Names{});
-  EXPECT_EQ(takeGroup(write("never added")), Names{});
+  EXPECT_EQ(takeGroup(point), WriteNames{});
+  EXPECT_EQ(takeGroup(tombstone), WriteNames{});
+  EXPECT_EQ(takeGroup(write("never added")), WriteNames{});
 }
 
 // The queue starts a write behind one that waits for a dependency: it is found there, and the
@@ -74,11 +74,11 @@ TEST_F(PendingWritesTest, AWriteStartedBehindAWaitingOneLeavesItAndWhatFollowsIt
   auto point = write("point");
   add({rewrite, header, point});
 
-  EXPECT_EQ(takeGroup(header), Names{"header"});
+  EXPECT_EQ(takeGroup(header), WriteNames{"header"});
   ASSERT_TRUE(elsewhere.runNextOperation());
-  EXPECT_EQ(takeGroup(rewrite), (Names{"rewrite", "point"}));
-  EXPECT_EQ(takeGroup(header), Names{});
-  EXPECT_EQ(takeGroup(point), Names{});
+  EXPECT_EQ(takeGroup(rewrite), (WriteNames{"rewrite", "point"}));
+  EXPECT_EQ(takeGroup(header), WriteNames{});
+  EXPECT_EQ(takeGroup(point), WriteNames{});
 }
 
 TEST_F(PendingWritesTest, AWriteOnItsOwnConnectionIsAGroupByItself) {
@@ -87,9 +87,9 @@ TEST_F(PendingWritesTest, AWriteOnItsOwnConnectionIsAGroupByItself) {
   auto after = write("after");
   auto header = write("header", QueuePriority::veryHigh);
   add({before, mirrored, after, header});
-  EXPECT_EQ(takeGroup(header), (Names{"header", "before"}));
-  EXPECT_EQ(takeGroup(mirrored), Names{"mirrored"});
-  EXPECT_EQ(takeGroup(after), Names{"after"});
+  EXPECT_EQ(takeGroup(header), (WriteNames{"header", "before"}));
+  EXPECT_EQ(takeGroup(mirrored), WriteNames{"mirrored"});
+  EXPECT_EQ(takeGroup(after), WriteNames{"after"});
 }
 
 TEST_F(PendingWritesTest, ACancelledWriteLeavesTheWaitingOnesWithTheGroupThatFindsIt) {
@@ -98,8 +98,8 @@ TEST_F(PendingWritesTest, ACancelledWriteLeavesTheWaitingOnesWithTheGroupThatFin
   auto last = write("last");
   add({first, cancelled, last});
   cancelled->cancel();
-  EXPECT_EQ(takeGroup(first), (Names{"first", "last"}));
-  EXPECT_EQ(takeGroup(cancelled), Names{});
+  EXPECT_EQ(takeGroup(first), (WriteNames{"first", "last"}));
+  EXPECT_EQ(takeGroup(cancelled), WriteNames{});
 }
 
 TEST_F(PendingWritesTest, AGroupHoldsAtMostTheLargestGroupSize) {
@@ -109,7 +109,7 @@ TEST_F(PendingWritesTest, AGroupHoldsAtMostTheLargestGroupSize) {
   }
   add(writes);
   EXPECT_EQ(pending.takeGroup(writes.front()).size(), PendingWrites::kMaxGroupSize);
-  EXPECT_EQ(takeGroup(writes.back()), Names{std::to_string(PendingWrites::kMaxGroupSize)});
+  EXPECT_EQ(takeGroup(writes.back()), WriteNames{std::to_string(PendingWrites::kMaxGroupSize)});
 }
 
 }  // namespace
