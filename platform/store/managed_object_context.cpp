@@ -31,6 +31,9 @@ StoreError statementError(const Statement& s, const Database& db) {
   return makeSqliteError(s.errorCode(), s.errorMessage(), db.path());
 }
 
+// The condition of an update that names none.
+const Predicate kUpdateOfEveryRow = Predicate::truePredicate();
+
 StoreError unknownEntityError(std::string description) {
   StoreError e;
   e.code = StoreError::Code::unknownEntity;
@@ -443,6 +446,9 @@ Result<void, StoreError> ManagedObjectContext::UpdateShape::learn(
   keys.clear();
   required.clear();
   assignments.clear();
+  condition.reset();
+  table.clear();
+  keptRow.reset();
   for (const auto& [key, value] : values) {
     const auto index = other->indexOfAttribute(key);
     if (!index) {
@@ -458,8 +464,31 @@ Result<void, StoreError> ManagedObjectContext::UpdateShape::learn(
   if (assignments.empty())
     return unknownEntityError("An update of " + other->name() + " sets nothing");
   entity = other;
-  table.clear();
   return {};
+}
+
+Result<void, StoreError> ManagedObjectContext::UpdateShape::learnCondition(
+    const std::optional<Predicate>& predicate) {
+  const Predicate& wanted = predicate ? *predicate : kUpdateOfEveryRow;
+  if (condition && condition->hasSameShape(wanted)) return {};
+  condition.reset();
+  table.clear();
+  keptRow.reset();
+  auto compiled = wanted.compile(*entity);
+  if (!compiled) return compiled.error();
+  where = std::move(compiled->sql);
+  condition = wanted;
+  return {};
+}
+
+void ManagedObjectContext::UpdateShape::prepareFor(const std::string& tableName) {
+  if (table == tableName) return;
+  table = tableName;
+  keptRow.reset();
+  find = "SELECT \"objectID\" FROM " + table + " WHERE " + where + " ORDER BY \"objectID\" LIMIT 1";
+  update = "UPDATE " + table + " SET " + assignments + " WHERE \"objectID\" = ?";
+  updateKept = update + " AND " + where + " AND NOT EXISTS (SELECT 1 FROM " + table + " WHERE " +
+               where + " AND \"objectID\" < ?)";
 }
 
 Result<bool, StoreError> ManagedObjectContext::updateFirst(const FetchRequest& request,
@@ -467,8 +496,8 @@ Result<bool, StoreError> ManagedObjectContext::updateFirst(const FetchRequest& r
   std::lock_guard lock(mutex_);
   const EntityDescription* entity = model_->entity(request.entityName);
   if (!entity) return unknownEntityError("The model has no entity " + request.entityName);
-  // The recorder rewrites its header with the same keys every fix: their checks and SQL are
-  // made once.
+  // The recorder rewrites its header with the same keys and condition every fix: their checks
+  // and SQL are made once.
   UpdateShape& shape = updateShape_;
   if (!shape.sets(entity, values)) {
     if (auto learnt = shape.learn(entity, values); !learnt.ok()) return learnt.error();
@@ -478,43 +507,53 @@ Result<bool, StoreError> ManagedObjectContext::updateFirst(const FetchRequest& r
       fatalError("Absent value for required attribute " + shape.keys[i]);
     }
   }
-  Predicate::Compiled where{"1", {}};
-  if (request.predicate) {
-    auto compiled = request.predicate->compile(*entity);
-    if (!compiled) return compiled.error();
-    where = std::move(compiled.value());
-  }
+  if (auto learnt = shape.learnCondition(request.predicate); !learnt.ok()) return learnt.error();
+  shape.whereValues.clear();
+  if (request.predicate) request.predicate->appendBoundValues(shape.whereValues);
   // Earlier changes first, so this one lands on what they wrote.
   if (auto flushed = flush(); !flushed.ok()) return flushed.error();
   if (auto opened = openForWriting(); !opened.ok()) return opened.error();
   Database& db = lease_.database();
   auto tableName = table(lease_.binding(), entity->name());
   if (!tableName) return failed(tableName.error()).error();
-  if (shape.table != tableName.value() || shape.where != where.sql) {
-    shape.table = tableName.value();
-    shape.where = where.sql;
-    shape.find = "SELECT \"objectID\" FROM " + shape.table + " WHERE " + where.sql +
-                 " ORDER BY \"objectID\" LIMIT 1";
-    shape.update =
-        "UPDATE " + shape.table + " SET " + shape.assignments + " WHERE \"objectID\" = ?";
-  }
-  // Found, then updated by its key: an UPDATE ... RETURNING would open a temporary table (and
-  // its page cache) for every fix.
-  std::optional<std::int64_t> updated;
-  {
-    Statement find = db.cachedStatement(shape.find);
+  shape.prepareFor(tableName.value());
+
+  auto bindAssignments = [&values](Statement& s) {
     int index = 0;
-    for (const auto& value : where.values) find.bindValue(index++, value);
-    StepResult step = find.step();
-    if (step == StepResult::row) updated = find.columnInt64(0);
-    if (step == StepResult::error) return failed(statementError(find, db)).error();
+    for (const auto& [key, value] : values) s.bindValue(index++, value);
+    return index;
+  };
+  auto bindWhere = [&shape](Statement& s, int index) {
+    for (const Value* value : shape.whereValues) s.bindValue(index++, *value);
+    return index;
+  };
+  // The row changed last is tried first; its own WHERE checks that it is still the first match.
+  std::optional<std::int64_t> updated;
+  if (shape.keptRow) {
+    Statement s = db.cachedStatement(shape.updateKept);
+    int index = bindAssignments(s);
+    s.bindInt64(index++, *shape.keptRow);
+    index = bindWhere(s, bindWhere(s, index));
+    s.bindInt64(index, *shape.keptRow);
+    if (!s.run()) return failed(statementError(s, db)).error();
+    if (db.changes() > 0) updated = shape.keptRow;
   }
-  if (!updated) return false;
-  Statement s = db.cachedStatement(shape.update);
-  int index = 0;
-  for (const auto& [key, value] : values) s.bindValue(index++, value);
-  s.bindInt64(index, *updated);
-  if (!s.run()) return failed(statementError(s, db)).error();
+  if (!updated) {
+    // Found, then updated by its key: an UPDATE ... RETURNING would open a temporary table (and
+    // its page cache) for every fix.
+    {
+      Statement find = db.cachedStatement(shape.find);
+      bindWhere(find, 0);
+      StepResult step = find.step();
+      if (step == StepResult::row) updated = find.columnInt64(0);
+      if (step == StepResult::error) return failed(statementError(find, db)).error();
+    }
+    shape.keptRow = updated;
+    if (!updated) return false;
+    Statement s = db.cachedStatement(shape.update);
+    s.bindInt64(bindAssignments(s), *updated);
+    if (!s.run()) return failed(statementError(s, db)).error();
+  }
   written_.updated.push_back({entity->name(), *updated});
   wroteChanges_ = true;
   return true;

@@ -168,21 +168,33 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
   Result<void, StoreError> recordHistory();
   std::shared_ptr<const EntityDescription> entityPointer(const EntityDescription* entity) const;
 
-  /// The checks and SQL of an updateFirst() by the keys it sets, kept for the next one.
+  /// The checks and SQL of an updateFirst() by the keys it sets and the shape of its condition,
+  /// kept for the next one, with the row it changed last.
   struct UpdateShape {
     const EntityDescription* entity = nullptr;  // null until it learnt a set of keys
     std::vector<std::string> keys;
     std::vector<bool> required;  // by key: the attribute may not be absent
     std::string assignments;     // "a" = ?, "b" = ?
-    std::string table;           // the find and update below are made for this table
-    std::string where;           // and this condition
+    std::optional<Predicate> condition;  // `where` was compiled from a predicate of this shape
+    std::string where;
+    std::string table;  // the statements below are made for this table and condition
     std::string find;
     std::string update;
+    /// Updates the kept row when it still matches and no row before it does: the recorder's
+    /// header needs no lookup of its own then.
+    std::string updateKept;
+    std::optional<std::int64_t> keptRow;    // the row the latest update changed (a guess)
+    std::vector<const Value*> whereValues;  // of the running call, bound in order
     /// Whether it holds the SQL for setting these keys of `entity`.
     bool sets(const EntityDescription* entity, const std::vector<Assignment>& values) const;
     /// Learns the keys; a key the entity lacks, or none at all, is an error.
     Result<void, StoreError> learn(const EntityDescription* entity,
                                    const std::vector<Assignment>& values);
+    /// Learns the condition's SQL unless it has it for this shape; a key the entity lacks is an
+    /// error.
+    Result<void, StoreError> learnCondition(const std::optional<Predicate>& predicate);
+    /// Makes the statements for `tableName` unless it has them.
+    void prepareFor(const std::string& tableName);
   };
 
   const ConcurrencyType type_;

@@ -39,6 +39,41 @@ Result<Predicate::Compiled, StoreError> Predicate::compile(const EntityDescripti
   return out;
 }
 
+bool Predicate::hasSameShape(const Predicate& other) const {
+  if (kind_ != other.kind_ || key_ != other.key_) return false;
+  switch (kind_) {
+    case Kind::alwaysTrue:
+      return true;
+    case Kind::equal:  // an absent value compiles to IS NULL
+      return values_.front().isNull() == other.values_.front().isNull();
+    case Kind::in:
+      return values_.size() == other.values_.size();
+    case Kind::conjunction:
+      if (subpredicates_.size() != other.subpredicates_.size()) return false;
+      for (std::size_t i = 0; i < subpredicates_.size(); ++i) {
+        if (!subpredicates_[i].hasSameShape(other.subpredicates_[i])) return false;
+      }
+      return true;
+  }
+  return false;
+}
+
+void Predicate::appendBoundValues(std::vector<const Value*>& out) const {
+  switch (kind_) {
+    case Kind::alwaysTrue:
+      return;
+    case Kind::equal:
+      if (!values_.front().isNull()) out.push_back(&values_.front());
+      return;
+    case Kind::in:
+      for (const auto& v : values_) out.push_back(&v);
+      return;
+    case Kind::conjunction:
+      for (const auto& p : subpredicates_) p.appendBoundValues(out);
+      return;
+  }
+}
+
 void Predicate::compileInto(const EntityDescription& entity, Compiled& out,
                             std::optional<StoreError>& error) const {
   if (error) return;

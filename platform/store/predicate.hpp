@@ -32,6 +32,12 @@ class Predicate {
   };
   /// Compiles against an entity; a key the entity lacks is an error.
   Result<Compiled, StoreError> compile(const EntityDescription& entity) const;
+  /// Whether `other` compiles to the same SQL (same keys and tree; values differ only in what
+  /// is bound), so SQL compiled once serves both.
+  bool hasSameShape(const Predicate& other) const;
+  /// The values compile() binds, in the same order, appended to `out` (they point into this
+  /// predicate).
+  void appendBoundValues(std::vector<const Value*>& out) const;
 
  private:
   Predicate() = default;

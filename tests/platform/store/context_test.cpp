@@ -280,6 +280,122 @@ TEST_F(ContextTest, UpdateFirstRewritesTheOldestMatchAndReportsIt) {
   EXPECT_FALSE(c->updateFirst(fixesOf(1), {}));                            // nothing to set
 }
 
+// An update tries the row it changed last before looking again: what another connection
+// committed meanwhile must still decide which row is the first match.
+TEST_F(ContextTest, UpdateFirstFindsTheFirstMatchAgainAfterOtherWrites) {
+  struct Row {
+    const char* what;
+    std::int64_t movedRow;      // 0-based, by objectID: the row another context moves...
+    std::int64_t movedToTrack;  // ...to this track after the first update
+    std::vector<double> latitudes;
+  };
+  const Row rows[] = {
+      {"the kept row no longer matches: the next match changes", 1, 3, {0.0, 9.0, 7.0, 0.0}},
+      {"a row before the kept one now matches: it changes", 0, 1, {7.0, 9.0, 0.0, 0.0}},
+      {"the kept row is still the first match", 3, 4, {0.0, 7.0, 0.0, 0.0}},
+  };
+  for (const auto& row : rows) {
+    TemporaryFolder own;
+    auto store = store_test::openContainer(own.file("s.sqlite"), store_test::versioned());
+    auto c = store->newBackgroundContext();
+    addFix(*c, 2, 0.0);
+    for (int i = 0; i < 3; ++i) addFix(*c, 1, 0.0);
+    ASSERT_TRUE(c->save().ok()) << row.what;
+    std::vector<StoreChanges::Change> reported;
+    c->setSaveObserver([&](const StoreChanges& changes) { reported = changes.updated; });
+    auto rewrite = [&](double latitude) {
+      auto written = c->performInSavepoint([&] {
+        EXPECT_TRUE(c->updateFirst(fixesOf(1), {{"latitude", Value::real(latitude)}}));
+      });
+      EXPECT_TRUE(written.ok()) << row.what;
+      EXPECT_TRUE(c->save().ok()) << row.what;
+    };
+    rewrite(9.0);  // the first fix of track 1: objectID 2
+
+    FetchRequest all("Fix");
+    all.sortDescriptors = {{SortDescriptor::kObjectID, true}};
+    auto other = store->newBackgroundContext();
+    auto before = other->fetch(all);
+    ASSERT_TRUE(before) << row.what;
+    before->at(row.movedRow)->setInteger("track", row.movedToTrack);
+    ASSERT_TRUE(other->save().ok()) << row.what;
+
+    rewrite(8.0);
+    rewrite(7.0);
+    auto after = store->viewContext()->fetch(all);
+    ASSERT_TRUE(after) << row.what;
+    std::vector<double> latitudes;
+    for (const auto& fix : *after) latitudes.push_back(*fix->doubleValue("latitude"));
+    EXPECT_EQ(latitudes, row.latitudes) << row.what;
+    // The change record names the row the last update changed.
+    const std::size_t changed =
+        std::find(row.latitudes.begin(), row.latitudes.end(), 7.0) - row.latitudes.begin();
+    ASSERT_EQ(reported.size(), 1u) << row.what;
+    EXPECT_EQ(reported.front().entityName, "Fix") << row.what;
+    EXPECT_EQ(reported.front().objectID, *after->at(changed)->objectID()) << row.what;
+  }
+}
+
+// The SQL of a condition is kept by its shape: values that compile to other SQL (an absent
+// value, another number of values) must not reuse it.
+TEST_F(ContextTest, UpdateFirstConditionsOfOtherShapesMatchTheirOwnRows) {
+  auto c = container->newBackgroundContext();
+  addFix(*c, 1, 0.0);
+  addFix(*c, 2, 0.0, 5.0);
+  addFix(*c, 3, 0.0);
+  ASSERT_TRUE(c->save().ok());
+  auto bySpeed = [](std::optional<double> speed) {
+    FetchRequest r("Fix");
+    r.predicate = Predicate::equal("speed", speed ? Value::real(*speed) : Value::null());
+    return r;
+  };
+  auto ofTracks = [](std::vector<Value> tracks) {
+    FetchRequest r("Fix");
+    r.predicate = Predicate::in("track", std::move(tracks));
+    return r;
+  };
+  struct Row {
+    const char* what;
+    FetchRequest request;
+    bool matches;
+  };
+  const Row rows[] = {
+      {"speed 5", bySpeed(5.0), true},                // track 2
+      {"absent speed", bySpeed(std::nullopt), true},  // track 1, not the speed-5 row
+      {"speed 6", bySpeed(6.0), false},
+      {"tracks 3", ofTracks({Value::integer(3)}), true},
+      {"tracks 4, 3", ofTracks({Value::integer(4), Value::integer(3)}), true},
+      {"no tracks", ofTracks({}), false},
+      {"every fix", FetchRequest("Fix"), true},  // track 1, the oldest
+  };
+  double latitude = 0;
+  std::vector<double> expected = {0.0, 0.0, 0.0};
+  for (const auto& row : rows) {
+    latitude += 1;
+    auto written = c->performInSavepoint([&] {
+      auto answered = c->updateFirst(row.request, {{"latitude", Value::real(latitude)}});
+      ASSERT_TRUE(answered) << row.what;
+      EXPECT_EQ(answered.value(), row.matches) << row.what;
+    });
+    EXPECT_TRUE(written.ok()) << row.what;
+    EXPECT_TRUE(c->save().ok()) << row.what;
+    if (row.matches) {
+      const auto first = c->fetch(row.request);
+      ASSERT_TRUE(first) << row.what;
+      const std::int64_t track = *first->front()->integer("track");
+      expected[static_cast<std::size_t>(track - 1)] = latitude;
+    }
+    FetchRequest all("Fix");
+    all.sortDescriptors = {{SortDescriptor::kObjectID, true}};
+    const auto fixes = container->viewContext()->fetch(all);
+    ASSERT_TRUE(fixes) << row.what;
+    std::vector<double> latitudes;
+    for (const auto& fix : *fixes) latitudes.push_back(*fix->doubleValue("latitude"));
+    EXPECT_EQ(latitudes, expected) << row.what;
+  }
+  EXPECT_EQ(expected, (std::vector<double>{7.0, 1.0, 5.0}));
+}
+
 TEST_F(ContextTest, FailedFetchIsAnErrorNotAnEmptyList) {
   {
     auto db = Database::open(file, Database::OpenMode::readWrite);

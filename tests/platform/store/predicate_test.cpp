@@ -52,6 +52,58 @@ TEST(PredicateTest, CompilesToSqlWithBoundValues) {
   }
 }
 
+// Predicates of one shape share their SQL; only the bound values differ.
+TEST(PredicateTest, SameShapeMeansSameSqlAndBoundValuesFollowCompile) {
+  const auto equalTrack = [](std::int64_t t) {
+    return Predicate::equal("track", Value::integer(t));
+  };
+  struct Row {
+    const char* what;
+    Predicate a;
+    Predicate b;
+    bool sameShape;
+  };
+  const Row rows[] = {
+      {"equal, other value", equalTrack(1), equalTrack(2), true},
+      {"equal, other key", equalTrack(1), Predicate::equal("name", Value::integer(1)), false},
+      {"equal, absent value", equalTrack(1), Predicate::equal("track", Value::null()), false},
+      {"in, other values", Predicate::in("track", {Value::integer(1), Value::integer(2)}),
+       Predicate::in("track", {Value::integer(3), Value::integer(4)}), true},
+      {"in, another count", Predicate::in("track", {Value::integer(1)}),
+       Predicate::in("track", {Value::integer(1), Value::integer(1)}), false},
+      {"in of nothing", Predicate::in("track", {}), Predicate::in("track", {Value::integer(1)}),
+       false},
+      {"equal or in", equalTrack(1), Predicate::in("track", {Value::integer(1)}), false},
+      {"and, other values",
+       Predicate::andPredicate({equalTrack(1), Predicate::equal("name", Value::text("x"))}),
+       Predicate::andPredicate({equalTrack(2), Predicate::equal("name", Value::text("y"))}), true},
+      {"and, other order",
+       Predicate::andPredicate({equalTrack(1), Predicate::equal("name", Value::text("x"))}),
+       Predicate::andPredicate({Predicate::equal("name", Value::text("x")), equalTrack(1)}), false},
+      {"and, another count", Predicate::andPredicate({equalTrack(1)}),
+       Predicate::andPredicate({equalTrack(1), equalTrack(1)}), false},
+      {"true", Predicate::truePredicate(), Predicate::truePredicate(), true},
+      // The same SQL by chance is not the same shape: it is merely compiled again.
+      {"true or an empty and", Predicate::truePredicate(), Predicate::andPredicate({}), false},
+  };
+  for (const auto& row : rows) {
+    const auto a = row.a.compile(kFix);
+    const auto b = row.b.compile(kFix);
+    ASSERT_TRUE(a && b) << row.what;
+    EXPECT_EQ(row.a.hasSameShape(row.b), row.sameShape) << row.what;
+    EXPECT_EQ(row.b.hasSameShape(row.a), row.sameShape) << row.what;
+    if (row.sameShape) EXPECT_EQ(a->sql, b->sql) << row.what;
+    for (const auto* p : {&row.a, &row.b}) {
+      std::vector<const Value*> bound;
+      p->appendBoundValues(bound);
+      const auto compiled = p->compile(kFix);
+      std::vector<Value> values;
+      for (const Value* v : bound) values.push_back(*v);
+      EXPECT_EQ(values, compiled->values) << row.what;
+    }
+  }
+}
+
 TEST(PredicateTest, UnknownKeyIsAnErrorNotSql) {
   auto compiled =
       Predicate::andPredicate(
