@@ -33,23 +33,24 @@ PersistentRoute::PersistentRoute(std::shared_ptr<platform::ManagedObject> object
 std::vector<platform::ManagedObjectContext::Assignment> RouteRecord::storedValues(
     bool countsPoints) const {
   using platform::Value;
-  std::vector<platform::ManagedObjectContext::Assignment> values = {
-      {"identifier", Value::unsigned64(identifier)},
-      {"name", Value::text(name)},
-      {"creationTime", Value::real(creationTime)},
-      {"stoppedTime", Value::real(stoppedTime)},
-      {"travelledTime", Value::real(travelledTime)},
-      {"distance", Value::real(distance)},
-      {"minX", Value::real(minX)},
-      {"maxX", Value::real(maxX)},
-      {"minY", Value::real(minY)},
-      {"maxY", Value::real(maxY)},
-      {"averageSpeedMoving", Value::real(averageSpeedMoving)},
-      {"minSpeed", Value::real(minSpeed)},
-      {"maxSpeed", Value::real(maxSpeed)},
-      {"minElevation", Value::real(minElevation)},
-      {"maxElevation", Value::real(maxElevation)},
-  };
+  // Built in place: a list would copy every value, the name among them, once more per fix.
+  std::vector<platform::ManagedObjectContext::Assignment> values;
+  values.reserve(16);
+  values.emplace_back("identifier", Value::unsigned64(identifier));
+  values.emplace_back("name", Value::text(name));
+  values.emplace_back("creationTime", Value::real(creationTime));
+  values.emplace_back("stoppedTime", Value::real(stoppedTime));
+  values.emplace_back("travelledTime", Value::real(travelledTime));
+  values.emplace_back("distance", Value::real(distance));
+  values.emplace_back("minX", Value::real(minX));
+  values.emplace_back("maxX", Value::real(maxX));
+  values.emplace_back("minY", Value::real(minY));
+  values.emplace_back("maxY", Value::real(maxY));
+  values.emplace_back("averageSpeedMoving", Value::real(averageSpeedMoving));
+  values.emplace_back("minSpeed", Value::real(minSpeed));
+  values.emplace_back("maxSpeed", Value::real(maxSpeed));
+  values.emplace_back("minElevation", Value::real(minElevation));
+  values.emplace_back("maxElevation", Value::real(maxElevation));
   // A header-only copy of a route must not wipe the count of the points already stored.
   if (pointsCount != 0 && countsPoints)
     values.emplace_back("pointsCount", Value::integer(pointsCount));

@@ -25,9 +25,12 @@ platform::Result<void, platform::StoreError> RouteHeaderWrites::save(
     const RouteRecord& record, platform::ManagedObjectContext& context) const {
   // A recording rewrites its header every fix: one UPDATE when it is stored as this trip.
   platform::FetchRequest sameTrip(entityName_);
-  sameTrip.predicate = platform::Predicate::andPredicate(
-      {routeHeaderIdentifierIs(record.identifier),
-       platform::Predicate::equal("creationTime", platform::Value::real(record.creationTime))});
+  std::vector<platform::Predicate> sameTripParts;  // moved in: a list would copy each part
+  sameTripParts.reserve(2);
+  sameTripParts.push_back(routeHeaderIdentifierIs(record.identifier));
+  sameTripParts.push_back(
+      platform::Predicate::equal("creationTime", platform::Value::real(record.creationTime)));
+  sameTrip.predicate = platform::Predicate::andPredicate(std::move(sameTripParts));
   const platform::EntityDescription* entity = context.model().entity(entityName_);
   auto updated = context.updateFirst(
       sameTrip, record.storedValues(entity && entity->attribute("pointsCount")));

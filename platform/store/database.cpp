@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+
 namespace platform {
 
 std::string quoteIdentifier(std::string_view name) {
@@ -51,6 +53,11 @@ Result<std::unique_ptr<Database>, StoreError> Database::open(const std::filesyst
   // Another connection of this program may hold the write lock for one write block.
   sqlite3_busy_timeout(db, 10000);
   return std::unique_ptr<Database>(new Database(db, path));
+}
+
+Database::Database(sqlite3* db, std::filesystem::path path) : db_(db), path_(std::move(path)) {
+  static std::atomic<std::uint64_t> opened{0};
+  serial_ = ++opened;
 }
 
 Database::~Database() {
@@ -111,6 +118,18 @@ std::int64_t Database::lastInsertRowId() const {
 int Database::changes() const {
   return sqlite3_changes(db_);
 }
+std::uint64_t Database::dataVersion() const {
+  // Each attached store file counts its own commits; their sum changes when any of them does.
+  std::uint64_t sum = 0;
+  for (int i = 0; const char* schema = sqlite3_db_name(db_, i); ++i) {
+    unsigned int version = 0;
+    if (sqlite3_file_control(db_, schema, SQLITE_FCNTL_DATA_VERSION, &version) == SQLITE_OK) {
+      sum += version;
+    }
+  }
+  return sum;
+}
+
 bool Database::inTransaction() const {
   return sqlite3_get_autocommit(db_) == 0;
 }

@@ -51,6 +51,12 @@ class Database {
   std::int64_t lastInsertRowId() const;
   int changes() const;
   bool inTransaction() const;
+  /// Changes whenever a transaction is committed to one of the connection's database files:
+  /// at once for this connection's commits, and from this connection's next transaction for
+  /// those of other connections. Neither writes nor a rollback change it.
+  std::uint64_t dataVersion() const;
+  /// Tells this connection from every other the program opened, one at the same address too.
+  std::uint64_t serial() const { return serial_; }
   /// Answers the first column of a one-row query, or none on error or no row.
   std::optional<Value> queryValue(std::string_view sql);
 
@@ -60,7 +66,7 @@ class Database {
   const std::filesystem::path& path() const { return path_; }
 
  private:
-  Database(sqlite3* db, std::filesystem::path path) : db_(db), path_(std::move(path)) {}
+  Database(sqlite3* db, std::filesystem::path path);
 
   struct CachedStatement {
     sqlite3_stmt* stmt = nullptr;
@@ -69,6 +75,7 @@ class Database {
 
   sqlite3* db_;
   std::filesystem::path path_;
+  std::uint64_t serial_;
   std::unordered_map<std::string, std::unique_ptr<CachedStatement>> cache_;
 };
 

@@ -74,11 +74,23 @@ std::shared_ptr<const EntityDescription> ManagedObjectContext::entityPointer(
   return std::shared_ptr<const EntityDescription>(model_, entity);
 }
 
-Result<std::string, StoreError> ManagedObjectContext::table(const StoreBinding& binding,
-                                                            const std::string& entity) const {
+Result<const std::string*, StoreError> ManagedObjectContext::table(
+    const StoreBinding& binding, const std::string& entity) const {
   auto it = binding.find(entity);
   if (it == binding.end()) return unknownEntityError("No loaded store holds entity " + entity);
-  return it->second;
+  return &it->second;
+}
+
+const ManagedObjectContext::ObjectWriteSql& ManagedObjectContext::objectWriteSql(
+    const EntityDescription& entity, const std::string& tableName) {
+  for (const auto& sql : objectWriteSql_) {
+    if (sql.entity == &entity && sql.table == tableName) return sql;
+  }
+  objectWriteSql_.push_back(
+      {&entity, tableName, "INSERT INTO " + tableName + " " + entity.insertColumnsSql(),
+       "UPDATE " + tableName + " SET " + entity.updateAssignmentsSql() + " WHERE \"objectID\" = ?",
+       "DELETE FROM " + tableName + " WHERE \"objectID\" = ?"});
+  return objectWriteSql_.back();
 }
 
 Result<ManagedObjectContext::Query, StoreError> ManagedObjectContext::beginQuery(
@@ -98,7 +110,7 @@ Result<ManagedObjectContext::Query, StoreError> ManagedObjectContext::beginQuery
   query.db = &use.database();
   auto tableName = table(use.binding(), entity->name());
   if (!tableName) return tableName.error();
-  query.from = " FROM " + tableName.value();
+  query.from = " FROM " + *tableName.value();
   if (request.predicate) {
     auto compiled = request.predicate->compile(*entity);
     if (!compiled) return compiled.error();
@@ -261,12 +273,8 @@ Result<void, StoreError> ManagedObjectContext::writeObject(Database& db,
                                                            ManagedObject& object, bool insert) {
   auto tableName = table(binding, object.entityName());
   if (!tableName) return tableName.error();
-  const EntityDescription& entity = object.entity();
-  const std::string sql = insert
-                              ? "INSERT INTO " + tableName.value() + " " + entity.insertColumnsSql()
-                              : "UPDATE " + tableName.value() + " SET " +
-                                    entity.updateAssignmentsSql() + " WHERE \"objectID\" = ?";
-  Statement s = db.cachedStatement(sql);
+  const ObjectWriteSql& sql = objectWriteSql(object.entity(), *tableName.value());
+  Statement s = db.cachedStatement(insert ? sql.insert : sql.update);
   int index = 0;
   for (const auto& v : object.values_) s.bindValue(index++, v);
   if (!insert) s.bindInt64(index, *object.objectID_);
@@ -326,11 +334,12 @@ Result<void, StoreError> ManagedObjectContext::beginTransaction() {
 }
 
 Result<void, StoreError> ManagedObjectContext::writePending(Database& db) {
+  // A changed or deleted row may come to match an update's condition before the kept row.
+  if (!deleted_.empty() || !updated_.empty()) updateShape_.kept.reset();
   for (const auto& object : deleted_) {
     auto tableName = table(lease_.binding(), object->entityName());
     if (!tableName) return tableName.error();
-    Statement s =
-        db.cachedStatement("DELETE FROM " + tableName.value() + " WHERE \"objectID\" = ?");
+    Statement s = db.cachedStatement(objectWriteSql(object->entity(), *tableName.value()).remove);
     s.bindInt64(0, *object->objectID_);
     if (!s.run()) return statementError(s, db);
     written_.deleted.push_back({object->entityName(), *object->objectID_});
@@ -403,6 +412,7 @@ Result<void, StoreError> ManagedObjectContext::performInSavepoint(
   }
   // This write alone goes: its pending objects, what it wrote and what it reported, so the
   // history recorded at the commit names only what is committed.
+  updateShape_.kept.reset();
   for (const auto& o : updated_) o->isPendingUpdate_ = false;
   for (const auto& o : inserted_) o->isInserted_ = false;
   inserted_.clear();
@@ -448,7 +458,7 @@ Result<void, StoreError> ManagedObjectContext::UpdateShape::learn(
   assignments.clear();
   condition.reset();
   table.clear();
-  keptRow.reset();
+  kept.reset();
   for (const auto& [key, value] : values) {
     const auto index = other->indexOfAttribute(key);
     if (!index) {
@@ -473,7 +483,7 @@ Result<void, StoreError> ManagedObjectContext::UpdateShape::learnCondition(
   if (condition && condition->hasSameShape(wanted)) return {};
   condition.reset();
   table.clear();
-  keptRow.reset();
+  kept.reset();
   auto compiled = wanted.compile(*entity);
   if (!compiled) return compiled.error();
   where = std::move(compiled->sql);
@@ -484,11 +494,10 @@ Result<void, StoreError> ManagedObjectContext::UpdateShape::learnCondition(
 void ManagedObjectContext::UpdateShape::prepareFor(const std::string& tableName) {
   if (table == tableName) return;
   table = tableName;
-  keptRow.reset();
+  kept.reset();
   find = "SELECT \"objectID\" FROM " + table + " WHERE " + where + " ORDER BY \"objectID\" LIMIT 1";
   update = "UPDATE " + table + " SET " + assignments + " WHERE \"objectID\" = ?";
-  updateKept = update + " AND " + where + " AND NOT EXISTS (SELECT 1 FROM " + table + " WHERE " +
-               where + " AND \"objectID\" < ?)";
+  updateIfMatches = update + " AND " + where;
 }
 
 Result<bool, StoreError> ManagedObjectContext::updateFirst(const FetchRequest& request,
@@ -516,7 +525,7 @@ Result<bool, StoreError> ManagedObjectContext::updateFirst(const FetchRequest& r
   Database& db = lease_.database();
   auto tableName = table(lease_.binding(), entity->name());
   if (!tableName) return failed(tableName.error()).error();
-  shape.prepareFor(tableName.value());
+  shape.prepareFor(*tableName.value());
 
   auto bindAssignments = [&values](Statement& s) {
     int index = 0;
@@ -525,22 +534,21 @@ Result<bool, StoreError> ManagedObjectContext::updateFirst(const FetchRequest& r
   };
   auto bindWhere = [&shape](Statement& s, int index) {
     for (const Value* value : shape.whereValues) s.bindValue(index++, *value);
-    return index;
   };
-  // The row changed last is tried first; its own WHERE checks that it is still the first match.
   std::optional<std::int64_t> updated;
-  if (shape.keptRow) {
-    Statement s = db.cachedStatement(shape.updateKept);
+  if (shape.kept && ownsTransactions_ && shape.kept->connection == db.serial() &&
+      shape.kept->dataVersion == db.dataVersion()) {
+    Statement s = db.cachedStatement(shape.updateIfMatches);
     int index = bindAssignments(s);
-    s.bindInt64(index++, *shape.keptRow);
-    index = bindWhere(s, bindWhere(s, index));
-    s.bindInt64(index, *shape.keptRow);
+    s.bindInt64(index++, shape.kept->objectID);
+    bindWhere(s, index);
     if (!s.run()) return failed(statementError(s, db)).error();
-    if (db.changes() > 0) updated = shape.keptRow;
+    if (db.changes() > 0) updated = shape.kept->objectID;
   }
   if (!updated) {
     // Found, then updated by its key: an UPDATE ... RETURNING would open a temporary table (and
     // its page cache) for every fix.
+    shape.kept.reset();
     {
       Statement find = db.cachedStatement(shape.find);
       bindWhere(find, 0);
@@ -548,11 +556,11 @@ Result<bool, StoreError> ManagedObjectContext::updateFirst(const FetchRequest& r
       if (step == StepResult::row) updated = find.columnInt64(0);
       if (step == StepResult::error) return failed(statementError(find, db)).error();
     }
-    shape.keptRow = updated;
     if (!updated) return false;
     Statement s = db.cachedStatement(shape.update);
     s.bindInt64(bindAssignments(s), *updated);
     if (!s.run()) return failed(statementError(s, db)).error();
+    shape.kept = UpdateShape::KeptRow{*updated, db.serial(), db.dataVersion()};
   }
   written_.updated.push_back({entity->name(), *updated});
   wroteChanges_ = true;
@@ -571,6 +579,7 @@ void ManagedObjectContext::abandonTransaction() {
   wroteChanges_ = false;
   written_ = {};
   transactionLost_.reset();
+  updateShape_.kept.reset();  // what the rollback brings back may match before it
 }
 
 Result<void, StoreError> ManagedObjectContext::save() {
@@ -601,6 +610,11 @@ Result<void, StoreError> ManagedObjectContext::save() {
         return committed;
       }
       transaction_.reset();
+      // The commit moved the connection's data version on; only this context wrote since.
+      auto& kept = updateShape_.kept;
+      if (kept && kept->connection == lease_.database().serial()) {
+        kept->dataVersion = lease_.database().dataVersion();
+      }
     }
     if (ownsTransactions_) lease_.end();
     changes = std::move(written_);

@@ -161,8 +161,19 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
   Result<void, StoreError> writePending(Database& db);
   Result<void, StoreError> writeObject(Database& db, const StoreBinding& binding,
                                        ManagedObject& object, bool insert);
-  Result<std::string, StoreError> table(const StoreBinding& binding,
-                                        const std::string& entity) const;
+  Result<const std::string*, StoreError> table(const StoreBinding& binding,
+                                               const std::string& entity) const;
+  /// The SQL that writes objects of an entity into a table, made once: the same few are
+  /// written every fix.
+  struct ObjectWriteSql {
+    const EntityDescription* entity;
+    std::string table;
+    std::string insert;
+    std::string update;
+    std::string remove;
+  };
+  const ObjectWriteSql& objectWriteSql(const EntityDescription& entity,
+                                       const std::string& tableName);
   void abandonTransaction();
   /// Writes the open transaction's history into the stores that track it, before the commit.
   Result<void, StoreError> recordHistory();
@@ -180,10 +191,17 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
     std::string table;  // the statements below are made for this table and condition
     std::string find;
     std::string update;
-    /// Updates the kept row when it still matches and no row before it does: the recorder's
-    /// header needs no lookup of its own then.
-    std::string updateKept;
-    std::optional<std::int64_t> keptRow;    // the row the latest update changed (a guess)
+    std::string updateIfMatches;  // `update` that also asks the condition
+    /// The row the latest call changed, and the connection and its data version when it was
+    /// the first match (or when this context committed after). While the version holds only
+    /// this context wrote since, so it is still the first match if it still matches: the
+    /// recorder's header needs no lookup then.
+    struct KeptRow {
+      std::int64_t objectID;
+      std::uint64_t connection;
+      std::uint64_t dataVersion;
+    };
+    std::optional<KeptRow> kept;
     std::vector<const Value*> whereValues;  // of the running call, bound in order
     /// Whether it holds the SQL for setting these keys of `entity`.
     bool sets(const EntityDescription* entity, const std::vector<Assignment>& values) const;
@@ -222,6 +240,7 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
   std::optional<StoreError> savepointFailure_;  // the running write's, once it failed
   std::optional<StoreError> transactionLost_;   // why SQLite ended the open transaction
   UpdateShape updateShape_;                     // of the latest updateFirst()
+  std::vector<ObjectWriteSql> objectWriteSql_;  // by entity and table, as written so far
 };
 
 }  // namespace platform

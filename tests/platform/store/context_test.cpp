@@ -280,19 +280,28 @@ TEST_F(ContextTest, UpdateFirstRewritesTheOldestMatchAndReportsIt) {
   EXPECT_FALSE(c->updateFirst(fixesOf(1), {}));                            // nothing to set
 }
 
-// An update tries the row it changed last before looking again: what another connection
-// committed meanwhile must still decide which row is the first match.
+// An update tries the row it changed last before looking again. Whatever wrote the table
+// meanwhile (another context, this one, a write undone) must still decide the first match.
 TEST_F(ContextTest, UpdateFirstFindsTheFirstMatchAgainAfterOtherWrites) {
+  enum class Mover { anotherContext, thisContext, undoneWrite, refusedWrite };
   struct Row {
     const char* what;
-    std::int64_t movedRow;      // 0-based, by objectID: the row another context moves...
-    std::int64_t movedToTrack;  // ...to this track after the first update
+    Mover mover;
+    std::int64_t movedRow;      // 0-based, by objectID: the row moved after the first update...
+    std::int64_t movedToTrack;  // ...to this track
     std::vector<double> latitudes;
   };
   const Row rows[] = {
-      {"the kept row no longer matches: the next match changes", 1, 3, {0.0, 9.0, 7.0, 0.0}},
-      {"a row before the kept one now matches: it changes", 0, 1, {7.0, 9.0, 0.0, 0.0}},
-      {"the kept row is still the first match", 3, 4, {0.0, 7.0, 0.0, 0.0}},
+      // Another context commits: the kept row no longer matches, an earlier row matches, or
+      // the kept row is still the first match.
+      {"kept row moved away", Mover::anotherContext, 1, 3, {0.0, 9.0, 7.0, 0.0}},
+      {"earlier row matches", Mover::anotherContext, 0, 1, {7.0, 9.0, 0.0, 0.0}},
+      {"later row moved", Mover::anotherContext, 3, 4, {0.0, 7.0, 0.0, 0.0}},
+      // This context's own change, written by the next update.
+      {"earlier row matches here", Mover::thisContext, 0, 1, {7.0, 9.0, 0.0, 0.0}},
+      // Each moves the kept row away and updates the next match, then is undone.
+      {"a rolled back write", Mover::undoneWrite, 1, 3, {0.0, 7.0, 0.0, 0.0}},
+      {"a refused write", Mover::refusedWrite, 1, 3, {0.0, 7.0, 0.0, 0.0}},
   };
   for (const auto& row : rows) {
     TemporaryFolder own;
@@ -303,29 +312,57 @@ TEST_F(ContextTest, UpdateFirstFindsTheFirstMatchAgainAfterOtherWrites) {
     ASSERT_TRUE(c->save().ok()) << row.what;
     std::vector<StoreChanges::Change> reported;
     c->setSaveObserver([&](const StoreChanges& changes) { reported = changes.updated; });
+    auto update = [&](double latitude) {
+      EXPECT_TRUE(c->updateFirst(fixesOf(1), {{"latitude", Value::real(latitude)}})) << row.what;
+    };
     auto rewrite = [&](double latitude) {
-      auto written = c->performInSavepoint([&] {
-        EXPECT_TRUE(c->updateFirst(fixesOf(1), {{"latitude", Value::real(latitude)}}));
-      });
-      EXPECT_TRUE(written.ok()) << row.what;
+      EXPECT_TRUE(c->performInSavepoint([&] { update(latitude); }).ok()) << row.what;
       EXPECT_TRUE(c->save().ok()) << row.what;
     };
     rewrite(9.0);  // the first fix of track 1: objectID 2
 
     FetchRequest all("Fix");
     all.sortDescriptors = {{SortDescriptor::kObjectID, true}};
-    auto other = store->newBackgroundContext();
-    auto before = other->fetch(all);
+    auto mover = row.mover == Mover::anotherContext ? store->newBackgroundContext() : c;
+    auto before = mover->fetch(all);
     ASSERT_TRUE(before) << row.what;
-    before->at(row.movedRow)->setInteger("track", row.movedToTrack);
-    ASSERT_TRUE(other->save().ok()) << row.what;
+    auto move = [&] { before->at(row.movedRow)->setInteger("track", row.movedToTrack); };
+    switch (row.mover) {
+      case Mover::anotherContext:
+        move();
+        ASSERT_TRUE(mover->save().ok()) << row.what;
+        break;
+      case Mover::thisContext:
+        move();
+        break;
+      case Mover::undoneWrite:
+        EXPECT_TRUE(c->performInSavepoint([&] {
+                       move();
+                       update(5.0);
+                     }).ok())
+            << row.what;
+        c->rollback();
+        break;
+      case Mover::refusedWrite:
+        EXPECT_TRUE(c->performInSavepoint([&] { addFix(*c, 9, 0.0); }).ok()) << row.what;
+        EXPECT_FALSE(c->performInSavepoint([&] {
+                        move();
+                        update(5.0);
+                        c->refuseWrite(StoreError{StoreError::Code::conflict, 0, "no", {}});
+                      }).ok())
+            << row.what;
+        ASSERT_TRUE(c->save().ok()) << row.what;  // the fix of track 9 alone
+        break;
+    }
 
     rewrite(8.0);
     rewrite(7.0);
     auto after = store->viewContext()->fetch(all);
     ASSERT_TRUE(after) << row.what;
     std::vector<double> latitudes;
-    for (const auto& fix : *after) latitudes.push_back(*fix->doubleValue("latitude"));
+    for (const auto& fix : *after) {
+      if (fix->integer("track") != 9) latitudes.push_back(*fix->doubleValue("latitude"));
+    }
     EXPECT_EQ(latitudes, row.latitudes) << row.what;
     // The change record names the row the last update changed.
     const std::size_t changed =

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/store/database.hpp"
 #include "platform/store/transaction.hpp"
 #include "store_test_support.hpp"
@@ -114,6 +116,47 @@ TEST_F(SqliteWrapperTest, TransactionRollsBackUnlessCommitted) {
   }
   EXPECT_EQ(rows(), 1);
   EXPECT_FALSE(db->inTransaction());
+}
+
+// The data version is what tells a writer that nothing but itself wrote since it last looked:
+// every commit moves it, in an attached file too, and nothing else does.
+TEST_F(SqliteWrapperTest, DataVersionMovesWithEveryCommitAndNothingElse) {
+  ASSERT_TRUE(db->execute("PRAGMA journal_mode = WAL"));
+  const auto attached = folder.file("attached.sqlite");
+  Statement attach = db->prepare("ATTACH DATABASE ? AS other");
+  attach.bindText(0, attached.string());
+  ASSERT_TRUE(attach.run());
+  ASSERT_TRUE(db->execute("CREATE TABLE other.u (a INTEGER)"));
+  auto second = Database::open(attached, Database::OpenMode::readWrite);
+  ASSERT_TRUE(second);
+  EXPECT_NE(second.value()->serial(), db->serial());
+
+  struct Row {
+    const char* what;
+    std::function<void()> act;
+    bool moves;
+  };
+  const Row rows[] = {
+      {"its own commit", [&] { ASSERT_TRUE(db->execute("INSERT INTO t (a) VALUES (1)")); }, true},
+      {"its own rolled back write",
+       [&] { ASSERT_TRUE(db->execute("BEGIN; INSERT INTO t (a) VALUES (2); ROLLBACK")); }, false},
+      {"its own open write",
+       [&] { ASSERT_TRUE(db->execute("BEGIN; INSERT INTO t (a) VALUES (3)")); }, false},
+      {"its commit of that write", [&] { ASSERT_TRUE(db->execute("COMMIT")); }, true},
+      {"another connection's commit, seen from the next transaction",
+       [&] {
+         ASSERT_TRUE(second.value()->execute("INSERT INTO u (a) VALUES (1)"));
+         ASSERT_TRUE(db->execute("BEGIN IMMEDIATE"));
+       },
+       true},
+      {"a read", [&] { ASSERT_TRUE(db->queryValue("SELECT count(*) FROM other.u")); }, false},
+  };
+  for (const auto& row : rows) {
+    const auto before = db->dataVersion();
+    row.act();
+    EXPECT_EQ(db->dataVersion() != before, row.moves) << row.what;
+  }
+  ASSERT_TRUE(db->execute("COMMIT"));
 }
 
 TEST(QuoteIdentifierTest, DoublesInnerQuotes) {
