@@ -1,5 +1,7 @@
 #include "platform/store/persistent_store_coordinator.hpp"
 
+#include <algorithm>
+
 #include "platform/store/store_migrator.hpp"
 #include "platform/store/store_schema.hpp"
 #include "platform/store/transaction.hpp"
@@ -213,7 +215,7 @@ Result<ConnectionLease, StoreError> PersistentStoreCoordinator::leaseConnection(
   Database* db = pooled.db.get();
   auto binding = binding_;
   auto history = history_;
-  leased_.emplace(db, std::move(pooled));
+  leased_.push_back(std::move(pooled));
   auto self = shared_from_this();
   return ConnectionLease(
       db, binding, [self](Database* d) { self->giveBack(d); }, history);
@@ -222,9 +224,10 @@ Result<ConnectionLease, StoreError> PersistentStoreCoordinator::leaseConnection(
 void PersistentStoreCoordinator::giveBack(Database* db) {
   std::unique_ptr<Database> closing;  // closed outside the lock
   std::lock_guard lock(mutex_);       // guards the pool
-  auto it = leased_.find(db);
+  auto it = std::find_if(leased_.begin(), leased_.end(),
+                         [db](const Pooled& leased) { return leased.db.get() == db; });
   if (it == leased_.end()) return;
-  Pooled pooled = std::move(it->second);
+  Pooled pooled = std::move(*it);
   leased_.erase(it);
   if (pooled.generation != generation_ || db->inTransaction() || idle_.size() >= 4) {
     closing = std::move(pooled.db);

@@ -25,7 +25,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/store/connection_lease.hpp"
@@ -82,7 +81,7 @@ class PersistentStoreCoordinator : public std::enable_shared_from_this<Persisten
   std::shared_ptr<const Clock> historyClock_ = std::make_shared<SystemClock>();
   std::uint64_t generation_ = 0;
   std::vector<Pooled> idle_;
-  std::unordered_map<Database*, Pooled> leased_;
+  std::vector<Pooled> leased_;  // a few at most: found by a scan, kept without a node each
 };
 
 }  // namespace platform
