@@ -341,9 +341,11 @@ void CoreDataProvider::runGroup(const std::shared_ptr<PendingWrites::Write>& fir
   }
   std::vector<std::optional<StoreError>> failures(group.size());
   platform::ManagedObjectContext& context = writerContext(container);
-  context.performAndWait([&] {
+  auto writeGroup = [&] {
     for (std::size_t i = 0; i < group.size(); ++i) {
-      auto written = context.performInSavepoint([&] { group[i]->block(context); });
+      const auto& block = group[i]->block;
+      // Two references: the std::function holds them in place, with no allocation per write.
+      auto written = context.performInSavepoint([&block, &context] { block(context); });
       if (!written.ok()) failures[i] = written.error();
     }
     if (!context.hasChanges()) {
@@ -355,7 +357,8 @@ void CoreDataProvider::runGroup(const std::shared_ptr<PendingWrites::Write>& fir
         if (!failure) failure = saved.error();  // none of the group is stored
       }
     }
-  });
+  };
+  context.performAndWait(std::ref(writeGroup));  // by reference: nothing allocated per group
   for (std::size_t i = 0; i < group.size(); ++i) writeEnded(*group[i], failures[i]);
 }
 
