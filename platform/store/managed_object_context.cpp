@@ -228,6 +228,7 @@ std::shared_ptr<ManagedObject> ManagedObjectContext::insertNewObject(std::string
   const EntityDescription* entity = model_->entity(entityName);
   if (!entity) fatalError("The model has no entity " + std::string(entityName));
   std::vector<Value> values;
+  values.reserve(entity->attributes().size());
   for (const auto& a : entity->attributes()) values.push_back(a.defaultValue());
   auto object = std::make_shared<ManagedObject>(entityPointer(entity), std::move(values),
                                                 std::nullopt, weak_from_this());
@@ -325,7 +326,7 @@ Result<void, StoreError> ManagedObjectContext::failed(StoreError error) {
 
 Result<void, StoreError> ManagedObjectContext::beginTransaction() {
   if (!ownsTransactions_ || transaction_) return {};
-  transaction_ = std::make_unique<Transaction>(lease_.database());
+  transaction_.emplace(lease_.database());
   auto begun = transaction_->begin(Transaction::Mode::immediate);
   // The running write is the transaction's first: rolling the transaction back undoes it alone,
   // so it needs no savepoint (the recorder's fix, alone or first in its group, is this write).

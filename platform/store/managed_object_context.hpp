@@ -228,7 +228,7 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
   std::vector<std::shared_ptr<ManagedObject>> updated_;
   std::vector<std::shared_ptr<ManagedObject>> deleted_;
   ConnectionLease lease_;                     // held while transaction_ is open
-  std::unique_ptr<Transaction> transaction_;  // open while written changes await save()
+  std::optional<Transaction> transaction_;    // open while written changes await save()
   bool wroteChanges_ = false;                 // the open transaction holds changes
   StoreChanges written_;                      // what the open transaction holds
   bool inSavepoint_ = false;                  // performInSavepoint() runs its write
