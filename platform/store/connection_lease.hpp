@@ -21,12 +21,16 @@ class ConnectionLease {
   using GiveBack = std::function<void(Database*)>;
 
   ConnectionLease() = default;
+  /// `lender`, when given, is kept alive until the connection is given back: `giveBack` can
+  /// then hold a plain pointer to it, which a std::function keeps without an allocation.
   ConnectionLease(Database* db, std::shared_ptr<const StoreBinding> binding, GiveBack giveBack,
-                  std::shared_ptr<const HistoryBinding> history = nullptr)
+                  std::shared_ptr<const HistoryBinding> history = nullptr,
+                  std::shared_ptr<const void> lender = nullptr)
       : db_(db),
         binding_(std::move(binding)),
         history_(std::move(history)),
-        giveBack_(std::move(giveBack)) {}
+        giveBack_(std::move(giveBack)),
+        lender_(std::move(lender)) {}
   ConnectionLease(ConnectionLease&& other) noexcept { *this = std::move(other); }
   ConnectionLease& operator=(ConnectionLease&& other) noexcept {
     if (this != &other) {
@@ -36,6 +40,7 @@ class ConnectionLease {
       history_ = std::move(other.history_);
       giveBack_ = std::move(other.giveBack_);
       other.giveBack_ = nullptr;
+      lender_ = std::move(other.lender_);
     }
     return *this;
   }
@@ -51,6 +56,7 @@ class ConnectionLease {
     if (db_ && giveBack_) giveBack_(db_);
     db_ = nullptr;
     giveBack_ = nullptr;
+    lender_.reset();
   }
 
  private:
@@ -58,6 +64,7 @@ class ConnectionLease {
   std::shared_ptr<const StoreBinding> binding_;
   std::shared_ptr<const HistoryBinding> history_;
   GiveBack giveBack_;
+  std::shared_ptr<const void> lender_;
 };
 
 }  // namespace platform

@@ -585,7 +585,7 @@ void ManagedObjectContext::abandonTransaction() {
 
 Result<void, StoreError> ManagedObjectContext::save() {
   StoreChanges changes;
-  SaveObserver observer;
+  std::shared_ptr<const SaveObserver> observer;
   {
     std::lock_guard lock(mutex_);
     if (auto flushed = flush(); !flushed.ok()) {
@@ -623,7 +623,7 @@ Result<void, StoreError> ManagedObjectContext::save() {
     wroteChanges_ = false;
     observer = saveObserver_;
   }
-  if (observer && ownsTransactions_) observer(changes);
+  if (observer && ownsTransactions_) (*observer)(changes);
   return {};
 }
 
@@ -663,7 +663,7 @@ bool ManagedObjectContext::automaticallyMergesChangesFromParent() const {
 }
 void ManagedObjectContext::setSaveObserver(SaveObserver observer) {
   std::lock_guard lock(mutex_);
-  saveObserver_ = std::move(observer);
+  saveObserver_ = observer ? std::make_shared<const SaveObserver>(std::move(observer)) : nullptr;
 }
 
 }  // namespace platform

@@ -223,7 +223,7 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
   mutable std::recursive_mutex mutex_;  // guards every member below
   MergePolicy mergePolicy_ = MergePolicy::error;
   bool mergesFromParent_ = false;
-  SaveObserver saveObserver_;
+  std::shared_ptr<const SaveObserver> saveObserver_;  // shared: a save takes it without a copy
   std::vector<std::shared_ptr<ManagedObject>> inserted_;
   std::vector<std::shared_ptr<ManagedObject>> updated_;
   std::vector<std::shared_ptr<ManagedObject>> deleted_;

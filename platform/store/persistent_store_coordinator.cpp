@@ -216,9 +216,9 @@ Result<ConnectionLease, StoreError> PersistentStoreCoordinator::leaseConnection(
   auto binding = binding_;
   auto history = history_;
   leased_.push_back(std::move(pooled));
-  auto self = shared_from_this();
   return ConnectionLease(
-      db, binding, [self](Database* d) { self->giveBack(d); }, history);
+      db, binding, [coordinator = this](Database* d) { coordinator->giveBack(d); }, history,
+      shared_from_this());
 }
 
 void PersistentStoreCoordinator::giveBack(Database* db) {

@@ -167,6 +167,27 @@ TEST(CoordinatorTest, StoreFirstWrittenAsDefaultOpensAsCloud) {
   EXPECT_FALSE(container->viewContext()->fetch(FetchRequest("Draft")));
 }
 
+// A leased connection keeps its coordinator alive until it is given back, and no longer.
+TEST(CoordinatorTest, LeaseKeepsItsCoordinatorUntilItEnds) {
+  TemporaryFolder folder;
+  std::weak_ptr<PersistentStoreCoordinator> coordinator;
+  ConnectionLease lease;
+  {
+    auto container = store_test::openContainer(folder.file("s.sqlite"), store_test::versioned());
+    coordinator = container->persistentStoreCoordinator();
+    auto leased = coordinator.lock()->leaseConnection();
+    ASSERT_TRUE(leased);
+    lease = std::move(leased.value());
+  }
+  ASSERT_FALSE(coordinator.expired());
+  EXPECT_EQ(lease.database().queryValue("SELECT count(*) FROM Fix")->integerValue(), 0);
+  ConnectionLease moved = std::move(lease);
+  EXPECT_FALSE(lease);
+  EXPECT_FALSE(coordinator.expired());
+  moved.end();
+  EXPECT_TRUE(coordinator.expired());
+}
+
 TEST(ContainerTest, AsynchronousStoresLoadOnTheExecutorAndAnswerOnce) {
   TemporaryFolder folder;
   std::vector<std::thread> threads;
