@@ -184,8 +184,8 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
   struct UpdateShape {
     const EntityDescription* entity = nullptr;  // null until it learnt a set of keys
     std::vector<std::string> keys;
-    std::vector<bool> required;  // by key: the attribute may not be absent
-    std::string assignments;     // "a" = ?, "b" = ?
+    std::vector<bool> required;          // by key: the attribute may not be absent
+    std::string assignments;             // "a" = ?, "b" = ?
     std::optional<Predicate> condition;  // `where` was compiled from a predicate of this shape
     std::string where;
     std::string table;  // the statements below are made for this table and condition
@@ -227,11 +227,11 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
   std::vector<std::shared_ptr<ManagedObject>> inserted_;
   std::vector<std::shared_ptr<ManagedObject>> updated_;
   std::vector<std::shared_ptr<ManagedObject>> deleted_;
-  ConnectionLease lease_;                     // held while transaction_ is open
-  std::optional<Transaction> transaction_;    // open while written changes await save()
-  bool wroteChanges_ = false;                 // the open transaction holds changes
-  StoreChanges written_;                      // what the open transaction holds
-  bool inSavepoint_ = false;                  // performInSavepoint() runs its write
+  ConnectionLease lease_;                   // held while transaction_ is open
+  std::optional<Transaction> transaction_;  // open while written changes await save()
+  bool wroteChanges_ = false;               // the open transaction holds changes
+  StoreChanges written_;                    // what the open transaction holds
+  bool inSavepoint_ = false;                // performInSavepoint() runs its write
   /// What undoes the running write: nothing yet (it wrote nothing), its savepoint, the
   /// transaction it began (it is the transaction's first write), or SQLite's rollback of its
   /// one statement (all it left to write is one statement, in a transaction already open).
