@@ -209,12 +209,12 @@ std::vector<std::string> utf8Sweep() {
 TEST(JsonWriterTest, EveryUtf8BoundaryIsJudgedAsTheLayerHasAlwaysJudgedIt) {
   for (const std::string& text : utf8Sweep()) {
     const std::optional<std::string> expected = libraryText(Json(text));
-    ASSERT_EQ(writtenAlone(std::string_view(text)), expected) << testing::PrintToString(text);
+    ASSERT_EQ(writtenAlone(std::string_view(text)), expected) << ::testing::PrintToString(text);
     // Error messages show invalid bytes as U+FFFD, one per broken sequence, as they always did.
     Writer writer;
     writer.valueReplacingInvalidUtf8(text);
     ASSERT_EQ(writer.take(), Json(text).dump(-1, ' ', false, Json::error_handler_t::replace))
-        << testing::PrintToString(text);
+        << ::testing::PrintToString(text);
   }
 }
 
