@@ -55,10 +55,9 @@ bool InterupetedSessionMigration::createDestinationInstances(
   if (fetchedPoints) points = std::move(fetchedPoints.value());  // a failed fetch counts as none
   platform::FetchRequest headerRequest(TrackingDataModel::kRouteInfo);
   headerRequest.predicate = routeIs("identifier");
-  headerRequest.fetchLimit = 1;
-  auto fetchedHeader = destination.fetch(headerRequest);
+  auto fetchedHeader = destination.fetchFirst(std::move(headerRequest));
   std::shared_ptr<platform::ManagedObject> header;
-  if (fetchedHeader && !fetchedHeader->empty()) header = fetchedHeader->front();
+  if (fetchedHeader) header = std::move(fetchedHeader.value());  // a failed fetch counts as none
 
   if (points.empty()) {
     log("No route migrated. Points array is empty");

@@ -14,11 +14,10 @@ platform::Result<std::optional<PersistentRoute>, platform::StoreError> RouteHead
     std::uint64_t identifier, platform::ManagedObjectContext& context) const {
   platform::FetchRequest request(entityName_);
   request.predicate = routeHeaderIdentifierIs(identifier);
-  request.fetchLimit = 1;
-  auto found = context.fetch(request);
+  auto found = context.fetchFirst(std::move(request));
   if (!found) return found.error();
-  if (found.value().empty()) return std::optional<PersistentRoute>{};
-  return std::optional<PersistentRoute>(PersistentRoute(found.value().front()));
+  if (!found.value()) return std::optional<PersistentRoute>{};
+  return std::optional<PersistentRoute>(PersistentRoute(std::move(found.value())));
 }
 
 platform::Result<void, platform::StoreError> RouteHeaderWrites::save(

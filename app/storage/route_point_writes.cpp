@@ -27,11 +27,10 @@ platform::Result<std::optional<PersistentRoutePoint>, platform::StoreError> Rout
   platform::FetchRequest request(entityName_);
   request.predicate = routePointOwnerIs(routeIdentifier);
   request.sortDescriptors = {{platform::SortDescriptor::kObjectID, false}};
-  request.fetchLimit = 1;
-  auto found = context.fetch(request);
+  auto found = context.fetchFirst(std::move(request));
   if (!found) return found.error();
-  if (found.value().empty()) return std::optional<PersistentRoutePoint>{};
-  return std::optional<PersistentRoutePoint>(PersistentRoutePoint(found.value().front()));
+  if (!found.value()) return std::optional<PersistentRoutePoint>{};
+  return std::optional<PersistentRoutePoint>(PersistentRoutePoint(std::move(found.value())));
 }
 
 platform::Result<void, platform::StoreError> RoutePointWrites::addOrUpdateLast(

@@ -174,6 +174,15 @@ Result<std::vector<std::shared_ptr<ManagedObject>>, StoreError> ManagedObjectCon
   return objects;
 }
 
+Result<std::shared_ptr<ManagedObject>, StoreError> ManagedObjectContext::fetchFirst(
+    FetchRequest request) {
+  request.fetchLimit = 1;
+  auto found = fetch(request);
+  if (!found) return found.error();
+  if (found.value().empty()) return std::shared_ptr<ManagedObject>();
+  return std::move(found.value().front());
+}
+
 Result<std::size_t, StoreError> ManagedObjectContext::readRows(
     const FetchRequest& request, const std::vector<std::string>& attributes,
     const std::function<void(const RowValues&)>& row) {

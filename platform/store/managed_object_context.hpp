@@ -81,6 +81,8 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
 
   Result<std::vector<std::shared_ptr<ManagedObject>>, StoreError> fetch(
       const FetchRequest& request);
+  /// The first object the request finds (its fetchLimit is taken as 1), or null when none.
+  Result<std::shared_ptr<ManagedObject>, StoreError> fetchFirst(FetchRequest request);
   Result<std::size_t, StoreError> count(const FetchRequest& request);
   /// A bulk read: the named attributes of the matching objects, straight from their rows in the
   /// request's order, without making objects. `row` runs once per row, inside the read (it

@@ -64,6 +64,14 @@ TEST_F(ContextTest, InsertFetchSortLimitAndLastInserted) {
   ASSERT_TRUE(lastFix);
   ASSERT_EQ(lastFix->size(), 1u);
   EXPECT_EQ(lastFix->front()->doubleValue("latitude"), 20.0);  // inserted last, not largest
+  last.fetchLimit = 0;                                         // fetchFirst limits the read itself
+  auto first = view->fetchFirst(last);
+  ASSERT_TRUE(first);
+  ASSERT_NE(first.value(), nullptr);
+  EXPECT_EQ(first.value()->doubleValue("latitude"), 20.0);
+  auto none = view->fetchFirst(fixesOf(7));
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none.value(), nullptr);
 
   FetchRequest in("Fix");
   in.predicate = Predicate::in("track", {Value::integer(2), Value::integer(7)});
@@ -441,6 +449,7 @@ TEST_F(ContextTest, FailedFetchIsAnErrorNotAnEmptyList) {
   auto fetched = container->viewContext()->fetch(fixesOf(1));
   ASSERT_FALSE(fetched);
   EXPECT_NE(fetched.error().description.find("Fix"), std::string::npos);
+  EXPECT_FALSE(container->viewContext()->fetchFirst(fixesOf(1)));  // not "none found"
   FetchRequest badSort("Track");
   badSort.sortDescriptors = {{"nope", true}};
   EXPECT_FALSE(container->viewContext()->fetch(badSort));
