@@ -1,13 +1,16 @@
 #include "platform/location/gpx_replay_source.hpp"
 
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
-#include <libxml/xmlreader.h>
 
 #include <array>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -23,12 +26,6 @@ namespace {
 // and text length in force (no XML_PARSE_HUGE).
 constexpr int kParserOptions = XML_PARSE_NONET | XML_PARSE_NOBLANKS;
 
-// Node types of xmlTextReaderNodeType().
-constexpr int kElement = XML_READER_TYPE_ELEMENT;
-constexpr int kText = XML_READER_TYPE_TEXT;
-constexpr int kCData = XML_READER_TYPE_CDATA;
-constexpr int kEndElement = XML_READER_TYPE_END_ELEMENT;
-
 // Depths of the elements a track point sits in: <gpx> 0, <trk> 1, <trkseg> 2, <trkpt> 3.
 constexpr int kTrackDepth = 1;
 constexpr int kSegmentDepth = 2;
@@ -37,12 +34,6 @@ constexpr int kPointChildDepth = 4;
 
 /// Longest piece of a parser message or element name an error quotes.
 constexpr std::size_t kMaxQuotedBytes = 120;
-
-std::string_view localName(const char* name) {
-  std::string_view view(name);
-  const auto colon = view.find(':');
-  return colon == std::string_view::npos ? view : view.substr(colon + 1);
-}
 
 std::string_view text(const xmlChar* value) {
   return value == nullptr ? std::string_view() : reinterpret_cast<const char*>(value);
@@ -137,45 +128,70 @@ std::optional<Field> extensionField(std::string_view name) {
   return std::nullopt;
 }
 
-/// Reads one GPX document from a libxml2 text reader, node by node.
+/// Reads one GPX document with libxml2's SAX2 parser, event by event.
 ///
-/// Design note. The reader sees one node at a time and keeps only the track point being read:
+/// Design note. The parser calls back for each start tag, run of text and end tag; the reader
+/// builds no tree and keeps only the track point being read:
 ///  1. A flag per level says whether the latest element at that level is on the path
 ///     gpx/trk/trkseg/trkpt. An element at depth d lies inside the latest element at depth d-1,
 ///     so the flags are set when an element starts and need no clearing when it ends.
 ///  2. Of each Field only the first element of its name counts (`seen`); its value is its first
 ///     text or CDATA child that is not blank, taken while the element is open (`openDepth`).
-///     Several fields may be open at once (a <course> nested in an extension's <speed>).
-///  3. A point is finished at the end of its <trkpt> (or at once for <trkpt/>): it becomes a
-///     location, a skipped point or an implausible fix, and the field state is cleared.
-///  4. The first parser error ends the read with LocationFileError; so does a failure of the
-///     byte source, whose errno outranks the parser's own message.
+///     Several fields may be open at once (a <course> nested in an extension's <speed>). A text
+///     child is a run of characters between two pieces of markup (a tag, a comment, a processing
+///     instruction, a CDATA section, an entity reference); the parser may hand a run over in
+///     several pieces, which are joined.
+///  3. A point is finished at the end of its <trkpt>: it becomes a location, a skipped point or
+///     an implausible fix, and the field state is cleared.
+///  4. The first fatal parser error ends the read with LocationFileError; so does a failure of
+///     the byte source, whose errno outranks the parser's own message. An exception in a
+///     callback (a refused root element, a sink that throws) stops the parser and is rethrown
+///     once libxml2 has returned: it never unwinds through the C library.
+///  5. Checking an entity's replacement text, libxml2 parses it with the same callbacks on a
+///     context of its own; those callbacks are ignored, so an entity's text is never read.
 class GpxDocumentReader {
  public:
   /// `sourceError` is where the byte source notes its failure; `take` receives the locations.
-  GpxDocumentReader(xmlTextReaderPtr reader, std::string context, const std::string& sourceError,
+  GpxDocumentReader(std::string context, const std::string& sourceError,
                     const GpxLocationSink& take)
-      : reader_(reader),
-        context_(std::move(context)),
+      : context_(std::move(context)),
         sourceError_(sourceError),
         deriver_(take),
-        jumps_([this](const Location& fix) { deriver_.add(fix); }) {
-    xmlTextReaderSetStructuredErrorHandler(reader_, &GpxDocumentReader::recordError, this);
-  }
+        jumps_([this](const Location& fix) { deriver_.add(fix); }) {}
   GpxDocumentReader(const GpxDocumentReader&) = delete;
   GpxDocumentReader& operator=(const GpxDocumentReader&) = delete;
-  ~GpxDocumentReader() { xmlFreeTextReader(reader_); }
 
-  /// The counts of what was left out; the locations went to the sink.
-  GpxReadResult read() {
-    int status;
-    while ((status = xmlTextReaderRead(reader_)) == 1) visitNode();
-    if (status != 0 || !parseError_.empty() || !sourceError_.empty()) fail();
+  /// Parses the whole document from `parser`, which calls back into this reader. The counts of
+  /// what was left out; the locations went to the sink.
+  GpxReadResult read(xmlParserCtxtPtr parser) {
+    parser_ = parser;
+    parser_->_private = this;
+    const bool parsed = xmlParseDocument(parser_) == 0 && parser_->wellFormed == 1;
+    if (failure_) std::rethrow_exception(failure_);
+    if (!parsed || !parseError_.empty() || !sourceError_.empty()) fail();
     if (!sawRoot_) throw LocationFileError(context_ + "not a GPX file: it holds no element");
     jumps_.finish();
     deriver_.finish();
     result_.implausibleFixes += jumps_.dropped();
     return std::move(result_);
+  }
+
+  /// The parser's callbacks, everything else left as libxml2's SAX2 defaults (which keep the
+  /// document's DTD, so that its entities are known, but build no tree).
+  static xmlSAXHandler callbacks() {
+    xmlSAXHandler handler;
+    xmlSAXVersion(&handler, 2);
+    handler.startElement = nullptr;
+    handler.endElement = nullptr;
+    handler.startElementNs = &GpxDocumentReader::onStartElement;
+    handler.endElementNs = &GpxDocumentReader::onEndElement;
+    handler.characters = &GpxDocumentReader::onCharacters;
+    handler.cdataBlock = &GpxDocumentReader::onCData;
+    handler.comment = &GpxDocumentReader::onComment;
+    handler.processingInstruction = &GpxDocumentReader::onProcessingInstruction;
+    handler.reference = &GpxDocumentReader::onReference;
+    handler.serror = &GpxDocumentReader::onError;
+    return handler;
   }
 
  private:
@@ -186,10 +202,66 @@ class GpxDocumentReader {
     std::string value;
   };
 
-  static void recordError(void* context, xmlErrorPtr error) {
-    auto* self = static_cast<GpxDocumentReader*>(context);
+  /// The reader of `context`, or null for the callbacks of an entity's own parse (note 5).
+  static GpxDocumentReader* readerOf(void* context) {
+    const auto parser = static_cast<xmlParserCtxtPtr>(context);
+    auto* self = static_cast<GpxDocumentReader*>(parser->_private);
+    return self != nullptr && self->parser_ == parser ? self : nullptr;
+  }
+
+  /// Runs one callback's work; an exception stops the parser and waits for read() (note 4).
+  template <typename Work>
+  static void guarded(void* context, Work&& work) {
+    GpxDocumentReader* self = readerOf(context);
+    if (self == nullptr || self->failure_) return;
+    try {
+      work(*self);
+    } catch (...) {
+      self->failure_ = std::current_exception();
+      xmlStopParser(self->parser_);
+    }
+  }
+
+  static void onStartElement(void* context, const xmlChar* localName, const xmlChar*,
+                             const xmlChar*, int, const xmlChar**, int attributeCount,
+                             int defaultedCount, const xmlChar** attributes) {
+    // Attributes the DTD defaults are left out, as the document does not say them.
+    guarded(context, [&](GpxDocumentReader& self) {
+      self.startElement(text(localName), {attributes, attributeCount - defaultedCount});
+    });
+  }
+  static void onEndElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+    guarded(context, [](GpxDocumentReader& self) { self.endElement(); });
+  }
+  static void onCharacters(void* context, const xmlChar* characters, int length) {
+    guarded(context, [&](GpxDocumentReader& self) {
+      self.takeCharacters(
+          {reinterpret_cast<const char*>(characters), static_cast<std::size_t>(length)});
+    });
+  }
+  static void onCData(void* context, const xmlChar* characters, int length) {
+    guarded(context, [&](GpxDocumentReader& self) {
+      self.takeCData({reinterpret_cast<const char*>(characters), static_cast<std::size_t>(length)});
+    });
+  }
+  static void onComment(void* context, const xmlChar*) {
+    guarded(context, [](GpxDocumentReader& self) { self.endTextRun(); });
+  }
+  static void onProcessingInstruction(void* context, const xmlChar*, const xmlChar*) {
+    guarded(context, [](GpxDocumentReader& self) { self.endTextRun(); });
+  }
+  static void onReference(void* context, const xmlChar*) {
+    guarded(context, [](GpxDocumentReader& self) { self.endTextRun(); });
+  }
+
+  static void onError(void* context, xmlErrorPtr error) {
+    // An entity's own parse reports here too: its errors (a loop, say) are the document's.
+    auto* self = static_cast<GpxDocumentReader*>(static_cast<xmlParserCtxtPtr>(context)->_private);
     // Only fatal errors: an undeclared namespace prefix, say, is an error that reading survives.
-    if (error == nullptr || error->level != XML_ERR_FATAL || !self->parseError_.empty()) return;
+    if (self == nullptr || error == nullptr || error->level != XML_ERR_FATAL ||
+        !self->parseError_.empty()) {
+      return;
+    }
     const std::string_view message = trimmedText(error->message ? error->message : "error");
     self->parseError_ = bounded(message) + " at line " + std::to_string(error->line);
   }
@@ -200,22 +272,16 @@ class GpxDocumentReader {
                             (parseError_.empty() ? "the XML cannot be read" : parseError_));
   }
 
-  void visitNode() {
-    const int type = xmlTextReaderNodeType(reader_);
-    const int depth = xmlTextReaderDepth(reader_);
-    if (type == kElement) {
-      startElement(depth);
-    } else if ((type == kText || type == kCData) && inPoint_) {
-      takeText(depth, type == kCData);
-    } else if (type == kEndElement) {
-      endElement(depth);
-    }
-  }
+  /// Of a start tag's attributes: five pointers each (local name, prefix, namespace, value and
+  /// the end of the value).
+  struct Attributes {
+    const xmlChar** at;
+    int count;
+  };
 
-  void startElement(int depth) {
-    const std::string_view name =
-        localName(reinterpret_cast<const char*>(xmlTextReaderConstName(reader_)));
-    const bool empty = xmlTextReaderIsEmptyElement(reader_) == 1;
+  void startElement(std::string_view name, Attributes attributes) {
+    endTextRun();
+    const int depth = depth_++;
     if (depth == 0) {
       if (name != "gpx") {
         throw LocationFileError(context_ + "not a GPX file: the root element is <" + bounded(name) +
@@ -228,39 +294,68 @@ class GpxDocumentReader {
       inSegment_ = inTrack_ && name == "trkseg";
     } else if (depth == kPointDepth) {
       inPoint_ = inSegment_ && name == "trkpt";
-      if (inPoint_) {
-        startPoint();
-        if (empty) finishPoint();
-      }
+      if (inPoint_) startPoint(attributes);
     } else if (inPoint_ && depth == kPointChildDepth) {
       inExtensions_ = name == "extensions" && !extensionsSeen_;
       if (inExtensions_) extensionsSeen_ = true;
-      if (const auto field = directField(name)) open(*field, depth, empty);
+      if (const auto field = directField(name)) open(*field, depth);
     } else if (inPoint_ && inExtensions_) {
-      if (const auto field = extensionField(name)) open(*field, depth, empty);
+      if (const auto field = extensionField(name)) open(*field, depth);
     }
   }
 
-  void open(Field field, int depth, bool empty) {
+  void open(Field field, int depth) {
     FieldState& state = fields_[static_cast<std::size_t>(field)];
     if (state.seen) return;
     state.seen = true;
-    if (!empty) state.openDepth = depth;
+    state.openDepth = depth;
   }
 
-  void takeText(int depth, bool isCData) {
-    const std::string_view value = text(xmlTextReaderConstValue(reader_));
-    // A blank text is no text, as between elements; a CDATA section always counts.
-    if (!isCData && trimmedText(value).empty()) return;
+  /// The open field whose element holds the text at hand and has no value yet; null if none.
+  FieldState* fieldTakingText() {
     for (FieldState& state : fields_) {
-      if (state.openDepth == depth - 1 && !state.hasValue) {
-        state.value.assign(value);
-        state.hasValue = true;
+      if (state.openDepth == depth_ - 1 && !state.hasValue) return &state;
+    }
+    return nullptr;
+  }
+
+  void takeCharacters(std::string_view characters) {
+    if (!inPoint_) return;
+    if (!inTextRun_) {
+      inTextRun_ = true;
+      runField_ = fieldTakingText();
+      if (runField_ != nullptr) runField_->value.clear();
+    }
+    if (runField_ != nullptr) runField_->value.append(characters);
+  }
+
+  /// A run of text ends at the next piece of markup. A blank run is no text, as between
+  /// elements.
+  void endTextRun() {
+    if (runField_ != nullptr) {
+      if (trimmedText(runField_->value).empty()) {
+        runField_->value.clear();
+      } else {
+        runField_->hasValue = true;
       }
+    }
+    inTextRun_ = false;
+    runField_ = nullptr;
+  }
+
+  /// A CDATA section always counts, blank or not.
+  void takeCData(std::string_view characters) {
+    endTextRun();
+    if (!inPoint_) return;
+    if (FieldState* field = fieldTakingText()) {
+      field->value.assign(characters);
+      field->hasValue = true;
     }
   }
 
-  void endElement(int depth) {
+  void endElement() {
+    endTextRun();
+    const int depth = --depth_;
     if (!inPoint_) return;
     if (depth == kPointDepth) {
       finishPoint();
@@ -271,25 +366,26 @@ class GpxDocumentReader {
     }
   }
 
-  void startPoint() {
+  void startPoint(Attributes attributes) {
     for (FieldState& state : fields_) {
       state.seen = state.hasValue = false;
       state.openDepth = -1;
       state.value.clear();
     }
     extensionsSeen_ = inExtensions_ = false;
-    latitude_ = attributeNumber("lat");
-    longitude_ = attributeNumber("lon");
+    latitude_ = attributeNumber(attributes, "lat");
+    longitude_ = attributeNumber(attributes, "lon");
   }
 
-  /// The attribute of the element at hand with exactly this name, as a number.
-  std::optional<double> attributeNumber(const char* name) {
-    if (xmlTextReaderMoveToAttribute(reader_, reinterpret_cast<const xmlChar*>(name)) != 1) {
-      return std::nullopt;
+  /// The attribute without a prefix named `name`, as a number.
+  static std::optional<double> attributeNumber(Attributes attributes, std::string_view name) {
+    for (int i = 0; i < attributes.count; ++i) {
+      const xmlChar** attribute = attributes.at + 5 * i;
+      if (attribute[1] != nullptr || text(attribute[0]) != name) continue;
+      return textNumber({reinterpret_cast<const char*>(attribute[3]),
+                         static_cast<std::size_t>(attribute[4] - attribute[3])});
     }
-    const auto value = textNumber(text(xmlTextReaderConstValue(reader_)));
-    xmlTextReaderMoveToElement(reader_);
-    return value;
+    return std::nullopt;
   }
 
   const FieldState& field(Field which) const { return fields_[static_cast<std::size_t>(which)]; }
@@ -339,25 +435,30 @@ class GpxDocumentReader {
     return location;
   }
 
-  xmlTextReaderPtr reader_;
-  std::string context_;  // "<path>: " for a file, empty for text in memory
+  xmlParserCtxtPtr parser_ = nullptr;
+  std::exception_ptr failure_;  // thrown in a callback, rethrown by read()
+  std::string context_;         // "<path>: " for a file, empty for text in memory
   std::string parseError_;
   const std::string& sourceError_;
   GpxReadResult result_;
   // The track's cleaning, as a stream: the jump rule, then the missing motion.
   MissingMotionDeriver deriver_;
   ImplausibleJumpFilter jumps_;
+  int depth_ = 0;  // elements open
   bool sawRoot_ = false;
   bool inTrack_ = false, inSegment_ = false, inPoint_ = false;
   bool inExtensions_ = false, extensionsSeen_ = false;
   std::optional<double> latitude_, longitude_;  // degrees, of the point being read
   std::array<FieldState, kFieldCount> fields_;
+  bool inTextRun_ = false;
+  FieldState* runField_ = nullptr;  // where the text run at hand goes; null for nowhere
 };
 
 /// Where libxml2 takes its bytes from: a file reader or text in memory.
 struct ByteSource {
   files::FileReader* file = nullptr;
   std::string_view memory;
+  bool gaveBytes = false;
   std::string error;  // why the file could not be read; empty while it could
 };
 
@@ -368,6 +469,7 @@ int readBytes(void* context, char* buffer, int length) {
     const std::size_t count = std::min(source->memory.size(), static_cast<std::size_t>(length));
     std::memcpy(buffer, source->memory.data(), count);
     source->memory.remove_prefix(count);
+    source->gaveBytes = source->gaveBytes || count > 0;
     return static_cast<int>(count);
   }
   const std::ptrdiff_t got =
@@ -376,6 +478,7 @@ int readBytes(void* context, char* buffer, int length) {
     source->error = trackFileReadError(errno);
     return -1;
   }
+  source->gaveBytes = source->gaveBytes || got > 0;
   return static_cast<int>(got);
 }
 
@@ -383,18 +486,31 @@ int closeNothing(void*) {
   return 0;
 }
 
+/// Frees a parser and the document skeleton (the DTD and its entities) it kept.
+struct ParserFree {
+  void operator()(xmlParserCtxtPtr parser) const {
+    if (parser->myDoc != nullptr) xmlFreeDoc(parser->myDoc);
+    xmlFreeParserCtxt(parser);
+  }
+};
+
 GpxReadResult readFrom(ByteSource& source, std::string context, const GpxLocationSink& take) {
   static const int libxmlReady = (xmlInitParser(), 0);  // once, before any thread parses
   (void)libxmlReady;
-  xmlTextReaderPtr reader =
-      xmlReaderForIO(&readBytes, &closeNothing, &source, nullptr, nullptr, kParserOptions);
-  if (reader == nullptr) {
-    // libxml2 gives up before the first node when the input is empty or unreadable.
-    throw LocationFileError(
-        context + (source.error.empty() ? "not a GPX file: the document is empty" : source.error));
+  static xmlSAXHandler handler = GpxDocumentReader::callbacks();
+  const std::unique_ptr<xmlParserCtxt, ParserFree> parser(xmlCreateIOParserCtxt(
+      &handler, nullptr, &readBytes, &closeNothing, &source, XML_CHAR_ENCODING_NONE));
+  if (parser == nullptr) throw std::bad_alloc();
+  xmlCtxtUseOptions(parser.get(), kParserOptions);
+  GpxDocumentReader document(context, source.error, take);
+  try {
+    return document.read(parser.get());
+  } catch (const LocationFileError&) {
+    if (!source.gaveBytes && source.error.empty()) {
+      throw LocationFileError(context + "not a GPX file: the document is empty");
+    }
+    throw;
   }
-  GpxDocumentReader document(reader, std::move(context), source.error, take);
-  return document.read();
 }
 
 /// readFrom, keeping every location in the result.

@@ -16,7 +16,7 @@
 // or whose position jumps beyond any vehicle (dropImplausibleJumps) is dropped and counted
 // apart; the rest of the file is still read.
 //
-// The document is read as a stream (libxml2's pull parser), and the dropping and deriving above
+// The document is read as a stream (libxml2's SAX2 parser), and the dropping and deriving above
 // look only a few fixes ahead, so memory does not grow with the file beyond the locations kept
 // (none with streamGpxFile). Entities are not expanded and nothing is fetched from the
 // network; a file that is not well-formed XML is refused as a whole, even after good points.

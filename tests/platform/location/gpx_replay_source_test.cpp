@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -315,7 +316,28 @@ TEST(GpxReplaySourceTest, StreamingHandsOverWhatAWholeReadKeepsAsItReads) {
   EXPECT_GT(handed, 20u);
 }
 
-TEST(GpxReplaySourceTest, ReadsWhatAPullParserSeesTheWayTheDocumentSaysIt) {
+TEST(GpxReplaySourceTest, ASinkThatThrowsStopsTheReadWithItsOwnError) {
+  std::string points;
+  for (int second = 0; second < 10; ++second) {
+    points += R"(<trkpt lat="47" lon="8"><time>2024-05-01T10:00:0)" + std::to_string(second) +
+              "Z</time></trkpt>";
+  }
+  files::ScratchDirectory folder("korvane-gpx-sink");
+  const auto path = folder.path() / "track.gpx";
+  ASSERT_TRUE(files::writeAtomically(path, gpxWithPoints(points)));
+  struct Full : std::runtime_error {
+    Full() : std::runtime_error("the disk is full") {}
+  };
+  int handed = 0;
+  EXPECT_THROW(streamGpxFile(path,
+                             [&](const Location&) {
+                               if (++handed == 3) throw Full();
+                             }),
+               Full);
+  EXPECT_EQ(handed, 3) << "nothing is handed over after the sink failed";
+}
+
+TEST(GpxReplaySourceTest, ReadsAChildsFirstTextTheWayTheDocumentSaysIt) {
   struct Row {
     std::string point;
     double altitude;
@@ -327,6 +349,9 @@ TEST(GpxReplaySourceTest, ReadsWhatAPullParserSeesTheWayTheDocumentSaysIt) {
       {"<ele><![CDATA[ 13 ]]></ele>", 13, "a CDATA section is text"},
       {"<ele>\n  <!-- metres -->14</ele>", 14, "a comment before the text"},
       {"<ele>15<!-- metres -->9</ele>", 15, "only the first text of a child counts"},
+      {"<ele>15<?unit metres?>9</ele>", 15, "a processing instruction ends a text too"},
+      {"<ele>12<![CDATA[3]]></ele>", 12, "a CDATA section after a text is a second text"},
+      {"<ele>\n  <![CDATA[ ]]>14</ele>", 0, "a blank CDATA section is still the first text"},
       {"<ele/>", 0, "an empty element has no value"},
       {"<g:ele xmlns:g=\"urn:x\">16</g:ele>", 16, "a prefix is ignored"},
       {"<u:ele>17</u:ele>", 17, "so is a prefix nobody declared"},
@@ -357,6 +382,17 @@ TEST(GpxReplaySourceTest, NeitherExpandsEntitiesNorReadsOtherFiles) {
   for (const Location& location : result.locations) {
     EXPECT_FALSE(location.hasValidAltitude()) << location.altitude;
   }
+
+  // Nor is an entity whose text holds elements, and a position the DTD would default for a
+  // point that gives none is no position.
+  const GpxReadResult defaulted = parseGpx(
+      R"(<?xml version="1.0"?><!DOCTYPE gpx [<!ENTITY height "<ele>42</ele>">)"
+      R"(<!ATTLIST trkpt lat CDATA "52">]><gpx><trk><trkseg>)"
+      R"(<trkpt lat="1" lon="2">)" +
+      time + "&height;</trkpt>" + R"(<trkpt lon="2">)" + time + "</trkpt></trkseg></trk></gpx>");
+  ASSERT_EQ(defaulted.locations.size(), 1u);
+  EXPECT_FALSE(defaulted.locations[0].hasValidAltitude()) << defaulted.locations[0].altitude;
+  EXPECT_EQ(defaulted.skippedPoints, 1u);
 
   // Entities nested ten deep ("billion laughs", a gigabyte if expanded) are refused at once.
   std::string laughs = R"(<!ENTITY l0 "lol">)";
