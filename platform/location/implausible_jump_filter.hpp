@@ -13,6 +13,10 @@
 
 namespace platform {
 
+/// Whether a vehicle at kMaxPlausibleSpeed could cover the WGS84 geodesic from `from` to `to` in
+/// the time between them (a second at least: files give whole seconds).
+bool withinPlausibleReach(const Location& from, const Location& to);
+
 /// States: open (add() takes fixes; a fix is decided once the fixes after it that the rule looks
 /// at have arrived) -> finished (finish() decided the rest; nothing more may be added).
 class ImplausibleJumpFilter {
