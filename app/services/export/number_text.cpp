@@ -1,5 +1,7 @@
 #include "app/services/export/number_text.hpp"
 
+#include <fmt/format.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -15,17 +17,15 @@ constexpr double kHighestFixed = 18014398509481984.0;  // 2^54
 // first one: 1234.5 is "12345" with exponent 3, 0.00003 is "3" with exponent -5.
 struct ShortestDigits {
   explicit ShortestDigits(double value) {
-    // to_chars in scientific form ("-1.2345e+03") gives the shortest round-trip digits.
-    char sci[NumberText::kMaxLength];
-    const char* end =
-        std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific).ptr;
-    const char* p = sci;
-    negative = *p == '-';
-    if (negative) ++p;
-    for (; p < end && *p != 'e'; ++p) {
-      if (*p != '.') digits[count++] = *p;
-    }
-    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, exponent);
+    // Dragonbox gives the shortest round-trip digits as an integer and a power of ten (the
+    // digits std::to_chars writes, as both are shortest and nearest with ties to even), without
+    // a text to format and read back.
+    const auto decimal = fmt::detail::dragonbox::to_decimal(value);
+    negative = std::signbit(value);
+    count = static_cast<int>(
+        std::to_chars(digits, digits + sizeof digits, decimal.significand).ptr - digits);
+    exponent = decimal.exponent + count - 1;
+    while (count > 1 && digits[count - 1] == '0') --count;
   }
   bool negative = false;
   char digits[20];

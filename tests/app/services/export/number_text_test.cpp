@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace korvane {
 namespace {
@@ -101,6 +105,55 @@ TEST(NumberTextTest, EveryTextReadsBackAsTheSameDouble) {
     const std::string text = NumberText::of(value);
     ASSERT_EQ(std::strtod(text.c_str(), nullptr), value) << text;
     ASSERT_NE(text.find('.'), std::string::npos) << text;
+  }
+}
+
+// The significant digits of a text: no sign, point, exponent, leading or trailing zeros.
+std::string numberTextDigits(std::string_view text) {
+  text = text.substr(0, text.find('e'));
+  std::string digits;
+  for (char c : text) {
+    if (c >= '0' && c <= '9' && (c != '0' || !digits.empty())) digits += c;
+  }
+  while (!digits.empty() && digits.back() == '0') digits.pop_back();
+  return digits;
+}
+
+TEST(NumberTextTest, DigitsAreTheShortestThatToCharsGivesAtEveryMagnitude) {
+  std::vector<double> values;
+  for (int exponent = -324; exponent <= 308; ++exponent) {
+    const double power = std::strtod(("1e" + std::to_string(exponent)).c_str(), nullptr);
+    for (double value : {power, std::nextafter(power, 0.0), std::nextafter(power, 1e308)}) {
+      if (value != 0 && std::isfinite(value)) values.insert(values.end(), {value, -value});
+    }
+  }
+  for (int exponent = -1074; exponent <= 1023; ++exponent) {
+    values.push_back(std::ldexp(1, exponent));
+  }
+  std::mt19937_64 random(11);
+  std::uniform_int_distribution<std::uint64_t> bits;
+  std::uniform_real_distribution<double> degrees(-180, 180);
+  for (int i = 0; i < 20000; ++i) {
+    const std::uint64_t raw = bits(random);
+    double value;
+    std::memcpy(&value, &raw, sizeof value);
+    if (std::isfinite(value) && value != 0) values.push_back(value);
+    values.push_back(std::round(degrees(random) * 1e7) / 1e7);  // a coordinate read from a file
+    values.push_back(static_cast<double>(static_cast<std::int64_t>(raw >> 11)));
+  }
+  for (double value : values) {
+    char scientific[NumberText::kMaxLength];
+    const char* end = std::to_chars(scientific, scientific + sizeof scientific, value,
+                                    std::chars_format::scientific)
+                          .ptr;
+    const std::string expected = numberTextDigits({scientific, end});
+    const std::string text = NumberText::of(value);
+    const std::string decimal = NumberText::decimalOf(value);
+    ASSERT_EQ(numberTextDigits(text), expected) << text;
+    ASSERT_EQ(numberTextDigits(decimal), expected) << decimal;
+    ASSERT_EQ(std::strtod(text.c_str(), nullptr), value) << text;
+    ASSERT_EQ(std::strtod(decimal.c_str(), nullptr), value) << decimal;
+    ASSERT_EQ(text[0] == '-', value < 0) << text;
   }
 }
 
