@@ -30,14 +30,9 @@ bool GPXExportStrategy::write(const trellium::Route& route, const RoutePointFeed
   char time[kXmlSchemaDateTimeMaxLength];
   // A value that is not finite has no decimal text: its element is left out, and a point
   // without a position is left out whole.
-  const auto plainElement = [&](std::string_view name, std::string_view value) {
-    xml.startElement(name);
-    xml.appendPlainValue(value);
-    xml.endElement();
-  };
   const auto numberElement = [&](std::string_view name, double value) {
     const std::size_t length = NumberText::writeDecimal(value, number);
-    if (length > 0) plainElement(name, {number, length});
+    if (length > 0) xml.plainValueElement(name, {number, length});
   };
   const auto writePoint = [&](const trellium::LocationPoint* point) {
     const platform::Coordinate2D coordinate = point->coordinate();
@@ -52,7 +47,7 @@ bool GPXExportStrategy::write(const trellium::Route& route, const RoutePointFeed
     const std::size_t timeLength =
         writeXmlSchemaDateTime(timestamp, offsets.secondsFromGMT(timestamp.unixTime()), time);
     if (timeLength > 0) {  // a time no reader could take (not finite, beyond year 9999) is left out
-      plainElement("time", {time, timeLength});
+      xml.plainValueElement("time", {time, timeLength});
     }
 
     if (std::isfinite(point->speed())) {

@@ -4,9 +4,12 @@
 #include <array>
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 
 namespace korvane {
 namespace {
+
+using namespace std::string_view_literals;
 
 constexpr std::string_view kDeclaration =
     "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n";
@@ -58,6 +61,66 @@ std::size_t validSequence(std::string_view text, std::size_t& skip) {
     return 0;
   }
   return length;
+}
+
+bool xmlNeedsNoEscaping(std::string_view text) {
+  return std::none_of(text.begin(), text.end(),
+                      [](char c) { return kSpecial[static_cast<unsigned char>(c)]; });
+}
+
+// The pieces of a tag: texts, single characters, and a line feed that is there or not. Each
+// tag is copied into one reservation of the output, where the compiler sees every piece's size
+// but the names' and values'.
+struct XmlLineEnd {
+  bool present;
+};
+
+std::size_t xmlPieceSize(std::string_view text) {
+  return text.size();
+}
+std::size_t xmlPieceSize(char) {
+  return 1;
+}
+std::size_t xmlPieceSize(XmlLineEnd end) {
+  return end.present ? 1 : 0;
+}
+
+char* xmlPieceCopy(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+char* xmlPieceCopy(char* out, char c) {
+  *out = c;
+  return out + 1;
+}
+char* xmlPieceCopy(char* out, XmlLineEnd end) {
+  if (end.present) *out++ = '\n';
+  return out;
+}
+
+void xmlPieceAppend(TextOutput& output, std::string_view text) {
+  output.append(text);
+}
+void xmlPieceAppend(TextOutput& output, char c) {
+  output.append(c);
+}
+void xmlPieceAppend(TextOutput& output, XmlLineEnd end) {
+  if (end.present) output.append('\n');
+}
+
+/// `tabs` tab characters, then the pieces.
+template <typename... Pieces>
+void appendXmlPieces(TextOutput& output, std::size_t tabs, Pieces... pieces) {
+  const std::size_t total = tabs + (xmlPieceSize(pieces) + ...);
+  if (total > TextOutput::kBufferSize) {  // a name or value longer than the whole buffer
+    for (std::size_t i = 0; i < tabs; ++i) output.append('\t');
+    (xmlPieceAppend(output, pieces), ...);
+    return;
+  }
+  char* out = output.reserve(total);
+  for (std::size_t i = 0; i < tabs; ++i) *out++ = '\t';
+  ((out = xmlPieceCopy(out, pieces)), ...);
+  output.commit(total);
 }
 
 }  // namespace
@@ -126,40 +189,53 @@ std::string XmlWriter::escaped(std::string_view text) {
 }
 
 void XmlWriter::openChild() {
-  if (names_.empty()) return;
+  if (depth_ == 0) return;
   assert(state_ != Open::value && "an element gets a value or children, never both");
-  if (state_ == Open::startTag) output_.append(">\n");
+  if (state_ == Open::startTag) appendXmlPieces(output_, 0, '>', '\n');
   state_ = Open::children;
+}
+
+void XmlWriter::pushName(std::string_view name) {
+  // The strings stay when their elements end, so a name reuses the room of an earlier one.
+  if (depth_ == names_.size()) {
+    names_.emplace_back(name);
+  } else {
+    names_[depth_].assign(name);
+  }
+  ++depth_;
 }
 
 void XmlWriter::startElement(std::string_view name,
                              std::initializer_list<XmlAttribute> attributes) {
   openChild();
-  char* tabs = output_.reserve(names_.size());
-  std::fill_n(tabs, names_.size(), '\t');
-  output_.commit(names_.size());
-  output_.append('<');
-  output_.append(name);
-  // The few attributes of an element are sorted by key, whatever order they came in.
-  std::array<XmlAttribute, 8> sorted;
+  appendXmlPieces(output_, depth_, '<', name);
+  // The few attributes of an element are sorted by key, whatever order they came in (an
+  // insertion sort of pointers: nothing to set up for two or three).
+  std::array<const XmlAttribute*, 8> sorted;
   assert(attributes.size() <= sorted.size());
   const std::size_t count = std::min(attributes.size(), sorted.size());
-  std::copy_n(attributes.begin(), count, sorted.begin());
-  std::sort(sorted.begin(), sorted.begin() + count,
-            [](const XmlAttribute& a, const XmlAttribute& b) { return a.key < b.key; });
   for (std::size_t i = 0; i < count; ++i) {
-    output_.append(' ');
-    output_.append(sorted[i].key);
-    output_.append("=\"");
-    appendEscaped(sorted[i].value, output_);
-    output_.append('"');
+    const XmlAttribute* attribute = attributes.begin() + i;
+    std::size_t j = i;
+    for (; j > 0 && attribute->key < sorted[j - 1]->key; --j) sorted[j] = sorted[j - 1];
+    sorted[j] = attribute;
   }
-  names_.emplace_back(name);
+  for (std::size_t i = 0; i < count; ++i) {
+    const XmlAttribute& attribute = *sorted[i];
+    if (xmlNeedsNoEscaping(attribute.value)) {
+      appendXmlPieces(output_, 0, ' ', attribute.key, "=\""sv, attribute.value, '"');
+    } else {
+      appendXmlPieces(output_, 0, ' ', attribute.key, "=\""sv);
+      appendEscaped(attribute.value, output_);
+      output_.append('"');
+    }
+  }
+  pushName(name);
   state_ = Open::startTag;
 }
 
 void XmlWriter::startValue() {
-  assert(!names_.empty() && state_ != Open::children);
+  assert(depth_ > 0 && state_ != Open::children);
   if (state_ == Open::startTag) {
     output_.append('>');
     state_ = Open::value;
@@ -177,30 +253,29 @@ void XmlWriter::appendPlainValue(std::string_view text) {
 }
 
 void XmlWriter::endElement() {
-  assert(!names_.empty());
+  assert(depth_ > 0);
+  --depth_;
+  const std::string_view name = names_[depth_];
+  const XmlLineEnd lineEnd{depth_ > 0};
   switch (state_) {
     case Open::startTag:
-      output_.append(" />");
+      appendXmlPieces(output_, 0, " />"sv, lineEnd);
       break;
     case Open::value:
-      output_.append("</");
-      output_.append(names_.back());
-      output_.append('>');
+      appendXmlPieces(output_, 0, "</"sv, name, '>', lineEnd);
       break;
-    case Open::children: {
-      const std::size_t depth = names_.size() - 1;
-      char* tabs = output_.reserve(depth);
-      std::fill_n(tabs, depth, '\t');
-      output_.commit(depth);
-      output_.append("</");
-      output_.append(names_.back());
-      output_.append('>');
+    case Open::children:
+      appendXmlPieces(output_, depth_, "</"sv, name, '>', lineEnd);
       break;
-    }
   }
-  names_.pop_back();
   state_ = Open::children;
-  if (!names_.empty()) output_.append('\n');
+}
+
+void XmlWriter::plainValueElement(std::string_view name, std::string_view value) {
+  openChild();
+  appendXmlPieces(output_, depth_, '<', name, '>', value, "</"sv, name, '>',
+                  XmlLineEnd{depth_ > 0});
+  state_ = Open::children;
 }
 
 void XmlWriter::valueElement(std::string_view name, std::string_view value,
@@ -217,7 +292,7 @@ void XmlWriter::emptyElement(std::string_view name,
 }
 
 void XmlWriter::finish() {
-  while (!names_.empty()) endElement();
+  while (depth_ > 0) endElement();
 }
 
 }  // namespace korvane

@@ -51,6 +51,9 @@ class XmlWriter {
   /// An element with a value.
   void valueElement(std::string_view name, std::string_view value,
                     std::initializer_list<XmlAttribute> attributes = {});
+  /// An element with a value known to need no escaping, as startElement(name),
+  /// appendPlainValue(value), endElement() would write it, in one piece.
+  void plainValueElement(std::string_view name, std::string_view value);
   /// An element with neither value nor children: <name />.
   void emptyElement(std::string_view name, std::initializer_list<XmlAttribute> attributes = {});
 
@@ -65,9 +68,11 @@ class XmlWriter {
  private:
   enum class Open { startTag, value, children };
   void openChild();
+  void pushName(std::string_view name);
 
   TextOutput& output_;
-  std::vector<std::string> names_;  // the open elements, root first
+  std::vector<std::string> names_;  // the open elements, root first, in the first depth_
+  std::size_t depth_ = 0;           // open elements
   Open state_ = Open::children;     // of the innermost open element
 };
 

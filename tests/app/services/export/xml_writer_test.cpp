@@ -85,5 +85,53 @@ TEST(XmlWriterTest, StreamsValuesLongerThanTheBuffer) {
   EXPECT_EQ(text.substr(text.size() - 12), "x&amp;</big>");
 }
 
+TEST(XmlWriterTest, PlainValueElementsAreWrittenAsTheGeneralPathWritesThem) {
+  // Each document once through plainValueElement and once element by element, at every depth,
+  // beside empty elements and values, and with values that cross the buffer's end or outgrow it.
+  const std::string longValue(TextOutput::kBufferSize + 10, '7');
+  const std::string nearlyFull(TextOutput::kBufferSize - 40, 'x');
+  const auto write = [&](bool onePiece) {
+    StringTextOutput output;
+    XmlWriter xml(output);
+    const auto plain = [&](std::string_view name, std::string_view value) {
+      if (onePiece) {
+        xml.plainValueElement(name, value);
+      } else {
+        xml.startElement(name);
+        xml.appendPlainValue(value);
+        xml.endElement();
+      }
+    };
+    xml.startElement("gpx", {{"version", "1.1"}});
+    plain("first", "1.5");
+    xml.startElement("trk");
+    xml.valueElement("name", nearlyFull);
+    for (int i = 0; i < 8; ++i) {  // the pieces land across the buffer's end
+      xml.startElement("trkpt", {{"lon", "13.4"}, {"lat", "52.5"}});
+      plain("ele", "34.25");
+      plain("time", "2023-07-13T10:11:12+02:00");
+      xml.startElement("extensions");
+      plain("korvane:speed", "");
+      xml.endElement();
+      xml.endElement();
+    }
+    xml.emptyElement("empty");
+    plain("long", longValue);
+    xml.finish();
+    return output.text();
+  };
+  const std::string expected = write(false);
+  EXPECT_NE(expected.find("\t\t<trkpt lat=\"52.5\" lon=\"13.4\">\n\t\t\t<ele>34.25</ele>\n"),
+            std::string::npos);
+  EXPECT_NE(expected.find("\t\t\t\t<korvane:speed></korvane:speed>\n\t\t\t</extensions>"),
+            std::string::npos);
+  EXPECT_EQ(write(true), expected);
+
+  StringTextOutput root;
+  XmlWriter xml(root);
+  xml.plainValueElement("root", "1");
+  EXPECT_EQ(root.text(), std::string(kDeclaration) + "<root>1</root>") << "no line feed after it";
+}
+
 }  // namespace
 }  // namespace korvane
