@@ -1,6 +1,7 @@
 #include "app/services/export/date_texts.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace korvane {
@@ -37,6 +38,27 @@ char* twoDigits(char* out, unsigned value) {
   return out + 2;
 }
 
+// Years 1 to 9999 only: XML Schema readers disagree about years outside four digits.
+bool xmlSchemaDateTimeInRange(double unixTime) {
+  return std::isfinite(unixTime) && unixTime >= -62135596800.0 && unixTime < 253402300800.0 - 86400;
+}
+
+// An offset that is not a whole number of minutes is written as UTC.
+int xmlSchemaWrittenOffset(int offsetSeconds) {
+  return offsetSeconds % 60 != 0 ? 0 : offsetSeconds;
+}
+
+// Where the "hh:mm:ss" of a date-time starts: after "yyyy-MM-ddT".
+constexpr std::size_t kXmlSchemaTimeOfDayStart = 11;
+
+char* writeXmlSchemaTimeOfDay(char* out, unsigned secondOfDay) {
+  out = twoDigits(out, secondOfDay / 3600);
+  *out++ = ':';
+  out = twoDigits(out, secondOfDay / 60 % 60);
+  *out++ = ':';
+  return twoDigits(out, secondOfDay % 60);
+}
+
 }  // namespace
 
 CachedDateText::CachedDateText(platform::DateFormatter formatter, std::int64_t granularity)
@@ -64,11 +86,8 @@ const std::string& CachedDateText::text(platform::Date date) {
 
 std::size_t writeXmlSchemaDateTime(platform::Date date, int offsetSeconds, char* out) {
   const double unixTime = date.unixTime();
-  // Years 1 to 9999 only: XML Schema readers disagree about years outside four digits.
-  if (!std::isfinite(unixTime) || unixTime < -62135596800.0 || unixTime >= 253402300800.0 - 86400) {
-    return 0;
-  }
-  if (offsetSeconds % 60 != 0) offsetSeconds = 0;
+  if (!xmlSchemaDateTimeInRange(unixTime)) return 0;
+  offsetSeconds = xmlSchemaWrittenOffset(offsetSeconds);
   const std::int64_t local = static_cast<std::int64_t>(std::floor(unixTime)) + offsetSeconds;
   const std::int64_t days = floorDiv(local, 86400);
   const auto secondOfDay = static_cast<unsigned>(local - days * 86400);
@@ -84,17 +103,33 @@ std::size_t writeXmlSchemaDateTime(platform::Date date, int offsetSeconds, char*
   *o++ = '-';
   o = twoDigits(o, civil.day);
   *o++ = 'T';
-  o = twoDigits(o, secondOfDay / 3600);
-  *o++ = ':';
-  o = twoDigits(o, secondOfDay / 60 % 60);
-  *o++ = ':';
-  o = twoDigits(o, secondOfDay % 60);
+  o = writeXmlSchemaTimeOfDay(o, secondOfDay);
   *o++ = offsetSeconds < 0 ? '-' : '+';
   const unsigned offsetMinutes = static_cast<unsigned>(std::abs(offsetSeconds) / 60);
   o = twoDigits(o, offsetMinutes / 60);
   *o++ = ':';
   o = twoDigits(o, offsetMinutes % 60);
   return static_cast<std::size_t>(o - out);
+}
+
+XmlSchemaDateTimes::XmlSchemaDateTimes(const platform::TimeZone& zone) : offsets_(zone) {}
+
+std::size_t XmlSchemaDateTimes::write(platform::Date date, char* out) {
+  const double unixTime = date.unixTime();
+  // Checked before the kept day: the range is in UTC, so it can cut through a local day.
+  if (!xmlSchemaDateTimeInRange(unixTime)) return 0;
+  const int offset = xmlSchemaWrittenOffset(offsets_.secondsFromGMT(unixTime));
+  const std::int64_t local = static_cast<std::int64_t>(std::floor(unixTime)) + offset;
+  if (offset != offset_ || local < dayStart_ || local >= dayEnd_) {
+    length_ = writeXmlSchemaDateTime(date, offset, text_);
+    if (length_ == 0) return 0;
+    dayStart_ = floorDiv(local, 86400) * 86400;
+    dayEnd_ = dayStart_ + 86400;
+    offset_ = offset;
+  }
+  std::memcpy(out, text_, length_);
+  writeXmlSchemaTimeOfDay(out + kXmlSchemaTimeOfDayStart, static_cast<unsigned>(local - dayStart_));
+  return length_;
 }
 
 std::string fileNameSafe(std::string_view text) {

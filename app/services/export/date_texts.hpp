@@ -39,6 +39,27 @@ class CachedDateText {
 inline constexpr std::size_t kXmlSchemaDateTimeMaxLength = 32;
 std::size_t writeXmlSchemaDateTime(platform::Date date, int offsetSeconds, char* out);
 
+/// The XML Schema date-times of a long run of close times (one per track point) in one time
+/// zone, each the text writeXmlSchemaDateTime gives with the zone's offset at that time. The text
+/// of the last local day is kept with its offset, so a later time in the same day and offset
+/// costs the writing of its time of day. Not thread-safe: one per export.
+class XmlSchemaDateTimes {
+ public:
+  explicit XmlSchemaDateTimes(const platform::TimeZone& zone);
+
+  /// As writeXmlSchemaDateTime: at most kXmlSchemaDateTimeMaxLength characters at `out`; 0 for
+  /// a time that is not finite or beyond year 9999.
+  std::size_t write(platform::Date date, char* out);
+
+ private:
+  platform::TimeZoneOffsets offsets_;
+  std::int64_t dayStart_ = 1;  // local seconds since 1970 of the kept day; empty at first
+  std::int64_t dayEnd_ = 0;    // local seconds, exclusive
+  int offset_ = 0;             // seconds, as written in the kept text
+  char text_[kXmlSchemaDateTimeMaxLength];
+  std::size_t length_ = 0;
+};
+
 /// `text` with every character that has a meaning in a path (/ and \), every control character
 /// and NUL replaced by "_", so that text from outside can go into a file name.
 std::string fileNameSafe(std::string_view text);

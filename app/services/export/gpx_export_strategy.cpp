@@ -5,7 +5,6 @@
 #include "app/services/export/date_texts.hpp"
 #include "app/services/export/number_text.hpp"
 #include "app/services/export/xml_writer.hpp"
-#include "platform/foundation/time_zone_offsets.hpp"
 
 namespace korvane {
 
@@ -23,7 +22,7 @@ bool GPXExportStrategy::write(const trellium::Route& route, const RoutePointFeed
   xml.valueElement("name", route.name());
   xml.startElement("trkseg");
 
-  platform::TimeZoneOffsets offsets(timeZone_);
+  XmlSchemaDateTimes times(timeZone_);
   char latitude[NumberText::kMaxDecimalLength];
   char longitude[NumberText::kMaxDecimalLength];
   char number[NumberText::kMaxDecimalLength];
@@ -43,9 +42,7 @@ bool GPXExportStrategy::write(const trellium::Route& route, const RoutePointFeed
                      {{"lat", {latitude, latitudeLength}}, {"lon", {longitude, longitudeLength}}});
     numberElement("ele", point->altitude());
 
-    const platform::Date timestamp{point->timestamp()};
-    const std::size_t timeLength =
-        writeXmlSchemaDateTime(timestamp, offsets.secondsFromGMT(timestamp.unixTime()), time);
+    const std::size_t timeLength = times.write(platform::Date{point->timestamp()}, time);
     if (timeLength > 0) {  // a time no reader could take (not finite, beyond year 9999) is left out
       xml.plainValueElement("time", {time, timeLength});
     }

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "app/services/export/csv_export_strategy.hpp"
 #include "app/services/export/date_texts.hpp"
@@ -187,6 +189,52 @@ TEST(ExportFormatsTest, XmlSchemaDateTimeEdges) {
   EXPECT_EQ(write(-2208988800, 1172), "1900-01-01T00:00:00+00:00");  // seconds in the offset: UTC
   EXPECT_EQ(write(std::nan(""), 0), "");
   EXPECT_EQ(write(1e15, 0), "");  // beyond year 9999
+}
+
+TEST(ExportFormatsTest, XmlSchemaDateTimesOfARunAreTheTextsOfEachTimeAlone) {
+  // Runs of times through midnights, daylight-saving changes, skipped days, offsets with
+  // seconds and the ends of the years a text can hold (which cut through a local day where the
+  // offset is whole minutes), in one writer per zone as a track goes.
+  struct Run {
+    double from;  // unix seconds
+    double to;
+    double step;  // seconds; negative runs go back in time
+  };
+  const std::vector<Run> runs = {
+      {1679792400 - 7200, 1679792400 + 7200, 1},             // Berlin's spring change, 2023
+      {1698541200 - 90000, 1698541200 + 90000, 61.5},        // and its autumn change
+      {1325203200 - 200000, 1325203200 + 200000, 997.3},     // Samoa skips 30 December 2011
+      {-1500000000, -1000000000, 86399.75},                  // Amsterdam and Monrovia's odd offsets
+      {-62135596800 - 200000, -62135596800 + 200000, 3599},  // the start of year 1
+      {-62135596800 + 40000, -62135596800 - 40000, -1801},   // and back over it
+      {253402300800 - 400000, 253402300800, 7201},           // the end of year 9999
+      {1700000000 + 86400 * 3, 1700000000, -3600.25},        // backwards
+  };
+  const char* zones[] = {"UTC",
+                         "Europe/Berlin",
+                         "Pacific/Apia",
+                         "Pacific/Chatham",
+                         "Europe/Amsterdam",
+                         "Africa/Monrovia",
+                         "Etc/GMT-14",
+                         "Etc/GMT+12"};
+  for (const char* id : zones) {
+    const platform::TimeZone zone(id);
+    platform::TimeZoneOffsets offsets(zone);
+    XmlSchemaDateTimes times(zone);
+    char text[kXmlSchemaDateTimeMaxLength];
+    char expected[kXmlSchemaDateTimeMaxLength];
+    for (const Run& run : runs) {
+      for (double t = run.from; run.step > 0 ? t < run.to : t > run.to; t += run.step) {
+        const platform::Date date = platform::Date::fromUnixTime(t);
+        const std::size_t expectedLength =
+            writeXmlSchemaDateTime(date, offsets.secondsFromGMT(t), expected);
+        ASSERT_EQ(std::string(text, times.write(date, text)), std::string(expected, expectedLength))
+            << id << " at " << t;
+      }
+      EXPECT_EQ(times.write(platform::Date::fromUnixTime(std::nan("")), text), 0u) << id;
+    }
+  }
 }
 
 TEST(ExportFormatsTest, FileNamesNeverTakePathCharacters) {
