@@ -383,16 +383,17 @@ TEST(GpxReplaySourceTest, NeitherExpandsEntitiesNorReadsOtherFiles) {
     EXPECT_FALSE(location.hasValidAltitude()) << location.altitude;
   }
 
-  // Nor is an entity whose text holds elements, and a position the DTD would default for a
-  // point that gives none is no position.
-  const GpxReadResult defaulted = parseGpx(
-      R"(<?xml version="1.0"?><!DOCTYPE gpx [<!ENTITY height "<ele>42</ele>">)"
-      R"(<!ATTLIST trkpt lat CDATA "52">]><gpx><trk><trkseg>)"
-      R"(<trkpt lat="1" lon="2">)" +
-      time + "&height;</trkpt>" + R"(<trkpt lon="2">)" + time + "</trkpt></trkseg></trk></gpx>");
+  // Nor is an entity whose text holds elements, nor one in an attribute; and a position the DTD
+  // would default for a point that gives none is no position.
+  const GpxReadResult defaulted =
+      parseGpx(R"(<?xml version="1.0"?><!DOCTYPE gpx [<!ENTITY height "<ele>42</ele>">)"
+               R"(<!ENTITY north "52"><!ATTLIST trkpt lat CDATA "52">]><gpx><trk><trkseg>)"
+               R"(<trkpt lat="1" lon="2">)" +
+               time + "&height;</trkpt>" + R"(<trkpt lon="2">)" + time + "</trkpt>" +
+               R"(<trkpt lat="&north;" lon="2">)" + time + "</trkpt></trkseg></trk></gpx>");
   ASSERT_EQ(defaulted.locations.size(), 1u);
   EXPECT_FALSE(defaulted.locations[0].hasValidAltitude()) << defaulted.locations[0].altitude;
-  EXPECT_EQ(defaulted.skippedPoints, 1u);
+  EXPECT_EQ(defaulted.skippedPoints, 2u);
 
   // Entities nested ten deep ("billion laughs", a gigabyte if expanded) are refused at once.
   std::string laughs = R"(<!ENTITY l0 "lol">)";
