@@ -128,6 +128,14 @@ std::optional<Field> extensionField(std::string_view name) {
   return std::nullopt;
 }
 
+/// Where libxml2 takes its bytes from: a file reader or text in memory.
+struct ByteSource {
+  files::FileReader* file = nullptr;
+  std::string_view memory;
+  bool gaveBytes = false;
+  std::string error;  // why the file could not be read; empty while it could
+};
+
 /// Reads one GPX document with libxml2's SAX2 parser, event by event.
 ///
 /// Design note. The parser calls back for each start tag, run of text and end tag; the reader
@@ -144,18 +152,18 @@ std::optional<Field> extensionField(std::string_view name) {
 ///  3. A point is finished at the end of its <trkpt>: it becomes a location, a skipped point or
 ///     an implausible fix, and the field state is cleared.
 ///  4. The first fatal parser error ends the read with LocationFileError; so does a failure of
-///     the byte source, whose errno outranks the parser's own message. An exception in a
+///     the byte source, whose errno outranks the parser's own message, and a source that gave
+///     no byte at all. An exception in a
 ///     callback (a refused root element, a sink that throws) stops the parser and is rethrown
 ///     once libxml2 has returned: it never unwinds through the C library.
 ///  5. Checking an entity's replacement text, libxml2 parses it with the same callbacks on a
 ///     context of its own; those callbacks are ignored, so an entity's text is never read.
 class GpxDocumentReader {
  public:
-  /// `sourceError` is where the byte source notes its failure; `take` receives the locations.
-  GpxDocumentReader(std::string context, const std::string& sourceError,
-                    const GpxLocationSink& take)
+  /// `source` is what libxml2 reads from; `take` receives the locations.
+  GpxDocumentReader(std::string context, const ByteSource& source, const GpxLocationSink& take)
       : context_(std::move(context)),
-        sourceError_(sourceError),
+        source_(source),
         deriver_(take),
         jumps_([this](const Location& fix) { deriver_.add(fix); }) {}
   GpxDocumentReader(const GpxDocumentReader&) = delete;
@@ -168,7 +176,7 @@ class GpxDocumentReader {
     parser_->_private = this;
     const bool parsed = xmlParseDocument(parser_) == 0 && parser_->wellFormed == 1;
     if (failure_) std::rethrow_exception(failure_);
-    if (!parsed || !parseError_.empty() || !sourceError_.empty()) fail();
+    if (!parsed || !parseError_.empty() || !source_.error.empty()) fail();
     if (!sawRoot_) throw LocationFileError(context_ + "not a GPX file: it holds no element");
     jumps_.finish();
     deriver_.finish();
@@ -267,7 +275,9 @@ class GpxDocumentReader {
   }
 
   [[noreturn]] void fail() const {
-    if (!sourceError_.empty()) throw LocationFileError(context_ + sourceError_);
+    if (!source_.error.empty()) throw LocationFileError(context_ + source_.error);
+    if (!source_.gaveBytes)
+      throw LocationFileError(context_ + "not a GPX file: the document is empty");
     throw LocationFileError(context_ + "not a GPX file: " +
                             (parseError_.empty() ? "the XML cannot be read" : parseError_));
   }
@@ -439,7 +449,7 @@ class GpxDocumentReader {
   std::exception_ptr failure_;  // thrown in a callback, rethrown by read()
   std::string context_;         // "<path>: " for a file, empty for text in memory
   std::string parseError_;
-  const std::string& sourceError_;
+  const ByteSource& source_;
   GpxReadResult result_;
   // The track's cleaning, as a stream: the jump rule, then the missing motion.
   MissingMotionDeriver deriver_;
@@ -452,14 +462,6 @@ class GpxDocumentReader {
   std::array<FieldState, kFieldCount> fields_;
   bool inTextRun_ = false;
   FieldState* runField_ = nullptr;  // where the text run at hand goes; null for nowhere
-};
-
-/// Where libxml2 takes its bytes from: a file reader or text in memory.
-struct ByteSource {
-  files::FileReader* file = nullptr;
-  std::string_view memory;
-  bool gaveBytes = false;
-  std::string error;  // why the file could not be read; empty while it could
 };
 
 int readBytes(void* context, char* buffer, int length) {
@@ -502,15 +504,8 @@ GpxReadResult readFrom(ByteSource& source, std::string context, const GpxLocatio
       &handler, nullptr, &readBytes, &closeNothing, &source, XML_CHAR_ENCODING_NONE));
   if (parser == nullptr) throw std::bad_alloc();
   xmlCtxtUseOptions(parser.get(), kParserOptions);
-  GpxDocumentReader document(context, source.error, take);
-  try {
-    return document.read(parser.get());
-  } catch (const LocationFileError&) {
-    if (!source.gaveBytes && source.error.empty()) {
-      throw LocationFileError(context + "not a GPX file: the document is empty");
-    }
-    throw;
-  }
+  GpxDocumentReader document(std::move(context), source, take);
+  return document.read(parser.get());
 }
 
 /// readFrom, keeping every location in the result.

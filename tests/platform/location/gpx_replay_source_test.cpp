@@ -149,6 +149,11 @@ TEST(GpxReplaySourceTest, RejectsFilesThatAreNotGpx) {
     EXPECT_THROW(parseGpx(document), LocationFileError);
   }
   EXPECT_THROW(readGpxFile(fixturePath("no_such_file.gpx")), LocationFileError);
+  try {
+    parseGpx("");
+  } catch (const LocationFileError& error) {
+    EXPECT_STREQ(error.what(), "not a GPX file: the document is empty");
+  }
   EXPECT_TRUE(parseGpx("<gpx/>").locations.empty()) << "a GPX without a track is not an error";
 }
 
