@@ -68,21 +68,13 @@ bool xmlNeedsNoEscaping(std::string_view text) {
                       [](char c) { return kSpecial[static_cast<unsigned char>(c)]; });
 }
 
-// The pieces of a tag: texts, single characters, and a line feed that is there or not. Each
-// tag is copied into one reservation of the output, where the compiler sees every piece's size
-// but the names' and values'.
-struct XmlLineEnd {
-  bool present;
-};
-
+// The pieces of a tag are texts and single characters. Each tag is copied into one reservation
+// of the output, where the compiler sees every piece's size but the names' and values'.
 std::size_t xmlPieceSize(std::string_view text) {
   return text.size();
 }
 std::size_t xmlPieceSize(char) {
   return 1;
-}
-std::size_t xmlPieceSize(XmlLineEnd end) {
-  return end.present ? 1 : 0;
 }
 
 char* xmlPieceCopy(char* out, std::string_view text) {
@@ -93,19 +85,10 @@ char* xmlPieceCopy(char* out, char c) {
   *out = c;
   return out + 1;
 }
-char* xmlPieceCopy(char* out, XmlLineEnd end) {
-  if (end.present) *out++ = '\n';
-  return out;
-}
 
-void xmlPieceAppend(TextOutput& output, std::string_view text) {
-  output.append(text);
-}
-void xmlPieceAppend(TextOutput& output, char c) {
-  output.append(c);
-}
-void xmlPieceAppend(TextOutput& output, XmlLineEnd end) {
-  if (end.present) output.append('\n');
+// After an element, a line feed, but none after the root.
+std::string_view xmlLineEnd(std::size_t depthAfter) {
+  return depthAfter > 0 ? "\n" : "";
 }
 
 /// `tabs` tab characters, then the pieces.
@@ -114,7 +97,7 @@ void appendXmlPieces(TextOutput& output, std::size_t tabs, Pieces... pieces) {
   const std::size_t total = tabs + (xmlPieceSize(pieces) + ...);
   if (total > TextOutput::kBufferSize) {  // a name or value longer than the whole buffer
     for (std::size_t i = 0; i < tabs; ++i) output.append('\t');
-    (xmlPieceAppend(output, pieces), ...);
+    (output.append(pieces), ...);
     return;
   }
   char* out = output.reserve(total);
@@ -256,7 +239,7 @@ void XmlWriter::endElement() {
   assert(depth_ > 0);
   --depth_;
   const std::string_view name = names_[depth_];
-  const XmlLineEnd lineEnd{depth_ > 0};
+  const std::string_view lineEnd = xmlLineEnd(depth_);
   switch (state_) {
     case Open::startTag:
       appendXmlPieces(output_, 0, " />"sv, lineEnd);
@@ -273,8 +256,7 @@ void XmlWriter::endElement() {
 
 void XmlWriter::plainValueElement(std::string_view name, std::string_view value) {
   openChild();
-  appendXmlPieces(output_, depth_, '<', name, '>', value, "</"sv, name, '>',
-                  XmlLineEnd{depth_ > 0});
+  appendXmlPieces(output_, depth_, '<', name, '>', value, "</"sv, name, '>', xmlLineEnd(depth_));
   state_ = Open::children;
 }
 
