@@ -4,10 +4,11 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/location/spherical_distance.hpp"
+
 namespace platform {
 namespace {
 
-constexpr double kEarthMeanRadius = 6371008.8;  // metres
 constexpr double kMetersPerDegree = kEarthMeanRadius * std::numbers::pi / 180;
 constexpr int kLatitudeCells = static_cast<int>(180 / Gazetteer::kCellDegrees);
 constexpr int kLongitudeCells = static_cast<int>(360 / Gazetteer::kCellDegrees);
@@ -94,15 +95,6 @@ double radians(double degrees) {
 }
 
 }  // namespace
-
-double sphericalDistance(Coordinate2D a, Coordinate2D b) {
-  const double dLat = radians(b.latitude - a.latitude);
-  const double dLon = radians(b.longitude - a.longitude);
-  const double h = std::sin(dLat / 2) * std::sin(dLat / 2) +
-                   std::cos(radians(a.latitude)) * std::cos(radians(b.latitude)) *
-                       std::sin(dLon / 2) * std::sin(dLon / 2);
-  return 2 * kEarthMeanRadius * std::asin(std::min(1.0, std::sqrt(h)));
-}
 
 std::optional<Gazetteer> Gazetteer::parse(std::string_view stream, std::string* error) {
   const auto fail = [&](std::string why) -> std::optional<Gazetteer> {

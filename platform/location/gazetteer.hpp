@@ -49,7 +49,4 @@ class Gazetteer {
   std::vector<std::uint32_t> cellStart_;  // see invariant 1
 };
 
-/// Metres along the sphere of the Earth's mean radius between two coordinates.
-double sphericalDistance(Coordinate2D a, Coordinate2D b);
-
 }  // namespace platform

@@ -3,35 +3,24 @@
 #include <GeographicLib/Geodesic.hpp>
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "platform/location/replay_track.hpp"
+#include "platform/location/spherical_distance.hpp"
 
 namespace platform {
 namespace {
 
 // Along any path the WGS84 line element M²dφ² + N²cos²φ dλ² lies between min(M,N)² and
 // max(M,N)² times the unit sphere's, and the radii of curvature M, N stay within
-// 6,335,439 m .. 6,399,594 m; so the geodesic is 0.9951 .. 1.0052 times the great-circle
-// distance on a sphere of 6,367,000 m. A margin of 1% either side covers that and every rounding
-// (the limit is 300 m at least), so the cheap distance decides all pairs but those near the
-// limit, and decides them as the exact inverse would.
-constexpr double kJumpBoundRadius = 6'367'000;  // metres
+// 6,335,439 m .. 6,399,594 m; so the geodesic is 0.9944 .. 1.0045 times the great-circle
+// distance on the sphere of the Earth's mean radius (6,371,008.8 m). A margin of 1% either side
+// covers that and every rounding (the limit is 300 m at least), so the cheap distance decides
+// all pairs but those near the limit, and decides them as the exact inverse would.
 constexpr double kJumpBoundMargin = 0.01;
 
 bool jumpBoundApplies(const Coordinate2D& c) {
   // Fails for NaN too; beyond these ranges only the exact inverse's own rules hold.
   return std::fabs(c.latitude) <= 90 && std::fabs(c.longitude) <= 180;
-}
-
-double jumpBoundSphereMeters(const Coordinate2D& a, const Coordinate2D& b) {
-  constexpr double kRadians = std::numbers::pi / 180;
-  const double sinHalfLatitude = std::sin((b.latitude - a.latitude) * kRadians / 2);
-  const double sinHalfLongitude = std::sin((b.longitude - a.longitude) * kRadians / 2);
-  const double haversine = sinHalfLatitude * sinHalfLatitude +
-                           std::cos(a.latitude * kRadians) * std::cos(b.latitude * kRadians) *
-                               sinHalfLongitude * sinHalfLongitude;
-  return 2 * kJumpBoundRadius * std::asin(std::sqrt(std::min(haversine, 1.0)));
 }
 
 }  // namespace
@@ -40,7 +29,7 @@ bool withinPlausibleReach(const Location& from, const Location& to) {
   const double seconds = std::max(std::fabs(to.timestamp.timeIntervalSince(from.timestamp)), 1.0);
   const double limit = kMaxPlausibleSpeed * seconds;
   if (jumpBoundApplies(from.coordinate) && jumpBoundApplies(to.coordinate)) {
-    const double sphere = jumpBoundSphereMeters(from.coordinate, to.coordinate);
+    const double sphere = sphericalDistance(from.coordinate, to.coordinate);
     if (sphere * (1 + kJumpBoundMargin) <= limit) return true;
     if (sphere * (1 - kJumpBoundMargin) > limit) return false;
   }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/location/gazetteer.hpp"
+#include "platform/location/spherical_distance.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
 
 using korvane::fuzz::check;

@@ -53,7 +53,7 @@ TEST(ImplausibleJumpFilterTest, ReachNearTheLimitIsDecidedAsTheGeodesicDecidesIt
     bool reaches;
   };
   // Meridians at the equator are where the sphere overstates the ellipsoid most, parallels near
-  // the poles where it understates it most; 0.985 and 1.015 lie where the cheap bound decides.
+  // the poles where it understates it most; 0.98 and 1.02 lie where the cheap bound decides.
   const std::vector<Case> cases = {
       {"just inside, north at the equator", 0, 10, 0, 1 - 1e-6, 1, true},
       {"just outside, north at the equator", 0, 10, 0, 1 + 1e-6, 1, false},
@@ -65,10 +65,10 @@ TEST(ImplausibleJumpFilterTest, ReachNearTheLimitIsDecidedAsTheGeodesicDecidesIt
       {"across the south pole, outside", -89.999, 30, 180, 1 + 1e-6, 10, false},
       {"across the antimeridian, inside", 52, 179.999, 90, 1 - 1e-6, 3, true},
       {"across the antimeridian, outside", -33, -179.999, 270, 1 + 1e-6, 3, false},
-      {"bound decides inside, meridian", 0, 0, 0, 0.985, 1, true},
-      {"bound decides outside, meridian", 0, 0, 180, 1.015, 1, false},
-      {"bound decides inside, polar parallel", 89.99, 45, 90, 0.985, 1, true},
-      {"bound decides outside, polar parallel", 89.99, 45, 270, 1.015, 1, false},
+      {"bound decides inside, meridian", 0, 0, 0, 0.98, 1, true},
+      {"bound decides outside, meridian", 0, 0, 180, 1.02, 1, false},
+      {"bound decides inside, polar parallel", 89.99, 45, 90, 0.98, 1, true},
+      {"bound decides outside, polar parallel", 89.99, 45, 270, 1.02, 1, false},
       {"a tenth of a second counts as one", 48, 11, 45, 1 - 1e-6, 0.1, true},
       {"no time at all counts as one", 48, 11, 45, 1 + 1e-6, 0, false},
       {"time running backwards counts by its size", 48, 11, 200, 1 - 1e-6, -4, true},
