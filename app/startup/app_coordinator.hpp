@@ -21,8 +21,8 @@
 
 #include "app/core/set_actor.hpp"
 #include "app/kit/coordinator.hpp"
-#include "app/kit/main_tabs.hpp"
 #include "app/modules/launch/launch_facade.hpp"
+#include "app/modules/tabs/tabs_controller.hpp"
 #include "app/startup/dependence_assembly_launch.hpp"
 
 namespace platform {

@@ -15,6 +15,7 @@
 #include "app/modules/active_trip/pad/trip_view_controller.hpp"
 #include "app/modules/active_trip/phone/phone_trip_coordinator.hpp"
 #include "app/modules/settings/settings_coordinator.hpp"
+#include "app/modules/tabs/tabs_controller.hpp"
 #include "app/modules/trip_log/trip_log_coordinator.hpp"
 
 namespace platform {

@@ -11,8 +11,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/kit/main_tabs.hpp"
 #include "app/kit/styles.hpp"
+#include "app/modules/tabs/tabs_controller.hpp"
 #include "app/modules/trip_log/editing_panel_view.hpp"
 #include "platform/ui/tab_bar_controller.hpp"
 

@@ -27,6 +27,9 @@
 #include "app/kit/main_tabs.hpp"
 #include "app/modules/active_trip/phone/bottom_panel.hpp"
 #include "app/modules/active_trip/phone/paused_trip_pulley_view_controller.hpp"
+#include "app/modules/active_trip/phone/phone_trip_host.hpp"
+#include "app/modules/tabs/tabs_controller.hpp"
+#include "app/modules/trip_log/editing_panel_operable.hpp"
 #include "app/modules/trip_log/editing_panel_view.hpp"
 #include "app/services/route_recorder.hpp"
 #include "app/services/route_recorder_observer.hpp"
@@ -60,6 +63,8 @@ struct TabsServices {
 
 class TabsViewContainer : public BaseController,
                           public ITabsViewContainer,
+                          public IPhoneTripHost,
+                          public EditingPanelOperable,
                           public RouteRecorderObserver,
                           public BottomPanelDelegate {
  public:
@@ -84,7 +89,7 @@ class TabsViewContainer : public BaseController,
   /// The user activity made current when a recording started here (none before).
   const std::optional<platform::UserActivity>& currentUserActivity() const { return userActivity_; }
 
-  // --- ITabsViewContainer ---
+  // --- ITabsViewContainer, IPhoneTripHost ---
   bool isHUDShown() const override { return isHUDShown_; }
   void setHUDShown(bool shown) override { isHUDShown_ = shown; }
   std::shared_ptr<ISwitchableContainer> switchableContainer() const override {

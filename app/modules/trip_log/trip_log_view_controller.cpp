@@ -3,6 +3,7 @@
 #include "app/kit/alert_presenting.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/kit_device.hpp"
+#include "app/kit/main_tabs.hpp"
 #include "app/kit/storyboards.hpp"
 #include "app/kit/view_extensions.hpp"
 #include "app/storage/database_provider.hpp"

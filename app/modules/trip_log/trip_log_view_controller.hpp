@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "app/kit/base_controller.hpp"
-#include "app/kit/main_tabs.hpp"
+#include "app/modules/trip_log/editing_panel_operable.hpp"
 #include "app/modules/trip_log/editing_panel_view.hpp"
 #include "app/modules/trip_log/trip_log_data_source.hpp"
 #include "app/storage/saved_routes_service_observer.hpp"

@@ -70,7 +70,7 @@ std::shared_ptr<platform::ViewController> PhoneTripCoordinatorFactory::makeSpeed
 // --- PhoneTripCoordinator ---
 
 PhoneTripCoordinator::PhoneTripCoordinator(
-    std::shared_ptr<ITabsViewContainer> rootContainer,
+    std::shared_ptr<IPhoneTripHost> rootContainer,
     std::shared_ptr<ISwitchableContainer> switchableContainer,
     std::shared_ptr<IPhoneTripCoordinatorFactory> factory, std::shared_ptr<IUserSettings> settings)
     : rootContainer_(rootContainer),
@@ -102,8 +102,7 @@ void PhoneTripCoordinator::start() {
   auto map =
       factory_->makeLiveMap(mapObserver(), gps, hook(&PhoneTripCoordinator::showMapSettings));
   if (auto root = rootContainer_.lock()) {
-    root->setPausedRoutePulley(
-        factory_->makePausedTripSheet(ITabsViewContainer::kSheetRevealedHeight));
+    root->setPausedRoutePulley(factory_->makePausedTripSheet(IPhoneTripHost::kSheetRevealedHeight));
   }
   auto switchable = switchableContainer_.lock();
   if (auto pages = std::dynamic_pointer_cast<SwitchableViewContainer>(
@@ -119,7 +118,7 @@ void PhoneTripCoordinator::handle(ExternalAction action) {
 
 const std::shared_ptr<platform::ViewController>& PhoneTripCoordinator::signalStatusPopup() {
   if (!signalStatusPopup_) {
-    std::weak_ptr<ITabsViewContainer> root = rootContainer_;
+    std::weak_ptr<IPhoneTripHost> root = rootContainer_;
     signalStatusPopup_ = factory_->makeGPSSignalPopup([root] {
       if (auto container = root.lock()) container->asViewController()->dismiss(false);
     });
@@ -137,7 +136,7 @@ const std::shared_ptr<MapTypeObservable>& PhoneTripCoordinator::mapObserver() {
 
 const std::shared_ptr<platform::ViewController>& PhoneTripCoordinator::mapSettingsPopup() {
   if (!mapSettingsPopup_) {
-    std::weak_ptr<ITabsViewContainer> root = rootContainer_;
+    std::weak_ptr<IPhoneTripHost> root = rootContainer_;
     // The popup slides in and out by itself: presented and dismissed without a transition.
     mapSettingsPopup_ = factory_->makeMapSettingsPopup(mapObserver(), [root] {
       if (auto container = root.lock()) container->asViewController()->dismiss(false);
@@ -184,7 +183,7 @@ void PhoneTripCoordinator::showHUD() {
   }
   hudController_->updateTransform();
   view->setFrame(root->view()->bounds());
-  std::weak_ptr<ITabsViewContainer> weakContainer = container;
+  std::weak_ptr<IPhoneTripHost> weakContainer = container;
   platform::View::animate(
       kHUDFadeDuration, [view] { view->setAlpha(1); },
       [weakContainer](bool) {
@@ -198,7 +197,7 @@ void PhoneTripCoordinator::showHUD() {
 void PhoneTripCoordinator::hideHUD() {
   if (!hudController_) return;
   auto view = hudController_->asViewController()->view();
-  std::weak_ptr<ITabsViewContainer> weakContainer = rootContainer_;
+  std::weak_ptr<IPhoneTripHost> weakContainer = rootContainer_;
   std::weak_ptr<IHUDViewController> weakDisplay = hudController_;
   platform::View::animate(
       kHUDFadeDuration, [view] { view->setAlpha(0); },

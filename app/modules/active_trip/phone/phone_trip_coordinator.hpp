@@ -25,6 +25,7 @@
 #include "app/kit/main_tabs.hpp"
 #include "app/modules/active_trip/phone/hud_view_controller.hpp"
 #include "app/modules/active_trip/phone/paused_trip_pulley_view_controller.hpp"
+#include "app/modules/active_trip/phone/phone_trip_host.hpp"
 #include "app/modules/gps_signal/gps_signal_status_view_controller.hpp"
 #include "app/modules/maps/map_view_controller.hpp"
 #include "app/modules/settings/speedometer_appearance_view_controller.hpp"
@@ -110,7 +111,7 @@ class PhoneTripCoordinator final : public BaseExternalActionCoordinator,
   static constexpr double kHUDFadeDuration = 0.5;  // seconds
 
   /// `settings` gives the map type the live map starts with.
-  PhoneTripCoordinator(std::shared_ptr<ITabsViewContainer> rootContainer,
+  PhoneTripCoordinator(std::shared_ptr<IPhoneTripHost> rootContainer,
                        std::shared_ptr<ISwitchableContainer> switchableContainer,
                        std::shared_ptr<IPhoneTripCoordinatorFactory> factory,
                        std::shared_ptr<IUserSettings> settings);
@@ -137,7 +138,7 @@ class PhoneTripCoordinator final : public BaseExternalActionCoordinator,
   std::function<void()> hook(void (PhoneTripCoordinator::*member)());
   std::shared_ptr<platform::ViewController> rootViewController() const;
 
-  std::weak_ptr<ITabsViewContainer> rootContainer_;
+  std::weak_ptr<IPhoneTripHost> rootContainer_;
   std::weak_ptr<ISwitchableContainer> switchableContainer_;
   std::shared_ptr<IPhoneTripCoordinatorFactory> factory_;
   std::shared_ptr<IUserSettings> settings_;

@@ -4,6 +4,7 @@
 #include "app/kit/main_tabs.hpp"
 #include "app/kit/named_colors.hpp"
 #include "app/modules/active_trip/phone/phone_trip_coordinator.hpp"
+#include "app/modules/active_trip/phone/phone_trip_host.hpp"
 #include "app/modules/maps/map_settings_popup_view_controller.hpp"
 #include "app/modules/maps/map_view_controller.hpp"
 #include "tests/app/modules/active_trip/paused_trip_test_support.hpp"
@@ -18,12 +19,10 @@ using trellium::FollowUserTrackingMode;
 using trellium::LocationPointObservingValue;
 
 // A tab container that counts the status-bar updates it is asked for; nothing else is used.
-class CountingTabsContainer : public platform::ViewController, public ITabsViewContainer {
+class CountingTabsContainer : public platform::ViewController,
+                              public ITabsViewContainer,
+                              public IPhoneTripHost {
  public:
-  void setExportEnabled(bool) override {}
-  void setDeleteEnabled(bool) override {}
-  void showEditingPanel(std::weak_ptr<EditingPanelDelegate>) override {}
-  void hideEditingPanel() override {}
   void handle(ExternalAction) override {}
   bool isHUDShown() const override { return false; }
   void setHUDShown(bool) override {}
