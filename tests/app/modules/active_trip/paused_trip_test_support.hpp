@@ -35,6 +35,9 @@ class ScriptedRecorder final : public IRouteRecorder {
       const std::shared_ptr<RouteRecorderObserver>& observer) override {
     return observers.add(observer);
   }
+  void removeObserver(const std::shared_ptr<RouteRecorderObserver>& observer) override {
+    observers.remove(observer);
+  }
   void start() override { calls.push_back("start"); }
   void pause() override {
     calls.push_back("pause");
