@@ -27,7 +27,7 @@
 #include "app/storage/core_data_provider.hpp"
 #include "app/storage/defaults_storage.hpp"
 #include "bench/wall_clock.hpp"
-#include "platform/analytics/recording_analytics_service.hpp"
+#include "platform/analytics/testing/recording_analytics_service.hpp"
 #include "platform/foundation/files.hpp"
 #include "platform/foundation/resources.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
