@@ -24,7 +24,7 @@
 #include "platform/foundation/main_thread.hpp"
 #include "platform/foundation/run_loop.hpp"
 #include "platform/location/location_manager.hpp"
-#include "platform/location/scripted_location_source.hpp"
+#include "platform/location/testing/scripted_location_source.hpp"
 #include "tracking/smart_location_vozudor.hpp"
 #include "tracking/standard_vozudor_configuration.hpp"
 

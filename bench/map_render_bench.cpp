@@ -20,8 +20,6 @@
 //                         same size, encoded once. Counters (medians): ms_per_job (target under 200
 //                         at 36,000 points on a phone), x_solid_path, peak_rss_mb (the process's
 //                         peak so far).
-//   GazetteerBuild        the spatial index over 138,398 places (as many as the packaged file);
-//   GazetteerQuery        one nearest-place query within 20 km (target well under 1 ms).
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -33,7 +31,6 @@
 #include <memory>
 #include <numbers>
 #include <numeric>
-#include <random>
 #include <vector>
 
 #include "app/services/map_image_generator.hpp"
@@ -46,7 +43,6 @@
 #include "platform/graphics/graphics_context.hpp"
 #include "platform/graphics/image_context.hpp"
 #include "platform/graphics/png_encoder.hpp"
-#include "platform/location/gazetteer.hpp"
 #include "platform/maps/map_point.hpp"
 #include "platform/maps/map_tile_source.hpp"
 #include "platform/maps/map_viewport.hpp"
@@ -303,48 +299,6 @@ void BM_LiveMapFrame(benchmark::State& state) {
   state.counters["ms_per_frame"] = best * 1e3;
 }
 
-std::vector<platform::GazetteerPlace> syntheticPlaces() {
-  std::mt19937 random(3);
-  // Places where people live: latitudes weighted towards the middle, every longitude.
-  std::normal_distribution<double> latitude(25, 22);
-  std::uniform_real_distribution<double> longitude(-180, 180);
-  std::vector<platform::GazetteerPlace> places;
-  places.reserve(138'398);
-  for (std::size_t i = 0; i < 138'398; ++i) {
-    places.push_back({"Place " + std::to_string(i),
-                      {std::clamp(latitude(random), -60.0, 75.0), longitude(random)}});
-  }
-  return places;
-}
-
-void BM_GazetteerBuild(benchmark::State& state) {
-  const std::vector<platform::GazetteerPlace> places = syntheticPlaces();
-  double best = std::numeric_limits<double>::infinity();
-  for (auto _ : state) {
-    std::vector<platform::GazetteerPlace> copy = places;
-    best = std::min(best, secondsOf([&] {
-                      platform::Gazetteer gazetteer(std::move(copy));
-                      benchmark::DoNotOptimize(gazetteer.size());
-                    }));
-  }
-  state.counters["ms_build"] = best * 1e3;
-}
-
-void BM_GazetteerQuery(benchmark::State& state) {
-  const platform::Gazetteer gazetteer(syntheticPlaces());
-  std::mt19937 random(5);
-  std::normal_distribution<double> latitude(25, 22);
-  std::uniform_real_distribution<double> longitude(-180, 180);
-  std::size_t found = 0;
-  for (auto _ : state) {
-    const platform::Coordinate2D where{std::clamp(latitude(random), -60.0, 75.0),
-                                       longitude(random)};
-    found += gazetteer.nearest(where, 20'000) != nullptr ? 1 : 0;
-  }
-  state.counters["found_share"] =
-      static_cast<double>(found) / static_cast<double>(state.iterations());
-}
-
 BENCHMARK(BM_GradientTile)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 BENCHMARK(BM_LiveMapFrame)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PreviewJob)
@@ -352,7 +306,5 @@ BENCHMARK(BM_PreviewJob)
     ->Args({0, 1'000'000})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
-BENCHMARK(BM_GazetteerBuild)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_GazetteerQuery)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -11,12 +11,20 @@
 //                     median frame of 8 ms or less. ms_app_second: the second's work before it.
 //   ScreenshotEncode  the frame (1170 x 2532 pixels) encoded as PNG and written, as a screenshot;
 //                     x_raw_write: over writing its raw pixels (the goal: 30 ms or less)
+//   ScreenshotDeflate/<codec>  the frame's rows, up-filtered as the encoder writes them, compressed
+//                     alone: 0 libdeflate at the encoder's level, 1 zlib's fastest level (the
+//                     baseline), medians of alternating passes. Counters: ms_deflate, KiB,
+//                     x_zlib_fastest (time over zlib's, same run).
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
+#include <libdeflate.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -27,10 +35,11 @@
 #include "app/storage/core_data_provider.hpp"
 #include "app/storage/defaults_storage.hpp"
 #include "bench/wall_clock.hpp"
-#include "platform/analytics/recording_analytics_service.hpp"
+#include "platform/analytics/testing/recording_analytics_service.hpp"
 #include "platform/foundation/files.hpp"
 #include "platform/foundation/resources.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
+#include "platform/graphics/png_encoder.hpp"
 #include "platform/location/gpx_replay_source.hpp"
 #include "platform/location/location_manager.hpp"
 #include "platform/ui/application.hpp"
@@ -142,7 +151,69 @@ void BM_ScreenshotEncode(benchmark::State& state) {
   state.counters["x_raw_write"] = medianOf(encodes) / medianOf(rawWrites);
 }
 
+// The rows of an opaque frame as the encoder hands them to the compressor: a filter byte, then
+// each pixel's RGB minus the one above it.
+std::vector<unsigned char> upFilteredRows(cairo_surface_t* pixels) {
+  cairo_surface_flush(pixels);
+  const int width = cairo_image_surface_get_width(pixels);
+  const int height = cairo_image_surface_get_height(pixels);
+  const int stride = cairo_image_surface_get_stride(pixels);
+  const unsigned char* data = cairo_image_surface_get_data(pixels);
+  std::vector<unsigned char> rows;
+  rows.reserve(static_cast<std::size_t>(height) * (static_cast<std::size_t>(width) * 3 + 1));
+  for (int y = 0; y < height; ++y) {
+    rows.push_back(2);  // "up"
+    for (int x = 0; x < width; ++x) {
+      std::uint32_t pixel = 0;
+      std::uint32_t above = 0;
+      std::memcpy(&pixel, data + static_cast<std::ptrdiff_t>(y) * stride + x * 4, 4);
+      if (y > 0) std::memcpy(&above, data + static_cast<std::ptrdiff_t>(y - 1) * stride + x * 4, 4);
+      for (int shift : {16, 8, 0}) {
+        rows.push_back(static_cast<unsigned char>((pixel >> shift) - (above >> shift)));
+      }
+    }
+  }
+  return rows;
+}
+
+void BM_ScreenshotDeflate(benchmark::State& state) {
+  RecordingApp app;
+  app.settle();
+  const auto frame = platform::Renderer::render(app.window());
+  const std::vector<unsigned char> rows = upFilteredRows(frame->surface());
+  libdeflate_compressor* compressor = libdeflate_alloc_compressor(platform::kPngCompressionLevel);
+  std::vector<unsigned char> out(libdeflate_zlib_compress_bound(compressor, rows.size()));
+  const bool zlibFastest = state.range(0) == 1;
+  std::vector<double> times;
+  std::vector<double> baseline;
+  std::size_t size = 0;
+  const auto viaZlib = [&] {
+    uLongf written = out.size();
+    compress2(out.data(), &written, rows.data(), rows.size(), 1);
+    return static_cast<std::size_t>(written);
+  };
+  const auto viaLibdeflate = [&] {
+    return libdeflate_zlib_compress(compressor, rows.data(), rows.size(), out.data(), out.size());
+  };
+  for (auto _ : state) {
+    times.push_back(secondsOf([&] { size = zlibFastest ? viaZlib() : viaLibdeflate(); }));
+    state.PauseTiming();
+    baseline.push_back(secondsOf([&] { benchmark::DoNotOptimize(viaZlib()); }));
+    state.ResumeTiming();
+  }
+  libdeflate_free_compressor(compressor);
+  state.SetLabel(zlibFastest ? "zlib level 1" : "libdeflate");
+  state.counters["ms_deflate"] = medianOf(times) * 1000;
+  state.counters["KiB"] = static_cast<double>(size) / 1024;
+  state.counters["x_zlib_fastest"] = medianOf(times) / medianOf(baseline);
+}
+
 }  // namespace
 
 BENCHMARK(BM_MainScreenFrame)->Iterations(120)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScreenshotEncode)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScreenshotDeflate)
+    ->DenseRange(0, 1)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

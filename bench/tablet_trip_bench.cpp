@@ -26,7 +26,7 @@
 #include "app/storage/defaults_storage.hpp"
 #include "bench/city_drive.hpp"
 #include "bench/wall_clock.hpp"
-#include "platform/analytics/recording_analytics_service.hpp"
+#include "platform/analytics/testing/recording_analytics_service.hpp"
 #include "platform/foundation/files.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
 #include "platform/maps/map_zoom.hpp"

@@ -143,8 +143,8 @@ function(korvane_tests name)
     list(FILTER sources EXCLUDE REGEX "^${folder}/")
   endforeach()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} tests_support GTest::gtest GTest::gmock
-                                        GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} tests_support platform_foundation_testing
+                                        GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE KORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   korvane_compile_in_batches(${name} korvane_test_pch "${sources}")
   set(properties "")

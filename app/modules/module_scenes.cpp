@@ -46,10 +46,10 @@ namespace korvane {
 void registerModuleScenes() {
   registerKitNibs();
   // Scenes, by storyboard.
-  LaunchViewController::registerScenes();
+  LaunchViewController::registerScene();
   WelcomeViewController::registerScene();
   TabsViewContainer::registerScene();
-  registerPausedTripScene();
+  PausedTripPulleyViewController::registerScene();
   ActiveRouteDataViewController::registerScene();
   SpeedometerViewController::registerScene();
   TripViewController::registerScene();

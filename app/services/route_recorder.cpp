@@ -76,6 +76,11 @@ platform::Subscription RouteRecorder::addObserver(
   return observers_.add(observer);
 }
 
+void RouteRecorder::removeObserver(const std::shared_ptr<RouteRecorderObserver>& observer) {
+  platform::assertMainThread();
+  observers_.remove(observer);
+}
+
 void RouteRecorder::didReceive(const trellium::LocationPointObservingValue& value) {
   if (value.isDisabledLocationUpdates()) return;
   handle(value.locationPoint());

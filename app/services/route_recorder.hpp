@@ -35,8 +35,9 @@
 //     gives only a new route's creation time. A tick after the clock jumped (a device that
 //     slept, a replay's gap) counts every tick it stands for, so a gap costs one tick of work
 //     and the trip's times still cover it.
-//  7. Observers are held weakly (platform::ObserverList) until their token ends: a destroyed
-//     observer is never called. They are told in subscription order, once each.
+//  7. Observers are held weakly (platform::ObserverList) until their token ends or they are
+//     removed: a destroyed observer is never called. They are told in registration order, once
+//     each: an observer added twice is one entry.
 //  8. Main thread only: points, the timer, the will-terminate notification, every observer call.
 //
 // Teardown: the location subscription, the will-terminate registration and the timer end with
@@ -73,9 +74,12 @@ class IRouteRecorder {
   /// The trip being recorded or paused; null when ready to record.
   virtual const trellium::RoutePtr& route() const = 0;
 
-  /// Held weakly, until the returned token ends.
+  /// Held weakly, until the returned token ends or removeObserver(); an observer that is already
+  /// listed keeps its one entry (the returned token is then empty).
   [[nodiscard]] virtual platform::Subscription addObserver(
       const std::shared_ptr<RouteRecorderObserver>& observer) = 0;
+  /// Takes the observer out; nothing when it is not listed.
+  virtual void removeObserver(const std::shared_ptr<RouteRecorderObserver>& observer) = 0;
 
   virtual void start() = 0;
   virtual void pause() = 0;
@@ -135,6 +139,7 @@ class RouteRecorder final : public IRouteRecorder,
 
   [[nodiscard]] platform::Subscription addObserver(
       const std::shared_ptr<RouteRecorderObserver>& observer) override;
+  void removeObserver(const std::shared_ptr<RouteRecorderObserver>& observer) override;
 
   void start() override;
   void pause() override;

@@ -5,7 +5,8 @@
 namespace korvane {
 
 /// An observer of the route recorder, called on the main thread. The recorder holds its observers
-/// weakly and drops one when its subscription token ends: keep the token as a member.
+/// weakly and drops one when its subscription token ends (keep the token as a member) or when it
+/// is removed.
 class RouteRecorderObserver {
  public:
   virtual ~RouteRecorderObserver() = default;

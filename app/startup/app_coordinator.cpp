@@ -52,10 +52,10 @@ AppCoordinator::AppCoordinator(std::shared_ptr<platform::Window> window, Depende
     : window_(std::move(window)), dependencies_(std::move(dependencies)) {}
 
 void AppCoordinator::start() {
-  dependencies_.services.watchSession->activate();
+  _watchSession->activate();
   std::weak_ptr<platform::Window> window = window_;
   storeAlerts_ = StoreFailureAlerts::create(
-      *dependencies_.services.databaseProvider, platform::RunLoop::main(),
+      *_databaseProvider.get(), platform::RunLoop::main(),
       [window]() -> std::shared_ptr<platform::ViewController> {
         auto shown = window.lock();
         return shown ? topMostPresented(shown->rootViewController()) : nullptr;
@@ -77,14 +77,15 @@ std::shared_ptr<MainCoordinator> AppCoordinator::mainCoordinator() const {
 void AppCoordinator::startLaunchFlow() {
   auto blankRoot = std::make_shared<BaseController>();
   blankRoot->view()->setBackgroundColor(platform::Color::clear());
-  const AssembledServices& services = dependencies_.services;
-  // The app has no consent or notifications service: the launch flow goes without them.
-  auto facade = std::make_shared<LaunchFacade>(services.settings, services.adService,
-                                               services.analytics, nullptr, nullptr);
+  // The app has no consent or notifications service: their keys read as nothing and the launch
+  // flow goes without them.
+  auto facade =
+      std::make_shared<LaunchFacade>(_settings.get(), _adService.get(), _analytics.get(),
+                                     _userConsentService.get(), _notificationsService.get());
   auto consent =
-      std::make_shared<AppConsentService>(dependencies_.analyticsService, services.settings);
+      std::make_shared<AppConsentService>(dependencies_.analyticsService, _settings.get());
   auto launch = std::make_shared<LaunchCoordinator>(
-      blankRoot, std::make_shared<LaunchCoordinatorFactory>(), facade, consent, services.settings);
+      blankRoot, std::make_shared<LaunchCoordinatorFactory>(), facade, consent, _settings.get());
   addChild(launch);
   std::weak_ptr<AppCoordinator> weakSelf =
       std::static_pointer_cast<AppCoordinator>(shared_from_this());
@@ -113,9 +114,10 @@ void AppCoordinator::launchDidFinish(const std::weak_ptr<BaseCoordinator>& launc
 }
 
 void AppCoordinator::loadStore() {
+  // The store object itself: whether a migration is due is no part of its interface.
   auto provider = dependencies_.services.databaseProvider;
   ContatinerLoadingConfig config;
-  config.isCloudEnabled = dependencies_.services.settings->isICloudSyncEnabled();
+  config.isCloudEnabled = _settings->isICloudSyncEnabled();
   std::weak_ptr<AppCoordinator> weak = std::static_pointer_cast<AppCoordinator>(shared_from_this());
   // Told once the tab interface is up; the store stays failed (nothing written, files untouched).
   config.failureBlock = [alerts = std::weak_ptr<StoreFailureAlerts>(storeAlerts_)](
@@ -158,10 +160,9 @@ void AppCoordinator::showMainInterface() {
     TabBarDecorator::decorate(*tabBar->tabBar(), padTabBarStyle());
     wrapper = TabBarControllerWrapper::create(tabBar);
   } else {
-    const AssembledServices& s = dependencies_.services;
-    auto container =
-        TabsViewContainer::make({s.databaseProvider, s.settings, s.routeRecorder, s.locationService,
-                                 s.analytics, s.storeReview, s.activityDonations});
+    auto container = TabsViewContainer::make(
+        {_databaseProvider.get(), _settings.get(), _routeRecorder.get(), _locationService.get(),
+         _analytics.get(), _storeReview.get(), dependencies_.services.activityDonations});
     auto phoneWrapper = std::make_shared<TabsContainerWrapper>(container);
     std::weak_ptr<TabsContainerWrapper> weakWrapper = phoneWrapper;
     container->setOnTabSelected([weakWrapper](int index) {
@@ -170,30 +171,36 @@ void AppCoordinator::showMainInterface() {
     wrapper = phoneWrapper;
   }
   tabsController_ = wrapper;
+  // The services of the key table come from the container; the store objects, the cloud helper,
+  // the geocoder and the donations, which it has no keys for, from the assembly's set.
   const AssembledServices& s = dependencies_.services;
-  const TripLogTabServices tripLog{
-      s.routesService, s.databaseProvider, s.savedStorage, s.unitsProvider, s.settings,
-      s.analytics,     s.logger,           s.cloudHelper,  s.geocoder,      s.savedPoints};
-  const SettingsTabServices settings{s.settings,      s.databaseProvider, s.routeRecorder,
-                                     s.routesService, s.savedStorage,     s.cloudHelper,
-                                     s.analytics};
+  const TripLogTabServices tripLog{_routesService.get(), _databaseProvider.get(), s.savedStorage,
+                                   _unitsProvider.get(), _settings.get(),         _analytics.get(),
+                                   _logger.get(),        s.cloudHelper,           s.geocoder,
+                                   s.savedPoints};
+  const SettingsTabServices settings{
+      _settings.get(), _databaseProvider.get(), _routeRecorder.get(), _routesService.get(),
+      s.savedStorage,  s.cloudHelper,           _analytics.get()};
   std::shared_ptr<IMainCoordinatorFactory> factory;
   if (isPad) {
     factory = std::make_shared<PadMainCoordinatorFactory>(
         tripLog,
-        PadTripServices{s.databaseProvider, s.unitsProvider, s.settings, s.routeRecorder,
-                        s.locationService, s.analytics, s.storeReview, s.routesService, s.logger,
-                        s.geocoder, s.activityDonations},
+        PadTripServices{_databaseProvider.get(), _unitsProvider.get(), _settings.get(),
+                        _routeRecorder.get(), _locationService.get(), _analytics.get(),
+                        _storeReview.get(), _routesService.get(), _logger.get(), s.geocoder,
+                        s.activityDonations},
         settings);
   } else {
     factory = std::make_shared<PhoneMainCoordinatorFactory>(
         tripLog,
-        PhoneTripServices{s.settings, s.unitsProvider, s.routeRecorder, s.locationService,
-                          s.routesService, s.analytics, s.logger, s.geocoder},
+        PhoneTripServices{_settings.get(), _unitsProvider.get(), _routeRecorder.get(),
+                          _locationService.get(), _routesService.get(), _analytics.get(),
+                          _logger.get(), s.geocoder},
         settings);
   }
   auto main = std::make_shared<MainCoordinator>(
-      wrapper, factory, MainCoordinatorServices{s.settings, s.routeRecorder, s.locationService});
+      wrapper, factory,
+      MainCoordinatorServices{_settings.get(), _routeRecorder.get(), _locationService.get()});
   addChild(main);
   window_->setRootViewController(wrapper->rootController());
   window_->makeKeyAndVisible();
@@ -201,33 +208,30 @@ void AppCoordinator::showMainInterface() {
 }
 
 void AppCoordinator::storeDidLoad() {
-  const AssembledServices& services = dependencies_.services;
-  const auto& recorder = services.routeRecorder;
-  const auto& routesService = services.routesService;
-  recorder->recover();
+  _routeRecorder->recover();
+  const auto routesService = _routesService.get();
   routesService->reloadRoutes();
   const auto& routes = routesService->routes();
-  const auto& analytics = services.analytics;
+  const auto analytics = _analytics.get();
   const trellium::RoutesStatistics statistics = trellium::StatisticsCalculator::calculate(routes);
   analytics->logRecordedRoutesOnce(routes);
   analytics->setAppearanceProperties(statistics);
   storeLoaded_ = true;
   widgetService()->update();
-  const auto& watch = services.watchSession;
-  watch->startHandlingMessages();
-  watch->sendCurrentState();
+  _watchSession->startHandlingMessages();
+  _watchSession->sendCurrentState();
 }
 
 const std::shared_ptr<WidgetService>& AppCoordinator::widgetService() {
   if (widgetService_) return widgetService_;
   const AssembledServices& services = dependencies_.services;
   widgetService_ = WidgetService::create(WidgetService::Dependencies{
-      services.routesService, services.routeRecorder, services.unitsProvider,
-      services.appGroupStorage, services.widgetCenter,
+      _routesService.get(), _routeRecorder.get(), _unitsProvider.get(), services.appGroupStorage,
+      services.widgetCenter,
       [storage = services.savedStorage](std::uint64_t routeID) {
         return storage->route(routeID, WithPoints::yes);
       },
-      services.previews, platform::SystemVersion::current(), services.logger});
+      services.previews, platform::SystemVersion::current(), _logger.get()});
   return widgetService_;
 }
 
@@ -257,13 +261,11 @@ void AppCoordinator::replayQueuedAction() {
   Options::Set remaining;
   remaining.insert(AppCoordinatorOption::finished());
   currentOptions_.setOptions(std::move(remaining));
-  if (const auto& logger = dependencies_.services.logger) {
-    for (ExternalAction action : dropped) {
-      logger->write(LogPriority::info,
-                    "Dropped the external action " + std::string(toString(action)) +
-                        " held during launch: only the first one is replayed",
-                    std::source_location::current());
-    }
+  for (ExternalAction action : dropped) {
+    _logger->write(LogPriority::info,
+                   "Dropped the external action " + std::string(toString(action)) +
+                       " held during launch: only the first one is replayed",
+                   std::source_location::current());
   }
   handle(*first);
 }
@@ -271,14 +273,14 @@ void AppCoordinator::replayQueuedAction() {
 void AppCoordinator::didBecomeActive() {
   if (const auto& cloud = dependencies_.services.cloudHelper) cloud->checkAccountStatus();
   if (!isLaunchFinished()) return;
-  dependencies_.services.locationService->vozudor().start();
-  dependencies_.services.watchSession->sendCurrentState();
+  _locationService->vozudor().start();
+  _watchSession->sendCurrentState();
 }
 
 void AppCoordinator::didEnterBackground() {
   if (!isLaunchFinished()) return;
-  if (dependencies_.services.routeRecorder->state() != RouteManagerState::recording) {
-    dependencies_.services.locationService->vozudor().stop();
+  if (_routeRecorder->state() != RouteManagerState::recording) {
+    _locationService->vozudor().stop();
   }
 }
 

@@ -24,6 +24,7 @@
 #include "app/modules/launch/launch_facade.hpp"
 #include "app/modules/tabs/tabs_controller.hpp"
 #include "app/startup/dependence_assembly_launch.hpp"
+#include "app/startup/injected.hpp"
 
 namespace platform {
 class IAnalyticsService;
@@ -52,8 +53,9 @@ class AppCoordinator final : public BaseExternalActionCoordinator {
  public:
   using Options = SetActor<AppCoordinatorOption>;
 
-  /// Every service the launch assembled (the features' bundles are cut from them) and the
-  /// analytics service the welcome page grants consent on.
+  /// What the launch assembled beyond the container's key table (the store objects, the cloud
+  /// helper, the geocoder, the widgets' side) and the analytics service the welcome page grants
+  /// consent on.
   struct Dependencies {
     AssembledServices services;  // its cloud helper may be null
     std::shared_ptr<platform::IAnalyticsService> analyticsService;
@@ -102,6 +104,22 @@ class AppCoordinator final : public BaseExternalActionCoordinator {
   std::shared_ptr<StoreFailureAlerts> storeAlerts_;  // from start() on
   bool storeLoaded_ = false;
   std::shared_ptr<WidgetService> widgetService_;
+
+  // The services of the container's key table, read on every use; the coordinator cuts the
+  // features' bundles from them.
+  Injected<InjectedValues::logger> _logger;
+  Injected<InjectedValues::databaseProvider> _databaseProvider;
+  Injected<InjectedValues::settings> _settings;
+  Injected<InjectedValues::unitsProvider> _unitsProvider;
+  Injected<InjectedValues::routesService> _routesService;
+  Injected<InjectedValues::routeRecorder> _routeRecorder;
+  Injected<InjectedValues::locationService> _locationService;
+  Injected<InjectedValues::watchSession> _watchSession;
+  Injected<InjectedValues::userConsentService> _userConsentService;
+  Injected<InjectedValues::notificationsService> _notificationsService;
+  Injected<InjectedValues::adService> _adService;
+  Injected<InjectedValues::analytics> _analytics;
+  Injected<InjectedValues::storeReview> _storeReview;
 };
 
 }  // namespace korvane

@@ -13,6 +13,7 @@
 #include "app/services/route_previews_helper.hpp"
 #include "app/services/route_recorder.hpp"
 #include "app/services/store_review_helper.hpp"
+#include "app/startup/injected_values.hpp"
 #include "app/storage/app_user_settings.hpp"
 #include "app/storage/cloud_kit_helper.hpp"
 #include "app/storage/core_data_provider.hpp"
@@ -119,7 +120,13 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
   auto reviewController = std::make_shared<platform::StoreReviewController>();
   auto storeReview = std::make_shared<StoreReviewHelper>(defaults_, analytics, reviewController);
   auto adService = std::make_shared<AdvertisementService>();
-  // 16. The maps' background: the tile source the user named, if any (plain fills otherwise).
+  // 16. The watch link, over the platform's session (none: the null one, which has no watch).
+  auto watchSession = WatchSession::create(
+      {settings, unitsProvider, routesService, recorder, locationService, analytics, logger},
+      env.watchSession ? env.watchSession : std::make_shared<platform::watch::NullWatchSession>(),
+      mainLoop);
+
+  // 17. The maps' background: the tile source the user named, if any (plain fills otherwise).
   platform::TileServerSource::Options tileServer;
   tileServer.cachesFolder = env.sandbox.caches();
   const std::string userAgent = "Korvane/" + env.bundleShortVersion.value_or("1.0");
@@ -131,8 +138,8 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
   platform::installMapTileSource(platform::makeNamedTileSource(
       standard->string(std::string(platform::kMapTilesSourceKey)).value_or(""),
       std::move(tileServer)));
-  // 17. Street names: the geocoding server the user named, if any (without one the screens show
-  // coordinates: the offline gazetteer knows towns, not streets).
+  // 18. Street names: the geocoding server the user named, if any (without one the screens show
+  // coordinates).
   std::shared_ptr<platform::Geocoder> geocoder;
   const std::string geocoderURL =
       standard->string(std::string(platform::kGeocoderURLKey)).value_or("");
@@ -145,20 +152,14 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
     warn("The geocoder URL is not an http(s) URL: " + geocoderURL);
   }
 
-  // 17. The watch link, over the platform's session (none: the null one, which has no watch).
-  auto watchSession = WatchSession::create(
-      {settings, unitsProvider, routesService, recorder, locationService, analytics, logger},
-      env.watchSession ? env.watchSession : std::make_shared<platform::watch::NullWatchSession>(),
-      mainLoop);
-
-  // Where a start on screen is donated (the shell's, or one file in the data folder).
+  // 19. Where a start on screen is donated (the shell's, or one file in the data folder).
   auto activityDonations =
       env.activityDonations
           ? env.activityDonations
           : std::make_shared<platform::ActivityDonations>(
                 platform::ActivityDonations::fileIn(env.sandbox), mainLoop.clock());
 
-  // 16. The widgets' side: the app group's suite (opened once) and the timeline reloads, both
+  // 20. The widgets' side: the app group's suite (opened once) and the timeline reloads, both
   // written on one queue off the main thread, so a reload still lands after its payload.
   auto widgetWrites = env.widgetWrites
                           ? env.widgetWrites
@@ -171,12 +172,48 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
                                 env.sandbox.groupContainer(std::string(kAppGroupIdentifier)),
                                 mainLoop.clock(), widgetWrites);
 
-  services_ = AssembledServices{
-      logger,       provider,        savedStorage,      interruptedStorage, routesService,
-      recorder,     locationService, storeReview,       adService,          reviewController,
-      cloudHelper,  previews,        unitsProvider,     appGroupStorage,    widgetCenter,
-      widgetWrites, watchSession,    mapImages,         settings,           analytics,
-      defaults_,    geocoder,        activityDonations, savedPoints};
+  // The container, in the order of its key table; the keys no service of the app implements are
+  // set to nothing.
+  InjectedValues::logger.set(logger);
+  InjectedValues::databaseProvider.set(provider);
+  InjectedValues::settings.set(settings);
+  InjectedValues::unitsProvider.set(unitsProvider);
+  InjectedValues::routesService.set(routesService);
+  InjectedValues::routeRecorder.set(recorder);
+  InjectedValues::locationService.set(locationService);
+  InjectedValues::watchSession.set(watchSession);
+  InjectedValues::userConsentService.set(nullptr);
+  InjectedValues::notificationsService.set(nullptr);
+  InjectedValues::adService.set(adService);
+  InjectedValues::analytics.set(analytics);
+  InjectedValues::realtimeDatabase.set(nullptr);
+  InjectedValues::storeReview.set(storeReview);
+  InjectedValues::defaults.set(defaults_);
+
+  services_ = AssembledServices{.logger = logger,
+                                .databaseProvider = provider,
+                                .savedStorage = savedStorage,
+                                .interruptedStorage = interruptedStorage,
+                                .routesService = routesService,
+                                .routeRecorder = recorder,
+                                .locationService = locationService,
+                                .storeReview = storeReview,
+                                .adService = adService,
+                                .storeReviewController = reviewController,
+                                .cloudHelper = cloudHelper,
+                                .previews = previews,
+                                .unitsProvider = unitsProvider,
+                                .appGroupStorage = appGroupStorage,
+                                .widgetCenter = widgetCenter,
+                                .widgetWrites = widgetWrites,
+                                .watchSession = watchSession,
+                                .mapImages = mapImages,
+                                .settings = settings,
+                                .analytics = analytics,
+                                .defaults = defaults_,
+                                .geocoder = geocoder,
+                                .activityDonations = activityDonations,
+                                .savedPoints = savedPoints};
 }
 
 }  // namespace korvane

@@ -1,8 +1,9 @@
 #pragma once
 
-// DependenceAssemblyLaunch: the launch step that builds every service once, in a fixed order.
-// What it built is the one set of services of the process: the app coordinator hands each
-// feature the bundle of those it uses, and nothing reads a service from anywhere else.
+// DependenceAssemblyLaunch: the launch step that builds every service once, in a fixed order,
+// and registers the services of the key table in the dependency container (InjectedValues).
+// What it built is the one set of services of the process: the app coordinator cuts each
+// feature's bundle from the container and from AssembledServices, and nothing else reads them.
 
 #include <filesystem>
 #include <memory>
@@ -45,8 +46,9 @@ class AppUserSettings;
 class AnalyticsLogger;
 class MapImageGenerator;
 
-/// The objects the assembly made: the app coordinator cuts the features' bundles from them; the
-/// host reaches them through the application delegate (drain, flush).
+/// The objects the assembly made, as their own types: the app coordinator takes what the
+/// container has no key for from them; the host reaches them through the application delegate
+/// (drain, flush).
 struct AssembledServices {
   std::shared_ptr<AppLogWriter> logger;
   std::shared_ptr<CoreDataProvider> databaseProvider;

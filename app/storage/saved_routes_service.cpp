@@ -452,6 +452,12 @@ platform::Subscription SavedRoutesService::addObserver(
   return observers_.add(observer);
 }
 
+void SavedRoutesService::removeObserver(
+    const std::shared_ptr<SavedRoutesServiceObserver>& observer) {
+  platform::assertMainThread();
+  observers_.remove(observer);
+}
+
 void SavedRoutesService::updateStatistics() {
   analytics_->setStatistics(trellium::StatisticsCalculator::calculate(routes_));
 }

@@ -89,9 +89,12 @@ class ISavedRoutesService {
   /// the main thread, so that cards about to be shown find them ready; main thread. A service
   /// that keeps no decoded previews has nothing to do ahead.
   virtual void decodePreviewsAhead(const std::vector<std::uint64_t>& routeIDs) {}
-  /// Held weakly, until the returned token ends.
+  /// Held weakly, until the returned token ends or removeObserver(); an observer that is already
+  /// listed keeps its one entry (the returned token is then empty).
   [[nodiscard]] virtual platform::Subscription addObserver(
       const std::shared_ptr<SavedRoutesServiceObserver>& observer) = 0;
+  /// Takes the observer out; nothing when it is not listed.
+  virtual void removeObserver(const std::shared_ptr<SavedRoutesServiceObserver>& observer) = 0;
 };
 
 class SavedRoutesService final : public ISavedRoutesService,
@@ -129,6 +132,7 @@ class SavedRoutesService final : public ISavedRoutesService,
   void decodePreviewsAhead(const std::vector<std::uint64_t>& routeIDs) override;
   [[nodiscard]] platform::Subscription addObserver(
       const std::shared_ptr<SavedRoutesServiceObserver>& observer) override;
+  void removeObserver(const std::shared_ptr<SavedRoutesServiceObserver>& observer) override;
 
   /// Queues the deletion of each route (very low priority). Runs on the background executor.
   void performBackgroundRemoving(const std::vector<trellium::RoutePtr>& routes);

@@ -1,15 +1,15 @@
 #pragma once
 
-// ObserverList: the observers of one subject in subscription order, each subscription living as
-// long as the Subscription token that add() returns. The one way objects observe one another in
-// the app; named broadcast notices go through NotificationCenter instead.
+// ObserverList: the observers of one subject in registration order, each entry living until the
+// Subscription token that add() returned ends or remove() takes it out. The one way objects
+// observe one another in the app; named broadcast notices go through NotificationCenter instead.
 //
 // Invariants:
-//  1. Entries are in subscription order, one per add(): the same object added twice is two
-//     subscriptions, each ended by its own token.
-//  2. add() holds the observer weakly: the list never keeps it alive and never calls it once it
-//     has been destroyed (not even while its destructor runs, before its tokens go). addOwned()
-//     holds it (a handler nobody else owns) until its token ends.
+//  1. Entries are in registration order, at most one per object (compared by identity): adding
+//     an object that is already listed changes nothing and returns an empty token, so it is told
+//     once and its first token (or remove()) ends its one entry.
+//  2. The list holds its observers weakly: it never keeps one alive and never calls it once it
+//     has been destroyed (not even while its destructor runs, before its tokens go).
 //  3. forEach() calls every observer subscribed when it began, once each, in order; one whose
 //     token ends during the delivery is not called afterwards, one added during it first hears the
 //     next delivery. Each observer is kept alive for its own call.
@@ -35,13 +35,19 @@ class ObserverList {
   ObserverList(const ObserverList&) = delete;
   ObserverList& operator=(const ObserverList&) = delete;
 
-  /// Subscribes `observer`, held weakly, until the returned token ends.
-  Subscription add(const std::shared_ptr<Observer>& observer) { return insert(observer, nullptr); }
+  /// Lists `observer`, held weakly, until the returned token ends (invariant 1).
+  Subscription add(const std::shared_ptr<Observer>& observer) {
+    entries_->pruneDestroyed();
+    if (entries_->find(observer) != entries_->list.end()) return {};
+    const std::uint64_t id = entries_->nextID++;
+    entries_->list.push_back({id, observer});
+    return Subscription(entries_, id);
+  }
 
-  /// Subscribes `observer` and keeps it alive until the returned token ends.
-  Subscription addOwned(std::shared_ptr<Observer> observer) {
-    const std::weak_ptr<Observer> weak = observer;
-    return insert(weak, std::move(observer));
+  /// Takes `observer` out of the list; nothing when it is not listed. Its token then ends nothing.
+  void remove(const std::shared_ptr<Observer>& observer) {
+    const auto found = entries_->find(observer);
+    if (found != entries_->list.end()) entries_->list.erase(found);
   }
 
   /// Calls `call(observer)` for every live observer (invariant 3).
@@ -71,7 +77,6 @@ class ObserverList {
   struct Entry {
     std::uint64_t id;
     std::weak_ptr<Observer> observer;
-    std::shared_ptr<Observer> owned;  // only for addOwned()
   };
 
   struct Entries final : SubscriptionSource {
@@ -81,27 +86,22 @@ class ObserverList {
     void endSubscription(std::uint64_t id) override {
       const auto found = std::find_if(list.begin(), list.end(),
                                       [id](const Entry& entry) { return entry.id == id; });
-      if (found == list.end()) return;
-      // Released after the erase: its destructor may end other subscriptions of this list.
-      const std::shared_ptr<Observer> owned = std::move(found->owned);
-      list.erase(found);
+      if (found != list.end()) list.erase(found);
+    }
+    auto find(const std::shared_ptr<Observer>& observer) {
+      return std::find_if(list.begin(), list.end(), [&observer](const Entry& entry) {
+        return !entry.observer.expired() && !entry.observer.owner_before(observer) &&
+               !observer.owner_before(entry.observer);
+      });
     }
     bool contains(std::uint64_t id) const {
       return std::any_of(list.begin(), list.end(),
                          [id](const Entry& entry) { return entry.id == id; });
     }
-    // Owned entries never expire, so erasing runs no observer's destructor.
     void pruneDestroyed() {
       std::erase_if(list, [](const Entry& entry) { return entry.observer.expired(); });
     }
   };
-
-  Subscription insert(std::weak_ptr<Observer> observer, std::shared_ptr<Observer> owned) {
-    entries_->pruneDestroyed();
-    const std::uint64_t id = entries_->nextID++;
-    entries_->list.push_back({id, std::move(observer), std::move(owned)});
-    return Subscription(entries_, id);
-  }
 
   std::shared_ptr<Entries> entries_ = std::make_shared<Entries>();
 };

@@ -1,14 +1,16 @@
 #include "platform/graphics/png_encoder.hpp"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
-
-#include "platform/graphics/png_deflater.hpp"
 
 namespace platform {
 
@@ -114,6 +116,21 @@ bool pngEncoderFilterOpaqueRow(const unsigned char* row, const unsigned char* ab
   return !checkAlpha || (alphas >> 24) == 0xff;
 }
 
+// `head` and then `rows` as one zlib stream.
+std::string pngEncoderCompressed(std::string head, std::span<const unsigned char> rows) {
+  const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
+      libdeflate_alloc_compressor(kPngCompressionLevel), &libdeflate_free_compressor);
+  if (!compressor) throw std::bad_alloc();
+  const std::size_t start = head.size();
+  const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), rows.size());
+  head.resize(start + bound);
+  // The bound always suffices, so the size written is never 0.
+  const std::size_t written = libdeflate_zlib_compress(compressor.get(), rows.data(), rows.size(),
+                                                       head.data() + start, bound);
+  head.resize(start + written);
+  return head;
+}
+
 // `head` and the rows, each with the "up" filter (the difference from the row above), as one
 // zlib stream. `filterRow(row, rowAbove, out)` writes a row's filtered bytes (the row above the
 // first is all zeros); the stream is abandoned (nullopt) when it returns false.
@@ -123,23 +140,20 @@ std::optional<std::string> pngEncoderPixelStream(std::string head, const unsigne
                                                  std::size_t rowBytes, FilterRow filterRow) {
   const std::size_t sourceBytes = static_cast<std::size_t>(width) * 4;
   const std::vector<unsigned char> zeros(sourceBytes, 0);
-  std::vector<unsigned char> filtered(rowBytes + 1);
-  // A row that repeats the one above filters to zeros: nothing to convert or check.
-  std::vector<unsigned char> repeated(rowBytes + 1, 0);
-  filtered[0] = repeated[0] = kPngEncoderUpFilter;
-  PngDeflater deflater(std::move(head));
+  // libdeflate compresses one buffer whole: every filtered row, each after its filter byte.
+  std::vector<unsigned char> rows((rowBytes + 1) * static_cast<std::size_t>(height));
+  unsigned char* out = rows.data();
   const unsigned char* above = nullptr;
-  for (int y = 0; y < height; ++y, above = data, data += stride) {
+  for (int y = 0; y < height; ++y, above = data, data += stride, out += rowBytes + 1) {
+    out[0] = kPngEncoderUpFilter;
+    // A row that repeats the one above filters to zeros: nothing to convert or check.
     if (above != nullptr && std::memcmp(data, above, sourceBytes) == 0) {
-      deflater.append(repeated);
+      std::memset(out + 1, 0, rowBytes);
       continue;
     }
-    if (!filterRow(data, above != nullptr ? above : zeros.data(), filtered.data() + 1)) {
-      return std::nullopt;
-    }
-    deflater.append(filtered);
+    if (!filterRow(data, above != nullptr ? above : zeros.data(), out + 1)) return std::nullopt;
   }
-  return deflater.finish();
+  return pngEncoderCompressed(std::move(head), rows);
 }
 
 }  // namespace

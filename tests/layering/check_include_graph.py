@@ -14,7 +14,9 @@ and never of a layer above its own. A program's own headers are its own; test pr
 theirs. Layers are the library folders in the order of
 KORVANE_LIBRARY_DIRS, lowest first; programs/, extensions' programs and bench/ sit on top (a
 benchmark is a program over the app, built in a developer's build and not in CI's, so the check
-must hold with it built); a test folder sits where the folder it mirrors does; a library under tests/ (test support) may be used by tests only.
+must hold with it built); a test folder sits where the folder it mirrors does; a library under tests/ (test support) and a
+`*_testing` library (a test double beside what it stands in for) may be used by tests and
+benchmarks only.
 A library links only layers below it, and only libraries it includes.
 A library may order its inner folders (the target property KORVANE_FOLDER_ORDER, lowest first, as
 app/modules does with its features): then every folder that holds its files is in the order, and a
@@ -51,6 +53,8 @@ def main(manifest_path):
 
     def rank(t):
         folder = t["dir"]
+        if t["library"] and t["name"].endswith("_testing"):
+            return None  # a test double beside the library it stands in for: tests only
         if folder.startswith("tests/"):
             mirrored = folder[len("tests/"):]
             if t["library"]:
@@ -60,7 +64,10 @@ def main(manifest_path):
         return layers.index(folder) if folder in layers else top
 
     def is_test(t):
-        return t["dir"].startswith("tests/")
+        return t["dir"].startswith("tests/") or t["name"].endswith("_testing")
+
+    def is_bench(t):
+        return t["dir"] == "bench"
 
     def project_links(t):
         return [l for l in t["links"] if l in targets]
@@ -186,7 +193,7 @@ def main(manifest_path):
                         problems.append(f"{other['name']}, which {mine['name']} does not {how}")
                     mine_rank, other_rank = rank(mine), rank(other)
                     if other_rank is None:
-                        if not is_test(mine):
+                        if not (is_test(mine) or is_bench(mine)):
                             problems.append(f"{other['name']}, a test library")
                     elif mine_rank is not None and other_rank > mine_rank:
                         problems.append(f"{other['name']}, a layer above {mine['name']}")

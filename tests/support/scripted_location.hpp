@@ -11,7 +11,7 @@
 
 #include "platform/foundation/run_loop.hpp"
 #include "platform/location/location_manager.hpp"
-#include "platform/location/scripted_location_source.hpp"
+#include "platform/location/testing/scripted_location_source.hpp"
 
 namespace korvane::testing_support {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/testing/task_environment.hpp"
-#include "platform/location/scripted_geocoder.hpp"
+#include "platform/location/testing/scripted_geocoder.hpp"
 
 namespace trellium {
 namespace {

@@ -72,7 +72,7 @@ void loadPadLaunch(platform::ViewController& controller) {
 
 }  // namespace
 
-void LaunchViewController::registerScenes() {
+void LaunchViewController::registerScene() {
   auto& registry = platform::StoryboardRegistry::main();
   registry.add(
       "Launch", std::string(typeName),

@@ -36,8 +36,8 @@ class IShowSupportable {
 class LaunchViewController : public BaseController, public IShowSupportable {
  public:
   static constexpr std::string_view typeName = "LaunchViewController";
-  /// Registers the scenes of "Launch" (phone) and "Launch_pad" (tablet).
-  static void registerScenes();
+  /// Registers its scene in "Launch" (phone) and in "Launch_pad" (tablet).
+  static void registerScene();
 
   std::function<void()> onAppear;
   /// The settings whose orientation lock the tablet's launch screen keeps (set before it

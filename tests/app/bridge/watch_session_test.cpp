@@ -11,7 +11,7 @@
 
 #include "app/services/analytics_logger.hpp"
 #include "app/storage/defaults_storage.hpp"
-#include "platform/analytics/recording_analytics_service.hpp"
+#include "platform/analytics/testing/recording_analytics_service.hpp"
 #include "platform/foundation/files.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
 #include "tests/app/bridge/scripted_watch_session.hpp"

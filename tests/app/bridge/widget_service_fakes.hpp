@@ -42,6 +42,9 @@ class HeldRecorder final : public IRouteRecorder {
       const std::shared_ptr<RouteRecorderObserver>& observer) override {
     return observers.add(observer);
   }
+  void removeObserver(const std::shared_ptr<RouteRecorderObserver>& observer) override {
+    observers.remove(observer);
+  }
   // The operations move between the states as the real recorder's do and are listed in `calls`;
   // each start() makes a new trip with an identifier of its own.
   void start() override {
@@ -99,6 +102,9 @@ class ListedTrips final : public ISavedRoutesService {
   platform::Subscription addObserver(
       const std::shared_ptr<SavedRoutesServiceObserver>& observer) override {
     return observers.add(observer);
+  }
+  void removeObserver(const std::shared_ptr<SavedRoutesServiceObserver>& observer) override {
+    observers.remove(observer);
   }
 
   std::vector<trellium::RoutePtr> list;

@@ -24,7 +24,7 @@
 #include "app/storage/app_user_settings.hpp"
 #include "app/storage/defaults_storage.hpp"
 #include "app/storage/saved_routes_service.hpp"
-#include "platform/analytics/recording_analytics_service.hpp"
+#include "platform/analytics/testing/recording_analytics_service.hpp"
 #include "platform/foundation/localization.hpp"
 #include "platform/maps/map_tile_source.hpp"
 #include "platform/ui/application.hpp"

@@ -53,7 +53,7 @@
 #include "platform/foundation/user_defaults.hpp"
 #include "platform/location/gpx_replay_source.hpp"
 #include "platform/location/location_manager.hpp"
-#include "platform/location/scripted_location_source.hpp"
+#include "platform/location/testing/scripted_location_source.hpp"
 #include "tests/app/storage/forwarding_database_provider.hpp"
 #include "tracking/formatter.hpp"
 

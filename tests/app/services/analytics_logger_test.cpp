@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/storage/app_user_settings.hpp"
-#include "platform/analytics/recording_analytics_service.hpp"
+#include "platform/analytics/testing/recording_analytics_service.hpp"
 #include "platform/foundation/files.hpp"
 #include "tests/support/recording_log_writer.hpp"
 #include "tracking/location_point_calculator.hpp"

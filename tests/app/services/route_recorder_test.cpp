@@ -543,17 +543,22 @@ TEST_F(RecorderFixture, RecoveryLeavesARecordingInProgressAlone) {
 // ---------------------------------------------------------------------------------------------
 // Observers
 
-TEST_F(RecorderFixture, ObserversAreToldInSubscriptionOrderOnceEachUntilTheirTokenEnds) {
+TEST_F(RecorderFixture, ObserversAreToldInRegistrationOrderOnceEachUntilRemovedOrTheirTokenEnds) {
   makeRecorder();
   auto a = addObserver("a");
   auto b = addObserver("b");
+  auto c = addObserver("c");
+  platform::Subscription again = recorder->addObserver(a);  // listed already: changes nothing
   recorder->start();
   env.advance(1);
-  EXPECT_EQ(events, (std::vector<std::string>{"a:state", "b:state", "a:update", "b:update"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"a:state", "b:state", "c:state", "a:update",
+                                              "b:update", "c:update"}));
 
   events.clear();
-  a->subscription.cancel();
-  a->subscription.cancel();  // ended already: nothing
+  recorder->removeObserver(a);
+  recorder->removeObserver(a);  // absent: nothing
+  c->subscription.cancel();
+  c->subscription.cancel();  // ended already: nothing
   recorder->pause();
   EXPECT_EQ(events, std::vector<std::string>{"b:state"});
 }
@@ -572,7 +577,11 @@ TEST_F(RecorderFixture, AnObserverRemovedDuringADeliveryIsNotCalledAfterwards) {
   makeRecorder();
   auto a = addObserver("a");
   auto b = addObserver("b");
-  a->onState = [&] { b->subscription.cancel(); };
+  auto c = addObserver("c");
+  a->onState = [&] {
+    b->subscription.cancel();
+    recorder->removeObserver(c);
+  };
   recorder->start();
   EXPECT_EQ(events, std::vector<std::string>{"a:state"});
 }

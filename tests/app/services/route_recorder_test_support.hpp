@@ -86,6 +86,7 @@ class FakeSavedRoutesService final : public korvane::ISavedRoutesService {
       const std::shared_ptr<korvane::SavedRoutesServiceObserver>&) override {
     return {};
   }
+  void removeObserver(const std::shared_ptr<korvane::SavedRoutesServiceObserver>&) override {}
 
   std::vector<trellium::RoutePtr> added;
   bool storesSucceed = true;  // what an add's outcome says

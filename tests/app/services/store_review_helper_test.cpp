@@ -7,7 +7,7 @@
 
 #include "app/services/analytics_logger.hpp"
 #include "app/storage/defaults_storage.hpp"
-#include "platform/analytics/recording_analytics_service.hpp"
+#include "platform/analytics/testing/recording_analytics_service.hpp"
 #include "platform/foundation/files.hpp"
 #include "platform/storekit/store_review_controller.hpp"
 

@@ -6,7 +6,7 @@
 #include "app/modules/tabs/tab_bar_controller_wrapper.hpp"
 #include "app/storage/cloud_kit_helper.hpp"
 #include "app/storage/saved_routes_service.hpp"
-#include "platform/cloud/fake_cloud_container.hpp"
+#include "platform/cloud/testing/fake_cloud_container.hpp"
 #include "platform/ui/tab_bar_controller.hpp"
 #include "tests/app/startup/shell_fixture.hpp"
 #include "tests/app/storage/version1_store.hpp"

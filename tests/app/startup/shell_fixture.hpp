@@ -26,7 +26,7 @@
 #include "app/storage/core_data_storage.hpp"
 #include "app/storage/defaults_storage.hpp"
 #include "app/storage/saved_routes_service.hpp"
-#include "platform/analytics/recording_analytics_service.hpp"
+#include "platform/analytics/testing/recording_analytics_service.hpp"
 #include "platform/cloud/cloud_container.hpp"
 #include "platform/foundation/coalescing_write_queue.hpp"
 #include "platform/foundation/files.hpp"

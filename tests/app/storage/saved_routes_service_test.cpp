@@ -460,11 +460,15 @@ TEST_F(SavedRoutesServiceTest, PreviewsDecodedAheadWaitForTheFrameAndRunInTheBac
 TEST_F(SavedRoutesServiceTest, ObserversAreToldOnceEachInOrderAndNeverAfterTheyAreGone) {
   auto a = observe(*service, "a");
   auto b = observe(*service, "b");
+  auto d = observe(*service, "d");
+  platform::Subscription again = service->addObserver(a);  // listed already: changes nothing
   service->add(trip(1000, 1));
-  EXPECT_EQ(events, (std::vector<std::string>{"a:add 1", "b:add 1"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"a:add 1", "b:add 1", "d:add 1"}));
   events.clear();
   b.reset();
   a->subscription.cancel();
+  service->removeObserver(d);
+  service->removeObserver(d);  // absent: nothing
   auto c = observe(*service, "c");
   service->remove(service->routes()[0]);
   EXPECT_EQ(events, std::vector<std::string>{"c:remove"});

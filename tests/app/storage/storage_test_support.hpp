@@ -16,7 +16,7 @@
 #include "app/storage/interupeted_session_migration.hpp"
 #include "app/storage/points_count_migration.hpp"
 #include "app/storage/tracking_data_model.hpp"
-#include "platform/cloud/fake_cloud_container.hpp"
+#include "platform/cloud/testing/fake_cloud_container.hpp"
 #include "platform/foundation/files.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
 #include "tests/support/recording_log_writer.hpp"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/cloud/cloud_notification.hpp"
-#include "platform/cloud/fake_cloud_container.hpp"
+#include "platform/cloud/testing/fake_cloud_container.hpp"
 #include "platform/foundation/json.hpp"
 
 namespace platform {

@@ -38,22 +38,65 @@ class ObserverListTest : public ::testing::Test {
       std::make_unique<ObserverList<NamedObserver>>();
 };
 
-TEST_F(ObserverListTest, TellsInSubscriptionOrderUntilEachTokenEnds) {
+TEST_F(ObserverListTest, TellsInRegistrationOrderUntilEachTokenEnds) {
   auto a = observer("a");
   auto b = observer("b");
+  auto c = observer("c");
   Subscription first = list->add(a);
   Subscription second = list->add(b);
-  Subscription again = list->add(a);  // the same object twice is two subscriptions
+  Subscription third = list->add(c);
   deliver();
-  EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "a"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "c"}));
 
   log.clear();
   first.cancel();
   first.cancel();  // ended already: nothing
   { Subscription ending = std::move(second); }
   deliver();
-  EXPECT_EQ(log, std::vector<std::string>{"a"});
+  EXPECT_EQ(log, std::vector<std::string>{"c"});
   EXPECT_EQ(list->size(), 1u);
+}
+
+TEST_F(ObserverListTest, AnObjectAddedTwiceIsOneEntryToldOnce) {
+  auto a = observer("a");
+  auto b = observer("b");
+  Subscription first = list->add(a);
+  Subscription other = list->add(b);
+  Subscription again = list->add(a);  // listed already: keeps its place
+  EXPECT_EQ(list->size(), 2u);
+  deliver();
+  EXPECT_EQ(log, (std::vector<std::string>{"a", "b"}));
+
+  log.clear();
+  again.cancel();  // the second add made nothing, so its token ends nothing
+  deliver();
+  EXPECT_EQ(log, (std::vector<std::string>{"a", "b"}));
+
+  // Known by ownership, not by pointer: an aliasing pointer to it is the same object.
+  log.clear();
+  const std::shared_ptr<NamedObserver> alias(a, a.get());
+  Subscription aliased = list->add(alias);
+  first.cancel();
+  deliver();
+  EXPECT_EQ(log, std::vector<std::string>{"b"});
+}
+
+TEST_F(ObserverListTest, RemoveTakesOutTheObjectAndItsTokenThenEndsNothing) {
+  auto a = observer("a");
+  auto b = observer("b");
+  auto stranger = observer("stranger");
+  Subscription tokenA = list->add(a);
+  Subscription tokenB = list->add(b);
+  list->remove(stranger);  // not listed: nothing
+  list->remove(a);
+  deliver();
+  EXPECT_EQ(log, std::vector<std::string>{"b"});
+
+  log.clear();
+  Subscription readded = list->add(a);  // a new entry, at the end
+  tokenA.cancel();                      // the removed entry's token does not end the new one
+  deliver();
+  EXPECT_EQ(log, (std::vector<std::string>{"b", "a"}));
 }
 
 TEST_F(ObserverListTest, HoldsObserversWeaklyAndNeverCallsADestroyedOne) {
@@ -65,16 +108,6 @@ TEST_F(ObserverListTest, HoldsObserversWeaklyAndNeverCallsADestroyedOne) {
   EXPECT_EQ(list->size(), 0u);
   deliver();
   EXPECT_TRUE(log.empty());
-}
-
-TEST_F(ObserverListTest, KeepsAnOwnedObserverUntilItsTokenEnds) {
-  auto owned = observer("owned");
-  std::weak_ptr<NamedObserver> watch = owned;
-  Subscription token = list->addOwned(std::move(owned));
-  deliver();
-  EXPECT_EQ(log, std::vector<std::string>{"owned"});
-  token.cancel();
-  EXPECT_TRUE(watch.expired());
 }
 
 TEST_F(ObserverListTest, SubscriptionsEndedOrMadeDuringADeliveryTakeEffectAtOnce) {
@@ -132,20 +165,6 @@ TEST_F(ObserverListTest, TokensOutliveTheListAndTheListMayGoDuringItsDelivery) {
   deliver();  // reached through a copy of the pointer the test no longer holds
   EXPECT_EQ(log, (std::vector<std::string>{"a", "b"}));
   tokenA.cancel();  // the list is gone: nothing
-}
-
-TEST_F(ObserverListTest, AnOwnedObserverWhoseEndEndsAnotherSubscriptionLeavesTheListWhole) {
-  // The owned observer's handler holds the other's token, so ending it ends that one too.
-  auto other = observer("other");
-  auto keeper = observer("keeper");
-  auto otherToken = std::make_shared<Subscription>(list->add(other));
-  keeper->onTold = [otherToken] {};
-  otherToken.reset();
-  Subscription keeperToken = list->addOwned(std::move(keeper));
-  keeperToken.cancel();
-  deliver();
-  EXPECT_TRUE(log.empty());
-  EXPECT_EQ(list->size(), 0u);
 }
 
 TEST(SubscriptionTest, MovingHandsTheSubscriptionOverAndAssigningEndsTheOldOne) {

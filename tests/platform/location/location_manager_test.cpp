@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/testing/task_environment.hpp"
-#include "platform/location/scripted_location_source.hpp"
+#include "platform/location/testing/scripted_location_source.hpp"
 #include "tests/platform/location/location_test_support.hpp"
 
 namespace platform {

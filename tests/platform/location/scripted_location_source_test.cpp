@@ -1,4 +1,4 @@
-#include "platform/location/scripted_location_source.hpp"
+#include "platform/location/testing/scripted_location_source.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/testing/task_environment.hpp"
-#include "platform/ui/long_press_gesture_recognizer.hpp"
 #include "platform/ui/pan_gesture_recognizer.hpp"
 #include "platform/ui/tap_gesture_recognizer.hpp"
 #include "platform/ui/window.hpp"
@@ -148,29 +147,6 @@ TEST_F(GestureTest, PanTranslationCanBeReset) {
   view->addGestureRecognizer(pan);
   window->pan({{110, 110}, {130, 110}, {135, 120}}, 0.2);
   EXPECT_EQ(last, (Point{5, 10}));
-}
-
-TEST_F(GestureTest, LongPressBeginsAfterItsDurationOnTheClock) {
-  std::vector<State> states;
-  auto press = std::make_shared<LongPressGestureRecognizer>(
-      [&](GestureRecognizer& r) { states.push_back(r.state()); });
-  view->addGestureRecognizer(press);
-  auto touch = window->beginTouch(Point{150, 150});
-  env.advance(0.49);
-  EXPECT_TRUE(states.empty());
-  env.advance(0.01);
-  EXPECT_EQ(states, (std::vector<State>{State::began}));
-  window->moveTouch(touch, Point{200, 150});  // moving after it began is a change
-  window->endTouch(touch);
-  EXPECT_EQ(states, (std::vector<State>{State::began, State::changed, State::ended}));
-
-  // Lifted too early: nothing.
-  states.clear();
-  auto quick = window->beginTouch(Point{150, 150});
-  env.advance(0.2);
-  window->endTouch(quick);
-  env.advance(1);
-  EXPECT_TRUE(states.empty());
 }
 
 TEST_F(GestureTest, DelegateAnswersDecideWhoRecognizes) {

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "platform/foundation/testing/task_environment.hpp"
-#include "platform/ui/view_description.hpp"
 #include "platform/ui/window.hpp"
+#include "tests/support/view_description.hpp"
 
 namespace platform {
 namespace {

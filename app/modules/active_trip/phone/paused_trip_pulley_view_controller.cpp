@@ -134,11 +134,10 @@ std::string appTitleDate(double creationTime) {
 
 }  // namespace
 
-void registerPausedTripScene() {
-  platform::StoryboardRegistry::main().add(
-      "Trip", std::string(PausedTripPulleyViewController::typeName), [] {
-        return platform::Scene{std::make_shared<PausedTripPulleyViewController>(), loadPulleyView};
-      });
+void PausedTripPulleyViewController::registerScene() {
+  platform::StoryboardRegistry::main().add("Trip", std::string(typeName), [] {
+    return platform::Scene{std::make_shared<PausedTripPulleyViewController>(), loadPulleyView};
+  });
 }
 
 PausedTripServices PausedTripServices::app(std::shared_ptr<IRouteRecorder> routeRecorder,

@@ -110,6 +110,10 @@ class PausedTripPulleyViewController : public BaseController, public IPausedTrip
   static constexpr double defaultAnimationDuration = 0.3;  // seconds
   static constexpr double cornerRadius = 10;               // points
 
+  /// Registers the scene "PausedTripPulleyViewController" of the storyboard "Trip" (the service
+  /// assembly calls it at launch; call again after a test replaced the storyboard).
+  static void registerScene();
+
   /// Instantiates the sheet from the storyboard "Trip" and stores the strip's height.
   static std::shared_ptr<PausedTripPulleyViewController> make(
       double partiallyRevealedHeight, PausedTripServices services,
@@ -197,9 +201,5 @@ class PausedTripPulleyViewController : public BaseController, public IPausedTrip
   std::optional<EndingTrip> endingTrip_;
   platform::ObserverToken orientationObserver_;
 };
-
-/// Registers the scene "PausedTripPulleyViewController" of the storyboard "Trip" (the service
-/// assembly calls it at launch; call again after a test replaced the storyboard).
-void registerPausedTripScene();
 
 }  // namespace korvane

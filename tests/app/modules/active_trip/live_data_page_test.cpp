@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/modules/active_trip/phone/active_route_data_view_controller.hpp"
-#include "platform/location/scripted_geocoder.hpp"
+#include "platform/location/testing/scripted_geocoder.hpp"
 #include "tests/app/modules/active_trip/trip_pages_test_support.hpp"
 #include "tracking/formatter.hpp"
 

@@ -12,7 +12,7 @@
 #include "app/modules/active_trip/phone/paused_trip_pulley_view_controller.hpp"
 #include "app/services/analytics_logger.hpp"
 #include "app/storage/defaults_storage.hpp"
-#include "platform/analytics/recording_analytics_service.hpp"
+#include "platform/analytics/testing/recording_analytics_service.hpp"
 #include "platform/foundation/files.hpp"
 #include "platform/foundation/observer_list.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
@@ -34,6 +34,9 @@ class ScriptedRecorder final : public IRouteRecorder {
   platform::Subscription addObserver(
       const std::shared_ptr<RouteRecorderObserver>& observer) override {
     return observers.add(observer);
+  }
+  void removeObserver(const std::shared_ptr<RouteRecorderObserver>& observer) override {
+    observers.remove(observer);
   }
   void start() override { calls.push_back("start"); }
   void pause() override {

@@ -18,7 +18,7 @@
 #include "app/storage/app_user_settings.hpp"
 #include "app/storage/defaults_storage.hpp"
 #include "app/storage/saved_routes_service.hpp"
-#include "platform/analytics/recording_analytics_service.hpp"
+#include "platform/analytics/testing/recording_analytics_service.hpp"
 #include "platform/foundation/files.hpp"
 #include "platform/ui/window.hpp"
 #include "tests/app/modules/active_trip/paused_trip_test_support.hpp"
@@ -46,6 +46,7 @@ class ListedRoutes final : public ISavedRoutesService {
   platform::Subscription addObserver(const std::shared_ptr<SavedRoutesServiceObserver>&) override {
     return {};
   }
+  void removeObserver(const std::shared_ptr<SavedRoutesServiceObserver>&) override {}
 
  private:
   std::vector<trellium::RoutePtr> routes_;

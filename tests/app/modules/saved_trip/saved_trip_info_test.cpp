@@ -13,7 +13,7 @@
 #include "app/modules/trip_log/trip_log_coordinator.hpp"
 #include "app/storage/app_user_settings.hpp"
 #include "app/storage/local_storage.hpp"
-#include "platform/cloud/fake_cloud_container.hpp"
+#include "platform/cloud/testing/fake_cloud_container.hpp"
 #include "platform/ui/navigation_controller.hpp"
 #include "platform/ui/text_field.hpp"
 #include "tests/app/modules/saved_trip/saved_trip_fixture.hpp"

@@ -18,7 +18,7 @@
 #include "app/storage/app_user_settings.hpp"
 #include "app/storage/defaults_storage.hpp"
 #include "app/storage/saved_routes_service.hpp"
-#include "platform/analytics/recording_analytics_service.hpp"
+#include "platform/analytics/testing/recording_analytics_service.hpp"
 #include "platform/foundation/notification_center.hpp"
 #include "platform/ui/alert_controller.hpp"
 #include "platform/ui/application.hpp"

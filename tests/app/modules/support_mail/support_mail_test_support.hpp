@@ -9,7 +9,7 @@
 #include "app/services/analytics_logger.hpp"
 #include "app/storage/app_user_settings.hpp"
 #include "app/storage/defaults_storage.hpp"
-#include "platform/analytics/recording_analytics_service.hpp"
+#include "platform/analytics/testing/recording_analytics_service.hpp"
 #include "platform/foundation/files.hpp"
 #include "platform/foundation/locale.hpp"
 #include "platform/foundation/user_defaults.hpp"

@@ -9,7 +9,7 @@
 
 #include "app/modules/export/export_trip_view_controller.hpp"
 #include "app/modules/trip_log/statistics_collection_cell.hpp"
-#include "platform/cloud/fake_cloud_container.hpp"
+#include "platform/cloud/testing/fake_cloud_container.hpp"
 #include "tests/app/modules/trip_log/trip_log_fixture.hpp"
 
 namespace shell_test {

@@ -1,4 +1,4 @@
-#include "platform/analytics/recording_analytics_service.hpp"
+#include "platform/analytics/testing/recording_analytics_service.hpp"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/cloud/fake_cloud_container.hpp"
+#include "platform/cloud/testing/fake_cloud_container.hpp"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/ui/view_description.hpp"
+#include "tests/support/view_description.hpp"
 
 #include <cxxabi.h>
 #include <fmt/format.h>

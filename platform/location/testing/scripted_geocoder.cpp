@@ -1,4 +1,4 @@
-#include "platform/location/scripted_geocoder.hpp"
+#include "platform/location/testing/scripted_geocoder.hpp"
 
 #include "platform/foundation/fatal_error.hpp"
 #include "platform/foundation/main_thread.hpp"
