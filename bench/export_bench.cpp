@@ -97,6 +97,9 @@ platform::files::ScratchDirectory& scratch() {
   static platform::files::ScratchDirectory folder("korvane-export-bench");
   return folder;
 }
+// Made by this process before any pass forks: a child that made it first would make a folder of
+// its own, which nobody removes.
+[[maybe_unused]] const platform::files::ScratchDirectory& scratchOfTheParent = scratch();
 
 long statusKilobytes(const char* field) {
   std::ifstream status("/proc/self/status");
