@@ -1,18 +1,23 @@
 #pragma once
 
-// One pass of a benchmark's work in a process of its own, so that its peak memory (the child's
-// maximum resident set) is its own and comparable with a peer program's: our work in a forked
-// child, a peer (gpsbabel) spawned from its command line.
+// One pass of a benchmark's work in a process of its own, so that its peak memory is its own and
+// comparable with a peer program's: our work in a forked child, a peer (gpsbabel) spawned from
+// its command line. Two peaks: the resident set (every page, the libraries' and the files'
+// mapped pages among them) and the private memory (anonymous pages: the heap and the stacks),
+// which is what a program's own work adds and what a comparison with a peer reads.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <string>
@@ -27,13 +32,8 @@ namespace korvane::bench {
 
 struct Pass {
   double seconds = std::numeric_limits<double>::infinity();
-  double peakMiB = std::numeric_limits<double>::infinity();
-
-  /// Keeps the best of each figure over several passes.
-  void keepBest(const Pass& pass) {
-    seconds = std::min(seconds, pass.seconds);
-    peakMiB = std::min(peakMiB, pass.peakMiB);
-  }
+  double peakMiB = std::numeric_limits<double>::infinity();         // the resident set's peak
+  double privatePeakMiB = std::numeric_limits<double>::infinity();  // anonymous pages, sampled
 };
 
 /// Passes of one kind, for their medians: what a pair of programs compares when their passes
@@ -43,25 +43,51 @@ class Passes {
   void add(const Pass& pass) {
     seconds_.push_back(pass.seconds);
     peaksMiB_.push_back(pass.peakMiB);
+    privatePeaksMiB_.push_back(pass.privatePeakMiB);
   }
 
-  /// The median time and the median peak memory (each its own median); infinite when empty.
-  Pass median() const { return {medianOf(seconds_), medianOf(peaksMiB_)}; }
+  /// The median time and the median peaks (each its own median); infinite when empty.
+  Pass median() const {
+    return {medianOf(seconds_), medianOf(peaksMiB_), medianOf(privatePeaksMiB_)};
+  }
 
  private:
   std::vector<double> seconds_;
   std::vector<double> peaksMiB_;
+  std::vector<double> privatePeaksMiB_;
 };
 
-/// Waits for `child` and returns its peak memory, MiB; a child that failed ends the benchmark.
-inline double peakOfChild(pid_t child) {
+/// The anonymous resident memory of a running process, KiB (0 once it has ended).
+inline long anonymousKiB(pid_t process) {
+  std::ifstream status("/proc/" + std::to_string(process) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("RssAnon:", 0) == 0) return std::stol(line.substr(8));
+  }
+  return 0;
+}
+
+/// Waits for `child`, sampling its anonymous memory every millisecond until it ends, and puts
+/// its two peaks in `pass`, MiB; a child that failed ends the benchmark.
+inline void waitForChild(pid_t child, Pass& pass) {
+  // Readable once the child has ended: the wait returns at once, not at the next sample.
+  const int ended = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+  if (ended < 0) platform::fatalError("a benchmark pass needs pidfd_open (Linux 5.3)");
+  long privateKiB = 0;
+  for (;;) {
+    privateKiB = std::max(privateKiB, anonymousKiB(child));
+    pollfd wait{ended, POLLIN, 0};
+    if (::poll(&wait, 1, 1) != 0) break;
+  }
+  ::close(ended);
   int status = 0;
   rusage usage{};
   if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
       WEXITSTATUS(status) != 0) {
     platform::fatalError("a benchmark pass failed");
   }
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB on Linux
+  pass.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB on Linux
+  pass.privatePeakMiB = static_cast<double>(privateKiB) / 1024.0;
 }
 
 /// Runs `work` in a forked child, which succeeds when `work` returns true. Fork early, before
@@ -71,7 +97,7 @@ inline Pass inChild(const std::function<bool()>& work) {
   pass.seconds = secondsOf([&] {
     const pid_t child = ::fork();
     if (child == 0) _exit(work() ? 0 : 1);
-    pass.peakMiB = peakOfChild(child);
+    waitForChild(child, pass);
   });
   return pass;
 }
@@ -96,22 +122,25 @@ inline Pass spawned(std::vector<std::string> words, std::vector<std::string> env
                        environment.empty() ? environ : envp.data()) != 0) {
       platform::fatalError("cannot start " + words.front());
     }
-    pass.peakMiB = peakOfChild(child);
+    waitForChild(child, pass);
   });
   posix_spawn_file_actions_destroy(&quiet);
   return pass;
 }
 
-/// Our pass beside a peer's (`peer` names it in the counters): each one's seconds and peak
-/// memory, and ours over theirs (x_<peer>: time, mem_x_<peer>: memory; below 1 is better).
+/// Our pass beside a peer's (`peer` names it in the counters): each one's seconds, private
+/// memory peak (_private_MiB) and resident peak (_MiB), and ours over theirs (x_<peer>: time,
+/// mem_x_<peer>: private memory; below 1 is better).
 inline void reportPair(benchmark::State& state, const Pass& ours, const std::string& peer,
                        const Pass& theirs) {
   state.counters["ours_s"] = ours.seconds;
+  state.counters["ours_private_MiB"] = ours.privatePeakMiB;
   state.counters["ours_MiB"] = ours.peakMiB;
   state.counters[peer + "_s"] = theirs.seconds;
+  state.counters[peer + "_private_MiB"] = theirs.privatePeakMiB;
   state.counters[peer + "_MiB"] = theirs.peakMiB;
   state.counters["x_" + peer] = ours.seconds / theirs.seconds;
-  state.counters["mem_x_" + peer] = ours.peakMiB / theirs.peakMiB;
+  state.counters["mem_x_" + peer] = ours.privatePeakMiB / theirs.privatePeakMiB;
 }
 
 inline bool gpsbabelInstalled() {

@@ -21,8 +21,9 @@
 //
 // The end-to-end rows run each pass in a process of its own (bench/child_pass.hpp), ours and
 // gpsbabel's alternating, so that time and peak memory are whole and comparable: the medians
-// ours_s, ours_MiB, gpsbabel_s, gpsbabel_MiB, and the ratios x_gpsbabel (our time over
-// gpsbabel's; below 1 is faster) and mem_x_gpsbabel.
+// ours_s, ours_private_MiB (anonymous pages), ours_MiB (resident set), the same for gpsbabel,
+// and the ratios x_gpsbabel (our time over gpsbabel's; below 1 is faster) and mem_x_gpsbabel
+// (private memory over private memory).
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -96,6 +97,9 @@ platform::files::ScratchDirectory& scratch() {
   static platform::files::ScratchDirectory folder("korvane-export-bench");
   return folder;
 }
+// Made by this process before any pass forks: a child that made it first would make a folder of
+// its own, which nobody removes.
+[[maybe_unused]] const platform::files::ScratchDirectory& scratchOfTheParent = scratch();
 
 long statusKilobytes(const char* field) {
   std::ifstream status("/proc/self/status");

@@ -6,10 +6,11 @@
 //             of <trkpt> and building nothing (the parser alone)
 //   gpsbabel  `gpsbabel -i gpx -f FILE -o unicsv -F /dev/null` (a peer reading the same file)
 //
-// Each pass runs in a child process, so that its peak memory (maximum resident set) is its own.
+// Each pass runs in a child process, so that its peak memory is its own.
 // Rows: ReadGpx/<points>. The three alternate; counters, the median pass of each: *_s (seconds),
-// *_MiB (peak), x_bare (our time over the bare parser's), x_gpsbabel (our time over gpsbabel's),
-// mem_x_gpsbabel (our peak over gpsbabel's), file_MiB, kept_MiB (the Locations kept).
+// *_private_MiB (peak of anonymous pages), *_MiB (peak resident set), x_bare (our time over the
+// bare parser's), x_gpsbabel (our time over gpsbabel's), mem_x_gpsbabel (our private peak over
+// gpsbabel's), file_MiB, kept_MiB (the Locations kept).
 
 #include <benchmark/benchmark.h>
 #include <libxml/SAX2.h>
@@ -74,6 +75,7 @@ void BM_ReadGpx(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * points));
   korvane::bench::reportPair(state, ours.median(), "gpsbabel", gpsbabel.median());
   state.counters["bare_s"] = bare.median().seconds;
+  state.counters["bare_private_MiB"] = bare.median().privatePeakMiB;
   state.counters["bare_MiB"] = bare.median().peakMiB;
   state.counters["x_bare"] = ours.median().seconds / bare.median().seconds;
   state.counters["file_MiB"] =

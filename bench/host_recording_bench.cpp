@@ -2,19 +2,20 @@
 // generated 7,200-fix track (one fix a second, seeded noise) with the recording started at
 // launch, its data folder on $KORVANE_BENCH_DIR (e.g. /dev/shm; else the temporary folder).
 //
-//   HostReplay/recording  the whole run: launch, every fix through the pipeline, the recorder,
-//                         the store and the screens, and the orderly end
-//   HostReplay/idle       the same run with nothing recorded (the baseline: the host, the
-//                         pipeline and the screens alone)
-//   HostRecordingDisk     the recording run with its data folder on the disk
-//                         ($KORVANE_BENCH_DISK_DIR, else the temporary folder) and on tmpfs
-//                         (/dev/shm), in alternating pairs
+//   HostReplay         the recording run (launch, every fix through the pipeline, the recorder,
+//                      the store and the screens, and the orderly end) and the idle run (the
+//                      same with nothing recorded: the host, the pipeline and the screens
+//                      alone), in alternating pairs
+//   HostRecordingDisk  the recording run with its data folder on the disk
+//                      ($KORVANE_BENCH_DISK_DIR, else the temporary folder) and on tmpfs
+//                      (/dev/shm), in alternating pairs
 //
-// Counters: fixes_per_second (fixes over wall time; the goal is 10,000 or more while recording)
-// and x_idle (the recording run's time over the idle run's). HostRecordingDisk: disk_s and
-// tmpfs_s (medians), x_tmpfs (disk over tmpfs; the goal is 2 or less) and syncs_per_fix (fsync
-// and fdatasync calls of the whole run on disk, SQLite's included, over its fixes, counted by
-// bench/sync_counter_shim.cpp; the goal is 1.05 or less).
+// Every figure is a median of kPairs passes of each kind. HostReplay: fixes_per_second (fixes
+// over the recording run's wall time; the goal is 12,000 or more), idle_fixes_per_second,
+// x_idle (the recording run's time over the idle run's; the goal is 2 or less), peak_MiB and
+// idle_peak_MiB. HostRecordingDisk: disk_s and tmpfs_s, x_tmpfs (disk over tmpfs; the goal is 2
+// or less) and syncs_per_fix (fsync and fdatasync calls of the whole run on disk, SQLite's
+// included, over its fixes, counted by bench/sync_counter_shim.cpp; the goal is 1.05 or less).
 
 #include <benchmark/benchmark.h>
 #include <linux/magic.h>
@@ -22,7 +23,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -36,12 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kFixes = 7'200;
-constexpr int kDiskPairs = 3;
-
-std::map<bool, double>& bestSeconds() {
-  static std::map<bool, double> best;
-  return best;
-}
+constexpr int kPairs = 5;
 
 fs::path freshFolderIn(const fs::path& base) {
   std::string pattern = (base / "korvane-bench-XXXXXX").string();
@@ -65,16 +60,21 @@ korvane::bench::Pass runHost(bool recording, const fs::path& data,
 }
 
 void BM_HostReplay(benchmark::State& state) {
-  const bool recording = state.range(0) == 1;
-  korvane::bench::Pass best;
-  for (auto _ : state) best.keepBest(runHost(recording, korvane::bench::freshFolder()));
-  bestSeconds()[recording] = best.seconds;
-  state.SetLabel(recording ? "recording" : "idle");
-  state.counters["fixes_per_second"] = static_cast<double>(kFixes) / best.seconds;
-  state.counters["peak_MiB"] = best.peakMiB;
-  if (recording && bestSeconds().count(false) > 0) {
-    state.counters["x_idle"] = best.seconds / bestSeconds()[false];
+  korvane::bench::Passes recording;
+  korvane::bench::Passes idle;
+  for (auto _ : state) {
+    for (int pair = 0; pair < kPairs; ++pair) {
+      idle.add(runHost(false, korvane::bench::freshFolder()));
+      recording.add(runHost(true, korvane::bench::freshFolder()));
+    }
   }
+  const korvane::bench::Pass recorded = recording.median();
+  const korvane::bench::Pass baseline = idle.median();
+  state.counters["fixes_per_second"] = static_cast<double>(kFixes) / recorded.seconds;
+  state.counters["idle_fixes_per_second"] = static_cast<double>(kFixes) / baseline.seconds;
+  state.counters["x_idle"] = recorded.seconds / baseline.seconds;
+  state.counters["peak_MiB"] = recorded.peakMiB;
+  state.counters["idle_peak_MiB"] = baseline.peakMiB;
 }
 
 bool onTmpfs(const fs::path& folder) {
@@ -95,7 +95,7 @@ void BM_HostRecordingDisk(benchmark::State& state) {
   std::vector<double> tmpfsSeconds;
   std::vector<double> diskSyncsPerFix;
   for (auto _ : state) {
-    for (int pair = 0; pair < kDiskPairs; ++pair) {
+    for (int pair = 0; pair < kPairs; ++pair) {
       syncs.reset();
       diskSeconds.push_back(
           runHost(true, freshFolderIn(disk), syncs.environment(KORVANE_SYNC_SHIM)).seconds);
@@ -112,11 +112,5 @@ void BM_HostRecordingDisk(benchmark::State& state) {
 
 }  // namespace
 
-// The idle run first: the recording row prints its ratio to it.
-BENCHMARK(BM_HostReplay)
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_HostReplay)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HostRecordingDisk)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -15,15 +15,19 @@
 // per fix (the difference is kernel time: file calls, and for ours the hand-off to the writer
 // thread), and each side's syncs_per_fix (file syncs SQLite asked for, counted by a VFS that
 // passes every call on), which shows that both commit alike.
-// One fix per commit also runs the bare program the recorder's way: its fixes handed one at a
-// time to a writer thread and waited for (a mutex and a condition variable, nothing else).
-// x_writer_bare_cpu and x_writer_bare_wall compare ours with that; writer_bare_cpu_us less
-// bare_cpu_us is what the hand-off between two threads alone costs on this machine.
+// With one fix per commit the bare program runs the recorder's way: its fixes handed one at a
+// time to a writer thread and waited for (a mutex and a condition variable, nothing else), so
+// both sides pay the same hand-off. It also runs on the calling thread alone:
+// x_direct_bare_cpu and x_direct_bare_wall compare ours with that, and bare_cpu_us less
+// direct_bare_cpu_us is what the hand-off between two threads alone costs on this machine.
 //
 // Reads: a 100,000-point trip read back, as its points alone and as a Route (points and the
-// statistics recomputed from them), against a bare SELECT of the same rows into structs.
+// statistics recomputed from them), against a bare program reading the same rows into structs
+// with the store's own SQL (in storage order), pairs alternating, medians of kPairs. Counters:
+// points_per_second, bare_points_per_second and x_bare (ours' time over bare's).
 //
-// Files go to $KORVANE_BENCH_DIR when set (see bench/trip_store.hpp).
+// Files go to $KORVANE_BENCH_DIR when set (see bench/trip_store.hpp); the recording's figures
+// are for a disk, where every commit waits for its sync.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -31,10 +35,10 @@
 #include <time.h>
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -286,21 +290,6 @@ std::vector<trellium::LocationPointPtr> makePoints(int count) {
   return result;
 }
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Points per second of the bare read, set by its benchmark, which runs first.
-double bareReadRate = 0;
-
-void report(benchmark::State& state, const char* unit, double count, double seconds,
-            double bareRate, double* keep) {
-  const double rate = count / seconds;
-  state.counters[unit] = rate;
-  if (keep) *keep = rate;
-  if (bareRate > 0) state.counters["x_bare"] = bareRate / rate;
-}
-
 double processCpuSeconds() {
   timespec now{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
@@ -372,11 +361,15 @@ void BM_StoreRecording(benchmark::State& state) {
   const auto fixes = makePoints(kFixes);
   std::vector<RecordingRun> ours;
   std::vector<RecordingRun> bare;
-  std::vector<RecordingRun> bareOnWriter;
+  std::vector<RecordingRun> bareDirect;  // one fix per commit: the bare program on one thread
   for (auto _ : state) {
     for (int pair = 0; pair < kPairs; ++pair) {
-      bare.push_back(bareRecording(fixes, fixesPerCommit));
-      if (oneFixPerCommit) bareOnWriter.push_back(bareRecordingOnWriter(fixes));
+      if (oneFixPerCommit) {
+        bare.push_back(bareRecordingOnWriter(fixes));
+        bareDirect.push_back(bareRecording(fixes, fixesPerCommit));
+      } else {
+        bare.push_back(bareRecording(fixes, fixesPerCommit));
+      }
       ours.push_back(storeRecording(fixes, oneFixPerCommit));
     }
   }
@@ -398,30 +391,43 @@ void BM_StoreRecording(benchmark::State& state) {
   state.counters["ours_user_us"] = perFix(median(ours, &RecordingRun::user));
   state.counters["bare_user_us"] = perFix(median(bare, &RecordingRun::user));
   if (oneFixPerCommit) {
-    state.counters["x_writer_bare_cpu"] =
-        median(ours, &RecordingRun::cpu) / median(bareOnWriter, &RecordingRun::cpu);
-    state.counters["x_writer_bare_wall"] =
-        median(ours, &RecordingRun::wall) / median(bareOnWriter, &RecordingRun::wall);
-    state.counters["writer_bare_cpu_us"] = perFix(median(bareOnWriter, &RecordingRun::cpu));
+    state.counters["x_direct_bare_cpu"] =
+        median(ours, &RecordingRun::cpu) / median(bareDirect, &RecordingRun::cpu);
+    state.counters["x_direct_bare_wall"] =
+        median(ours, &RecordingRun::wall) / median(bareDirect, &RecordingRun::wall);
+    state.counters["direct_bare_cpu_us"] = perFix(median(bareDirect, &RecordingRun::cpu));
   }
   state.counters["ours_syncs_per_fix"] = median(ours, &RecordingRun::syncsPerFix);
   state.counters["bare_syncs_per_fix"] = median(bare, &RecordingRun::syncsPerFix);
 }
 
-void BM_BareSqliteReadTrip(benchmark::State& state) {
+/// A store holding one trip of kPoints points, and the same rows in a bare program's file.
+struct StoredTrip : Store {
+  std::shared_ptr<trellium::Route> route = routeWith(makePoints(kPoints));
   BareStore bare;
-  bare.insertAll(makePoints(kPoints));
+  StoredTrip() {
+    storage->saveRoute(*route);
+    storage->savePoints(route->locationPointsArray(), route->routeID());  // one write
+    provider->waitUntilWritesFinished();
+    bare.insertAll(route->locationPointsArray());
+  }
+
   struct Row {
     double t, speed, lat, lon, alt, h, v;
     std::int64_t kind;
   };
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+  // Kept between reads, as a program reading trips again and again keeps its buffer: the
+  // floor pays no page faults for fresh memory.
+  std::vector<Row> rows;
+
+  /// The bare program's read: the store's SQL for a trip's points (storage order), each row
+  /// into a struct.
+  std::size_t bareRead() {
+    rows.clear();
     sqlite3_stmt* select = bare.prepare(
         "SELECT timestamp, pointType, speed, latitude, longitude, altitude, horizontalAccuracy,"
-        " verticalAccuracy FROM RoutePoint WHERE routeInfo = ? ORDER BY timestamp");
+        " verticalAccuracy FROM RoutePoint WHERE (routeInfo = ?) ORDER BY objectID ASC");
     sqlite3_bind_int64(select, 1, kRouteID);
-    std::vector<Row> rows;
     while (sqlite3_step(select) == SQLITE_ROW) {
       rows.push_back({sqlite3_column_double(select, 0), sqlite3_column_double(select, 2),
                       sqlite3_column_double(select, 3), sqlite3_column_double(select, 4),
@@ -430,45 +436,53 @@ void BM_BareSqliteReadTrip(benchmark::State& state) {
     }
     sqlite3_finalize(select);
     benchmark::DoNotOptimize(rows.data());
-    if (rows.size() != static_cast<std::size_t>(kPoints)) state.SkipWithError("rows missing");
-    report(state, "points_per_second", kPoints, secondsSince(start), 0, &bareReadRate);
-  }
-}
-
-/// A store holding one trip of kPoints points.
-struct StoredTrip : Store {
-  std::shared_ptr<trellium::Route> route = routeWith(makePoints(kPoints));
-  StoredTrip() {
-    storage->saveRoute(*route);
-    storage->savePoints(route->locationPointsArray(), route->routeID());  // one write
-    provider->waitUntilWritesFinished();
+    return rows.size();
   }
 };
 
-void BM_StoreReadTripPoints(benchmark::State& state) {
+/// Reads the trip with `ours` and with the bare program in alternating pairs, kPairs of them per
+/// iteration; the counters say the medians.
+void readPairs(benchmark::State& state, const std::function<std::size_t(StoredTrip&)>& ours) {
   StoredTrip trip;
+  // One pair untimed: the first reads of fresh files fault their pages in.
+  trip.bareRead();
+  ours(trip);
+  std::vector<double> oursSeconds;
+  std::vector<double> bareSeconds;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    for (int pair = 0; pair < kPairs; ++pair) {
+      std::size_t bareRows = 0;
+      std::size_t ourRows = 0;
+      bareSeconds.push_back(korvane::bench::secondsOf([&] { bareRows = trip.bareRead(); }));
+      oursSeconds.push_back(korvane::bench::secondsOf([&] { ourRows = ours(trip); }));
+      if (bareRows != static_cast<std::size_t>(kPoints) ||
+          ourRows != static_cast<std::size_t>(kPoints)) {
+        state.SkipWithError("the trip did not read back whole");
+        return;
+      }
+    }
+  }
+  const double oursMedian = korvane::bench::medianOf(std::move(oursSeconds));
+  const double bareMedian = korvane::bench::medianOf(std::move(bareSeconds));
+  state.counters["points_per_second"] = kPoints / oursMedian;
+  state.counters["bare_points_per_second"] = kPoints / bareMedian;
+  state.counters["x_bare"] = oursMedian / bareMedian;
+}
+
+void BM_StoreReadTripPoints(benchmark::State& state) {
+  readPairs(state, [](StoredTrip& trip) {
     auto read = trip.points->locationPoints(trip.route->routeID());
     benchmark::DoNotOptimize(read);
-    if (!read || read->size() != static_cast<std::size_t>(kPoints)) {
-      state.SkipWithError("the trip did not read back whole");
-    }
-    report(state, "points_per_second", kPoints, secondsSince(start), bareReadRate, nullptr);
-  }
+    return read ? read->size() : 0;
+  });
 }
 
 void BM_StoreReadTripWithStatistics(benchmark::State& state) {
-  StoredTrip trip;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+  readPairs(state, [](StoredTrip& trip) {
     auto read = trip.storage->route(trip.route->routeID(), korvane::WithPoints::yes);
     benchmark::DoNotOptimize(read.get());
-    if (!read || read->locationPointsArray().size() != static_cast<std::size_t>(kPoints)) {
-      state.SkipWithError("the trip did not read back whole");
-    }
-    report(state, "points_per_second", kPoints, secondsSince(start), bareReadRate, nullptr);
-  }
+    return read ? read->locationPointsArray().size() : 0;
+  });
 }
 
 }  // namespace
@@ -479,9 +493,8 @@ BENCHMARK(BM_StoreRecording)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_BareSqliteReadTrip)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StoreReadTripPoints)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StoreReadTripPoints)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StoreReadTripWithStatistics)
-    ->Iterations(3)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

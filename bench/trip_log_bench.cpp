@@ -1,12 +1,15 @@
 // The trip log over a store of N saved trips with their preview pictures (N = 100, 1,000 and
-// 5,000), on the phone (390 x 844 points at scale 3), in one run:
+// 10,000), on the phone (390 x 844 points at scale 3), in one run:
 //
-//   BareHeaderRead/N   a bare SQLite SELECT of the trips' header rows into structs: the floor
-//   Appearance/N       the screen coming into view with the store loaded: the headers read again,
-//                      the tombstones, the configurators rebuilt, the layout, and the cells for
-//                      the first screen dequeued and configured (their previews decoded as
-//                      needed). Counters: ms, x_bare (over the bare read of the same N) and
-//                      cells (the cells alive afterwards: the same whatever N is)
+//   BareHeaderRead/N   a bare SQLite SELECT of the trips' header rows into structs (median): the
+//                      floor of reading the list
+//   Appearance/N       the screen coming into view again, a tab switch back to the log with
+//                      nothing changed meanwhile (median). Counters: ms, x_bare (over the bare
+//                      read of the same N) and cells (the cells alive afterwards: the same
+//                      whatever N is)
+//   FollowRename/N     one trip renamed through the service and the log following it: the rows
+//                      made again from the service's list, the layout, and the cells for the
+//                      first screen configured (median). Counters: ms, x_bare
 //   DrawVisible/N      one full render of the phone window with the trip log on screen (median),
 //                      against the bare anchor: the same visible previews painted at the same
 //                      places into a surface of the window's pixels with Cairo alone (x_bare)
@@ -80,8 +83,8 @@ using korvane::bench::secondsOf;
 constexpr double kScale = 3;
 constexpr platform::Rect kPhoneWindow = platform::Rect::make(0, 0, 390, 844);
 constexpr double kFirstTrip = 800'000'000;  // seconds since 2001
-// Distinct pictures written under the trips' names: encoding one per trip would make building
-// the 5,000-trip store the longest part of the run, and the cache cannot tell.
+// Distinct pictures linked under the trips' names: encoding one per trip would make building
+// the 10,000-trip store the longest part of the run, and the cache cannot tell.
 constexpr int kPictureVariants = 16;
 
 class NoAnalytics final : public korvane::ISavedRoutesAnalytics {
@@ -174,7 +177,8 @@ std::filesystem::path storeFileWith(const std::filesystem::path& folder, const s
 /// trip log on screen in the phone window.
 class TripLogStore {
  public:
-  explicit TripLogStore(int trips) : folder_(benchFolder() / "korvane-trip-log-bench") {
+  explicit TripLogStore(int trips)
+      : trips_(trips), folder_(benchFolder() / "korvane-trip-log-bench") {
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
     korvane::bench::PhoneStage& shared = korvane::bench::phoneStage();
@@ -198,12 +202,18 @@ class TripLogStore {
         korvane::RoutePreviewsHelper::Folders{folder_ / "private", folder_ / "shared"}, size,
         kScale, runInline);
     helper_->createFoldersIfNeeded();
-    std::vector<std::string> pictures;
-    for (int v = 0; v < kPictureVariants; ++v) pictures.push_back(previewPNG(v, size));
+    // Each variant written once and linked under the names of its trips: 10,000 copies would
+    // take 1.3 GB of the temporary folder.
+    const std::filesystem::path variants = folder_ / "variants";
+    std::filesystem::create_directories(variants);
+    for (int v = 0; v < kPictureVariants; ++v) {
+      files::writeAtomically(variants / std::to_string(v), previewPNG(v, size));
+    }
     for (int i = 0; i < trips; ++i) {
-      files::writeAtomically(helper_->previewFolders().privateFolder /
-                                 korvane::RoutePreviewsHelper::fileName(header(i)->routeID()),
-                             pictures[static_cast<std::size_t>(i % kPictureVariants)]);
+      std::filesystem::create_hard_link(
+          variants / std::to_string(i % kPictureVariants),
+          helper_->previewFolders().privateFolder /
+              korvane::RoutePreviewsHelper::fileName(header(i)->routeID()));
     }
 
     service_ = korvane::SavedRoutesService::create(storage_, provider_, helper_,
@@ -239,6 +249,13 @@ class TripLogStore {
   void appear() {
     screen_->viewWillAppear(false);
     settle();
+  }
+
+  /// Renames the newest trip through the service, as the saved-trip screen does.
+  void renameNewest(const std::string& name) {
+    auto renamed = header(trips_ - 1);
+    renamed->setName(name);
+    service_->update(renamed);
   }
 
   /// Scrolls one screen down and lays the window out: the main thread's part of a scroll step.
@@ -313,6 +330,7 @@ class TripLogStore {
  private:
   std::filesystem::path storeFile() const { return storeFileWith(folder_, "RouteInfo"); }
 
+  int trips_;
   std::filesystem::path folder_;
   std::shared_ptr<korvane::CoreDataProvider> provider_;
   std::shared_ptr<korvane::PointRepository> points_;
@@ -340,29 +358,45 @@ TripLogStore& storeOf(int trips) {
   return *store;
 }
 
-// The best bare read per N, set by BareHeaderRead, which runs first.
+// The median bare read per N, set by BareHeaderRead, which runs first.
 std::map<int, double> bareReadSeconds;
 
 void BareHeaderRead(benchmark::State& state) {
   const int trips = static_cast<int>(state.range(0));
   TripLogStore& store = storeOf(trips);
-  double best = 1e9;
+  std::vector<double> times;
   for (auto _ : state) {
-    best = std::min(best, secondsOf([&] { benchmark::DoNotOptimize(store.bareHeaderRead()); }));
+    times.push_back(secondsOf([&] { benchmark::DoNotOptimize(store.bareHeaderRead()); }));
   }
-  bareReadSeconds[trips] = best;
-  state.counters["ms"] = best * 1000;
+  const double median = korvane::bench::medianOf(std::move(times));
+  bareReadSeconds[trips] = median;
+  state.counters["ms"] = median * 1000;
   state.counters["rows"] = static_cast<double>(store.bareHeaderRead());
 }
 
-void Appearance(benchmark::State& state) {
+/// Runs `step` per iteration; the counters say its median time and its ratio to the bare read
+/// of the same store.
+void timeLogStep(benchmark::State& state, const std::function<void(TripLogStore&)>& step) {
   const int trips = static_cast<int>(state.range(0));
   TripLogStore& store = storeOf(trips);
-  double best = 1e9;
-  for (auto _ : state) best = std::min(best, secondsOf([&] { store.appear(); }));
-  state.counters["ms"] = best * 1000;
-  if (bareReadSeconds.contains(trips)) state.counters["x_bare"] = best / bareReadSeconds[trips];
+  std::vector<double> times;
+  for (auto _ : state) times.push_back(secondsOf([&] { step(store); }));
+  const double median = korvane::bench::medianOf(std::move(times));
+  state.counters["ms"] = median * 1000;
+  if (bareReadSeconds.contains(trips)) state.counters["x_bare"] = median / bareReadSeconds[trips];
   state.counters["cells"] = static_cast<double>(store.cells());
+}
+
+void Appearance(benchmark::State& state) {
+  timeLogStep(state, [](TripLogStore& store) { store.appear(); });
+}
+
+void FollowRename(benchmark::State& state) {
+  int renames = 0;
+  timeLogStep(state, [&renames](TripLogStore& store) {
+    store.renameNewest("Renamed " + std::to_string(++renames));
+    store.settle();
+  });
 }
 
 /// The bare anchor of a frame: the same previews painted at the same places into a surface of
@@ -723,9 +757,9 @@ void PickerDrag(benchmark::State& state) {
   SavedTripStore& store = savedTripOf(36000);
   store.showRoute(store.read());
   store.showGraph(store.read());
-  double best = 1e9;
-  for (auto _ : state) best = std::min(best, secondsOf([&] { store.pickNext(); }));
-  state.counters["ms"] = best * 1000;
+  std::vector<double> times;
+  for (auto _ : state) times.push_back(secondsOf([&] { store.pickNext(); }));
+  state.counters["ms"] = korvane::bench::medianOf(std::move(times)) * 1000;
   state.counters["entries"] = static_cast<double>(store.entries());
 }
 
@@ -738,7 +772,10 @@ void PickerDrag(benchmark::State& state) {
                                                    {"OpenGraph", OpenGraph},
                                                    {"OpenTotal", OpenTotal}};
     for (const auto& [name, run] : perTrip) {
-      benchmark::RegisterBenchmark(name, run)->Arg(count)->Unit(benchmark::kMillisecond);
+      auto* bench =
+          benchmark::RegisterBenchmark(name, run)->Arg(count)->Unit(benchmark::kMillisecond);
+      // A median of at least five: the time-based count runs the longest trip once or twice.
+      if (count >= 1000000) bench->Iterations(5);
     }
   }
   benchmark::RegisterBenchmark("PickerDrag", PickerDrag)->Unit(benchmark::kMillisecond);
@@ -748,14 +785,19 @@ void PickerDrag(benchmark::State& state) {
 // Per N, the bare read first (the floor of the appearance's ratio), then the trip log's work on
 // the same store; the preview memory with the 1,000-trip store.
 [[maybe_unused]] const bool registered = [] {
-  for (int trips : {100, 1000, 5000}) {
+  for (int trips : {100, 1000, 10000}) {
     using Run = void (*)(benchmark::State&);
     const std::pair<const char*, Run> perStore[] = {{"BareHeaderRead", BareHeaderRead},
                                                     {"Appearance", Appearance},
+                                                    {"FollowRename", FollowRename},
                                                     {"DrawVisible", DrawVisible},
                                                     {"ScrollScreen", ScrollScreen}};
     for (const auto& [name, run] : perStore) {
-      benchmark::RegisterBenchmark(name, run)->Arg(trips)->Unit(benchmark::kMillisecond);
+      auto* bench =
+          benchmark::RegisterBenchmark(name, run)->Arg(trips)->Unit(benchmark::kMillisecond);
+      // Medians of many steps: the first step, which decodes the first screens, would otherwise
+      // use up the time alone.
+      if (run == ScrollScreen) bench->MinTime(3);
     }
     if (trips == 1000) {
       benchmark::RegisterBenchmark("PreviewMemory", PreviewMemory)

@@ -49,8 +49,9 @@ Route::Route(std::shared_ptr<ILocationPointCalculator> pointCalculator,
              const platform::DateFormatter& nameFormatter)
     : routeID_(routeIdentifier(creationTime)),
       creationTime_(creationTime),
-      defaultName_(nameFormatter.string(platform::Date{creationTime})),
-      name_(defaultName_),
+      defaultName_(&nameFormatter == &sharedNameFormatter()
+                       ? std::nullopt
+                       : std::optional(nameFormatter.string(platform::Date{creationTime}))),
       timeInfo_(std::move(timeInfo)),
       additionalInfo_(std::move(additionalInfo)),
       points_(std::move(points)),
@@ -58,6 +59,11 @@ Route::Route(std::shared_ptr<ILocationPointCalculator> pointCalculator,
   if (pointCalculator_ == nullptr) platform::fatalError("A route needs a point calculator");
   if (timeInfo_ == nullptr) platform::fatalError("A route needs its time info");
   requireNonNull(points_);
+}
+
+const std::string& Route::defaultName() const {
+  if (!defaultName_) defaultName_ = sharedNameFormatter().string(platform::Date{creationTime_});
+  return *defaultName_;
 }
 
 void Route::setTimeInfo(std::shared_ptr<RouteTimeInfo> timeInfo) {
@@ -81,7 +87,7 @@ std::string Route::debugDescription() const {
   std::string text = fmt::format(
       "routeID: {}\ncreationTime: {}\ndefaultName: {}\nname: {}\n\ntimeInfo: {}\n\n"
       "additionalInfo: {}\n\npoints: ",
-      routeID_, creationTime_, defaultName_, name_, timeInfo_->debugDescription(),
+      routeID_, creationTime_, defaultName(), name(), timeInfo_->debugDescription(),
       additionalInfo_.debugDescription());
   for (std::size_t i = 0; i < points_.size(); ++i) {
     if (i > 0) text += '\n';

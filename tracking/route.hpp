@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -38,7 +39,10 @@ class Route {
   static const platform::DateFormatter& sharedNameFormatter();
 
   /// Stores everything as given (nothing is recomputed); derives routeID, defaultName and
-  /// name from `creationTime`. Tests pass their own `nameFormatter` to pin locale and zone.
+  /// name from `creationTime`. With the shared formatter the default name is made when first
+  /// read: a list of stored trips, which carry their names, never formats one. Tests pass their
+  /// own `nameFormatter` to pin locale and zone; it is used at once, so it need not outlive the
+  /// route.
   Route(std::shared_ptr<ILocationPointCalculator> pointCalculator,
         RouteAdditionalInfo additionalInfo, std::shared_ptr<RouteTimeInfo> timeInfo,
         std::vector<LocationPointPtr> points, double creationTime,
@@ -58,9 +62,10 @@ class Route {
 
   std::uint64_t routeID() const { return routeID_; }
   double creationTime() const { return creationTime_; }
-  const std::string& defaultName() const { return defaultName_; }
+  const std::string& defaultName() const;
 
-  const std::string& name() const { return name_; }
+  /// The name given, else the default name.
+  const std::string& name() const { return name_ ? *name_ : defaultName(); }
   void setName(std::string name) { name_ = std::move(name); }
 
   const std::shared_ptr<RouteTimeInfo>& timeInfo() const { return timeInfo_; }
@@ -84,9 +89,9 @@ class Route {
 
  private:
   std::uint64_t routeID_;
-  double creationTime_;  // seconds since 2001-01-01 00:00:00 UTC
-  std::string defaultName_;
-  std::string name_;
+  double creationTime_;                             // seconds since 2001-01-01 00:00:00 UTC
+  mutable std::optional<std::string> defaultName_;  // made on first read
+  std::optional<std::string> name_;                 // none: the default name
   std::shared_ptr<RouteTimeInfo> timeInfo_;
   RouteAdditionalInfo additionalInfo_;
   std::vector<LocationPointPtr> points_;  // in time order

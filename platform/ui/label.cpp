@@ -14,14 +14,28 @@ constexpr double kDefaultFontSize = 17;  // points: the platform's body text
 constexpr std::size_t kRememberedMeasurements = 4;
 }  // namespace
 
+struct Label::DrawnLayout {
+  Size size;
+  int lines = 0;
+  TextLayout layout;
+};
+
 Label::Label() : Label(Rect{}) {}
 
 Label::Label(const Rect& frame) : View(frame), font_(Font::fallback(kDefaultFontSize)) {
   setUserInteractionEnabled(false);
 }
 
-void Label::textChanged(const AttributedString& previous) {
+void Label::displayChanged() {
+  drawn_.reset();
   setNeedsDisplay();
+}
+
+void Label::textChanged(const AttributedString& previous) {
+  displayChanged();
+  // Nobody asked the size of the text shown until now (a label in a frame its container sets
+  // whatever the text): no layout depends on it, and none is made again.
+  if (!sizeAsked_) return;
   // A new value of the same size (a clock's next second) moves nothing: the containers that
   // place the label by its size are not laid out again. Measured here only for a label on
   // screen whose old size was asked for; any other measures when it is next laid out.
@@ -30,13 +44,14 @@ void Label::textChanged(const AttributedString& previous) {
     const Size before = *known;  // measuring the new text may drop the old entry
     if (before == measure(preferredMaxWidth_)) return;
   }
+  sizeAsked_ = false;
   invalidateIntrinsicContentSize();
 }
 
 void Label::fontOrLinesChanged() {
   measured_.clear();
   invalidateIntrinsicContentSize();
-  setNeedsDisplay();
+  displayChanged();
 }
 
 void Label::setText(std::string text) {
@@ -65,21 +80,21 @@ void Label::setTextColor(Paint color) {
   if (!dynamicTextColor_ && color == textColor_) return;
   dynamicTextColor_.reset();
   textColor_ = std::move(color);
-  setNeedsDisplay();
+  displayChanged();
 }
 
 void Label::setTextColor(const DynamicColor& color) {
   if (dynamicTextColor_ == color) return;
   dynamicTextColor_ = color;
   textColor_ = Paint{traitCollection().resolve(color)};
-  setNeedsDisplay();
+  displayChanged();
 }
 
 void Label::traitCollectionDidChange(const TraitCollection& previous) {
   View::traitCollectionDidChange(previous);
   if (dynamicTextColor_) {
     textColor_ = Paint{traitCollection().resolve(*dynamicTextColor_)};
-    setNeedsDisplay();
+    displayChanged();
   }
 }
 
@@ -87,7 +102,7 @@ void Label::setTextAlignment(TextAlignment alignment) {
   if (alignment == alignment_) return;
   alignment_ = alignment;
   measured_.clear();
-  setNeedsDisplay();
+  displayChanged();
 }
 
 void Label::setNumberOfLines(int lines) {
@@ -132,11 +147,19 @@ TextLayout Label::layoutFor(double width, int lines, double height) const {
   return layout;
 }
 
+const TextLayout& Label::drawnLayout(const Rect& bounds, int lines) const {
+  if (!drawn_ || drawn_->size != bounds.size || drawn_->lines != lines) {
+    ++textLayouts_;
+    // Half a point of slack keeps a line that exactly fits the height.
+    drawn_ = std::make_shared<DrawnLayout>(
+        DrawnLayout{bounds.size, lines, layoutFor(bounds.width(), lines, bounds.height() + 0.5)});
+  }
+  return drawn_->layout;
+}
+
 Rect Label::textRect(const Rect& bounds, int numberOfLines) const {
   if (attributed_.empty()) return Rect{bounds.origin, Size{0, 0}};
-  // Half a point of slack keeps a line that exactly fits the height.
-  TextLayout layout = layoutFor(bounds.width(), numberOfLines, bounds.height() + 0.5);
-  const Size used = layout.size();
+  const Size used = drawnLayout(bounds, numberOfLines).size();
   const double height = std::min(used.height, bounds.height());
   return Rect::make(bounds.x(), bounds.y() + (bounds.height() - height) / 2, bounds.width(),
                     height);
@@ -145,10 +168,9 @@ Rect Label::textRect(const Rect& bounds, int numberOfLines) const {
 void Label::drawText(GraphicsContext& context, const Rect& rect) {
   if (attributed_.empty()) return;
   const Rect area = textRect(rect, lines_);
-  TextLayout layout = layoutFor(rect.width(), lines_, rect.height() + 0.5);
   context.saveGState();
   context.clip(rect);
-  layout.draw(context, area.origin);
+  drawnLayout(rect, lines_).draw(context, area.origin);
   context.restoreGState();
 }
 
@@ -166,6 +188,7 @@ const Size* Label::rememberedSize(const AttributedString& text, double width) co
 }
 
 Size Label::measure(double width) const {
+  sizeAsked_ = true;
   if (attributed_.empty()) return Size{0, 0};
   if (const Size* known = rememberedSize(attributed_, width)) return *known;
   if (lines_ == 1) width = 0;

@@ -8,9 +8,15 @@
 //      colour when drawn; without a paragraph style they take its alignment.
 //   3. The text is laid out in the bounds' width, limited to numberOfLines (0: no limit), and
 //      centred vertically, as labels are.
+//   4. The layout drawn is kept until what is drawn or the bounds' size changes: a label that
+//      only moves (a card scrolled, a frame set to the same size) lays nothing out again.
+//   5. A new text asks the containers to lay out again only when they may have placed the
+//      label by its size: the size of the text it replaces was asked, and differs from the new
+//      one's.
 
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -51,18 +57,18 @@ class Label : public View {
   void setEnabled(bool enabled) {
     if (enabled == enabled_) return;
     enabled_ = enabled;
-    setNeedsDisplay();
+    displayChanged();
   }
   bool isHighlighted() const { return highlighted_; }
   void setHighlighted(bool highlighted) {
     if (highlighted == highlighted_) return;
     highlighted_ = highlighted;
-    setNeedsDisplay();
+    displayChanged();
   }
   const std::optional<Paint>& highlightedTextColor() const { return highlightedColor_; }
   void setHighlightedTextColor(std::optional<Paint> color) {
     highlightedColor_ = std::move(color);
-    setNeedsDisplay();
+    displayChanged();
   }
   /// The width at which intrinsicContentSize wraps multi-line text (0: unlimited).
   double preferredMaxLayoutWidth() const { return preferredMaxWidth_; }
@@ -82,8 +88,15 @@ class Label : public View {
   /// How many times the label has worked out the size of a text (from its runs or by laying it
   /// out): what its cache of sizes saves, counted so that tests can see it.
   std::size_t textMeasurements() const { return textMeasurements_; }
+  /// How many times the label has laid its text out to place or draw it, counted so that tests
+  /// can see what the kept layout saves (invariant 4).
+  std::size_t textLayouts() const { return textLayouts_; }
 
  private:
+  /// What is drawn changed: the kept layout goes, and the label is drawn again.
+  void displayChanged();
+  /// The layout of the text in `bounds` with `lines`, kept for the next call with the same.
+  const TextLayout& drawnLayout(const Rect& bounds, int lines) const;
   void textChanged(const AttributedString& previous);
   /// Forgets every size measured: the font or the line rules changed.
   void fontOrLinesChanged();
@@ -114,6 +127,10 @@ class Label : public View {
   // speed, a clock's minutes), and stack views ask for the same text again and again.
   mutable std::deque<Measurement> measured_;
   mutable std::size_t textMeasurements_ = 0;
+  mutable bool sizeAsked_ = false;  // the size of the text shown was asked since it was set
+  struct DrawnLayout;
+  mutable std::shared_ptr<DrawnLayout> drawn_;  // none until drawn, and after each change
+  mutable std::size_t textLayouts_ = 0;
 };
 
 }  // namespace platform

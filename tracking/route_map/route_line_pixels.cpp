@@ -1,6 +1,7 @@
 #include "tracking/route_map/route_line_pixels.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -11,6 +12,12 @@ namespace {
 
 // Cairo samples a pixel's coverage on 15 rows, each exact across (to 1/256 of a pixel).
 constexpr int kCoverageSubRows = 15;
+// The rows' heights within their pixel.
+constexpr auto kSubRowCentres = [] {
+  std::array<double, kCoverageSubRows> centres{};
+  for (int k = 0; k < kCoverageSubRows; ++k) centres[k] = (k + 0.5) / kCoverageSubRows;
+  return centres;
+}();
 // Larger layers are left to Cairo (a picture bigger than any screen).
 constexpr double kLargestLayerPixels = 64.0 * 1024 * 1024;
 
@@ -285,23 +292,26 @@ void RouteLinePixels::fill(platform::Point a, platform::Point b, double radius,
   const auto columns = static_cast<std::size_t>(lastColumn - firstColumn + 1);
   // Per column of a row: the partial shares of the spans' ends, and (as differences from the
   // column before) the count of spans crossing it whole.
-  coverage_.resize(2 * (columns + 1));
+  // Kept zero between rows: each row clears the columns it touched.
+  coverage_.assign(2 * (columns + 1), 0.0f);
   float* const partial = coverage_.data();
   float* const whole = coverage_.data() + columns + 1;
   for (int j = firstRow; j <= lastRow; ++j) {
-    std::fill(coverage_.begin(), coverage_.end(), 0.0f);
-    bool any = false;
+    // The columns this row's spans reach, first to last.
+    std::size_t first = columns;
+    std::size_t last = 0;
     for (int k = 0; k < kCoverageSubRows; ++k) {
-      const double y = j + (k + 0.5) / kCoverageSubRows;
+      const double y = j + kSubRowCentres[k];
       double low = 0;
       double high = 0;
       if (y < top || y >= bottom || !capsule.row(y, low, high)) continue;
       low = std::max(low, left) - firstColumn;
       high = std::min(high, right) - firstColumn;
       if (!(low < high)) continue;
-      any = true;
       const auto from = static_cast<std::size_t>(low);
       const auto to = std::min(columns - 1, static_cast<std::size_t>(high));
+      first = std::min(first, from);
+      last = std::max(last, to);
       if (from == to) {
         partial[from] += static_cast<float>(high - low);
         continue;
@@ -311,14 +321,17 @@ void RouteLinePixels::fill(platform::Point a, platform::Point b, double radius,
       whole[from + 1] += 1;
       whole[to] -= 1;
     }
-    if (!any) continue;
+    if (first > last) continue;
     auto* row =
         reinterpret_cast<PremultipliedPixel*>(data_ + static_cast<std::ptrdiff_t>(j) * stride_);
     float crossing = 0;
-    for (std::size_t c = 0; c < columns; ++c) {
+    for (std::size_t c = first; c <= last; ++c) {
       crossing += whole[c];
+      const float covered = partial[c] + crossing;
+      partial[c] = 0;
+      whole[c] = 0;
       const auto cover = static_cast<PremultipliedPixel>(
-          std::min(255.0f, (partial[c] + crossing) * (255.0f / kCoverageSubRows) + 0.5f));
+          std::min(255.0f, covered * (255.0f / kCoverageSubRows) + 0.5f));
       if (cover == 0) continue;
       const int i = firstColumn + static_cast<int>(c);
       PremultipliedPixel source = 0;

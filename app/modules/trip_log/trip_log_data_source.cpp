@@ -8,6 +8,7 @@
 #include "platform/foundation/fatal_error.hpp"
 #include "platform/foundation/localization.hpp"
 #include "platform/foundation/main_thread.hpp"
+#include "tracking/units_provider.hpp"
 
 namespace korvane {
 
@@ -48,6 +49,9 @@ TripLogDataSource::TripLogDataSource(
 
 void TripLogDataSource::reload() {
   platform::assertMainThread();
+  const trellium::Units units = units_->units();
+  if (shownUnits_ == units && routesService_->routes() == routesArray_) return;
+  shownUnits_ = units;
   routesArray_ = routesService_->routes();
   if (auto delegate = delegate_.lock()) delegate->setEditButtonEnabled(!routesArray_.empty());
   statRow_->setItem(static_cast<std::int64_t>(routesArray_.size()));
@@ -60,6 +64,18 @@ void TripLogDataSource::reload() {
   isInfoShown_ = routesArray_.empty();
   if (isInfoShown_) infoRow_->setItem(InfoCollectionCell::State::empty);
   if (auto collection = collectionView_.lock()) collection->reloadData();
+}
+
+void TripLogDataSource::showPreview(const trellium::RoutePtr& route) {
+  platform::assertMainThread();
+  auto collection = collectionView_.lock();
+  if (!collection) return;
+  const auto listed = std::find_if(
+      routesArray_.begin(), routesArray_.end(),
+      [&](const trellium::RoutePtr& entry) { return entry->routeID() == route->routeID(); });
+  if (listed == routesArray_.end()) return;
+  const IndexPath path{trips, static_cast<std::size_t>(listed - routesArray_.begin())};
+  if (collection->cellForItem(path)) collection->reloadItems({path});
 }
 
 std::vector<trellium::RoutePtr> TripLogDataSource::selectedRoutes() const {

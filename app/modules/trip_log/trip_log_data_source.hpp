@@ -6,11 +6,15 @@
 // screen) and applies the edit state to the cards.
 //
 // State (main thread only): `routesArray_`, the service's list as of the last reload(), newest
-// first; the row configurators built from it; `isEditing`, set by the screen's edit mode.
+// first, and the units its cards were made in; the row configurators built from it;
+// `isEditing`, set by the screen's edit mode.
 // Invariants:
 //   1. After reload(), cells_ has one card configurator per entry of routesArray_, in order,
 //      each carrying the edit flag of that moment; the statistics row counts routesArray_; the
-//      information row shows exactly when routesArray_ is empty.
+//      information row shows exactly when routesArray_ is empty. A reload that finds the
+//      service's list and the units as they were changes nothing: the service applies every
+//      change to its list (a new entry for each trip added, renamed or read again), so an
+//      unchanged list is the same entries.
 //   4. The configurators hold no preview: a card asks the service for its preview each time it
 //      is made or configured again, so only the cards that exist keep a decoded picture alive
 //      and a preview rendered since the last reload shows at once.
@@ -22,6 +26,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/kit/view_configurator.hpp"
@@ -31,6 +36,7 @@
 #include "app/modules/trip_log/trip_log_collection_cell.hpp"
 #include "app/storage/saved_routes_service.hpp"
 #include "platform/ui/collection_view.hpp"
+#include "tracking/units.hpp"
 
 namespace korvane {
 
@@ -66,8 +72,11 @@ class TripLogDataSource final : public platform::CollectionViewDataSource,
     delegate_ = std::move(delegate);
   }
 
-  /// Rebuilds the rows from the service's current list and reloads the collection.
+  /// Rebuilds the rows from the service's current list and reloads the collection, when the
+  /// list or the units changed since the last reload (invariant 1).
   void reload();
+  /// Configures the card of `route` again, if it exists, so that its new preview shows.
+  void showPreview(const trellium::RoutePtr& route);
   /// The trips of the selected cards (invariant 2).
   std::vector<trellium::RoutePtr> selectedRoutes() const;
   /// Applies isEditing to the cards: clears the selection, animates the visible cards, reloads
@@ -117,6 +126,7 @@ class TripLogDataSource final : public platform::CollectionViewDataSource,
   std::weak_ptr<platform::CollectionView> collectionView_;
   std::weak_ptr<TripLogDataSourceDelegate> delegate_;
   std::vector<trellium::RoutePtr> routesArray_;
+  std::optional<trellium::Units> shownUnits_;  // none before the first reload
   std::shared_ptr<ViewConfigurator<StatisticsCollectionCell>> statRow_;
   std::vector<std::shared_ptr<ViewConfigurator<TripLogCollectionCell>>> cells_;
   std::shared_ptr<ViewConfigurator<InfoCollectionCell>> infoRow_;

@@ -49,6 +49,31 @@ void addTripLogScene() {
   });
 }
 
+// Hands each change of the saved trips to the screen's data source, once it exists.
+class TripLogRoutesFollower final : public SavedRoutesServiceObserver {
+ public:
+  explicit TripLogRoutesFollower(std::weak_ptr<TripLogViewController> screen)
+      : screen_(std::move(screen)) {}
+  void savedRoutesDidAdd(const trellium::RoutePtr&) override { reload(); }
+  void savedRoutesDidUpdate(const trellium::RoutePtr&) override { reload(); }
+  void savedRoutesDidRemove() override { reload(); }
+  void savedRoutesDidMerge() override { reload(); }
+  void savedRoutesDidRenderPreview(const trellium::RoutePtr& route) override {
+    if (auto source = dataSource()) source->showPreview(route);
+  }
+
+ private:
+  std::shared_ptr<TripLogDataSource> dataSource() const {
+    auto screen = screen_.lock();
+    return screen ? screen->existingDataSource() : nullptr;
+  }
+  void reload() {
+    if (auto source = dataSource()) source->reload();
+  }
+
+  std::weak_ptr<TripLogViewController> screen_;
+};
+
 }  // namespace
 
 void TripLogViewController::registerScene() {
@@ -128,10 +153,8 @@ void TripLogViewController::viewDidLoad() {
           self->turnOffEditingStateIfNeeded();
         }
       });
-  routesListener_ = std::make_shared<SavedRoutesMergeListener>([weak] {
-    auto self = std::static_pointer_cast<TripLogViewController>(weak.lock());
-    if (self && self->dataSource_) self->dataSource_->reload();
-  });
+  routesListener_ = std::make_shared<TripLogRoutesFollower>(
+      std::static_pointer_cast<TripLogViewController>(shared_from_this()));
   routesSubscription_ = services_.routesService->addObserver(routesListener_);
 }
 
@@ -150,9 +173,6 @@ TripLogDataSource& TripLogViewController::dataSource() {
 
 void TripLogViewController::viewWillAppear(bool animated) {
   BaseController::viewWillAppear(animated);
-  if (services_.databaseProvider->isLoaded()) {
-    services_.routesService->updateRoutes();
-  }
   dataSource().reload();
 }
 

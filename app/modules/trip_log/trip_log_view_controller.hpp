@@ -1,8 +1,8 @@
 #pragma once
 
 // TripLogViewController: the first tab: the saved trips in one scrolling collection (statistics
-// row, trip cards with previews, the empty-log row), re-read from the store each time it comes
-// into view, with an edit mode to export one trip or delete several.
+// row, trip cards with previews, the empty-log row), as the saved-routes service lists them,
+// with an edit mode to export one trip or delete several.
 //
 // States: browsing <-> editing, moved by toggleEditingState(); editing also ends on a confirmed
 // deletion, when the screen is about to disappear and when the app resigns active
@@ -15,9 +15,11 @@
 //      coordinator's hooks hold it weakly, so there is no cycle).
 //   3. A deletion confirmed after editing ended deletes nothing: the selection it would delete
 //      was cleared when editing ended.
-//   4. Once its view has loaded, the list follows the saved-routes service's merges and
-//      removals at once (trips arriving or going through the cloud mirror), not only at the
-//      next appearance.
+//   4. Once its view has loaded, the list follows the saved-routes service at once: trips
+//      added, renamed, removed or merged (arriving or going through the cloud mirror), and a
+//      preview rendered shows on its card. The service applies the store's changes to its list,
+//      so an appearance reads nothing from the store, and rebuilds the rows only when the list
+//      or the units changed meanwhile.
 
 #include <functional>
 #include <memory>
@@ -84,6 +86,8 @@ class TripLogViewController : public BaseController,
   const std::shared_ptr<platform::BarButtonItem>& editButtonItem();
   /// Made on first use (the view must be loaded).
   TripLogDataSource& dataSource();
+  /// The data source if it was made (none before the first appearance).
+  const std::shared_ptr<TripLogDataSource>& existingDataSource() const { return dataSource_; }
   bool isEditing() const { return dataSource_ && dataSource_->isEditing; }
 
   // --- edit mode ---
@@ -119,7 +123,7 @@ class TripLogViewController : public BaseController,
   std::shared_ptr<TripLogDataSource> dataSource_;
   std::shared_ptr<platform::BarButtonItem> editButtonItem_;
   platform::ObserverToken resignActiveObserver_;
-  std::shared_ptr<SavedRoutesMergeListener> routesListener_;  // the service holds it weakly
+  std::shared_ptr<SavedRoutesServiceObserver> routesListener_;  // the service holds it weakly
   platform::Subscription routesSubscription_;
 };
 

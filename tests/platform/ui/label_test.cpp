@@ -166,6 +166,45 @@ TEST_F(LabelTest, TextIsMeasuredOncePerTextFontAndWidth) {
   }
 }
 
+// The layout drawn is kept while only the label's place changes, and made again for anything
+// that changes what is drawn or where the text wraps.
+TEST_F(LabelTest, ALabelThatOnlyMovesKeepsItsLayout) {
+  struct Step {
+    const char* what;
+    std::function<void(Label&)> change;
+    std::size_t newLayouts;
+  };
+  const Step steps[] = {
+      {"drawn again as it was", [](Label&) {}, 0},
+      {"moved", [](Label& l) { l.setFrame(Rect::make(30, 70, 200, 40)); }, 0},
+      {"the same frame set again", [](Label& l) { l.setFrame(Rect::make(30, 70, 200, 40)); }, 0},
+      {"the same text again", [](Label& l) { l.setText("Alpine pass"); }, 0},
+      {"narrower", [](Label& l) { l.setFrame(Rect::make(30, 70, 120, 40)); }, 1},
+      {"a new text", [](Label& l) { l.setText("Lake road"); }, 1},
+      {"another colour",
+       [](Label& l) {
+         l.setTextColor(Color{0, 0, 1, 1});
+       },
+       1},
+      {"another font", [](Label& l) { l.setFont(Font::fallback(30)); }, 1},
+      {"another alignment", [](Label& l) { l.setTextAlignment(TextAlignment::right); }, 1},
+      {"disabled", [](Label& l) { l.setEnabled(false); }, 1},
+      {"two lines", [](Label& l) { l.setNumberOfLines(2); }, 1},
+  };
+  auto label = std::make_shared<Label>(Rect::make(0, 0, 200, 40));
+  label->setFont(Font::fallback(17));
+  label->setText("Alpine pass");
+  Renderer::render(*label, 2);
+  for (const auto& step : steps) {
+    const std::size_t before = label->textLayouts();
+    step.change(*label);
+    // A render asks for the text's place and then draws it: one layout serves both.
+    auto image = Renderer::render(*label, 2);
+    ASSERT_TRUE(image) << step.what;
+    EXPECT_EQ(label->textLayouts() - before, step.newLayouts) << step.what;
+  }
+}
+
 TEST_F(LabelTest, ANewTextOfTheSameSizeLeavesTheLayoutAlone) {
   auto window = Window::create(Rect::make(0, 0, 320, 480));
   auto stack = std::make_shared<StackView>(Rect::make(0, 0, 320, 40));
@@ -188,6 +227,17 @@ TEST_F(LabelTest, ANewTextOfTheSameSizeLeavesTheLayoutAlone) {
   EXPECT_TRUE(stack->needsLayout());
   env.runUntilIdle();
   EXPECT_GT(value->frame().width(), width);  // a longer text still widens the label
+
+  // A label in a frame of its own, whose size nobody asks: a longer text only draws again.
+  auto clock = std::make_shared<Label>(Rect::make(0, 100, 120, 30));
+  auto panel = View::create(Rect::make(0, 0, 320, 200));
+  panel->addSubview(clock);
+  window->addSubview(panel);
+  clock->setText("0:00:01");
+  env.runUntilIdle();
+  clock->setText("10:00:01");
+  EXPECT_FALSE(clock->needsLayout());
+  EXPECT_TRUE(clock->needsDisplay());
 }
 
 }  // namespace

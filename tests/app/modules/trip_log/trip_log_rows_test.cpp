@@ -1,5 +1,5 @@
-// The trip log's rows: what the empty and the filled log show, by device; the cards; and a
-// store that is still migrating.
+// The trip log's rows: what the empty and the filled log show, by device; the cards; how the
+// log follows the saved-routes service; and a store that is still migrating.
 
 #include <gtest/gtest.h>
 
@@ -134,12 +134,61 @@ TEST_F(TripLogTest, WhileTheStoreMigratesEveryAppearanceWarnsAndNothingIsReread)
     EXPECT_EQ(log().numberOfItems(1), 3u);  // the list as it was, not read again
     leaveTripLog();
   }
-  // Loaded: the next appearance reads the store and drops the tombstoned trip.
+  // Loaded: the service reads the store again, as the app has it do once loading ends; the log
+  // drops the tombstoned trip at once, and the next appearance warns no more.
   migrating->loaded = true;
+  services().routesService->updateRoutes();
+  settle();
+  EXPECT_EQ(log().numberOfItems(1), 2u);
   showTripLog();
   EXPECT_FALSE(alert());
   EXPECT_EQ(log().numberOfItems(1), 2u);
   for (const auto& route : screen()->dataSource().routesArray()) EXPECT_NE(route->routeID(), gone);
+}
+
+// The log shows the service's list as the service changes it, and an appearance reads nothing
+// from the store: a trip written to the store behind the service shows only once the service
+// reads the store again (as it does for the cloud mirror's changes).
+TEST_F(TripLogTest, TheLogFollowsTheServiceAndAnAppearanceReadsNoStore) {
+  openTripLog();
+  saveThreeTrips();
+  // Saved while the log is on screen: shown at once, with their pictures.
+  ASSERT_EQ(log().numberOfItems(1), 3u);
+  const auto routes = services().routesService->routes();
+  for (std::size_t row = 0; row < 3; ++row) {
+    SCOPED_TRACE(row);
+    ASSERT_TRUE(card(row));
+    const auto preview = services().routesService->previewImage(routes[row]->routeID());
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(card(row)->mapImageView.lock()->image(), preview);
+  }
+
+  const auto behind = makeTrip(kTripStart + 4 * 3600, 90);
+  delegate->services().savedStorage->saveRoute(*behind);
+  delegate->services().databaseProvider->waitUntilWritesFinished();
+  leaveTripLog();
+  showTripLog();
+  EXPECT_EQ(log().numberOfItems(1), 3u);
+  services().routesService->updateRoutes();
+  settle();
+  ASSERT_EQ(log().numberOfItems(1), 4u);
+  EXPECT_EQ(screen()->dataSource().routesArray().front()->routeID(), behind->routeID());
+
+  // A rename shows on its card at once.
+  auto renamed = makeTrip(routes[1]->creationTime(), 120);
+  renamed->setName("Harbour loop");
+  services().routesService->update(renamed);
+  settle();
+  EXPECT_EQ(card(2)->tripDateLabel->text(), "Harbour loop");
+
+  // Other units: the cards are made again at the next appearance.
+  const std::string before = card(0)->distanceLabel->text();
+  const bool miles = services().unitsProvider->units() == trellium::Units::miles;
+  delegate->services().settings->setSpeedUnitType(miles ? trellium::Units::km
+                                                        : trellium::Units::miles);
+  leaveTripLog();
+  showTripLog();
+  EXPECT_NE(card(0)->distanceLabel->text(), before);
 }
 
 TEST_F(TripLogTest, CardsShowTheirTripWithPreviewAndCount) {
