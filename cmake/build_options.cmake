@@ -1,5 +1,5 @@
 # Compiler and linker options of the whole build: ccache, the linker, the sanitizers and the CI
-# build (unity batches and precompiled headers, applied by korvane_library and korvane_tests).
+# build (unity batches and precompiled headers, applied by korvane_compile_all_in_batches).
 
 option(KORVANE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(KORVANE_UNITY "The CI build: unity batches and precompiled third-party headers" OFF)

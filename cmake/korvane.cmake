@@ -1,7 +1,9 @@
-# The CI build (KORVANE_UNITY, see build_options.cmake) compiles each library and test program in
-# unity batches of about KORVANE_UNITY_LINES lines of .cpp, so the headers a folder shares are read
-# once per batch rather than once per file, and it precompiles the standard and third-party headers
-# most files include, once for all libraries (korvane_pch) and once for all tests (korvane_test_pch).
+# The CI build (KORVANE_UNITY, see build_options.cmake) compiles each library and program, test
+# programs and fuzz harnesses included, in unity batches of about KORVANE_UNITY_LINES lines of .cpp,
+# so the headers a folder shares are read once per batch rather than once per file, and it
+# precompiles the standard and third-party headers most files include, once for the product
+# (korvane_pch) and once for the tests (korvane_test_pch). A program of a file or two without them
+# would parse those headers whole for each file.
 # Developers' builds stay one object per file, so an edit recompiles one file.
 set(KORVANE_UNITY_LINES 3000 CACHE STRING "Lines of .cpp per unity batch in the CI build")
 set(KORVANE_PCH_HEADERS
@@ -35,6 +37,48 @@ function(korvane_precompiled_headers)
   target_link_libraries(korvane_test_pch PRIVATE ${KORVANE_PCH_SEEN_BY_ALL} GTest::gtest GTest::gmock)
   target_compile_definitions(korvane_test_pch PRIVATE KORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   target_precompile_headers(korvane_test_pch PRIVATE ${KORVANE_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+endfunction()
+
+# korvane_collect_targets(DIR OUT_VAR): every target defined in DIR and the folders below it.
+function(korvane_collect_targets dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    korvane_collect_targets(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# korvane_compile_all_in_batches(): the CI build's batches and precompiled headers for every
+# library and program of the project, whichever folder made it; test programs (those linking
+# GoogleTest) reuse the tests' precompiled headers. Called once every target exists.
+function(korvane_compile_all_in_batches)
+  if(NOT KORVANE_UNITY)
+    return()
+  endif()
+  korvane_collect_targets(${PROJECT_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|EXECUTABLE)$")
+      continue()
+    endif()
+    get_target_property(folder ${target} SOURCE_DIR)
+    get_target_property(listed ${target} SOURCES)
+    set(sources "")
+    foreach(source IN LISTS listed)
+      if(source MATCHES "\\.cpp$")
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${folder})
+        list(APPEND sources ${source})
+      endif()
+    endforeach()
+    get_target_property(links ${target} LINK_LIBRARIES)
+    if("GTest::gtest" IN_LIST links)
+      korvane_compile_in_batches(${target} korvane_test_pch "${sources}")
+    else()
+      korvane_compile_in_batches(${target} korvane_pch "${sources}")
+    endif()
+  endforeach()
 endfunction()
 
 # korvane_compile_in_batches(TARGET PCH_TARGET SOURCES): the CI build's batches and precompiled
@@ -81,7 +125,6 @@ function(korvane_library name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-    korvane_compile_in_batches(${name} korvane_pch "${sources}")
   else()  # headers only, so far
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -146,7 +189,6 @@ function(korvane_tests name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} tests_support GTest::gtest GTest::gmock
                                         GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE KORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  korvane_compile_in_batches(${name} korvane_test_pch "${sources}")
   set(properties "")
   if(ARG_POSTGRES)
     korvane_postgres_tests(properties)
