@@ -36,6 +36,7 @@ function(korvane_precompiled_headers)
   add_library(korvane_test_pch OBJECT ${stub})
   target_link_libraries(korvane_test_pch PRIVATE ${KORVANE_PCH_SEEN_BY_ALL} GTest::gtest GTest::gmock)
   target_compile_definitions(korvane_test_pch PRIVATE KORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  target_compile_options(korvane_test_pch PRIVATE ${KORVANE_TEST_COMPILE_OPTIONS})
   target_precompile_headers(korvane_test_pch PRIVATE ${KORVANE_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
 endfunction()
 
@@ -50,18 +51,22 @@ function(korvane_collect_targets dir out)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
-# korvane_compile_all_in_batches(): the CI build's batches and precompiled headers for every
-# library and program of the project, whichever folder made it; test programs (those linking
-# GoogleTest) reuse the tests' precompiled headers. Called once every target exists.
-function(korvane_compile_all_in_batches)
-  if(NOT KORVANE_UNITY)
-    return()
-  endif()
+# korvane_finish_targets(): what follows from a target's kind, once every target exists, whichever
+# folder made it. Test programs (those linking GoogleTest) compile with KORVANE_TEST_COMPILE_OPTIONS;
+# the CI build compiles every library and program in batches with the precompiled headers, test
+# programs with the tests' own.
+function(korvane_finish_targets)
   korvane_collect_targets(${PROJECT_SOURCE_DIR} targets)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     if(NOT type MATCHES "^(STATIC_LIBRARY|EXECUTABLE)$")
       continue()
+    endif()
+    get_target_property(links ${target} LINK_LIBRARIES)
+    set(pch korvane_pch)
+    if("GTest::gtest" IN_LIST links)
+      target_compile_options(${target} PRIVATE ${KORVANE_TEST_COMPILE_OPTIONS})
+      set(pch korvane_test_pch)
     endif()
     get_target_property(folder ${target} SOURCE_DIR)
     get_target_property(listed ${target} SOURCES)
@@ -72,12 +77,7 @@ function(korvane_compile_all_in_batches)
         list(APPEND sources ${source})
       endif()
     endforeach()
-    get_target_property(links ${target} LINK_LIBRARIES)
-    if("GTest::gtest" IN_LIST links)
-      korvane_compile_in_batches(${target} korvane_test_pch "${sources}")
-    else()
-      korvane_compile_in_batches(${target} korvane_pch "${sources}")
-    endif()
+    korvane_compile_in_batches(${target} ${pch} "${sources}")
   endforeach()
 endfunction()
 
