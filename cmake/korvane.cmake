@@ -51,17 +51,28 @@ function(korvane_collect_targets dir out)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
+# korvane_project_targets(OUT_VAR TYPE...): every target of the project of one of the TYPEs
+# (STATIC_LIBRARY, EXECUTABLE, ...), whichever folder made it.
+function(korvane_project_targets out)
+  korvane_collect_targets(${PROJECT_SOURCE_DIR} targets)
+  list(JOIN ARGN "|" types)
+  set(kept "")
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(${types})$")
+      list(APPEND kept ${target})
+    endif()
+  endforeach()
+  set(${out} ${kept} PARENT_SCOPE)
+endfunction()
+
 # korvane_finish_targets(): what follows from a target's kind, once every target exists, whichever
 # folder made it. Test programs (those linking GoogleTest) compile with KORVANE_TEST_COMPILE_OPTIONS;
 # the CI build compiles every library and program in batches with the precompiled headers, test
 # programs with the tests' own.
 function(korvane_finish_targets)
-  korvane_collect_targets(${PROJECT_SOURCE_DIR} targets)
+  korvane_project_targets(targets STATIC_LIBRARY EXECUTABLE)
   foreach(target IN LISTS targets)
-    get_target_property(type ${target} TYPE)
-    if(NOT type MATCHES "^(STATIC_LIBRARY|EXECUTABLE)$")
-      continue()
-    endif()
     get_target_property(links ${target} LINK_LIBRARIES)
     set(pch korvane_pch)
     if("GTest::gtest" IN_LIST links)
