@@ -33,6 +33,18 @@ endforeach()
 # Structs give their members defaults, and an aggregate initialised in part is meant to keep
 # them: -Wextra's missing-field-initializers would flag each such use.
 add_compile_options(-Wall -Wextra -Wpedantic -Wno-unused-parameter -Wno-missing-field-initializers)
+# CI's builds (the sanitizer build in unity batches and the fuzzing build) fail on a warning, which
+# in a log nobody reads would pass unseen; a developer's build only prints it.
+if(KORVANE_UNITY OR KORVANE_SANITIZE)
+  set(korvane_default_werror ON)
+else()
+  set(korvane_default_werror OFF)
+endif()
+option(KORVANE_WERROR "Fail the build on a compiler warning (on in CI's builds)"
+       ${korvane_default_werror})
+if(KORVANE_WERROR)
+  add_compile_options(-Werror)
+endif()
 # Every file compiles with -pthread, as glib's and GoogleTest's flags ask of those that use them,
 # so one precompiled header fits every target.
 add_compile_options(-pthread)
