@@ -16,6 +16,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <future>
@@ -148,9 +149,8 @@ void appendNumber(std::string& out, double value) {
 /// batch-and-place form the server makes.
 void appendBareRow(std::string& out, const std::string& batchID, std::int64_t i) {
   char name[40];
-  std::snprintf(name, sizeof name, "%08llX-%04llX-7ABC-8DEF-0123456789AB",
-                static_cast<unsigned long long>(i >> 16),
-                static_cast<unsigned long long>(i & 0xFFFF));
+  std::snprintf(name, sizeof name, "%08X-%04X-7ABC-8DEF-0123456789AB",
+                static_cast<std::uint32_t>(i >> 16), static_cast<std::uint32_t>(i & 0xFFFF));
   out += "mirror\t";
   out += name;
   out += "\tCD_RoutePoint\t{\"CD_routeInfo\": {\"int\": 1000}, \"CD_timestamp\": {\"date\": ";

@@ -1,5 +1,5 @@
 # Compiler and linker options of the whole build: ccache, the linker, the sanitizers and the CI
-# build (unity batches and precompiled headers, applied by korvane_library and korvane_tests).
+# build (unity batches and precompiled headers, applied by korvane_finish_targets).
 
 option(KORVANE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(KORVANE_UNITY "The CI build: unity batches and precompiled third-party headers" OFF)
@@ -33,16 +33,33 @@ endforeach()
 # Structs give their members defaults, and an aggregate initialised in part is meant to keep
 # them: -Wextra's missing-field-initializers would flag each such use.
 add_compile_options(-Wall -Wextra -Wpedantic -Wno-unused-parameter -Wno-missing-field-initializers)
+# CI's builds (the sanitizer build in unity batches and the fuzzing build) fail on a warning, which
+# in a log nobody reads would pass unseen; a developer's build only prints it.
+if(KORVANE_UNITY OR KORVANE_SANITIZE)
+  set(korvane_default_werror ON)
+else()
+  set(korvane_default_werror OFF)
+endif()
+option(KORVANE_WERROR "Fail the build on a compiler warning (on in CI's builds)"
+       ${korvane_default_werror})
+if(KORVANE_WERROR)
+  add_compile_options(-Werror)
+endif()
 # Every file compiles with -pthread, as glib's and GoogleTest's flags ask of those that use them,
 # so one precompiled header fits every target.
 add_compile_options(-pthread)
+set(KORVANE_TEST_COMPILE_OPTIONS "")
 if(KORVANE_SANITIZE)
-  # -O1 runs the tests several times faster than -O0 and keeps the reports exact: frame pointers
-  # and no sibling calls keep every frame in the stack traces, and line tables (-g1) are all the
-  # reports read, at a third less compile time than full debug information. The build type stays
-  # Debug, so assertions stay on.
+  # -O1 runs the code under test several times faster than -O0 and keeps the reports exact: frame
+  # pointers and no sibling calls keep every frame in the stack traces, and line tables (-g1) are
+  # all the reports read, at a third less compile time than full debug information. The build type
+  # stays Debug, so assertions stay on.
   add_compile_options(-O1 -g1 -fno-omit-frame-pointer -fno-optimize-sibling-calls
                       -fsanitize=address,undefined -fno-sanitize-recover=undefined)
+  # The test programs' own code (GoogleTest's assertions, fixtures, tables) compiles at -O0: at -O1
+  # optimising it took three quarters of a sanitized test batch's compile time, twice the whole
+  # batch at -O0, and it is not where the tests spend their time; the code under test keeps -O1.
+  set(KORVANE_TEST_COMPILE_OPTIONS -O0)
   # GCC's flow analysis under the sanitizers' instrumentation reports values as maybe
   # uninitialised that are not (inside the standard library's regex and function), as its manual
   # warns; the optimised builds keep the warning.

@@ -1,7 +1,9 @@
-# The CI build (KORVANE_UNITY, see build_options.cmake) compiles each library and test program in
-# unity batches of about KORVANE_UNITY_LINES lines of .cpp, so the headers a folder shares are read
-# once per batch rather than once per file, and it precompiles the standard and third-party headers
-# most files include, once for all libraries (korvane_pch) and once for all tests (korvane_test_pch).
+# The CI build (KORVANE_UNITY, see build_options.cmake) compiles each library and program, test
+# programs and fuzz harnesses included, in unity batches of about KORVANE_UNITY_LINES lines of .cpp,
+# so the headers a folder shares are read once per batch rather than once per file, and it
+# precompiles the standard and third-party headers most files include, once for the product
+# (korvane_pch) and once for the tests (korvane_test_pch). A program of a file or two without them
+# would parse those headers whole for each file.
 # Developers' builds stay one object per file, so an edit recompiles one file.
 set(KORVANE_UNITY_LINES 3000 CACHE STRING "Lines of .cpp per unity batch in the CI build")
 set(KORVANE_PCH_HEADERS
@@ -34,7 +36,60 @@ function(korvane_precompiled_headers)
   add_library(korvane_test_pch OBJECT ${stub})
   target_link_libraries(korvane_test_pch PRIVATE ${KORVANE_PCH_SEEN_BY_ALL} GTest::gtest GTest::gmock)
   target_compile_definitions(korvane_test_pch PRIVATE KORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  target_compile_options(korvane_test_pch PRIVATE ${KORVANE_TEST_COMPILE_OPTIONS})
   target_precompile_headers(korvane_test_pch PRIVATE ${KORVANE_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+endfunction()
+
+# korvane_collect_targets(DIR OUT_VAR): every target defined in DIR and the folders below it.
+function(korvane_collect_targets dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    korvane_collect_targets(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# korvane_project_targets(OUT_VAR TYPE...): every target of the project of one of the TYPEs
+# (STATIC_LIBRARY, EXECUTABLE, ...), whichever folder made it.
+function(korvane_project_targets out)
+  korvane_collect_targets(${PROJECT_SOURCE_DIR} targets)
+  list(JOIN ARGN "|" types)
+  set(kept "")
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(${types})$")
+      list(APPEND kept ${target})
+    endif()
+  endforeach()
+  set(${out} ${kept} PARENT_SCOPE)
+endfunction()
+
+# korvane_finish_targets(): what follows from a target's kind, once every target exists, whichever
+# folder made it. Test programs (those linking GoogleTest) compile with KORVANE_TEST_COMPILE_OPTIONS;
+# the CI build compiles every library and program in batches with the precompiled headers, test
+# programs with the tests' own.
+function(korvane_finish_targets)
+  korvane_project_targets(targets STATIC_LIBRARY EXECUTABLE)
+  foreach(target IN LISTS targets)
+    get_target_property(links ${target} LINK_LIBRARIES)
+    set(pch korvane_pch)
+    if("GTest::gtest" IN_LIST links)
+      target_compile_options(${target} PRIVATE ${KORVANE_TEST_COMPILE_OPTIONS})
+      set(pch korvane_test_pch)
+    endif()
+    get_target_property(folder ${target} SOURCE_DIR)
+    get_target_property(listed ${target} SOURCES)
+    set(sources "")
+    foreach(source IN LISTS listed)
+      if(source MATCHES "\\.cpp$")
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${folder})
+        list(APPEND sources ${source})
+      endif()
+    endforeach()
+    korvane_compile_in_batches(${target} ${pch} "${sources}")
+  endforeach()
 endfunction()
 
 # korvane_compile_in_batches(TARGET PCH_TARGET SOURCES): the CI build's batches and precompiled
@@ -81,7 +136,6 @@ function(korvane_library name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-    korvane_compile_in_batches(${name} korvane_pch "${sources}")
   else()  # headers only, so far
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -146,7 +200,6 @@ function(korvane_tests name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} tests_support platform_foundation_testing
                                         GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE KORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  korvane_compile_in_batches(${name} korvane_test_pch "${sources}")
   set(properties "")
   if(ARG_POSTGRES)
     korvane_postgres_tests(properties)

@@ -13,11 +13,15 @@ A file may include headers of
 and never of a layer above its own. A program's own headers are its own; test programs may share
 theirs. Layers are the library folders in the order of
 KORVANE_LIBRARY_DIRS, lowest first; programs/, extensions' programs and bench/ sit on top (a
-benchmark is a program over the app, built in a developer's build and not in CI's, so the check
-must hold with it built); a test folder sits where the folder it mirrors does; a library under tests/ (test support) and a
-`*_testing` library (a test double beside what it stands in for) may be used by tests and
+benchmark is a program over the app; CI configures the benchmarks without building them, so the
+check covers them there too); a test folder sits where the folder it mirrors does. A test-only
+library (one under tests/, or one named *_testing: the test doubles) may be used by tests and
 benchmarks only.
 A library links only layers below it, and only libraries it includes.
+A forward declaration names no type defined where its file could not include it (a layer above, a
+later folder), which an include check alone cannot see.
+The features (app/modules) never name the dependency container: the composition root cuts their
+bundles from it.
 A library may order its inner folders (the target property KORVANE_FOLDER_ORDER, lowest first, as
 app/modules does with its features): then every folder that holds its files is in the order, and a
 file includes the library's own headers only from its folder or from folders before it; the files
@@ -31,8 +35,19 @@ import re
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
+TEMPLATE_HEAD = r"(?:template\s*<[^;{]*>\s*)?"
+FORWARD_DECLARATION = re.compile(rf"^[ \t]*{TEMPLATE_HEAD}(?:class|struct)\s+(\w+)\s*;", re.MULTILINE)
+# A class's definition, also one of a nested class out of line (`struct Outer::Inner {`).
+DEFINITION = re.compile(
+    rf"^[ \t]*{TEMPLATE_HEAD}(?:class|struct)\s+(?:\w+::)*(\w+)(?:\s+final)?\s*(?::(?!:)[^;{{]*)?\{{",
+    re.MULTILINE)
 SOURCE_SUFFIXES = (".cpp", ".hpp", ".h")
 LIBRARY_TYPES = ("STATIC_LIBRARY", "INTERFACE_LIBRARY")
+# Names the files of a folder may not use, and why.
+FORBIDDEN_NAMES = [
+    ("app/modules", re.compile(r"\bInjectedValues\b|\bInjected\s*<|\bInjectionKey\b"),
+     "a feature names the dependency container, which only the composition root reads"),
+]
 
 
 def main(manifest_path):
@@ -51,23 +66,24 @@ def main(manifest_path):
         t["library"] = t["type"] in LIBRARY_TYPES
         targets[t["name"]] = t
 
+    def is_test(t):
+        return t["dir"].startswith("tests/")
+
+    def is_test_only(t):
+        return t["library"] and (is_test(t) or t["name"].endswith("_testing"))
+
+    def may_use_test_libraries(t):
+        return is_test(t) or is_test_only(t) or t["dir"] == "bench" or t["dir"].startswith("bench/")
+
     def rank(t):
         folder = t["dir"]
-        if t["library"] and t["name"].endswith("_testing"):
-            return None  # a test double beside the library it stands in for: tests only
+        if is_test_only(t):
+            return None  # below no layer, used by tests and benchmarks only
         if folder.startswith("tests/"):
             mirrored = folder[len("tests/"):]
-            if t["library"]:
-                return None  # test support: below no layer, used by tests only
             return next((layers.index(l) for l in sorted(layers, key=len, reverse=True)
                          if mirrored == l or mirrored.startswith(l + "/")), top)
         return layers.index(folder) if folder in layers else top
-
-    def is_test(t):
-        return t["dir"].startswith("tests/") or t["name"].endswith("_testing")
-
-    def is_bench(t):
-        return t["dir"] == "bench"
 
     def project_links(t):
         return [l for l in t["links"] if l in targets]
@@ -94,11 +110,14 @@ def main(manifest_path):
 
     texts = {}
 
-    def includes_of(path):
+    def text_of(path):
         if path not in texts:
             with open(os.path.join(root, path), encoding="utf-8") as f:
                 texts[path] = f.read()
-        return [h for h in (resolve(i, path) for i in INCLUDE.findall(texts[path])) if h]
+        return texts[path]
+
+    def includes_of(path):
+        return [h for h in (resolve(i, path) for i in INCLUDE.findall(text_of(path))) if h]
 
     reached = {}
 
@@ -155,6 +174,23 @@ def main(manifest_path):
         above = f"{t['dir']}/{theirs}" if theirs else f"the root of {t['dir']}"
         return f"{above} is above {t['dir']}/{mine} in the folder order of {t['name']}"
 
+    def out_of_reach(mine, other):
+        """Why the library `other` is out of reach of `mine` whatever they link; None if it is not."""
+        mine_rank, other_rank = rank(mine), rank(other)
+        if other_rank is None:
+            return None if may_use_test_libraries(mine) else f"{other['name']}, a test library"
+        if mine_rank is not None and other_rank > mine_rank:
+            return f"{other['name']}, a layer above {mine['name']}"
+        return None
+
+    def declared_out_of_reach(mine, path, other, definition):
+        """Why `path` (a file of `mine`) could not include `definition` (a file of `other`)."""
+        if other is mine:
+            return upward_include(mine, path, definition) if mine["folders"] else None
+        if not other["library"]:
+            return f"the program {other['name']}" if mine["library"] else None
+        return out_of_reach(mine, other)
+
     errors = []
     included_libraries = {name: set() for name in targets}
     files = set()
@@ -168,8 +204,7 @@ def main(manifest_path):
         own = owners(path)
         if not own:
             continue
-        includes_of(path)
-        for include in INCLUDE.findall(texts[path]):
+        for include in INCLUDE.findall(text_of(path)):
             header = resolve(include, path)
             if header is None:
                 continue
@@ -191,14 +226,37 @@ def main(manifest_path):
                     if other["name"] not in linked:
                         how = "link" if mine["library"] else "link, even indirectly,"
                         problems.append(f"{other['name']}, which {mine['name']} does not {how}")
-                    mine_rank, other_rank = rank(mine), rank(other)
-                    if other_rank is None:
-                        if not (is_test(mine) or is_bench(mine)):
-                            problems.append(f"{other['name']}, a test library")
-                    elif mine_rank is not None and other_rank > mine_rank:
-                        problems.append(f"{other['name']}, a layer above {mine['name']}")
+                    unreachable = out_of_reach(mine, other)
+                    if unreachable:
+                        problems.append(unreachable)
                 if problems:
                     errors.append(f"{path}: #include \"{include}\": " + "; ".join(problems))
+
+    # Types other files can name are defined in headers; a .cpp's own types are its own.
+    definitions = {}
+    for path in sorted(p for p in files if not p.endswith(".cpp")):
+        for name in DEFINITION.findall(text_of(path)):
+            definitions.setdefault(name, set()).add(path)
+
+    # Matched by name alone, a declaration counts as one of the definition it may reach: the check
+    # flags only a declaration that every definition of its name is out of reach of.
+    for path in sorted(files):
+        for name in FORWARD_DECLARATION.findall(text_of(path)):
+            if path in definitions.get(name, ()):
+                continue  # declared ahead of its own definition
+            elsewhere = sorted(definitions.get(name, ()))
+            for mine in owners(path):
+                reasons = [(d, declared_out_of_reach(mine, path, other, d))
+                           for d in elsewhere for other in owners(d)]
+                if reasons and all(why for _, why in reasons):
+                    definition, why = reasons[0]
+                    errors.append(f"{path}: declares {name}, defined in {definition}: {why}")
+
+    for path in sorted(files):
+        for folder, pattern, why in FORBIDDEN_NAMES:
+            found = pattern.search(text_of(path)) if path.startswith(folder + "/") else None
+            if found:
+                errors.append(f"{path}: names {found.group(0)}: {why}")
 
     owned = {}
     folders_in_use = {}

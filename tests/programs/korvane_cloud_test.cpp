@@ -17,7 +17,8 @@
 
 namespace {
 
-const std::string kSample = std::string(KORVANE_SOURCE_DIR) + "/resources/samples/sample_drive.gpx";
+const std::string kCloudSample =
+    std::string(KORVANE_SOURCE_DIR) + "/resources/samples/sample_drive.gpx";
 
 using korvane::testing_support::Child;
 using korvane::testing_support::rows;
@@ -85,9 +86,9 @@ TEST_F(KorvaneCloudTest, ATripRecordedOnOneHostReachesTheOtherExactlyOnce) {
   {
     // The recording host ends right after the trip was saved, while its mirror is sending it:
     // what it had not sent when it ended goes with its next start.
-    Child recorder(
-        korvane::testing_support::recordSampleTrip(a, kSample, {"--cloud-database", connection}),
-        errFile("a"), kHostEnvironment);
+    Child recorder(korvane::testing_support::recordSampleTrip(a, kCloudSample,
+                                                              {"--cloud-database", connection}),
+                   errFile("a"), kHostEnvironment);
     ASSERT_EQ(recorder.finish(), 0) << recorder.output() << errText(errFile("a"));
   }
   const long long points = rows(store(a), "RoutePoint");
@@ -131,7 +132,7 @@ class KorvaneCloudArrivalsTest : public KorvaneCloudTest {
   /// Records the sample drive on `data` and runs the host again until the server holds it all.
   void recordAndSend(const std::filesystem::path& data, const std::string& name) {
     {
-      Child recorder(korvane::testing_support::recordSampleTrip(data, kSample,
+      Child recorder(korvane::testing_support::recordSampleTrip(data, kCloudSample,
                                                                 {"--cloud-database", connection}),
                      errFile(name), kHostEnvironment);
       ASSERT_EQ(recorder.finish(), 0) << recorder.output() << errText(errFile(name));

@@ -20,7 +20,8 @@ namespace {
 using korvane::testing_support::Child;
 using platform::Color;
 
-const std::string kSample = std::string(KORVANE_SOURCE_DIR) + "/resources/samples/sample_drive.gpx";
+const std::string kMapSample =
+    std::string(KORVANE_SOURCE_DIR) + "/resources/samples/sample_drive.gpx";
 
 // Colours the picture is probed for (0...255).
 const Color kStartFlagGreen = Color::rgb(0x2E, 0x9E, 0x4F);
@@ -59,7 +60,7 @@ class KorvaneMapTest : public ::testing::Test {
                                           "--open-url",
                                           "widget://startRecording",
                                           "--replay",
-                                          kSample,
+                                          kMapSample,
                                           "--speed",
                                           "max",
                                           "--step",
@@ -145,7 +146,7 @@ TEST_F(KorvaneMapTest, ASavedTripLeavesItsMapPictureInBothFoldersWithTilesUnderT
   const auto tiles = writeDriveTile();
   const auto data = folder / "data";
   Child child(
-      korvane::testing_support::recordSampleTrip(data, kSample, {"--map-tiles", tiles.string()}),
+      korvane::testing_support::recordSampleTrip(data, kMapSample, {"--map-tiles", tiles.string()}),
       folder / "stderr.txt");
   ASSERT_EQ(child.finish(), 0) << child.output()
                                << platform::files::read(folder / "stderr.txt").value_or("");

@@ -60,17 +60,6 @@ PremultipliedPixel composited(PremultipliedPixel source, PremultipliedPixel cove
   return result;
 }
 
-// One end colour of a gradient as the compositor interpolates it: alpha on 0-255, the colour
-// channels on 0-1, from Cairo's 16-bit values.
-struct StopColor {
-  float alpha, red, green, blue;
-
-  static StopColor of(const platform::Color& c) {
-    return {sixteenBitsOf(c.alpha) / 257.0f, sixteenBitsOf(c.red) / 65535.0f,
-            sixteenBitsOf(c.green) / 65535.0f, sixteenBitsOf(c.blue) / 65535.0f};
-  }
-};
-
 // The points within `radius` of the segment ab, read row by row: the shape is convex, so a row
 // crosses it in one span, the union of the rows of its two end discs and of its body.
 class Capsule {
@@ -135,6 +124,18 @@ class Capsule {
 // How a segment's pixels are coloured: one colour, or the radial gradient between circles of
 // equal radius around its two ends (its lower value's end first), padded past both.
 struct RouteLinePixels::Shade {
+  // One end colour of a gradient as the compositor interpolates it: alpha on 0-255, the colour
+  // channels on 0-1, from Cairo's 16-bit values. (A member type: a field of a type with internal
+  // linkage would give Shade, a member of an exported class, a type of this file alone.)
+  struct StopColor {
+    float alpha, red, green, blue;
+
+    static StopColor of(const platform::Color& c) {
+      return {sixteenBitsOf(c.alpha) / 257.0f, sixteenBitsOf(c.red) / 65535.0f,
+              sixteenBitsOf(c.green) / 65535.0f, sixteenBitsOf(c.blue) / 65535.0f};
+    }
+  };
+
   PremultipliedPixel plain = 0;
   bool radial = false;
   platform::Point start;  // device pixels
@@ -267,8 +268,8 @@ void RouteLinePixels::paint(const GradientSegment& segment, const SegmentPaint& 
     shade.lengthSquared = shade.toEnd.x * shade.toEnd.x + shade.toEnd.y * shade.toEnd.y;
     const double radius = paint.width * scale_;
     shade.radiusSquared = radius * radius;
-    shade.low = StopColor::of(lowColor);
-    shade.high = StopColor::of(highColor);
+    shade.low = Shade::StopColor::of(lowColor);
+    shade.high = Shade::StopColor::of(highColor);
   }
   fill(a, b, paint.width * scale_ / 2, shade);
 }

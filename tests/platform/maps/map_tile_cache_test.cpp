@@ -27,7 +27,9 @@ TEST(MapTileImageTest, ATileIsRefusedByTheSizeItsHeaderClaimsBeforeItsPixelsExis
   for (const auto& tile : tiles) {
     const std::shared_ptr<const Image> image = decodeTileImage(tile.bytes);
     EXPECT_EQ(image != nullptr, tile.decodes) << tile.what;
-    if (image) EXPECT_EQ(image->pixelWidth(), 256) << tile.what;
+    if (image) {
+      EXPECT_EQ(image->pixelWidth(), 256) << tile.what;
+    }
   }
   // Other pictures keep a bound of their own: 2048 px is no tile, but is an image.
   const std::string large = blackSquarePNG(2048);

@@ -92,7 +92,9 @@ TEST(PredicateTest, SameShapeMeansSameSqlAndBoundValuesFollowCompile) {
     ASSERT_TRUE(a && b) << row.what;
     EXPECT_EQ(row.a.hasSameShape(row.b), row.sameShape) << row.what;
     EXPECT_EQ(row.b.hasSameShape(row.a), row.sameShape) << row.what;
-    if (row.sameShape) EXPECT_EQ(a->sql, b->sql) << row.what;
+    if (row.sameShape) {
+      EXPECT_EQ(a->sql, b->sql) << row.what;
+    }
     for (const auto* p : {&row.a, &row.b}) {
       std::vector<const Value*> bound;
       p->appendBoundValues(bound);
