@@ -8,6 +8,10 @@
 //      colour when drawn; without a paragraph style they take its alignment.
 //   3. The text is laid out in the bounds' width, limited to numberOfLines (0: no limit), and
 //      centred vertically, as labels are.
+//   4. A label that adjusts its font size to fit its width draws a one-line text (one limited
+//      to one line, or one without line breaks of its own) too wide for it with every font
+//      scaled down alike until it fits (down to a 1-point font); its intrinsic size stays that
+//      of the unscaled text.
 
 #include <cstddef>
 #include <deque>
@@ -64,6 +68,12 @@ class Label : public View {
     highlightedColor_ = std::move(color);
     setNeedsDisplay();
   }
+  /// Invariant 4. Off by default.
+  bool adjustsFontSizeToFitWidth() const { return adjustsFontSize_; }
+  void setAdjustsFontSizeToFitWidth(bool adjusts);
+  /// The text with the label's defaults filled in, scaled as it is drawn in `width` (invariant 4).
+  AttributedString fittedText(double width) const;
+
   /// The width at which intrinsicContentSize wraps multi-line text (0: unlimited).
   double preferredMaxLayoutWidth() const { return preferredMaxWidth_; }
   void setPreferredMaxLayoutWidth(double width) { preferredMaxWidth_ = width; }
@@ -105,6 +115,7 @@ class Label : public View {
   bool enabled_ = true;
   bool highlighted_ = false;
   double preferredMaxWidth_ = 0;
+  bool adjustsFontSize_ = false;
   struct Measurement {
     AttributedString text;
     double width = 0;
