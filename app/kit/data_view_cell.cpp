@@ -30,6 +30,8 @@ void addDataViewCellNib() {
         title->setTextColor(platform::Color::rgb(157, 157, 157));
         auto value = std::make_shared<GradientUILabel>();
         value->setTextAlignment(platform::TextAlignment::right);
+        // A long value (hours of a duration in German words) shrinks to the tile, never cut.
+        value->setAdjustsFontSizeToFitWidth(true);
         content->addSubview(title);
         content->addSubview(value);
         auto safeLeading = value->leadingAnchor().constraint(
@@ -55,8 +57,10 @@ const platform::DynamicColor& enabledBottom() {
   static const platform::DynamicColor c = color(NamedColor::labelBottomGradient);
   return c;
 }
+// Lighter than the enabled gradient in light mode and darker in dark mode, at 3:1 or more
+// against the cell's plate in both.
 const platform::DynamicColor& disabledColor() {
-  static const platform::DynamicColor c = color(NamedColor::kvDarkDarkGray);
+  static const platform::DynamicColor c = color(NamedColor::kvDisabledValue);
   return c;
 }
 

@@ -29,9 +29,11 @@ constexpr auto kNamedColorRawValues = std::to_array<std::string_view>({
     "labelTopGradient",
     "labelBottomGradient",
     "plashBgColor",
+    "kv_disabledValue",
 });
 
-static_assert(static_cast<std::size_t>(NamedColor::plashBgColor) + 1 == kNamedColorRawValues.size(),
+static_assert(static_cast<std::size_t>(NamedColor::kvDisabledValue) + 1 ==
+                  kNamedColorRawValues.size(),
               "every NamedColor case needs its asset name, in declaration order");
 
 constexpr RawValueTable<NamedColor, kNamedColorRawValues.size()> kNamedColorTable(

@@ -30,6 +30,7 @@ enum class NamedColor {
   labelTopGradient,
   labelBottomGradient,
   plashBgColor,
+  kvDisabledValue,  // a value that does not apply now: dimmer than enabled text, still legible
 };
 
 /// The asset name, e.g. "kv_darkGray".

@@ -215,12 +215,20 @@ void RouteRecorder::pause() {
 
 void RouteRecorder::markLastPointAsPause() {
   if (!route_ || route_->locationPointsArray().empty()) return;
-  const LocationPointPtr& last = route_->locationPointsArray().back();
+  const LocationPointPtr last = route_->locationPointsArray().back();  // outlives setPoints
   if (last->pointType().isPause()) return;
   last->setPointType(PointType::startPause());
-  // A point waiting for the store is written with its new kind when it is written again.
-  if (std::find(unsaved_.begin(), unsaved_.end(), last) != unsaved_.end()) return;
-  storage_->updateLastPoint(*last, route_->routeID());
+  // A trip's figures are those of its points as they stand: the step into a start of pause is
+  // not travelled and its speed is no moving speed, so the figures are counted again over the
+  // whole track (once per pause) and the header that carries them is stored with the point.
+  route_->setPoints(route_->locationPointsArray());
+  storage_->saveTogether([&] {
+    // A point waiting for the store is written with its new kind when it is written again.
+    if (std::find(unsaved_.begin(), unsaved_.end(), last) == unsaved_.end()) {
+      storage_->updateLastPoint(*last, route_->routeID());
+    }
+    saveRoute();
+  });
 }
 
 void RouteRecorder::resume() {

@@ -81,11 +81,19 @@ CoreDataProvider::~CoreDataProvider() {
   }
 }
 
-void CoreDataProvider::log(trellium::LogPriority priority, const std::string& message) const {
-  if (logger_) logger_->write(priority, message);
+void CoreDataProvider::log(trellium::LogPriority priority, const std::string& message,
+                           std::string_view function, std::source_location where) const {
+  if (logger_) logger_->write(priority, message, where.file_name(), function, where.line());
 }
 
 namespace {
+
+// The operations the log names, as the provider's interface spells them: loading reports from
+// its completion and writes from their queued blocks, under the operation that started them.
+constexpr std::string_view kLoadingFunction = "performContainerLoading(config:)";
+constexpr std::string_view kEnqueueFunction = "enqueue(priority:block:)";
+constexpr std::string_view kDeleteFunction = "delete(_:predicate:context:completion:)";
+
 platform::PersistentStoreDescription describe(std::filesystem::path url, const char* configuration,
                                               bool isAddedAsync, platform::SynchronousMode mode) {
   platform::PersistentStoreDescription d(std::move(url));
@@ -165,7 +173,8 @@ bool CoreDataProvider::isLocalStoreReadable() const {
   if (platform::PersistentStoreCoordinator::metadataForPersistentStore(localStoreURL()))
     return true;
   log(trellium::LogPriority::error,
-      "The local store cannot be read; it is left as it is and the main store loads alone");
+      "The local store cannot be read; it is left as it is and the main store loads alone",
+      "isLocalStoreReadable()");
   return false;
 }
 
@@ -184,7 +193,7 @@ void CoreDataProvider::performContainerLoading(ContatinerLoadingConfig config) {
     persistentContainer_ = container;
     loadError_.reset();
   }
-  log(trellium::LogPriority::info, "Persistent store is loading");
+  log(trellium::LogPriority::info, "Persistent store is loading", kLoadingFunction);
   auto state = std::make_shared<LoadState>();
   state->config = std::move(config);
   state->expected = container->persistentStoreDescriptions().size();
@@ -200,7 +209,7 @@ void CoreDataProvider::performContainerLoading(ContatinerLoadingConfig config) {
   } else {
     load();
   }
-  log(trellium::LogPriority::info, "Finished persistent store configuring");
+  log(trellium::LogPriority::info, "Finished persistent store configuring", kLoadingFunction);
 }
 
 void CoreDataProvider::storeDidLoad(const std::shared_ptr<LoadState>& state,
@@ -210,7 +219,8 @@ void CoreDataProvider::storeDidLoad(const std::shared_ptr<LoadState>& state,
     std::lock_guard lock(state->mutex);  // the last store to answer decides, once
     if (!loaded.ok()) {
       log(trellium::LogPriority::error,
-          "Failed to load persistent store description " + loaded.error().localizedDescription());
+          "Failed to load persistent store description " + loaded.error().localizedDescription(),
+          kLoadingFunction);
       if (!state->failure) state->failure = loaded.error();
     }
     if (++state->answered < state->expected) return;
@@ -233,7 +243,7 @@ void CoreDataProvider::storeDidLoad(const std::shared_ptr<LoadState>& state,
     }
     return;
   }
-  log(trellium::LogPriority::info, "Persistent store was loaded");
+  log(trellium::LogPriority::info, "Persistent store was loaded", kLoadingFunction);
   if (config.isCloudEnabled && cloudHelper_) {
     cloudHelper_->addSubscription(CloudKitHelper::kRouteInfoRecordType);
   }
@@ -254,7 +264,7 @@ void CoreDataProvider::storeDidLoad(const std::shared_ptr<LoadState>& state,
   persistentContainerQueue_.waitUntilAllOperationsAreFinished();
   isLoaded_ = true;
   isInMigration_ = false;
-  log(trellium::LogPriority::info, "Persistent store migration is finished");
+  log(trellium::LogPriority::info, "Persistent store migration is finished", kLoadingFunction);
   if (config.completionBlock) platform::DispatchQueue::main().async(config.completionBlock);
 }
 
@@ -389,13 +399,14 @@ void CoreDataProvider::writeEnded(PendingWrites::Write& write,
 void CoreDataProvider::writeDidEnd(const std::optional<StoreError>& failure) {
   if (!failure) {
     if (isFailing_.exchange(false)) {
-      log(trellium::LogPriority::info, "Writes are stored again");
+      log(trellium::LogPriority::info, "Writes are stored again", kEnqueueFunction);
       notifications_.post(kWritesRecoveredNotification);
     }
     return;
   }
   log(trellium::LogPriority::error,
-      "Could not save / update: " + failure->description + ", " + failure->userInfoDescription());
+      "Could not save / update: " + failure->description + ", " + failure->userInfoDescription(),
+      kEnqueueFunction);
   ++failedWrites_;
   isFailing_ = true;
   {
@@ -426,7 +437,8 @@ std::optional<DatabaseProvider::Objects> CoreDataProvider::fetch(
   if (singleObjectSelection) request.fetchLimit = 1;
   auto result = context.fetch(request);
   if (!result) {
-    logReadError(className, result.error());
+    logReadError(className, result.error(),
+                 "fetch(_:predicate:sortDescriptors:singleObjectSelection:context:)");
     return std::nullopt;
   }
   return std::move(result.value());
@@ -439,15 +451,18 @@ std::optional<std::size_t> CoreDataProvider::readRows(
   if (!isLoaded() && !isInMigration()) return std::nullopt;
   auto result = context.readRows(request, attributes, row);
   if (!result) {
-    logReadError(className, result.error());
+    logReadError(className, result.error(), "readRows(_:attributes:row:context:)");
     return std::nullopt;
   }
   return result.value();
 }
 
-void CoreDataProvider::logReadError(std::string_view className, const StoreError& error) const {
-  log(trellium::LogPriority::error, "Could not fetch " + std::string(className) + ": " +
-                                        error.description + ", " + error.userInfoDescription());
+void CoreDataProvider::logReadError(std::string_view className, const StoreError& error,
+                                    std::string_view function) const {
+  log(trellium::LogPriority::error,
+      "Could not fetch " + std::string(className) + ": " + error.description + ", " +
+          error.userInfoDescription(),
+      function);
 }
 
 void CoreDataProvider::deleteObjects(const std::string& entityName, platform::Predicate predicate,
@@ -456,15 +471,17 @@ void CoreDataProvider::deleteObjects(const std::string& entityName, platform::Pr
   if (!isLoaded() && !isInMigration()) {
     // Calling the completion here would tell the caller the objects were deleted.
     log(trellium::LogPriority::warning,
-        "Delete of " + entityName + " asked before the store loaded");
+        "Delete of " + entityName + " asked before the store loaded", kDeleteFunction);
     return;
   }
   platform::FetchRequest request(entityName);
   request.predicate = std::move(predicate);
   auto result = context.fetch(request);
   if (!result) {
-    log(trellium::LogPriority::error, "Delete all data error: " + result.error().description + " " +
-                                          result.error().userInfoDescription());
+    log(trellium::LogPriority::error,
+        "Delete all data error: " + result.error().description + " " +
+            result.error().userInfoDescription(),
+        kDeleteFunction);
     return;
   }
   for (const auto& object : result.value()) context.deleteObject(object);
@@ -487,7 +504,7 @@ void CoreDataProvider::close() {
   if (waitUntilWritesFinished()) return;
   if (auto waiting = persistentContainerQueue_.operationCount()) {
     log(trellium::LogPriority::error,
-        std::to_string(waiting) + " queued writes dropped: no store is loaded");
+        std::to_string(waiting) + " queued writes dropped: no store is loaded", "close()");
   }
   persistentContainerQueue_.cancelAllOperations();  // cancelled writes end without running
   persistentContainerQueue_.setSuspended(false);

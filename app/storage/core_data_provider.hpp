@@ -154,8 +154,12 @@ class CoreDataProvider : public DatabaseProvider,
                                                                bool isAddedAsync);
   void storeDidLoad(const std::shared_ptr<LoadState>& state,
                     platform::Result<void, platform::StoreError> loaded);
-  void log(trellium::LogPriority priority, const std::string& message) const;
-  void logReadError(std::string_view className, const platform::StoreError& error) const;
+  /// One line naming `function` as the log shows the provider's operations, with the caller's
+  /// file and line.
+  void log(trellium::LogPriority priority, const std::string& message, std::string_view function,
+           std::source_location where = std::source_location::current()) const;
+  void logReadError(std::string_view className, const platform::StoreError& error,
+                    std::string_view function) const;
   class QueuedWrite;
   /// Queues a write made by enqueue() or by the mirror's scheduler.
   std::shared_ptr<platform::Operation> enqueueWrite(

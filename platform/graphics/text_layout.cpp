@@ -1,10 +1,12 @@
 #include "platform/graphics/text_layout.hpp"
 
 #include <pango/pangocairo.h>
+#include <unicode/ubidi.h>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "platform/graphics/cairo_handles.hpp"
@@ -96,6 +98,82 @@ detail::AttrListHandle buildAttributes(const std::vector<AttributedString::Run>&
   return list;
 }
 
+// How much of a text can show in a container, so that a text far longer than any screen
+// (a name of millions of characters) costs no more to lay out than a screenful. Generous on
+// purpose: no readable glyph is narrower than a thirty-second of its font's size (a hair space
+// is a twenty-fourth) and no line is shorter than half of it, so whatever is cut would have
+// lain beyond the container anyway.
+constexpr double kNarrowestAdvanceEm = 1.0 / 32;
+constexpr double kShortestLineEm = 0.5;
+// What a container without limits lays out at most: several screens of the smallest text.
+constexpr std::size_t kMostLaidOutUnits = std::size_t{1} << 14;
+
+std::size_t showableLength(const std::vector<AttributedString::Run>& runs, Size container,
+                           int maximumLines) {
+  double smallest = fallbackFont().pointSize();
+  for (const auto& run : runs) {
+    if (run.attributes.font) smallest = std::min(smallest, run.attributes.font->pointSize());
+  }
+  smallest = std::max(smallest, 1.0);
+  const auto count = [](double extent, double unit) {
+    return static_cast<std::size_t>(std::ceil(extent / unit)) + 1;
+  };
+  const std::size_t perLine = isLimit(container.width) ? count(std::max(0.0, container.width),
+                                                               smallest * kNarrowestAdvanceEm)
+                                                       : kMostLaidOutUnits;
+  std::size_t lines = kMostLaidOutUnits;
+  if (maximumLines > 0) {
+    lines = static_cast<std::size_t>(maximumLines);
+  } else if (isLimit(container.height)) {
+    lines = count(std::max(0.0, container.height), smallest * kShortestLineEm);
+  }
+  if (perLine > kMostLaidOutUnits / lines) return kMostLaidOutUnits;
+  return perLine * lines;
+}
+
+/// The first `length` units of `text`, not splitting a surrogate pair.
+std::u16string_view prefix(const std::u16string& text, std::size_t length) {
+  if (length >= text.size()) return text;
+  if (length > 0 && (text[length - 1] & 0xFC00) == 0xD800) --length;
+  return std::u16string_view(text).substr(0, length);
+}
+
+/// Runs clipped to the first `length` units.
+std::vector<AttributedString::Run> clipped(std::vector<AttributedString::Run> runs,
+                                           std::size_t length) {
+  std::erase_if(runs,
+                [&](const AttributedString::Run& run) { return run.range.location >= length; });
+  for (auto& run : runs)
+    run.range.length = std::min(rangeEnd(run.range), length) - run.range.location;
+  return runs;
+}
+
+/// Whether the text's first paragraph runs right to left: its first strong character is, as
+/// Pango's automatic direction decides.
+bool beginsRightToLeft(std::u16string_view text) {
+  const std::size_t end = std::min(text.find_first_of(u"\n\r\u2029"), text.size());
+  static_assert(sizeof(UChar) == sizeof(char16_t));
+  return ubidi_getBaseDirection(reinterpret_cast<const UChar*>(text.data()),
+                                static_cast<int32_t>(end)) == UBIDI_RTL;
+}
+
+/// Pango mirrors a left or right alignment for a paragraph that runs right to left (its
+/// automatic direction); a label's left and right are the screen's, whatever the script.
+PangoAlignment pangoAlignment(TextAlignment alignment, bool rightToLeft) {
+  switch (alignment) {
+    case TextAlignment::center:
+      return PANGO_ALIGN_CENTER;
+    case TextAlignment::right:
+      return rightToLeft ? PANGO_ALIGN_LEFT : PANGO_ALIGN_RIGHT;
+    case TextAlignment::left:
+    case TextAlignment::justified:
+      return rightToLeft ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT;
+    case TextAlignment::natural:
+      break;
+  }
+  return PANGO_ALIGN_LEFT;  // the paragraph's own start: the right for a right-to-left one
+}
+
 std::vector<PangoRectangle> lineRects(PangoLayout* layout) {
   std::vector<PangoRectangle> rects;
   PangoLayoutIter* iter = pango_layout_get_iter(layout);
@@ -111,7 +189,7 @@ std::vector<PangoRectangle> lineRects(PangoLayout* layout) {
 }  // namespace
 
 struct TextLayout::State {
-  explicit State(const std::u16string& text) : map(text) {}
+  explicit State(std::u16string_view text) : map(text) {}
 
   Utf16IndexMap map;
   std::vector<AttributedString::Run> runs;
@@ -119,6 +197,7 @@ struct TextLayout::State {
   std::vector<PangoRectangle> lines;  // logical rect of every line, Pango units
   int visibleLines = 0;
   bool truncated = false;
+  bool cut = false;  // the text runs on past what the container could show
 
   double visibleBottom() const {
     if (visibleLines == 0) return 0;
@@ -162,8 +241,12 @@ void TextLayout::setLineBreakMode(std::optional<LineBreakMode> mode) {
 
 TextLayout::State& TextLayout::state() const {
   if (state_) return *state_;
-  auto s = std::make_unique<State>(text_.utf16());
-  s->runs = text_.runs();
+  std::vector<AttributedString::Run> runs = text_.runs();
+  const std::u16string_view shown =
+      prefix(text_.utf16(), showableLength(runs, container_, maximumLines_));
+  auto s = std::make_unique<State>(shown);
+  s->runs = clipped(std::move(runs), shown.size());
+  s->cut = shown.size() < text_.length();
   ParagraphStyle paragraph;
   if (!text_.empty()) paragraph = text_.attributes(0).paragraphStyle.value_or(ParagraphStyle{});
   LineBreakMode mode = lineBreakMode_.value_or(paragraph.lineBreakMode);
@@ -180,19 +263,8 @@ TextLayout::State& TextLayout::state() const {
   if (isLimit(container_.width))
     pango_layout_set_width(layout, toPango(std::max(0.0, container_.width)));
   pango_layout_set_spacing(layout, toPango(paragraph.lineSpacing));
-  switch (paragraph.alignment) {
-    case TextAlignment::center:
-      pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
-      break;
-    case TextAlignment::right:
-      pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
-      break;
-    case TextAlignment::justified:
-      pango_layout_set_justify(layout, TRUE);
-      [[fallthrough]];
-    default:
-      pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
-  }
+  pango_layout_set_alignment(layout, pangoAlignment(paragraph.alignment, beginsRightToLeft(shown)));
+  if (paragraph.alignment == TextAlignment::justified) pango_layout_set_justify(layout, TRUE);
 
   s->lines = lineRects(layout);
   int total = static_cast<int>(s->lines.size());
@@ -208,7 +280,7 @@ TextLayout::State& TextLayout::state() const {
     visible = std::max(std::min(1, total), fit);  // the first line shows even when cut
   }
   s->visibleLines = visible;
-  s->truncated = visible < total;
+  s->truncated = visible < total || s->cut;
   if (s->truncated && truncates(mode) && isLimit(container_.width)) {
     const PangoRectangle& last = s->lines[static_cast<std::size_t>(visible) - 1];
     pango_layout_set_ellipsize(layout, ellipsizeMode(mode));
@@ -264,8 +336,8 @@ bool TextLayout::isTruncated() const {
 Rect TextLayout::boundingRect(TextRange range) const {
   if (text_.empty()) return Rect::zero();
   const State& s = state();
-  std::size_t from = std::min(range.location, text_.length());
-  std::size_t to = std::min(rangeEnd(range), text_.length());
+  std::size_t from = std::min(range.location, s.map.utf16Length());
+  std::size_t to = std::min(rangeEnd(range), s.map.utf16Length());
   auto b0 = static_cast<int>(s.map.utf8Offset(from));
   auto b1 = static_cast<int>(s.map.utf8Offset(to));
   std::optional<Rect> box;

@@ -13,8 +13,13 @@
 //  3. Every index given or returned counts UTF-16 units of the attributed string.
 //  4. The Pango layout is rebuilt lazily after a setter; reads are cheap until the next change.
 //     Not thread-safe: one layout belongs to one thread at a time.
+//  5. Only what could show is laid out: the text is cut, before Pango sees it, to the most
+//     characters the container's lines could hold (a bounded count when it has no limits), so a
+//     text of millions of characters costs what a screenful does. A cut text counts as
+//     truncated; ranges past the cut measure as at the end of what was laid out.
 // Paragraph alignment, line spacing and the line-break mode come from the paragraph style of
-// the first character (Pango lays a whole layout out with one alignment).
+// the first character (Pango lays a whole layout out with one alignment). Left and right are the
+// screen's in every script; natural follows the first paragraph's direction.
 
 #include <cairo.h>
 

@@ -168,7 +168,11 @@ void ActivityViewController::loadView() {
       [self] {
         if (auto sheet = self()) sheet->cancel();
       });
-  if (!showsAsPopover()) sheet_->setBottomSheet();
+  if (showsAsPopover()) {
+    castPopoverShadow(*sheet_->layer());
+  } else {
+    sheet_->setBottomSheet();
+  }
   setView(sheet_);
 }
 

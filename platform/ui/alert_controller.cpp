@@ -4,10 +4,13 @@
 
 #include "platform/foundation/fatal_error.hpp"
 #include "platform/foundation/main_thread.hpp"
+#include "platform/graphics/graphics_context.hpp"
 #include "platform/graphics/text_layout.hpp"
 #include "platform/ui/application.hpp"
 #include "platform/ui/button.hpp"
 #include "platform/ui/label.hpp"
+#include "platform/ui/popover_placement.hpp"
+#include "platform/ui/window.hpp"
 
 namespace platform {
 
@@ -24,6 +27,34 @@ const Color kDestructiveRed = Color{1, 0.231, 0.188, 1};
 constexpr DynamicColor kCardColor{Color{0.97, 0.97, 0.97, 1}, Color{0.24, 0.24, 0.25, 1}};
 constexpr DynamicColor kTextColor{Color{0, 0, 0, 1}, Color{1, 1, 1, 1}};
 constexpr DynamicColor kSeparatorColor{Color{0, 0, 0, 0.2}, Color{1, 1, 1, 0.2}};
+
+constexpr double kCardRadius = 13;  // points
+
+// A tablet's action sheet: the card on a popover's body, with the arrow towards its anchor and
+// a shadow that lifts it off the screen.
+class PopoverBackdrop final : public View {
+ public:
+  explicit PopoverBackdrop(DynamicColor fill) : fill_(fill) { castPopoverShadow(*layer()); }
+
+  /// The body and the arrow (own coordinates).
+  void setOutline(const Rect& body, std::optional<PopoverArrowDirection> arrow, Point tip) {
+    body_ = body;
+    arrow_ = arrow;
+    tip_ = tip;
+    setNeedsDisplay();
+  }
+
+  void draw(GraphicsContext& context, const Rect&) override {
+    context.fill(popoverOutline(body_, kCardRadius, arrow_, tip_),
+                 traitCollection().resolve(fill_));
+  }
+
+ private:
+  DynamicColor fill_;
+  Rect body_;
+  std::optional<PopoverArrowDirection> arrow_;
+  Point tip_;
+};
 
 double textHeight(const std::optional<std::string>& text, const Font& font, double width) {
   if (!text || text->empty()) return 0;
@@ -131,7 +162,7 @@ void AlertController::loadView() {
   const bool popover = showsAsPopover();
   card_ = std::make_shared<View>(Rect::make(0, 0, size.width, size.height));
   card_->setBackgroundColor(kCardColor);
-  card_->layer()->setCornerRadius(popover ? 0 : 13);
+  card_->layer()->setCornerRadius(kCardRadius);
   card_->setClipsToBounds(true);
 
   const double textWidth = size.width - 2 * kPadding;
@@ -183,7 +214,9 @@ void AlertController::loadView() {
   }
 
   if (popover) {
-    setView(card_);
+    auto backdrop = std::make_shared<PopoverBackdrop>(kCardColor);
+    backdrop->addSubview(card_);
+    setView(backdrop);
     return;
   }
   const Rect screen =
@@ -197,7 +230,16 @@ void AlertController::loadView() {
 void AlertController::placeIn(const Rect& area) {
   auto root = viewIfLoaded();
   if (showsAsPopover()) {
-    root->setFrame(popoverPresentationController().frameFor(cardSize(), area));
+    const PopoverPlacement placement =
+        placePopover(popoverPresentationController(), cardSize(),
+                     root->window() != nullptr ? popoverArea(*root->window()) : area);
+    const Rect frame = placement.frame();
+    root->setFrame(frame);
+    const Rect body = placement.body.offsetBy(-frame.minX(), -frame.minY());
+    card_->setFrame(body);
+    static_cast<PopoverBackdrop&>(*root).setOutline(
+        body, placement.arrow,
+        Point{placement.arrowTip.x - frame.minX(), placement.arrowTip.y - frame.minY()});
     return;
   }
   const Size size = card_->frame().size;

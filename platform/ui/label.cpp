@@ -1,5 +1,6 @@
 #include "platform/ui/label.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -12,6 +13,19 @@ namespace platform {
 namespace {
 constexpr double kDefaultFontSize = 17;  // points: the platform's body text
 constexpr std::size_t kRememberedMeasurements = 4;
+constexpr double kSmallestFontSize = 1;  // points: where shrinking stops whatever the factor
+
+/// `text` with every run's font scaled by `factor`.
+AttributedString scaled(AttributedString text, double factor) {
+  for (const auto& run : text.runs()) {
+    if (!run.attributes.font) continue;
+    const Font& font = *run.attributes.font;
+    TextAttributes smaller;
+    smaller.font = font.withSize(std::max(kSmallestFontSize, font.pointSize() * factor));
+    text.addAttributes(smaller, run.range);
+  }
+  return text;
+}
 }  // namespace
 
 struct Label::DrawnLayout {
@@ -139,8 +153,31 @@ AttributedString Label::displayText() const {
   return out;
 }
 
+void Label::setAdjustsFontSizeToFitWidth(bool adjusts) {
+  if (adjusts == adjustsFontSize_) return;
+  adjustsFontSize_ = adjusts;
+  setNeedsDisplay();
+}
+
+AttributedString Label::fittedText(double width) const {
+  AttributedString text = displayText();
+  if (!adjustsFontSize_ || width <= 0 || text.empty()) return text;
+  if (lines_ != 1 && text.utf16().find_first_of(u"\n\r\u2028\u2029") != std::u16string::npos) {
+    return text;  // lines of its own: they wrap
+  }
+  const double natural = measureText(text).width;
+  if (natural <= width) return text;
+  // Glyph advances scale with the font size, so one factor brings the line to the width; the
+  // hinting-free layout keeps that within a hair, which a second step takes up.
+  const double factor = width / natural;
+  AttributedString fitted = scaled(text, factor);
+  const double after = measureText(fitted).width;
+  if (after > width) fitted = scaled(std::move(text), factor * width / after);
+  return fitted;
+}
+
 TextLayout Label::layoutFor(double width, int lines, double height) const {
-  TextLayout layout(displayText());
+  TextLayout layout(fittedText(width));
   layout.setContainerSize(Size{width > 0 ? width : kGreatestFiniteMagnitude, height});
   layout.setMaximumNumberOfLines(lines);
   layout.setLineBreakMode(lineBreakMode_);

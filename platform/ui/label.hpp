@@ -13,6 +13,10 @@
 //   5. A new text asks the containers to lay out again only when they may have placed the
 //      label by its size: the size of the text it replaces was asked, and differs from the new
 //      one's.
+//   6. A label that adjusts its font size to fit its width draws a one-line text (one limited
+//      to one line, or one without line breaks of its own) too wide for it with every font
+//      scaled down alike until it fits (down to a 1-point font); its intrinsic size stays that
+//      of the unscaled text.
 
 #include <cstddef>
 #include <deque>
@@ -70,6 +74,12 @@ class Label : public View {
     highlightedColor_ = std::move(color);
     displayChanged();
   }
+  /// Invariant 6. Off by default.
+  bool adjustsFontSizeToFitWidth() const { return adjustsFontSize_; }
+  void setAdjustsFontSizeToFitWidth(bool adjusts);
+  /// The text with the label's defaults filled in, scaled as it is drawn in `width` (invariant 6).
+  AttributedString fittedText(double width) const;
+
   /// The width at which intrinsicContentSize wraps multi-line text (0: unlimited).
   double preferredMaxLayoutWidth() const { return preferredMaxWidth_; }
   void setPreferredMaxLayoutWidth(double width) { preferredMaxWidth_ = width; }
@@ -118,6 +128,7 @@ class Label : public View {
   bool enabled_ = true;
   bool highlighted_ = false;
   double preferredMaxWidth_ = 0;
+  bool adjustsFontSize_ = false;
   struct Measurement {
     AttributedString text;
     double width = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/ui/layer.hpp"
 #include "platform/ui/tab_bar.hpp"
 #include "platform/ui/view.hpp"
 
@@ -124,6 +125,48 @@ Rect popoverArea(const View& window) {
   Rect area = window.bounds().inset(window.safeAreaInsets()).insetBy(kScreenMargin, kScreenMargin);
   avoidTabBars(window, window, area);
   return area;
+}
+
+Path popoverOutline(const Rect& body, double radius, std::optional<PopoverArrowDirection> arrow,
+                    Point tip, bool roundBottom) {
+  Path outline = roundBottom
+                     ? Path::roundedRect(body, radius)
+                     : Path::roundedRect(body, radius, RectCorner::topLeft | RectCorner::topRight);
+  if (!arrow) return outline;
+  const double half = kPopoverArrowLength;
+  Path triangle;
+  switch (*arrow) {
+    case PopoverArrowDirection::up:
+      triangle.moveTo({tip.x - half, body.minY() + 1});
+      triangle.lineTo(tip);
+      triangle.lineTo({tip.x + half, body.minY() + 1});
+      break;
+    case PopoverArrowDirection::down:
+      triangle.moveTo({tip.x - half, body.maxY() - 1});
+      triangle.lineTo(tip);
+      triangle.lineTo({tip.x + half, body.maxY() - 1});
+      break;
+    case PopoverArrowDirection::left:
+      triangle.moveTo({body.minX() + 1, tip.y - half});
+      triangle.lineTo(tip);
+      triangle.lineTo({body.minX() + 1, tip.y + half});
+      break;
+    default:
+      triangle.moveTo({body.maxX() - 1, tip.y - half});
+      triangle.lineTo(tip);
+      triangle.lineTo({body.maxX() - 1, tip.y + half});
+      break;
+  }
+  triangle.close();
+  outline.append(triangle);
+  return outline;
+}
+
+void castPopoverShadow(Layer& layer) {
+  layer.setShadowColor(Color::black());
+  layer.setShadowOpacity(0.25);
+  layer.setShadowRadius(12);
+  layer.setShadowOffset(Size{0, 4});
 }
 
 }  // namespace platform

@@ -7,9 +7,13 @@
 #include <optional>
 
 #include "platform/graphics/geometry.hpp"
+#include "platform/graphics/path.hpp"
 #include "platform/ui/presentation.hpp"
 
 namespace platform {
+
+class Layer;
+class View;
 
 /// How far the arrow stands out of the popover's body, in points.
 inline constexpr double kPopoverArrowLength = 13;
@@ -35,5 +39,14 @@ PopoverPlacement placePopover(const PopoverPresentationController& popover, Size
 /// The part of `window`'s bounds a popover may cover: inside the safe area, off the visible tab
 /// bars, with a small margin.
 Rect popoverArea(const View& window);
+
+/// A popover's outline: its body as a rounded rectangle (the bottom corners square unless
+/// `roundBottom`) with the arrow's triangle on one side, its tip at `tip`.
+Path popoverOutline(const Rect& body, double radius, std::optional<PopoverArrowDirection> arrow,
+                    Point tip, bool roundBottom = true);
+
+/// Gives the layer of a view that draws a popover (and no background) the soft shadow that
+/// lifts a popover off the screen beneath it.
+void castPopoverShadow(Layer& layer);
 
 }  // namespace platform

@@ -157,42 +157,6 @@ class ShareSheetCloseButton final : public Button {
   }
 };
 
-/// The card's outline: a rounded rectangle, with the arrow's triangle on one side.
-Path cardOutline(const Rect& card, double radius, std::optional<PopoverArrowDirection> arrow,
-                 Point tip, bool roundBottom) {
-  Path outline = roundBottom
-                     ? Path::roundedRect(card, radius)
-                     : Path::roundedRect(card, radius, RectCorner::topLeft | RectCorner::topRight);
-  if (!arrow) return outline;
-  const double half = kPopoverArrowLength;
-  Path triangle;
-  switch (*arrow) {
-    case PopoverArrowDirection::up:
-      triangle.moveTo({tip.x - half, card.minY() + 1});
-      triangle.lineTo(tip);
-      triangle.lineTo({tip.x + half, card.minY() + 1});
-      break;
-    case PopoverArrowDirection::down:
-      triangle.moveTo({tip.x - half, card.maxY() - 1});
-      triangle.lineTo(tip);
-      triangle.lineTo({tip.x + half, card.maxY() - 1});
-      break;
-    case PopoverArrowDirection::left:
-      triangle.moveTo({card.minX() + 1, tip.y - half});
-      triangle.lineTo(tip);
-      triangle.lineTo({card.minX() + 1, tip.y + half});
-      break;
-    default:
-      triangle.moveTo({card.maxX() - 1, tip.y - half});
-      triangle.lineTo(tip);
-      triangle.lineTo({card.maxX() - 1, tip.y + half});
-      break;
-  }
-  triangle.close();
-  outline.append(triangle);
-  return outline;
-}
-
 }  // namespace
 
 ShareSheetView::ShareSheetView(ShareSheetHead head) : head_(std::move(head)) {}
@@ -288,7 +252,7 @@ void ShareSheetView::layoutSubviews() {
 void ShareSheetView::draw(GraphicsContext& context, const Rect&) {
   const TraitCollection traits = traitCollection();
   const Rect c = card();
-  context.fill(cardOutline(c, kCornerRadius, arrow_, tip_, !bottomSheet_),
+  context.fill(popoverOutline(c, kCornerRadius, arrow_, tip_, !bottomSheet_),
                traits.resolve(kSheetColor));
   const Color separator = traits.resolve(kSeparatorColor);
   context.fillRect(Rect::make(c.minX(), c.minY() + kHeadHeight - 0.5, c.width(), 0.5), separator);

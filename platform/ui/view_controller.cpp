@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "platform/foundation/fatal_error.hpp"
 #include "platform/foundation/main_thread.hpp"
@@ -183,6 +184,9 @@ void ViewController::setAdditionalSafeAreaInsets(const EdgeInsets& insets) {
 
 namespace {
 
+// What a tablet's form sheet lays over the screen behind it, as alerts dim theirs.
+constexpr Color kSheetDimming{0, 0, 0, 0.4};
+
 // Runs the completion when a transition of that kind ends: recorded when animated.
 void finishTransition(bool animated, std::function<void()> completion) {
   if (animated) {
@@ -231,6 +235,16 @@ bool ViewController::present(const std::shared_ptr<ViewController>& controller, 
       if (size.width <= 0 || size.height <= 0) size = Size{540, 620};
       shown->setFrame(Rect::make(area.midX() - size.width / 2, area.midY() - size.height / 2,
                                  size.width, size.height));
+      // A form or page sheet dims what is behind it and takes the touches there; a popover
+      // leaves the screen as it is.
+      if (controller->presentationStyle_ != ModalPresentationStyle::popover) {
+        auto dim = std::make_shared<View>(area);
+        dim->setBackgroundColor(kSheetDimming);
+        dim->setAutoresizingMask(AutoresizingMask::flexibleWidth |
+                                 AutoresizingMask::flexibleHeight);
+        window->addSubview(dim);
+        controller->dimmingView_ = dim;
+      }
     } else {
       shown->setFrame(area);
       shown->setAutoresizingMask(AutoresizingMask::flexibleWidth |
@@ -266,6 +280,7 @@ void ViewController::dismiss(bool animated, std::function<void()> completion) {
   if (wasVisible) uncovered = shownTree(AppearanceState::disappeared);
   for (const auto& c : uncovered) c->beginAppearanceTransition(true, animated);
   if (shownView) shownView->removeFromSuperview();  // disappears with its view
+  if (top->dimmingView_) std::exchange(top->dimmingView_, nullptr)->removeFromSuperview();
   for (const auto& c : uncovered) c->endAppearanceTransition();
   top->presenting_.reset();
   presented_.reset();

@@ -194,6 +194,7 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   Size preferredContentSize_;
   std::shared_ptr<ViewController> presented_;
   std::weak_ptr<ViewController> presenting_;
+  std::shared_ptr<View> dimmingView_;  // behind this controller while a tablet shows it as a sheet
   std::weak_ptr<ViewController> askedToPresent_;  // what this child had its ancestor present
   ModalPresentationStyle presentationStyle_ = ModalPresentationStyle::automatic;
   ModalTransitionStyle transitionStyle_ = ModalTransitionStyle::coverVertical;

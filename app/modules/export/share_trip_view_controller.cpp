@@ -165,7 +165,9 @@ void ShareTripViewController::viewDidLoad() {
                        }
                      });
   for (const auto* label : {&distanceValueLabel, &timeValueLabel, &speedValueLabel}) {
-    platform::requireOutlet(*label, "a value label")->setTextColor(color(NamedColor::kvDarkBlue));
+    auto value = platform::requireOutlet(*label, "a value label");
+    value->setTextColor(color(NamedColor::kvDarkBlue));
+    value->setAdjustsFontSizeToFitWidth(true);  // hours in German words fit their column
   }
   auto map = platform::requireOutlet(tripMapView_, "tripMapView");
   map->showRoute(*route_);

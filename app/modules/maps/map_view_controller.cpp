@@ -64,9 +64,11 @@ platform::Scene makeMapPageScene() {
     title->setTextColor(kMapPageReadoutTitleColor);
     auto speed = std::make_shared<platform::Label>();
     speed->setTextColor(platform::Color::white());
+    // On its dark plate, as the readout beside it: the white glyph and bars of the bare capsule
+    // vanish on a light map and read as no signal.
     auto signal = GPSSignalLevelView::create(
-        Rect::make(0, 0, GPSSignalLevelView::kMinimumWidth, kMapPageSignalHeight));
-    signal->isClickable = true;
+        Rect::make(0, 0, GPSSignalLevelView::kMinimumWidth, kMapPageSignalHeight),
+        {.isClickable = true, .isCustom = true, .customBGImageName = "gpsSignalCustomBackground"});
     signal->setAccessibilityIdentifier("map.gps");
     auto follow = MapButton::make(kMapPageFollowButton, nullptr);
     auto zoomIn = MapButton::make(kMapPageZoomInButton, image(ImageKeys::mapPlusChartControlIcon));

@@ -20,7 +20,8 @@ constexpr double kTripMapSpeedUnitSize = 14;   // points
 
 void setUpTripMap(trellium::RouteMapView& map, platform::MapType type, bool dark,
                   std::weak_ptr<trellium::RouteMapViewDelegate> delegate, RouteManagerState state) {
-  map.setStartAndFinishAnnotationAnchorPoint({0, 1});
+  // Our start and end badges are round: their centres stand on the line's ends.
+  map.setStartAndFinishAnnotationAnchorPoint({0.5, 0.5});
   map.setRouteMapType(trellium::RouteMapType::renderingRoute);
   map.setRouteLineWidth(trellium::RouteLineWidthType::basedOnMapRoads());
   map.setMapType(type);

@@ -1,6 +1,7 @@
 #include "app/modules/saved_trip/axis_with_unit_renderers.hpp"
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "platform/charts/view/chart_context.hpp"
@@ -15,6 +16,8 @@ namespace {
 
 // Ticks beyond this many are not worth drawing (and a tiny granularity must not run away).
 constexpr std::size_t kMostTicks = 1000;
+// Where the value axis's caption (its unit) stands below the top of the chart, points.
+constexpr double kCaptionTop = 4;
 
 }  // namespace
 
@@ -107,18 +110,21 @@ void YAxisWithUnitRenderer::drawYLabels(ChartContext& context, double fixedX,
                                         platform::TextAlignment alignment) {
   const auto& axis = yAxis();
   const platform::TextAttributes attributes = labelAttributes();
-  const double captionHeight = platform::charts::chartTextSize(unit_, attributes).height;
+  const double textHeight = platform::charts::chartTextSize(unit_, attributes).height;
   const double x = fixedX + axis.labelXOffset;
   const std::size_t count = std::min(axis.entries.size(), positions.size());
   const std::size_t from = axis.drawBottomYLabelEntry ? 0 : 1;
   const std::size_t to = axis.drawTopYLabelEntry || count == 0 ? count : count - 1;
+  // Labels go up from the lowest value; each must clear the one drawn below it and the caption
+  // at the top (whose bottom is its top offset and one text height down, not one height alone).
+  double lowestTop = std::numeric_limits<double>::infinity();
   for (std::size_t i = from; i < to; ++i) {
     const double y = positions[i].y + offset;
-    if (y > captionHeight) {
-      context.drawText(axis.formattedLabel(i), Point{x, y}, alignment, attributes);
-    }
+    if (y < kCaptionTop + textHeight || y + textHeight > lowestTop) continue;
+    context.drawText(axis.formattedLabel(i), Point{x, y}, alignment, attributes);
+    lowestTop = y;
   }
-  context.drawText(unit_, Point{x, 4}, alignment, attributes);
+  context.drawText(unit_, Point{x, kCaptionTop}, alignment, attributes);
 }
 
 }  // namespace korvane

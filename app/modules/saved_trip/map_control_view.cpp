@@ -73,7 +73,8 @@ trellium::AnnotationConfig annotationConfig(std::string_view name) {
 }  // namespace
 
 void setUpSavedTripMap(trellium::RouteMapView& map) {
-  map.setStartAndFinishAnnotationAnchorPoint({0, 1});
+  // Our start and end badges are round: their centres stand on the line's ends.
+  map.setStartAndFinishAnnotationAnchorPoint({0.5, 0.5});
   map.setRouteMapType(trellium::RouteMapType::renderingRoute);
   map.setRouteLineWidth(trellium::RouteLineWidthType::basedOnMapRoads());
   map.setMapType(platform::MapType::mutedStandard);
@@ -110,8 +111,10 @@ void MapControlView::awakeFromNib() {
   auto tripMap = map();
   tripMap->setDelegate(std::static_pointer_cast<MapControlView>(shared_from_this()));
   setUpSavedTripMap(*tripMap);
-  // A fitted route, its end flag and the maximum's callout stay clear of the button column.
-  tripMap->setFitEdgePadding(platform::EdgeInsets{0, 0, 0, 2 * kControlMargin + MapButton::kSize});
+  // A fitted route, its flags and the maximum's callout stay clear of every control: the close
+  // button on the left as well as the button column on the right.
+  const double clear = 2 * kControlMargin + MapButton::kSize;
+  tripMap->setFitEdgePadding(platform::EdgeInsets{0, clear, 0, clear});
   for (const auto* outlet : {&expandStateButton, &locationButton, &maxValueButton}) {
     platform::requireOutlet(*outlet, "a map control button");
   }

@@ -22,6 +22,7 @@ constexpr double kNeedleDuration = 0.5;  // seconds
 constexpr float kHalfSweep = AnalogSpeedometerScaleView::kSweep / 2;
 constexpr double kLabelWidth = 40;   // points
 constexpr double kLabelHeight = 20;  // points
+constexpr double kLabelGap = 4;      // points between neighbouring labels' frames
 constexpr double kLabelFontSize = 20;
 // A dial narrower than this (the phone's page turned sideways) shrinks its labels with it, so
 // that the labels around the top (50, 60, 70) keep apart.
@@ -176,6 +177,9 @@ void AnalogSpeedometerScaleView::layoutScaleLabels() {
       label->setTextAlignment(platform::TextAlignment::center);
       label->setAutoresizingMask(platform::AutoresizingMask::flexibleLeftMargin);
       label->setTextColor(platform::Color::white());
+      // Our stand-in face is wider than the dial's own: a three- or four-digit label shrinks
+      // into its frame instead of running into its neighbours at the top of the dial.
+      label->setAdjustsFontSizeToFitWidth(true);
       if (content) content->addSubview(label);
       scalesValuesLabels_.push_back(label);
     }
@@ -188,6 +192,9 @@ void AnalogSpeedometerScaleView::layoutScaleLabels() {
   const int step = maxScaleValue / 12;
   const double fit = b.width() > 0 ? std::min(1.0, b.width() / kFullSizeLabelsDialWidth) : 1.0;
   const double labelHeight = kLabelHeight * fit;
+  // Across the top of the dial neighbouring labels stand closest: their centres are a chord of
+  // one step (18 degrees) apart, horizontally.
+  const double labelSpacing = 2 * std::sin(9 * kDegreesToRadians) * (r * 0.95);
   for (int i = 0; i < kLabelCount; ++i) {
     const float theta = static_cast<float>(162 + 18 * i) * kDegreesToRadians;
     const auto& label = scalesValuesLabels_[static_cast<std::size_t>(i)];
@@ -195,9 +202,7 @@ void AnalogSpeedometerScaleView::layoutScaleLabels() {
     std::snprintf(text, sizeof text, "%i", i * step);
     label->setText(text);
     label->setFont(appFont("HelveticaRounded-BoldCond", kLabelFontSize * fit));
-    // Wide enough for the fastest scales' four digits, centred where a two-digit label sits.
-    const double width =
-        std::max(kLabelWidth * fit, std::ceil(label->intrinsicContentSize().width));
+    const double width = std::floor(std::min(kLabelWidth * fit, labelSpacing - kLabelGap * fit));
     const double x = std::round(std::cos(theta) * (r * 0.95f) + (b.midX() - width * 0.5));
     const double y = std::round(std::sin(theta) * r + (b.midY() - labelHeight * 0.5));
     label->setFrame(Rect::make(x, y, width, labelHeight));

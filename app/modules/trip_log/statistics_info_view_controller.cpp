@@ -9,6 +9,7 @@
 #include "app/storage/app_user_settings.hpp"
 #include "platform/foundation/fatal_error.hpp"
 #include "platform/foundation/localization.hpp"
+#include "platform/foundation/number_formatter.hpp"
 #include "platform/ui/alert_controller.hpp"
 #include "platform/ui/navigation_item.hpp"
 #include "platform/ui/nib.hpp"
@@ -137,7 +138,9 @@ void StatisticsInfoViewController::fillValues() {
   set(avgSpeedCell, units->speedText(averageSpeed, 0, ""), FigureSize{28, 15});
   set(maxAltitudeCell, units->elevationText(figures.maxAltitude, 0, ""), small);
   set(avgAltitudeCell, units->elevationText(figures.avgAltitude, 0, ""), small);
-  set(tripsCountCell, std::to_string(figures.tripsCount), FigureSize{28, 28});
+  // In the locale's digits, as every other figure on the screen.
+  const platform::NumberFormatter count;
+  set(tripsCountCell, count.string(static_cast<double>(figures.tripsCount)), FigureSize{28, 28});
 }
 
 void StatisticsInfoViewController::viewDidLayoutSubviews() {

@@ -64,7 +64,10 @@ bool CSVExportStrategy::write(const trellium::Route& route, const RoutePointFeed
   trellium::LocationPointPtr previous;
   const auto writePoint = [&](const trellium::LocationPointPtr& pointPtr) {
     const trellium::LocationPoint& point = *pointPtr;
-    if (previous != nullptr) {
+    // The running total counts the steps the trip's own distance counts (those into a moving
+    // point, not from a start of pause), so the last row reads the trip's distance.
+    if (previous != nullptr && point.pointType().isMoving() &&
+        !previous->pointType().isStartPause()) {
       distance += locationPointCalculator_->distance(point, *previous) * units.multDistance;
     }
     const platform::Date timestamp{point.timestamp()};

@@ -244,8 +244,44 @@ TEST(DataViewCellAppearanceTest, TheValueColoursFollowTheAppearanceInEitherState
   EXPECT_EQ(value->topGradientColor(), color(NamedColor::labelTopGradient).light);
   cell->setDisabled(true);
   device.app->setUserInterfaceStyle(platform::UserInterfaceStyle::dark);
-  EXPECT_EQ(value->topGradientColor(), color(NamedColor::kvDarkDarkGray).dark);
+  EXPECT_EQ(value->topGradientColor(), color(NamedColor::kvDisabledValue).dark);
+  EXPECT_EQ(value->bottomGradientColor(), color(NamedColor::kvDisabledValue).dark);
   EXPECT_EQ(cell->valueRedrawCount(), 1);  // appearance changes are not state changes
+}
+
+// WCAG's relative luminance of a colour's sRGB channels.
+double luminance(const Color& c) {
+  const auto linear = [](double v) {
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(c.red) + 0.7152 * linear(c.green) + 0.0722 * linear(c.blue);
+}
+
+double contrast(const Color& a, const Color& b) {
+  const double la = luminance(a);
+  const double lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A disabled value (a paused trip's figures) reads as disabled, fainter than an enabled value on
+// its plate, and stays legible at 3:1 on every background a data tile stands on.
+TEST(DataViewCellAppearanceTest, DisabledValuesAreFainterThanEnabledOnesAndStillLegible) {
+  for (bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    const auto pick = [dark](NamedColor name) {
+      const auto& both = color(name);
+      return dark ? both.dark : both.light;
+    };
+    const Color disabled = pick(NamedColor::kvDisabledValue);
+    for (NamedColor background : {NamedColor::plashBgColor, NamedColor::cellLightBgColor}) {
+      const Color behind = pick(background);
+      EXPECT_GE(contrast(disabled, behind), 3.0) << rawValue(background);
+      for (NamedColor enabled : {NamedColor::labelTopGradient, NamedColor::labelBottomGradient}) {
+        EXPECT_LT(contrast(disabled, behind), contrast(pick(enabled), behind))
+            << rawValue(enabled) << " on " << rawValue(background);
+      }
+    }
+  }
 }
 
 // Tiles laid edge to edge on a black page: each plate is rounded and inset, so the page shows as

@@ -125,9 +125,9 @@ TEST_F(OptionCellsTest, DataViewCellDisablingTwiceRedrawsOnce) {
   cell->setDisabled(true);
   cell->setDisabled(true);
   EXPECT_EQ(cell->valueRedrawCount(), 1);
-  const auto dark = color(NamedColor::kvDarkDarkGray).light;
-  EXPECT_EQ(cell->valueLabel.lock()->topGradientColor(), dark);
-  EXPECT_EQ(cell->valueLabel.lock()->bottomGradientColor(), dark);
+  const auto disabled = color(NamedColor::kvDisabledValue).light;
+  EXPECT_EQ(cell->valueLabel.lock()->topGradientColor(), disabled);
+  EXPECT_EQ(cell->valueLabel.lock()->bottomGradientColor(), disabled);
   cell->setDisabled(false);
   EXPECT_EQ(cell->valueRedrawCount(), 2);
 }

@@ -405,6 +405,48 @@ class RecorderSavingTest : public RecorderFixture {
   std::shared_ptr<SavedRoutesService> saved;
 };
 
+// A trip has one set of figures: those of its points. Pausing at speed turns the last moving
+// point into a start of pause, whose step no longer counts; the live figures, the stored header
+// and the figures counted again from the stored points (what a trip opened with its points
+// shows) agree through every pause, and the saved trip keeps them.
+TEST_F(RecorderSavingTest, PausingAtSpeedKeepsOneSetOfFiguresLiveStoredAndSaved) {
+  recorder->start();
+  const auto id = recorder->route()->routeID();
+  const auto recountedFromStore = [&] {
+    drain();
+    return storage->route(id, WithPoints::yes)->additionalInfo();
+  };
+  double t = 1000;
+  for (int leg = 0; leg < 3; ++leg) {
+    for (int i = 0; i < 40; ++i) {
+      const bool stopped = i >= 15 && i < 20;
+      deliver(at(t += 1, stopped ? PointType::stopping() : PointType::moving(),
+                 stopped ? 0 : 10 + leg * 12 + i % 7, 100 + (i % 9)));
+    }
+    const double before = recorder->route()->additionalInfo().distance;
+    recorder->pause();  // at speed: the last point was moving
+    const auto live = recorder->route()->additionalInfo();
+    EXPECT_LT(live.distance, before) << "the step into the start of pause is not travelled";
+    EXPECT_EQ(live, trellium::RouteAdditionalInfo(recorder->route()->locationPointsArray(),
+                                                  *recorder->route()->pointCalculator()));
+    EXPECT_EQ(recountedFromStore(), live) << "leg " << leg;
+    EXPECT_EQ(storedHeader(id)->additionalInfo(), live) << "leg " << leg;
+    recorder->resume();
+  }
+  recorder->pause();  // a second pause marks nothing and changes nothing
+  const auto final = recorder->route()->additionalInfo();
+  recorder->stop(RemoveData::no);
+  drain();
+  env.runUntilIdle();
+  drain();
+  const auto header = savedStorage->route(id, WithPoints::no);
+  const auto opened = savedStorage->route(id, WithPoints::yes);
+  ASSERT_TRUE(header && opened);
+  EXPECT_EQ(header->additionalInfo(), final);
+  EXPECT_EQ(opened->additionalInfo(), final);
+  EXPECT_DOUBLE_EQ(opened->additionalInfo().distance, header->additionalInfo().distance);
+}
+
 // Trips started within one second once shared an identifier, and saving the second replaced the
 // first. Now a trip whose second is taken starts on paper at the next free whole second.
 TEST_F(RecorderSavingTest, TripsStartedInOneSecondAreAllSaved) {

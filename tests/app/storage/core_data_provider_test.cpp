@@ -4,6 +4,7 @@
 #include <any>
 #include <atomic>
 #include <future>
+#include <map>
 #include <thread>
 
 #include "platform/foundation/files.hpp"
@@ -670,6 +671,18 @@ TEST_F(CoreDataProviderTest, FailedFetchIsLoggedWithItsClassAndReadsAsNone) {
   drain();
   EXPECT_FALSE(completion);
   EXPECT_TRUE(logger->contains(LogPriority::error, "Delete all data error: "));
+
+  // Each line names the provider's operation that wrote it, never the log writer.
+  std::map<std::string, std::string> functionOf;
+  for (const auto& line : logger->lines()) {
+    EXPECT_TRUE(line.file.ends_with("core_data_provider.cpp")) << line.message << " " << line.file;
+    functionOf[line.message.substr(0, line.message.find(':'))] = line.function;
+  }
+  EXPECT_EQ(functionOf["Persistent store is loading"], "performContainerLoading(config:)");
+  EXPECT_EQ(functionOf["Persistent store was loaded"], "performContainerLoading(config:)");
+  EXPECT_EQ(functionOf["Could not fetch PersistentRouteDeleted"],
+            "fetch(_:predicate:sortDescriptors:singleObjectSelection:context:)");
+  EXPECT_EQ(functionOf["Delete all data error"], "delete(_:predicate:context:completion:)");
 }
 
 TEST_F(CoreDataProviderTest, ReopenAfterDroppingEverythingReadsBackEveryCommittedWrite) {

@@ -307,5 +307,100 @@ TEST_F(TextLayoutTest, ContextAlphaFadesText) {
   EXPECT_NEAR(ink.alpha, 0.5, 0.02);
 }
 
+// Left and right are the screen's in every script: a text that begins with an Arabic letter
+// keeps its label's alignment (Pango's own automatic direction would mirror it), while a
+// natural alignment follows the text's direction.
+TEST_F(TextLayoutTest, LeftAndRightAlignmentHoldForRightToLeftAndLatinTexts) {
+  constexpr double kWidth = 200;
+  struct Row {
+    const char* text;
+    TextAlignment alignment;
+    bool endsAtRight;  // else starts at the left edge
+  } rows[] = {
+      {"\u0663\u062F\u0662\u0660\u062B", TextAlignment::right, true},  // an Arabic duration
+      {"\u0665\u0662 \u0643\u0645/\u0633", TextAlignment::right, true},
+      {"\u0627\u0644\u0631\u062D\u0644\u0629 2", TextAlignment::right, true},
+      {"3m 20s", TextAlignment::right, true},
+      {"52 km/h", TextAlignment::right, true},
+      {"\u0663\u062F\u0662\u0660\u062B", TextAlignment::left, false},
+      {"3m 20s", TextAlignment::left, false},
+      {"\u0663\u062F\u0662\u0660\u062B", TextAlignment::natural, true},
+      {"3m 20s", TextAlignment::natural, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.text) + " alignment " +
+                 std::to_string(static_cast<int>(row.alignment)));
+    TextAttributes attributes = regular();
+    ParagraphStyle style;
+    style.alignment = row.alignment;
+    attributes.paragraphStyle = style;
+    TextLayout layout(AttributedString(row.text, attributes));
+    layout.setContainerSize(Size{kWidth, 40});
+    const Rect used = layout.usedRect();
+    ASSERT_GT(used.width(), 10);
+    ASSERT_LT(used.width(), kWidth / 2);
+    if (row.endsAtRight) {
+      EXPECT_NEAR(used.maxX(), kWidth, 0.5);
+    } else {
+      EXPECT_NEAR(used.minX(), 0, 0.5);
+    }
+    // The glyphs are drawn where the layout says they are.
+    auto image = render(layout, Size{kWidth + 20, 60});
+    const int split = static_cast<int>((10 + kWidth / 2) * 2);
+    const int left = darkPixels(*image, 0, 0, split, image->pixelHeight());
+    const int right = darkPixels(*image, split, 0, image->pixelWidth(), image->pixelHeight());
+    EXPECT_EQ(left == 0, row.endsAtRight) << left << " dark pixels on the left";
+    EXPECT_EQ(right == 0, !row.endsAtRight) << right << " dark pixels on the right";
+  }
+}
+
+// A text far longer than anything a container shows (a name of a hundred thousand characters
+// from outside) is laid out only as far as it can show: it looks exactly as a text cut well
+// past the container does, and counts as truncated.
+TEST_F(TextLayoutTest, ATextFarLongerThanItsContainerLooksAsItsShowablePartDoes) {
+  std::string huge;
+  for (int i = 0; huge.size() < 2'000'000; ++i) huge += "Trip " + std::to_string(i) + " ";
+  const std::string enough = huge.substr(0, 4000);
+  struct Row {
+    const char* what;
+    Size container;
+    int lines;
+    LineBreakMode mode;
+  } rows[] = {
+      {"one truncated line", Size{300, kGreatestFiniteMagnitude}, 1,
+       LineBreakMode::byTruncatingTail},
+      {"three wrapped lines", Size{300, kGreatestFiniteMagnitude}, 3,
+       LineBreakMode::byWordWrapping},
+      {"a box of wrapped lines", Size{300, 100}, 0, LineBreakMode::byTruncatingTail},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const auto laidOut = [&](const std::string& text) {
+      TextLayout layout(AttributedString(text, regular(12)));
+      layout.setContainerSize(row.container);
+      layout.setMaximumNumberOfLines(row.lines);
+      layout.setLineBreakMode(row.mode);
+      return layout;
+    };
+    const TextLayout whole = laidOut(huge);
+    const TextLayout cut = laidOut(enough);
+    EXPECT_TRUE(whole.isTruncated());
+    EXPECT_EQ(whole.lineCount(), cut.lineCount());
+    EXPECT_EQ(whole.usedRect(), cut.usedRect());
+    const auto a = render(whole, Size{320, 140});
+    const auto b = render(cut, Size{320, 140});
+    int differing = 0;
+    for (int y = 0; y < a->pixelHeight(); ++y) {
+      for (int x = 0; x < a->pixelWidth(); ++x) differing += a->pixel(x, y) != b->pixel(x, y);
+    }
+    EXPECT_EQ(differing, 0);
+  }
+  // Without limits the layout still stops: it measures finitely and hits land inside the text.
+  const TextLayout unlimited{AttributedString(huge, regular(12))};
+  EXPECT_TRUE(unlimited.isTruncated());
+  EXPECT_LT(unlimited.visibleCharacterRange().length, huge.size());
+  EXPECT_LE(unlimited.characterIndex(Point{1e5, 5}).index, huge.size());
+}
+
 }  // namespace
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "platform/ui/popover_placement.hpp"
 #include "platform/ui/renderer.hpp"
 #include "platform/ui/window.hpp"
 #include "presenting_fixture.hpp"
@@ -113,11 +114,25 @@ TEST_F(AlertControllerTest, AnActionSheetOnATabletIsAPopoverAtItsAnchor) {
   EXPECT_EQ(sheet->modalPresentationStyle(), ModalPresentationStyle::popover);
   presenter->present(sheet, true);
   const Rect frame = sheet->view()->frame();
-  EXPECT_EQ(frame.width(), AlertController::sheetPopoverWidth);
-  EXPECT_EQ(frame.height(), 2 * AlertController::actionHeight);
-  EXPECT_GT(frame.minY(), 130);                      // below the anchor: the arrow points up
+  ASSERT_EQ(sheet->view()->subviews().size(), 1u);
+  const Rect card = sheet->view()->subviews().front()->frame();
+  EXPECT_EQ(card.width(), AlertController::sheetPopoverWidth);
+  EXPECT_EQ(card.height(), 2 * AlertController::actionHeight);
+  // The arrow stands above the card, its tip on the anchor's lower edge.
+  EXPECT_EQ(frame.height(), card.height() + kPopoverArrowLength);
+  EXPECT_EQ(card.minY(), kPopoverArrowLength);
+  EXPECT_NEAR(frame.minY(), 130, 0.5);               // below the anchor: the arrow points up
   EXPECT_LE(frame.maxX(), window->bounds().maxX());  // kept on screen
+  EXPECT_GT(sheet->view()->layer()->shadowOpacity(), 0) << "lifted off the screen";
   EXPECT_EQ(presenter->disappearances, 0);
+  // Drawn: the arrow in the card's colour over the screen beneath.
+  presenter->view()->setBackgroundColor(Color::white());
+  auto image = Renderer::render(*window);
+  const double scale = image->scale();
+  const Color tipArea = image->pixel(static_cast<int>(720 * scale), static_cast<int>(139 * scale));
+  const Color beside = image->pixel(static_cast<int>(500 * scale), static_cast<int>(139 * scale));
+  EXPECT_LT(tipArea.red, 0.99) << "the arrow's grey below the anchor";
+  EXPECT_GT(beside.red, tipArea.red);
 }
 
 TEST_F(AlertControllerTest, PopoverPlacementFollowsThePermittedArrows) {

@@ -255,8 +255,18 @@ TEST_F(ApplicationTest, FormSheetOnATabletIsCentredAndLeavesThePresenterShown) {
   EXPECT_EQ(sheet->view()->frame(), Rect::make(140, 280, 540, 620));  // centred in 820 x 1180
   EXPECT_EQ(root->appearanceState(), ViewController::AppearanceState::appeared);
   EXPECT_EQ(sheet->appearanceState(), ViewController::AppearanceState::appeared);
+  // What is behind the sheet is dimmed (and out of reach) until it goes.
+  const auto& shown = window->subviews();
+  ASSERT_GE(shown.size(), 2u);
+  const auto dim = shown[shown.size() - 2];
+  EXPECT_EQ(shown.back(), sheet->view());
+  EXPECT_EQ(dim->frame(), window->bounds());
+  ASSERT_TRUE(dim->backgroundColor());
+  EXPECT_GT(dim->backgroundColor()->alpha, 0.2);
+  EXPECT_EQ(window->hitTest(Point{20, 20}, nullptr), dim);
   sheet->setPreferredContentSize(Size{540, 480});
   root->dismiss(false);
+  EXPECT_EQ(dim->superview(), nullptr);
   ASSERT_TRUE(root->present(sheet, false));
   EXPECT_EQ(sheet->view()->frame().size, (Size{540, 480}));
 }

@@ -68,6 +68,8 @@ std::vector<std::shared_ptr<platform::View>> buildBottomPanel(const platform::Ni
   time->setTextColor(Color::white());
   time->setNumberOfLines(0);
   time->setTextAlignment(platform::TextAlignment::right);
+  // An hour or more in a long-worded locale ("1 Std., 6 Min. und 3 Sek.") shrinks to the row.
+  time->setAdjustsFontSizeToFitWidth(true);
   stack->addArrangedSubview(timeTitle);
   stack->addArrangedSubview(time);
   timeHolder->addSubview(stack);

@@ -8,6 +8,8 @@
 #include "app/kit/view_extensions.hpp"
 #include "platform/ui/nib.hpp"
 #include "platform/ui/storyboard.hpp"
+#include "platform/ui/transformed_frame.hpp"
+#include "platform/ui/window.hpp"
 #include "tracking/units_provider.hpp"
 
 namespace korvane {
@@ -120,6 +122,19 @@ void HUDViewController::viewWillDisappear(bool animated) {
   BaseController::viewWillDisappear(animated);
   locationSubscription_.cancel();
   signalSubscription_.cancel();
+}
+
+void HUDViewController::viewWillLayoutSubviews() {
+  BaseController::viewWillLayoutSubviews();
+  // Presented straight into a window that has turned: the turn the new orientation asks for,
+  // and the turned frame over the whole window again.
+  const platform::Window* window = view()->window();
+  if (window == nullptr || view()->superview().get() != window) return;
+  const Rect area = window->bounds();
+  if (area.size == fittedWindowSize_) return;
+  fittedWindowSize_ = area.size;
+  updateTransform();
+  platform::setFrameThroughInverseTransform(*view(), area);
 }
 
 void HUDViewController::viewDidLayoutSubviews() {

@@ -7,7 +7,10 @@
 //
 // Design note.
 //  1. The display never rotates with the device: its whole view carries a mirror and, by device
-//     and orientation, a quarter turn, recomputed only when a coordinator calls updateTransform().
+//     and orientation, a quarter turn, recomputed when a coordinator calls updateTransform().
+//     Presented over a whole window (the tablet's), it also follows a turn of that window: it
+//     takes the turn the new orientation asks for and covers the turned window again, so its
+//     close and flip buttons stay on screen.
 //  2. It listens to the two location streams only between appearing and disappearing.
 //  3. The speed label's own mirror lasts as long as the display, unless a coordinator resets it.
 
@@ -61,6 +64,7 @@ class HUDViewController : public BaseController, public IHUDViewController {
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
+  void viewWillLayoutSubviews() override;
   void viewDidLayoutSubviews() override;
   bool shouldAutorotate() const override { return false; }
   bool prefersStatusBarHidden() const override { return true; }
@@ -89,6 +93,7 @@ class HUDViewController : public BaseController, public IHUDViewController {
 
  private:
   HUDServices services_;
+  platform::Size fittedWindowSize_;              // of the window last covered when presented
   platform::Subscription locationSubscription_;  // while on screen
   platform::Subscription signalSubscription_;    // while on screen
 };

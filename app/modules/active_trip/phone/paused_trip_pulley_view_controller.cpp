@@ -305,6 +305,12 @@ void PausedTripPulleyViewController::viewWillLayoutSubviews() {
   auto root = view();
   Rect frame = root->frame();
   frame.size.height = longestScreenSide() - topSafeInset();
+  // As wide as the screen it lies on, whatever width its nib was drawn at: on a narrower phone
+  // the sheet kept the nib's width and its content ran off the right edge.
+  if (const auto parent = root->superview()) {
+    frame.origin.x = parent->bounds().minX();
+    frame.size.width = parent->bounds().width();
+  }
   root->setFrame(frame);
 }
 

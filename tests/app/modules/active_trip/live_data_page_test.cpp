@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "app/kit/trip_value_rules.hpp"
 #include "app/modules/active_trip/phone/active_route_data_view_controller.hpp"
+#include "platform/foundation/locale.hpp"
+#include "platform/graphics/text_layout.hpp"
 #include "platform/location/testing/scripted_geocoder.hpp"
 #include "tests/app/modules/active_trip/trip_pages_test_support.hpp"
 #include "tracking/formatter.hpp"
@@ -88,6 +91,44 @@ TEST_F(LiveDataPageTest, RouteTicksFollowTheValueRules) {
   EXPECT_EQ(value(page->avgSpeedCell), "0.0km/h") << "all time 0: no division";
   const auto text = page->travelTimeCell.lock()->value();
   EXPECT_EQ(text.string(), "0s");
+}
+
+// Every duration the page shows fits its tile, an hour and more included, in the locales whose
+// words are long (German's "1Std.,2Min.und3Sek.") or of another script: it shrinks to the tile
+// rather than losing its seconds to an ellipsis.
+TEST_F(LiveDataPageTest, DurationsOfAnHourAndMoreFitTheirTilesInEveryLocale) {
+  struct LocaleGuard {
+    ~LocaleGuard() { platform::Locale::setCurrentOverride(std::nullopt); }
+  } restore;
+  show();
+  for (const double width : {390.0, 375.0}) {  // the phone and the small phone
+    window->setFrame(platform::Rect::make(0, 0, width, width == 375 ? 667 : 844));
+    for (const char* locale : {"en_US", "de_DE", "ar_EG"}) {
+      platform::Locale::setCurrentOverride(locale);
+      for (const double seconds : {3600.0, 3723.0, 9610.0, 36000.0 + 3599}) {
+        SCOPED_TRACE(std::string(locale) + " " + std::to_string(seconds) + " s at " +
+                     std::to_string(width));
+        auto trip = tripOf(12345, seconds);
+        trip->setTimeInfo(std::make_shared<trellium::RouteTimeInfo>(0, 2 * seconds, seconds));
+        recorder->announce(trip, RouteManagerState::recording);
+        recorder->tellUpdate();
+        window->layoutIfNeeded();
+        for (const auto& cell : {page->travelTimeCell, page->stoppedTimeCell}) {
+          EXPECT_EQ(value(cell), TripValueRules::durationText(seconds));
+          auto label = cell.lock()->valueLabel.lock();
+          const double room = label->bounds().width();
+          ASSERT_GT(room, 50);
+          platform::TextLayout shown(label->fittedText(room));
+          shown.setContainerSize(platform::Size{room, platform::kGreatestFiniteMagnitude});
+          shown.setMaximumNumberOfLines(1);
+          shown.setLineBreakMode(label->lineBreakMode());
+          EXPECT_FALSE(shown.isTruncated()) << value(cell) << " in " << room << " pt";
+          EXPECT_LE(shown.usedRect().width(), room + 0.5);
+          EXPECT_LE(shown.usedRect().height(), label->bounds().height() + 0.5);
+        }
+      }
+    }
+  }
 }
 
 TEST_F(LiveDataPageTest, OffScreenNothingIsFormattedAndTheReturnShowsTheLatestValues) {

@@ -445,6 +445,46 @@ TEST_F(PadTripTest, SheetsAreKeptAndTheHeadUpDisplayIsNewEachTime) {
   EXPECT_NE(s->presentedViewController(), first) << "made new each time";
 }
 
+// The head-up display opened upright and then turned (and turned back) still covers the whole
+// window with its close and flip buttons on screen; it once stayed a strip a third as wide.
+TEST_F(PadTripTest, TheHeadUpDisplayFollowsTurnsAndKeepsItsButtonsOnScreen) {
+  launchToTabs();
+  auto s = screen();
+  for (const auto opened :
+       {platform::DeviceOrientation::portrait, platform::DeviceOrientation::landscapeLeft}) {
+    app->device().setOrientation(opened);
+    app->attemptRotationToDeviceOrientation();
+    settle();
+    s->showHUD();
+    settle();
+    auto hud = std::dynamic_pointer_cast<korvane::HUDViewController>(s->presentedViewController());
+    ASSERT_TRUE(hud);
+    for (const auto turned :
+         {platform::DeviceOrientation::landscapeLeft, platform::DeviceOrientation::portrait,
+          platform::DeviceOrientation::landscapeRight, opened}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(opened)) + " then " +
+                   std::to_string(static_cast<int>(turned)));
+      app->device().setOrientation(turned);
+      app->attemptRotationToDeviceOrientation();
+      settle();
+      const platform::Rect window = delegate->window()->bounds();
+      EXPECT_EQ(hud->view()->frame(), window);
+      const bool portrait = window.height() > window.width();
+      EXPECT_EQ(hud->view()->transform(),
+                korvane::HUDViewController::transform(
+                    platform::UserInterfaceIdiom::pad,
+                    portrait ? platform::DeviceOrientation::portrait
+                             : platform::DeviceOrientation::landscapeLeft));
+      for (const auto& button : {hud->closeButton.lock(), hud->invertButton.lock()}) {
+        const platform::Rect box = button->convert(button->bounds(), nullptr);
+        EXPECT_TRUE(window.insetBy(-0.5, -0.5).contains(box)) << box.x() << "," << box.y();
+      }
+    }
+    hud->closeButtonAction();
+    settle();
+  }
+}
+
 TEST_F(PadTripTest, TheReplayedDriveShowsOnTheWholeScreen) {
   useSampleDrive();
   launchToTabs();

@@ -225,6 +225,25 @@ TEST_F(PausedTripSheetTest, TheOpenSheetsButtonsKeepTheirHeightAtTheFootOfTheSum
   EXPECT_LT(red.blue, 0.5);
 }
 
+// On the small phone (375 points) the sheet is as wide as the screen and its content centred:
+// it once kept its nib's 390 points, with End and Resume running to the right edge.
+TEST_F(PausedTripSheetTest, OnTheSmallPhoneTheSheetIsCentredWithItsButtonsClearOfTheEdges) {
+  window->setFrame(platform::Rect::make(0, 0, 375, 667));
+  host->view()->setFrame(window->bounds());
+  recorder->hold(pausedTrip(3), RouteManagerState::suspended);
+  sheet->update(*recorder->route());
+  sheet->setState(PulleyState::open, Animated::no);
+  window->layoutIfNeeded();
+  EXPECT_EQ(sheet->view()->frame().width(), 375);
+  const auto end = sheet->endButton.lock();
+  const auto resume = sheet->resumeButton.lock();
+  const platform::Rect left = end->convert(end->bounds(), nullptr);
+  const platform::Rect right = resume->convert(resume->bounds(), nullptr);
+  EXPECT_NEAR(left.minX(), 375 - right.maxX(), 0.5)
+      << "margins " << left.minX() << " and " << 375 - right.maxX();
+  EXPECT_GE(left.minX(), 12);
+}
+
 TEST_F(PausedTripSheetTest, RendersThePausedSheetHalfOpen) {
   testing::RenderFolder folder;
   recorder->hold(pausedTrip(3), RouteManagerState::suspended);

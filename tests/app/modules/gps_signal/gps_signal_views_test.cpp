@@ -260,6 +260,7 @@ TEST_F(GPSSignalStatusTest, ServicesOffOfferTheSettingsLinkAndComeBackOnActivati
   const std::string text = description->text();
   ASSERT_GE(text.size(), link.size() + 1);
   EXPECT_EQ(text.substr(text.size() - link.size() - 1), link + ".");
+  EXPECT_EQ(text.find(link), text.size() - link.size() - 1) << "the link phrase is said once";
   EXPECT_EQ(row(screen->lastPositionCell), "-");
   // The last element of the link type is the phrase the text ends with; a tap on it opens the
   // app's page in the system settings.

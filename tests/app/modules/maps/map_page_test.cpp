@@ -135,7 +135,7 @@ TEST_F(MapPageTest, LoadingSetsTheMapUpFromTheSettings) {
   EXPECT_EQ(map().mapType(), MapType::hybrid);
   EXPECT_EQ(map().routeMapType(), trellium::RouteMapType::renderingRoute);
   EXPECT_EQ(map().routeLineWidth(), trellium::RouteLineWidthType::basedOnMapRoads());
-  EXPECT_EQ(map().startAndFinishAnnotationAnchorPoint(), (platform::Point{0, 1}));
+  EXPECT_EQ(map().startAndFinishAnnotationAnchorPoint(), (platform::Point{0.5, 0.5}));
   EXPECT_EQ(map().startImage(), imageNamed("startRouteFlag"));
   EXPECT_EQ(map().finishImage(), imageNamed("endRouteFlag"));
   ASSERT_EQ(map().gradientColors().size(), 5u);
@@ -249,6 +249,19 @@ TEST_F(MapPageTest, ButtonsReachTheHooksAndTheMap) {
   EXPECT_EQ(settingsTaps, 1);
   tapView(*page->gpsSignalLevelView.lock());
   EXPECT_EQ(signalTaps, 1);
+}
+
+// The signal badge stands on its dark plate over the map, light or dark: bare, its white glyph
+// and bars vanished on a light map and it read as no signal.
+TEST_F(MapPageTest, TheSignalBadgeStandsOnItsDarkPlate) {
+  open();
+  auto badge = page->gpsSignalLevelView.lock();
+  ASSERT_TRUE(badge->isCustom());
+  auto plate = badge->customBGImageView.lock();
+  ASSERT_TRUE(plate && plate->image());
+  EXPECT_FALSE(plate->isHidden());
+  EXPECT_TRUE(badge->standardBGView.lock()->isHidden());
+  EXPECT_EQ(plate->frame().size, badge->bounds().size);
 }
 
 TEST_F(MapPageTest, AGonePageHearsNothing) {

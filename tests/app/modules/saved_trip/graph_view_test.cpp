@@ -166,6 +166,37 @@ TEST_F(GraphViewTest, ValueLabelsKeepClearOfTheUnitCaptionAtTheTop) {
   }
 }
 
+// However tall the graph, no value label touches the caption (which stands 4 points down, so a
+// label must start below 4 points plus its height) or the label below it: on a cramped graph
+// labels are left out rather than drawn over each other.
+TEST_F(GraphViewTest, ValueLabelsNeverOverlapTheCaptionOrEachOther) {
+  for (const double height : {240.0, 120.0, 70.0, 40.0, 25.0}) {
+    SCOPED_TRACE(height);
+    graph->setFrame(platform::Rect::make(0, 0, 358, height));
+    graph->layoutIfNeeded();
+    graph->configure(configuration(600, rising(600)));
+    const auto texts = drawnTexts();
+    std::vector<ChartTextDraw> captions;
+    std::copy_if(texts.begin(), texts.end(), std::back_inserter(captions),
+                 [](const ChartTextDraw& d) { return d.text == "km/h"; });
+    ASSERT_EQ(captions.size(), 2u);
+    const double textHeight =
+        platform::charts::chartTextSize("km/h", captions[0].attributes).height;
+    for (const auto& caption : captions) {
+      std::vector<double> tops;  // of this axis's value labels
+      for (const auto& draw : texts) {
+        if (draw.text == "km/h" || draw.point.x != caption.point.x) continue;
+        EXPECT_GE(draw.point.y, caption.point.y + textHeight) << draw.text;
+        tops.push_back(draw.point.y);
+      }
+      std::sort(tops.begin(), tops.end());
+      for (std::size_t i = 1; i < tops.size(); ++i) {
+        EXPECT_GE(tops[i] - tops[i - 1], textHeight) << "labels at " << tops[i - 1];
+      }
+    }
+  }
+}
+
 TEST_F(GraphViewTest, ShowsTheNoDataTextUntilConfiguredAndNoLineWithoutEntries) {
   const auto before = drawnTexts();
   ASSERT_EQ(before.size(), 1u);

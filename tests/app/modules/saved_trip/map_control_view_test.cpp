@@ -73,6 +73,8 @@ TEST_F(MapControlViewTest, WakingSetsUpTheMapForAFinishedTrip) {
   EXPECT_EQ(map().mapType(), platform::MapType::mutedStandard);
   EXPECT_EQ(map().startImage(), imageNamed("startRouteFlag"));
   EXPECT_EQ(map().finishImage(), imageNamed("endRouteFlag"));
+  // The round badges stand centred on the line's ends, not on a corner beside them.
+  EXPECT_EQ(map().startAndFinishAnnotationAnchorPoint(), (platform::Point{0.5, 0.5}));
   const auto point = imageNamed("pointRouteBG");
   EXPECT_EQ(map().pointAnnotationConfig().image, point);
   EXPECT_EQ(map().pointAnnotationConfig().size,
@@ -82,6 +84,24 @@ TEST_F(MapControlViewTest, WakingSetsUpTheMapForAFinishedTrip) {
   EXPECT_EQ(icon(control->locationButton), imageNamed("mapFollowUserOnIcon"));
   EXPECT_EQ(icon(control->expandStateButton), imageNamed("tripMapExpandIcon"));
   EXPECT_EQ(icon(control->maxValueButton), imageNamed("tripMapShowMaxIcon"));
+}
+
+// A fitted route stays clear of every control: of the close button on the left as of the button
+// column on the right (the start flag once stood under the close button).
+TEST_F(MapControlViewTest, TheFittedRouteStaysClearOfTheControlsOnBothSides) {
+  control->showRoute(*owner->route, GraphOption::speed);
+  owner->centerRoute();
+  control->layoutIfNeeded();
+  auto& shown = *control->mapView.lock()->mapView();
+  const double left = control->closeButton.lock()->frame().maxX();
+  const double right = control->settingsButton.lock()->frame().minX();
+  ASSERT_LT(left, right);
+  int underControls = 0;
+  for (const auto& point : owner->route->locationPointsArray()) {
+    const platform::Point at = shown.pointForCoordinate(point->coordinate());
+    underControls += at.x <= left || at.x >= right;
+  }
+  EXPECT_EQ(underControls, 0);
 }
 
 TEST_F(MapControlViewTest, AltitudeThenSpeedRecoloursWithoutMovingTheMap) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "app/core/speedometer_types.hpp"
 #include "app/modules/speedometer/analog_speedometer_view.hpp"
 #include "app/modules/speedometer/digital_speedometer_view.hpp"
+#include "platform/graphics/text_layout.hpp"
 #include "platform/ui/renderer.hpp"
 #include "tests/app/modules/active_trip/test_support.hpp"
 #include "tests/app/modules/speedometer/speedometer_test_support.hpp"
@@ -99,12 +101,22 @@ class SpeedometerRenderTest : public ::testing::Test, public testing::Speedomete
           needleNear(*image, testing::alongRay(centre, angle + 90, dialRect.width() * along)))
           << "no needle a quarter turn away at " << along;
     }
-    // Every label drew its whole text (four digits too, none cut short), white on the dark face.
+    // Every label drew its whole text (four digits too, none cut short, shrunk where our face
+    // is too wide for its frame), white on the dark face, clear of its neighbours.
+    std::optional<Rect> previous;
     for (const auto& label : dial->scalesValuesLabels()) {
       const Rect r = label->convert(label->bounds(), backdrop.get());
       EXPECT_TRUE(testing::colorNear(*image, r.midX(), r.midY(), Color::white(), 8))
           << label->text();
-      EXPECT_GE(label->bounds().width(), label->intrinsicContentSize().width) << label->text();
+      platform::TextLayout drawn(label->fittedText(r.width()));
+      drawn.setContainerSize(platform::Size{r.width(), platform::kGreatestFiniteMagnitude});
+      drawn.setMaximumNumberOfLines(1);
+      drawn.setLineBreakMode(label->lineBreakMode());
+      EXPECT_FALSE(drawn.isTruncated()) << label->text();
+      const Rect text = drawn.usedRect().offsetBy(r.x(), r.y());
+      EXPECT_LE(text.width(), r.width() + 0.5) << label->text();
+      if (previous) EXPECT_FALSE(text.intersects(*previous)) << label->text() << " touches";
+      previous = text;
     }
     EXPECT_EQ(dial->scalesValuesLabels().back()->text(), std::to_string(top));
   }

@@ -116,9 +116,11 @@ TEST_F(SpeedometerViewsTest, TheScaleLabelsFollowTheTopValue) {
     EXPECT_EQ(labelTexts(*dial).back(), c.last);
     EXPECT_EQ(dial->scalesValuesLabels().size(), 13u) << "never made twice";
   }
-  // Label 6 straight up, 0 lower left, 12 lower right; r = 170 - 0.16 * 340 = 115.6.
+  // Label 6 straight up, 0 lower left, 12 lower right; r = 170 - 0.16 * 340 = 115.6. Each is as
+  // wide as the room between neighbours at the top allows (a chord of 18 degrees on 0.95 r, less
+  // a 4-point gap: 30 points), never more than 40.
   const Rect up = dial->scalesValuesLabels()[6]->frame();
-  EXPECT_EQ(up, Rect::make(150, 170 - 116 - 10, 40, 20));
+  EXPECT_EQ(up, Rect::make(155, 170 - 116 - 10, 30, 20));
   const Rect first = dial->scalesValuesLabels()[0]->frame();
   const Rect last = dial->scalesValuesLabels()[12]->frame();
   EXPECT_LT(first.midX(), 170);

@@ -12,6 +12,7 @@
 #include "app/services/export/date_texts.hpp"
 #include "app/services/export/gpx_export_strategy.hpp"
 #include "app/services/export/kml_export_strategy.hpp"
+#include "app/services/export/number_text.hpp"
 #include "export_test_support.hpp"
 
 namespace korvane {
@@ -83,10 +84,16 @@ TEST(ExportFormatsTest, CsvRowsFollowTheCellRules) {
   EXPECT_EQ(table[1][3], "0.0");        // the first row's distance
   EXPECT_EQ(table[1][4], "36.0");       // 10 m/s in km/h
   EXPECT_EQ(table[6][4], "3.6e-05");    // 0.00001 m/s in km/h: exponent form
-  EXPECT_NE(table[3][3], table[2][3]);  // a step from a moving point adds its distance
-  EXPECT_EQ(table[4][3], table[3][3]);  // the step from the start of the pause adds nothing
+  EXPECT_NE(table[2][3], table[1][3]);  // a step into a moving point adds its distance
+  EXPECT_EQ(table[3][3], table[2][3]);  // the step into the start of the pause adds nothing
+  EXPECT_EQ(table[4][3], table[3][3]);  // nor the step from it to the end of the pause
   EXPECT_EQ(table[5][3], table[4][3]);  // nor the step from the end of the pause
-  EXPECT_EQ(table[5][8], "-1.5");       // altitude in metres for km
+  EXPECT_EQ(table[6][3], table[5][3]);  // nor a step into a stopping point
+  // The last row reads the trip's own distance.
+  EXPECT_EQ(table[6][3],
+            NumberText::of(pausedTrip()->additionalInfo().distance *
+                           CSVExportMeasureInfoDescription::forUnits(Units::km).multDistance));
+  EXPECT_EQ(table[5][8], "-1.5");  // altitude in metres for km
   EXPECT_EQ(table[6][1], "11:13 AM GMT+2");
   EXPECT_EQ(cells(lines(csvStrategy(Units::si).content(*pausedTrip()))[6])[4], "1e-05");
 }
