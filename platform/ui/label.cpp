@@ -156,7 +156,7 @@ AttributedString Label::displayText() const {
 void Label::setAdjustsFontSizeToFitWidth(bool adjusts) {
   if (adjusts == adjustsFontSize_) return;
   adjustsFontSize_ = adjusts;
-  setNeedsDisplay();
+  displayChanged();
 }
 
 AttributedString Label::fittedText(double width) const {
