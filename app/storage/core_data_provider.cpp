@@ -264,6 +264,7 @@ void CoreDataProvider::reloadContainer(
   // have reached its store yet; it ends against the old stores before they go (invariant 5),
   // and every other (queued before or during the reload, from any thread) waits for the new.
   persistentContainerQueue_.setSuspended(true);
+  unfinishedWrites_.wakeWaiters();  // a reader on another thread stops waiting for them
   persistentContainerQueue_.waitUntilRunningOperationsAreFinished();
   {
     std::lock_guard lock(mutex_);  // guards persistentContainer_
@@ -285,6 +286,7 @@ void CoreDataProvider::reloadContainer(
 }
 
 thread_local CoreDataProvider::Together* CoreDataProvider::collectingOnThisThread_ = nullptr;
+thread_local const CoreDataProvider* CoreDataProvider::writingOnThisThread_ = nullptr;
 
 std::shared_ptr<platform::Operation> CoreDataProvider::enqueue(
     platform::QueuePriority priority, WriteBlock block,
@@ -304,6 +306,7 @@ std::shared_ptr<platform::Operation> CoreDataProvider::enqueueWrite(
     together->writes.push_back(write);
     return write;
   }
+  write->place = unfinishedWrites_.queued();
   const std::shared_ptr<PendingWrites::Write> writes[] = {std::move(write)};
   pendingWrites_.add(writes);
   persistentContainerQueue_.addOperation(writes[0]);
@@ -326,6 +329,10 @@ void CoreDataProvider::enqueueTogether(const std::function<void()>& queueWrites)
   collectingOnThisThread_ = &together;
   queueWrites();
   collectingOnThisThread_ = together.outer;
+  if (together.writes.empty()) return;
+  // Queued now, when the queue sees them: a read before this does not wait for them.
+  std::uint64_t place = unfinishedWrites_.queued(together.writes.size());
+  for (const auto& write : together.writes) write->place = place++;
   pendingWrites_.add(together.writes);
   persistentContainerQueue_.addOperations({together.writes.begin(), together.writes.end()});
 }
@@ -333,6 +340,12 @@ void CoreDataProvider::enqueueTogether(const std::function<void()>& queueWrites)
 void CoreDataProvider::runGroup(const std::shared_ptr<PendingWrites::Write>& first) {
   const auto group = pendingWrites_.takeGroup(first);
   if (group.empty()) return;  // an earlier group stored this write
+  // Reads made by the writes and their completions do not wait for the queue (invariant 9).
+  const CoreDataProvider* const outer = std::exchange(writingOnThisThread_, this);
+  struct Restore {
+    const CoreDataProvider* outer;
+    ~Restore() { writingOnThisThread_ = outer; }
+  } restore{outer};
   auto container = persistentContainer();
   if (!container || !(isLoaded() || isInMigration())) {
     // Only close() runs the queue without loaded stores (invariant 8): nothing can be stored.
@@ -379,6 +392,8 @@ void CoreDataProvider::writeDropped(PendingWrites::Write& write) {
 void CoreDataProvider::writeEnded(PendingWrites::Write& write,
                                   const std::optional<StoreError>& failure) {
   write.ended = true;
+  // Before the completion: one that reads (on the thread of a close()) must not wait for itself.
+  unfinishedWrites_.ended(write.place);
   writeDidEnd(failure);
   if (write.completion) write.completion(failure);
   // What they capture goes now, not when the last handle on the write's operation does.
@@ -420,6 +435,7 @@ std::optional<DatabaseProvider::Objects> CoreDataProvider::fetch(
     std::vector<platform::SortDescriptor> sortDescriptors, bool singleObjectSelection,
     platform::ManagedObjectContext& context, std::string_view className) {
   if (!isLoaded() && !isInMigration()) return std::nullopt;
+  waitForQueuedWrites();
   platform::FetchRequest request(entityName);
   request.predicate = std::move(predicate);
   request.sortDescriptors = std::move(sortDescriptors);
@@ -437,12 +453,23 @@ std::optional<std::size_t> CoreDataProvider::readRows(
     const std::function<void(const platform::RowValues&)>& row,
     platform::ManagedObjectContext& context, std::string_view className) {
   if (!isLoaded() && !isInMigration()) return std::nullopt;
+  waitForQueuedWrites();
   auto result = context.readRows(request, attributes, row);
   if (!result) {
     logReadError(className, result.error());
     return std::nullopt;
   }
   return result.value();
+}
+
+void CoreDataProvider::waitForQueuedWrites() {
+  if (writingOnThisThread_ == this) return;
+  const std::uint64_t queuedBefore = unfinishedWrites_.latest();
+  if (unfinishedWrites_.hasEndedUpTo(queuedBefore)) return;
+  log(trellium::LogPriority::debug, "A read waits for the writes queued before it");
+  // A suspended queue runs nothing until a store loads: waiting then could last for ever.
+  unfinishedWrites_.waitUntilEnded(queuedBefore,
+                                   [this] { return persistentContainerQueue_.isSuspended(); });
 }
 
 void CoreDataProvider::logReadError(std::string_view className, const StoreError& error) const {

@@ -46,6 +46,10 @@
 //      store loads by itself, so a damaged local file blocks nothing.
 //   7. A write's completion runs, and its queue operation finishes, only after the group that
 //      holds it committed: what depends on it, or waits for the queue, finds it on disk.
+//   9. A read sees every write queued before it, from any thread: fetch() and readRows() first
+//      wait until those writes ended (UnfinishedWrites), and for nothing queued after. A read
+//      inside a write (on the writer thread) does not wait: the queue's order is its order. Nor
+//      does one while the queue cannot run (no store loaded): those writes end later or never.
 
 #include <atomic>
 #include <filesystem>
@@ -57,6 +61,7 @@
 #include "app/storage/cloud_kit_helper.hpp"
 #include "app/storage/database_provider.hpp"
 #include "app/storage/pending_writes.hpp"
+#include "app/storage/unfinished_writes.hpp"
 #include "platform/store/persistent_container.hpp"
 #include "tracking/log_writer.hpp"
 
@@ -156,6 +161,8 @@ class CoreDataProvider : public DatabaseProvider,
                     platform::Result<void, platform::StoreError> loaded);
   void log(trellium::LogPriority priority, const std::string& message) const;
   void logReadError(std::string_view className, const platform::StoreError& error) const;
+  /// Waits until every write queued before now has ended (invariant 9).
+  void waitForQueuedWrites();
   class QueuedWrite;
   /// Queues a write made by enqueue() or by the mirror's scheduler.
   std::shared_ptr<platform::Operation> enqueueWrite(
@@ -200,6 +207,9 @@ class CoreDataProvider : public DatabaseProvider,
   // The enqueueTogether() calls running on this thread, innermost first. Only their thread
   // reads them, so queueing a write takes no lock to find out whether it is collected.
   static thread_local Together* collectingOnThisThread_;
+  // The provider whose writes this thread is running, if any (invariant 9).
+  static thread_local const CoreDataProvider* writingOnThisThread_;
+  UnfinishedWrites unfinishedWrites_;
   PendingWrites pendingWrites_;
   platform::NotificationCenter notifications_;
   std::atomic<bool> isInMigration_{false};

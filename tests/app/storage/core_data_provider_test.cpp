@@ -15,6 +15,7 @@ namespace korvane {
 namespace {
 
 using platform::QueuePriority;
+using storage_test::QueueHold;
 using storage_test::StoreFixture;
 using trellium::LogPriority;
 
@@ -338,24 +339,6 @@ class CommittedTombstones {
   std::unique_ptr<platform::Database> db_;
 };
 
-/// A write that holds the queue until released, so the writes queued meanwhile wait and start
-/// as one group.
-class QueueHold {
- public:
-  explicit QueueHold(DatabaseProvider& provider) {
-    provider.enqueue(QueuePriority::normal, [this](platform::ManagedObjectContext&) {
-      started_.set_value();
-      release_.get_future().wait();
-    });
-    started_.get_future().wait();
-  }
-  void release() { release_.set_value(); }
-
- private:
-  std::promise<void> started_;
-  std::promise<void> release_;
-};
-
 /// The outcome of each write, by name, in the order the writes ended.
 struct Outcomes {
   DatabaseProvider::WriteCompletion of(std::string name) {
@@ -412,6 +395,36 @@ TEST_F(CoreDataProviderTest, WritesWaitingTogetherCommitAsOneAndFailAlone) {
   EXPECT_EQ(provider->failedWriteCount(), 1u);
   EXPECT_TRUE(logger->contains(LogPriority::error, "Could not save / update: no room, {"));
   EXPECT_EQ(savedStorage->deletedIdentifiers(), (std::vector<std::uint64_t>{12, 14}));
+}
+
+// A trip saved as a recording ends it (points at normal priority, then the header at very high)
+// and read at once, while the writer is still busy with an earlier write: the read waits for both
+// and sees the whole trip. A read inside a write does not wait for the queue it runs in.
+TEST_F(CoreDataProviderTest, AReadSeesEveryWriteQueuedBeforeIt) {
+  loadSynchronously();
+  drain();
+  QueueHold hold(*provider);
+  // Released when the read says it waits: before that, the writes cannot have run.
+  logger->whenWritten("A read waits for the writes queued before it", [&] { hold.release(); });
+  auto trip = storage_test::route(
+      1000, {storage_test::point(1000), storage_test::point(1001), storage_test::point(1002)});
+  savedStorage->savePoints(trip->locationPointsArray(), trip->routeID());
+  savedStorage->saveRoute(*trip);
+  std::optional<std::size_t> readInsideAWrite;
+  savedStorage->saveRoute(*trip, [&](bool) {
+    readInsideAWrite = savedStorage->allRoutes().size();  // on the writer thread
+  });
+
+  const auto read = savedStorage->extendedRoute(trip->routeID(), WithPoints::yes);
+  ASSERT_TRUE(read) << "the header queued before the read was not seen";
+  EXPECT_EQ(read->pointsCount(), 3);
+  EXPECT_EQ(read->model()->locationPointsArray().size(), 3u);
+  EXPECT_EQ(logger->count("A read waits for the writes queued before it"), 1u);
+  drain();
+  EXPECT_EQ(readInsideAWrite, 1u);
+  // Nothing queued: nothing to wait for.
+  EXPECT_EQ(savedStorage->allRoutes().size(), 1u);
+  EXPECT_EQ(logger->count("A read waits for the writes queued before it"), 1u);
 }
 
 TEST_F(CoreDataProviderTest, WritesQueuedTogetherAreCommittedTogether) {
