@@ -4,6 +4,7 @@
 #include "platform/foundation/dispatch_queue.hpp"
 #include "platform/foundation/fatal_error.hpp"
 #include "platform/foundation/files.hpp"
+#include "platform/foundation/timer.hpp"
 
 namespace korvane {
 
@@ -352,6 +353,12 @@ void CoreDataProvider::runGroup(const std::shared_ptr<PendingWrites::Write>& fir
     for (const auto& write : group) writeDropped(*write);
     return;
   }
+  if (isDamaged()) {
+    // Nothing more goes into a damaged file (invariant 10); each write hears why.
+    const StoreError damage = *lastDamage();
+    for (const auto& write : group) writeEnded(*write, damage);
+    return;
+  }
   std::vector<std::optional<StoreError>> failures(group.size());
   platform::ManagedObjectContext& context = writerContext(container);
   auto writeGroup = [&] {
@@ -372,7 +379,61 @@ void CoreDataProvider::runGroup(const std::shared_ptr<PendingWrites::Write>& fir
     }
   };
   context.performAndWait(std::ref(writeGroup));  // by reference: nothing allocated per group
+  // A commit into a file another program removed, replaced or cut is not where the app will
+  // look for it: the group is not stored (invariant 10).
+  auto intact =
+      container->persistentStoreCoordinator()->checkStoreFiles(platform::StoreFileCheck::identity);
+  for (auto& failure : failures) {
+    if (!intact.ok()) failure = intact.error();
+    if (failure && failure->code == StoreError::Code::corrupt) storeWasDamaged(*failure);
+  }
   for (std::size_t i = 0; i < group.size(); ++i) writeEnded(*group[i], failures[i]);
+}
+
+void CoreDataProvider::storeWasDamaged(const StoreError& damage) {
+  {
+    std::lock_guard lock(mutex_);  // guards damage_
+    if (damage_) return;
+    damage_ = damage;
+  }
+  isDamaged_ = true;
+  log(trellium::LogPriority::error, "The store file changed under the app: " + damage.description +
+                                        " " + damage.userInfoDescription() +
+                                        "; nothing more is written to it");
+}
+
+void CoreDataProvider::queueStoreFileCheck() {
+  auto container = persistentContainer();
+  if (!container || !isLoaded() || isDamaged() || isCheckQueued_.exchange(true)) return;
+  std::weak_ptr<platform::PersistentContainer> checked = container;
+  // Alone: the check reads the files through connections of its own, outside any group.
+  enqueueWrite(std::make_shared<QueuedWrite>(
+                   *this, platform::QueuePriority::veryLow,
+                   [this, checked](platform::ManagedObjectContext& context) {
+                     isCheckQueued_ = false;
+                     auto stores = checked.lock();
+                     if (!stores) return;  // reloaded meanwhile: the new files were just checked
+                     if (auto intact = stores->persistentStoreCoordinator()->checkStoreFiles(
+                             platform::StoreFileCheck::contents);
+                         !intact.ok()) {
+                       context.refuseWrite(intact.error());
+                     }
+                   },
+                   WriteCompletion{}, true),
+               {});
+}
+
+void CoreDataProvider::checkStoreFilesEvery(platform::RunLoop& loop,
+                                            platform::TimeInterval interval) {
+  std::weak_ptr<CoreDataProvider> weak = weak_from_this();
+  platform::Timer::scheduled(loop, interval, platform::Repeats::yes,
+                             [weak](platform::Timer& timer) {
+                               if (auto self = weak.lock()) {
+                                 self->queueStoreFileCheck();
+                               } else {
+                                 timer.invalidate();
+                               }
+                             });
 }
 
 platform::ManagedObjectContext& CoreDataProvider::writerContext(
@@ -423,6 +484,11 @@ void CoreDataProvider::writeDidEnd(const std::optional<StoreError>& failure) {
 std::optional<StoreError> CoreDataProvider::loadError() const {
   std::lock_guard lock(mutex_);  // guards loadError_
   return loadError_;
+}
+
+std::optional<StoreError> CoreDataProvider::lastDamage() const {
+  std::lock_guard lock(mutex_);  // guards damage_
+  return damage_;
 }
 
 std::optional<StoreError> CoreDataProvider::lastWriteError() const {
@@ -511,6 +577,8 @@ bool CoreDataProvider::waitUntilWritesFinished() {
 }
 
 void CoreDataProvider::close() {
+  // What the run leaves must be on disk, where the next launch reads it (invariant 10).
+  queueStoreFileCheck();
   if (waitUntilWritesFinished()) return;
   if (auto waiting = persistentContainerQueue_.operationCount()) {
     log(trellium::LogPriority::error,

@@ -50,6 +50,13 @@
 //      wait until those writes ended (UnfinishedWrites), and for nothing queued after. A read
 //      inside a write (on the writer thread) does not wait: the queue's order is its order. Nor
 //      does one while the queue cannot run (no store loaded): those writes end later or never.
+//  10. A store file that another program removed, replaced, cut short or damaged under the app
+//      (SQLite cannot tell) is noticed: after every group (the path names the file loaded, which
+//      has not shrunk), and by SQLite's quick check of the files when close() has run out the
+//      queue and whenever queueStoreFileCheck() runs (every few minutes, checkStoreFilesEvery()).
+//      Then the group, or the check, fails as a write does (logged, counted, announced), and
+//      every later write fails unrun with the same error, so nothing more goes into the damaged
+//      file and hasUnresolvedWriteFailure() holds: the store-failure path of a failed write.
 
 #include <atomic>
 #include <filesystem>
@@ -62,6 +69,7 @@
 #include "app/storage/database_provider.hpp"
 #include "app/storage/pending_writes.hpp"
 #include "app/storage/unfinished_writes.hpp"
+#include "platform/foundation/run_loop.hpp"
 #include "platform/store/persistent_container.hpp"
 #include "tracking/log_writer.hpp"
 
@@ -111,8 +119,21 @@ class CoreDataProvider : public DatabaseProvider,
   /// Writes not stored since the provider was made (failed saves and writes dropped unrun).
   std::size_t failedWriteCount() const { return failedWrites_.load(); }
   bool hasUnresolvedWriteFailure() const override {
-    return isFailing_.load() || droppedWrites_.load();
+    return isFailing_.load() || droppedWrites_.load() || isDamaged_.load();
   }
+  /// Whether a store file was found damaged under the app (invariant 10).
+  bool isDamaged() const { return isDamaged_.load(); }
+  /// What was found, if a store file was.
+  std::optional<platform::StoreError> lastDamage() const;
+  /// Queues SQLite's quick check of the loaded store files as a write of its own (very low
+  /// priority); a damaged file fails it (invariant 10). Nothing when no store is loaded or a
+  /// check waits already. Any thread.
+  void queueStoreFileCheck();
+  /// Runs queueStoreFileCheck() every `interval` seconds of `loop`'s clock (the main loop), for
+  /// as long as the provider lives. Call it on the loop's thread.
+  void checkStoreFilesEvery(platform::RunLoop& loop, platform::TimeInterval interval);
+  /// How often the app checks its store files (seconds).
+  static constexpr platform::TimeInterval kStoreFileCheckInterval = 5 * 60;
   /// The error of the latest failed write, if any.
   std::optional<platform::StoreError> lastWriteError() const;
   void performContainerLoading(ContatinerLoadingConfig config) override;
@@ -163,6 +184,8 @@ class CoreDataProvider : public DatabaseProvider,
   void logReadError(std::string_view className, const platform::StoreError& error) const;
   /// Waits until every write queued before now has ended (invariant 9).
   void waitForQueuedWrites();
+  /// Stops writing for the rest of the run once a store file is found damaged (invariant 10).
+  void storeWasDamaged(const platform::StoreError& damage);
   class QueuedWrite;
   /// Queues a write made by enqueue() or by the mirror's scheduler.
   std::shared_ptr<platform::Operation> enqueueWrite(
@@ -188,10 +211,11 @@ class CoreDataProvider : public DatabaseProvider,
   const std::shared_ptr<CloudKitHelper> cloudHelper_;
   const platform::AsyncExecutor loadingExecutor_;
   MirroringFactory mirroringFactory_;  // set before the first load, then only read
-  mutable std::mutex mutex_;           // guards persistentContainer_, loadError_, lastWriteError_
+  mutable std::mutex mutex_;  // guards persistentContainer_, loadError_, lastWriteError_, damage_
   std::shared_ptr<platform::PersistentContainer> persistentContainer_;
   std::optional<platform::StoreError> loadError_;
   std::optional<platform::StoreError> lastWriteError_;
+  std::optional<platform::StoreError> damage_;  // invariant 10
   /// The writes one enqueueTogether() collects on its thread.
   struct Together {
     const CoreDataProvider* provider;
@@ -217,6 +241,8 @@ class CoreDataProvider : public DatabaseProvider,
   std::atomic<std::size_t> failedWrites_{0};
   std::atomic<bool> droppedWrites_{false};
   std::atomic<bool> isFailing_{false};  // the latest write ended in failure
+  std::atomic<bool> isDamaged_{false};  // invariant 10
+  std::atomic<bool> isCheckQueued_{false};
   // Last, so it goes first: writes it cancels at its end still find every member above.
   platform::OperationQueue persistentContainerQueue_;
 };
