@@ -77,6 +77,8 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
        std::make_shared<PointsCountMigration>()});
   auto provider = CoreDataProvider::create(logger, env.sandbox.documents(), model, cloudHelper,
                                            env.storeLoadingExecutor);
+  // A store file damaged under the running app is noticed within the run, not at the next launch.
+  provider->checkStoreFilesEvery(mainLoop, CoreDataProvider::kStoreFileCheckInterval);
   if (env.storeMirroring) {
     std::shared_ptr<trellium::ILogWriter> log = logger;
     provider->setMirroringFactory([make = env.storeMirroring, log](auto writes) {

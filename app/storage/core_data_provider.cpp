@@ -4,6 +4,7 @@
 #include "platform/foundation/dispatch_queue.hpp"
 #include "platform/foundation/fatal_error.hpp"
 #include "platform/foundation/files.hpp"
+#include "platform/foundation/timer.hpp"
 
 namespace korvane {
 
@@ -274,6 +275,7 @@ void CoreDataProvider::reloadContainer(
   // have reached its store yet; it ends against the old stores before they go (invariant 5),
   // and every other (queued before or during the reload, from any thread) waits for the new.
   persistentContainerQueue_.setSuspended(true);
+  unfinishedWrites_.wakeWaiters();  // a reader on another thread stops waiting for them
   persistentContainerQueue_.waitUntilRunningOperationsAreFinished();
   {
     std::lock_guard lock(mutex_);  // guards persistentContainer_
@@ -295,6 +297,7 @@ void CoreDataProvider::reloadContainer(
 }
 
 thread_local CoreDataProvider::Together* CoreDataProvider::collectingOnThisThread_ = nullptr;
+thread_local const CoreDataProvider* CoreDataProvider::writingOnThisThread_ = nullptr;
 
 std::shared_ptr<platform::Operation> CoreDataProvider::enqueue(
     platform::QueuePriority priority, WriteBlock block,
@@ -314,6 +317,7 @@ std::shared_ptr<platform::Operation> CoreDataProvider::enqueueWrite(
     together->writes.push_back(write);
     return write;
   }
+  write->place = unfinishedWrites_.queued();
   const std::shared_ptr<PendingWrites::Write> writes[] = {std::move(write)};
   pendingWrites_.add(writes);
   persistentContainerQueue_.addOperation(writes[0]);
@@ -336,6 +340,10 @@ void CoreDataProvider::enqueueTogether(const std::function<void()>& queueWrites)
   collectingOnThisThread_ = &together;
   queueWrites();
   collectingOnThisThread_ = together.outer;
+  if (together.writes.empty()) return;
+  // Queued now, when the queue sees them: a read before this does not wait for them.
+  std::uint64_t place = unfinishedWrites_.queued(together.writes.size());
+  for (const auto& write : together.writes) write->place = place++;
   pendingWrites_.add(together.writes);
   persistentContainerQueue_.addOperations({together.writes.begin(), together.writes.end()});
 }
@@ -343,10 +351,22 @@ void CoreDataProvider::enqueueTogether(const std::function<void()>& queueWrites)
 void CoreDataProvider::runGroup(const std::shared_ptr<PendingWrites::Write>& first) {
   const auto group = pendingWrites_.takeGroup(first);
   if (group.empty()) return;  // an earlier group stored this write
+  // Reads made by the writes and their completions do not wait for the queue (invariant 9).
+  const CoreDataProvider* const outer = std::exchange(writingOnThisThread_, this);
+  struct Restore {
+    const CoreDataProvider* outer;
+    ~Restore() { writingOnThisThread_ = outer; }
+  } restore{outer};
   auto container = persistentContainer();
   if (!container || !(isLoaded() || isInMigration())) {
     // Only close() runs the queue without loaded stores (invariant 8): nothing can be stored.
     for (const auto& write : group) writeDropped(*write);
+    return;
+  }
+  if (isDamaged()) {
+    // Nothing more goes into a damaged file (invariant 10); each write hears why.
+    const StoreError damage = *lastDamage();
+    for (const auto& write : group) writeEnded(*write, damage);
     return;
   }
   std::vector<std::optional<StoreError>> failures(group.size());
@@ -369,7 +389,62 @@ void CoreDataProvider::runGroup(const std::shared_ptr<PendingWrites::Write>& fir
     }
   };
   context.performAndWait(std::ref(writeGroup));  // by reference: nothing allocated per group
+  // A commit into a file another program removed, replaced or cut is not where the app will
+  // look for it: the group is not stored (invariant 10).
+  auto intact =
+      container->persistentStoreCoordinator()->checkStoreFiles(platform::StoreFileCheck::identity);
+  for (auto& failure : failures) {
+    if (!intact.ok()) failure = intact.error();
+    if (failure && failure->code == StoreError::Code::corrupt) storeWasDamaged(*failure);
+  }
   for (std::size_t i = 0; i < group.size(); ++i) writeEnded(*group[i], failures[i]);
+}
+
+void CoreDataProvider::storeWasDamaged(const StoreError& damage) {
+  {
+    std::lock_guard lock(mutex_);  // guards damage_
+    if (damage_) return;
+    damage_ = damage;
+  }
+  isDamaged_ = true;
+  log(trellium::LogPriority::error,
+      "The store file changed under the app: " + damage.description + " " +
+          damage.userInfoDescription() + "; nothing more is written to it",
+      kEnqueueFunction);
+}
+
+void CoreDataProvider::queueStoreFileCheck() {
+  auto container = persistentContainer();
+  if (!container || !isLoaded() || isDamaged() || isCheckQueued_.exchange(true)) return;
+  std::weak_ptr<platform::PersistentContainer> checked = container;
+  // Alone: the check reads the files through connections of its own, outside any group.
+  enqueueWrite(std::make_shared<QueuedWrite>(
+                   *this, platform::QueuePriority::veryLow,
+                   [this, checked](platform::ManagedObjectContext& context) {
+                     isCheckQueued_ = false;
+                     auto stores = checked.lock();
+                     if (!stores) return;  // reloaded meanwhile: the new files were just checked
+                     if (auto intact = stores->persistentStoreCoordinator()->checkStoreFiles(
+                             platform::StoreFileCheck::contents);
+                         !intact.ok()) {
+                       context.refuseWrite(intact.error());
+                     }
+                   },
+                   WriteCompletion{}, true),
+               {});
+}
+
+void CoreDataProvider::checkStoreFilesEvery(platform::RunLoop& loop,
+                                            platform::TimeInterval interval) {
+  std::weak_ptr<CoreDataProvider> weak = weak_from_this();
+  platform::Timer::scheduled(loop, interval, platform::Repeats::yes,
+                             [weak](platform::Timer& timer) {
+                               if (auto self = weak.lock()) {
+                                 self->queueStoreFileCheck();
+                               } else {
+                                 timer.invalidate();
+                               }
+                             });
 }
 
 platform::ManagedObjectContext& CoreDataProvider::writerContext(
@@ -389,6 +464,8 @@ void CoreDataProvider::writeDropped(PendingWrites::Write& write) {
 void CoreDataProvider::writeEnded(PendingWrites::Write& write,
                                   const std::optional<StoreError>& failure) {
   write.ended = true;
+  // Before the completion: one that reads (on the thread of a close()) must not wait for itself.
+  unfinishedWrites_.ended(write.place);
   writeDidEnd(failure);
   if (write.completion) write.completion(failure);
   // What they capture goes now, not when the last handle on the write's operation does.
@@ -421,6 +498,11 @@ std::optional<StoreError> CoreDataProvider::loadError() const {
   return loadError_;
 }
 
+std::optional<StoreError> CoreDataProvider::lastDamage() const {
+  std::lock_guard lock(mutex_);  // guards damage_
+  return damage_;
+}
+
 std::optional<StoreError> CoreDataProvider::lastWriteError() const {
   std::lock_guard lock(mutex_);  // guards lastWriteError_
   return lastWriteError_;
@@ -431,14 +513,16 @@ std::optional<DatabaseProvider::Objects> CoreDataProvider::fetch(
     std::vector<platform::SortDescriptor> sortDescriptors, bool singleObjectSelection,
     platform::ManagedObjectContext& context, std::string_view className) {
   if (!isLoaded() && !isInMigration()) return std::nullopt;
+  constexpr std::string_view kFetchFunction =
+      "fetch(_:predicate:sortDescriptors:singleObjectSelection:context:)";
+  waitForQueuedWrites(kFetchFunction);
   platform::FetchRequest request(entityName);
   request.predicate = std::move(predicate);
   request.sortDescriptors = std::move(sortDescriptors);
   if (singleObjectSelection) request.fetchLimit = 1;
   auto result = context.fetch(request);
   if (!result) {
-    logReadError(className, result.error(),
-                 "fetch(_:predicate:sortDescriptors:singleObjectSelection:context:)");
+    logReadError(className, result.error(), kFetchFunction);
     return std::nullopt;
   }
   return std::move(result.value());
@@ -449,12 +533,24 @@ std::optional<std::size_t> CoreDataProvider::readRows(
     const std::function<void(const platform::RowValues&)>& row,
     platform::ManagedObjectContext& context, std::string_view className) {
   if (!isLoaded() && !isInMigration()) return std::nullopt;
+  constexpr std::string_view kReadRowsFunction = "readRows(_:attributes:row:context:)";
+  waitForQueuedWrites(kReadRowsFunction);
   auto result = context.readRows(request, attributes, row);
   if (!result) {
-    logReadError(className, result.error(), "readRows(_:attributes:row:context:)");
+    logReadError(className, result.error(), kReadRowsFunction);
     return std::nullopt;
   }
   return result.value();
+}
+
+void CoreDataProvider::waitForQueuedWrites(std::string_view function) {
+  if (writingOnThisThread_ == this) return;
+  const std::uint64_t queuedBefore = unfinishedWrites_.latest();
+  if (unfinishedWrites_.hasEndedUpTo(queuedBefore)) return;
+  log(trellium::LogPriority::debug, "A read waits for the writes queued before it", function);
+  // A suspended queue runs nothing until a store loads: waiting then could last for ever.
+  unfinishedWrites_.waitUntilEnded(queuedBefore,
+                                   [this] { return persistentContainerQueue_.isSuspended(); });
 }
 
 void CoreDataProvider::logReadError(std::string_view className, const StoreError& error,
@@ -501,6 +597,8 @@ bool CoreDataProvider::waitUntilWritesFinished() {
 }
 
 void CoreDataProvider::close() {
+  // What the run leaves must be on disk, where the next launch reads it (invariant 10).
+  queueStoreFileCheck();
   if (waitUntilWritesFinished()) return;
   if (auto waiting = persistentContainerQueue_.operationCount()) {
     log(trellium::LogPriority::error,

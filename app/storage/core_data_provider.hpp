@@ -46,6 +46,17 @@
 //      store loads by itself, so a damaged local file blocks nothing.
 //   7. A write's completion runs, and its queue operation finishes, only after the group that
 //      holds it committed: what depends on it, or waits for the queue, finds it on disk.
+//   9. A read sees every write queued before it, from any thread: fetch() and readRows() first
+//      wait until those writes ended (UnfinishedWrites), and for nothing queued after. A read
+//      inside a write (on the writer thread) does not wait: the queue's order is its order. Nor
+//      does one while the queue cannot run (no store loaded): those writes end later or never.
+//  10. A store file that another program removed, replaced, cut short or damaged under the app
+//      (SQLite cannot tell) is noticed: after every group (the path names the file loaded, which
+//      has not shrunk), and by SQLite's quick check of the files when close() has run out the
+//      queue and whenever queueStoreFileCheck() runs (every few minutes, checkStoreFilesEvery()).
+//      Then the group, or the check, fails as a write does (logged, counted, announced), and
+//      every later write fails unrun with the same error, so nothing more goes into the damaged
+//      file and hasUnresolvedWriteFailure() holds: the store-failure path of a failed write.
 
 #include <atomic>
 #include <filesystem>
@@ -57,6 +68,8 @@
 #include "app/storage/cloud_kit_helper.hpp"
 #include "app/storage/database_provider.hpp"
 #include "app/storage/pending_writes.hpp"
+#include "app/storage/unfinished_writes.hpp"
+#include "platform/foundation/run_loop.hpp"
 #include "platform/store/persistent_container.hpp"
 #include "tracking/log_writer.hpp"
 
@@ -106,8 +119,21 @@ class CoreDataProvider : public DatabaseProvider,
   /// Writes not stored since the provider was made (failed saves and writes dropped unrun).
   std::size_t failedWriteCount() const { return failedWrites_.load(); }
   bool hasUnresolvedWriteFailure() const override {
-    return isFailing_.load() || droppedWrites_.load();
+    return isFailing_.load() || droppedWrites_.load() || isDamaged_.load();
   }
+  /// Whether a store file was found damaged under the app (invariant 10).
+  bool isDamaged() const { return isDamaged_.load(); }
+  /// What was found, if a store file was.
+  std::optional<platform::StoreError> lastDamage() const;
+  /// Queues SQLite's quick check of the loaded store files as a write of its own (very low
+  /// priority); a damaged file fails it (invariant 10). Nothing when no store is loaded or a
+  /// check waits already. Any thread.
+  void queueStoreFileCheck();
+  /// Runs queueStoreFileCheck() every `interval` seconds of `loop`'s clock (the main loop), for
+  /// as long as the provider lives. Call it on the loop's thread.
+  void checkStoreFilesEvery(platform::RunLoop& loop, platform::TimeInterval interval);
+  /// How often the app checks its store files (seconds).
+  static constexpr platform::TimeInterval kStoreFileCheckInterval = 5 * 60;
   /// The error of the latest failed write, if any.
   std::optional<platform::StoreError> lastWriteError() const;
   void performContainerLoading(ContatinerLoadingConfig config) override;
@@ -160,6 +186,10 @@ class CoreDataProvider : public DatabaseProvider,
            std::source_location where = std::source_location::current()) const;
   void logReadError(std::string_view className, const platform::StoreError& error,
                     std::string_view function) const;
+  /// Waits until every write queued before now has ended (invariant 9).
+  void waitForQueuedWrites(std::string_view function);
+  /// Stops writing for the rest of the run once a store file is found damaged (invariant 10).
+  void storeWasDamaged(const platform::StoreError& damage);
   class QueuedWrite;
   /// Queues a write made by enqueue() or by the mirror's scheduler.
   std::shared_ptr<platform::Operation> enqueueWrite(
@@ -185,10 +215,11 @@ class CoreDataProvider : public DatabaseProvider,
   const std::shared_ptr<CloudKitHelper> cloudHelper_;
   const platform::AsyncExecutor loadingExecutor_;
   MirroringFactory mirroringFactory_;  // set before the first load, then only read
-  mutable std::mutex mutex_;           // guards persistentContainer_, loadError_, lastWriteError_
+  mutable std::mutex mutex_;  // guards persistentContainer_, loadError_, lastWriteError_, damage_
   std::shared_ptr<platform::PersistentContainer> persistentContainer_;
   std::optional<platform::StoreError> loadError_;
   std::optional<platform::StoreError> lastWriteError_;
+  std::optional<platform::StoreError> damage_;  // invariant 10
   /// The writes one enqueueTogether() collects on its thread.
   struct Together {
     const CoreDataProvider* provider;
@@ -204,6 +235,9 @@ class CoreDataProvider : public DatabaseProvider,
   // The enqueueTogether() calls running on this thread, innermost first. Only their thread
   // reads them, so queueing a write takes no lock to find out whether it is collected.
   static thread_local Together* collectingOnThisThread_;
+  // The provider whose writes this thread is running, if any (invariant 9).
+  static thread_local const CoreDataProvider* writingOnThisThread_;
+  UnfinishedWrites unfinishedWrites_;
   PendingWrites pendingWrites_;
   platform::NotificationCenter notifications_;
   std::atomic<bool> isInMigration_{false};
@@ -211,6 +245,8 @@ class CoreDataProvider : public DatabaseProvider,
   std::atomic<std::size_t> failedWrites_{0};
   std::atomic<bool> droppedWrites_{false};
   std::atomic<bool> isFailing_{false};  // the latest write ended in failure
+  std::atomic<bool> isDamaged_{false};  // invariant 10
+  std::atomic<bool> isCheckQueued_{false};
   // Last, so it goes first: writes it cancels at its end still find every member above.
   platform::OperationQueue persistentContainerQueue_;
 };

@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -54,6 +55,7 @@ class PendingWrites {
     DatabaseProvider::WriteBlock block;
     DatabaseProvider::WriteCompletion completion;
     std::atomic<bool> ended{false};  // its group told its completion
+    std::uint64_t place = 0;         // in the order writes were queued (UnfinishedWrites)
 
    private:
     friend class PendingWrites;

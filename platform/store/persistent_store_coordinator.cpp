@@ -1,5 +1,7 @@
 #include "platform/store/persistent_store_coordinator.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "platform/store/store_migrator.hpp"
@@ -36,6 +38,13 @@ Result<void, StoreError> checkIntegrity(Database& db) {
                       db.path());
   }
   return {};
+}
+
+/// The file now at `url`, if any.
+std::optional<struct stat> fileAt(const std::filesystem::path& url) {
+  struct stat status {};
+  if (::stat(url.c_str(), &status) != 0) return std::nullopt;
+  return status;
 }
 
 bool createConfigurationTables(Database& db, const ManagedObjectModel& model,
@@ -127,8 +136,14 @@ Result<void, StoreError> PersistentStoreCoordinator::addPersistentStore(
   if (!mode || mode->textValue() != "wal") return db.lastError();
   opened.value().reset();
 
+  LoadedStore store{description, "", {}};
+  if (const auto file = fileAt(url)) {
+    store.file = {static_cast<std::uint64_t>(file->st_dev),
+                  static_cast<std::uint64_t>(file->st_ino),
+                  static_cast<std::uint64_t>(file->st_size)};
+  }
   std::lock_guard lock(mutex_);  // guards the store list, binding and pool
-  LoadedStore store{description, stores_.empty() ? "main" : "s" + std::to_string(stores_.size())};
+  store.alias = stores_.empty() ? "main" : "s" + std::to_string(stores_.size());
   stores_.push_back(store);
   auto binding = std::make_shared<StoreBinding>(binding_ ? *binding_ : StoreBinding());
   for (const EntityDescription* entity : model.entities(description.configuration)) {
@@ -234,6 +249,50 @@ void PersistentStoreCoordinator::giveBack(Database* db) {
     return;
   }
   idle_.push_back(std::move(pooled));
+}
+
+Result<void, StoreError> PersistentStoreCoordinator::checkStoreFiles(StoreFileCheck depth) {
+  std::vector<std::filesystem::path> urls;
+  {
+    std::lock_guard lock(mutex_);  // guards the store list
+    for (LoadedStore& store : stores_) {
+      const auto& url = store.description.url;
+      const auto file = fileAt(url);
+      if (!file) {
+        return storeError(StoreError::Code::corrupt, "The store file was removed while in use",
+                          url);
+      }
+      if (static_cast<std::uint64_t>(file->st_dev) != store.file.device ||
+          static_cast<std::uint64_t>(file->st_ino) != store.file.inode) {
+        return storeError(StoreError::Code::corrupt,
+                          "The store file was replaced by another file while in use", url);
+      }
+      const auto size = static_cast<std::uint64_t>(file->st_size);
+      if (size < store.file.size) {
+        return storeError(StoreError::Code::corrupt,
+                          "The store file was cut short while in use: " + std::to_string(size) +
+                              " of " + std::to_string(store.file.size) + " bytes",
+                          url);
+      }
+      store.file.size = size;
+      urls.push_back(url);
+    }
+  }
+  if (depth == StoreFileCheck::identity) return {};
+  for (const auto& url : urls) {
+    auto opened = Database::open(url, Database::OpenMode::readOnly);
+    if (!opened) {
+      StoreError error = opened.error();
+      error.code = StoreError::Code::corrupt;
+      return error;
+    }
+    if (auto intact = checkIntegrity(*opened.value()); !intact.ok()) {
+      StoreError error = intact.error();
+      error.code = StoreError::Code::corrupt;
+      return error;
+    }
+  }
+  return {};
 }
 
 std::optional<StoreMetadata> PersistentStoreCoordinator::metadataForPersistentStore(

@@ -35,6 +35,15 @@
 
 namespace platform {
 
+/// How closely PersistentStoreCoordinator::checkStoreFiles() looks at the loaded stores' files.
+enum class StoreFileCheck {
+  /// Each path still names the file that was loaded, and that file has not shrunk (a stat each).
+  identity,
+  /// That, and each file still reads as an undamaged store (SQLite's quick check, through a
+  /// connection of its own, so pages cached by the store's connections are not what it reads).
+  contents,
+};
+
 class PersistentStoreCoordinator : public std::enable_shared_from_this<PersistentStoreCoordinator> {
  public:
   static std::shared_ptr<PersistentStoreCoordinator> make(
@@ -54,6 +63,12 @@ class PersistentStoreCoordinator : public std::enable_shared_from_this<Persisten
   /// A connection over every registered store; an error when none is registered.
   Result<ConnectionLease, StoreError> leaseConnection();
 
+  /// Whether the loaded stores' files are still the ones loaded, undamaged (see StoreFileCheck):
+  /// the first store whose file was removed, replaced, cut short or damaged since it loaded, as
+  /// a `corrupt` error. SQLite cannot tell when another program does that to an open file. Any
+  /// thread; the contents check reads every page of the files.
+  Result<void, StoreError> checkStoreFiles(StoreFileCheck depth);
+
   /// The metadata of a store file, read without changing it; none when the file is missing,
   /// unreadable or not a store.
   static std::optional<StoreMetadata> metadataForPersistentStore(const std::filesystem::path& url);
@@ -61,9 +76,17 @@ class PersistentStoreCoordinator : public std::enable_shared_from_this<Persisten
  private:
   explicit PersistentStoreCoordinator(std::shared_ptr<const VersionedModel> model)
       : model_(std::move(model)) {}
+  /// A store file as it was loaded: the file at its path then, and its largest size seen since.
+  /// SQLite never shrinks a store it writes (nothing here vacuums), so a smaller file was cut.
+  struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;  // bytes
+  };
   struct LoadedStore {
     PersistentStoreDescription description;
     std::string alias;  // "main", "s1", ...
+    FileIdentity file;
   };
   struct Pooled {
     std::unique_ptr<Database> db;

@@ -639,21 +639,30 @@ void HostSession::finish() {
 
   // Leaving: tell the app, then drain the store's write queue and whatever it posts back.
   const auto& services = delegate_->services();
-  // A mirror pass asked for before leaving (a push just answered, or one the loop's last tasks ask
-  // for) ends and is merged while the app still runs, so the trip list and previews leave
-  // matching the store.
+  const auto drainWrites = [&services] {
+    if (services.databaseProvider) services.databaseProvider->waitUntilWritesFinished();
+  };
+  // A mirror pass asked for before leaving (a push just answered, a trip just saved, or one the
+  // loop's last tasks ask for) ends and is merged while the app still runs, so the trip list and
+  // previews leave matching the store. The store's writes land first: each commit asks the
+  // mirror for the pass that sends it, so a trip saved at the very end is sent now.
   for (int round = 0; round < 2; ++round) {
+    drainWrites();
     cloud_.settle();
     loop.runUntilIdle();
   }
   application_->terminate();
   for (int round = 0; round < 3; ++round) {
     loop.runUntilIdle();
-    if (services.databaseProvider) services.databaseProvider->waitUntilWritesFinished();
+    drainWrites();
     // A saved trip's map picture is drawn off the main thread; its files are written when the
     // answer runs on the loop.
     if (services.mapImages) services.mapImages->waitUntilJobsAnswered();
   }
+  // What the last writes asked the mirror to send goes before the mirror ends; what its pass
+  // takes in is written in turn.
+  cloud_.settle();
+  drainWrites();
   if (services.databaseProvider) services.databaseProvider->close();  // drops what cannot run
   cloud_.end();  // what the mirror had not sent goes with the next start
   loop.runUntilIdle();

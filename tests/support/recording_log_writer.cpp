@@ -10,8 +10,20 @@ void RecordingLogWriter::write(trellium::LogPriority priority, std::string_view 
 
 void RecordingLogWriter::write(trellium::LogPriority priority, std::string_view message,
                                std::string_view file, std::string_view function, std::uint32_t) {
-  std::lock_guard lock(mutex_);  // guards lines_
-  lines_.push_back({priority, std::string(message), std::string(file), std::string(function)});
+  std::function<void()> action;
+  {
+    std::lock_guard lock(mutex_);  // guards lines_, awaitedPrefix_, awaitedAction_
+    lines_.push_back({priority, std::string(message), std::string(file), std::string(function)});
+    if (awaitedAction_ && message.starts_with(awaitedPrefix_)) action = std::move(awaitedAction_);
+    if (action) awaitedAction_ = nullptr;
+  }
+  if (action) action();
+}
+
+void RecordingLogWriter::whenWritten(std::string prefix, std::function<void()> action) {
+  std::lock_guard lock(mutex_);  // guards awaitedPrefix_, awaitedAction_
+  awaitedPrefix_ = std::move(prefix);
+  awaitedAction_ = std::move(action);
 }
 
 std::vector<RecordingLogWriter::Line> RecordingLogWriter::lines() const {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -38,11 +39,17 @@ class RecordingLogWriter final : public trellium::ILogWriter {
   std::size_t count(std::string_view prefix) const;
   /// Whether a line of that priority starts with `prefix`.
   bool contains(trellium::LogPriority priority, std::string_view prefix) const;
+  /// Runs `action` once, on the writing thread, when the next line starting with `prefix` is
+  /// written (before write() returns): a test acts at the moment the code under test says it is
+  /// about to block, without waiting for it on a clock.
+  void whenWritten(std::string prefix, std::function<void()> action);
 
  private:
   const bool debugLogsEnabled_;
   mutable std::mutex mutex_;
   std::vector<Line> lines_;
+  std::string awaitedPrefix_;
+  std::function<void()> awaitedAction_;
 };
 
 }  // namespace korvane::testing_support

@@ -79,7 +79,8 @@ void ExportTripViewController::exportRoute(const std::shared_ptr<const RouteExpo
       documentsFolder.empty() ? platform::Sandbox::fromEnvironment().documents() : documentsFolder;
   const RouteExporter exporter(std::string(kFilePrefix), chosen, nullptr, services_.log);
   auto exported = exporter.exportRoute(
-      *route_, storedRoutePointFeed(*route_, services_.savedStorage, services_.savedPoints),
+      *route_,
+      storedRoutePointFeed(*route_, services_.savedStorage, services_.savedPoints, services_.log),
       folder);
   stopLoading();
   if (!exported.ok()) {

@@ -6,8 +6,9 @@
 // completed share closes the screen. See ExportListViewController for the states.
 //
 // The points stream into the file through storedRoutePointFeed(): the route's own, else the
-// store's a page at a time. A trip the store no longer holds fails the export: indicator off,
-// touches on, no sheet, no event, a warning in the log.
+// store's a page at a time, read after every write queued before them (a trip saved just now is
+// read whole). A trip the store no longer holds, or holds fewer points of than its header counts,
+// fails the export: indicator off, touches on, no sheet, no event, a warning in the log.
 
 #include <cstdint>
 #include <filesystem>

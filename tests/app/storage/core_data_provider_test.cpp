@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <any>
 #include <atomic>
+#include <fstream>
 #include <future>
 #include <map>
 #include <thread>
@@ -16,6 +17,7 @@ namespace korvane {
 namespace {
 
 using platform::QueuePriority;
+using storage_test::QueueHold;
 using storage_test::StoreFixture;
 using trellium::LogPriority;
 
@@ -339,24 +341,6 @@ class CommittedTombstones {
   std::unique_ptr<platform::Database> db_;
 };
 
-/// A write that holds the queue until released, so the writes queued meanwhile wait and start
-/// as one group.
-class QueueHold {
- public:
-  explicit QueueHold(DatabaseProvider& provider) {
-    provider.enqueue(QueuePriority::normal, [this](platform::ManagedObjectContext&) {
-      started_.set_value();
-      release_.get_future().wait();
-    });
-    started_.get_future().wait();
-  }
-  void release() { release_.set_value(); }
-
- private:
-  std::promise<void> started_;
-  std::promise<void> release_;
-};
-
 /// The outcome of each write, by name, in the order the writes ended.
 struct Outcomes {
   DatabaseProvider::WriteCompletion of(std::string name) {
@@ -413,6 +397,36 @@ TEST_F(CoreDataProviderTest, WritesWaitingTogetherCommitAsOneAndFailAlone) {
   EXPECT_EQ(provider->failedWriteCount(), 1u);
   EXPECT_TRUE(logger->contains(LogPriority::error, "Could not save / update: no room, {"));
   EXPECT_EQ(savedStorage->deletedIdentifiers(), (std::vector<std::uint64_t>{12, 14}));
+}
+
+// A trip saved as a recording ends it (points at normal priority, then the header at very high)
+// and read at once, while the writer is still busy with an earlier write: the read waits for both
+// and sees the whole trip. A read inside a write does not wait for the queue it runs in.
+TEST_F(CoreDataProviderTest, AReadSeesEveryWriteQueuedBeforeIt) {
+  loadSynchronously();
+  drain();
+  QueueHold hold(*provider);
+  // Released when the read says it waits: before that, the writes cannot have run.
+  logger->whenWritten("A read waits for the writes queued before it", [&] { hold.release(); });
+  auto trip = storage_test::route(
+      1000, {storage_test::point(1000), storage_test::point(1001), storage_test::point(1002)});
+  savedStorage->savePoints(trip->locationPointsArray(), trip->routeID());
+  savedStorage->saveRoute(*trip);
+  std::optional<std::size_t> readInsideAWrite;
+  savedStorage->saveRoute(*trip, [&](bool) {
+    readInsideAWrite = savedStorage->allRoutes().size();  // on the writer thread
+  });
+
+  const auto read = savedStorage->extendedRoute(trip->routeID(), WithPoints::yes);
+  ASSERT_TRUE(read) << "the header queued before the read was not seen";
+  EXPECT_EQ(read->pointsCount(), 3);
+  EXPECT_EQ(read->model()->locationPointsArray().size(), 3u);
+  EXPECT_EQ(logger->count("A read waits for the writes queued before it"), 1u);
+  drain();
+  EXPECT_EQ(readInsideAWrite, 1u);
+  // Nothing queued: nothing to wait for.
+  EXPECT_EQ(savedStorage->allRoutes().size(), 1u);
+  EXPECT_EQ(logger->count("A read waits for the writes queued before it"), 1u);
 }
 
 TEST_F(CoreDataProviderTest, WritesQueuedTogetherAreCommittedTogether) {
@@ -578,6 +592,105 @@ TEST_F(FaultyStoreTest, AGroupWhoseCommitFailsFailsEachOfItsWritesAndStoresNone)
   EXPECT_EQ(recoveries, 1);
   EXPECT_EQ(savedStorage->deletedIdentifiers(), (std::vector<std::uint64_t>{34}));
   EXPECT_EQ(storage_test::sqlite3Cli(storeFile(), "PRAGMA integrity_check"), "ok\n");
+}
+
+// A store file damaged by another program while the app runs, as a user's tools or a failing
+// disk do. SQLite cannot tell; the provider notices within the run: a file removed, replaced or
+// cut short at the next commit, damaged pages by the quick check that runs every few minutes
+// (and when the provider closes). The write, or the check, then fails as a failed write does
+// (logged, announced, counted as unresolved), and every later write fails unrun: nothing more
+// goes into the damaged file.
+TEST_F(FaultyStoreTest, AStoreFileDamagedUnderTheAppIsNoticedWithinTheRun) {
+  const auto replace = [](const std::filesystem::path& file) {
+    const auto copy = file.parent_path() / "copy.sqlite";
+    std::filesystem::copy_file(file, copy);
+    std::filesystem::rename(copy, file);  // the same bytes, but another file
+  };
+  const auto cut = [](std::uintmax_t keptPart) {
+    return [keptPart](const std::filesystem::path& file) {
+      std::filesystem::resize_file(file, std::filesystem::file_size(file) * keptPart / 2);
+    };
+  };
+  const auto flipPageTwo = [](const std::filesystem::path& file) {
+    std::fstream bytes(file, std::ios::in | std::ios::out | std::ios::binary);
+    std::string page(200, '\0');
+    bytes.seekg(4096);  // the second page, a table's root
+    bytes.read(page.data(), 200);
+    for (char& c : page) c = static_cast<char>(~c);
+    bytes.seekp(4096);
+    bytes.write(page.data(), 200);
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> damage;
+    bool noticedByTheNextCommit;  // else by the quick check, on the clock
+    const char* says;
+  };
+  const Case cases[] = {
+      {"replaced", replace, true, "The store file was replaced by another file while in use"},
+      {"truncated", cut(0), true, "The store file was cut short while in use: 0 of "},
+      {"cut in half", cut(1), true, "The store file was cut short while in use: "},
+      {"200 bytes flipped", flipPageTwo, false, "The store file is damaged: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (provider) provider->close();
+    provider.reset();
+    for (const auto& file : platform::files::list(documents)) {
+      if (file.filename().string().starts_with("TrackedRoutes")) std::filesystem::remove(file);
+    }
+    logger->clear();
+    {
+      std::lock_guard lock(mutex);
+      failures.clear();
+    }
+    loadSynchronously();
+    observe();
+    provider->checkStoreFilesEvery(env.runLoop(), CoreDataProvider::kStoreFileCheckInterval);
+    auto trip = storage_test::route(1000, {storage_test::point(1000), storage_test::point(1001)});
+    savedStorage->savePoints(trip->locationPointsArray(), trip->routeID());
+    savedStorage->saveRoute(*trip);
+    drain();
+    {
+      // The pages into the file itself, where the damage reaches them.
+      auto db = platform::Database::open(storeFile(), platform::Database::OpenMode::readWrite);
+      ASSERT_TRUE(db->get()->execute("PRAGMA wal_checkpoint(FULL)"));
+    }
+    c.damage(storeFile());
+
+    Outcomes outcomes;
+    savedStorage->saveRoute(*trip, [&](bool stored) {
+      std::lock_guard lock(outcomes.mutex);
+      outcomes.ended.push_back(stored ? "stored" : "failed");
+    });
+    drain();
+    EXPECT_EQ(provider->isDamaged(), c.noticedByTheNextCommit);
+    if (!c.noticedByTheNextCommit) {
+      env.advance(CoreDataProvider::kStoreFileCheckInterval);
+      drain();
+    }
+    EXPECT_TRUE(provider->isDamaged());
+    EXPECT_TRUE(provider->hasUnresolvedWriteFailure());
+    EXPECT_TRUE(logger->contains(LogPriority::error,
+                                 std::string("The store file changed under the app: ") + c.says));
+    {
+      std::lock_guard lock(mutex);
+      ASSERT_FALSE(failures.empty());
+      EXPECT_EQ(failures.front().code, platform::StoreError::Code::corrupt);
+      EXPECT_TRUE(failures.front().description.starts_with(c.says)) << failures.front().description;
+    }
+    // Nothing more is written to it: a later write fails unrun, with the same reason.
+    savedStorage->addTombstones({7});
+    savedStorage->saveRoute(*trip, [&](bool stored) {
+      std::lock_guard lock(outcomes.mutex);
+      outcomes.ended.push_back(stored ? "stored later" : "failed later");
+    });
+    drain();
+    EXPECT_EQ(outcomes.ended, (std::vector<std::string>{
+                                  c.noticedByTheNextCommit ? "failed" : "stored", "failed later"}));
+    EXPECT_TRUE(
+        logger->contains(LogPriority::error, std::string("Could not save / update: ") + c.says));
+  }
 }
 
 TEST_F(FaultyStoreTest, AStoreThatCannotBeOpenedForWritingFailsToLoadAndIsLeftAsItWas) {

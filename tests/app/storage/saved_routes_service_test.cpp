@@ -543,17 +543,16 @@ TEST_F(SavedRoutesRereadTest, ATripGoneFromTheStoreLeavesAsALocalRemovalDoes) {
   EXPECT_EQ(merged, 1);
 }
 
+// The trip log re-reads the store the moment a trip was added, while its header still waits
+// behind another write: the read waits for it, so the trip stays listed and nothing is deleted.
 TEST_F(SavedRoutesRereadTest, ATripWhoseHeaderIsNotWrittenYetStaysListed) {
-  // Holds the write queue, so the trip's header waits behind this write.
-  std::promise<void> open;
-  std::shared_future<void> gate = open.get_future().share();
-  provider->enqueue(platform::QueuePriority::veryHigh,
-                    [gate](platform::ManagedObjectContext&) { gate.wait(); });
+  storage_test::QueueHold hold(*provider);
+  logger->whenWritten("A read waits for the writes queued before it", [&] { hold.release(); });
   service->add(trip(1000, 2));
   service->updateRoutes();
   EXPECT_EQ(ids(service->routes()), std::vector<std::uint64_t>{1000});
   EXPECT_TRUE(background.work.empty());  // no deletion of a trip that is on its way
-  open.set_value();
+  hold.release();
   drain();
   service->updateRoutes();
   EXPECT_EQ(ids(service->routes()), std::vector<std::uint64_t>{1000});
@@ -567,15 +566,14 @@ TEST_F(SavedRoutesRereadTest, ATripRemovedHereStaysOffTheListWhileItsDeletionIsQ
   service->add(trip(2000, 3));
   drain();
   // Holds the write queue, so the tombstone and the deletion wait behind this write, as when the
-  // trip log re-reads the store the moment the saved-trip screen closes on a deleted trip.
-  std::promise<void> open;
-  std::shared_future<void> gate = open.get_future().share();
-  provider->enqueue(platform::QueuePriority::veryHigh,
-                    [gate](platform::ManagedObjectContext&) { gate.wait(); });
+  // trip log re-reads the store the moment the saved-trip screen closes on a deleted trip: the
+  // read waits for them.
+  storage_test::QueueHold hold(*provider);
+  logger->whenWritten("A read waits for the writes queued before it", [&] { hold.release(); });
   service->remove(service->routes().front());
   service->updateRoutes();
   EXPECT_EQ(ids(service->routes()), std::vector<std::uint64_t>{1000});
-  open.set_value();
+  hold.release();
   drain();
   background.runAll();
   drain();

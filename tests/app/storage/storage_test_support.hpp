@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 
 #include "app/storage/core_data_provider.hpp"
@@ -72,6 +73,28 @@ inline trellium::RoutePtr route(double creationTime,
   if (!points.empty()) r->setPoints(std::move(points));
   return r;
 }
+
+/// A write that holds the queue until released, so the writes queued meanwhile wait (and start
+/// as one group). Releasing it again does nothing.
+class QueueHold {
+ public:
+  explicit QueueHold(korvane::DatabaseProvider& provider) {
+    provider.enqueue(platform::QueuePriority::normal, [this](platform::ManagedObjectContext&) {
+      started_.set_value();
+      released_.wait();
+    });
+    started_.get_future().wait();
+  }
+  void release() {
+    std::call_once(once_, [this] { release_.set_value(); });
+  }
+
+ private:
+  std::promise<void> started_;
+  std::promise<void> release_;
+  std::shared_future<void> released_ = release_.get_future().share();
+  std::once_flag once_;
+};
 
 /// A provider over a temporary documents folder, with the app's model and a fake cloud.
 class StoreFixture : public ::testing::Test {

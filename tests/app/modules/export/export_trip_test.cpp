@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/modules/export/export_trip_view_controller.hpp"
 #include "app/services/export/csv_export_measure_info_description.hpp"
@@ -112,6 +113,27 @@ TEST_F(ExportTripTest, EachExportStreamsTheStoredPointsAndTheGPXHoldsEveryPoint)
   EXPECT_EQ(closes, 1);  // a completed share closes the screen
 }
 
+// A trip saved as ending a recording saves it (the service queues its points, then its header)
+// and exported at once from the trip log's header, while the writer is still busy with an
+// earlier write: the export waits for the save and shares every point.
+TEST_F(ExportTripTest, AnExportRightAfterASaveWaitsForItAndSharesEveryPoint) {
+  storage_test::QueueHold hold(*provider);
+  // Released when the export's read says it waits: until then the save cannot have run.
+  logger->whenWritten("A read waits for the writes queued before it", [&] { hold.release(); });
+  std::vector<trellium::LocationPointPtr> points;
+  for (int i = 0; i < 60; ++i) points.push_back(storage_test::point(700'000'000 + i));
+  routes->add(storage_test::route(700'000'000, points));
+  const auto header = routes->routes().front();
+  ASSERT_TRUE(header->locationPointsArray().empty());
+  open(header);
+
+  choose(ExportTripOption::gpx);
+  hold.release();  // had the export not waited
+  const auto gpx = sharedFile();
+  ASSERT_FALSE(gpx.empty()) << "the export shared nothing";
+  EXPECT_EQ(trackPoints(storage_test::readBytes(gpx)), 60);
+}
+
 // What the sheet shares is the exporter's own file, byte for byte and by name, in every format:
 // the screen reads the stored trip with all its points and adds or loses nothing on the way.
 TEST_F(ExportTripTest, TheSharedFileIsTheExportersFileByteForByte) {
@@ -181,11 +203,14 @@ TEST_F(ExportTripTest, FailuresShareNothing) {
     const char* name;
     bool unwritableFolder;
     bool deletedFromStore;
+    bool pointsMissing;  // the header counts 4, the store holds none (not yet arrived)
   };
-  for (const Case& c :
-       {Case{"unwritable folder", true, false}, Case{"trip deleted before the tap", false, true}}) {
+  int tripNumber = 0;
+  for (const Case& c : {Case{"unwritable folder", true, false, false},
+                        Case{"trip deleted before the tap", false, true, false},
+                        Case{"fewer points stored than the header counts", false, false, true}}) {
     SCOPED_TRACE(c.name);
-    const auto header = saveTrip(700'000'000 + (c.deletedFromStore ? 100 : 0), 4);
+    const auto header = saveTrip(700'000'000 + 100 * tripNumber++, 4);
     open(header);
     if (c.unwritableFolder) {
       // A folder under a plain file cannot be made or written, whoever runs the test.
@@ -196,6 +221,10 @@ TEST_F(ExportTripTest, FailuresShareNothing) {
       savedStorage->deleteRoute(header->routeID(), [] {});
       drain();
     }
+    if (c.pointsMissing) {
+      savedStorage->replacePoints({}, header->routeID());
+      drain();
+    }
     analyticsService->clearCalls();
     choose(ExportTripOption::gpx);
     EXPECT_FALSE(screen->isLoading());
@@ -204,6 +233,11 @@ TEST_F(ExportTripTest, FailuresShareNothing) {
     EXPECT_TRUE(events("export_trip").empty());
     EXPECT_TRUE(logger->contains(trellium::LogPriority::warning,
                                  "The trip export screen shared nothing: the GPX export"));
+    if (c.pointsMissing) {
+      EXPECT_TRUE(logger->contains(
+          trellium::LogPriority::warning,
+          "Route " + std::to_string(header->routeID()) + " has 0 of its 4 points in the store"));
+    }
     EXPECT_EQ(closes, 0);
   }
 }
