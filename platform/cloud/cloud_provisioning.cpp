@@ -196,6 +196,11 @@ SELECT pg_catalog.setval('korvane_cloud.change_sequence', v.vouched) FROM (
   WHERE v.vouched >= (SELECT last_value FROM korvane_cloud.change_sequence);
 UPDATE korvane_cloud.records r SET change_seq = 0 WHERE r.change_seq > coalesce(
   (SELECT s.last_change FROM korvane_cloud.owner_state s WHERE s.owner = r.owner), 0);
+-- A counter a member set beyond every number given would carry her installs' tokens past the
+-- changes to come: it is brought back to her last row's.
+UPDATE korvane_cloud.owner_state s SET last_change = coalesce(
+  (SELECT pg_catalog.max(r.change_seq) FROM korvane_cloud.records r WHERE r.owner = s.owner), 0)
+  WHERE s.last_change > (SELECT last_value FROM korvane_cloud.change_sequence);
 
 INSERT INTO korvane_cloud.schema_info (version, compatible_version) VALUES (3, 3)
   ON CONFLICT (singleton) DO UPDATE SET version = 3, compatible_version = 3;
