@@ -61,7 +61,7 @@ struct RecordChanges {
   /// Records that cannot be read (a newer app's kind of field, a number no double holds, a date
   /// that is no time), one line each naming the record and why; the token passes over them.
   std::vector<std::string> unreadable;
-  std::int64_t token = 0;            // the server change token to ask from next time
+  std::int64_t token = 0;  // the server change token to ask from next time
   bool moreComing = false;
 };
 
