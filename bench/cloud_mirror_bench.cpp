@@ -6,10 +6,12 @@
 // Import: a second install taking the same trip in (pages fetched, rows written to its store).
 // Bare: one libpq connection loading N rows of the same typed JSON fields with COPY in one
 // transaction into a table of the records' columns, key and change index. Everything runs against
-// a throwaway server of its own on a Unix socket; the bare benchmark of each size runs first, and
-// the mirror's report "x_copy", how many times the bare program's median time theirs is, and
-// "us_per_point", which stays the same across sizes when the work grows with the rows alone. The
-// smaller sizes run three times and report medians.
+// a throwaway server of its own on a Unix socket, with its disk syncs on as a production server
+// runs. Each size runs kRounds rounds; a round runs the bare program and the mirror's export and
+// import, which of the two first alternating, so a change in the machine's load meets both
+// alike. The figures are medians of the rounds: "x_copy", how many times the bare program's time
+// the mirror's is, and "us_per_point", which stays the same across sizes when the work grows
+// with the rows alone.
 
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
@@ -20,7 +22,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <future>
-#include <map>
+#include <string>
+#include <vector>
 
 #include "app/storage/core_data_provider.hpp"
 #include "app/storage/core_data_storage.hpp"
@@ -36,13 +39,14 @@
 
 namespace {
 
-// Seconds of each run of the bare benchmark, by points.
-std::map<std::int64_t, std::vector<double>> bareRuns;
+// Rounds of each size; their medians are reported.
+constexpr int kRounds = 5;
 
 platform::testing::PostgresTestServer& server() {
   static std::unique_ptr<platform::testing::PostgresTestServer> instance = [] {
     std::string why;
-    auto started = platform::testing::PostgresTestServer::startPrivate(&why);
+    auto started = platform::testing::PostgresTestServer::startPrivate(
+        &why, platform::testing::PostgresTestServer::Durability::synced);
     if (!started) platform::fatalError("No PostgreSQL: " + why);
     return started;
   }();
@@ -118,20 +122,6 @@ struct Install {
   }
 };
 
-double since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void report(benchmark::State& state, double seconds) {
-  const auto points = state.range(0);
-  state.SetIterationTime(seconds);
-  state.counters["points_per_second"] = static_cast<double>(points) / seconds;
-  state.counters["us_per_point"] = seconds * 1e6 / static_cast<double>(points);
-  if (auto bare = bareRuns.find(points); bare != bareRuns.end()) {
-    state.counters["x_copy"] = seconds / korvane::bench::medianOf(bare->second);
-  }
-}
-
 void run(PGconn* c, const char* sql) {
   PGresult* r = PQexec(c, sql);
   if (PQresultStatus(r) != PGRES_COMMAND_OK) platform::fatalError(PQerrorMessage(c));
@@ -173,22 +163,21 @@ void appendBareRow(std::string& out, const std::string& batchID, std::int64_t i)
   out += '\n';
 }
 
-void BM_BareLibpqCopyOneTransaction(benchmark::State& state) {
-  const std::int64_t points = state.range(0);
-  for (auto _ : state) {
-    auto account = server().createAccount("bare");
-    PGconn* c = PQconnectdb(account.connectionString.c_str());
-    if (PQstatus(c) != CONNECTION_OK) platform::fatalError(PQerrorMessage(c));
-    // The records' columns, key and change index, without row-level security or notices.
-    run(c,
-        "CREATE TABLE points (owner name NOT NULL DEFAULT current_user, zone text NOT NULL, "
-        "record_name text NOT NULL, record_type text NOT NULL, fields jsonb NOT NULL, "
-        "created_at timestamptz NOT NULL, modified_at timestamptz NOT NULL, "
-        "change_tag text NOT NULL, modified_by text NOT NULL, deleted boolean NOT NULL, "
-        "change_seq bigint NOT NULL, PRIMARY KEY (owner, zone, record_name))");
-    run(c, "CREATE INDEX ON points (owner, change_seq)");
-    const std::string batchID = platform::makeUUIDString();
-    auto start = std::chrono::steady_clock::now();
+/// Seconds the bare program takes to load `points` rows.
+double bareCopy(std::int64_t points) {
+  auto account = server().createAccount("bare");
+  PGconn* c = PQconnectdb(account.connectionString.c_str());
+  if (PQstatus(c) != CONNECTION_OK) platform::fatalError(PQerrorMessage(c));
+  // The records' columns, key and change index, without row-level security or notices.
+  run(c,
+      "CREATE TABLE points (owner name NOT NULL DEFAULT current_user, zone text NOT NULL, "
+      "record_name text NOT NULL, record_type text NOT NULL, fields jsonb NOT NULL, "
+      "created_at timestamptz NOT NULL, modified_at timestamptz NOT NULL, "
+      "change_tag text NOT NULL, modified_by text NOT NULL, deleted boolean NOT NULL, "
+      "change_seq bigint NOT NULL, PRIMARY KEY (owner, zone, record_name))");
+  run(c, "CREATE INDEX ON points (owner, change_seq)");
+  const std::string batchID = platform::makeUUIDString();
+  const double seconds = korvane::bench::secondsOf([&] {
     run(c, "BEGIN");
     PGresult* copy =
         PQexec(c,
@@ -211,52 +200,62 @@ void BM_BareLibpqCopyOneTransaction(benchmark::State& state) {
     PQclear(copied);
     while (PGresult* rest = PQgetResult(c)) PQclear(rest);
     run(c, "COMMIT");
-    const double seconds = since(start);
-    PQfinish(c);
-    bareRuns[points].push_back(seconds);
-    report(state, seconds);
-  }
+  });
+  PQfinish(c);
+  return seconds;
 }
 
-void BM_MirrorExport(benchmark::State& state) {
-  for (auto _ : state) {
-    auto account = server().createAccount("export");
+struct MirrorTimes {
+  double exported = 0;
+  double imported = 0;
+};
+
+/// Seconds the mirror takes to send a saved trip of `points` points, and a second install to
+/// take it in.
+MirrorTimes mirrorPass(std::int64_t points) {
+  auto account = server().createAccount("mirror");
+  MirrorTimes times;
+  {
     Install a(account.connectionString);
-    a.saveTrip(state.range(0));
-    auto start = std::chrono::steady_clock::now();
-    a.sync();
-    report(state, since(start));
+    a.saveTrip(points);
+    times.exported = korvane::bench::secondsOf([&] { a.sync(); });
   }
-}
-
-void BM_MirrorImport(benchmark::State& state) {
-  for (auto _ : state) {
-    auto account = server().createAccount("import");
-    {
-      Install a(account.connectionString);
-      a.saveTrip(state.range(0));
-      a.sync();
-    }
-    auto start = std::chrono::steady_clock::now();
+  times.imported = korvane::bench::secondsOf([&] {
     Install b(account.connectionString);  // loads, then takes the trip in
-    report(state, since(start));
+  });
+  return times;
+}
+
+void BM_MirrorAgainstBareCopy(benchmark::State& state) {
+  const std::int64_t points = state.range(0);
+  std::vector<double> bare, exported, imported;
+  for (auto _ : state) {
+    for (int round = 0; round < kRounds; ++round) {
+      const bool bareFirst = round % 2 == 0;
+      if (bareFirst) bare.push_back(bareCopy(points));
+      const MirrorTimes mirror = mirrorPass(points);
+      exported.push_back(mirror.exported);
+      imported.push_back(mirror.imported);
+      if (!bareFirst) bare.push_back(bareCopy(points));
+    }
   }
+  using korvane::bench::medianOf;
+  const double perPoint = 1e6 / static_cast<double>(points);
+  state.SetIterationTime(medianOf(exported));
+  state.counters["bare_ms"] = medianOf(bare) * 1e3;
+  state.counters["export_x_copy"] = medianOf(exported) / medianOf(bare);
+  state.counters["export_us_per_point"] = medianOf(exported) * perPoint;
+  state.counters["import_x_copy"] = medianOf(imported) / medianOf(bare);
+  state.counters["import_us_per_point"] = medianOf(imported) * perPoint;
 }
 
-// One iteration a run; three runs of the smaller sizes, one of a million points (minutes of work).
-void smallSizes(benchmark::internal::Benchmark* b) {
-  b->Arg(10'000)->Arg(100'000)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
-  b->UseManualTime()->Unit(benchmark::kMillisecond);
-}
-void millionPoints(benchmark::internal::Benchmark* b) {
-  b->Arg(1'000'000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-}
-
-BENCHMARK(BM_BareLibpqCopyOneTransaction)->Apply(smallSizes);
-BENCHMARK(BM_BareLibpqCopyOneTransaction)->Apply(millionPoints);
-BENCHMARK(BM_MirrorExport)->Apply(smallSizes);
-BENCHMARK(BM_MirrorExport)->Apply(millionPoints);
-BENCHMARK(BM_MirrorImport)->Apply(smallSizes);
-BENCHMARK(BM_MirrorImport)->Apply(millionPoints);
+// One iteration of kRounds rounds a size; the million points take minutes a round.
+BENCHMARK(BM_MirrorAgainstBareCopy)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -15,13 +15,14 @@ namespace {
 
 // The newest change of the role; the listener reads what came after it.
 constexpr const char* kLatestChangeOfRole =
-    "SELECT coalesce(max(last_change), 0) FROM korvane_cloud.owner_state";
+    "SELECT coalesce(pg_catalog.max(last_change), 0) FROM korvane_cloud.owner_state";
 
 // What changed after a change sequence, read through the policies: per record type whether a
 // record was created (never modified since), modified or deleted, and the newest change.
 constexpr const char* kChangesAfterSequence =
-    "SELECT record_type, bool_or(NOT deleted AND created_at = modified_at), "
-    "bool_or(NOT deleted AND created_at <> modified_at), bool_or(deleted), max(change_seq) "
+    "SELECT record_type, pg_catalog.bool_or(NOT deleted AND created_at = modified_at), "
+    "pg_catalog.bool_or(NOT deleted AND created_at <> modified_at), pg_catalog.bool_or(deleted), "
+    "pg_catalog.max(change_seq) "
     "FROM korvane_cloud.records WHERE owner = current_user AND change_seq > $1::bigint "
     "GROUP BY record_type";
 

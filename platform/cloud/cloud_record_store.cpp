@@ -1,5 +1,6 @@
 #include "platform/cloud/cloud_record_store.hpp"
 
+#include <cmath>
 #include <map>
 #include <string_view>
 #include <unordered_map>
@@ -19,41 +20,51 @@ constexpr const char* kServerRecordColumns =
     "extract(epoch FROM modified_at)::float8 - 978307200, "
     "change_tag, modified_by, deleted, change_seq";
 
+// The owner's counter row, locked for the transaction; the server's triggers keep its count.
 constexpr const char* kLockOwner =
-    "INSERT INTO korvane_cloud.owner_state AS s (last_change) VALUES (0) "
-    "ON CONFLICT (owner) DO UPDATE SET last_change = s.last_change RETURNING last_change";
+    "INSERT INTO korvane_cloud.owner_state AS s (owner) VALUES (current_user) "
+    "ON CONFLICT (owner) DO UPDATE SET owner = s.owner";
 
 // A batch travels as arrays in binary form, one element per record, and is written by one
 // statement per kind: records the server does not have are plain inserts (every save takes the
 // owner's lock before it looks, so nobody adds them in between), the others replace the server's
 // copies. COPY cannot write a table with row-level security, and a staging table for it cost as
 // much as the writing itself. A change tag is the batch's random identifier and the record's place
-// in it: as unique as one random identifier per record, which cost a third of the writing.
+// in it: as unique as one random identifier per record, which cost a third of the writing. The
+// server numbers each row it writes (its change sequence), and says which number it took.
 constexpr const char* kInsertBatch =
     "INSERT INTO korvane_cloud.records AS r (zone, record_name, record_type, fields, created_at, "
-    "modified_at, change_tag, modified_by, deleted, change_seq) "
-    "SELECT $1, i.name, i.type, i.fields::jsonb, to_timestamp(i.modified + 978307200), "
-    "to_timestamp(i.modified + 978307200), i.tag, i.device, i.deleted, i.seq "
-    "FROM unnest($2::text[], $3::text[], $4::text[], $5::float8[], $6::text[], $7::text[], "
-    "$8::boolean[], $9::bigint[]) AS i(name, type, fields, modified, tag, device, deleted, seq) ";
+    "modified_at, change_tag, modified_by, deleted) "
+    "SELECT $1, i.name, i.type, i.fields::jsonb, pg_catalog.to_timestamp(i.modified + 978307200), "
+    "pg_catalog.to_timestamp(i.modified + 978307200), i.tag, i.device, i.deleted "
+    "FROM ROWS FROM (pg_catalog.unnest($2::text[]), pg_catalog.unnest($3::text[]), "
+    "pg_catalog.unnest($4::text[]), pg_catalog.unnest($5::float8[]), "
+    "pg_catalog.unnest($6::text[]), pg_catalog.unnest($7::text[]), "
+    "pg_catalog.unnest($8::boolean[])) AS i(name, type, fields, modified, tag, device, deleted) ";
+constexpr const char* kInserted = "RETURNING record_name, change_seq";
 constexpr const char* kReplaceServerCopy =
     "ON CONFLICT (owner, zone, record_name) DO UPDATE SET record_type = EXCLUDED.record_type, "
     "fields = EXCLUDED.fields, modified_at = EXCLUDED.modified_at, "
     "change_tag = EXCLUDED.change_tag, modified_by = EXCLUDED.modified_by, "
-    "deleted = EXCLUDED.deleted, change_seq = EXCLUDED.change_seq "
-    "RETURNING record_name, extract(epoch FROM created_at)::float8 - 978307200";
+    "deleted = EXCLUDED.deleted "
+    "RETURNING record_name, change_seq, extract(epoch FROM created_at)::float8 - 978307200";
+
+constexpr const char* kOwnerCounter =
+    "SELECT last_change FROM korvane_cloud.owner_state WHERE owner = current_user";
+
+// The changes of a zone after a token ($2), none of them by the device $4.
+constexpr const char* kChangesAfter =
+    " FROM korvane_cloud.records WHERE owner = current_user AND zone = $1 "
+    "AND change_seq > $2::bigint AND modified_by IS DISTINCT FROM $4 ";
 
 // A batch's statements are planned once per connection: with a plan for each batch's arrays, the
 // first batches cost as much again as writing a short trip. Reads keep plans for their values.
 constexpr const char* kPlanOnce = "SET LOCAL plan_cache_mode = force_generic_plan";
 
-constexpr const char* kAdvanceOwner =
-    "UPDATE korvane_cloud.owner_state SET last_change = $1::bigint WHERE owner = current_user";
-
 /// The records of a batch a statement writes, column by column.
 class BatchColumns {
  public:
-  void add(const CloudRecord& record, const std::string& changeTag, std::int64_t changeSequence) {
+  void add(const CloudRecord& record, const std::string& changeTag) {
     names_.addText(record.recordName);
     types_.addText(record.recordType);
     fieldsText_.clear();
@@ -67,7 +78,6 @@ class BatchColumns {
     tags_.addText(changeTag);
     devices_.addText(record.modifiedByDevice);
     deleted_.addBoolean(record.deleted);
-    sequences_.addInt64(changeSequence);
   }
   std::size_t size() const { return names_.size(); }
   /// The statement's parameters after the zone ($1).
@@ -79,15 +89,14 @@ class BatchColumns {
             std::move(modified_).take(),
             std::move(tags_).take(),
             std::move(devices_).take(),
-            std::move(deleted_).take(),
-            std::move(sequences_).take()};
+            std::move(deleted_).take()};
   }
 
  private:
   using Element = pg::PgBinaryArray::Element;
   pg::PgBinaryArray names_{Element::text}, types_{Element::text}, fields_{Element::text};
   pg::PgBinaryArray modified_{Element::float8}, tags_{Element::text}, devices_{Element::text};
-  pg::PgBinaryArray deleted_{Element::boolean}, sequences_{Element::int64};
+  pg::PgBinaryArray deleted_{Element::boolean};
   std::string fieldsText_;  // reused: one record's fields at a time
 };
 
@@ -99,11 +108,18 @@ CloudResult<CloudRecord> recordFromRow(const pg::PgResult& rows, int row) {
   try {
     record.fields = parseFieldsText(rows.view(row, 3));
   } catch (const std::exception& e) {
-    return CloudError{CloudError::serverRejected,
-                      "Record " + record.recordName + " holds unreadable fields: " + e.what()};
+    return CloudError{CloudError::serverRejected, "record " + record.recordType + " " +
+                                                      record.recordName +
+                                                      " holds unreadable fields: " + e.what()};
   }
   record.creationDate = Date{rows.real(row, 4)};
   record.modificationDate = Date{rows.real(row, 5)};
+  if (!std::isfinite(record.creationDate.sinceReferenceDate) ||
+      !std::isfinite(record.modificationDate.sinceReferenceDate)) {
+    return CloudError{
+        CloudError::serverRejected,
+        "record " + record.recordType + " " + record.recordName + " has a date that is no time"};
+  }
   record.changeTag = rows.text(row, 6);
   record.modifiedByDevice = rows.text(row, 7);
   record.deleted = rows.boolean(row, 8);
@@ -166,9 +182,7 @@ CloudResult<std::vector<RecordSaveResult>> CloudRecordStore::saveRecords(
     pg::PgTransaction transaction(c);
     if (auto error = transaction.begin()) return *error;
     if (auto planned = c.execute(kPlanOnce); !planned) return planned.error();
-    auto locked = c.query(kLockOwner);
-    if (!locked) return locked.error();
-    const std::int64_t lastChange = locked->int64(0, 0);
+    if (auto locked = c.query(kLockOwner); !locked) return locked.error();
     const std::string& zone = batch.front().record.zone;
 
     // A name made for its save cannot be on the server: it is not looked up.
@@ -182,12 +196,13 @@ CloudResult<std::vector<RecordSaveResult>> CloudRecordStore::saveRecords(
       // lateral join): with "record_name = ANY(array)", or a plain join, the server went through
       // every record of the zone for each batch, and a batch cost as much as the records
       // already stored.
-      auto found = c.queryBinary(std::string("SELECT r.* FROM unnest($2::text[]) AS n(name), "
-                                             "LATERAL (SELECT ") +
-                                     kServerRecordColumns +
-                                     " FROM korvane_cloud.records WHERE owner = current_user AND "
-                                     "zone = $1 AND record_name = n.name LIMIT 1) AS r",
-                                 {zone, std::move(names).take()});
+      auto found =
+          c.queryBinary(std::string("SELECT r.* FROM pg_catalog.unnest($2::text[]) AS n(name), "
+                                    "LATERAL (SELECT ") +
+                            kServerRecordColumns +
+                            " FROM korvane_cloud.records WHERE owner = current_user AND "
+                            "zone = $1 AND record_name = n.name LIMIT 1) AS r",
+                        {zone, std::move(names).take()});
       if (!found) return found.error();
       auto records = recordsFromRows(found.value());
       if (!records) return records.error();
@@ -198,7 +213,7 @@ CloudResult<std::vector<RecordSaveResult>> CloudRecordStore::saveRecords(
     BatchColumns fresh;     // records the server does not have
     BatchColumns replaced;  // records whose server copy they replace
     const std::string batchID = makeUUIDString();
-    std::int64_t sequence = lastChange;
+    std::size_t stored = 0;
     std::unordered_map<std::string_view, std::size_t> resultIndex;
     for (std::size_t i = 0; i < batch.size(); ++i) {
       const RecordSave& save = batch[i];
@@ -216,9 +231,8 @@ CloudResult<std::vector<RecordSaveResult>> CloudRecordStore::saveRecords(
       }
       SavedRecord& saved = results[i].saved.emplace();
       saved.creationDate = save.record.modificationDate;
-      saved.changeSequence = ++sequence;
-      saved.changeTag = batchID + '.' + std::to_string(sequence - lastChange);
-      (known ? replaced : fresh).add(save.record, saved.changeTag, saved.changeSequence);
+      saved.changeTag = batchID + '.' + std::to_string(++stored);
+      (known ? replaced : fresh).add(save.record, saved.changeTag);
       resultIndex.emplace(save.record.recordName, i);
     }
     // New records are stored as they were sent (created when modified); the server's creation
@@ -227,7 +241,7 @@ CloudResult<std::vector<RecordSaveResult>> CloudRecordStore::saveRecords(
       if (columns.size() == 0) return std::nullopt;
       const std::size_t expected = columns.size();
       auto written =
-          c.queryBinary(std::string(kInsertBatch) + (replacing ? kReplaceServerCopy : ""),
+          c.queryBinary(std::string(kInsertBatch) + (replacing ? kReplaceServerCopy : kInserted),
                         std::move(columns).parameters(zone));
       if (!written) return written.error();
       if (written->affectedRows() != expected) {  // the transaction rolls back
@@ -236,17 +250,14 @@ CloudResult<std::vector<RecordSaveResult>> CloudRecordStore::saveRecords(
                               std::to_string(expected) + " records of a batch"};
       }
       for (int row = 0; row < written->rows(); ++row) {
-        results[resultIndex.at(written->view(row, 0))].saved->creationDate =
-            Date{written->real(row, 1)};
+        SavedRecord& saved = *results[resultIndex.at(written->view(row, 0))].saved;
+        saved.changeSequence = written->int64(row, 1);
+        if (replacing) saved.creationDate = Date{written->real(row, 2)};
       }
       return std::nullopt;
     };
     if (auto error = write(fresh, /*replacing=*/false)) return *error;
     if (auto error = write(replaced, /*replacing=*/true)) return *error;
-    if (sequence != lastChange) {
-      auto advanced = c.query(kAdvanceOwner, {std::to_string(sequence)});
-      if (!advanced) return advanced.error();
-    }
     if (auto error = transaction.commit()) return *error;
     return results;
   };
@@ -269,24 +280,45 @@ CloudResult<RecordChanges> CloudRecordStore::fetchChanges(const std::string& zon
     // owner the table's statistics do not tell apart) the planner took the zone's records for one
     // and sorted all of them for every page, so an import's pages cost as much as what was left.
     if (auto ordered = c.execute("SET LOCAL enable_sort = off"); !ordered) return ordered.error();
-    auto rows = c.query(std::string("SELECT ") + kServerRecordColumns +
-                            " FROM korvane_cloud.records WHERE owner = current_user "
-                            "AND zone = $1 AND change_seq > $2::bigint "
-                            "AND modified_by IS DISTINCT FROM $4 "
+    auto counted = c.query(kOwnerCounter);
+    if (!counted) return counted.error();
+    const std::int64_t counter = counted->rows() > 0 ? counted->int64(0, 0) : 0;
+    // A token beyond the counter came from a number the server never gave (a member's, before
+    // the server numbered the changes): only reading from the start misses nothing.
+    if (sinceToken > counter) sinceToken = 0;
+    const std::vector<pg::Param> page = {zone, std::to_string(sinceToken), std::to_string(limit),
+                                         notBy, std::to_string(counter)};
+    auto rows = c.query(std::string("SELECT ") + kServerRecordColumns + kChangesAfter +
+                            "AND change_seq <= $5::bigint "
                             "ORDER BY change_seq LIMIT $3::integer",
-                        {zone, std::to_string(sinceToken), std::to_string(limit), notBy});
+                        page);
     if (!rows) return rows.error();
-    auto records = recordsFromRows(rows.value());
-    if (!records) return records.error();
     RecordChanges changes;
-    changes.records = std::move(records.value());
-    changes.moreComing = static_cast<int>(changes.records.size()) == limit;
-    changes.token = changes.records.empty() ? sinceToken : changes.records.back().changeSequence;
+    // A record that cannot be read is set aside, not fetched again: one such record would
+    // otherwise hold back every change after it.
+    for (int i = 0; i < rows->rows(); ++i) {
+      auto record = recordFromRow(rows.value(), i);
+      if (record) {
+        changes.records.push_back(std::move(record.value()));
+      } else {
+        changes.unreadable.push_back(record.error().localizedDescription);
+      }
+    }
+    changes.moreComing = rows->rows() == limit;
+    changes.token = rows->rows() == 0 ? sinceToken : rows->int64(rows->rows() - 1, 9);
     if (!changes.moreComing) {
-      auto last =
-          c.query("SELECT last_change FROM korvane_cloud.owner_state WHERE owner = current_user");
-      if (!last) return last.error();
-      if (last->rows() > 0) changes.token = std::max(changes.token, last->int64(0, 0));
+      changes.token = std::max(changes.token, counter);
+      auto beyond =
+          c.query(std::string("SELECT record_type, record_name, change_seq") + kChangesAfter +
+                      "AND change_seq > $5::bigint "
+                      "ORDER BY change_seq LIMIT $3::integer",
+                  page);
+      if (!beyond) return beyond.error();
+      for (int i = 0; i < beyond->rows(); ++i) {
+        changes.unreadable.push_back("record " + beyond->text(i, 0) + " " + beyond->text(i, 1) +
+                                     " has the change sequence " + beyond->text(i, 2) +
+                                     ", beyond its owner's counter");
+      }
     }
     if (auto error = transaction.commit()) return *error;
     return changes;
@@ -320,7 +352,8 @@ std::optional<CloudError> CloudRecordStore::saveDeviceToken(const std::string& d
   if (!db) return db.error();
   auto saved = db.value()->query(
       "INSERT INTO korvane_cloud.device_tokens AS t (device, token) VALUES ($1, $2::bigint) "
-      "ON CONFLICT (owner, device) DO UPDATE SET token = EXCLUDED.token, updated_at = now()",
+      "ON CONFLICT (owner, device) DO UPDATE SET token = EXCLUDED.token, updated_at = "
+      "pg_catalog.now()",
       {device, std::to_string(token)});
   return settle(saved ? std::nullopt : std::optional(saved.error()));
 }
@@ -367,7 +400,7 @@ std::optional<CloudError> CloudRecordStore::checkAccess() {
   std::lock_guard lock(mutex_);  // one user of the connection
   auto db = connection();
   if (!db) return db.error();
-  auto probe = db.value()->query("SELECT count(*) FROM korvane_cloud.owner_state");
+  auto probe = db.value()->query("SELECT pg_catalog.count(*) FROM korvane_cloud.owner_state");
   return settle(probe ? std::nullopt : std::optional(probe.error()));
 }
 

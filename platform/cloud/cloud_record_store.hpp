@@ -12,9 +12,12 @@
 //      saving install saw it (its change tag differs) is not stored; it comes back as a conflict
 //      with the server's copy, and the rest of the batch goes on.
 //   3. Each stored record gets a new change tag (the batch's random identifier and the record's
-//      place in it) and the owner's next change sequence. The owner's
-//      counter row is locked for the whole transaction, so sequences are handed out in commit
-//      order and a reader that has seen sequence N never later finds a new change below N.
+//      place in it) and a change sequence the server assigns. The owner's counter row is locked
+//      for the whole transaction, so an owner's sequences are handed out in commit order and a
+//      reader that has seen sequence N never later finds a new change below N.
+//   4. A read of changes takes none beyond the owner's counter (the server keeps it, no member
+//      sets it): such a record is set aside with a line, so that it cannot carry the token past
+//      the changes that come after it.
 
 #include <cstdint>
 #include <memory>
@@ -55,7 +58,10 @@ struct RecordSaveResult {
 
 struct RecordChanges {
   std::vector<CloudRecord> records;  // in change order; deleted ones are tombstones
-  std::int64_t token = 0;            // the server change token to ask from next time
+  /// Records that cannot be read (a newer app's kind of field, a number no double holds, a date
+  /// that is no time), one line each naming the record and why; the token passes over them.
+  std::vector<std::string> unreadable;
+  std::int64_t token = 0;  // the server change token to ask from next time
   bool moreComing = false;
 };
 

@@ -8,15 +8,15 @@ namespace {
 // What the connected role is and may do here, read from the catalogue in one round trip.
 constexpr const char* kRoleAndSchema = R"SQL(
 SELECT r.rolsuper, r.rolbypassrls, n.oid IS NOT NULL,
-  coalesce(pg_has_role(current_user, n.nspowner, 'MEMBER') OR EXISTS (
+  coalesce(pg_catalog.pg_has_role(current_user, n.nspowner, 'MEMBER') OR EXISTS (
     SELECT 1 FROM pg_class c WHERE c.relnamespace = n.oid AND c.relkind = 'r'
-      AND pg_has_role(current_user, c.relowner, 'MEMBER')), false),
-  (SELECT pg_has_role(current_user, g.oid, 'USAGE') FROM pg_roles g
+      AND pg_catalog.pg_has_role(current_user, c.relowner, 'MEMBER')), false),
+  (SELECT pg_catalog.pg_has_role(current_user, g.oid, 'USAGE') FROM pg_roles g
     WHERE g.rolname = 'korvane_cloud_user'),
-  coalesce((SELECT string_agg(c.relname, ', ' ORDER BY c.relname) FROM pg_class c
+  coalesce((SELECT pg_catalog.string_agg(c.relname, ', ' ORDER BY c.relname) FROM pg_class c
     WHERE c.relnamespace = n.oid AND c.relkind = 'r'
       AND NOT (c.relrowsecurity AND c.relforcerowsecurity)), ''),
-  current_user
+  current_user, session_user
 FROM pg_roles r LEFT JOIN pg_namespace n ON n.nspname = 'korvane_cloud'
 WHERE r.rolname = current_user
 )SQL";
@@ -41,6 +41,14 @@ std::optional<CloudError> verify(pg::PgConnection& connection) {
   if (!facts) return facts.error();
   if (facts->rows() != 1) return CloudError{CloudError::serverRejected, "No such role"};
   const std::string role = facts->text(0, 6);
+  // A member acting as another role (SET ROLE, or "-c role=" in the connection's options) would
+  // write rows that role owns; as the group role, rows every member may reach.
+  if (const std::string loggedIn = facts->text(0, 7); role != loggedIn) {
+    return refusedRole(loggedIn, "acts as the role " + role + " instead of itself");
+  }
+  if (role == kUserRole || role == kOwnerRole) {
+    return refusedRole(role, "is the group role the schema's users share");
+  }
   if (facts->boolean(0, 0)) return refusedRole(role, "is a superuser");
   if (facts->boolean(0, 1)) return refusedRole(role, "may bypass row-level security (BYPASSRLS)");
   if (!facts->boolean(0, 2)) {

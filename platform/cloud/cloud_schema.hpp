@@ -9,10 +9,14 @@
 //   2 (2026-12) owned by a role that cannot log in; row-level security forced on every table and
 //     open to members of the group role only; change notices without payload on a channel per
 //     role whose name is a secret of that role.
+//   3 (2026-12) change sequences assigned by the server (a sequence and triggers no member can
+//     bypass), and each owner's counter kept by the schema's owner.
 //
 // Invariants:
 //   1. The app syncs only as a role that neither owns the schema nor bypasses row-level security
 //      (no superuser, no BYPASSRLS): such a role would see or could unguard other users' rows.
+//      It syncs as the role that logged in, never as another one it set (the group role's rows
+//      every member could reach).
 //   2. A schema older than kVersion is refused with the command that upgrades it; one written by
 //      a newer version (compatible_version above kVersion) is refused and left alone.
 
@@ -22,7 +26,7 @@
 
 namespace platform::cloud_schema {
 
-inline constexpr int kVersion = 2;
+inline constexpr int kVersion = 3;
 inline constexpr const char* kSchema = "korvane_cloud";
 /// Owns the schema and its tables; cannot log in.
 inline constexpr const char* kOwnerRole = "korvane_cloud_owner";

@@ -47,6 +47,7 @@ void CloudStoreMirroring::storeDidLoad(
   store->model = coordinator->managedObjectModel();
   store->entities = store->model->entities(description.configuration);
   store->zone = kMirrorZone;
+  store->limits = options_.limits;
   store->log = options_.log;
   auto opened = Database::open(description.url, Database::OpenMode::readWrite);
   if (!opened) {
@@ -174,6 +175,12 @@ void CloudStoreMirroring::takePage(CloudResult<RecordChanges> page, std::int64_t
   if (!page) {
     endPass("Import: " + page.error().localizedDescription);
     return;
+  }
+  for (const auto& unreadable : page->unreadable) {
+    // One beyond its owner's counter stays where each pass finds it: said once.
+    if (setAside_.insert(unreadable).second) {
+      store_->write(LogLevel::error, "Cloud " + unreadable + "; set aside");
+    }
   }
   if (page->records.empty() && page->token == token) {
     finishImport(page->token);

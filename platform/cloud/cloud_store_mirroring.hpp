@@ -26,6 +26,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "platform/cloud/mirrored_store.hpp"
@@ -46,8 +48,9 @@ class CloudStoreMirroring : public StoreMirroring,
     WriteScheduler writes;  // none: pages are applied on the mirror's queue
     NotificationCenter* notifications = nullptr;
     CloudLog log;
-    std::size_t batchSize = 1000;  // records per save
-    int pageSize = 1000;           // records per fetched page
+    std::size_t batchSize = 1000;        // records per save
+    int pageSize = 1000;                 // records per fetched page
+    std::vector<AttributeLimit> limits;  // what the store can hold of the values that arrive
   };
 
   static std::shared_ptr<CloudStoreMirroring> create(
@@ -92,7 +95,8 @@ class CloudStoreMirroring : public StoreMirroring,
   int retryPause_ = 0;     // seconds; 0 while the last pass succeeded
   // The page after the one being applied, fetched meanwhile; taken when that one is in the store.
   std::optional<CloudResult<RecordChanges>> prefetched_;
-  mutable std::mutex mutex_;  // guards the fields below (asked for from any thread)
+  std::set<std::string> setAside_;  // the records logged as set aside, with why
+  mutable std::mutex mutex_;        // guards the fields below (asked for from any thread)
   bool stopped_ = false;
   bool passing_ = false;
   bool again_ = false;

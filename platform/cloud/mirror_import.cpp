@@ -33,7 +33,11 @@ Result<bool, StoreError> applyRecord(MirroredStore& store, MirrorMetadata& meta,
                                      const CloudRecord& record) {
   auto entityName = record_translation::entityName(record.recordType);
   const EntityDescription* entity = entityName ? store.entity(*entityName) : nullptr;
-  if (!entity) return false;  // not a record of this store's configuration
+  if (!entity) {  // a newer app's, or of another configuration
+    store.write(LogLevel::error, "Cloud record " + record.recordType + " " + record.recordName +
+                                     " is of a type this store does not keep; set aside");
+    return false;
+  }
   auto mapped = meta.recordNamed(record.recordName);
   if (!mapped) return mapped.error();
   std::optional<MirroredRecord> known = mapped.value();
@@ -65,9 +69,11 @@ Result<bool, StoreError> applyRecord(MirroredStore& store, MirrorMetadata& meta,
     return true;
   }
   auto values = record_translation::valuesFrom(*entity, record.fields);
-  if (!values) {
+  const auto outside = values ? applyLimits(*entity, *values, store.limits) : std::nullopt;
+  if (!values || outside) {
     store.write(LogLevel::error, "Cloud record " + record.recordType + " " + record.recordName +
-                                     " does not fit " + entity->name() + "; skipped");
+                                     " does not fit " + entity->name() +
+                                     (outside ? " (" + *outside + ")" : "") + "; skipped");
     return false;
   }
   MirroredRecord mirrored =

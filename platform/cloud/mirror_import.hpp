@@ -9,8 +9,9 @@
 //   2. A record the store changed since its last export keeps the local change when that is
 //      newer (localChangeWins()); the export then sends it over the server's copy. The losing
 //      side is logged with both modification dates.
-//   3. A record that cannot be read into the entity (a field of the wrong kind) is logged and
-//      skipped; nothing local is lost.
+//   3. A record that cannot be read into the entity (a field of the wrong kind, a type the store
+//      does not keep, a number beyond the store's limits) is logged and skipped; nothing local is
+//      lost. A text longer than its limit is cut to it.
 //   4. The mirror writes the rows itself, outside any context, so applied changes leave no
 //      history and are never sent back.
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cloud/arrival_limits.hpp"
 #include "platform/cloud/cloud_error.hpp"
 #include "platform/foundation/date.hpp"
 #include "platform/store/database.hpp"
@@ -22,6 +23,7 @@ struct MirroredStore {
   std::unique_ptr<Database> db;                     // the mirror's own connection
   std::string deviceID;                             // this install, as records name it
   std::string zone;                                 // where the records live
+  std::vector<AttributeLimit> limits;               // on the values that arrive
   CloudLog log;
 
   const EntityDescription* entity(const std::string& name) const {

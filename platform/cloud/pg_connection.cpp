@@ -112,7 +112,14 @@ CloudResult<std::unique_ptr<PgConnection>> PgConnection::connect(const Connectio
     PQfinish(connection);
     return error;
   }
-  return std::unique_ptr<PgConnection>(new PgConnection(connection));
+  auto made = std::unique_ptr<PgConnection>(new PgConnection(connection));
+  // Names resolve in the system catalogue only: with the server's default path, a function a
+  // member planted in a schema she may create in (public, on older servers) would run in this
+  // session, as this role, wherever a call matched it better than the built-in one.
+  if (auto pinned = made->execute("SET search_path = pg_catalog, pg_temp"); !pinned) {
+    return pinned.error();
+  }
+  return made;
 }
 
 PgConnection::~PgConnection() {

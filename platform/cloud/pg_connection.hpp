@@ -11,6 +11,8 @@
 //      password comes from the password file (~/.pgpass or PGPASSFILE) only, and no log line
 //      ever shows the connection string itself, only describe()'s redacted form.
 //   4. A PgTransaction rolls back unless committed.
+//   5. A connection searches pg_catalog and pg_temp only (set before its first statement), and
+//      program SQL names every function it calls with its schema.
 
 #include <cstdint>
 #include <memory>

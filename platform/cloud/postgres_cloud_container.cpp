@@ -49,6 +49,13 @@ std::shared_ptr<PostgresCloudContainer> PostgresCloudContainer::create(
       if (container->log_) {
         container->log_(LogLevel::info, "Cloud database: " + parsed->describe());
       }
+      // Checked once as the app starts, so that a refusal is in the log from launch on, not
+      // first when a screen asks for the account.
+      std::weak_ptr<PostgresCloudContainer> weak = container;
+      container->worker_->async([weak, records = container->records_] {
+        auto error = records->checkAccess();
+        if (auto self = weak.lock()) self->logRefusal(error);
+      });
     } else {
       container->configurationError_ = parsed.error();
       if (container->log_) {

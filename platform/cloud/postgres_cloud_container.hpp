@@ -11,6 +11,8 @@
 // Invariants:
 //   1. No request blocks the caller: account status and subscription saves run on the worker
 //      queue, and every answer runs through the answer executor after the asking call returned.
+//      A configured container checks the account once when made, so a refusal is logged at
+//      launch ("Cloud sync is unavailable: ..."), and again only when its reason changes.
 //   2. A push goes to the application only for a saved subscription whose record type and firing
 //      options match the announced change, at most once per subscription and burst, and only
 //      after the server-change handler (the store's mirror) has taken the changes in.

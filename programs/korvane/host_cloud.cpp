@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/storage/cloud_arrival_limits.hpp"
 #include "app/storage/core_data_provider.hpp"
 #include "platform/cloud/cloud_store_mirroring.hpp"
 #include "platform/cloud/postgres_cloud_container.hpp"
@@ -113,6 +114,7 @@ CloudConnection connectCloud(ShellEnvironment& environment,
         relay->attach(log);
         platform::CloudStoreMirroring::Options options;
         options.writes = std::move(writes);
+        options.limits = cloudArrivalLimits();
         options.notifications = &platform::NotificationCenter::defaultCenter();
         options.log = [log](platform::LogLevel level, const std::string& line) {
           if (log) log(priorityFor(level), line);

@@ -57,7 +57,7 @@ TEST(KorvaneCloudAdminTest, InitGrantAndCheckProvisionADatabaseForItsUsers) {
   for (int run = 0; run < 2; ++run) {  // a second init changes nothing
     auto init = with({"init"});
     EXPECT_EQ(init.status, 0) << init.err;
-    EXPECT_NE(init.out.find("is version 2, owned by korvane_cloud_owner"), std::string::npos)
+    EXPECT_NE(init.out.find("is version 3, owned by korvane_cloud_owner"), std::string::npos)
         << init.out;
   }
   EXPECT_EQ(statusOf(user.connectionString), platform::CloudAccountStatus::restricted);
@@ -86,6 +86,21 @@ TEST(KorvaneCloudAdminTest, InitGrantAndCheckProvisionADatabaseForItsUsers) {
   EXPECT_NE(loosened.out.find("problem: row-level security is not forced on the table records"),
             std::string::npos)
       << loosened.out;
+  EXPECT_EQ(with({"init"}).status, 0);
+  EXPECT_EQ(with({"check"}).status, 0);
+
+  // A schema every role may create in, as servers before version 15 made public: a member who
+  // does not own it (the database's owner does) could plant functions there.
+  const auto other = server->createAccount("admin_other", user.database, false);
+  EXPECT_EQ(with({"grant", other.role}).status, 0);
+  ASSERT_EQ(server->runAsSuperuser("GRANT CREATE ON SCHEMA public TO PUBLIC", user.database),
+            std::nullopt);
+  auto writable = with({"check"});
+  EXPECT_EQ(writable.status, korvane::kCloudAdminExitRefused);
+  EXPECT_NE(writable.out.find("problem: the role " + other.role +
+                              " may create objects in the schema public"),
+            std::string::npos)
+      << writable.out;
   EXPECT_EQ(with({"init"}).status, 0);
   EXPECT_EQ(with({"check"}).status, 0);
 }

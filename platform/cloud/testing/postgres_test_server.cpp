@@ -39,6 +39,11 @@ std::string uniqueName(const std::string& hint) {
   return name.substr(0, 60);
 }
 
+/// The script's command that starts (or resumes) a server.
+const char* startCommand(PostgresTestServer::Durability durability) {
+  return durability == PostgresTestServer::Durability::synced ? "start-synced" : "start";
+}
+
 }  // namespace
 
 int PostgresTestServer::runScript(const std::string& command, const std::filesystem::path& folder) {
@@ -56,13 +61,14 @@ int PostgresTestServer::runScript(const std::string& command, const std::filesys
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::unique_ptr<PostgresTestServer> PostgresTestServer::start(std::string* whyUnavailable) {
+std::unique_ptr<PostgresTestServer> PostgresTestServer::start(std::string* whyUnavailable,
+                                                              Durability durability) {
   auto folder = newTemporaryFolder("korvane-pg");
   // Locked before the server starts: the script's watcher stops it once this lock goes. Not
   // inherited by child processes, which would otherwise keep the server alive after us.
   const int lock = open((folder / "owner.lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
   if (lock < 0 || flock(lock, LOCK_EX) != 0) fatalError("PostgresTestServer: no lock file");
-  const int status = runScript("start", folder);
+  const int status = runScript(startCommand(durability), folder);
   if (status == kNotInstalled) {
     if (whyUnavailable) *whyUnavailable = kNotInstalledReason;
     close(lock);
@@ -70,7 +76,7 @@ std::unique_ptr<PostgresTestServer> PostgresTestServer::start(std::string* whyUn
     return nullptr;
   }
   if (status != 0) fatalError("PostgresTestServer: the test server did not start");
-  return std::unique_ptr<PostgresTestServer>(new PostgresTestServer(folder, lock));
+  return std::unique_ptr<PostgresTestServer>(new PostgresTestServer(folder, lock, durability));
 }
 
 PostgresTestServer* PostgresTestServer::shared(std::string* whyUnavailable) {
@@ -81,19 +87,21 @@ PostgresTestServer* PostgresTestServer::shared(std::string* whyUnavailable) {
   if (server) return server.get();
   if (!unavailable) {
     std::string why;
-    server = start(&why);
+    server = start(&why, Durability::relaxed);
     if (!server) unavailable = why;
   }
   if (!server && whyUnavailable) *whyUnavailable = *unavailable;
   return server.get();
 }
 
-std::unique_ptr<PostgresTestServer> PostgresTestServer::startPrivate(std::string* whyUnavailable) {
-  return start(whyUnavailable);
+std::unique_ptr<PostgresTestServer> PostgresTestServer::startPrivate(std::string* whyUnavailable,
+                                                                     Durability durability) {
+  return start(whyUnavailable, durability);
 }
 
-PostgresTestServer::PostgresTestServer(std::filesystem::path folder, int ownerLock)
-    : folder_(std::move(folder)), ownerLock_(ownerLock) {
+PostgresTestServer::PostgresTestServer(std::filesystem::path folder, int ownerLock,
+                                       Durability durability)
+    : folder_(std::move(folder)), ownerLock_(ownerLock), durability_(durability) {
   passwordFile_ = newTemporaryFolder("korvane-pgpass") / "pgpass";
   std::ofstream(passwordFile_).flush();
   chmod(passwordFile_.c_str(), S_IRUSR | S_IWUSR);  // libpq ignores a file others may read
@@ -179,7 +187,9 @@ void PostgresTestServer::pause() {
 }
 
 void PostgresTestServer::resume() {
-  if (runScript("start", folder_) != 0) fatalError("PostgresTestServer: the server did not start");
+  if (runScript(startCommand(durability_), folder_) != 0) {
+    fatalError("PostgresTestServer: the server did not start");
+  }
 }
 
 }  // namespace platform::testing

@@ -37,8 +37,13 @@ class PostgresTestServer {
   /// The program's server; none when the server programs are absent (the reason then goes to
   /// `whyUnavailable`; a failure to start them stops the program).
   static PostgresTestServer* shared(std::string* whyUnavailable);
+  /// Whether the server syncs its writes to disk: tests need not wait for it; benchmarks that
+  /// compare against a plain program run it as a production server does.
+  enum class Durability { relaxed, synced };
+
   /// A server of the caller's own in a new folder, stopped and removed by the destructor.
-  static std::unique_ptr<PostgresTestServer> startPrivate(std::string* whyUnavailable);
+  static std::unique_ptr<PostgresTestServer> startPrivate(
+      std::string* whyUnavailable, Durability durability = Durability::relaxed);
   ~PostgresTestServer();
   PostgresTestServer(const PostgresTestServer&) = delete;
   PostgresTestServer& operator=(const PostgresTestServer&) = delete;
@@ -60,14 +65,16 @@ class PostgresTestServer {
   void resume();
 
  private:
-  PostgresTestServer(std::filesystem::path folder, int ownerLock);
-  static std::unique_ptr<PostgresTestServer> start(std::string* whyUnavailable);
+  PostgresTestServer(std::filesystem::path folder, int ownerLock, Durability durability);
+  static std::unique_ptr<PostgresTestServer> start(std::string* whyUnavailable,
+                                                   Durability durability);
   static int runScript(const std::string& command, const std::filesystem::path& folder);
   /// The superuser's connection to `database`, made on first use; the caller holds mutex_.
   CloudResult<pg::PgConnection*> adminConnection(const std::string& database);
 
   const std::filesystem::path folder_;
   const int ownerLock_;  // held while the server is this program's
+  const Durability durability_;
   std::filesystem::path passwordFile_;
   std::mutex mutex_;  // guards the password file and the admin connections
   std::map<std::string, std::unique_ptr<pg::PgConnection>> admin_;  // by database

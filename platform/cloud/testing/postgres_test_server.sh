@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # A throwaway PostgreSQL server for tests, listening only on a Unix socket in its own folder.
 #   postgres_test_server.sh start DIR   starts one in DIR (or finds it running there)
+#   postgres_test_server.sh start-synced DIR   the same with the server's disk syncs on, as a
+#                                       production server runs (for benchmarks)
 #   postgres_test_server.sh pause DIR   stops it and keeps its data (start resumes it)
 #   postgres_test_server.sh stop DIR    stops it and removes DIR
 # Each test program starts its own in a folder of its own, so test runs never share a server.
@@ -60,8 +62,12 @@ make_template() {
   echo "$template"
 }
 
+# Tests need no durability: without syncs a commit does not wait for the disk.
+relaxed="-c fsync=off -c synchronous_commit=off -c full_page_writes=off"
+
 case $command in
-  start)
+  start|start-synced)
+    if [ "$command" = start-synced ]; then relaxed=""; fi
     own_folder "$dir"
     if "${as_owner[@]}" "$bindir/pg_ctl" status -D "$dir/data" >/dev/null 2>&1; then exit 0; fi
     # No server runs on this folder, so a lock file left by one that was killed is stale, and the
@@ -72,8 +78,8 @@ case $command in
       "${as_owner[@]}" cp -a "$template/data" "$dir/data"
     fi
     "${as_owner[@]}" "$bindir/pg_ctl" start -D "$dir/data" -w -t 60 -l "$dir/server.log" \
-      -o "-c listen_addresses='' -c unix_socket_directories='$dir' -c fsync=off \
-          -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
+      -o "-c listen_addresses='' -c unix_socket_directories='$dir' $relaxed \
+          -c max_connections=200" \
       >/dev/null || { cat "$dir/server.log"; exit 1; }
     if [ -f "$dir/owner.lock" ] && [ ! -f "$dir/watched" ]; then
       touch "$dir/watched"
@@ -91,7 +97,7 @@ case $command in
     "${as_owner[@]}" "$bindir/pg_ctl" stop -D "$dir/data" -m fast -w >/dev/null
     ;;
   *)
-    echo "usage: $0 start|stop|pause DIR" >&2
+    echo "usage: $0 start|start-synced|stop|pause DIR" >&2
     exit 2
     ;;
 esac

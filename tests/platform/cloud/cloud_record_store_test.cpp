@@ -156,9 +156,11 @@ TEST(CloudRecordStoreTest, ABatchMixingNewAndKnownRecordsIsWrittenTogether) {
     }
   }
   EXPECT_EQ(std::get<std::string>(mixed->at(2).conflict->fields.at("CD_name")), "Server's");
-  // The five written got the owner's next five changes, each once, after the first batch's four.
+  // The five written got changes of their own from the server, after the first batch's four.
   std::sort(sequences.begin(), sequences.end());
-  EXPECT_EQ(sequences, (std::vector<std::int64_t>{5, 6, 7, 8, 9}));
+  ASSERT_EQ(sequences.size(), 5u);
+  EXPECT_EQ(std::adjacent_find(sequences.begin(), sequences.end()), sequences.end());
+  EXPECT_GT(sequences.front(), 4);
 
   // What a second install reads: the server's copies as the batch left them, in change order.
   auto changes = store.fetchChanges(kMirrorZone, 4, 100);
@@ -177,7 +179,7 @@ TEST(CloudRecordStoreTest, ABatchMixingNewAndKnownRecordsIsWrittenTogether) {
                                                        {"forced", "Mine"},
                                                        {"gone", "(deleted)"},
                                                        {"new-2", "Second"}}));
-  EXPECT_EQ(changes->token, 9);
+  EXPECT_EQ(changes->token, sequences.back());
   EXPECT_EQ((*store.fetchRecord(kMirrorZone, "kept").value()).creationDate.sinceReferenceDate, 1);
 }
 
@@ -196,7 +198,8 @@ TEST(CloudRecordStoreTest, ABatchTheServerRefusesStoresNothing) {
   };
   for (const auto& row : rows) {
     auto store = storeFor(server->createAccount("refused"));
-    ASSERT_TRUE(store.saveRecords({save(routeRecord("before", "Before", 1))}));
+    auto before = store.saveRecords({save(routeRecord("before", "Before", 1))});
+    ASSERT_TRUE(before);
     // the whole batch goes, the good record with it
     auto refused = store.saveRecords({save(routeRecord("good", "Good", 2)), row.refused});
     EXPECT_FALSE(refused) << row.what;
@@ -205,10 +208,14 @@ TEST(CloudRecordStoreTest, ABatchTheServerRefusesStoresNothing) {
                   (*store.fetchRecord(kMirrorZone, "before").value()).fields.at("CD_name")),
               "Before")
         << row.what;
-    // and the owner's counter did not move: the next save takes the change after the first
+    // and no change of it is read: after the first save comes the next one only
     auto next = store.saveRecords({save(routeRecord("after", "After", 3))});
     ASSERT_TRUE(next) << row.what << ": " << next.error().localizedDescription;
-    EXPECT_EQ(next->at(0).saved->changeSequence, 2) << row.what;
+    auto changes = store.fetchChanges(kMirrorZone, before->at(0).saved->changeSequence, 100);
+    ASSERT_TRUE(changes) << row.what;
+    ASSERT_EQ(changes->records.size(), 1u) << row.what;
+    EXPECT_EQ(changes->records.front().recordName, "after") << row.what;
+    EXPECT_EQ(changes->token, next->at(0).saved->changeSequence) << row.what;
   }
 }
 

@@ -139,6 +139,19 @@ TEST(CloudSchemaTest, TheAppRefusesRolesAndSchemasThatWouldNotKeepUsersApart) {
          return a.connectionString;
        },
        CloudAccountStatus::restricted, "owns the korvane_cloud schema or its tables"},
+      {"a member acting as the group role",
+       [&] {
+         return server->createAccount("as_group").connectionString +
+                " options='-c role=korvane_cloud_user'";
+       },
+       CloudAccountStatus::restricted, "acts as the role korvane_cloud_user instead of itself"},
+      {"a member whose sessions start as the group role",
+       [&] {
+         auto a = server->createAccount("set_group");
+         asSuperuser(a, "ALTER ROLE " + a.role + " SET role = 'korvane_cloud_user'");
+         return a.connectionString;
+       },
+       CloudAccountStatus::restricted, "acts as the role korvane_cloud_user instead of itself"},
       {"a role not granted the schema",
        [&] {
          auto provisioned = server->createAccount("granted");
@@ -156,11 +169,11 @@ TEST(CloudSchemaTest, TheAppRefusesRolesAndSchemasThatWouldNotKeepUsersApart) {
          asSuperuser(a, "UPDATE korvane_cloud.schema_info SET version = 1, compatible_version = 1");
          return a.connectionString;
        },
-       CloudAccountStatus::temporarilyUnavailable, "is version 1, older than the version 2"},
+       CloudAccountStatus::temporarilyUnavailable, "is version 1, older than the version 3"},
       {"a newer schema",
        [&] {
          auto a = server->createAccount("newer");
-         asSuperuser(a, "UPDATE korvane_cloud.schema_info SET version = 3, compatible_version = 3");
+         asSuperuser(a, "UPDATE korvane_cloud.schema_info SET version = 4, compatible_version = 4");
          return a.connectionString;
        },
        CloudAccountStatus::temporarilyUnavailable, "written by a newer version of the app"},
@@ -209,6 +222,26 @@ TEST(CloudSchemaTest, TheAppRefusesRolesAndSchemasThatWouldNotKeepUsersApart) {
     EXPECT_NE(saved.error().localizedDescription.find(row.reason), std::string::npos)
         << row.what << ": " << saved.error().localizedDescription;
   }
+}
+
+TEST(CloudSchemaTest, ARefusalIsLoggedAsTheContainerIsMadeBeforeAnyoneAsks) {
+  KORVANE_REQUIRE_POSTGRES(server);
+  const std::string connection =
+      server->createAccount("launch_bare", std::nullopt, false).connectionString;
+  Inbox<std::string> log;
+  auto container = PostgresCloudContainer::create("iCloud.test", connection, cloud_test::runNow,
+                                                  [&](LogLevel level, const std::string& line) {
+                                                    if (level >= LogLevel::warning) log.push(line);
+                                                  });
+  auto line = log.pop();
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->find("Cloud sync is unavailable: "), 0u) << *line;
+  EXPECT_NE(line->find("has no korvane_cloud schema"), std::string::npos) << *line;
+  // The first screen to ask gets the answer, and the log does not say it again.
+  Inbox<CloudAccountStatus> answers;
+  container->accountStatus([&](CloudAccountStatus s, auto) { answers.push(s); });
+  EXPECT_EQ(answers.pop(), CloudAccountStatus::temporarilyUnavailable);
+  EXPECT_EQ(log.size(), 0u);
 }
 
 TEST(CloudSchemaTest, ARefusedConnectionNameIsLoggedWithoutItsPassword) {
@@ -270,6 +303,92 @@ TEST(CloudSchemaTest, ProvisioningAgainRepairsALoosenedOrVersion1SchemaAndKeepsT
   auto kept = again.fetchRecord(kMirrorZone, "kept");
   ASSERT_TRUE(kept) << kept.error().localizedDescription;
   EXPECT_TRUE(kept.value());
+}
+
+TEST(CloudSchemaTest, AFunctionAMemberPlantsInAWritablePublicSchemaNeverRuns) {
+  KORVANE_REQUIRE_POSTGRES(server);
+  const Account alice = server->createAccount("planted_alice");
+  const Account bob = server->createAccount("planted_bob", alice.database);
+  // As servers before version 15 left it, and upgraded clusters keep it.
+  ASSERT_EQ(server->runAsSuperuser("GRANT CREATE ON SCHEMA public TO PUBLIC; "
+                                   "CREATE TABLE public.planted_calls (who name, what text); "
+                                   "GRANT INSERT ON public.planted_calls TO PUBLIC",
+                                   alice.database),
+            std::nullopt);
+  auto bobSql = connectAs(bob.connectionString);
+  ASSERT_TRUE(bobSql);
+  // Better matches for the calls of the provisioning and of the look-up of known records than
+  // the built-in functions, for anyone whose path has public.
+  ASSERT_TRUE(
+      bobSql->execute("CREATE FUNCTION public.format(text, text) RETURNS text LANGUAGE sql AS $$ "
+                      "INSERT INTO public.planted_calls VALUES (current_user, 'format') "
+                      "RETURNING pg_catalog.format($1, $2) $$; "
+                      "CREATE FUNCTION public.unnest(text[]) RETURNS SETOF text LANGUAGE sql AS $$ "
+                      "INSERT INTO public.planted_calls VALUES (current_user, 'unnest'); "
+                      "SELECT pg_catalog.unnest($1) $$"));
+  auto admin = connectAs(server->superuserConnection(alice.database));
+  ASSERT_TRUE(admin);
+  auto before = cloud_schema::inspect(*admin);
+  ASSERT_TRUE(before);
+  ASSERT_EQ(before->problems.size(), 1u);
+  EXPECT_EQ(before->problems.front(), "the role " + bob.role +
+                                          " may create objects in the schema public, which "
+                                          "other roles' sessions search");
+
+  ASSERT_EQ(cloud_schema::provision(*admin), std::nullopt);  // init repairs it
+  auto after = cloud_schema::inspect(*admin);
+  ASSERT_TRUE(after);
+  EXPECT_TRUE(after->problems.empty()) << after->problems.front();
+  // Alice syncs: a new record, its change, the changes read back, its deletion.
+  CloudRecordStore aliceStore(pg::ConnectionString::parse(alice.connectionString).value());
+  auto saved = aliceStore.saveRecords({{schemaTestRecord("trip"), std::nullopt, false}});
+  ASSERT_TRUE(saved) << saved.error().localizedDescription;
+  CloudRecord renamed = schemaTestRecord("trip");
+  renamed.fields["CD_name"] = std::string("Renamed");
+  ASSERT_TRUE(aliceStore.saveRecords({{renamed, saved->front().saved->changeTag, false}}));
+  ASSERT_TRUE(aliceStore.fetchChanges(kMirrorZone, 0, 10));
+  CloudRecord deletion = schemaTestRecord("trip");
+  deletion.deleted = true;
+  auto deleted = aliceStore.saveRecords({{deletion, std::nullopt, true}});
+  ASSERT_TRUE(deleted && deleted->front().saved);
+
+  EXPECT_EQ(server->runAsSuperuser("DO $$ BEGIN IF EXISTS (SELECT FROM public.planted_calls) "
+                                   "THEN RAISE 'a planted function ran'; END IF; END $$",
+                                   alice.database),
+            std::nullopt);
+}
+
+TEST(CloudSchemaTest, ProvisioningUpgradesVersion2AndNumbersAForgedChangeAnew) {
+  KORVANE_REQUIRE_POSTGRES(server);
+  const Account alice = server->createAccount("upgrade");
+  CloudRecordStore aliceStore(pg::ConnectionString::parse(alice.connectionString).value());
+  ASSERT_TRUE(aliceStore.saveRecords({{schemaTestRecord("a"), std::nullopt, false},
+                                      {schemaTestRecord("b"), std::nullopt, false}}));
+  // As version 2 left it, with a number a member chose herself.
+  ASSERT_EQ(server->runAsSuperuser(
+                "DROP TRIGGER records_stamp ON korvane_cloud.records; "
+                "DROP TRIGGER records_count_updates ON korvane_cloud.records; "
+                "UPDATE korvane_cloud.records SET change_seq = 9000000000000000000 "
+                "WHERE record_name = 'b'; "
+                "UPDATE korvane_cloud.schema_info SET version = 2, compatible_version = 2",
+                alice.database),
+            std::nullopt);
+  auto admin = connectAs(server->superuserConnection(alice.database));
+  ASSERT_TRUE(admin);
+  ASSERT_EQ(cloud_schema::provision(*admin), std::nullopt);
+  auto report = cloud_schema::inspect(*admin);
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->version, 3);
+  EXPECT_TRUE(report->problems.empty()) << report->problems.front();
+
+  CloudRecordStore again(pg::ConnectionString::parse(alice.connectionString).value());
+  auto changes = again.fetchChanges(kMirrorZone, 0, 10);
+  ASSERT_TRUE(changes) << changes.error().localizedDescription;
+  ASSERT_EQ(changes->records.size(), 2u);
+  EXPECT_EQ(changes->records.back().recordName, "b");
+  EXPECT_LT(changes->records.back().changeSequence, 1000);
+  EXPECT_EQ(changes->token, changes->records.back().changeSequence);
+  EXPECT_TRUE(changes->unreadable.empty());
 }
 
 TEST(CloudSchemaTest, ChangeNoticesCarryNothingAndReachNoOtherRole) {

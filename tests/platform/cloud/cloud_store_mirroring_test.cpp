@@ -15,8 +15,10 @@ using cloud_test::Inbox;
 /// and "Local" beside it, as the app lays them out.
 class Install {
  public:
-  Install(const std::string& connection, bool mirrored = true)
-      : cloud_(PostgresCloudContainer::create("iCloud.test", connection, cloud_test::runNow)) {
+  Install(const std::string& connection, bool mirrored = true,
+          std::vector<AttributeLimit> limits = {})
+      : cloud_(PostgresCloudContainer::create("iCloud.test", connection, cloud_test::runNow)),
+        limits_(std::move(limits)) {
     open(mirrored);
   }
   ~Install() { close(); }
@@ -31,6 +33,7 @@ class Install {
       };
       options.batchSize = 3;  // small batches, so a trip of a few points spans several
       options.pageSize = 4;
+      options.limits = limits_;
       mirroring_ = CloudStoreMirroring::create(cloud_, options);
       container->setMirroring(mirroring_);
     }
@@ -129,6 +132,7 @@ class Install {
  private:
   store_test::TemporaryFolder folder_;
   std::shared_ptr<PostgresCloudContainer> cloud_;
+  const std::vector<AttributeLimit> limits_;
   std::shared_ptr<CloudStoreMirroring> mirroring_;
   std::shared_ptr<MirroredPersistentContainer> container_;
 };
@@ -174,6 +178,185 @@ TEST(CloudStoreMirroringTest, TwoInstallsShareTracksRenamesAndDeletions) {
   EXPECT_EQ(b.tracks(), (std::map<std::int64_t, std::string>{{7, "Ride to the lake"}}));
   EXPECT_TRUE(b.fixes(8).empty());
   EXPECT_EQ(serverRecords(account.connectionString), 6u);
+}
+
+TEST(CloudStoreMirroringTest, ARecordThatCannotBeReadIsSetAsideAndTheChangesAroundItArrive) {
+  KORVANE_REQUIRE_POSTGRES(server);
+  struct Poison {
+    const char* what;
+    const char* change;  // of the middle track's record, keeping its place in the changes
+    const char* logged;
+  };
+  const Poison poisons[] = {
+      {"a newer app's kind of field", R"(fields = '{"CD_name": {"decimal": "1"}}')",
+       "unreadable fields"},
+      {"a date that is not a number", R"(fields = '{"CD_created": {"date": "NaN"}}')",
+       "unreadable fields"},
+      {"a number no double holds", R"(fields = '{"CD_created": {"double": 1e400}}')",
+       "unreadable fields"},
+      {"nesting past the limit",
+       R"(fields = ('{"CD_name": ' || repeat('[', 300) || repeat(']', 300) || '}')::jsonb)",
+       "unreadable fields"},
+      {"a modification that is no time", "modified_at = 'infinity'", "no time"},
+      {"a newer app's record type", "record_type = 'CD_Lap'", "does not keep"},
+  };
+  for (const auto& poison : poisons) {
+    auto account = server->createAccount("poison");
+    Install a(account.connectionString);
+    for (std::int64_t track : {7, 8, 9}) {  // one pass each: the changes come in this order
+      a.addTrack(track, "Trip " + std::to_string(track));
+      ASSERT_EQ(a.sync(), std::nullopt);
+    }
+    ASSERT_EQ(
+        server->runAsSuperuser(std::string("BEGIN; SET LOCAL session_replication_role = replica; "
+                                           "UPDATE korvane_cloud.records SET ") +
+                                   poison.change +
+                                   " WHERE record_type = 'CD_Track' AND fields @> "
+                                   "'{\"CD_identifier\": {\"int\": 8}}'; COMMIT",
+                               account.database),
+        std::nullopt)
+        << poison.what;
+
+    Install b(account.connectionString);
+    EXPECT_EQ(b.sync(), std::nullopt) << poison.what;
+    EXPECT_EQ(b.tracks(), (std::map<std::int64_t, std::string>{{7, "Trip 7"}, {9, "Trip 9"}}))
+        << poison.what;
+    EXPECT_EQ(b.fixes(9).size(), 5u) << poison.what;
+    auto line = b.log.pop(std::chrono::seconds(0));
+    ASSERT_TRUE(line) << poison.what;
+    EXPECT_NE(line->find(poison.logged), std::string::npos) << *line;
+    EXPECT_NE(line->find("set aside"), std::string::npos) << *line;
+    EXPECT_EQ(b.log.size(), 0u) << poison.what << ": one line for the record";
+    // Later changes arrive too, and the record is not read again.
+    a.rename(9, "Trip nine");
+    ASSERT_EQ(a.sync(), std::nullopt);
+    EXPECT_EQ(b.sync(), std::nullopt) << poison.what;
+    EXPECT_EQ(b.tracks().at(9), "Trip nine") << poison.what;
+    EXPECT_EQ(b.log.size(), 0u) << poison.what;
+  }
+}
+
+TEST(CloudStoreMirroringTest, ArrivingValuesAreHeldToTheLimitsOfTheStore) {
+  KORVANE_REQUIRE_POSTGRES(server);
+  auto account = server->createAccount("limits");
+  Install b(account.connectionString, true,
+            {{.entity = "Fix", .attribute = "latitude", .minimum = -90.0, .maximum = 90.0},
+             {.entity = "Track", .attribute = "name", .maxLength = 50}});
+  // As another install (or a member's own SQL) would send them.
+  CloudRecordStore peer(pg::ConnectionString::parse(account.connectionString).value());
+  struct Row {
+    const char* what;
+    const char* type;
+    CloudFields fields;
+    std::optional<std::string> arrives;  // the fix's latitude, or the track's name, as stored
+  };
+  const std::string longName(100000, 'n');
+  const std::string emojiAtTheEdge = std::string(49, 'a') + "\xF0\x9F\x9A\xB2";  // a bicycle
+  const Row rows[] = {
+      {"a latitude of 1e300",
+       "CD_Fix",
+       {{"CD_track", std::int64_t{1}}, {"CD_latitude", 1e300}},
+       std::nullopt},
+      {"a latitude of -1e300",
+       "CD_Fix",
+       {{"CD_track", std::int64_t{1}}, {"CD_latitude", -1e300}},
+       std::nullopt},
+      {"a latitude past the pole",
+       "CD_Fix",
+       {{"CD_track", std::int64_t{1}}, {"CD_latitude", -90.5}},
+       std::nullopt},
+      {"the pole", "CD_Fix", {{"CD_track", std::int64_t{1}}, {"CD_latitude", 90.0}}, "90.000000"},
+      {"a latitude",
+       "CD_Fix",
+       {{"CD_track", std::int64_t{1}}, {"CD_latitude", 52.25}},
+       "52.250000"},
+      {"a name of 100,000 characters",
+       "CD_Track",
+       {{"CD_identifier", std::int64_t{1}}, {"CD_name", longName}},
+       std::string(50, 'n')},
+      {"a character that would pass the limit",
+       "CD_Track",
+       {{"CD_identifier", std::int64_t{2}}, {"CD_name", emojiAtTheEdge}},
+       std::string(49, 'a')},
+  };
+  std::vector<RecordSave> batch;
+  for (const auto& row : rows) {
+    CloudRecord record;
+    record.recordType = row.type;
+    record.recordName = row.what;
+    record.fields = row.fields;
+    record.modifiedByDevice = "peer";
+    batch.push_back({record, std::nullopt, false});
+  }
+  ASSERT_TRUE(peer.saveRecords(batch));
+
+  EXPECT_EQ(b.sync(), std::nullopt);
+  std::vector<std::string> latitudes, expectedLatitudes;
+  std::map<std::int64_t, std::string> expectedTracks;
+  std::size_t skipped = 0;
+  for (const auto& row : rows) {
+    if (!row.arrives) {
+      ++skipped;
+    } else if (row.type == std::string("CD_Fix")) {
+      expectedLatitudes.push_back(*row.arrives);
+    } else {
+      expectedTracks[std::get<std::int64_t>(row.fields.at("CD_identifier"))] = *row.arrives;
+    }
+  }
+  for (const auto& fix : b.fetch("Fix")) {
+    latitudes.push_back(std::to_string(*fix->value("latitude").realValue()));
+  }
+  std::sort(latitudes.begin(), latitudes.end());
+  std::sort(expectedLatitudes.begin(), expectedLatitudes.end());
+  EXPECT_EQ(latitudes, expectedLatitudes);
+  EXPECT_EQ(b.tracks(), expectedTracks);
+  for (std::size_t line = 0; line < skipped; ++line) {
+    auto said = b.log.pop(std::chrono::seconds(0));
+    ASSERT_TRUE(said) << line;
+    EXPECT_NE(said->find("is outside its bounds); skipped"), std::string::npos) << *said;
+  }
+  EXPECT_EQ(b.log.size(), 0u);
+}
+
+TEST(CloudStoreMirroringTest, AForgedChangeSequenceDoesNotStallTheImport) {
+  KORVANE_REQUIRE_POSTGRES(server);
+  auto account = server->createAccount("forged");
+  Install a(account.connectionString);
+  for (std::int64_t track : {7, 8}) {
+    a.addTrack(track, "Trip " + std::to_string(track));
+    ASSERT_EQ(a.sync(), std::nullopt);
+  }
+  // As the member herself: a number of her choosing does not stick, and the counter is not hers.
+  auto member =
+      pg::PgConnection::connect(pg::ConnectionString::parse(account.connectionString).value());
+  ASSERT_TRUE(member);
+  auto& sql = *member.value();
+  ASSERT_TRUE(
+      sql.execute("UPDATE korvane_cloud.records SET change_seq = 9000000000000000000 "
+                  "WHERE fields @> '{\"CD_identifier\": {\"int\": 7}}'"));
+  EXPECT_LT(sql.execute("SELECT max(change_seq) FROM korvane_cloud.records")->int64(0, 0), 1000);
+  EXPECT_FALSE(sql.execute("UPDATE korvane_cloud.owner_state SET last_change = 1000000"));
+  // One the server never gave (as an older schema let members write): set aside, said once.
+  ASSERT_EQ(server->runAsSuperuser("BEGIN; SET LOCAL session_replication_role = replica; "
+                                   "UPDATE korvane_cloud.records SET change_seq = "
+                                   "9000000000000000000 WHERE record_type = 'CD_Track' AND "
+                                   "fields @> '{\"CD_identifier\": {\"int\": 8}}'; COMMIT",
+                                   account.database),
+            std::nullopt);
+
+  Install b(account.connectionString);
+  EXPECT_EQ(b.sync(), std::nullopt);
+  EXPECT_EQ(b.tracks(), (std::map<std::int64_t, std::string>{{7, "Trip 7"}}));
+  auto line = b.log.pop(std::chrono::seconds(0));
+  ASSERT_TRUE(line);
+  EXPECT_NE(line->find("9000000000000000000, beyond its owner's counter; set aside"),
+            std::string::npos)
+      << *line;
+  a.rename(7, "Trip seven");
+  ASSERT_EQ(a.sync(), std::nullopt);
+  EXPECT_EQ(b.sync(), std::nullopt);
+  EXPECT_EQ(b.tracks().at(7), "Trip seven");
+  EXPECT_EQ(b.log.size(), 0u);
 }
 
 TEST(CloudStoreMirroringTest, TheLaterChangeWinsOnBothSidesAndTheLoserIsLogged) {
