@@ -17,7 +17,6 @@
 #include <libpq-fe.h>
 
 #include <charconv>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>

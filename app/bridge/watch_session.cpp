@@ -43,7 +43,9 @@ void WatchSession::activate() {
 
 void WatchSession::startHandlingMessages() {
   readyToHandleMessages_ = true;
-  if (auto cached = std::exchange(firstCachedMessage_, std::nullopt)) handle(*cached);
+  for (auto waiting = std::exchange(waitingCommands_, {}); auto& command : waiting) {
+    handle(command.message, std::move(command.reply));
+  }
 }
 
 void WatchSession::didReceive(const trellium::LocationPointObservingValue& value) {
@@ -72,6 +74,11 @@ void WatchSession::didReciveWithMessage(const pw::WatchDictionary& message) {
   if (auto command = WatchCommunicatonMessage::decode(message)) handle(*command);
 }
 
+void WatchSession::didReciveWithMessage(const pw::WatchDictionary& message,
+                                        const pw::WatchReplySender& reply) {
+  if (auto command = WatchCommunicatonMessage::decode(message)) handle(*command, reply);
+}
+
 void WatchSession::didReciveWithApplicationContext(const pw::WatchDictionary& applicationContext) {
   if (auto command = WatchCommunicatonMessage::decode(applicationContext)) handle(*command);
 }
@@ -85,27 +92,27 @@ void WatchSession::send() {
     return;
   }
   // Runs on the link's thread: only hands the failure to the main loop (invariant 1).
-  auto failed = [weak = weak_from_this(), &mainLoop = mainLoop_,
-                 dictionary = *dictionary](const pw::WatchSessionError& error) {
-    mainLoop.post([weak, dictionary, error = std::string(error.what())] {
-      if (auto self = weak.lock()) self->sendFailed(dictionary, error);
+  auto failed = [weak = weak_from_this(),
+                 &mainLoop = mainLoop_](const pw::WatchSessionError& error) {
+    mainLoop.post([weak, error = std::string(error.what())] {
+      if (auto self = weak.lock()) self->sendFailed(error);
     });
   };
   manager_->send(*dictionary, nullptr, std::move(failed));
 }
 
-void WatchSession::sendFailed(const pw::WatchDictionary& dictionary, const std::string& error) {
+void WatchSession::sendFailed(const std::string& error) {
   dependencies_.logger->write(LogPriority::error,
                               "Failed to send phone communication message due to " + error,
                               std::source_location::current());
-  try {
-    manager_->updateApplicationContext(dictionary);
-  } catch (const pw::WatchSessionError& contextError) {
-    dependencies_.logger->write(
-        LogPriority::error,
-        std::string("Failed to update applicationContext due to ") + contextError.what(),
-        std::source_location::current());
-  }
+  // The failed snapshot is already old; the state as it is now waits for the watch instead
+  // (invariant 5). Without an error handler, a second failure cannot come back here.
+  if (const auto dictionary = makeMessage().dictionary())
+    manager_->send(*dictionary, nullptr, nullptr);
+}
+
+void WatchSession::answer(const pw::WatchReplySender& reply) const {
+  if (const auto dictionary = makeMessage().dictionary()) reply(*dictionary);
 }
 
 bool WatchSession::isAllowed(const WatchCommunicatonMessage& message) const {
@@ -125,13 +132,24 @@ bool WatchSession::isAllowed(const WatchCommunicatonMessage& message) const {
   return false;
 }
 
-void WatchSession::handle(const WatchCommunicatonMessage& message) {
+void WatchSession::handle(const WatchCommunicatonMessage& message, pw::WatchReplySender reply) {
   if (message.kind() == WatchCommand::neededUpdate) {
-    send();
+    if (reply) {
+      answer(reply);
+    } else {
+      send();
+    }
     return;
   }
   if (!readyToHandleMessages_) {
-    if (!firstCachedMessage_) firstCachedMessage_ = message;
+    if (waitingCommands_.size() < kMaxWaitingCommands) {
+      waitingCommands_.push_back({message, std::move(reply)});
+    } else {
+      dependencies_.logger->write(LogPriority::warning,
+                                  "Dropped the watch command " + std::string(message.name()) +
+                                      " that came while the app was starting",
+                                  std::source_location::current());
+    }
     return;
   }
   const bool allowed = isAllowed(message);
@@ -143,8 +161,9 @@ void WatchSession::handle(const WatchCommunicatonMessage& message) {
                                     " in recorder state " +
                                     std::to_string(rawValue(dependencies_.routeRecorder->state())),
                                 std::source_location::current());
-    send();  // so the watch resynchronises
+    if (!reply) send();  // so the watch resynchronises; a reply does that below
   }
+  if (reply) answer(reply);
   if (commandObserver_) commandObserver_(message, allowed, dependencies_.routeRecorder->state());
 }
 

@@ -4,14 +4,15 @@
 // recorder, the last fix and the all-time totals on every occasion (the link activated, a fix or
 // the end of location updates, every recorder tick and state change, the end of launch and each
 // return to the foreground, a "neededUpdate" command), and carries out the watch's commands on the
-// recorder.
+// recorder. A command whose sender waits for a reply is answered with the state after it.
 //
 // Design note. Invariants:
 //  1. Main thread only. A live message that fails is reported on the link's thread; its handler
 //     holds the service weakly and only posts the fallback to the main loop, so the service is
 //     never used, nor destroyed, on the link's thread.
-//  2. Before startHandlingMessages() only the first command other than neededUpdate is kept (a
-//     later one is lost); neededUpdate is answered at once, ready or not.
+//  2. Before startHandlingMessages() commands other than neededUpdate wait, in order (at most
+//     kMaxWaitingCommands; a later one is logged and lost), and are carried out once launch has
+//     finished; neededUpdate is answered at once, ready or not.
 //  3. A command is carried out only when the recorder's state allows it, as the phone's own
 //     buttons do: start while ready, pause while recording, resume while suspended, stop while a
 //     route is held. Any other command changes nothing, is logged at info and is answered with
@@ -19,10 +20,14 @@
 //     never replaces the trip being recorded. The cached first command is checked the same way
 //     when it is carried out.
 //  4. The remembered fix is the last published one, and none after "updates disabled".
+//  5. No snapshot outlives its moment: a live message that fails is dropped, and the current
+//     state is queued for the watch instead, so a watch that connects later hears the newest
+//     state, never the one that failed.
 //
 // States: constructed -> activated (activate(): messages flow, commands are received) -> ready
 // (startHandlingMessages(): commands are carried out), for the rest of the process.
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -93,8 +98,13 @@ class WatchSession final : public IWatchSession,
   /// The message of the current state, read afresh from the recorder, the settings and the
   /// saved trips.
   PhoneCommunicationMessage makeMessage() const;
-  /// Carries out one command (invariants 2 and 3).
-  void handle(const WatchCommunicatonMessage& message);
+  /// Commands kept while launch has not finished (invariant 2).
+  static constexpr std::size_t kMaxWaitingCommands = 16;
+
+  /// Carries out one command (invariants 2 and 3); `reply`, when given, is answered with the
+  /// state after it.
+  void handle(const WatchCommunicatonMessage& message,
+              platform::watch::WatchReplySender reply = nullptr);
 
   // RouteRecorderObserver
   void didUpdate(const trellium::RoutePtr& route) override;
@@ -104,15 +114,19 @@ class WatchSession final : public IWatchSession,
   void activationDidCompleted() override;
   void didReciveWithData(const platform::Data& data) override;
   void didReciveWithMessage(const platform::watch::WatchDictionary& message) override;
+  void didReciveWithMessage(const platform::watch::WatchDictionary& message,
+                            const platform::watch::WatchReplySender& reply) override;
   void didReciveWithApplicationContext(
       const platform::watch::WatchDictionary& applicationContext) override;
 
  private:
-  /// Builds the message and sends it through the manager; a failed live message goes into the
-  /// application context instead.
+  /// Builds the message and sends it through the manager (invariant 5 for one that fails).
   void send();
   void didReceive(const trellium::LocationPointObservingValue& value);
-  void sendFailed(const platform::watch::WatchDictionary& dictionary, const std::string& error);
+  /// Logs the failure of a live message and queues the current state for the watch.
+  void sendFailed(const std::string& error);
+  /// Sends `reply` the current state.
+  void answer(const platform::watch::WatchReplySender& reply) const;
   /// Whether the recorder's state allows the command (invariant 3).
   bool isAllowed(const WatchCommunicatonMessage& message) const;
   void carryOut(const WatchCommunicatonMessage& message);
@@ -121,7 +135,11 @@ class WatchSession final : public IWatchSession,
   const std::shared_ptr<SessionManager> manager_;
   platform::RunLoop& mainLoop_;
   bool readyToHandleMessages_ = false;
-  std::optional<WatchCommunicatonMessage> firstCachedMessage_;
+  struct WaitingCommand {
+    WatchCommunicatonMessage message;
+    platform::watch::WatchReplySender reply;
+  };
+  std::deque<WaitingCommand> waitingCommands_;
   trellium::LocationPointPtr lastLocationPoint_;
   mutable CachedWidgetTexts statisticsTexts_;  // the message's totals, kept between messages
   CommandObserver commandObserver_;

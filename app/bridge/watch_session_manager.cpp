@@ -54,6 +54,13 @@ void SessionManager::didReceiveMessage(const pw::WatchDictionary& message) {
   forward([message](SessionManagerDelegate& delegate) { delegate.didReciveWithMessage(message); });
 }
 
+void SessionManager::didReceiveMessage(const pw::WatchDictionary& message,
+                                       pw::WatchReplySender reply) {
+  forward([message, reply = std::move(reply)](SessionManagerDelegate& delegate) {
+    delegate.didReciveWithMessage(message, reply);
+  });
+}
+
 void SessionManager::didReceiveUserInfo(const pw::WatchDictionary& userInfo) {
   // A user-info transfer reaches the delegate exactly like a message.
   forward(

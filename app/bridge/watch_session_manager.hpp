@@ -33,6 +33,13 @@ class SessionManagerDelegate {
   virtual void didReciveWithMessage(const platform::watch::WatchDictionary& message) {
     (void)message;
   }
+  /// A message whose sender waits for the answer that `reply` sends; taken as a plain message
+  /// unless overridden.
+  virtual void didReciveWithMessage(const platform::watch::WatchDictionary& message,
+                                    const platform::watch::WatchReplySender& reply) {
+    (void)reply;
+    didReciveWithMessage(message);
+  }
   virtual void didReciveWithApplicationContext(
       const platform::watch::WatchDictionary& applicationContext) {
     (void)applicationContext;
@@ -69,6 +76,8 @@ class SessionManager final : public platform::watch::WatchConnectivitySessionDel
   void sessionDidBecomeInactive() override {}
   void sessionDidDeactivate() override {}
   void didReceiveMessage(const platform::watch::WatchDictionary& message) override;
+  void didReceiveMessage(const platform::watch::WatchDictionary& message,
+                         platform::watch::WatchReplySender reply) override;
   void didReceiveUserInfo(const platform::watch::WatchDictionary& userInfo) override;
   void didReceiveMessageData(const platform::Data& messageData) override;
   void didReceiveApplicationContext(

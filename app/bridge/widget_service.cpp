@@ -117,8 +117,16 @@ trellium::RoutePtr WidgetService::newestRoute() const {
 }
 
 trellium::RoutePtr WidgetService::withStoredPoints(const trellium::RoutePtr& route) const {
-  trellium::RoutePtr stored = dependencies_.storedRoute(route->routeID());
-  return stored ? stored : route;
+  const trellium::RoutePtr stored = dependencies_.storedRoute(route->routeID());
+  if (!stored) return route;
+  // The figures and the name are the list entry's, as the trip log shows them: points still on
+  // their way from the cloud would make a trip of 0 km of the header's 0.4. The stored points
+  // give the speed curve.
+  auto trip = std::make_shared<trellium::Route>(route->pointCalculator(), route->additionalInfo(),
+                                                route->timeInfo(), stored->locationPointsArray(),
+                                                route->creationTime());
+  trip->setName(route->name());
+  return trip;
 }
 
 bool WidgetService::isNewest(const trellium::RoutePtr& route) const {
@@ -145,10 +153,7 @@ void WidgetService::savedRoutesDidUpdate(const trellium::RoutePtr& route) {
   if (!isNewest(route)) return;
   // The list's entry has no points: read the trip again so its speed curve stays, with the
   // list's name, which the store may not hold yet.
-  const trellium::RoutePtr newest = newestRoute();
-  trellium::RoutePtr stored = dependencies_.storedRoute(newest->routeID());
-  if (stored) stored->setName(newest->name());
-  updateLastTrip(stored ? stored : newest);
+  updateLastTrip(withStoredPoints(newestRoute()));
 }
 
 void WidgetService::savedRoutesDidRemove() {

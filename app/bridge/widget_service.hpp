@@ -96,7 +96,8 @@ class WidgetService final : public IWidgetService,
  private:
   /// The newest saved trip; null when there is none.
   trellium::RoutePtr newestRoute() const;
-  /// `route` read again from the store with its points, or `route` when it is not stored.
+  /// The list entry `route` with the points the store holds for it (its figures and name stay
+  /// the entry's), or `route` itself when it is not stored.
   trellium::RoutePtr withStoredPoints(const trellium::RoutePtr& route) const;
   bool isNewest(const trellium::RoutePtr& route) const;
   void sendRecordingState();

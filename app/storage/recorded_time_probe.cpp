@@ -17,7 +17,8 @@ std::optional<platform::Date> lastInterruptedPointTime(const std::filesystem::pa
   for (const char* name :
        {CoreDataProvider::kStoreFileName, CoreDataProvider::kLocalStoreFileName}) {
     const auto path = documents / name;
-    if (!platform::files::exists(path)) continue;
+    // Only a regular file: SQLite's open would wait for a FIFO's writer.
+    if (!platform::files::checkRegularFile(path).ok()) continue;
     auto database = platform::Database::open(path, platform::Database::OpenMode::readOnly);
     if (!database.ok()) continue;
     const auto value = database.value()->queryValue(query);  // none without the table

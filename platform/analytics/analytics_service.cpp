@@ -1,5 +1,6 @@
 #include "platform/analytics/analytics_service.hpp"
 
+#include <cerrno>
 #include <iostream>
 #include <utility>
 
@@ -45,8 +46,11 @@ void AnalyticsService::start() {
   std::lock_guard lock(mutex_);  // guards the state and the file
   if (started_) return;
   started_ = true;
+  const auto existing = files::checkRegularFile(file_);  // fopen() would wait for a FIFO's reader
   if (!files::createDirectories(file_.parent_path())) {
     failLocked("cannot create the folder of " + file_.string());
+  } else if (!existing.ok() && existing.error().errorNumber != ENOENT) {
+    failLocked("cannot open " + file_.string() + ": " + existing.error().description);
   } else if ((output_ = std::fopen(file_.c_str(), "a")) == nullptr) {
     failLocked("cannot open " + file_.string());
   }

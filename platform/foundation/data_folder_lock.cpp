@@ -26,25 +26,32 @@ std::string lockHolderText(int fd) {
   return " (process " + pid + ")";
 }
 
-/// Opens the lock file: created when missing, or read-only on a disk that cannot be written
-/// (invariant 3). A link or a FIFO at the path is neither followed nor waited on.
-int openDataFolderLockFile(const std::filesystem::path& path) {
+/// Opens what is locked (invariant 3): the lock file, created when missing, or read-only in a
+/// folder that cannot be written; there, without a lock file, the folder itself. `onFolder` says
+/// which. A link or a FIFO at the lock file's path is neither followed nor waited on.
+int openDataFolderLock(const std::filesystem::path& dataFolder, bool& onFolder) {
   constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  const std::filesystem::path path = dataFolder / DataFolderLock::kFileName;
+  onFolder = false;
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | kFlags, 0644);
-  if (fd < 0 && (errno == EROFS || errno == EACCES)) fd = ::open(path.c_str(), O_RDONLY | kFlags);
-  return fd;
+  if (fd >= 0 || (errno != EROFS && errno != EACCES)) return fd;
+  fd = ::open(path.c_str(), O_RDONLY | kFlags);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  onFolder = true;
+  return ::open(dataFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 }  // namespace
 
 Result<DataFolderLock, DataFolderLock::Refusal> DataFolderLock::acquire(
     const std::filesystem::path& dataFolder) {
-  const std::filesystem::path path = dataFolder / kFileName;
-  const int fd = openDataFolderLockFile(path);
+  bool onFolder = false;
+  const int fd = openDataFolderLock(dataFolder, onFolder);
+  const std::filesystem::path path = onFolder ? dataFolder : dataFolder / kFileName;
   if (fd < 0) return Refusal{false, "cannot open " + path.string() + ": " + std::strerror(errno)};
   DataFolderLock lock(fd);  // closes the file on every way out below
   struct stat status {};
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+  if (!onFolder && (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))) {
     return Refusal{false, path.string() + " is not a regular file"};
   }
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -57,7 +64,7 @@ Result<DataFolderLock, DataFolderLock::Refusal> DataFolderLock::acquire(
   }
   // For the message of the next one to come (invariant 3); best effort.
   const std::string pid = std::to_string(::getpid()) + "\n";
-  if (::ftruncate(fd, 0) == 0) {
+  if (!onFolder && ::ftruncate(fd, 0) == 0) {
     [[maybe_unused]] const ssize_t written = ::pwrite(fd, pid.data(), pid.size(), 0);
   }
   return lock;

@@ -12,7 +12,8 @@
 //     the next app out. The file itself stays; only the flock counts.
 //  3. The holder writes its process id into the file, for the refusal's message only. On a
 //     read-only disk an existing lock file is locked through a read-only descriptor (flock needs
-//     no write access), so a data folder nobody can write still admits one app at a time.
+//     no write access), so a data folder nobody can write still admits one app at a time; where
+//     such a folder holds no lock file, none can be made, and the folder itself is locked.
 //  4. The descriptor is close-on-exec: programs the app starts do not inherit the lock.
 // Readers (the widget programs) take no lock: they read beside a running app.
 

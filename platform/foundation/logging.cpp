@@ -145,6 +145,13 @@ bool LogFacility::addOutput(const Output& output) {
     } else {
       const std::filesystem::path path = output.file.value_or(defaultFile());
       files::createDirectories(path.parent_path());
+      // The sink opens the file itself, and would wait there for a FIFO's reader.
+      if (const auto checked = files::checkRegularFile(path);
+          !checked.ok() && checked.error().errorNumber != ENOENT) {
+        std::fprintf(stderr, "Log output cannot be opened: %s: %s\n", path.c_str(),
+                     checked.error().description.c_str());
+        return false;
+      }
       added->sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path.string(),
                                                                         /*truncate=*/false);
       added->name = path.string();

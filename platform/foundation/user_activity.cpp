@@ -51,7 +51,7 @@ ActivityDonations::ActivityDonations(std::filesystem::path file, std::shared_ptr
     : file_(std::move(file)), clock_(std::move(clock)) {}
 
 std::optional<std::vector<ActivityDonation>> ActivityDonations::read() const {
-  const std::optional<std::string> bytes = files::read(file_);
+  const std::optional<std::string> bytes = files::read(file_, kMaxFileBytes);
   if (!bytes) return std::nullopt;
   try {
     const json::Json list = json::parse(*bytes);

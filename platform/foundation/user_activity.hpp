@@ -19,6 +19,7 @@
 //     before a new list is written, so nothing in it is overwritten unseen.
 // Main thread only (one writer per data folder: the app).
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -72,8 +73,11 @@ class ActivityDonations final : public IActivityDonations {
 
   bool donate(const UserActivity& activity) override;
 
-  /// The entries in the file, in the order first donated; nothing when it is missing or does
-  /// not decode.
+  /// Bytes the file may hold: the app's few activities take a few hundred.
+  static constexpr std::uint64_t kMaxFileBytes = 1ull << 20;
+
+  /// The entries in the file, in the order first donated; nothing when it is missing, larger
+  /// than kMaxFileBytes or does not decode.
   std::optional<std::vector<ActivityDonation>> read() const;
 
   const std::filesystem::path& file() const { return file_; }

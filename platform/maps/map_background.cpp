@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "platform/graphics/color_asset_table.hpp"
 #include "platform/graphics/graphics_context.hpp"
@@ -28,22 +30,27 @@ void drawGraticule(GraphicsContext& context, const MapViewport& viewport, const 
     if (candidate / 360.0 * kMapWorldSize * viewport.zoomScale < kGraticuleSpacing) break;
     step = candidate;
   }
-  const MapRect covered = viewport.coveredMapRect();
-  const Coordinate2D northWest = coordinateForMapPoint(covered.origin);
-  const Coordinate2D southEast = coordinateForMapPoint(MapPoint{covered.maxX(), covered.maxY()});
+  // Lines lie on the world, as the tiles do: a view far wider than the world (a trip with a
+  // wild coordinate) still draws at most 360 / 30 meridians, never one per step of its width.
+  const std::optional<MapRect> shown = viewport.coveredMapRect().intersection(MapRect::world());
+  if (!shown) return;
+  const Coordinate2D northWest = coordinateForMapPoint(shown->origin);
+  const Coordinate2D southEast = coordinateForMapPoint(MapPoint{shown->maxX(), shown->maxY()});
   const MapPoint origin = viewport.center;
   Path lines;
-  for (double lon = std::ceil(northWest.longitude / step) * step; lon <= southEast.longitude;
-       lon += step) {
-    const double x = mapPointForCoordinate({0, lon}).x - origin.x;
-    lines.moveTo(Point{x, covered.minY() - origin.y});
-    lines.lineTo(Point{x, covered.maxY() - origin.y});
+  // Counted in whole steps, so that each line is one multiple of the step from the last.
+  const auto multiples = [step](double from, double to) {
+    return std::pair{std::ceil(from / step), std::floor(to / step)};
+  };
+  for (auto [n, last] = multiples(northWest.longitude, southEast.longitude); n <= last; ++n) {
+    const double x = mapPointForCoordinate({0, n * step}).x - origin.x;
+    lines.moveTo(Point{x, shown->minY() - origin.y});
+    lines.lineTo(Point{x, shown->maxY() - origin.y});
   }
-  for (double lat = std::ceil(southEast.latitude / step) * step; lat <= northWest.latitude;
-       lat += step) {
-    const double y = mapPointForCoordinate({lat, 0}).y - origin.y;
-    lines.moveTo(Point{covered.minX() - origin.x, y});
-    lines.lineTo(Point{covered.maxX() - origin.x, y});
+  for (auto [n, last] = multiples(southEast.latitude, northWest.latitude); n <= last; ++n) {
+    const double y = mapPointForCoordinate({n * step, 0}).y - origin.y;
+    lines.moveTo(Point{shown->minX() - origin.x, y});
+    lines.lineTo(Point{shown->maxX() - origin.x, y});
   }
   context.saveGState();
   context.concatenate(viewport.transformFromMapSpace(origin));

@@ -11,8 +11,12 @@
 namespace platform {
 namespace {
 
+// A tile's bytes are bounded as a tile server's answer is. The query gives a longer blob as no
+// bytes, which do not decode, without loading it: length() reads the row's header only.
+constexpr std::int64_t kMaxTileBlobBytes = std::int64_t{16} << 20;
 constexpr const char* kTileQuery =
-    "SELECT tile_data FROM tiles WHERE zoom_level = ? AND tile_column = ? AND tile_row = ?";
+    "SELECT CASE WHEN length(tile_data) <= ? THEN tile_data END FROM tiles"
+    " WHERE zoom_level = ? AND tile_column = ? AND tile_row = ?";
 
 std::optional<int> parseLevel(const std::string& text) {
   int value = 0;
@@ -130,9 +134,10 @@ std::optional<std::string> MBTilesTileSource::readBlob(const MapTileKey& key) {
   // Only this thread uses its connection, so the read needs no lock.
   Statement query = db->cachedStatement(kTileQuery);
   const std::int64_t rowFromSouth = (std::int64_t{1} << key.zoom) - 1 - key.y;  // TMS rows
-  query.bindInt64(0, std::int64_t{key.zoom});
-  query.bindInt64(1, std::int64_t{key.x});
-  query.bindInt64(2, rowFromSouth);
+  query.bindInt64(0, kMaxTileBlobBytes);
+  query.bindInt64(1, std::int64_t{key.zoom});
+  query.bindInt64(2, std::int64_t{key.x});
+  query.bindInt64(3, rowFromSouth);
   switch (query.step()) {
     case StepResult::row:
       return query.columnBlob(0);

@@ -38,6 +38,25 @@ std::size_t sequenceLength(unsigned char lead) {
   return 1;
 }
 
+/// Whether the UTF-8 `sequence` is a control character: C0, DEL, C1, or one of the marks that
+/// turn the direction of the text after them (behind U+202E the rest of a name shows backwards,
+/// so that its end looks like another kind of file).
+bool isControlCharacter(std::string_view sequence) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(sequence[i]); };
+  switch (sequence.size()) {
+    case 1:
+      return byte(0) < 0x20 || byte(0) == 0x7F;
+    case 2:  // C1, U+061C
+      return (byte(0) == 0xC2 && byte(1) <= 0x9F) || (byte(0) == 0xD8 && byte(1) == 0x9C);
+    case 3:  // U+200E-U+200F, U+202A-U+202E, U+2066-U+2069
+      return byte(0) == 0xE2 && ((byte(1) == 0x80 && (byte(2) == 0x8E || byte(2) == 0x8F ||
+                                                      (byte(2) >= 0xAA && byte(2) <= 0xAE))) ||
+                                 (byte(1) == 0x81 && byte(2) >= 0xA6 && byte(2) <= 0xA9));
+    default:
+      return false;
+  }
+}
+
 /// The share folders' numbers already used in `folder` ("NNN-...").
 int highestShareNumber(const std::filesystem::path& folder) {
   int highest = 0;
@@ -107,9 +126,8 @@ std::string ShareDestination::imageFileName(std::string_view title) {
   for (std::size_t i = 0; i < title.size();) {
     const auto lead = static_cast<unsigned char>(title[i]);
     const std::size_t length = std::min(sequenceLength(lead), title.size() - i);
-    const bool control = length == 1 && (lead < 0x20 || lead == 0x7F);
-    if (lead == '/' || control) {
-      i += 1;
+    if (lead == '/' || isControlCharacter(title.substr(i, length))) {
+      i += length;
       continue;
     }
     if (name.size() + length > kMaxImageNameBytes) break;

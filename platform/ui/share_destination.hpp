@@ -13,7 +13,7 @@
 //   1. NNN is one more than the highest number already in the folder (001 for an empty one), so
 //      a second run into the same folder never mixes its shares with the first's.
 //   2. Folders are made 0700 and files 0600, each file written atomically; a name never leaves
-//      its share's folder (no "/", no leading dot, no control character).
+//      its share's folder (no "/", no leading dot, no control character nor direction mark).
 //   4. A share appears whole or not at all: it is written under a hidden name and renamed once
 //      every file is in; a failed write removes what it had written.
 //   3. Nothing is written for a cancelled sheet: only complete() of a sheet calls write().
@@ -44,7 +44,8 @@ class ShareDestination {
   Result<std::filesystem::path, std::string> write(const ActivityViewController& sheet,
                                                    const std::string& activityType);
 
-  /// The file name of an image titled `title`: no "/", NUL or control characters, no leading
+  /// The file name of an image titled `title`: no "/", NUL or control characters (direction
+  /// marks included), no leading
   /// dot, at most kMaxImageNameBytes cut at a character boundary, "image" when nothing is left;
   /// then ".png".
   static std::string imageFileName(std::string_view title);

@@ -53,11 +53,16 @@ SocketWatchSession::SocketWatchSession(std::filesystem::path socketPath, Hooks h
       clock_(std::move(clock)),
       listening_(listening),
       wakeRead_(wakeRead),
-      wakeWrite_(wakeWrite) {
+      wakeWrite_(wakeWrite),
+      replyRoute_(std::make_shared<ReplyRoute>(this)) {
   ioThread_ = std::thread([this] { serve(); });
 }
 
 SocketWatchSession::~SocketWatchSession() {
+  {
+    std::lock_guard lock(replyRoute_->mutex);
+    replyRoute_->session = nullptr;
+  }
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -71,8 +76,11 @@ SocketWatchSession::~SocketWatchSession() {
 }
 
 void SocketWatchSession::setDelegate(std::weak_ptr<WatchConnectivitySessionDelegate> delegate) {
-  std::lock_guard lock(mutex_);
-  delegate_ = std::move(delegate);
+  {
+    std::lock_guard lock(mutex_);
+    delegate_ = std::move(delegate);
+  }
+  runOnIoThread([this] { deliverHeld(); });
 }
 
 void SocketWatchSession::activate() {
@@ -191,14 +199,59 @@ void SocketWatchSession::warn(std::string_view text) const {
   if (hooks_.warning) hooks_.warning(text);
 }
 
-void SocketWatchSession::deliver(
-    const std::function<void(WatchConnectivitySessionDelegate&)>& call) const {
+void SocketWatchSession::deliver(DelegateCall call) {
+  held_.push_back(std::move(call));  // behind those still held, so that the order stays
+  deliverHeld();
+}
+
+void SocketWatchSession::deliverHeld() {
   std::shared_ptr<WatchConnectivitySessionDelegate> delegate;
   {
     std::lock_guard lock(mutex_);
     delegate = delegate_.lock();
   }
-  if (delegate) call(*delegate);
+  if (!delegate) {
+    if (held_.size() > kMaxHeldDeliveries) {
+      held_.pop_back();
+      warn("dropped a watch frame that came while the app was not yet listening");
+    }
+    return;
+  }
+  while (!held_.empty()) {
+    const DelegateCall call = std::move(held_.front());
+    held_.pop_front();
+    call(*delegate);
+  }
+}
+
+WatchReplySender SocketWatchSession::replySender(std::uint64_t replyId) const {
+  std::uint64_t peer = 0;
+  {
+    std::lock_guard lock(mutex_);
+    peer = peerNumber_;
+  }
+  return [route = std::weak_ptr<ReplyRoute>(replyRoute_), peer,
+          replyId](const WatchDictionary& reply) {
+    const auto shared = route.lock();
+    if (!shared) return;
+    std::lock_guard lock(shared->mutex);
+    if (shared->session) shared->session->queueReply(peer, replyId, reply);
+  };
+}
+
+void SocketWatchSession::queueReply(std::uint64_t peer, std::uint64_t replyId,
+                                    const WatchDictionary& reply) {
+  auto body = jsonFromDictionary(reply);
+  if (!body) {
+    warn("a reply that cannot be written as JSON was dropped");
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    if (!connected_ || peer != peerNumber_) return;  // the peer that asked has left
+    queueFrameLocked(WatchFrame::reply(std::move(*body), replyId));
+  }
+  wake();
 }
 
 void SocketWatchSession::serve() {
@@ -206,8 +259,8 @@ void SocketWatchSession::serve() {
     // Until the peer says hello, newcomers wait unaccepted (poll skips a negative descriptor)
     // and the clock is looked at for its deadline.
     int timeout = -1;
-    if (helloDeadline_) {
-      timeout = pollMillisecondsUntil(*helloDeadline_, *clock_, kClockCheckMilliseconds);
+    if (const auto deadline = nextDeadline()) {
+      timeout = pollMillisecondsUntil(*deadline, *clock_, kClockCheckMilliseconds);
     }
     std::vector<pollfd> watched{{wakeRead_, POLLIN, 0},
                                 {helloDeadline_ ? -1 : listening_.fd, POLLIN, 0}};
@@ -239,7 +292,11 @@ void SocketWatchSession::serve() {
       if (open) open = writeToPeer();
       if (!open) dropPeer();
     }
-    if (helloDeadline_ && clock_->now() >= *helloDeadline_) dropPeerWithoutHello();
+    if (helloDeadline_ && clock_->now() >= *helloDeadline_) {
+      dropPeerOverdue("said no hello", "no hello", kHelloDeadline);
+    } else if (frameDeadline_ && clock_->now() >= *frameDeadline_) {
+      dropPeerOverdue("sent no whole frame", "no whole frame", kFrameDeadline);
+    }
     if (watched[1].revents != 0) acceptPeers();
   }
 }
@@ -261,6 +318,7 @@ void SocketWatchSession::acceptPeers() {
       std::lock_guard lock(mutex_);
       if (!connected_) {
         connected_ = true;
+        ++peerNumber_;
         peerFd_ = fd;
         reader_ = WatchFrameReader();
         if (context_) queueFrameLocked(WatchFrame::payload(WatchFrameKind::context, *context_));
@@ -282,16 +340,22 @@ bool SocketWatchSession::readFromPeer() {
   const ssize_t n = ::recv(peerFd_, buffer, sizeof buffer, MSG_DONTWAIT);
   if (n == 0) return false;
   if (n < 0) return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK;
+  const Date arrived = clock_->now();
   reader_.append(std::string_view(buffer, static_cast<std::size_t>(n)));
   std::string text;
   while (true) {
     switch (reader_.next(text)) {
       case WatchFrameReader::Status::needMore:
+        // A frame begun must come whole in time: a peer stalled inside one holds the one place.
+        if (reader_.holdsPartOfAFrame() && !frameDeadline_) {
+          frameDeadline_ = arrived.addingTimeInterval(kFrameDeadline);
+        }
         return true;
       case WatchFrameReader::Status::tooLarge:
         warn("a watch frame above the size limit closed its connection");
         return false;
       case WatchFrameReader::Status::frame:
+        frameDeadline_.reset();
         if (auto frame = unpackWatchFrame(text)) {
           handleFrame(*frame);
         } else {
@@ -313,16 +377,22 @@ bool SocketWatchSession::writeToPeer() {
   return true;
 }
 
-void SocketWatchSession::dropPeerWithoutHello() {
-  const std::string seconds = std::to_string(static_cast<int>(kHelloDeadline));
-  warn("dropped a watch peer that said no hello within " + seconds + " seconds");
-  sendWithoutBlocking(peerFd_,
-                      packWatchFrame(WatchFrame::error("no hello within " + seconds + " seconds")));
+std::optional<Date> SocketWatchSession::nextDeadline() const {
+  if (helloDeadline_ && frameDeadline_) return std::min(*helloDeadline_, *frameDeadline_);
+  return helloDeadline_ ? helloDeadline_ : frameDeadline_;
+}
+
+void SocketWatchSession::dropPeerOverdue(std::string_view what, std::string_view missing,
+                                         TimeInterval deadline) {
+  const std::string within = " within " + std::to_string(static_cast<int>(deadline)) + " seconds";
+  warn("dropped a watch peer that " + std::string(what) + within);
+  sendWithoutBlocking(peerFd_, packWatchFrame(WatchFrame::error(std::string(missing) + within)));
   dropPeer();
 }
 
 void SocketWatchSession::dropPeer() {
   helloDeadline_.reset();
+  frameDeadline_.reset();
   {
     std::lock_guard lock(mutex_);
     ::close(peerFd_);
@@ -349,13 +419,6 @@ void SocketWatchSession::handleFrame(const WatchFrame& frame) {
       return;
     }
     case WatchFrameKind::message:
-      if (frame.wantsReply) {
-        // The app answers no message: the watch learns so instead of waiting for a reply.
-        std::lock_guard lock(mutex_);
-        queueFrameLocked(WatchFrame::error("no reply handler"));
-        return;
-      }
-      [[fallthrough]];
     case WatchFrameKind::userInfo:
     case WatchFrameKind::context: {
       auto dictionary = dictionaryFromJson(frame.body);
@@ -363,22 +426,24 @@ void SocketWatchSession::handleFrame(const WatchFrame& frame) {
         warn("dropped a watch frame whose body is no dictionary");
         return;
       }
-      deliver([&](WatchConnectivitySessionDelegate& delegate) {
-        if (frame.kind == WatchFrameKind::message) delegate.didReceiveMessage(*dictionary);
-        if (frame.kind == WatchFrameKind::userInfo) delegate.didReceiveUserInfo(*dictionary);
-        if (frame.kind == WatchFrameKind::context) {
-          delegate.didReceiveApplicationContext(*dictionary);
-        }
+      WatchReplySender reply = frame.wantsReply ? replySender(frame.replyId) : nullptr;
+      deliver([kind = frame.kind, dictionary = std::move(*dictionary),
+               reply = std::move(reply)](WatchConnectivitySessionDelegate& delegate) {
+        if (kind == WatchFrameKind::message && reply) delegate.didReceiveMessage(dictionary, reply);
+        if (kind == WatchFrameKind::message && !reply) delegate.didReceiveMessage(dictionary);
+        if (kind == WatchFrameKind::userInfo) delegate.didReceiveUserInfo(dictionary);
+        if (kind == WatchFrameKind::context) delegate.didReceiveApplicationContext(dictionary);
       });
       return;
     }
     case WatchFrameKind::data:
-      deliver([&](WatchConnectivitySessionDelegate& delegate) {
-        delegate.didReceiveMessageData(frame.data);
+      deliver([data = frame.data](WatchConnectivitySessionDelegate& delegate) {
+        delegate.didReceiveMessageData(data);
       });
       return;
+    case WatchFrameKind::reply:
     case WatchFrameKind::error:
-      return;  // the phone has nobody to tell
+      return;  // the phone asks the watch nothing, and has nobody to tell of an error
   }
 }
 

@@ -20,10 +20,18 @@
 //     that connects.
 //  7. A frame announcing more than kMaxWatchFrameBytes closes its connection without its body
 //     being read; a frame that does not decode is dropped. Neither stops the session.
+//  8. A peer that has not said hello holds the one place for kHelloDeadline at most, and one
+//     that stops in the middle of a frame for kFrameDeadline: both are dropped then.
+//  9. What arrives before the app has set its delegate waits for it, in order (at most
+//     kMaxHeldDeliveries calls; later ones are dropped with a warning), so a watch that connects
+//     while the app is still starting loses nothing.
+// 10. A message that wants a reply is answered only to the connection that sent it: a reply
+//     that comes after that peer left, or after the session is gone, goes nowhere.
 //
 // States: listening (start() succeeded; not activated) -> activated (activate()) -> stopped
 // (destructor: wakes and joins the thread, closes the sockets, removes the socket file if ours).
 
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -55,8 +63,12 @@ class SocketWatchSession final : public WatchConnectivitySession {
 
   /// Seconds a peer has to say hello once accepted.
   static constexpr TimeInterval kHelloDeadline = 5;
-  /// How often the I/O thread looks at the clock while a hello is awaited, milliseconds.
+  /// Seconds a frame that has begun to arrive has to arrive whole.
+  static constexpr TimeInterval kFrameDeadline = 5;
+  /// How often the I/O thread looks at the clock while a deadline runs, milliseconds.
   static constexpr int kClockCheckMilliseconds = 100;
+  /// Delegate calls kept while the app has set no delegate yet (invariant 9).
+  static constexpr std::size_t kMaxHeldDeliveries = 16;
 
   /// Listens at `socketPath`, or says why it cannot. Deadlines are kept on `clock` (the wall
   /// clock unless a test passes a virtual one).
@@ -95,10 +107,19 @@ class SocketWatchSession final : public WatchConnectivitySession {
   /// Writes what the socket takes; false when the peer is gone.
   bool writeToPeer();
   void dropPeer();
-  /// Drops a peer whose hello is overdue (invariant 8).
-  void dropPeerWithoutHello();
+  /// Drops a peer whose hello or frame is overdue (invariant 8), saying what it did not do in
+  /// time and telling it what was missing.
+  void dropPeerOverdue(std::string_view what, std::string_view missing, TimeInterval deadline);
+  /// The first deadline of the peer, when one runs.
+  std::optional<Date> nextDeadline() const;
   void handleFrame(const WatchFrame& frame);
-  void deliver(const std::function<void(WatchConnectivitySessionDelegate&)>& call) const;
+  using DelegateCall = std::function<void(WatchConnectivitySessionDelegate&)>;
+  /// Calls the delegate, or holds the call until there is one (invariant 9).
+  void deliver(DelegateCall call);
+  void deliverHeld();
+  /// The handler that answers the request `replyId` of the connected peer (invariant 10).
+  WatchReplySender replySender(std::uint64_t replyId) const;
+  void queueReply(std::uint64_t peer, std::uint64_t replyId, const WatchDictionary& reply);
   void runOnIoThread(std::function<void()> call);
   void warn(std::string_view text) const;
   void wake() const;
@@ -115,6 +136,16 @@ class SocketWatchSession final : public WatchConnectivitySession {
   int peerFd_ = -1;                    // I/O thread only
   WatchFrameReader reader_;            // I/O thread only
   std::optional<Date> helloDeadline_;  // I/O thread only; while the peer has not said hello
+  std::optional<Date> frameDeadline_;  // I/O thread only; while part of a frame has come
+  std::deque<DelegateCall> held_;      // I/O thread only; until a delegate is set
+
+  /// Where the replies handed out go: this session while it lives.
+  struct ReplyRoute {
+    explicit ReplyRoute(SocketWatchSession* owner) : session(owner) {}
+    std::mutex mutex;
+    SocketWatchSession* session;  // none once the session is being destroyed
+  };
+  const std::shared_ptr<ReplyRoute> replyRoute_;
 
   mutable std::mutex mutex_;
   std::weak_ptr<WatchConnectivitySessionDelegate> delegate_;
@@ -123,6 +154,7 @@ class SocketWatchSession final : public WatchConnectivitySession {
   bool installed_ = false;
   bool reachable_ = false;
   bool connected_ = false;
+  std::uint64_t peerNumber_ = 0;  // counts the peers taken; tells a reply's peer from a later one
   bool stopping_ = false;
   std::string outgoing_;
   std::optional<json::Json> queuedUserInfo_;

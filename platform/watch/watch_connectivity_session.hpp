@@ -28,6 +28,9 @@ class WatchSessionError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// Sends the answer to a message whose sender waits for one; callable from any thread.
+using WatchReplySender = std::function<void(const WatchDictionary& reply)>;
+
 class WatchConnectivitySessionDelegate {
  public:
   virtual ~WatchConnectivitySessionDelegate() = default;
@@ -38,6 +41,8 @@ class WatchConnectivitySessionDelegate {
   virtual void sessionDidBecomeInactive() = 0;
   virtual void sessionDidDeactivate() = 0;
   virtual void didReceiveMessage(const WatchDictionary& message) = 0;
+  /// A message whose sender waits for the answer that `reply` sends.
+  virtual void didReceiveMessage(const WatchDictionary& message, WatchReplySender reply) = 0;
   virtual void didReceiveUserInfo(const WatchDictionary& userInfo) = 0;
   virtual void didReceiveMessageData(const Data& messageData) = 0;
   virtual void didReceiveApplicationContext(const WatchDictionary& applicationContext) = 0;

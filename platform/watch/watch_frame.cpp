@@ -12,12 +12,13 @@ namespace {
 
 constexpr std::size_t kWatchFrameLengthBytes = 4;
 
-constexpr std::array<std::pair<WatchFrameKind, std::string_view>, 7> kWatchFrameKindNames{{
+constexpr std::array<std::pair<WatchFrameKind, std::string_view>, 8> kWatchFrameKindNames{{
     {WatchFrameKind::hello, "hello"},
     {WatchFrameKind::reachability, "reachability"},
     {WatchFrameKind::message, "message"},
     {WatchFrameKind::userInfo, "userInfo"},
     {WatchFrameKind::context, "context"},
+    {WatchFrameKind::reply, "reply"},
     {WatchFrameKind::data, "data"},
     {WatchFrameKind::error, "error"},
 }};
@@ -111,6 +112,19 @@ WatchFrame WatchFrame::payload(WatchFrameKind kind, json::Json body) {
   return frame;
 }
 
+WatchFrame WatchFrame::request(json::Json body, std::uint64_t replyId) {
+  WatchFrame frame = payload(WatchFrameKind::message, std::move(body));
+  frame.wantsReply = true;
+  frame.replyId = replyId;
+  return frame;
+}
+
+WatchFrame WatchFrame::reply(json::Json body, std::uint64_t replyId) {
+  WatchFrame frame = payload(WatchFrameKind::reply, std::move(body));
+  frame.replyId = replyId;
+  return frame;
+}
+
 WatchFrame WatchFrame::bytes(Data data) {
   WatchFrame frame;
   frame.kind = WatchFrameKind::data;
@@ -145,7 +159,14 @@ std::string packWatchFrame(const WatchFrame& frame) {
       object["reachable"] = frame.reachable;
       break;
     case WatchFrameKind::message:
-      if (frame.wantsReply) object["wantsReply"] = true;
+      if (frame.wantsReply) {
+        object["wantsReply"] = true;
+        object["replyId"] = frame.replyId;
+      }
+      object["body"] = frame.body;
+      break;
+    case WatchFrameKind::reply:
+      object["replyId"] = frame.replyId;
       object["body"] = frame.body;
       break;
     case WatchFrameKind::userInfo:
@@ -190,6 +211,12 @@ std::optional<WatchFrame> unpackWatchFrame(std::string_view text) {
         if (const json::Json* wantsReply = json::optionalMember(object, "wantsReply")) {
           frame.wantsReply = json::getBool(*wantsReply);
         }
+        if (frame.wantsReply) frame.replyId = json::getUInt64(object, "replyId");
+        frame.body = json::member(object, "body");
+        if (!frame.body.is_object()) return std::nullopt;
+        break;
+      case WatchFrameKind::reply:
+        frame.replyId = json::getUInt64(object, "replyId");
         [[fallthrough]];
       case WatchFrameKind::userInfo:
       case WatchFrameKind::context:

@@ -5,12 +5,14 @@
 //   {"kind":"hello","paired":true,"installed":true,"reachable":true}   watch -> phone, first frame
 //   {"kind":"reachability","reachable":false}                          watch -> phone
 //   {"kind":"message"|"userInfo"|"context","body":{...}}               both ways
-//   {"kind":"message","wantsReply":true,"body":{...}}                  watch -> phone, refused
+//   {"kind":"message","wantsReply":true,"replyId":7,"body":{...}}      watch -> phone
+//   {"kind":"reply","replyId":7,"body":{...}}                          phone -> watch, its answer
 //   {"kind":"data","body":"<base64>"}                                  both ways
 //   {"kind":"error","message":"..."}                                   phone -> watch
 // The body is the payload object unchanged, so a decoder of the payload reads it as it is.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,22 +25,27 @@ namespace platform::watch {
 /// The largest frame body either side reads; a longer announced length ends the connection.
 inline constexpr std::size_t kMaxWatchFrameBytes = 64 * 1024;
 
-enum class WatchFrameKind { hello, reachability, message, userInfo, context, data, error };
+enum class WatchFrameKind { hello, reachability, message, userInfo, context, reply, data, error };
 
 struct WatchFrame {
   WatchFrameKind kind = WatchFrameKind::message;
-  bool paired = false;       // hello
-  bool installed = false;    // hello
-  bool reachable = false;    // hello, reachability
-  bool wantsReply = false;   // message
-  json::Json body;           // message, userInfo, context: an object
-  Data data;                 // data
-  std::string errorMessage;  // error
+  bool paired = false;        // hello
+  bool installed = false;     // hello
+  bool reachable = false;     // hello, reachability
+  bool wantsReply = false;    // message
+  std::uint64_t replyId = 0;  // message that wants a reply, reply: pairs the two
+  json::Json body;            // message, userInfo, context, reply: an object
+  Data data;                  // data
+  std::string errorMessage;   // error
 
   static WatchFrame hello(bool paired, bool installed, bool reachable);
   static WatchFrame reachability(bool reachable);
-  /// A message, user-info or context frame carrying `body`.
+  /// A message, user-info, context or reply frame carrying `body`.
   static WatchFrame payload(WatchFrameKind kind, json::Json body);
+  /// A message whose sender waits for the reply numbered `replyId`.
+  static WatchFrame request(json::Json body, std::uint64_t replyId);
+  /// The answer to the request numbered `replyId`.
+  static WatchFrame reply(json::Json body, std::uint64_t replyId);
   static WatchFrame bytes(Data data);
   static WatchFrame error(std::string message);
 };
@@ -61,6 +68,8 @@ class WatchFrameReader {
   enum class Status { needMore, frame, tooLarge };
 
   void append(std::string_view bytes) { buffer_.append(bytes); }
+  /// Whether bytes of a frame not yet whole are held.
+  bool holdsPartOfAFrame() const { return !buffer_.empty(); }
 
   /// The next complete frame body into `text`; tooLarge when the next frame announces more than
   /// kMaxWatchFrameBytes (its body is never read: the connection is to be closed).

@@ -20,16 +20,24 @@ std::optional<std::filesystem::path> reloadFilePath(const std::filesystem::path&
   return groupContainer / "WidgetKit" / ("reload-" + std::string(kind));
 }
 
-std::optional<ReloadRecord> readReloadRecord(const std::filesystem::path& file) {
-  const std::optional<std::string> bytes = files::read(file);
-  if (!bytes) return std::nullopt;
+std::optional<ReloadRecord> parseReloadRecord(std::string_view text) {
   try {
-    const json::Json document = json::parse(*bytes);
-    return ReloadRecord{json::getString(document, "kind"), json::getInt64(document, "sequence"),
+    const json::Json document = json::parse(text);
+    ReloadRecord record{json::getString(document, "kind"), json::getInt64(document, "sequence"),
                         json::getDouble(document, "time")};
+    if (record.sequence < 0 || record.sequence > kMaxReloadSequence || record.time < 0) {
+      return std::nullopt;
+    }
+    return record;
   } catch (const json::DecodeError&) {
     return std::nullopt;
   }
+}
+
+std::optional<ReloadRecord> readReloadRecord(const std::filesystem::path& file) {
+  const std::optional<std::string> bytes = files::read(file, kMaxReloadFileBytes);
+  if (!bytes) return std::nullopt;
+  return parseReloadRecord(*bytes);
 }
 
 /// Writes reload files, at once or on the write queue; the requests of each kind not yet written

@@ -53,7 +53,16 @@ struct ReloadRecord {
   std::int64_t sequence = 0;
   double time = 0;  // unix seconds
 };
-/// The record in a reload file; nothing when it is missing or does not decode.
+/// Bytes a reload file is read up to: its record takes a few dozen.
+inline constexpr std::uint64_t kMaxReloadFileBytes = 4096;
+/// The largest sequence a reload file holds: counted on from there, it still fits.
+inline constexpr std::int64_t kMaxReloadSequence = std::int64_t{1} << 53;
+
+/// The record in the text of a reload file; nothing when it does not decode, its sequence is
+/// not within 0...kMaxReloadSequence or its time is before 1970.
+std::optional<ReloadRecord> parseReloadRecord(std::string_view text);
+/// The record in a reload file; nothing when it is missing, longer than kMaxReloadFileBytes or
+/// does not decode.
 std::optional<ReloadRecord> readReloadRecord(const std::filesystem::path& file);
 
 /// The real widget center. It remembers what it was asked in bounded memory (the recorder asks

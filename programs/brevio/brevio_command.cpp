@@ -1,5 +1,8 @@
 #include "programs/brevio/brevio_command.hpp"
 
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "extensions/brevio/brevio.hpp"
@@ -21,9 +24,12 @@ struct BrevioCommandLine {
   bool help = false;
 };
 
+/// Bytes an intent's contents may take: the start-workout intent's are a few names.
+constexpr std::uint64_t kMaxContentsBytes = 1ull << 20;
+
 FlagResult readBrevioContents(BrevioCommandLine& line, const std::string& path) {
-  const std::optional<std::string> text = platform::files::read(path);
-  if (!text) return "cannot read " + path;
+  const std::optional<std::string> text = platform::files::read(path, kMaxContentsBytes);
+  if (!text) return "cannot read " + path + ": " + std::strerror(errno);
   try {
     line.intent.contents = platform::json::parse(*text);
   } catch (const platform::json::DecodeError& error) {

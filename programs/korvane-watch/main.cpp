@@ -1,12 +1,13 @@
 // korvane-watch: plays the companion watch for a korvane host started with --watch. It connects
 // to the phone's watch socket, says hello, prints every frame the phone sends as one line, and
 // sends the commands it is given: typed on standard input, or scripted with --command (and
-// --expect-state to wait for the phone's answer).
+// --expect-state to ask for the phone's answer to the command and wait for it).
 
 #include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -41,8 +42,20 @@ class WatchPeer {
   /// Sends a command's frame; false when the phone is gone.
   bool send(const WatchCommand& command) { return connection_.send(command.frame); }
 
+  /// Sends a command as a message that wants a reply, and from now on waits for that reply:
+  /// anything the phone sent before it may predate the command. False when the phone is gone.
+  bool ask(const WatchCommand& command) {
+    pw::WatchFrame frame = command.frame;
+    if (frame.kind != pw::WatchFrameKind::message) return send(command);  // only messages reply
+    frame.wantsReply = true;
+    frame.replyId = ++lastReplyId_;
+    awaitedReply_ = lastReplyId_;
+    return connection_.send(frame);
+  }
+
   /// Prints what has arrived, waiting at most `timeoutMs` for the first frame; the status of the
-  /// last read. `wantedState`, when given, ends the wait at a message that has it.
+  /// last read. `wantedState`, when given, ends the wait at a message that has it, once the
+  /// reply asked for last has come: that reply or a later message.
   pw::WatchPeerConnection::ReadStatus pump(int timeoutMs, std::optional<int> wantedState,
                                            bool& sawWanted) {
     using Clock = std::chrono::steady_clock;
@@ -57,7 +70,11 @@ class WatchPeer {
       refused_ = frame.kind == pw::WatchFrameKind::error && !sawPhone_;
       sawPhone_ = sawPhone_ || !refused_;
       std::cout << korvane::watch_peer::describeFrame(frame, options_.summary) << std::endl;
-      if (wantedState && korvane::watch_peer::routeStateOf(frame) == wantedState) {
+      if (frame.kind == pw::WatchFrameKind::reply && frame.replyId == awaitedReply_) {
+        awaitedReply_.reset();
+      }
+      if (wantedState && !awaitedReply_ &&
+          korvane::watch_peer::routeStateOf(frame) == wantedState) {
         sawWanted = true;
         return status;
       }
@@ -72,8 +89,10 @@ class WatchPeer {
  private:
   pw::WatchPeerConnection connection_;
   const WatchOptions& options_;
-  bool sawPhone_ = false;  // a frame other than an error came
-  bool refused_ = false;   // the first frame was an error: the phone turned us away
+  std::uint64_t lastReplyId_ = 0;
+  std::optional<std::uint64_t> awaitedReply_;  // the reply asked for and not yet seen
+  bool sawPhone_ = false;                      // a frame other than an error came
+  bool refused_ = false;  // the first frame was an error: the phone turned us away
 };
 
 int runScript(WatchPeer& peer, const WatchOptions& options) {
@@ -85,7 +104,7 @@ int runScript(WatchPeer& peer, const WatchOptions& options) {
       return kExitUsage;
     }
     if (command.kind == WatchCommand::Kind::quit) return kExitDone;
-    if (!peer.send(command)) {
+    if (!(step.expectState ? peer.ask(command) : peer.send(command))) {
       std::cerr << "korvane-watch: the phone closed the link\n";
       return peer.closedCode();
     }

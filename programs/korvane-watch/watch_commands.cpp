@@ -89,7 +89,7 @@ WatchCommand parseWatchCommand(std::string_view line) {
 
 std::optional<int> routeStateOf(const pw::WatchFrame& frame) {
   if (frame.kind != pw::WatchFrameKind::message && frame.kind != pw::WatchFrameKind::userInfo &&
-      frame.kind != pw::WatchFrameKind::context) {
+      frame.kind != pw::WatchFrameKind::context && frame.kind != pw::WatchFrameKind::reply) {
     return std::nullopt;
   }
   const json::Json* context = json::optionalMember(frame.body, "context");

@@ -86,7 +86,8 @@ const platform::options::OptionTable<WatchOptions>& watchFlags() {
        .missing = "--command needs a command"},
       {.name = "--expect-state",
        .argument = "N",
-       .help = "after the --command before it, wait for a message with routeState N",
+       .help = "ask for the phone's answer to the --command before it and wait for it,\n"
+               "then for a message with routeState N (that answer or a later one)",
        .parse = parseWatchExpectedState,
        .missing = kWatchStateWanted},
       {.name = "--timeout",

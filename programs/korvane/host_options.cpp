@@ -41,9 +41,9 @@ auto hostRequestOf(OutsideRequest::Kind kind) {
 
 std::optional<std::string> hostSecondsProblem(const std::string& flag, const std::string& value,
                                               std::optional<double>& seconds) {
-  seconds = parseNumber(value);
-  if (seconds && *seconds >= 0) return std::nullopt;
-  return flag + " takes seconds (0 or more), not '" + value + "'";
+  seconds = parseRunSeconds(value);
+  if (seconds) return std::nullopt;
+  return flag + " takes seconds (" + kRunSecondsRange + "), not '" + value + "'";
 }
 
 FlagResult parseHostDevice(HostOptions& options, const std::string& value) {
@@ -225,7 +225,7 @@ const platform::options::OptionTable<HostOptions>& hostFlags() {
       {.name = "--at",
        .argument = "SECONDS",
        .help = "deliver the request just before it at that app time (seconds after\n"
-               "launch); without it a request comes right after launch",
+               "launch, at most 1e12); without it a request comes right after launch",
        .parse = parseHostAt},
       {.name = "--listen",
        .help = "while running, take open-URL, user-activity and app-intent requests\n"
@@ -274,12 +274,12 @@ const platform::options::OptionTable<HostOptions>& hostFlags() {
        .details = stepUsage() + kHostStepLanes},
       {.name = "--run-for",
        .argument = "SECONDS",
-       .help = "stop after that much app time (default: once the replay has played\n"
-               "out and every request was delivered, plus 5 s; 10 s without either);\n"
-               "without it, a replay that has not started 30 s of app time after the\n"
-               "last step (location refused, no consent, an unanswered alert) ends\n"
-               "the run with status 7; SIGTERM or SIGINT stops the run earlier, the\n"
-               "same orderly way",
+       .help = "stop after that much app time, at most 1e12 s (default: once the\n"
+               "replay has played out and every request was delivered, plus 5 s; 10 s\n"
+               "without either); without it, a replay that has not started 30 s of app\n"
+               "time after the last step (location refused, no consent, an unanswered\n"
+               "alert) ends the run with status 7; SIGTERM or SIGINT stops the run\n"
+               "earlier, the same orderly way",
        .parse = parseHostRunFor},
       {.name = "--screenshots",
        .argument = "DIR",

@@ -37,6 +37,7 @@
 #include "platform/foundation/local_request_server.hpp"
 #include "platform/foundation/locale.hpp"
 #include "platform/foundation/run_loop.hpp"
+#include "platform/foundation/terminal_text.hpp"
 #include "platform/foundation/time_zone.hpp"
 #include "platform/foundation/user_activity.hpp"
 #include "platform/foundation/user_defaults.hpp"
@@ -183,6 +184,12 @@ class WatchPrinter {
   std::ostream& out_;
   std::ostream& err_;
 };
+
+PacedTurn pacedTurn(double speed, double room) {
+  const double most = std::isfinite(room) ? room : kOpenEndStep;
+  const double app = std::min(kRealTick * speed, most);
+  return {app, std::max(app, 0.0) / speed};
+}
 
 HostSession::HostSession(const HostOptions& options, std::ostream& out, std::ostream& err)
     : options_(options), out_(out), err_(err) {
@@ -526,7 +533,7 @@ void HostSession::turn(double elapsed) {
   runDueSteps(elapsed);
   const auto& opened = application().openedURLs();
   for (; reportedURLs_ < opened.size(); ++reportedURLs_) {
-    out_ << "opened URL " << opened[reportedURLs_] << std::endl;
+    out_ << "opened URL " << platform::terminalSafe(opened[reportedURLs_]) << std::endl;
   }
   if (source_->playedCount() != lastPlayed_) {
     lastPlayed_ = source_->playedCount();
@@ -582,10 +589,9 @@ double HostSession::runEnd(double elapsed) {
 void HostSession::advance(double elapsed, double end) {
   auto& loop = platform::RunLoop::main();
   if (options_.speed) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(kRealTick));
-    // While the end is open, a second at most, so that it is noticed soon once known.
-    const double room = std::isfinite(end) ? end - elapsed : kOpenEndStep;
-    loop.advance(std::min(kRealTick * *options_.speed, room));
+    const PacedTurn turn = pacedTurn(*options_.speed, end - elapsed);
+    std::this_thread::sleep_for(std::chrono::duration<double>(turn.realSeconds));
+    loop.advance(turn.appSeconds);
     return;
   }
   // Straight to whatever must happen at its time (a replay fix, a delayed block, a step): the
@@ -757,19 +763,19 @@ bool HostSession::deliver(const OutsideRequest& request) {
     // Delivered first, printed after: the app's own lines (a state change) come in between.
     case OutsideRequest::Kind::openURL: {
       const bool accepted = application_->deliverOpenURL(request.value);
-      out_ << "open-url " << request.value << " " << (accepted ? "accepted" : "refused")
-           << std::endl;
+      out_ << "open-url " << platform::terminalSafe(request.value) << " "
+           << (accepted ? "accepted" : "refused") << std::endl;
       return accepted;
     }
     case OutsideRequest::Kind::userActivity: {
       const bool accepted = application_->deliverUserActivity(request.value);
-      out_ << "user-activity " << request.value << " " << (accepted ? "accepted" : "refused")
-           << std::endl;
+      out_ << "user-activity " << platform::terminalSafe(request.value) << " "
+           << (accepted ? "accepted" : "refused") << std::endl;
       return accepted;
     }
     case OutsideRequest::Kind::quickAction: {
       const auto handled = application_->deliverShortcutItem({request.value, request.value});
-      out_ << "quick-action " << request.value << " "
+      out_ << "quick-action " << platform::terminalSafe(request.value) << " "
            << (handled.value_or(false) ? "handled" : "held or refused") << std::endl;
       return handled.value_or(false);
     }
@@ -783,10 +789,12 @@ platform::Result<platform::LocalRequestDialog, std::string> HostSession::perform
     const std::string& name) {
   const auto result = delegate_->appIntents().perform(name);
   if (!result) {
-    out_ << "app-intent " << name << " refused: " << result.error() << std::endl;
+    out_ << "app-intent " << platform::terminalSafe(name) << " refused: " << result.error()
+         << std::endl;
     return platform::Failure{result.error()};
   }
-  out_ << "app-intent " << name << " dialog \"" << result.value().dialog << "\"" << std::endl;
+  out_ << "app-intent " << platform::terminalSafe(name) << " dialog \"" << result.value().dialog
+       << "\"" << std::endl;
   return platform::LocalRequestDialog{result.value().dialog};
 }
 

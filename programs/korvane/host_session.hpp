@@ -65,6 +65,19 @@ namespace korvane::host {
 class StatePrinter;
 class WatchPrinter;
 
+/// One turn of a run at a finite speed: how far app time moves, and the real time the turn
+/// takes for it.
+struct PacedTurn {
+  double appSeconds = 0;
+  double realSeconds = 0;
+};
+
+/// The turn at `speed` app seconds per real second with `room` app seconds left before the end
+/// (infinite while it is open): a real tick's worth, but no more than the room, and while the end
+/// is open no more than a second of app time, so that an end is noticed soon once known; a
+/// shorter turn also sleeps less, so that the run keeps its speed.
+PacedTurn pacedTurn(double speed, double room);
+
 class HostSession {
  public:
   HostSession(const HostOptions& options, std::ostream& out, std::ostream& err);

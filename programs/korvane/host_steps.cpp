@@ -43,6 +43,12 @@ std::optional<double> parseNumber(std::string_view text) {
   return value;
 }
 
+std::optional<double> parseRunSeconds(std::string_view text) {
+  const auto seconds = parseNumber(text);
+  if (!seconds || *seconds < 0 || *seconds > kMaxRunSeconds) return std::nullopt;
+  return seconds;
+}
+
 namespace {
 
 std::optional<std::size_t> parseIndex(std::string_view text) {
@@ -522,10 +528,10 @@ platform::Result<HostStep, std::string> parseStep(std::string_view text) {
   const auto firstColon = text.find(':');
   if (firstColon == std::string_view::npos)
     return "a step is T:KIND[:ARG], not '" + std::string(text) + "'";
-  const auto at = parseNumber(text.substr(0, firstColon));
-  if (!at || *at < 0) {
-    return "a step's time is seconds (0 or more), not '" + std::string(text.substr(0, firstColon)) +
-           "'";
+  const auto at = parseRunSeconds(text.substr(0, firstColon));
+  if (!at) {
+    return std::string("a step's time is seconds (") + kRunSecondsRange + "), not '" +
+           std::string(text.substr(0, firstColon)) + "'";
   }
   const std::string_view rest = text.substr(firstColon + 1);
   const auto secondColon = rest.find(':');

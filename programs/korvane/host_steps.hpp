@@ -65,6 +65,15 @@ struct HostStep {
 /// A finite decimal number, the whole text; nothing otherwise.
 std::optional<double> parseNumber(std::string_view text);
 
+/// The longest a run's times reach, seconds (some 31,700 years): app time counted in doubles
+/// still moves by a millisecond there, while past 2^53 s a second added is lost.
+inline constexpr double kMaxRunSeconds = 1e12;
+/// The text's "0 to 1e12" words for a message.
+inline constexpr const char* kRunSecondsRange = "0 to 1e12";
+
+/// A time of the run: a number from 0 to kMaxRunSeconds, the whole text; nothing otherwise.
+std::optional<double> parseRunSeconds(std::string_view text);
+
 /// Parses "T:KIND[:ARG]" (ARG is the rest, colons included); the error names what is wrong.
 platform::Result<HostStep, std::string> parseStep(std::string_view text);
 

@@ -140,7 +140,7 @@ int tap(const QuilletSession& session, const QuilletOptions& options,
   const auto folder = options.in.value_or(session.sandbox.caches() / "Quillet");
   const auto sidecar =
       sidecarPath(instancePicturePath(folder, configuration.kind(), instance.family));
-  const std::optional<std::string> json = platform::files::read(sidecar);
+  const std::optional<std::string> json = platform::files::read(sidecar, kMaxSidecarBytes);
   if (!json) {
     err << "quillet: no rendering to tap at " << sidecar.string() << "\n";
     return kQuilletExitFailed;

@@ -3,6 +3,7 @@
 // Where quillet writes a rendered widget, and the writing: the PNG and beside it the sidecar
 // with its links, policy and entry date, each replaced atomically.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -12,6 +13,9 @@ namespace quillet {
 
 /// X.png's sidecar: X.links.json.
 std::filesystem::path sidecarPath(const std::filesystem::path& picture);
+
+/// Bytes a sidecar is read up to: the links of one widget take a few kilobytes.
+inline constexpr std::uint64_t kMaxSidecarBytes = 1ull << 20;
 
 /// The picture of a placed widget in `folder`: "<kind's last part>-<family>.png"
 /// ("quickStartWidget-systemMedium.png").

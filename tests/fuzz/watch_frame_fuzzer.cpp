@@ -21,8 +21,8 @@ namespace {
 
 bool sameFrame(const watch::WatchFrame& a, const watch::WatchFrame& b) {
   return a.kind == b.kind && a.paired == b.paired && a.installed == b.installed &&
-         a.reachable == b.reachable && a.wantsReply == b.wantsReply && a.body == b.body &&
-         a.data == b.data && a.errorMessage == b.errorMessage;
+         a.reachable == b.reachable && a.wantsReply == b.wantsReply && a.replyId == b.replyId &&
+         a.body == b.body && a.data == b.data && a.errorMessage == b.errorMessage;
 }
 
 void checkFrame(std::string_view text) {

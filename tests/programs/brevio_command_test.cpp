@@ -60,6 +60,8 @@ TEST(BrevioCommandTest, BadUsageAndContentsThatAreNotAnObjectAreRefused) {
       {"handle", "--intent", start, "--json", write("array.json", "[1,2]")},
       {"handle", "--intent", start, "--json", write("broken.json", "{\"workoutName\":")},
       {"handle", "--intent", start, "--json", write("twice.json", R"({"a":1,"a":2})")},
+      {"handle", "--intent", start, "--json",
+       write("long.json", "{}" + std::string(std::size_t{1} << 20, ' '))},
   };
   for (const auto& arguments : usages) {
     const BrevioRun run = runBrevio(arguments);

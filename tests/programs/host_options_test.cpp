@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
+
+#include "programs/korvane/host_session.hpp"
 
 namespace korvane::host {
 namespace {
@@ -85,14 +88,17 @@ TEST(HostOptionsTest, RefusedCommandLinesNameTheProblem) {
     const char* mentions;
   };
   const Row rows[] = {
-      {{"--bogus"}, "--bogus"},                                             // unknown flag
-      {{"--device", "watch"}, "watch"},                                     // unknown device
-      {{"--device"}, "--device needs a value"},                             // missing value
-      {{"--speed", "0"}, "--speed"},                                        // not positive
-      {{"--speed", "fast"}, "fast"},                                        // not a number
-      {{"--speed", "nan"}, "nan"},                                          // not finite
-      {{"--run-for", "-1"}, "--run-for"},                                   // negative
-      {{"--run-for", "10s"}, "10s"},                                        // trailing text
+      {{"--bogus"}, "--bogus"},                                        // unknown flag
+      {{"--device", "watch"}, "watch"},                                // unknown device
+      {{"--device"}, "--device needs a value"},                        // missing value
+      {{"--speed", "0"}, "--speed"},                                   // not positive
+      {{"--speed", "fast"}, "fast"},                                   // not a number
+      {{"--speed", "nan"}, "nan"},                                     // not finite
+      {{"--run-for", "-1"}, "--run-for"},                              // negative
+      {{"--run-for", "10s"}, "10s"},                                   // trailing text
+      {{"--run-for", "1e13"}, "--run-for takes seconds (0 to 1e12)"},  // past app time
+      {{"--open-url", "x", "--at", "9007199254740993"}, "--at takes seconds"},
+      {{"--step", "2e12:consent"}, "a step's time is seconds (0 to 1e12)"},
       {{"--at", "5"}, "--at must follow"},                                  // no request before it
       {{"--open-url", "x", "--at", "1", "--at", "2"}, "--at must follow"},  // twice
       {{"--replay", ""}, "--replay needs a value"},                         // empty path
@@ -115,6 +121,29 @@ TEST(HostOptionsTest, RefusedCommandLinesNameTheProblem) {
     ASSERT_FALSE(result.ok()) << row.mentions;
     EXPECT_NE(result.error().message.find(row.mentions), std::string::npos)
         << result.error().message;
+  }
+}
+
+TEST(HostPaceTest, ARunKeepsItsSpeedWhileItsEndIsOpen) {
+  struct Row {
+    double speed;
+    double room;  // app seconds left; infinite while the end is open
+    double appSeconds;
+    double realSeconds;
+  };
+  const double open = std::numeric_limits<double>::infinity();
+  const Row rows[] = {
+      {1, open, 0.02, 0.02},  // a real tick
+      {20, open, 0.4, 0.02},
+      {100, open, 1, 0.01},  // a second of app time at most, in a hundredth of real time
+      {1000, open, 1, 0.001},
+      {100, 0.5, 0.5, 0.005},  // the last turn before the end
+      {4, 10, 0.08, 0.02},
+  };
+  for (const Row& row : rows) {
+    const PacedTurn turn = pacedTurn(row.speed, row.room);
+    EXPECT_DOUBLE_EQ(turn.appSeconds, row.appSeconds) << row.speed << " " << row.room;
+    EXPECT_DOUBLE_EQ(turn.realSeconds, row.realSeconds) << row.speed << " " << row.room;
   }
 }
 

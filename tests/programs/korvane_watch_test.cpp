@@ -121,6 +121,13 @@ class ReceivedCommands final : public pw::WatchConnectivitySessionDelegate {
   void sessionDidBecomeInactive() override {}
   void sessionDidDeactivate() override {}
   void didReceiveMessage(const pw::WatchDictionary& message) override { add(message); }
+  void didReceiveMessage(const pw::WatchDictionary& message, pw::WatchReplySender reply) override {
+    {
+      std::lock_guard lock(mutex_);
+      replies_.push_back(std::move(reply));
+    }
+    add(message);
+  }
   void didReceiveUserInfo(const pw::WatchDictionary& userInfo) override { add(userInfo); }
   void didReceiveMessageData(const platform::Data&) override {}
   void didReceiveApplicationContext(const pw::WatchDictionary& context) override { add(context); }
@@ -134,6 +141,21 @@ class ReceivedCommands final : public pw::WatchConnectivitySessionDelegate {
     received_.pop_front();
     return text;
   }
+  /// Messages received and not yet taken by next().
+  std::size_t unread() {
+    std::lock_guard lock(mutex_);
+    return received_.size();
+  }
+  /// Answers the oldest message that wants a reply.
+  void answer(const pw::WatchDictionary& reply) {
+    pw::WatchReplySender sender;
+    {
+      std::lock_guard lock(mutex_);
+      sender = std::move(replies_.front());
+      replies_.pop_front();
+    }
+    sender(reply);
+  }
 
  private:
   void add(const pw::WatchDictionary& dictionary) {
@@ -144,6 +166,7 @@ class ReceivedCommands final : public pw::WatchConnectivitySessionDelegate {
   std::mutex mutex_;
   std::condition_variable arrived_;
   std::deque<std::string> received_;
+  std::deque<pw::WatchReplySender> replies_;
 };
 
 class KorvaneWatchProgramTest : public ::testing::Test {
@@ -166,18 +189,34 @@ class KorvaneWatchProgramTest : public ::testing::Test {
   std::shared_ptr<ReceivedCommands> commands = std::make_shared<ReceivedCommands>();
 };
 
-TEST_F(KorvaneWatchProgramTest, ScriptedCommandsReachThePhoneAndWaitForItsState) {
+TEST_F(KorvaneWatchProgramTest, ScriptedCommandsWaitForThePhonesAnswerToThem) {
   auto session = startSession();
   ASSERT_TRUE(session);
   ChildProcess watch(KORVANE_WATCH_BINARY,
                      {"--socket", socketPath().string(), "--summary", "--command", "start",
                       "--expect-state", "1", "--command", "stop discard"});
   EXPECT_EQ(commands->next(), R"({"startRoute":"_"})");
-  session->transferUserInfo({{"context", pw::WatchDictionary{{"routeState", 0}}}});
+  // A message in the wanted state that the phone sent before answering may predate the command:
+  // the watch shows it and goes on waiting.
   session->transferUserInfo(
       {{"context", pw::WatchDictionary{{"routeState", 1}, {"isEnoughData", false}}}});
   EXPECT_EQ(watch.waitFor("state 1"), "state 1 enough=false");
+  EXPECT_EQ(commands->unread(), 0u);
+  commands->answer({{"context", pw::WatchDictionary{{"routeState", 1}, {"isEnoughData", true}}}});
+  EXPECT_EQ(watch.waitFor("state 1"), "state 1 enough=true");
   EXPECT_EQ(commands->next(), R"({"stopRoute":true})");
+  EXPECT_EQ(watch.finish(), 0);
+}
+
+TEST_F(KorvaneWatchProgramTest, AnAnswerInAnotherStateWaitsForALaterMessage) {
+  auto session = startSession();
+  ASSERT_TRUE(session);
+  ChildProcess watch(KORVANE_WATCH_BINARY, {"--socket", socketPath().string(), "--summary",
+                                            "--command", "pause", "--expect-state", "2"});
+  EXPECT_EQ(commands->next(), R"({"pauseRoute":"_"})");
+  commands->answer({{"context", pw::WatchDictionary{{"routeState", 1}}}});
+  EXPECT_EQ(watch.waitFor("state 1"), "state 1 enough=false");
+  session->transferUserInfo({{"context", pw::WatchDictionary{{"routeState", 2}}}});
   EXPECT_EQ(watch.finish(), 0);
 }
 

@@ -235,6 +235,14 @@ TEST_F(QuilletProgramTest, ATapWithoutAnAppExitsAsKorvaneOpenDoes) {
   // Nothing rendered for the medium family: nothing to tap.
   EXPECT_EQ(tap("quickStartWidget", "systemMedium", platform::Rect::make(80, 120, 2, 2), &output),
             1);
+  // Nor when its links are far longer than any widget's: they are not read at all.
+  const auto sidecar = widgets() / "quickStartWidget-systemSmall.links.json";
+  const std::string links = *platform::files::read(sidecar);
+  ASSERT_TRUE(
+      platform::files::writeAtomically(sidecar, links + std::string(std::size_t{1} << 20, ' ')));
+  EXPECT_EQ(tap("quickStartWidget", "systemSmall", platform::Rect::make(80, 120, 2, 2), &output),
+            1);
+  EXPECT_NE(quilletErr().find("no rendering to tap"), std::string::npos) << quilletErr();
 }
 
 }  // namespace

@@ -33,7 +33,6 @@ class ScriptedWatchSession final : public pw::WatchConnectivitySession {
     calls.push_back("userInfo " + text(userInfo));
   }
   void updateApplicationContext(const pw::WatchDictionary& context) override {
-    if (failContext) throw pw::WatchSessionError("not paired");
     calls.push_back("context " + text(context));
   }
 
@@ -46,7 +45,6 @@ class ScriptedWatchSession final : public pw::WatchConnectivitySession {
   bool installed = true;
   bool reachable = true;
   bool failMessages = false;
-  bool failContext = false;
   std::weak_ptr<pw::WatchConnectivitySessionDelegate> delegate;
   std::vector<std::string> calls;
 };

@@ -1,6 +1,7 @@
 // The watch session service over a scripted link and a recorder that follows the state rules:
 // what the messages say, the commands held back until launch has finished, the commands checked
-// against the recorder's state, and the fallback of a live message that fails.
+// against the recorder's state, the answers to commands that want one, and what a live message
+// that fails leaves behind.
 
 #include "app/bridge/watch_session.hpp"
 
@@ -140,7 +141,7 @@ TEST_F(WatchSessionTest, SendsOnEachOccasionAndQueuesWhileTheWatchIsAway) {
                                                    "message 1", "userInfo 1"}));
 }
 
-TEST_F(WatchSessionTest, TheFirstCommandBeforeLaunchIsCarriedOutAfterItAndLaterOnesAreLost) {
+TEST_F(WatchSessionTest, CommandsBeforeLaunchWaitForItAndAreCarriedOutInOrder) {
   service->didReciveWithMessage({{"startRoute", "_"}});
   service->didReciveWithMessage({{"pauseRoute", "_"}});
   EXPECT_TRUE(link->calls.empty());
@@ -150,11 +151,47 @@ TEST_F(WatchSessionTest, TheFirstCommandBeforeLaunchIsCarriedOutAfterItAndLaterO
   EXPECT_TRUE(recorder->calls.empty());
 
   service->startHandlingMessages();
-  service->sendCurrentState();
-  EXPECT_EQ(recorder->calls, std::vector<std::string>{"start"});
-  EXPECT_EQ(takeSends(), (std::vector<std::string>{"message 1", "message 1"}));
-  EXPECT_EQ(commands, std::vector<std::string>{"startRoute done 1"});
+  EXPECT_EQ(recorder->calls, (std::vector<std::string>{"start", "pause"}));
+  EXPECT_EQ(commands, (std::vector<std::string>{"startRoute done 1", "pauseRoute done 2"}));
   EXPECT_EQ(analyticsEvents(), std::vector<std::string>{"route_start"});
+}
+
+TEST_F(WatchSessionTest, OnlyAFewCommandsWaitForLaunch) {
+  for (std::size_t n = 0; n <= WatchSession::kMaxWaitingCommands; ++n) {
+    service->didReciveWithMessage({{"resumeRoute", "_"}});
+  }
+  EXPECT_TRUE(log->contains(LogPriority::warning,
+                            "Dropped the watch command resumeRoute that came while the app was "
+                            "starting"));
+  service->startHandlingMessages();
+  EXPECT_EQ(commands.size(), WatchSession::kMaxWaitingCommands);
+}
+
+TEST_F(WatchSessionTest, ACommandThatWantsAReplyIsAnsweredWithTheStateAfterIt) {
+  std::vector<std::string> replies;
+  const pw::WatchReplySender reply = [&](const pw::WatchDictionary& answer) {
+    replies.push_back(ScriptedWatchSession::text(answer));
+  };
+  const auto stateOf = [](const std::string& text) {
+    return json::parse(text)["context"]["routeState"].get<int>();
+  };
+  // Before launch: an update is answered at once, a start once it has been carried out.
+  service->didReciveWithMessage({{"neededUpdate", "_"}}, reply);
+  service->didReciveWithMessage({{"startRoute", "_"}}, reply);
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(stateOf(replies[0]), 0);
+  EXPECT_TRUE(link->calls.empty());  // the reply is the answer; nothing else is sent for it
+
+  service->startHandlingMessages();
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_EQ(stateOf(replies[1]), 1);
+  // A command the state does not allow is answered too, with the state that stays.
+  link->calls.clear();
+  service->didReciveWithMessage({{"resumeRoute", "_"}}, reply);
+  ASSERT_EQ(replies.size(), 3u);
+  EXPECT_EQ(stateOf(replies[2]), 1);
+  EXPECT_TRUE(link->calls.empty());
+  EXPECT_EQ(commands, (std::vector<std::string>{"startRoute done 1", "resumeRoute ignored 1"}));
 }
 
 TEST_F(WatchSessionTest, ACachedCommandTheStateNoLongerAllowsIsIgnored) {
@@ -242,22 +279,20 @@ TEST_F(WatchSessionTest, UndecodableCommandsAreDroppedSilently) {
   EXPECT_TRUE(log->lines().empty());
 }
 
-TEST_F(WatchSessionTest, AFailedLiveMessageLeavesTheSameDictionaryInTheContext) {
+TEST_F(WatchSessionTest, AFailedLiveMessageIsDroppedAndTheCurrentStateWaitsForTheWatch) {
   link->failMessages = true;
   service->sendCurrentState();
-  ASSERT_EQ(link->calls.size(), 1u);
-  const std::string sent = link->calls.front().substr(std::string("message ").size());
+  EXPECT_EQ(takeSends(), std::vector<std::string>{"message 0"});
+  // The watch left as the message went; the recorder moves on before the failure is seen.
+  link->reachable = false;
+  recorder->hold(bridge_test::tripWithPoints(700000000, 3), RouteManagerState::recording);
+  link->calls.clear();
   environment.runUntilIdle();
-  EXPECT_EQ(link->calls, (std::vector<std::string>{"message " + sent, "context " + sent}));
   EXPECT_TRUE(log->contains(LogPriority::error,
                             "Failed to send phone communication message due to not reachable"));
-
-  link->failContext = true;
-  service->sendCurrentState();
-  environment.runUntilIdle();
-  EXPECT_TRUE(log->contains(LogPriority::error,
-                            "Failed to update applicationContext due to "
-                            "not paired"));
+  // Nothing goes into the context, which every later watch would hear first: the state as it is
+  // now is queued for the next watch instead.
+  EXPECT_EQ(takeSends(), std::vector<std::string>{"userInfo 1"});
 }
 
 }  // namespace

@@ -178,6 +178,23 @@ TEST_F(WidgetServiceTest, OnlyTheNewestTripsRenameAndPreviewReachTheWidgets) {
   EXPECT_EQ(center_->kinds.back(), widgetKind(kLastTripWidgetSuffix));
 }
 
+TEST_F(WidgetServiceTest, ATripWhosePointsHaveNotAllArrivedShowsItsHeadersFigures) {
+  const trellium::RoutePtr trip = save(800000000, 20, 307);
+  const auto service = makeService();
+  service->update();
+  const Trip whole = *storage_->lastTrip();
+  // As a trip from another install stands while its points arrive: the header whole, the
+  // store holding its first 2 points so far.
+  stored_[trip->routeID()] = tripWithPoints(800000000, 2, 10, 0);
+  routes_->observers.forEach([](SavedRoutesServiceObserver& o) { o.savedRoutesDidMerge(); });
+  const auto shown = storage_->lastTrip();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->name, whole.name);
+  EXPECT_EQ(shown->distance, whole.distance);
+  EXPECT_EQ(shown->timeSummary, "00:05:07");
+  EXPECT_NE(shown->graphData, whole.graphData);  // the curve of the points there are
+}
+
 TEST_F(WidgetServiceTest, ATripNotYetStoredIsSentAsItsListEntry) {
   const trellium::RoutePtr trip = tripWithPoints(800000000, 5);
   routes_->list.push_back(listEntry(*trip));

@@ -1,6 +1,7 @@
 #include "platform/analytics/analytics_service.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -105,6 +106,18 @@ TEST_F(AnalyticsServiceTest, AnUnwritableFileIsReportedOnceAndNeverThrows) {
   service.setUserProperty("on", "iCloud");
   EXPECT_EQ(reports.size(), 1u);
   EXPECT_TRUE(service.isStarted());
+}
+
+TEST_F(AnalyticsServiceTest, AFifoWhereTheFileShouldBeIsReportedWithoutWaitingForAReader) {
+  ASSERT_TRUE(files::createDirectories(file().parent_path()));
+  ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+  std::vector<std::string> reports;
+  AnalyticsService service(file(), clock_,
+                           [&](std::string_view line) { reports.emplace_back(line); });
+  service.start();  // returns
+  service.logEvent("route_start", std::nullopt);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("not a regular file"), std::string::npos) << reports[0];
 }
 
 TEST_F(AnalyticsServiceTest, ThreadsInterleaveWholeLines) {

@@ -1,6 +1,7 @@
 #include "platform/foundation/logging.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <sstream>
 #include <thread>
@@ -140,6 +141,13 @@ TEST_F(LogFacilityTest, UnopenableFileIsLeftOut) {
   EXPECT_FALSE(facility.addOutput(output));
   EXPECT_EQ(facility.outputCount(), 0u);
   facility.write(LogLevel::error, "nowhere");
+}
+
+TEST_F(LogFacilityTest, AFifoWhereTheFileShouldBeIsLeftOutWithoutWaiting) {
+  ASSERT_EQ(::mkfifo((root_ / "app.log").c_str(), 0600), 0);
+  LogFacility facility(pinned());
+  EXPECT_FALSE(facility.addOutput(fileOutput(/*asynchronous=*/false)));  // returns: no reader
+  EXPECT_EQ(facility.outputCount(), 0u);
 }
 
 TEST_F(LogFacilityTest, LinesFromManyThreadsAreWholeAndInOrderPerThread) {

@@ -42,7 +42,9 @@ TEST_F(ActivityDonationsTest, EachActivityIsKeptOnceWithItsLatestTime) {
 TEST_F(ActivityDonationsTest, AFileThatDoesNotDecodeIsSetAsideNotOverwritten) {
   ASSERT_TRUE(files::createDirectories(donations_.file().parent_path()));
   const std::string aside = donations_.file().string() + ".corrupt-1700000000";
-  for (const char* bad : {"[{\"type\": 3}]", "not json", "{}"}) {
+  const std::string tooLong = "[]" + std::string(ActivityDonations::kMaxFileBytes, ' ');
+  for (const std::string& bad :
+       {std::string("[{\"type\": 3}]"), std::string("not json"), std::string("{}"), tooLong}) {
     ASSERT_TRUE(files::writeAtomically(donations_.file(), bad));
     EXPECT_FALSE(donations_.read()) << bad;
     ASSERT_TRUE(start_.becomeCurrent(donations_)) << bad;

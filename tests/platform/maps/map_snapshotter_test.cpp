@@ -71,6 +71,49 @@ TEST(MapSnapshotterTest, TilesOfAnMBTilesFileLieUnderThePicture) {
   EXPECT_TRUE(colorsNear(snapshot->image()->pixel(537, 180), magenta));
 }
 
+TEST(MapSnapshotterTest, TheGraticuleLiesOnTheWorldAtThePolesTheAntimeridianAndBeyond) {
+  const Color fill = MapPalette::fromAssets().standard.resolved(false);
+  // Whether a line passes near `x` on the row at `height` (a fraction of the picture's): a pixel
+  // there is not the fill.
+  const auto lineNear = [&](const MapSnapshot& snapshot, double x, double height) {
+    const int y = static_cast<int>(snapshot.image()->pixelHeight() * height);
+    for (int column = static_cast<int>(std::floor(x)) - 1; column <= std::floor(x) + 1; ++column) {
+      if (!colorsNear(snapshot.image()->pixel(column, y), fill, 0.01)) return true;
+    }
+    return false;
+  };
+  struct Case {
+    const char* name;
+    CoordinateRegion region;
+    std::optional<double> meridian;  // a longitude whose line the picture shows
+    double height;                   // of a row on the world
+  };
+  // At a pole the map's edge runs through the middle of the picture.
+  const Case cases[] = {
+      {"north pole", {{89.9, 0}, {0.2, 4}}, 0, 0.75},
+      {"south pole", {{-89.9, 0}, {0.2, 4}}, 0, 0.25},
+      {"antimeridian", {{0, 180}, {2, 4}}, 179, 0.5},
+      // As wide as a trip with a coordinate of 1e300 degrees, whose world is a dot: drawn at
+      // once, not one line per 30 degrees of its width.
+      {"far beyond the world", {{0, 0}, {170, 2e300}}, std::nullopt, 0.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MapSnapshotter::Options options = munichOptions();
+    options.region = c.region;
+    options.scale = 1;
+    const auto snapshot = MapSnapshotter(options).draw();
+    ASSERT_TRUE(snapshot) << snapshot.error().description;
+    if (!c.meridian) continue;
+    const double x = snapshot->pointForCoordinate({c.region.center.latitude, *c.meridian}).x;
+    EXPECT_TRUE(lineNear(*snapshot, x, c.height)) << x;
+    // East of the antimeridian the map has no world, and no lines.
+    if (*c.meridian == 179) {
+      EXPECT_FALSE(lineNear(*snapshot, snapshot->pointForCoordinate({0, 181}).x, 0.25));
+    }
+  }
+}
+
 TEST(MapSnapshotterTest, NoSizeOrNoRegionIsAnErrorAndStartAnswersOnItsQueue) {
   struct Case {
     const char* name;

@@ -104,6 +104,22 @@ TEST(MBTilesTileSourceTest, BadFilesAndBadTilesFallBackToThePlainFillReportedOnc
   EXPECT_EQ(*files::read(scratch.path() / "damaged.mbtiles"), before) << "opened read-only";
 }
 
+TEST(MBTilesTileSourceTest, ATileBlobAbove16MiBIsNeverLoadedAndDrawsThePlainFill) {
+  const files::ScratchDirectory scratch("korvane-mbtiles");
+  Reports reports;
+  // A good picture with a long tail: it would decode, once read whole.
+  const MapTileKey key{1, 0, 0};
+  const std::string padded = solidTilePNG(kRed) + std::string(std::size_t{16} << 20, '\0');
+  writeMBTiles(scratch.path() / "long.mbtiles", "png", 1, 1,
+               {{key, padded}, {MapTileKey{1, 1, 0}, solidTilePNG(kRed)}});
+  const auto source =
+      MBTilesTileSource::open(scratch.path() / "long.mbtiles", reports.diagnostics());
+  ASSERT_TRUE(source);
+  EXPECT_FALSE(source->tile(key).image);
+  EXPECT_TRUE(source->tile(MapTileKey{1, 1, 0}).image);
+  EXPECT_EQ(reports.lines.size(), 1u);
+}
+
 TEST(MBTilesTileSourceTest, AFifoOrAFolderIsRefusedBeforeSQLiteOpensIt) {
   using korvane::testing_support::UnreadableInput;
   const files::ScratchDirectory scratch("korvane-mbtiles");

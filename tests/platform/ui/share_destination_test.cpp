@@ -48,6 +48,9 @@ TEST(ShareDestinationTest, ImageNamesStayInsideTheirFolder) {
       {"../../etc/passwd", "etcpasswd.png"},         // no leading dot is left
       {"line\nbreak\ttab\x7f", "linebreaktab.png"},  // control characters go
       {std::string("nul\0here", 8), "nulhere.png"},
+      // Marks that turn the text around, and C1 controls, go too; letters beside them stay.
+      {"trip\u202Egnp.exe", "tripgnp.exe.png"},
+      {"a\u2066b\u2069c\u200Fd\u061Ce\u0085f\u00A0g", "abcdef\u00A0g.png"},
       {"...", "image.png"},  // nothing left
       {"", "image.png"},
       {std::string(99, 'a') + "\xc3\xa9", std::string(99, 'a') + ".png"},  // é would pass 100 bytes

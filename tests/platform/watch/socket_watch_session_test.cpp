@@ -1,7 +1,8 @@
 // The socket session end to end with a watch peer of the test's own: private files, the hello and
-// reachability, delivery of every frame kind on the session's thread, the newest-only outbox, the
-// application context for each peer, and the peers it refuses (a second one, an oversized frame,
-// another user, one that says no hello in time).
+// reachability, delivery of every frame kind on the session's thread, frames held until the app
+// listens, replies to the peer that asked only, the newest-only outbox, the application context
+// for each peer, and the peers it refuses (a second one, an oversized frame, another user, one
+// that says no hello in time, one that stalls inside a frame).
 
 #include "platform/watch/socket_watch_session.hpp"
 
@@ -73,6 +74,20 @@ class RecordingDelegate final : public WatchConnectivitySessionDelegate {
   void didReceiveMessage(const WatchDictionary& message) override {
     log_.add("message " + describe(message));
   }
+  void didReceiveMessage(const WatchDictionary& message, WatchReplySender reply) override {
+    {
+      std::lock_guard lock(repliesMutex_);
+      replies_.push_back(std::move(reply));
+    }
+    log_.add("request " + describe(message));
+  }
+  /// The reply sender of the oldest request not yet taken.
+  WatchReplySender takeReply() {
+    std::lock_guard lock(repliesMutex_);
+    WatchReplySender reply = std::move(replies_.front());
+    replies_.pop_front();
+    return reply;
+  }
   void didReceiveUserInfo(const WatchDictionary& userInfo) override {
     log_.add("userInfo " + describe(userInfo));
   }
@@ -85,6 +100,8 @@ class RecordingDelegate final : public WatchConnectivitySessionDelegate {
 
  private:
   EventLog& log_;
+  std::mutex repliesMutex_;
+  std::deque<WatchReplySender> replies_;
 };
 
 json::Json payloadJson(const char* text) {
@@ -162,10 +179,9 @@ TEST_F(SocketWatchSessionTest, EveryPayloadKindReachesTheDelegateInOrder) {
   peer.send(WatchFrame::payload(WatchFrameKind::context, command));
   peer.send(WatchFrame::bytes(Data{'{', '}'}));
   peer.send(WatchFrame::payload(WatchFrameKind::message, payloadJson(R"({"n":null})")));
-  WatchFrame wantsReply = WatchFrame::payload(WatchFrameKind::message, command);
-  wantsReply.wantsReply = true;
-  peer.send(wantsReply);
+  peer.send(WatchFrame::request(command, 7));
   peer.sendBytes(std::string("\0\0\0\x03{x}", 7));
+  peer.send(WatchFrame::reply(command, 8));  // the phone asked nothing
   peer.send(WatchFrame::payload(WatchFrameKind::message, command));
 
   EXPECT_EQ(log.next(), R"(userInfo {"stopRoute":true})");
@@ -173,9 +189,71 @@ TEST_F(SocketWatchSessionTest, EveryPayloadKindReachesTheDelegateInOrder) {
   EXPECT_EQ(log.next(), R"(context {"stopRoute":true})");
   EXPECT_EQ(log.next(), "data {}");
   EXPECT_EQ(log.next(), "warning dropped a watch frame whose body is no dictionary");
+  EXPECT_EQ(log.next(), R"(request {"stopRoute":true})");
   EXPECT_EQ(log.next(), "warning dropped a watch frame that does not decode");
-  EXPECT_EQ(log.next(), R"(message {"stopRoute":true})");  // the one that wanted a reply is not
-  EXPECT_EQ(receive(peer).errorMessage, "no reply handler");
+  EXPECT_EQ(log.next(), R"(message {"stopRoute":true})");
+}
+
+TEST_F(SocketWatchSessionTest, AReplyReachesThePeerThatAskedAndNoOther) {
+  WatchReplySender late;
+  {
+    WatchPeerConnection asking = connectPeer();
+    asking.send(WatchFrame::request(payloadJson(R"({"neededUpdate":"_"})"), 41));
+    asking.send(WatchFrame::request(payloadJson(R"({"startRoute":"_"})"), 42));
+    EXPECT_EQ(log.next(), R"(request {"neededUpdate":"_"})");
+    EXPECT_EQ(log.next(), R"(request {"startRoute":"_"})");
+    delegate->takeReply()({{"routeState", 0}});
+    const WatchFrame reply = receive(asking);
+    EXPECT_EQ(reply.kind, WatchFrameKind::reply);
+    EXPECT_EQ(reply.replyId, 41u);
+    EXPECT_EQ(reply.body, payloadJson(R"({"routeState":0})"));
+    late = delegate->takeReply();
+  }
+  EXPECT_EQ(log.next(), "peer left");
+
+  // The answer to the peer that left is not handed to the next one: the next frame it sees is
+  // the marker sent after it.
+  WatchPeerConnection next = connectPeer();
+  late({{"routeState", 1}});
+  session->sendMessage({{"marker", true}}, nullptr, nullptr);
+  const WatchFrame frame = receive(next);
+  EXPECT_EQ(frame.kind, WatchFrameKind::message);
+  EXPECT_EQ(frame.body, payloadJson(R"({"marker":true})"));
+
+  session.reset();
+  late({{"routeState", 2}});  // after the session is gone: nothing, and no crash
+}
+
+TEST(SocketWatchSessionStartTest, FramesBeforeTheDelegateIsSetWaitForItInOrder) {
+  files::ScratchDirectory scratch{"watch-session"};
+  EventLog log;
+  auto started = SocketWatchSession::start(
+      scratch.path() / "watch.sock",
+      {.peerChanged = [&](bool connected) { log.add(connected ? "peer connected" : "peer left"); },
+       .warning = [&](std::string_view text) { log.add("warning " + std::string(text)); }});
+  ASSERT_TRUE(started.ok()) << started.error();
+  auto connected = WatchPeerConnection::connect(scratch.path() / "watch.sock");
+  ASSERT_TRUE(connected.ok()) << connected.error();
+  EXPECT_EQ(log.next(), "peer connected");
+  connected->send(WatchFrame::hello(true, true, true));
+  const std::size_t sent = SocketWatchSession::kMaxHeldDeliveries + 2;
+  for (std::size_t n = 0; n < sent; ++n) {
+    connected->send(WatchFrame::payload(WatchFrameKind::message,
+                                        json::Json::object({{"n", static_cast<int>(n)}})));
+  }
+  // Those above the number kept are dropped, each with a warning; the rest wait.
+  EXPECT_EQ(log.next(),
+            "warning dropped a watch frame that came while the app was not yet listening");
+  EXPECT_EQ(log.next(),
+            "warning dropped a watch frame that came while the app was not yet listening");
+
+  auto delegate = std::make_shared<RecordingDelegate>(log);
+  (*started)->setDelegate(delegate);
+  for (std::size_t n = 0; n < SocketWatchSession::kMaxHeldDeliveries; ++n) {
+    EXPECT_EQ(log.next(), "message {\"n\":" + std::to_string(n) + "}");
+  }
+  connected->send(WatchFrame::payload(WatchFrameKind::message, payloadJson(R"({"after":1})")));
+  EXPECT_EQ(log.next(), R"(message {"after":1})");
 }
 
 TEST_F(SocketWatchSessionTest, LiveMessagesNeedAReachablePeerAndFailOnTheSessionThread) {
@@ -277,6 +355,26 @@ TEST_F(SocketWatchSessionTest, APeerThatSaysNoHelloIsDroppedAtTheDeadlineAndTheN
   EXPECT_EQ(log.next(), R"(message {"ping":2})");
   session->sendMessage({{"routeState", 1}}, nullptr, nullptr);
   EXPECT_EQ(receive(*next).body, payloadJson(R"({"routeState":1})"));
+}
+
+TEST_F(SocketWatchSessionTest, APeerThatStallsInsideAFrameIsDroppedAtTheDeadline) {
+  {
+    WatchPeerConnection stalled = connectPeer();
+    // A whole frame and the start of the next in one write: once the first is delivered, the
+    // session holds the part too.
+    const std::string next =
+        packWatchFrame(WatchFrame::payload(WatchFrameKind::message, payloadJson(R"({"ping":3})")));
+    stalled.sendBytes(
+        packWatchFrame(WatchFrame::payload(WatchFrameKind::message, payloadJson(R"({"ping":2})"))) +
+        next.substr(0, 6));
+    EXPECT_EQ(log.next(), R"(message {"ping":2})");
+    clock->advance(SocketWatchSession::kFrameDeadline);
+    EXPECT_EQ(log.next(), "warning dropped a watch peer that sent no whole frame within 5 seconds");
+    EXPECT_EQ(log.next(), "peer left");
+    EXPECT_EQ(receive(stalled).errorMessage, "no whole frame within 5 seconds");
+  }
+  WatchPeerConnection after = connectPeer();
+  EXPECT_TRUE(session->isReachable());
 }
 
 TEST_F(SocketWatchSessionTest, AnOversizedFrameClosesItsConnectionAndTheNextPeerWorks) {

@@ -19,13 +19,12 @@ std::string bodyOf(const std::string& packed) {
 
 TEST(WatchFrameTest, EveryKindReadsBackAsWritten) {
   const json::Json body = json::parse(R"({"startRoute":"_","n":[1,2.5,true]})");
-  WatchFrame wantsReply = WatchFrame::payload(WatchFrameKind::message, body);
-  wantsReply.wantsReply = true;
   const WatchFrame frames[] = {
       WatchFrame::hello(true, false, true),
       WatchFrame::reachability(false),
       WatchFrame::payload(WatchFrameKind::message, body),
-      wantsReply,
+      WatchFrame::request(body, 18446744073709551615u),
+      WatchFrame::reply(body, 3),
       WatchFrame::payload(WatchFrameKind::userInfo, body),
       WatchFrame::payload(WatchFrameKind::context, body),
       WatchFrame::bytes(Data{'{', '}', 0, 255}),
@@ -43,6 +42,7 @@ TEST(WatchFrameTest, EveryKindReadsBackAsWritten) {
     EXPECT_EQ(read->installed, frame.installed);
     EXPECT_EQ(read->reachable, frame.reachable);
     EXPECT_EQ(read->wantsReply, frame.wantsReply);
+    EXPECT_EQ(read->replyId, frame.replyId);
     EXPECT_EQ(read->body, frame.body);
     EXPECT_EQ(read->data, frame.data);
     EXPECT_EQ(read->errorMessage, frame.errorMessage);
@@ -66,6 +66,9 @@ TEST(WatchFrameTest, FramesThatDoNotDecodeGiveNothing) {
            R"({"kind":"hello","paired":1,"installed":true,"reachable":true})",
            R"({"kind":"data","body":"***"})",
            R"({"kind":"message","wantsReply":"yes","body":{}})",
+           R"({"kind":"message","wantsReply":true,"body":{}})",
+           R"({"kind":"reply","replyId":-1,"body":{}})",
+           R"({"kind":"reply","replyId":1,"body":[]})",
        }) {
     EXPECT_FALSE(unpackWatchFrame(text)) << text;
   }

@@ -112,10 +112,21 @@ TEST_F(WidgetCenterTest, AWatcherOfTheKindsFileSeesTheReload) {
 TEST_F(WidgetCenterTest, AFileThatDoesNotDecodeStartsTheSequenceAgain) {
   const auto file = *reloadFilePath(group_.path(), "k");
   ASSERT_TRUE(files::createDirectories(file.parent_path()));
-  ASSERT_TRUE(files::writeAtomically(file, "{\"kind\":\"k\",\"sequence\":1.5}"));
-  EXPECT_FALSE(readReloadRecord(file));
-  center_.reloadTimelines("k");
-  EXPECT_EQ(readReloadRecord(file)->sequence, 1);
+  // A fraction, a count that the next reload would carry past the largest integer, a negative
+  // one or time, and a record padded far beyond what one takes.
+  const std::string record = R"({"kind":"k","sequence":1,"time":0})";
+  for (const std::string& text :
+       {std::string(R"({"kind":"k","sequence":1.5,"time":0})"),
+        std::string(R"({"kind":"k","sequence":9223372036854775807,"time":0})"),
+        std::string(R"({"kind":"k","sequence":-1,"time":0})"),
+        std::string(R"({"kind":"k","sequence":1,"time":-1})"),
+        record + std::string(kMaxReloadFileBytes, ' ')}) {
+    ASSERT_TRUE(files::writeAtomically(file, text));
+    EXPECT_FALSE(readReloadRecord(file)) << text.substr(0, 60);
+    center_.reloadTimelines("k");
+    EXPECT_EQ(readReloadRecord(file)->sequence, 1) << text.substr(0, 60);
+  }
+  EXPECT_TRUE(parseReloadRecord(record));
 }
 
 TEST_F(WidgetCenterTest, FailedReloadWritesAreToldOncePerEpisode) {
