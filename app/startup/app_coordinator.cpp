@@ -84,7 +84,8 @@ void AppCoordinator::startLaunchFlow() {
   auto consent =
       std::make_shared<AppConsentService>(dependencies_.analyticsService, services.settings);
   auto launch = std::make_shared<LaunchCoordinator>(
-      blankRoot, std::make_shared<LaunchCoordinatorFactory>(), facade, consent, services.settings);
+      blankRoot, std::make_shared<LaunchCoordinatorFactory>(), facade, consent, services.settings,
+      dependencies_.environment);
   addChild(launch);
   std::weak_ptr<AppCoordinator> weakSelf =
       std::static_pointer_cast<AppCoordinator>(shared_from_this());
@@ -159,9 +160,9 @@ void AppCoordinator::showMainInterface() {
     wrapper = TabBarControllerWrapper::create(tabBar);
   } else {
     const AssembledServices& s = dependencies_.services;
-    auto container =
-        TabsViewContainer::make({s.databaseProvider, s.settings, s.routeRecorder, s.locationService,
-                                 s.analytics, s.storeReview, s.activityDonations});
+    auto container = TabsViewContainer::make({s.databaseProvider, s.settings, s.routeRecorder,
+                                              s.locationService, s.analytics, s.storeReview,
+                                              s.activityDonations, dependencies_.environment});
     auto phoneWrapper = std::make_shared<TabsContainerWrapper>(container);
     std::weak_ptr<TabsContainerWrapper> weakWrapper = phoneWrapper;
     container->setOnTabSelected([weakWrapper](int index) {
@@ -171,25 +172,26 @@ void AppCoordinator::showMainInterface() {
   }
   tabsController_ = wrapper;
   const AssembledServices& s = dependencies_.services;
+  const ScreenEnvironment& environment = dependencies_.environment;
   const TripLogTabServices tripLog{
-      s.routesService, s.databaseProvider, s.savedStorage, s.unitsProvider, s.settings,
-      s.analytics,     s.logger,           s.cloudHelper,  s.geocoder,      s.savedPoints};
+      s.routesService, s.databaseProvider, s.savedStorage, s.unitsProvider, s.settings, s.analytics,
+      s.logger,        s.cloudHelper,      s.geocoder,     s.savedPoints,   environment};
   const SettingsTabServices settings{s.settings,      s.databaseProvider, s.routeRecorder,
                                      s.routesService, s.savedStorage,     s.cloudHelper,
-                                     s.analytics};
+                                     s.analytics,     environment};
   std::shared_ptr<IMainCoordinatorFactory> factory;
   if (isPad) {
     factory = std::make_shared<PadMainCoordinatorFactory>(
         tripLog,
         PadTripServices{s.databaseProvider, s.unitsProvider, s.settings, s.routeRecorder,
                         s.locationService, s.analytics, s.storeReview, s.routesService, s.logger,
-                        s.geocoder, s.activityDonations},
+                        s.geocoder, s.activityDonations, environment},
         settings);
   } else {
     factory = std::make_shared<PhoneMainCoordinatorFactory>(
         tripLog,
         PhoneTripServices{s.settings, s.unitsProvider, s.routeRecorder, s.locationService,
-                          s.routesService, s.analytics, s.logger, s.geocoder},
+                          s.routesService, s.analytics, s.logger, s.geocoder, environment},
         settings);
   }
   auto main = std::make_shared<MainCoordinator>(

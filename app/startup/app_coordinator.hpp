@@ -21,6 +21,7 @@
 
 #include "app/core/set_actor.hpp"
 #include "app/kit/coordinator.hpp"
+#include "app/kit/screen_environment.hpp"
 #include "app/modules/launch/launch_facade.hpp"
 #include "app/modules/tabs/tabs_controller.hpp"
 #include "app/startup/dependence_assembly_launch.hpp"
@@ -52,11 +53,13 @@ class AppCoordinator final : public BaseExternalActionCoordinator {
  public:
   using Options = SetActor<AppCoordinatorOption>;
 
-  /// Every service the launch assembled (the features' bundles are cut from them) and the
-  /// analytics service the welcome page grants consent on.
+  /// Every service the launch assembled (the features' bundles are cut from them), the
+  /// analytics service the welcome page grants consent on, and the screens' environment, handed
+  /// beside each bundle.
   struct Dependencies {
     AssembledServices services;  // its cloud helper may be null
     std::shared_ptr<platform::IAnalyticsService> analyticsService;
+    ScreenEnvironment environment;
   };
 
   /// The background task that covers a store load with a migration, from its start until the
