@@ -245,11 +245,16 @@ void BottomPanel::updateStartButton(RouteManagerState state) {
   const Color topColor =
       resolvedColor(recording ? NamedColor::kvGradientGray : NamedColor::kvGradientBlue);
   auto& button = platform::requireOutlet(startButton, "startButton");
-  button.imageView()->setTransform(AffineTransform::rotation(rotation));
+  // Laid out upright before it turns: a turned view's frame moves it without sizing it, so an
+  // icon first shown sideways (under the landscape lock) would keep an empty box.
+  button.imageView()->setTransform(AffineTransform::identity());
   button.setImageEdgeInsets(insets);
   button.setTopColor(topColor);
   button.setImage(icon);
   button.setTitle(title);
+  button.setNeedsLayout();
+  button.layoutIfNeeded();
+  button.imageView()->setTransform(AffineTransform::rotation(rotation));
 }
 
 double BottomPanel::startPanelHeightFor(const State& state) const {
