@@ -235,5 +235,30 @@ TEST_F(PhoneLandscapeTest, TheLandscapeLockTurnsThePagesAsTheDeviceDoes) {
   EXPECT_TRUE(contains(inWindow(start), icon)) << "the icon lies outside its button";
 }
 
+// A lock stored before the launch turns the interface before the trip pages exist: they still
+// stand upright in the landscape window, and the side panel's Pause shows its icon.
+TEST_F(PhoneLandscapeTest, UnderALockStoredBeforeLaunchThePagesStandUpright) {
+  korvane::DefaultsStorage(standardDefaults())
+      .setOrientationLockType(korvane::OrientationLockType::horizontal);
+  launchToTabs();
+  coordinator()->handle(korvane::ExternalAction::startRecording);
+  settle();
+  pages()->select(1);
+  settle();
+  keepShot("landscape_lock_at_launch");
+  const Rect window = delegate->window()->bounds();
+  ASSERT_GT(window.width(), window.height()) << "the lock turned the window";
+  auto speedometer =
+      std::dynamic_pointer_cast<korvane::SpeedometerViewController>(pages()->controllers().at(1));
+  ASSERT_TRUE(speedometer);
+  EXPECT_EQ(axisInWindow(*speedometer->analogSpeedometerView.lock()), (platform::Point{1, 0}))
+      << "the dial is drawn a quarter turn off";
+  EXPECT_EQ(axisInWindow(*speedometer->view()), (platform::Point{1, 0}));
+  auto& start = *container()->bottomPanel->startButton;
+  const Rect icon = inWindow(*start.imageView());
+  EXPECT_GT(icon.width() * icon.height(), 0) << "the side panel's Pause is an empty box";
+  EXPECT_TRUE(contains(inWindow(start), icon));
+}
+
 }  // namespace
 }  // namespace shell_test
