@@ -229,14 +229,13 @@ void BM_PreviewJob(benchmark::State& state) {
   const bool tablet = state.range(0) == 1;
   const auto count = static_cast<std::size_t>(state.range(1));
   platform::testing::TaskEnvironment environment;
-  platform::installMapTileSource(nullptr);
   const double scale = tablet ? 2 : 3;
   const platform::Size size = korvane::RoutePreviewsHelper::previewSize(
       !tablet, tablet ? platform::Size{834, 1194} : platform::Size{390, 844});
   // Every stage on this thread, one after the other.
   const korvane::MapImageGenerator::Queue here = [](std::function<void()> task) { task(); };
   auto generator = std::make_shared<const korvane::MapImageGenerator>(
-      scale, korvane::MapImageGenerator::Queues{here, here, here});
+      scale, nullptr, korvane::MapImageGenerator::Queues{here, here, here});
   platform::files::ScratchDirectory folder("preview-bench");
   korvane::RoutePreviewsHelper helper(std::make_shared<DroppingPreviewLog>(),
                                       std::make_shared<korvane::MapPreviewRenderer>(generator),

@@ -13,11 +13,10 @@ constexpr double kMiddlePhoneNativeHeight = 1334;  // pixels
 
 }  // namespace
 
-platform::DeviceOrientation resolvedOrientation(const platform::Device& device,
+platform::DeviceOrientation resolvedOrientation(platform::DeviceOrientation reported,
                                                 const platform::Screen& screen) {
   using platform::DeviceOrientation;
-  const DeviceOrientation orientation = device.orientation();
-  switch (orientation) {
+  switch (reported) {
     case DeviceOrientation::portraitUpsideDown:
     case DeviceOrientation::faceUp:
     case DeviceOrientation::faceDown: {
@@ -26,12 +25,12 @@ platform::DeviceOrientation resolvedOrientation(const platform::Device& device,
                                     : DeviceOrientation::landscapeLeft;
     }
     default:
-      return orientation;
+      return reported;
   }
 }
 
 platform::DeviceOrientation resolvedOrientation() {
-  return resolvedOrientation(currentDevice(), mainScreen());
+  return resolvedOrientation(currentDevice().orientation(), mainScreen());
 }
 
 int nativeHeightClass(const platform::Screen& screen) {
@@ -39,12 +38,6 @@ int nativeHeightClass(const platform::Screen& screen) {
   if (height == kSmallPhoneNativeHeight) return 0;
   if (height == kMiddlePhoneNativeHeight) return 1;
   return 2;
-}
-
-void openAppSettings(platform::Application& application) {
-  const std::string url = platform::Application::openSettingsURLString;
-  if (url.empty()) return;
-  application.open(url);
 }
 
 }  // namespace korvane

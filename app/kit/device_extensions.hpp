@@ -9,18 +9,15 @@
 
 namespace korvane {
 
-/// The device orientation with the ones that do not say how the interface stands (upside down,
-/// face up, face down) replaced by portrait on a screen narrower than high and by landscape left
-/// otherwise; unknown, portrait and the two landscapes pass unchanged.
-platform::DeviceOrientation resolvedOrientation(const platform::Device& device,
+/// The reported device orientation with the ones that do not say how the interface stands
+/// (upside down, face up, face down) replaced by portrait on a screen narrower than high and by
+/// landscape left otherwise; unknown, portrait and the two landscapes pass unchanged.
+platform::DeviceOrientation resolvedOrientation(platform::DeviceOrientation reported,
                                                 const platform::Screen& screen);
 /// Of the installed application's device and main screen.
 platform::DeviceOrientation resolvedOrientation();
 
 /// 0 for a screen 1136 pixels high (natively), 1 for 1334, 2 for any other.
 int nativeHeightClass(const platform::Screen& screen);
-
-/// Opens the app's page in the system settings.
-void openAppSettings(platform::Application& application);
 
 }  // namespace korvane

@@ -16,44 +16,46 @@ InterfaceOrientationControl::DeviceAccess InterfaceOrientationControl::applicati
       [] { return platform::Application::shared().statusBarOrientation(); }};
 }
 
-DeviceOrientation InterfaceOrientationControl::targetOrientation(InterfaceOrientationMask mask,
-                                                                 DeviceOrientation r) {
-  const bool portraitLike =
-      r == DeviceOrientation::portrait || r == DeviceOrientation::portraitUpsideDown;
-  switch (mask.rawValue) {
-    case 2:
-      return DeviceOrientation::portrait;
-    case 6:
-      return portraitLike ? r : DeviceOrientation::portrait;
-    case 24:
-      return platform::isLandscape(r) ? r : DeviceOrientation::landscapeLeft;
-    case 26:
-      return (r == DeviceOrientation::portrait || platform::isLandscape(r))
-                 ? r
-                 : DeviceOrientation::unknown;
-    case 30:
-      return r;
-    default:
-      return DeviceOrientation::unknown;
+DeviceOrientation effectiveOrientation(DeviceOrientation device, InterfaceOrientationMask mask) {
+  const bool portraitPasses =
+      device == DeviceOrientation::portrait || device == DeviceOrientation::portraitUpsideDown;
+  const bool landscapePasses = platform::isLandscape(device);
+  if (mask ==
+      (InterfaceOrientationMask::portrait() | InterfaceOrientationMask::portraitUpsideDown())) {
+    return portraitPasses ? device : DeviceOrientation::portrait;
   }
+  if (mask == InterfaceOrientationMask::landscape()) {
+    return landscapePasses ? device : DeviceOrientation::landscapeLeft;
+  }
+  if (mask == InterfaceOrientationMask::allButUpsideDown()) {
+    return device == DeviceOrientation::portrait || landscapePasses ? device
+                                                                    : DeviceOrientation::unknown;
+  }
+  if (mask == InterfaceOrientationMask::all()) return device;
+  if (mask == InterfaceOrientationMask::portrait()) return DeviceOrientation::portrait;
+  return DeviceOrientation::unknown;
 }
 
-InterfaceOrientationMask InterfaceOrientationControl::padMask(OrientationLockType lock) {
+InterfaceOrientationMask orientationMask(OrientationLockType lock,
+                                         platform::UserInterfaceIdiom idiom) {
+  const bool pad = idiom == platform::UserInterfaceIdiom::pad;
   switch (lock) {
     case OrientationLockType::vertical:
-      return InterfaceOrientationMask::portrait() | InterfaceOrientationMask::portraitUpsideDown();
+      return pad ? InterfaceOrientationMask::portrait() |
+                       InterfaceOrientationMask::portraitUpsideDown()
+                 : InterfaceOrientationMask::portrait();
     case OrientationLockType::horizontal:
       return InterfaceOrientationMask::landscape();
     case OrientationLockType::auto_:
       break;
   }
-  return InterfaceOrientationMask::all();
+  return pad ? InterfaceOrientationMask::all() : InterfaceOrientationMask::allButUpsideDown();
 }
 
 void InterfaceOrientationControl::applyOrientationMask(InterfaceOrientationMask mask) {
   mask_ = mask;
   if (!device_.resolved || !device_.reported || !device_.force) return;
-  const DeviceOrientation target = targetOrientation(mask, device_.resolved());
+  const DeviceOrientation target = effectiveOrientation(device_.resolved(), mask);
   // Unknown means "leave the device alone": there is no such attitude to turn it to.
   if (target != DeviceOrientation::unknown && target != device_.reported()) device_.force(target);
 }
@@ -84,11 +86,6 @@ bool InterfaceOrientationControl::isLandscape(OrientationLockType lock) const {
     return device_.statusBar && platform::isLandscape(device_.statusBar());
   }
   return platform::isLandscape(r);
-}
-
-IOrientationControlling* orientationControl() {
-  if (!platform::Application::isInstalled()) return nullptr;
-  return dynamic_cast<IOrientationControlling*>(platform::Application::shared().delegate().get());
 }
 
 }  // namespace korvane

@@ -2,13 +2,15 @@
 
 // The app's run-time choice of interface orientations. The application delegate owns one and
 // answers the platform's supported-orientations question with its mask; screens set the mask and
-// ask whether to lay themselves out in landscape through the delegate (orientationControl()).
+// ask whether to lay themselves out in landscape through the delegate, which their environment
+// hands them (ScreenEnvironment::orientationControl).
 //
 // State: `mask_`, all orientations (30) until a screen applies another. Main thread only.
 
 #include <functional>
 
 #include "app/core/settings_types.hpp"
+#include "platform/ui/device_profile.hpp"
 #include "platform/ui/interface_orientation.hpp"
 
 namespace platform {
@@ -42,17 +44,25 @@ class InterfaceOrientationControl {
   /// the resolved device orientation (by the status bar when that is unknown).
   bool isLandscape(OrientationLockType lock) const;
 
-  /// The device orientation a mask asks for, given the resolved orientation `r` (unknown: leave
-  /// the device alone).
-  static platform::DeviceOrientation targetOrientation(platform::InterfaceOrientationMask mask,
-                                                       platform::DeviceOrientation r);
-  /// The tablet's mask for a lock: auto 30, vertical 6, horizontal 24.
-  static platform::InterfaceOrientationMask padMask(OrientationLockType lock);
-
  private:
   DeviceAccess device_;
   platform::InterfaceOrientationMask mask_ = platform::InterfaceOrientationMask::all();
 };
+
+/// The orientation a mask lets the interface take, given the resolved device orientation: the
+/// one the device has where the mask allows it. Portrait-and-upside-down lets those two through,
+/// anything else is portrait; landscape lets the two landscapes through, anything else is
+/// landscape left; all-but-upside-down lets portrait and the landscapes through, anything else is
+/// unknown; all lets everything through; portrait only is portrait; any other mask is unknown.
+/// It is both where the control turns the device and how the phone's live screens lay out.
+platform::DeviceOrientation effectiveOrientation(platform::DeviceOrientation device,
+                                                 platform::InterfaceOrientationMask mask);
+
+/// The orientations a screen that follows the user's lock allows: on the phone auto is all but
+/// upside down (26), vertical portrait (2), horizontal landscape (24); on the tablet auto is all
+/// (30), vertical both portraits (6), horizontal landscape (24).
+platform::InterfaceOrientationMask orientationMask(OrientationLockType lock,
+                                                   platform::UserInterfaceIdiom idiom);
 
 /// Whether a turn of the device to `orientation` should relayout under the user's lock: any
 /// under auto, portrait ones under vertical, landscape ones under horizontal.
@@ -65,9 +75,5 @@ class IOrientationControlling {
   virtual InterfaceOrientationControl& orientation() = 0;
   virtual bool isLandscape() const = 0;
 };
-
-/// The installed application's delegate as an orientation controller; none (no application, or
-/// a delegate of another kind) gives null.
-IOrientationControlling* orientationControl();
 
 }  // namespace korvane

@@ -77,9 +77,12 @@ platform::CoordinateRegion MapImageGenerator::routeRegion(
   return region;
 }
 
-MapImageGenerator::MapImageGenerator(double scale, Queues queues,
-                                     platform::MapSnapshotterFactory snapshotters)
-    : scale_(scale), queues_(std::move(queues)), snapshotters_(std::move(snapshotters)) {
+MapImageGenerator::MapImageGenerator(double scale, std::shared_ptr<platform::MapTileSource> tiles,
+                                     Queues queues, platform::MapSnapshotterFactory snapshotters)
+    : scale_(scale),
+      tiles_(std::move(tiles)),
+      queues_(std::move(queues)),
+      snapshotters_(std::move(snapshotters)) {
   const platform::ImageAssets images(platform::resourcePath("images"), scale_);
   auto assets = std::make_shared<Assets>();
   assets->startFlag = images.image("startRouteFlag");
@@ -104,10 +107,9 @@ void MapImageGenerator::generateImage(const trellium::Route& route, platform::Si
   }
   auto sketch = std::make_shared<const RouteSketch>(
       RouteSketch::of(route, {size.width * scale_, size.height * scale_}));
-  auto tiles = platform::installedMapTileSource();
   auto ticket = std::make_shared<const JobTicket>(jobs_);
-  queues_.process([sketch, size, isAltitude, scale = scale_, tiles = std::move(tiles),
-                   queues = queues_, snapshotters = snapshotters_, assets = assets_, ticket,
+  queues_.process([sketch, size, isAltitude, scale = scale_, tiles = tiles_, queues = queues_,
+                   snapshotters = snapshotters_, assets = assets_, ticket,
                    completion = std::move(completion)]() mutable {
     platform::MapSnapshotter::Options options;
     options.region = routeRegion(sketch->info);

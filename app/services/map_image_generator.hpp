@@ -33,6 +33,7 @@
 #include "platform/graphics/image.hpp"
 #include "platform/maps/coordinate_region.hpp"
 #include "platform/maps/map_snapshotter.hpp"
+#include "platform/maps/map_tile_source.hpp"
 #include "tracking/location_point.hpp"
 #include "tracking/route.hpp"
 #include "tracking/route_additional_info.hpp"
@@ -79,10 +80,11 @@ class MapImageGenerator {
   /// and kept within [0.00001, 180] degrees.
   static platform::CoordinateRegion routeRegion(const trellium::RouteAdditionalInfo& info);
 
-  /// `scale` (pixels per point) is the screen's, read by the caller on the main thread.
-  explicit MapImageGenerator(
-      double scale, Queues queues = defaultQueues(),
-      platform::MapSnapshotterFactory snapshotters = defaultSnapshotterFactory());
+  /// `scale` (pixels per point) is the screen's, read by the caller on the main thread; the map
+  /// under the route is drawn from `tiles` (none: a plain fill).
+  MapImageGenerator(double scale, std::shared_ptr<platform::MapTileSource> tiles,
+                    Queues queues = defaultQueues(),
+                    platform::MapSnapshotterFactory snapshotters = defaultSnapshotterFactory());
 
   /// Draws `route` at `size` points: by speed, or by altitude with `isAltitude`. Main thread.
   void generateImage(const trellium::Route& route, platform::Size size, bool isAltitude,
@@ -120,6 +122,7 @@ class MapImageGenerator {
                        bool isAltitude, const Assets& assets);
 
   double scale_;
+  std::shared_ptr<platform::MapTileSource> tiles_;
   Queues queues_;
   platform::MapSnapshotterFactory snapshotters_;
   std::shared_ptr<const Assets> assets_;

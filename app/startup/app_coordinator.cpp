@@ -85,7 +85,8 @@ void AppCoordinator::startLaunchFlow() {
   auto consent =
       std::make_shared<AppConsentService>(dependencies_.analyticsService, _settings.get());
   auto launch = std::make_shared<LaunchCoordinator>(
-      blankRoot, std::make_shared<LaunchCoordinatorFactory>(), facade, consent, _settings.get());
+      blankRoot, std::make_shared<LaunchCoordinatorFactory>(), facade, consent, _settings.get(),
+      dependencies_.environment);
   addChild(launch);
   std::weak_ptr<AppCoordinator> weakSelf =
       std::static_pointer_cast<AppCoordinator>(shared_from_this());
@@ -162,7 +163,8 @@ void AppCoordinator::showMainInterface() {
   } else {
     auto container = TabsViewContainer::make(
         {_databaseProvider.get(), _settings.get(), _routeRecorder.get(), _locationService.get(),
-         _analytics.get(), _storeReview.get(), dependencies_.services.activityDonations});
+         _analytics.get(), _storeReview.get(), dependencies_.services.activityDonations,
+         dependencies_.environment});
     auto phoneWrapper = std::make_shared<TabsContainerWrapper>(container);
     std::weak_ptr<TabsContainerWrapper> weakWrapper = phoneWrapper;
     container->setOnTabSelected([weakWrapper](int index) {
@@ -174,13 +176,14 @@ void AppCoordinator::showMainInterface() {
   // The services of the key table come from the container; the store objects, the cloud helper,
   // the geocoder and the donations, which it has no keys for, from the assembly's set.
   const AssembledServices& s = dependencies_.services;
-  const TripLogTabServices tripLog{_routesService.get(), _databaseProvider.get(), s.savedStorage,
-                                   _unitsProvider.get(), _settings.get(),         _analytics.get(),
-                                   _logger.get(),        s.cloudHelper,           s.geocoder,
-                                   s.savedPoints};
+  const ScreenEnvironment& environment = dependencies_.environment;
+  const TripLogTabServices tripLog{
+      _routesService.get(), _databaseProvider.get(), s.savedStorage, _unitsProvider.get(),
+      _settings.get(),      _analytics.get(),        _logger.get(),  s.cloudHelper,
+      s.geocoder,           s.savedPoints,           environment};
   const SettingsTabServices settings{
       _settings.get(), _databaseProvider.get(), _routeRecorder.get(), _routesService.get(),
-      s.savedStorage,  s.cloudHelper,           _analytics.get()};
+      s.savedStorage,  s.cloudHelper,           _analytics.get(),     environment};
   std::shared_ptr<IMainCoordinatorFactory> factory;
   if (isPad) {
     factory = std::make_shared<PadMainCoordinatorFactory>(
@@ -188,14 +191,14 @@ void AppCoordinator::showMainInterface() {
         PadTripServices{_databaseProvider.get(), _unitsProvider.get(), _settings.get(),
                         _routeRecorder.get(), _locationService.get(), _analytics.get(),
                         _storeReview.get(), _routesService.get(), _logger.get(), s.geocoder,
-                        s.activityDonations},
+                        s.activityDonations, environment},
         settings);
   } else {
     factory = std::make_shared<PhoneMainCoordinatorFactory>(
         tripLog,
         PhoneTripServices{_settings.get(), _unitsProvider.get(), _routeRecorder.get(),
                           _locationService.get(), _routesService.get(), _analytics.get(),
-                          _logger.get(), s.geocoder},
+                          _logger.get(), s.geocoder, environment},
         settings);
   }
   auto main = std::make_shared<MainCoordinator>(

@@ -21,6 +21,7 @@
 
 #include "app/core/set_actor.hpp"
 #include "app/kit/coordinator.hpp"
+#include "app/kit/screen_environment.hpp"
 #include "app/modules/launch/launch_facade.hpp"
 #include "app/modules/tabs/tabs_controller.hpp"
 #include "app/startup/dependence_assembly_launch.hpp"
@@ -54,11 +55,12 @@ class AppCoordinator final : public BaseExternalActionCoordinator {
   using Options = SetActor<AppCoordinatorOption>;
 
   /// What the launch assembled beyond the container's key table (the store objects, the cloud
-  /// helper, the geocoder, the widgets' side) and the analytics service the welcome page grants
-  /// consent on.
+  /// helper, the geocoder, the widgets' side), the analytics service the welcome page grants
+  /// consent on, and the screens' environment, handed beside each bundle.
   struct Dependencies {
     AssembledServices services;  // its cloud helper may be null
     std::shared_ptr<platform::IAnalyticsService> analyticsService;
+    ScreenEnvironment environment;
   };
 
   /// The background task that covers a store load with a migration, from its start until the

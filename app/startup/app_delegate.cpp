@@ -59,7 +59,8 @@ bool AppDelegate::didFinishLaunching(platform::Application& application,
   setUpOptionReactions();
   // No notifications service is registered, so there is nothing to hand the delegate to.
   appCoordinator_ = AppCoordinator::create(
-      window_, AppCoordinator::Dependencies{services_, environment_->analytics});
+      window_, AppCoordinator::Dependencies{services_, environment_->analytics,
+                                            ScreenEnvironment::of(application, this)});
   appCoordinator_->start();
   if (options.shortcutItem && options.shortcutItem->type == kStartRecordingQuickActionType) {
     appCoordinator_->handle(ExternalAction::startRecording);

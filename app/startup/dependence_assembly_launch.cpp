@@ -98,6 +98,18 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
       std::make_shared<RouteRepository>(provider, TrackingDataModel::kRouteInfoInterrupted),
       std::make_shared<PointRepository>(provider, TrackingDataModel::kRoutePointInterrupted),
       deleted, logger);
+  // The maps' background: the tile source the user named, if any (plain fills otherwise).
+  platform::TileServerSource::Options tileServer;
+  tileServer.cachesFolder = env.sandbox.caches();
+  const std::string userAgent = "Korvane/" + env.bundleShortVersion.value_or("1.0");
+  const auto warn = [logger](std::string_view message) {
+    logger->write(LogPriority::warning, message);
+  };
+  tileServer.userAgent = userAgent;
+  tileServer.diagnostics = warn;
+  const std::shared_ptr<platform::MapTileSource> tiles = platform::makeNamedTileSource(
+      standard->string(std::string(platform::kMapTilesSourceKey)).value_or(""),
+      std::move(tileServer));
   // 12. The saved-routes service with its previews helper (which makes the preview folders).
   // The pictures are map snapshots unless the shell draws its own.
   const platform::Rect screen = application.screen().bounds();
@@ -105,7 +117,7 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
   std::shared_ptr<MapImageGenerator> mapImages;
   std::shared_ptr<IRoutePreviewRenderer> previewRenderer = env.previewRenderer;
   if (!previewRenderer) {
-    mapImages = std::make_shared<MapImageGenerator>(screenScale);
+    mapImages = std::make_shared<MapImageGenerator>(screenScale, tiles);
     previewRenderer = std::make_shared<MapPreviewRenderer>(mapImages);
   }
   auto previews = std::make_shared<RoutePreviewsHelper>(
@@ -128,18 +140,8 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
       env.watchSession ? env.watchSession : std::make_shared<platform::watch::NullWatchSession>(),
       mainLoop);
 
-  // 17. The maps' background: the tile source the user named, if any (plain fills otherwise).
-  platform::TileServerSource::Options tileServer;
-  tileServer.cachesFolder = env.sandbox.caches();
-  const std::string userAgent = "Korvane/" + env.bundleShortVersion.value_or("1.0");
-  const auto warn = [logger](std::string_view message) {
-    logger->write(LogPriority::warning, message);
-  };
-  tileServer.userAgent = userAgent;
-  tileServer.diagnostics = warn;
-  platform::installMapTileSource(platform::makeNamedTileSource(
-      standard->string(std::string(platform::kMapTilesSourceKey)).value_or(""),
-      std::move(tileServer)));
+  // 17. The maps' background, made with the previews above: installed for the map views.
+  platform::installMapTileSource(tiles);
   // 18. Street names: the geocoding server the user named, if any (without one the screens show
   // coordinates).
   std::shared_ptr<platform::Geocoder> geocoder;

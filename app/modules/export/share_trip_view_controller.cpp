@@ -18,7 +18,6 @@
 #include "app/services/export/route_share_helper.hpp"
 #include "app/storage/saved_routes_service.hpp"
 #include "platform/graphics/image_context.hpp"
-#include "platform/ui/application.hpp"
 #include "platform/ui/nib.hpp"
 #include "platform/ui/renderer.hpp"
 #include "platform/ui/screen.hpp"
@@ -129,8 +128,7 @@ void ShareTripViewController::setTripMapView(const std::shared_ptr<trellium::Rou
   map->setFinishImage(imageNamed("endRouteFlag"));
   map->setLocationImage(imageNamed("ic_active_location_arrow"));
   std::vector<platform::Color> colors;
-  const bool dark = platform::Application::isInstalled() &&
-                    platform::Application::shared().traitCollection().isDark();
+  const bool dark = services_.environment.isDark();
   for (const auto& color : speedGradientColors()) colors.push_back(color.resolved(dark));
   map->setGradientColors(std::move(colors));
   map->setDelegate(std::static_pointer_cast<ShareTripViewController>(shared_from_this()));
@@ -303,8 +301,7 @@ void ShareTripViewController::didFinishLoading() {
 std::shared_ptr<const platform::Image> ShareTripViewController::renderPicture() const {
   auto map = tripMapView_.lock();
   if (!map) return nullptr;
-  const double scale =
-      platform::Application::isInstalled() ? platform::Application::shared().screen().scale() : 1;
+  const double scale = services_.environment.screen->scale();
   const double side = kPicturePixels / scale;
   platform::ImageContext canvas(platform::Size{side, side}, scale);
   platform::Renderer::drawHierarchy(*map, platform::Rect::make(0, 0, side, side), canvas.context());

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/kit/action_view_controller.hpp"
+#include "app/kit/screen_environment.hpp"
 #include "app/modules/export/activity_sharable.hpp"
 #include "platform/graphics/image.hpp"
 #include "platform/ui/button.hpp"
@@ -49,6 +50,8 @@ struct ShareTripServices {
   std::shared_ptr<ISavedRoutesService> routesService;
   std::shared_ptr<IAnalyticsLogger> analytics;
   std::shared_ptr<trellium::ILogWriter> log;
+  /// The style the map's colours resolve in and the scale the picture is drawn at.
+  ScreenEnvironment environment;
 };
 
 class ShareTripViewController final : public ActionViewController,

@@ -36,11 +36,6 @@ constexpr double kCellHeight = 100;
 constexpr double kCellGap = 8;
 constexpr double kCloseSize = 30;
 
-platform::NotificationCenter& notificationCenter() {
-  return platform::Application::isInstalled() ? platform::Application::shared().notificationCenter()
-                                              : platform::NotificationCenter::defaultCenter();
-}
-
 // The scene: a clear view with the sheet along its bottom; the sheet holds the title, a close
 // button, the status word, the explanation and the three value tiles side by side.
 void addSignalStatusScene() {
@@ -158,8 +153,8 @@ void GPSSignalStatusViewController::viewDidLoad() {
     l.setFont(appFont(kExplanationFont, kExplanationFontSize));
     l.setTextColor(kExplanationGrey);
     l.setCustomColor({{link, kLinkColor}});
-    l.onCustomTap(link, [](const std::string&) {
-      if (platform::Application::isInstalled()) openAppSettings(platform::Application::shared());
+    l.onCustomTap(link, [environment = services_.environment](const std::string&) {
+      environment.openSettings();
     });
   });
 
@@ -174,7 +169,7 @@ void GPSSignalStatusViewController::viewDidLoad() {
         static_cast<GPSSignalStatusViewController&>(*self).handle(*value.locationPoint());
       },
       ObservableStart::withCurrentValue);
-  activeObserver_ = notificationCenter().addObserver(
+  activeObserver_ = services_.environment.notificationCenter->addObserver(
       platform::ApplicationNotifications::didBecomeActive, [weak](const platform::Notification&) {
         if (auto self = weak.lock()) {
           static_cast<GPSSignalStatusViewController&>(*self).updateWithCurrentGPSSignalStatus();

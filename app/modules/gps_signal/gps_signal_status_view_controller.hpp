@@ -23,6 +23,7 @@
 #include "app/kit/action_view_controller.hpp"
 #include "app/kit/active_label.hpp"
 #include "app/kit/data_view_cell.hpp"
+#include "app/kit/screen_environment.hpp"
 #include "app/services/location_service.hpp"
 #include "platform/foundation/notification_center.hpp"
 #include "platform/foundation/subscription.hpp"
@@ -33,10 +34,12 @@
 
 namespace korvane {
 
-/// What the signal screen reads: the fixes and signal, and the units of its accuracies.
+/// What the signal screen reads: the fixes and signal, the units of its accuracies, and the
+/// environment it hears the app's return on and opens the settings page through.
 struct GPSSignalStatusServices {
   std::shared_ptr<ILocationService> locationService;
   std::shared_ptr<const trellium::IUnitsProvider> unitsProvider;
+  ScreenEnvironment environment;
 };
 
 class GPSSignalStatusViewController : public ActionViewController {

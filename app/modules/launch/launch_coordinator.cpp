@@ -10,6 +10,7 @@ void LaunchCoordinator::start() {
   launchController_ =
       Storyboards::launch().instantiate<LaunchViewController>(LaunchViewController::typeName);
   launchController_->settings = settings_;
+  launchController_->environment = environment_;
   std::weak_ptr<LaunchCoordinator> weak =
       std::static_pointer_cast<LaunchCoordinator>(shared_from_this());
   // The facade runs on the next turn of the main loop, as the platform reports the appearance

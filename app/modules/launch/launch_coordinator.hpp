@@ -25,18 +25,19 @@ class LaunchCoordinatorFactory final : public ILaunchCoordinatorFactory {};
 
 class LaunchCoordinator final : public BaseExternalActionCoordinator {
  public:
-  /// `consent` is what the welcome page records consent with; `settings` is handed to the
-  /// launch screen.
+  /// `consent` is what the welcome page records consent with; `settings` and `environment` are
+  /// handed to the launch screen.
   LaunchCoordinator(std::shared_ptr<platform::ViewController> rootController,
                     std::shared_ptr<ILaunchCoordinatorFactory> factory,
                     std::shared_ptr<ILaunchFacade> launchFacade,
                     std::shared_ptr<IAppConsentService> consent,
-                    std::shared_ptr<const IMainSettings> settings)
+                    std::shared_ptr<const IMainSettings> settings, ScreenEnvironment environment)
       : rootController_(std::move(rootController)),
         factory_(std::move(factory)),
         launchFacade_(std::move(launchFacade)),
         consent_(std::move(consent)),
-        settings_(std::move(settings)) {}
+        settings_(std::move(settings)),
+        environment_(std::move(environment)) {}
 
   const std::shared_ptr<LaunchViewController>& launchController() const {
     return launchController_;
@@ -52,6 +53,7 @@ class LaunchCoordinator final : public BaseExternalActionCoordinator {
   std::shared_ptr<ILaunchFacade> launchFacade_;
   std::shared_ptr<IAppConsentService> consent_;
   std::shared_ptr<const IMainSettings> settings_;
+  ScreenEnvironment environment_;
 };
 
 }  // namespace korvane

@@ -9,7 +9,6 @@
 #include "app/modules/tabs/tab_bar_controller_wrapper.hpp"
 #include "app/storage/app_user_settings.hpp"
 #include "platform/foundation/localization.hpp"
-#include "platform/ui/application.hpp"
 #include "platform/ui/device.hpp"
 #include "platform/ui/screen.hpp"
 #include "platform/ui/storyboard.hpp"
@@ -108,7 +107,7 @@ void PhoneLaunchViewController::localize() {
 }
 
 void PhoneLaunchViewController::viewDidAppear(bool animated) {
-  if (auto* control = orientationControl()) {
+  if (auto* control = environment.orientationControl) {
     control->orientation().applyOrientationMask(platform::InterfaceOrientationMask::portrait());
   }
   LaunchViewController::viewDidAppear(animated);
@@ -158,9 +157,9 @@ void PadLaunchViewController::localize() {
 
 void PadLaunchViewController::viewWillAppear(bool animated) {
   LaunchViewController::viewWillAppear(animated);
-  if (auto* control = orientationControl()) {
+  if (auto* control = environment.orientationControl) {
     control->orientation().applyOrientationMask(
-        InterfaceOrientationControl::padMask(settings->orientationLockType()));
+        orientationMask(settings->orientationLockType(), platform::UserInterfaceIdiom::pad));
   }
 }
 
@@ -169,7 +168,7 @@ void PadLaunchViewController::viewDidAppear(bool animated) {
   if (presentedViewController() || orientationObserver_) return;
   std::weak_ptr<PadLaunchViewController> weak =
       std::static_pointer_cast<PadLaunchViewController>(shared_from_this());
-  orientationObserver_ = platform::Application::shared().notificationCenter().addObserver(
+  orientationObserver_ = environment.notificationCenter->addObserver(
       platform::Device::orientationDidChangeNotification, [weak](const platform::Notification&) {
         auto self = weak.lock();
         if (!self) return;
@@ -180,8 +179,7 @@ void PadLaunchViewController::viewDidAppear(bool animated) {
 }
 
 void PadLaunchViewController::layoutForOrientation() {
-  auto* control = orientationControl();
-  const bool landscape = control && control->isLandscape();
+  const bool landscape = environment.isLandscape();
   // Both backgrounds are loaded once and kept for the process.
   static const auto portraitImage = imageNamed("backgroundWithGradient");
   static const auto landscapeImage = imageNamed("backgroundWithGradientLandscape");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/kit/base_controller.hpp"
+#include "app/kit/screen_environment.hpp"
 #include "platform/foundation/notification_center.hpp"
 #include "platform/ui/button.hpp"
 #include "platform/ui/image_view.hpp"
@@ -43,6 +44,9 @@ class LaunchViewController : public BaseController, public IShowSupportable {
   /// The settings whose orientation lock the tablet's launch screen keeps (set before it
   /// appears).
   std::shared_ptr<const IMainSettings> settings;
+  /// Where the launch screen applies its orientations and hears the device turn (set before it
+  /// appears).
+  ScreenEnvironment environment;
 
   void viewDidAppear(bool animated) override;
   void show(IPresentable& presentable, std::function<void()> completion) override;

@@ -4,7 +4,6 @@
 #include "app/kit/view_extensions.hpp"
 #include "platform/foundation/fatal_error.hpp"
 #include "platform/ui/animation.hpp"
-#include "platform/ui/application.hpp"
 #include "platform/ui/nib.hpp"
 #include "platform/ui/storyboard.hpp"
 #include "platform/ui/tap_gesture_recognizer.hpp"
@@ -64,10 +63,12 @@ void MapSettingsPopupViewController::registerScene() {
 }
 
 std::shared_ptr<MapSettingsPopupViewController> MapSettingsPopupViewController::make(
-    std::shared_ptr<MapTypeObservable> typeObserver, std::function<void()> onClose) {
+    std::shared_ptr<MapTypeObservable> typeObserver, std::function<void()> onClose,
+    ScreenEnvironment environment) {
   auto screen = instantiateByTypeName<MapSettingsPopupViewController>(Storyboards::controls());
   screen->typeObserver = std::move(typeObserver);
   screen->onClose = std::move(onClose);
+  screen->environment_ = std::move(environment);
   return screen;
 }
 
@@ -84,9 +85,7 @@ void MapSettingsPopupViewController::viewDidLoad() {
   embedChild(content_, *platform::requireOutlet(popupView, "popupView"));
   auto height =
       platform::requireOutlet(popupPortraitHeightConstraint, "popupPortraitHeightConstraint");
-  const auto window =
-      platform::Application::isInstalled() ? platform::Application::shared().keyWindow() : nullptr;
-  if (window) height->setConstant(height->constant() + window->windowSafeAreaInsets().bottom);
+  height->setConstant(height->constant() + environment_.windowSafeAreaInsets().bottom);
   platform::requireOutlet(popupViewBottomConstraint, "popupViewBottomConstraint")
       ->setConstant(-height->constant());
 }

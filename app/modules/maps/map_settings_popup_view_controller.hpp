@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "app/kit/animated.hpp"
+#include "app/kit/screen_environment.hpp"
 #include "app/modules/maps/map_settings_view_controller.hpp"
 #include "platform/ui/layout_constraint.hpp"
 #include "platform/ui/view_controller.hpp"
@@ -33,9 +34,11 @@ class MapSettingsPopupViewController : public platform::ViewController {
 
   /// Adds the scene to the "Controls" storyboard.
   static void registerScene();
-  /// The popup from the "Controls" storyboard.
+  /// The popup from the "Controls" storyboard, raised above the environment's window's bottom
+  /// safe area.
   static std::shared_ptr<MapSettingsPopupViewController> make(
-      std::shared_ptr<MapTypeObservable> typeObserver, std::function<void()> onClose);
+      std::shared_ptr<MapTypeObservable> typeObserver, std::function<void()> onClose,
+      ScreenEnvironment environment);
 
   // Outlets.
   std::weak_ptr<platform::View> popupBlackoutView;
@@ -62,6 +65,7 @@ class MapSettingsPopupViewController : public platform::ViewController {
   void setShown(bool shown);
 
   std::shared_ptr<MapSettingsViewController> content_;
+  ScreenEnvironment environment_;
   bool hiding_ = false;
 };
 

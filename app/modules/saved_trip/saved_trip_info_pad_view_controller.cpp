@@ -17,7 +17,6 @@
 #include "platform/foundation/fatal_error.hpp"
 #include "platform/foundation/localization.hpp"
 #include "platform/ui/animation.hpp"
-#include "platform/ui/application.hpp"
 #include "platform/ui/device.hpp"
 #include "platform/ui/navigation_controller.hpp"
 #include "platform/ui/nib.hpp"
@@ -139,9 +138,8 @@ TripMapAndGraphsViewModelInput& SavedTripInfoPadViewController::model() const {
   return *viewModel;
 }
 
-bool SavedTripInfoPadViewController::appIsLandscape() {
-  const auto* control = orientationControl();
-  return control && control->isLandscape();
+bool SavedTripInfoPadViewController::appIsLandscape() const {
+  return services().environment.isLandscape();
 }
 
 bool SavedTripInfoPadViewController::isOn(const Constraints& constraints) {
@@ -166,12 +164,10 @@ void SavedTripInfoPadViewController::viewDidLoad() {
       std::dynamic_pointer_cast<trellium::RouteMapViewDelegate>(shared_from_this()));
   applyOrientationConstraints();
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
-  if (platform::Application::isInstalled()) {
-    orientationObserver_ = platform::Application::shared().notificationCenter().addObserver(
-        platform::Device::orientationDidChangeNotification, [weak](const platform::Notification&) {
-          if (auto self = weak.lock()) padScreen(*self).orientationDidChangeHandler();
-        });
-  }
+  orientationObserver_ = services().environment.notificationCenter->addObserver(
+      platform::Device::orientationDidChangeNotification, [weak](const platform::Notification&) {
+        if (auto self = weak.lock()) padScreen(*self).orientationDidChangeHandler();
+      });
   mapTypeSubscription_ = mapTypeObserver()->subscribe(
       [weak](const platform::MapType& type) {
         if (auto self = weak.lock()) padScreen(*self).mapTypeDidChange(type);
@@ -326,9 +322,8 @@ void SavedTripInfoPadViewController::applyOrientationConstraints() {
 }
 
 void SavedTripInfoPadViewController::orientationDidChangeHandler() {
-  if (!platform::Application::isInstalled()) return;
   if (!orientationLockAllows(services().settings->orientationLockType(),
-                             platform::Application::shared().device().orientation())) {
+                             services().environment.deviceOrientation())) {
     return;
   }
   if (isMapExpanded_) return;

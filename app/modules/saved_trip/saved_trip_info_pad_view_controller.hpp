@@ -120,7 +120,7 @@ class SavedTripInfoPadViewController : public SavedTripInfoViewController,
  private:
   std::shared_ptr<trellium::RouteMapView> map() const;
   TripMapAndGraphsViewModelInput& model() const;
-  static bool appIsLandscape();
+  bool appIsLandscape() const;
   /// Whether an animated layout also refreshes the status bar's look.
   enum class StatusBar : bool { kept, updated };
   void layoutAnimated(StatusBar statusBar);

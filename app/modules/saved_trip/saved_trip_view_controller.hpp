@@ -26,6 +26,7 @@
 
 #include "app/kit/base_controller.hpp"
 #include "app/kit/loading_controllable.hpp"
+#include "app/kit/screen_environment.hpp"
 #include "app/storage/saved_routes_service_observer.hpp"
 #include "platform/foundation/subscription.hpp"
 #include "tracking/extended_route.hpp"
@@ -51,6 +52,8 @@ struct SavedTripServices {
   std::shared_ptr<IUserSettings> settings;
   std::shared_ptr<trellium::IUnitsProvider> unitsProvider;
   std::shared_ptr<CloudKitHelper> cloudHelper;
+  /// The tablet's screen lays out for its orientation and hears the device turn.
+  ScreenEnvironment environment;
 };
 
 /// The saved-trip screen as the trip-log coordinator sees it.

@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "app/kit/alert_presenting.hpp"
-#include "app/kit/device_extensions.hpp"
 #include "app/kit/kit_device.hpp"
 #include "app/kit/settings_table_scene.hpp"
 #include "app/kit/storyboards.hpp"
@@ -17,7 +16,6 @@
 #include "app/storage/local_storage.hpp"
 #include "app/storage/saved_routes_service.hpp"
 #include "platform/foundation/dispatch_queue.hpp"
-#include "platform/ui/application.hpp"
 #include "platform/ui/navigation_bar.hpp"
 #include "platform/ui/navigation_controller.hpp"
 #include "platform/ui/navigation_item.hpp"
@@ -155,7 +153,7 @@ void MainSettingsViewController::switchSyncOn(bool isAccountUnavailable) {
                       reloadRowsAction),
                action(LocalizationKey::alertOpenSettings, platform::AlertActionStyle::defaultStyle,
                       [](MainSettingsViewController& screen) {
-                        openAppSettings(platform::Application::shared());
+                        screen.services_.environment.openSettings();
                         screen.reloadRows();
                       })});
     return;

@@ -28,6 +28,7 @@
 #include "app/kit/loading_controllable.hpp"
 #include "app/kit/localization_key.hpp"
 #include "app/kit/operator_data.hpp"
+#include "app/kit/screen_environment.hpp"
 #include "app/storage/settings_option.hpp"
 #include "platform/foundation/result.hpp"
 #include "platform/store/store_error.hpp"
@@ -55,7 +56,8 @@ class LocalStorage;
 
 /// What the settings screen uses: the settings it shows and stores, the store it reloads when
 /// sync is switched, the recording that keeps sync off, the saved list and storage the local
-/// trip is removed through, and the cloud account (none: no account).
+/// trip is removed through, the cloud account (none: no account), and the environment the
+/// settings page opens in.
 struct MainSettingsServices {
   std::shared_ptr<IUserSettings> settings;
   std::shared_ptr<DatabaseProvider> databaseProvider;
@@ -63,6 +65,7 @@ struct MainSettingsServices {
   std::shared_ptr<ISavedRoutesService> routesService;
   std::shared_ptr<LocalStorage> savedStorage;
   std::shared_ptr<CloudKitHelper> cloudHelper;
+  ScreenEnvironment environment;
 };
 
 class MainSettingsViewController : public BaseController, public LoadingControllable {

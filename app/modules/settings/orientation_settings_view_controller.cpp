@@ -27,9 +27,10 @@ void OrientationSettingsViewController::registerScene() {
 }
 
 std::shared_ptr<OrientationSettingsViewController> OrientationSettingsViewController::make(
-    std::shared_ptr<IUserSettings> settings) {
+    std::shared_ptr<IUserSettings> settings, ScreenEnvironment environment) {
   auto screen = instantiateByTypeName<OrientationSettingsViewController>(Storyboards::settings());
   screen->settings_ = std::move(settings);
+  screen->environment_ = std::move(environment);
   return screen;
 }
 
@@ -67,8 +68,9 @@ void OrientationSettingsViewController::choose(OrientationLockType lock) {
   settings_->setOrientationLockType(lock);
   if (dataSource_) dataSource_->reload();
   if (!layout_.appliesLock) return;
-  if (auto* control = orientationControl()) {
-    control->orientation().applyOrientationMask(InterfaceOrientationControl::padMask(lock));
+  if (auto* control = environment_.orientationControl) {
+    control->orientation().applyOrientationMask(
+        orientationMask(lock, platform::UserInterfaceIdiom::pad));
   }
 }
 

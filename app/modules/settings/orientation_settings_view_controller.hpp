@@ -10,6 +10,7 @@
 #include "app/core/settings_types.hpp"
 #include "app/kit/base_controller.hpp"
 #include "app/kit/operator_data.hpp"
+#include "app/kit/screen_environment.hpp"
 #include "platform/ui/table_view.hpp"
 
 namespace korvane {
@@ -33,9 +34,9 @@ class OrientationSettingsViewController : public BaseController {
   static void registerScene();
 
   /// The screen from the "Settings" storyboard.
-  /// `settings` holds the lock it shows and stores.
+  /// `settings` holds the lock it shows and stores; `environment` is where a tablet applies it.
   static std::shared_ptr<OrientationSettingsViewController> make(
-      std::shared_ptr<IUserSettings> settings);
+      std::shared_ptr<IUserSettings> settings, ScreenEnvironment environment);
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -51,6 +52,7 @@ class OrientationSettingsViewController : public BaseController {
 
  private:
   std::shared_ptr<IUserSettings> settings_;
+  ScreenEnvironment environment_;
   OrientationSettingsLayout layout_;
   std::shared_ptr<IDataSource> dataSource_;
 };

@@ -14,27 +14,21 @@
 #include "platform/foundation/fatal_error.hpp"
 #include "platform/foundation/localization.hpp"
 #include "platform/ui/alert_controller.hpp"
-#include "platform/ui/application.hpp"
 #include "platform/ui/navigation_controller.hpp"
 
 namespace korvane {
-
-namespace {
-void openURL(const std::string& url) {
-  platform::Application::shared().open(url);
-}
-}  // namespace
 
 std::shared_ptr<platform::ViewController> SettingsCoordinatorFactory::makeMainSettings(
     std::function<void(SettingsOption)> onHandle) {
   return MainSettingsViewController::make(
       {services_.settings, services_.databaseProvider, services_.routeRecorder,
-       services_.routesService, services_.savedStorage, services_.cloudHelper},
+       services_.routesService, services_.savedStorage, services_.cloudHelper,
+       services_.environment},
       std::move(onHandle));
 }
 
 std::shared_ptr<platform::ViewController> SettingsCoordinatorFactory::makeOrientationSettings() {
-  return OrientationSettingsViewController::make(services_.settings);
+  return OrientationSettingsViewController::make(services_.settings, services_.environment);
 }
 
 std::shared_ptr<platform::ViewController> SettingsCoordinatorFactory::makeAbout(
@@ -63,7 +57,7 @@ void SettingsCoordinator::route(const SettingsOption& option) {
   if (std::holds_alternative<SettingsOption::Orientation>(option.value)) {
     if (navigation) navigation->pushViewController(factory_->makeOrientationSettings(), true);
   } else if (std::holds_alternative<SettingsOption::RateUs>(option.value)) {
-    openURL(CommonConstants::writeStoreReview());
+    services_.environment.openURL(CommonConstants::writeStoreReview());
     services_.analytics->logRateAction();
   } else if (std::holds_alternative<SettingsOption::AboutUs>(option.value)) {
     std::weak_ptr<SettingsCoordinator> weak =
@@ -84,13 +78,13 @@ void SettingsCoordinator::handleAbout(AboutOption option) {
       composeSupportMail();
       return;
     case AboutOption::ourApps:
-      openURL(CommonConstants::developerPageURL());
+      services_.environment.openURL(CommonConstants::developerPageURL());
       return;
     case AboutOption::privacyPolicy:
-      openURL(CommonConstants::privacyPolicyURL());
+      services_.environment.openURL(CommonConstants::privacyPolicyURL());
       return;
     case AboutOption::termsOfUse:
-      openURL(CommonConstants::termsOfUseURL());
+      services_.environment.openURL(CommonConstants::termsOfUseURL());
       return;
     case AboutOption::appVersion:
     case AboutOption::copyright:
@@ -111,7 +105,8 @@ void SettingsCoordinator::composeSupportMail() {
   const auto routes = services_.routesService->routes();
   auto provider = std::make_shared<LogMailComposeProvider>(
       CommonConstants::appName(), CommonConstants::appVersionText(),
-      services_.routeRecorder->route(), routes, *services_.settings);
+      DiagnosticLog::capture(services_.routeRecorder->route(), routes, *services_.settings),
+      SupportMailDeviceTexts::current(services_.environment.idiom));
   std::weak_ptr<SettingsCoordinator> weak =
       std::static_pointer_cast<SettingsCoordinator>(shared_from_this());
   provider->onDismiss = [weak] {

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/kit/coordinator.hpp"
+#include "app/kit/screen_environment.hpp"
 #include "app/modules/about/about_operator.hpp"
 #include "app/storage/settings_option.hpp"
 
@@ -39,6 +40,8 @@ struct SettingsTabServices {
   std::shared_ptr<LocalStorage> savedStorage;
   std::shared_ptr<CloudKitHelper> cloudHelper;  // none: no account
   std::shared_ptr<IAnalyticsLogger> analytics;
+  /// Where the rate-us and About links open, and the device the support mail names.
+  ScreenEnvironment environment;
 };
 
 class ISettingsCoordinatorFactory {

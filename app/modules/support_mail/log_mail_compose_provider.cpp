@@ -3,13 +3,6 @@
 namespace korvane {
 
 LogMailComposeProvider::LogMailComposeProvider(std::string appName, std::string appVersion,
-                                               const trellium::RoutePtr& currentRoute,
-                                               std::span<const trellium::RoutePtr> routes,
-                                               const IUserSettings& settings)
-    : SupportMailComposeProvider(std::move(appName), std::move(appVersion)),
-      log_(DiagnosticLog::capture(currentRoute, routes, settings)) {}
-
-LogMailComposeProvider::LogMailComposeProvider(std::string appName, std::string appVersion,
                                                DiagnosticLog log, SupportMailDeviceTexts device)
     : SupportMailComposeProvider(std::move(appName), std::move(appVersion), std::move(device)),
       log_(std::move(log)) {}

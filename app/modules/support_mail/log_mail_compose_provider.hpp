@@ -17,9 +17,6 @@ class LogMailComposeProvider final : public SupportMailComposeProvider {
  public:
   static constexpr const char* kAttachmentName = "log.txt";
 
-  LogMailComposeProvider(std::string appName, std::string appVersion,
-                         const trellium::RoutePtr& currentRoute,
-                         std::span<const trellium::RoutePtr> routes, const IUserSettings& settings);
   LogMailComposeProvider(std::string appName, std::string appVersion, DiagnosticLog log,
                          SupportMailDeviceTexts device);
 

@@ -5,10 +5,6 @@
 
 namespace korvane {
 
-SupportMailComposeProvider::SupportMailComposeProvider(std::string appName, std::string appVersion)
-    : SupportMailComposeProvider(std::move(appName), std::move(appVersion),
-                                 SupportMailDeviceTexts::current()) {}
-
 SupportMailComposeProvider::SupportMailComposeProvider(std::string appName, std::string appVersion,
                                                        SupportMailDeviceTexts device)
     : appName_(std::move(appName)),

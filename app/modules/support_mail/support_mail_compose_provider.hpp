@@ -25,8 +25,6 @@ class SupportMailComposeProvider : public IMailComposeProvider,
  public:
   static constexpr const char* kSupportAddress = "support@orrashi.com";
 
-  /// `device` defaults to this device's texts (SupportMailDeviceTexts::current()).
-  SupportMailComposeProvider(std::string appName, std::string appVersion);
   SupportMailComposeProvider(std::string appName, std::string appVersion,
                              SupportMailDeviceTexts device);
 

@@ -3,14 +3,10 @@
 #include "platform/foundation/locale.hpp"
 #include "platform/foundation/operating_system.hpp"
 #include "platform/foundation/preferred_languages.hpp"
-#include "platform/ui/application.hpp"
 
 namespace korvane {
 
-SupportMailDeviceTexts SupportMailDeviceTexts::current() {
-  const auto idiom = platform::Application::isInstalled()
-                         ? platform::Application::shared().device().userInterfaceIdiom()
-                         : platform::UserInterfaceIdiom::phone;
+SupportMailDeviceTexts SupportMailDeviceTexts::current(platform::UserInterfaceIdiom idiom) {
   return {supportMailPlatformText(idiom, platform::operatingSystemText()),
           supportMailLocaleText(platform::localeDisplayName(platform::Locale::current()),
                                 platform::preferredLanguages())};

@@ -16,9 +16,9 @@ struct SupportMailDeviceTexts {
   std::string platform;  // "Phone - Debian GNU/Linux 12"
   std::string locale;    // "English (United States) , en-US"
 
-  /// The texts of this device: the installed application's idiom (a phone without one), the
-  /// operating system, the current locale and the preferred languages.
-  static SupportMailDeviceTexts current();
+  /// The texts of this device: its idiom, the operating system, the current locale and the
+  /// preferred languages.
+  static SupportMailDeviceTexts current(platform::UserInterfaceIdiom idiom);
 };
 
 /// The generic model of the idiom ("Phone", "Tablet"), "-", and the system text.

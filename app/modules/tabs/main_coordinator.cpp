@@ -153,7 +153,8 @@ MainTab PhoneMainCoordinatorFactory::makeTripTab(ITabsController& tabsController
   auto container = std::dynamic_pointer_cast<TabsViewContainer>(tabsController.rootController());
   if (!container) platform::fatalError("The phone's trip tab needs the phone tab container");
   auto coordinator = std::make_shared<PhoneTripCoordinator>(
-      container, switchable, std::make_shared<PhoneTripCoordinatorFactory>(trip_), trip_.settings);
+      container, switchable, std::make_shared<PhoneTripCoordinatorFactory>(trip_), trip_.settings,
+      trip_.environment);
   container->setSwitchableContainer(switchable);
   return {switchable, coordinator};
 }
@@ -177,7 +178,8 @@ MainTab PadMainCoordinatorFactory::makeTripLogTab(
 MainTab PadMainCoordinatorFactory::makeTripTab(ITabsController&) {
   auto screen = TripViewController::make(trip_);
   return {screen, std::make_shared<PadTripCoordinator>(
-                      screen, std::make_shared<PadTripCoordinatorFactory>(trip_), trip_.settings)};
+                      screen, std::make_shared<PadTripCoordinatorFactory>(trip_), trip_.settings,
+                      trip_.environment)};
 }
 
 MainTab PadMainCoordinatorFactory::makeSettingsTab() {

@@ -1,28 +1,17 @@
 #include "app/modules/tabs/tabs_view_container.hpp"
 
-#include "app/core/activity_donation.hpp"
-#include "app/core/analytics_logging.hpp"
-#include "app/kit/alert_presenting.hpp"
-#include "app/kit/device_extensions.hpp"
-#include "app/kit/device_family.hpp"
 #include "app/kit/orientation_control.hpp"
 #include "app/kit/storyboards.hpp"
-#include "app/modules/active_trip/trip_control.hpp"
-#include "app/modules/active_trip/trip_start_gates.hpp"
-#include "app/services/location_service.hpp"
 #include "app/services/route_recorder.hpp"
-#include "app/services/store_review_helper.hpp"
 #include "app/storage/app_user_settings.hpp"
 #include "app/storage/database_provider.hpp"
 #include "platform/foundation/fatal_error.hpp"
 #include "platform/foundation/localization.hpp"
 #include "platform/ui/animation.hpp"
-#include "platform/ui/application.hpp"
 #include "platform/ui/navigation_controller.hpp"
 #include "platform/ui/storyboard.hpp"
 #include "platform/ui/transformed_frame.hpp"
 #include "platform/ui/transition_coordinator.hpp"
-#include "platform/ui/window.hpp"
 #include "tracking/route_time_info.hpp"
 
 namespace korvane {
@@ -37,11 +26,13 @@ constexpr double kAnimation = 0.3;  // seconds
 /// Builds the container's view tree and connects its outlets.
 void loadContainerView(platform::ViewController& controller) {
   auto& container = dynamic_cast<TabsViewContainer&>(controller);
-  auto root = platform::View::create(mainScreen().bounds());
+  const ScreenEnvironment& environment = container.environment();
+  auto root = platform::View::create(environment.screen->bounds());
   root->setBackgroundColor(platform::Color::rgb(0, 0, 0));
   auto content = platform::View::create(root->bounds());
-  auto panel = BottomPanel::create(
-      Rect::make(0, 0, root->bounds().width(), TabsViewContainer::kPanelHeight));
+  auto panel =
+      BottomPanel::create(Rect::make(0, 0, root->bounds().width(), TabsViewContainer::kPanelHeight),
+                          LiveScreenEnvironment::of(environment));
   auto transparent = platform::View::create(root->bounds());
   transparent->setBackgroundColor(platform::Color::gray(0, 0.4));
   transparent->setHidden(true);
@@ -73,6 +64,7 @@ void loadContainerView(platform::ViewController& controller) {
 
 std::shared_ptr<TabsViewContainer> TabsViewContainer::make(TabsServices services) {
   auto container = Storyboards::main().instantiate<TabsViewContainer>(typeName);
+  container->controls_ = std::make_unique<TripControls>(TripControlsServices::of(services));
   container->services_ = std::move(services);
   return container;
 }
@@ -150,42 +142,26 @@ void TabsViewContainer::embed(const std::shared_ptr<platform::ViewController>& c
 
 void TabsViewContainer::applyOrientationLock() {
   if (!rotationEnabled_) return;
-  InterfaceOrientationMask mask = InterfaceOrientationMask::portrait();
-  if (visibleControllerType_ == MainTabs::trip) {
-    switch (services_.settings->orientationLockType()) {
-      case OrientationLockType::auto_:
-        mask = InterfaceOrientationMask::allButUpsideDown();
-        break;
-      case OrientationLockType::vertical:
-        mask = InterfaceOrientationMask::portrait();
-        break;
-      case OrientationLockType::horizontal:
-        mask = InterfaceOrientationMask::landscape();
-        break;
-    }
-  }
-  if (auto* control = orientationControl()) control->orientation().applyOrientationMask(mask);
+  auto* control = services_.environment.orientationControl;
+  if (!control) return;
+  // Only the trip tab follows the user's lock; the other tabs stand upright.
+  const InterfaceOrientationMask mask =
+      visibleControllerType_ == MainTabs::trip
+          ? orientationMask(services_.settings->orientationLockType(),
+                            platform::UserInterfaceIdiom::phone)
+          : InterfaceOrientationMask::portrait();
+  control->orientation().applyOrientationMask(mask);
 }
 
 void TabsViewContainer::handle(ExternalAction action) {
-  const auto control = tripControlFor(action, services_.routeRecorder->state());
-  if (!control) return;
-  switch (*control) {
-    case TripControl::start:
-      bottomPanelDidTapStartButton();
-      services_.analytics->logRouteStartShortcut();  // whether or not the start went through
-      return;
-    case TripControl::pause:
-    case TripControl::resume:
-      bottomPanelDidTapStartButton();
-      return;
-    case TripControl::end:
-      if (pausedRoutePulley_) {
-        pausedRoutePulley_->setState(PulleyState::open, Animated::yes);
-        pausedRoutePulley_->showEndActions();
-      }
-      return;
-  }
+  // A request does what the panel's button does in the recorder's state, or opens the sheet's
+  // end actions.
+  const auto tap = [this] { bottomPanelDidTapStartButton(); };
+  controls_->handle(action, {tap, tap, tap, [this] {
+                               if (!pausedRoutePulley_) return;
+                               pausedRoutePulley_->setState(PulleyState::open, Animated::yes);
+                               pausedRoutePulley_->showEndActions();
+                             }});
 }
 
 void TabsViewContainer::bottomPanelDidSelectTab(int index) {
@@ -194,43 +170,12 @@ void TabsViewContainer::bottomPanelDidSelectTab(int index) {
 }
 
 void TabsViewContainer::bottomPanelDidTapStartButton() {
-  auto recorder = services_.routeRecorder;
-  const StartGate gate = startGate(*services_.locationService, *services_.databaseProvider);
-  switch (recorder->state()) {
-    case RouteManagerState::readyToRecord:
-      if (gate == StartGate::locationOff) {
-        showSignalOffAlert();
-      } else if (gate == StartGate::storeNotReady) {
-        presentStoreNotReadyAlert(*this, *services_.databaseProvider);
-      } else {
-        bottomPanel->setRouteTime(0);
-        recorder->start();
-        userActivity_ = donateStartRecordingActivity(services_.activityDonations);
-        services_.analytics->logRouteStart(TripOrigin::phone);
-      }
-      return;
-    case RouteManagerState::recording:
-      recorder->pause();
-      services_.storeReview->requestReviewIfNeeded();
-      return;
-    case RouteManagerState::suspended:
-      if (gate == StartGate::locationOff) {
-        showSignalOffAlert();
-      } else {
-        recorder->resume();
-      }
-      return;
-  }
+  controls_->toggle(*this, weak_from_this(), [this] { bottomPanel->setRouteTime(0); });
 }
 
 void TabsViewContainer::bottomPanelDidSelectPage(int index) {
   if (auto switchable = switchableContainer()) switchable->select(index);
   setNeedsStatusBarAppearanceUpdate();
-}
-
-void TabsViewContainer::showSignalOffAlert() {
-  presentSignalOffAlert(*this, weak_from_this(), services_.routeRecorder,
-                        [] { openAppSettings(platform::Application::shared()); });
 }
 
 void TabsViewContainer::didUpdate(const trellium::RoutePtr& route) {
@@ -315,29 +260,14 @@ void TabsViewContainer::hideEditingPanel() {
 void TabsViewContainer::updateBottomPanelInset() {
   auto top = bottomPanelTopConstraint.lock();
   if (!top) return;
-  auto* control = orientationControl();
-  const std::uint32_t mask = control ? control->orientation().orientationMask().rawValue : 30;
-  const platform::DeviceOrientation device = resolvedOrientation();
-  enum class Layout { landscape, portrait, unchanged } layout = Layout::unchanged;
-  if (mask == 24) {
-    layout = Layout::landscape;
-  } else if (mask == 2) {
-    layout = Layout::portrait;
-  } else if (mask == 6) {
-    layout = device == platform::DeviceOrientation::portraitUpsideDown ? Layout::unchanged
-                                                                       : Layout::portrait;
-  } else if (mask == 26 || mask == 30) {
-    if (platform::isLandscape(device)) {
-      layout = Layout::landscape;
-    } else if (device == platform::DeviceOrientation::portrait) {
-      layout = Layout::portrait;
-    }
-  }
-  if (layout == Layout::landscape) {
-    auto window = platform::Application::isInstalled() ? platform::Application::shared().keyWindow()
-                                                       : nullptr;
-    top->setConstant(window ? -window->windowSafeAreaInsets().left : 0);
-  } else if (layout == Layout::portrait) {
+  auto* control = services_.environment.orientationControl;
+  const platform::DeviceOrientation shown = effectiveOrientation(
+      services_.environment.resolvedOrientation(),
+      control ? control->orientation().orientationMask() : InterfaceOrientationMask::all());
+  // Any other orientation (upside down, unknown) leaves the inset as it was.
+  if (platform::isLandscape(shown)) {
+    top->setConstant(-services_.environment.windowSafeAreaInsets().left);
+  } else if (shown == platform::DeviceOrientation::portrait) {
     top->setConstant(0);
   }
 }
@@ -375,6 +305,9 @@ void TabsViewContainer::fitTripPages() {
   auto switchable = switchableContainer();
   if (!switchable) return;
   auto pages = switchable->asViewController()->view();
+  // The pages take back the turn the shell undoes, so they stand upright in the window however
+  // the shell came to be turned (also by a lock applied before the pages existed).
+  if (const auto upright = view()->transform().inverted()) pages->setTransform(*upright);
   // Turned with the device, the pages still fill the area above the panel; autoresizing could
   // only move a turned view, so the fit is made again whenever the area changes.
   if (pages->superview() == containerView) {
@@ -426,11 +359,7 @@ void TabsViewContainer::viewWillTransition(platform::Size size,
     // Both views are turned: their frames are set through the turn, so that a quarter turn
     // swaps their bounds' sides instead of only moving them.
     platform::setFrameThroughInverseTransform(*root, Rect::make(0, 0, size.width, size.height));
-    if (auto switchable = self->switchableContainer()) {
-      auto pages = switchable->asViewController()->view();
-      pages->setTransform(pages->transform().concatenating(target));
-      self->fitTripPages();
-    }
+    self->fitTripPages();
     animator.commitTransaction();
   });
   BaseController::viewWillTransition(size, coordinator);

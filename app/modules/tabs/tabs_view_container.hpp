@@ -28,6 +28,7 @@
 #include "app/modules/active_trip/phone/bottom_panel.hpp"
 #include "app/modules/active_trip/phone/paused_trip_pulley_view_controller.hpp"
 #include "app/modules/active_trip/phone/phone_trip_host.hpp"
+#include "app/modules/active_trip/trip_controls.hpp"
 #include "app/modules/tabs/tabs_controller.hpp"
 #include "app/modules/trip_log/editing_panel_operable.hpp"
 #include "app/modules/trip_log/editing_panel_view.hpp"
@@ -49,8 +50,8 @@ class IStoreReview;
 class IUserSettings;
 
 /// What the phone's tab container uses: the trip's start gates (location, store), the orientation
-/// lock, the recorder it follows, the start and shortcut analytics, the review prompt and where
-/// a start on screen is donated.
+/// lock, the recorder it follows, the start and shortcut analytics, the review prompt, where
+/// a start on screen is donated, and the environment it applies the lock in.
 struct TabsServices {
   std::shared_ptr<DatabaseProvider> databaseProvider;
   std::shared_ptr<IUserSettings> settings;
@@ -59,6 +60,7 @@ struct TabsServices {
   std::shared_ptr<IAnalyticsLogger> analytics;
   std::shared_ptr<IStoreReview> storeReview;
   std::shared_ptr<platform::IActivityDonations> activityDonations;  // none: nothing donated
+  ScreenEnvironment environment;
 };
 
 class TabsViewContainer : public BaseController,
@@ -85,9 +87,12 @@ class TabsViewContainer : public BaseController,
   std::weak_ptr<platform::View> transparentView;
 
   MainTabs visibleControllerType() const { return visibleControllerType_; }
+  const ScreenEnvironment& environment() const { return services_.environment; }
   bool rotationEnabled() const { return rotationEnabled_; }
   /// The user activity made current when a recording started here (none before).
-  const std::optional<platform::UserActivity>& currentUserActivity() const { return userActivity_; }
+  const std::optional<platform::UserActivity>& currentUserActivity() const {
+    return controls_->currentUserActivity();
+  }
 
   // --- ITabsViewContainer, IPhoneTripHost ---
   bool isHUDShown() const override { return isHUDShown_; }
@@ -157,7 +162,6 @@ class TabsViewContainer : public BaseController,
 
  private:
   void embed(const std::shared_ptr<platform::ViewController>& controller);
-  void showSignalOffAlert();
   void updateBottomPanelInset();
   /// The trip pages, turned or not, fill containerView while they are shown in it.
   void fitTripPages();
@@ -171,7 +175,7 @@ class TabsViewContainer : public BaseController,
   std::optional<std::vector<std::shared_ptr<platform::ViewController>>> viewControllers_;
   std::shared_ptr<IPausedTripPulleyController> pausedRoutePulley_;
   std::function<void(int)> onTabSelected_;
-  std::optional<platform::UserActivity> userActivity_;
+  std::unique_ptr<TripControls> controls_;
   platform::Subscription recorderSubscription_;
 };
 

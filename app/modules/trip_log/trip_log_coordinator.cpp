@@ -149,9 +149,12 @@ void TripLogCoordinator::showMapSettings(const std::shared_ptr<MapTypeObservable
   if (!navigation) return;
   auto presenter = topMostPresented(navigation);
   std::weak_ptr<platform::ViewController> weakPresenter = presenter;
-  auto popup = MapSettingsPopupViewController::make(typeObserver, [weakPresenter] {
-    if (auto presenter = weakPresenter.lock()) presenter->dismiss(false);
-  });
+  auto popup = MapSettingsPopupViewController::make(
+      typeObserver,
+      [weakPresenter] {
+        if (auto presenter = weakPresenter.lock()) presenter->dismiss(false);
+      },
+      services_.environment);
   presenter->present(popup, false);
 }
 
@@ -242,9 +245,9 @@ std::shared_ptr<platform::ViewController> TripLogCoordinator::makeReportScreen(
 
 std::shared_ptr<platform::ViewController> TripLogCoordinator::makeShareScreen(
     const trellium::RoutePtr& route, std::function<void()> onClose) {
-  return ShareTripViewController::make(
-      {services_.unitsProvider, services_.routesService, services_.analytics, services_.log}, route,
-      std::move(onClose));
+  return ShareTripViewController::make({services_.unitsProvider, services_.routesService,
+                                        services_.analytics, services_.log, services_.environment},
+                                       route, std::move(onClose));
 }
 
 std::shared_ptr<TripMapAndGraphsViewModel> TripLogCoordinator::makeViewModel() const {

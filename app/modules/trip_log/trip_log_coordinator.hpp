@@ -53,10 +53,13 @@ struct TripLogTabServices {
   std::shared_ptr<CloudKitHelper> cloudHelper;    // none: the account counts as unavailable
   std::shared_ptr<platform::Geocoder> geocoder;   // none: the screens show coordinates
   std::shared_ptr<IPointRepository> savedPoints;  // the points of savedStorage's trips
+  ScreenEnvironment environment;
 
-  TripLogServices tripLog() const { return {routesService, databaseProvider, unitsProvider}; }
+  TripLogServices tripLog() const {
+    return {routesService, databaseProvider, unitsProvider, environment};
+  }
   SavedTripServices savedTrip() const {
-    return {savedStorage, routesService, settings, unitsProvider, cloudHelper};
+    return {savedStorage, routesService, settings, unitsProvider, cloudHelper, environment};
   }
 };
 

@@ -144,8 +144,7 @@ void TripLogViewController::viewDidLoad() {
       parent->setAdditionalSafeAreaInsets(insets);
     }
   }
-  platform::NotificationCenter& center =
-      notificationCenter ? *notificationCenter : platform::NotificationCenter::defaultCenter();
+  platform::NotificationCenter& center = *services_.environment.notificationCenter;
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
   resignActiveObserver_ = center.addObserver(
       platform::ApplicationNotifications::willResignActive, [weak](const platform::Notification&) {

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "app/kit/base_controller.hpp"
+#include "app/kit/screen_environment.hpp"
 #include "app/modules/trip_log/editing_panel_operable.hpp"
 #include "app/modules/trip_log/editing_panel_view.hpp"
 #include "app/modules/trip_log/trip_log_data_source.hpp"
@@ -46,6 +47,8 @@ struct TripLogServices {
   std::shared_ptr<ISavedRoutesService> routesService;
   std::shared_ptr<DatabaseProvider> databaseProvider;
   std::shared_ptr<const trellium::IUnitsProvider> unitsProvider;
+  /// Where the app's resign-active notice comes from.
+  ScreenEnvironment environment;
 };
 
 class TripLogViewController : public BaseController,
@@ -67,8 +70,6 @@ class TripLogViewController : public BaseController,
 
   /// How the delete alert learns the account status; none: the account counts as unavailable.
   AccountStatusCheck accountStatusCheck;
-  /// Where the resign-active notification comes from; none: the default center.
-  platform::NotificationCenter* notificationCenter = nullptr;
 
   void localize() override;
   void viewDidLoad() override;

@@ -26,26 +26,30 @@ struct FakeDevice {
   }
 };
 
-TEST(OrientationControlTest, TargetTable) {
-  struct Row {
-    std::uint32_t mask;
-    DeviceOrientation r;
-    DeviceOrientation target;
+TEST(OrientationControlTest, TheMaskReducesTheDeviceOrientation) {
+  using D = DeviceOrientation;
+  using M = InterfaceOrientationMask;
+  struct Case {
+    M mask;
+    D device;
+    D expected;
   };
-  const Row rows[] = {
-      {2, DeviceOrientation::landscapeLeft, DeviceOrientation::portrait},
-      {6, DeviceOrientation::portraitUpsideDown, DeviceOrientation::portraitUpsideDown},
-      {6, DeviceOrientation::landscapeRight, DeviceOrientation::portrait},
-      {24, DeviceOrientation::portrait, DeviceOrientation::landscapeLeft},
-      {24, DeviceOrientation::landscapeRight, DeviceOrientation::landscapeRight},
-      {26, DeviceOrientation::landscapeLeft, DeviceOrientation::landscapeLeft},
-      {26, DeviceOrientation::portraitUpsideDown, DeviceOrientation::unknown},
-      {30, DeviceOrientation::portraitUpsideDown, DeviceOrientation::portraitUpsideDown},
-      {8, DeviceOrientation::portrait, DeviceOrientation::unknown},  // a mask the app never uses
+  const M portraitBoth = M::portrait() | M::portraitUpsideDown();
+  const Case cases[] = {
+      {portraitBoth, D::portraitUpsideDown, D::portraitUpsideDown},  // passes
+      {portraitBoth, D::landscapeLeft, D::portrait},                 // anything else: portrait
+      {M::landscape(), D::landscapeRight, D::landscapeRight},        // passes
+      {M::landscape(), D::portrait, D::landscapeLeft},               // anything else: left
+      {M::allButUpsideDown(), D::landscapeLeft, D::landscapeLeft},   // passes
+      {M::allButUpsideDown(), D::portraitUpsideDown, D::unknown},    // anything else: unknown
+      {M::allButUpsideDown(), D::faceUp, D::unknown},
+      {M::all(), D::faceDown, D::faceDown},                // everything passes
+      {M::portrait(), D::landscapeRight, D::portrait},     // always portrait
+      {M::landscapeLeft(), D::landscapeLeft, D::unknown},  // any other mask
   };
-  for (const Row& row : rows) {
-    EXPECT_EQ(InterfaceOrientationControl::targetOrientation({row.mask}, row.r), row.target)
-        << row.mask << " " << static_cast<int>(row.r);
+  for (const Case& c : cases) {
+    EXPECT_EQ(effectiveOrientation(c.device, c.mask), c.expected)
+        << "mask " << c.mask.rawValue << " device " << platform::toString(c.device);
   }
 }
 
@@ -75,10 +79,25 @@ TEST(OrientationControlTest, IsLandscape) {
   EXPECT_FALSE(control.isLandscape(OrientationLockType::auto_));
 }
 
-TEST(OrientationControlTest, PadMasks) {
-  EXPECT_EQ(InterfaceOrientationControl::padMask(OrientationLockType::auto_).rawValue, 30u);
-  EXPECT_EQ(InterfaceOrientationControl::padMask(OrientationLockType::vertical).rawValue, 6u);
-  EXPECT_EQ(InterfaceOrientationControl::padMask(OrientationLockType::horizontal).rawValue, 24u);
+TEST(OrientationControlTest, OneMaskTableForBothFamilies) {
+  using platform::UserInterfaceIdiom;
+  struct Row {
+    OrientationLockType lock;
+    UserInterfaceIdiom idiom;
+    std::uint32_t mask;
+  };
+  const Row rows[] = {
+      {OrientationLockType::auto_, UserInterfaceIdiom::phone, 26},
+      {OrientationLockType::vertical, UserInterfaceIdiom::phone, 2},
+      {OrientationLockType::horizontal, UserInterfaceIdiom::phone, 24},
+      {OrientationLockType::auto_, UserInterfaceIdiom::pad, 30},
+      {OrientationLockType::vertical, UserInterfaceIdiom::pad, 6},
+      {OrientationLockType::horizontal, UserInterfaceIdiom::pad, 24},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(orientationMask(row.lock, row.idiom).rawValue, row.mask)
+        << static_cast<int>(row.lock) << " " << static_cast<int>(row.idiom);
+  }
 }
 
 }  // namespace

@@ -283,12 +283,5 @@ TEST(SharedStylesTest, TabBarStyleAndSheetRadius) {
   EXPECT_DOUBLE_EQ(TripValueRules::screenScale(), 844 / 568.0);
 }
 
-TEST(AppSettingsTest, OpensTheSettingsURL) {
-  testing::TestDevice device(DeviceProfile::phone());
-  openAppSettings(*device.app);
-  EXPECT_EQ(device.app->openedURLs(),
-            (std::vector<std::string>{platform::Application::openSettingsURLString}));
-}
-
 }  // namespace
 }  // namespace korvane

@@ -81,9 +81,10 @@ class StoredTripsFixture : public storage_test::StoreFixture {
     settings = std::make_shared<AppUserSettings>(defaultsStorage, analytics, logger,
                                                  platform::Locale("en_US"));
     units = std::make_shared<trellium::UnitsProvider>(settings, platform::Locale("en_US"));
-    app->setDelegate(std::make_shared<LockFollowingOrientationDelegate>(settings));
+    orientationDelegate = std::make_shared<LockFollowingOrientationDelegate>(settings);
+    app->setDelegate(orientationDelegate);
     const platform::Screen& screen = app->screen();
-    mapImages = std::make_shared<MapImageGenerator>(screen.scale());
+    mapImages = std::make_shared<MapImageGenerator>(screen.scale(), nullptr);
     auto previews = std::make_shared<RoutePreviewsHelper>(
         logger, std::make_shared<MapPreviewRenderer>(mapImages),
         RoutePreviewsHelper::Folders{documents / "Route_Map_Previews",
@@ -108,8 +109,17 @@ class StoredTripsFixture : public storage_test::StoreFixture {
 
   /// The trip log tab's bundle, as the app coordinator cuts it from the assembled services.
   TripLogTabServices services() const {
-    return {routesService, provider, savedStorage, units,  settings,
-            analytics,     logger,   cloudHelper,  nullptr};
+    return {routesService,
+            provider,
+            savedStorage,
+            units,
+            settings,
+            analytics,
+            logger,
+            cloudHelper,
+            nullptr,
+            nullptr,
+            ScreenEnvironment::of(*app, orientationDelegate.get())};
   }
   SavedTripServices savedTripServices() const { return services().savedTrip(); }
 
@@ -151,6 +161,7 @@ class StoredTripsFixture : public storage_test::StoreFixture {
 
   platform::DeviceProfile profile = platform::DeviceProfile::phone();
   std::shared_ptr<platform::Application> app;
+  std::shared_ptr<LockFollowingOrientationDelegate> orientationDelegate;
   std::shared_ptr<AnalyticsLogger> analytics;
   std::shared_ptr<AppUserSettings> settings;
   std::shared_ptr<trellium::UnitsProvider> units;

@@ -65,8 +65,6 @@ class FailingSnapshotter final : public platform::MapSnapshotter {
 
 class MapImageGeneratorTest : public ::testing::Test {
  protected:
-  MapImageGeneratorTest() { platform::installMapTileSource(nullptr); }
-
   /// The processing and snapshot queues hold their tasks until runQueued(); the main queue is
   /// the main loop.
   MapImageGenerator::Queues heldQueues() {
@@ -83,7 +81,7 @@ class MapImageGeneratorTest : public ::testing::Test {
   }
   MapImageGenerator makeGenerator(platform::MapSnapshotterFactory snapshotters =
                                       MapImageGenerator::defaultSnapshotterFactory()) {
-    return MapImageGenerator(kPreviewScale, heldQueues(), std::move(snapshotters));
+    return MapImageGenerator(kPreviewScale, nullptr, heldQueues(), std::move(snapshotters));
   }
   /// Asks for a picture and runs the queues and the main loop until it came.
   MapImageGenerator::Outcome generate(const MapImageGenerator& generator,

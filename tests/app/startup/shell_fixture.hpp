@@ -127,10 +127,15 @@ class ShellFixture : public ::testing::Test {
   }
   /// The services the launch assembled, as the application delegate holds them.
   const korvane::AssembledServices& services() const { return delegate->services(); }
+  /// The launched app's screen environment, as the application delegate makes it.
+  korvane::ScreenEnvironment environment() const {
+    return korvane::ScreenEnvironment::of(*app, delegate.get());
+  }
   /// The saved-trip screens' services, cut from the assembled ones as the app coordinator does.
   korvane::SavedTripServices savedTripServices() const {
     const korvane::AssembledServices& s = services();
-    return {s.savedStorage, s.routesService, s.settings, s.unitsProvider, s.cloudHelper};
+    return {s.savedStorage,  s.routesService, s.settings,
+            s.unitsProvider, s.cloudHelper,   environment()};
   }
   std::shared_ptr<korvane::IRouteRecorder> recorder() { return services().routeRecorder; }
   int eventCount(const std::string& name) const {

@@ -4,7 +4,6 @@
 #include "app/modules/maps/map_settings_view_controller.hpp"
 #include "app/modules/settings/speedometer_appearance_view_controller.hpp"
 #include "app/storage/app_user_settings.hpp"
-#include "platform/ui/application.hpp"
 #include "platform/ui/transformed_frame.hpp"
 #include "platform/ui/window.hpp"
 
@@ -20,8 +19,9 @@ std::shared_ptr<platform::ViewController> PadTripCoordinatorFactory::makeSpeedom
 
 std::shared_ptr<platform::ViewController> PadTripCoordinatorFactory::makeGPSSignalStatus(
     std::function<void()> onClose) {
-  return GPSSignalStatusViewController::create({services_.locationService, services_.unitsProvider},
-                                               std::move(onClose));
+  return GPSSignalStatusViewController::create(
+      {services_.locationService, services_.unitsProvider, services_.environment},
+      std::move(onClose));
 }
 
 std::shared_ptr<platform::ViewController> PadTripCoordinatorFactory::makeMapSettings(
@@ -31,18 +31,21 @@ std::shared_ptr<platform::ViewController> PadTripCoordinatorFactory::makeMapSett
 
 std::shared_ptr<IHUDViewController> PadTripCoordinatorFactory::makeHUD(
     std::function<void()> onClose) {
-  return HUDViewController::make({services_.locationService, services_.unitsProvider},
-                                 std::move(onClose));
+  return HUDViewController::make(
+      {services_.locationService, services_.unitsProvider, services_.environment},
+      std::move(onClose));
 }
 
 // --- PadTripCoordinator ---
 
 PadTripCoordinator::PadTripCoordinator(std::shared_ptr<ITripViewController> rootController,
                                        std::shared_ptr<IPadTripCoordinatorFactory> factory,
-                                       std::shared_ptr<IUserSettings> settings)
+                                       std::shared_ptr<IUserSettings> settings,
+                                       ScreenEnvironment environment)
     : rootController_(std::move(rootController)),
       factory_(std::move(factory)),
-      settings_(std::move(settings)) {}
+      settings_(std::move(settings)),
+      environment_(std::move(environment)) {}
 
 std::function<void()> PadTripCoordinator::hook(void (PadTripCoordinator::*member)()) {
   std::weak_ptr<BaseCoordinator> weak = weak_from_this();
@@ -128,9 +131,7 @@ void PadTripCoordinator::hudDidClose() {
   hud_.reset();
   rootController_->setHUDShown(false);
   screen->setNeedsStatusBarAppearanceUpdate();
-  if (platform::Application::isInstalled()) {
-    platform::Application::shared().attemptRotationToDeviceOrientation();
-  }
+  environment_.attemptRotation();
 }
 
 }  // namespace korvane

@@ -55,10 +55,11 @@ class PadTripCoordinatorFactory final : public IPadTripCoordinatorFactory {
 class PadTripCoordinator final : public BaseExternalActionCoordinator,
                                  public ICoordinatorResettable {
  public:
-  /// `settings` gives the map type the screen starts with.
+  /// `settings` gives the map type the screen starts with; `environment` turns the interface
+  /// back to the device once the head-up display closes.
   PadTripCoordinator(std::shared_ptr<ITripViewController> rootController,
                      std::shared_ptr<IPadTripCoordinatorFactory> factory,
-                     std::shared_ptr<IUserSettings> settings);
+                     std::shared_ptr<IUserSettings> settings, ScreenEnvironment environment);
 
   void start() override;
   void handle(ExternalAction action) override { rootController_->handle(action); }
@@ -85,6 +86,7 @@ class PadTripCoordinator final : public BaseExternalActionCoordinator,
   std::shared_ptr<ITripViewController> rootController_;
   std::shared_ptr<IPadTripCoordinatorFactory> factory_;
   std::shared_ptr<IUserSettings> settings_;
+  ScreenEnvironment environment_;
   std::shared_ptr<platform::ViewController> speedometerAppearanceController_;
   std::shared_ptr<platform::ViewController> gpsSignalStatusController_;
   std::shared_ptr<platform::ViewController> mapSettingsController_;

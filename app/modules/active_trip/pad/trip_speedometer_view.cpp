@@ -7,7 +7,6 @@
 #include "app/kit/named_colors.hpp"
 #include "app/services/route_recorder.hpp"
 #include "platform/foundation/localization.hpp"
-#include "platform/ui/application.hpp"
 #include "platform/ui/keyboard.hpp"
 #include "platform/ui/nib.hpp"
 #include "tracking/formatter.hpp"
@@ -150,15 +149,16 @@ void TripSpeedometerView::awakeFromNib() {
   XibView::awakeFromNib();
   setUpControls();
   setUpTexts();
-  if (platform::Application::isInstalled()) {
-    std::weak_ptr<platform::View> weak = weak_from_this();
-    keyboardObserver_ = platform::Application::shared().notificationCenter().addObserver(
-        platform::KeyboardNotifications::willHide, [weak](const platform::Notification&) {
-          if (auto panel = std::static_pointer_cast<TripSpeedometerView>(weak.lock())) {
-            panel->keyboardWillHide();
-          }
-        });
-  }
+}
+
+void TripSpeedometerView::followKeyboard(platform::NotificationCenter& center) {
+  std::weak_ptr<platform::View> weak = weak_from_this();
+  keyboardObserver_ = center.addObserver(
+      platform::KeyboardNotifications::willHide, [weak](const platform::Notification&) {
+        if (auto panel = std::static_pointer_cast<TripSpeedometerView>(weak.lock())) {
+          panel->keyboardWillHide();
+        }
+      });
 }
 
 void TripSpeedometerView::setUpControls() {

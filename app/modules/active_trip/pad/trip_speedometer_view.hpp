@@ -108,6 +108,8 @@ class TripSpeedometerView : public XibView, public platform::TextFieldDelegate {
 
   /// Sets what the panel and its speedometers read (before it shows any value).
   void setServices(SpeedometerFeedServices services) { services_ = std::move(services); }
+  /// Ends the name editing when the keyboard posted on `center` hides.
+  void followKeyboard(platform::NotificationCenter& center);
 
   void awakeFromNib() override;
   void layoutSubviews() override;

@@ -11,7 +11,6 @@
 #include "app/kit/view_extensions.hpp"
 #include "app/storage/app_user_settings.hpp"
 #include "platform/ui/animation.hpp"
-#include "platform/ui/application.hpp"
 #include "platform/ui/device.hpp"
 #include "platform/ui/nib.hpp"
 #include "platform/ui/screen.hpp"
@@ -100,6 +99,7 @@ void TripViewController::registerScene() {
 
 std::shared_ptr<TripViewController> TripViewController::make(PadTripServices services) {
   auto screen = instantiateByTypeName<TripViewController>(platform::Storyboard("Trip_pad"));
+  screen->controls_ = std::make_unique<TripControls>(TripControlsServices::of(services));
   screen->services_ = std::move(services);
   return screen;
 }
@@ -142,6 +142,7 @@ void TripViewController::viewDidLoad() {
   setUpView();
   panel()->setServices({services_.settings, services_.routeRecorder, services_.routesService,
                         services_.unitsProvider});
+  panel()->followKeyboard(*services_.environment.notificationCenter);
   data()->setServices({services_.unitsProvider, services_.settings, services_.log,
                        makeReverseGeocode(services_.geocoder)});
   data()->resetLocationValues();
@@ -180,12 +181,10 @@ void TripViewController::embedMapPage() {
 
 void TripViewController::startObserving() {
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
-  if (platform::Application::isInstalled()) {
-    orientationObserver_ = platform::Application::shared().notificationCenter().addObserver(
-        platform::Device::orientationDidChangeNotification, [weak](const platform::Notification&) {
-          if (auto self = weak.lock()) tripScreen(*self).orientationDidChangeHandler();
-        });
-  }
+  orientationObserver_ = services_.environment.notificationCenter->addObserver(
+      platform::Device::orientationDidChangeNotification, [weak](const platform::Notification&) {
+        if (auto self = weak.lock()) tripScreen(*self).orientationDidChangeHandler();
+      });
   auto location = services_.locationService;
   locationSubscription_ = location->locationObserver()->subscribe(
       [weak](const trellium::LocationPointObservingValue& value) {
@@ -296,17 +295,15 @@ void TripViewController::updateTabBar(Animated animated) {
 // --- orientation and layout
 
 void TripViewController::orientationDidChangeHandler() {
-  if (!platform::Application::isInstalled()) return;
   if (!orientationLockAllows(services_.settings->orientationLockType(),
-                             platform::Application::shared().device().orientation())) {
+                             services_.environment.deviceOrientation())) {
     return;
   }
   applyOrientation();
 }
 
 void TripViewController::applyOrientation() {
-  const auto* control = orientationControl();
-  const bool landscape = control && control->isLandscape();
+  const bool landscape = services_.environment.isLandscape();
   platform::requireOutlet(backgroundImageView, "backgroundImageView")
       ->setImage(image(landscape ? ImageKeys::backgroundWithGradientL
                                  : ImageKeys::backgroundWithGradientP));
@@ -314,8 +311,7 @@ void TripViewController::applyOrientation() {
 }
 
 void TripViewController::updateLayout(Animated animated) {
-  const auto* control = orientationControl();
-  const bool landscape = control && control->isLandscape();
+  const bool landscape = services_.environment.isLandscape();
   setPriorities(portraitConstraints, landscape ? kOffPriority : kOnPriority);
   setPriorities(landscapeConstraints, landscape ? kOnPriority : kOffPriority);
   auto root = view();
@@ -335,10 +331,15 @@ void TripViewController::updateLayout(Animated animated) {
         auto self = weak.lock();
         if (!self) return;
         auto& screen = tripScreen(*self);
-        if (auto tabBar = screen.tabBarController()) {
-          setTabBarHidden(*tabBar,
-                          screen.services_.routeRecorder->state() == RouteManagerState::recording);
-        }
+        auto tabBar = screen.tabBarController();
+        if (!tabBar) return;
+        // The turn placed the tab bar at the new bottom again: hidden once more while recording,
+        // the panels and the map take the room it leaves.
+        setTabBarHidden(*tabBar,
+                        screen.services_.routeRecorder->state() == RouteManagerState::recording);
+        auto root = screen.view();
+        root->setNeedsLayout();
+        root->layoutIfNeeded();
       });
 }
 

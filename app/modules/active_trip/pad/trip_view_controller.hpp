@@ -35,9 +35,11 @@
 #include "app/kit/animated.hpp"
 #include "app/kit/base_controller.hpp"
 #include "app/kit/coordinator.hpp"
+#include "app/kit/screen_environment.hpp"
 #include "app/modules/active_trip/ending_trip.hpp"
 #include "app/modules/active_trip/pad/trip_data_view.hpp"
 #include "app/modules/active_trip/pad/trip_speedometer_view.hpp"
+#include "app/modules/active_trip/trip_controls.hpp"
 #include "app/modules/maps/map_view_controller.hpp"
 #include "app/services/route_recorder_observer.hpp"
 #include "platform/foundation/notification_center.hpp"
@@ -71,6 +73,7 @@ struct PadTripServices {
   std::shared_ptr<trellium::ILogWriter> log;
   std::shared_ptr<platform::Geocoder> geocoder;                     // none: coordinates
   std::shared_ptr<platform::IActivityDonations> activityDonations;  // none: nothing donated
+  ScreenEnvironment environment;
 };
 
 /// What the tablet trip coordinator needs of the trip screen.
@@ -135,7 +138,9 @@ class TripViewController : public BaseController,
   /// The embedded live map page (once the view has loaded).
   std::shared_ptr<MapViewController> mapPage() const;
   /// The user activity made current when a recording started here (none before).
-  const std::optional<platform::UserActivity>& currentUserActivity() const { return userActivity_; }
+  const std::optional<platform::UserActivity>& currentUserActivity() const {
+    return controls_->currentUserActivity();
+  }
 
   // --- life cycle, status bar ---
   void viewDidLoad() override;
@@ -191,7 +196,6 @@ class TripViewController : public BaseController,
   /// Points from the top of the view to the lowest edge a user sees (tab bar, window, safe area).
   double visibleBottom();
   void closeNameEditing();
-  void showSignalOffAlert();
   /// The root-most ancestor: the gates' alerts are presented above what it presents.
   std::shared_ptr<platform::ViewController> alertHost();
   /// An alert action's handler that runs `step` on the screen while it lives.
@@ -214,7 +218,7 @@ class TripViewController : public BaseController,
   platform::ObserverToken orientationObserver_;
   std::weak_ptr<MapViewController> mapPage_;
   std::optional<EndingTrip> endingTrip_;
-  std::optional<platform::UserActivity> userActivity_;
+  std::unique_ptr<TripControls> controls_;
   platform::Subscription locationSubscription_;
   platform::Subscription signalSubscription_;
   platform::Subscription appearanceSubscription_;

@@ -2,16 +2,10 @@
 // external actions and the speedometer panel's other requests. Every control first closes the
 // name editing, so a name being typed reaches the recorder before the control acts.
 
-#include "app/core/activity_donation.hpp"
 #include "app/core/analytics_logging.hpp"
 #include "app/kit/alert_presenting.hpp"
-#include "app/kit/device_extensions.hpp"
 #include "app/kit/localization_key.hpp"
 #include "app/modules/active_trip/pad/trip_view_controller.hpp"
-#include "app/modules/active_trip/trip_control.hpp"
-#include "app/modules/active_trip/trip_start_gates.hpp"
-#include "app/services/store_review_helper.hpp"
-#include "platform/ui/application.hpp"
 #include "platform/ui/nib.hpp"
 
 namespace korvane {
@@ -42,37 +36,18 @@ void TripViewController::closeNameEditing() {
 }
 
 void TripViewController::startRoute() {
-  const StartGate gate = startGate(*services_.locationService, *services_.databaseProvider);
   closeNameEditing();
-  switch (gate) {
-    case StartGate::locationOff:
-      showSignalOffAlert();
-      return;
-    case StartGate::storeNotReady:
-      presentStoreNotReadyAlert(*alertHost(), *services_.databaseProvider);
-      return;
-    case StartGate::open:
-      services_.routeRecorder->start();
-      userActivity_ = donateStartRecordingActivity(services_.activityDonations);
-      services_.analytics->logRouteStart(TripOrigin::phone);
-      return;
-  }
+  controls_->start(*alertHost(), weak_from_this());
 }
 
 void TripViewController::pauseRoute() {
   closeNameEditing();
-  services_.routeRecorder->pause();
-  services_.storeReview->requestReviewIfNeeded();
+  controls_->pause();
 }
 
 void TripViewController::resumeRoute() {
-  const bool available = services_.locationService->vozudor().servicesAvailable();
   closeNameEditing();
-  if (!available) {
-    showSignalOffAlert();
-    return;
-  }
-  services_.routeRecorder->resume();
+  controls_->resume(*alertHost(), weak_from_this());
 }
 
 void TripViewController::endRoute() {
@@ -101,28 +76,8 @@ void TripViewController::renameRoute(const std::string& name) {
 }
 
 void TripViewController::handle(ExternalAction action) {
-  const auto control = tripControlFor(action, services_.routeRecorder->state());
-  if (!control) return;
-  switch (*control) {
-    case TripControl::start:
-      startRoute();
-      services_.analytics->logRouteStartShortcut();  // whether or not the start went through
-      return;
-    case TripControl::pause:
-      pauseRoute();
-      return;
-    case TripControl::resume:
-      resumeRoute();
-      return;
-    case TripControl::end:
-      endRoute();
-      return;
-  }
-}
-
-void TripViewController::showSignalOffAlert() {
-  presentSignalOffAlert(*alertHost(), weak_from_this(), services_.routeRecorder,
-                        [] { openAppSettings(platform::Application::shared()); });
+  controls_->handle(action, {[this] { startRoute(); }, [this] { pauseRoute(); },
+                             [this] { resumeRoute(); }, [this] { endRoute(); }});
 }
 
 // --- the end flow

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/kit/device_extensions.hpp"
 #include "app/kit/device_family.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/named_colors.hpp"
+#include "app/kit/orientation_control.hpp"
 #include "app/kit/trip_value_rules.hpp"
 #include "app/kit/view_extensions.hpp"
 #include "app/modules/active_trip/page_on_screen.hpp"
@@ -15,7 +15,6 @@
 #include "app/storage/location_point_direction.hpp"
 #include "platform/foundation/localization.hpp"
 #include "platform/ui/animation.hpp"
-#include "platform/ui/application.hpp"
 #include "platform/ui/device.hpp"
 #include "platform/ui/nib.hpp"
 #include "platform/ui/storyboard.hpp"
@@ -221,12 +220,10 @@ void ActiveRouteDataViewController::subscribe() {
         if (auto page = self()) page->gpsSignalLevelView.lock()->update(status);
       },
       ObservableStart::withCurrentValue);
-  if (platform::Application::isInstalled()) {
-    orientationToken_ = platform::Application::shared().notificationCenter().addObserver(
-        platform::Device::orientationDidChangeNotification, [self](const platform::Notification&) {
-          if (auto page = self()) page->updateLayout();
-        });
-  }
+  orientationToken_ = services_.environment.notificationCenter->addObserver(
+      platform::Device::orientationDidChangeNotification, [self](const platform::Notification&) {
+        if (auto page = self()) page->updateLayout();
+      });
 }
 
 void ActiveRouteDataViewController::present(const std::weak_ptr<DataViewCell>& cell,
@@ -310,10 +307,9 @@ void ActiveRouteDataViewController::didChangeState() {
 
 void ActiveRouteDataViewController::updateLayout() {
   if (isTabletFamily() || !currentDevice().hasSensorHousing()) return;
-  auto& application = platform::Application::shared();
-  const auto window = application.keyWindow();
+  const ScreenEnvironment& environment = services_.environment;
   const auto insets =
-      insetsFor(application.supportedInterfaceOrientations(window.get()), resolvedOrientation());
+      insetsFor(environment.supportedOrientations(), environment.resolvedOrientation());
   if (!insets) return;
   leftCurrentSpeedConstraint->setConstant(insets->leading);
   rightStatusViewConstraint->setConstant(insets->trailing);

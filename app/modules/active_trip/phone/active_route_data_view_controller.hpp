@@ -27,7 +27,7 @@
 
 #include "app/kit/base_controller.hpp"
 #include "app/kit/data_view_cell.hpp"
-#include "app/modules/active_trip/phone/effective_orientation.hpp"
+#include "app/kit/screen_environment.hpp"
 #include "app/modules/gps_signal/gps_signal_level_view.hpp"
 #include "app/services/location_service.hpp"
 #include "app/services/reverse_geocode.hpp"
@@ -45,7 +45,8 @@ class IUserSettings;
 
 /// What the live-data page reads: the trip under way, the fixes, the units and the average-speed
 /// and location settings, and where street names come from (`geocode` may be empty: the address
-/// setting then shows coordinates) and lookup failures go.
+/// setting then shows coordinates) and lookup failures go, and the environment whose device turns
+/// it follows.
 struct LiveDataServices {
   std::shared_ptr<IRouteRecorder> routeRecorder;
   std::shared_ptr<ILocationService> locationService;
@@ -53,6 +54,7 @@ struct LiveDataServices {
   std::shared_ptr<IUserSettings> settings;
   std::shared_ptr<trellium::ILogWriter> log;
   ReverseGeocode geocode;
+  ScreenEnvironment environment;
 };
 
 class ActiveRouteDataViewController : public BaseController, public RouteRecorderObserver {

@@ -1,5 +1,6 @@
 #include "app/modules/active_trip/phone/bottom_panel.hpp"
 
+#include <algorithm>
 #include <numbers>
 
 #include "app/kit/app_formatter.hpp"
@@ -12,7 +13,6 @@
 #include "platform/foundation/run_loop.hpp"
 #include "platform/graphics/graphics_context.hpp"
 #include "platform/graphics/image_context.hpp"
-#include "platform/ui/application.hpp"
 #include "platform/ui/device.hpp"
 #include "platform/ui/image_view.hpp"
 #include "platform/ui/nib.hpp"
@@ -34,6 +34,9 @@ constexpr double kTimeValueSize = 28;                      // points
 constexpr double kTimeUnitSize = 14;                       // points
 constexpr double kRowFontSize = 16;                        // points
 constexpr platform::Size kLandscapePauseIconSize{15, 11};  // points
+// The trip time's holder beside the start button, as the nib places it.
+constexpr double kTimeHolderLeading = 182;  // points
+constexpr double kTimeHolderTrailing = 16;  // points
 
 const std::vector<Color>& leftEdgeColors() {
   static const std::vector<Color> colors{Color{0.11, 0.11, 0.12, 1}, Color{0.11, 0.11, 0.12, 0}};
@@ -66,6 +69,13 @@ const std::vector<std::string>& BottomPanel::pageTitles() {
   return titles;
 }
 
+LiveScreenEnvironment LiveScreenEnvironment::of(const ScreenEnvironment& environment) {
+  return {[environment] { return environment.effectiveOrientation(); },
+          environment.notificationCenter,
+          environment.screen->scale(),
+          {}};
+}
+
 std::shared_ptr<BottomPanel> BottomPanel::create(const Rect& frame, Environment environment) {
   auto panel = std::make_shared<BottomPanel>(Passkey{}, frame, std::move(environment));
   panel->setup();
@@ -74,7 +84,6 @@ std::shared_ptr<BottomPanel> BottomPanel::create(const Rect& frame, Environment 
 
 BottomPanel::BottomPanel(Passkey, const Rect& frame, Environment environment)
     : View(frame), environment_(std::move(environment)) {
-  if (!environment_.orientation) environment_.orientation = applicationOrientationSource();
   if (!environment_.image) {
     environment_.image = [](std::string_view name) { return imageNamed(name); };
   }
@@ -88,9 +97,7 @@ DeviceOrientation BottomPanel::orientation() const {
 }
 
 void BottomPanel::setup() {
-  platform::NotificationCenter& center = environment_.notificationCenter != nullptr
-                                             ? *environment_.notificationCenter
-                                             : platform::NotificationCenter::defaultCenter();
+  platform::NotificationCenter& center = *environment_.notificationCenter;
   std::weak_ptr<View> weak = weak_from_this();
   orientationObserver_ = center.addObserver(
       platform::Device::orientationDidChangeNotification, [weak](const platform::Notification&) {
@@ -230,28 +237,30 @@ void BottomPanel::updateStartButton(RouteManagerState state) {
   std::shared_ptr<const platform::Image> icon =
       environment_.image(recording ? "pause_icon" : "start_icon");
   if (!icon) platform::fatalError("The image asset of the start button is missing");
-  if (recording && isLandscapeOrientation(o)) {
-    platform::ImageContext canvas(kLandscapePauseIconSize,
-                                  platform::Application::isInstalled()
-                                      ? platform::Application::shared().screen().scale()
-                                      : 2);
+  if (recording && platform::isLandscape(o)) {
+    platform::ImageContext canvas(kLandscapePauseIconSize, environment_.scale);
     canvas.context().drawImage(*icon, Rect{{0, 0}, kLandscapePauseIconSize});
     icon = canvas.makeImage();
   }
   const Color topColor =
       resolvedColor(recording ? NamedColor::kvGradientGray : NamedColor::kvGradientBlue);
   auto& button = platform::requireOutlet(startButton, "startButton");
-  button.imageView()->setTransform(AffineTransform::rotation(rotation));
+  // Laid out upright before it turns: a turned view's frame moves it without sizing it, so an
+  // icon first shown sideways (under the landscape lock) would keep an empty box.
+  button.imageView()->setTransform(AffineTransform::identity());
   button.setImageEdgeInsets(insets);
   button.setTopColor(topColor);
   button.setImage(icon);
   button.setTitle(title);
+  button.setNeedsLayout();
+  button.layoutIfNeeded();
+  button.imageView()->setTransform(AffineTransform::rotation(rotation));
 }
 
 double BottomPanel::startPanelHeightFor(const State& state) const {
   if (state == State::activeRoute(RouteManagerState::recording)) {
-    return isLandscapeOrientation(orientation()) ? recordingLandscapePanelHeight
-                                                 : recordingPanelHeight;
+    return platform::isLandscape(orientation()) ? recordingLandscapePanelHeight
+                                                : recordingPanelHeight;
   }
   return readyPanelHeight;
 }
@@ -280,7 +289,7 @@ void BottomPanel::showRouteTime() {
   formatter.setAllowedUnits(routeTime_ >= 3600 ? platform::DurationFormatter::kHoursMinutesSeconds
                                                : platform::DurationFormatter::kMinutesSeconds);
   const std::string text = formatter.string(routeTime_).value_or("");
-  const std::string joiner = isLandscapeOrientation(orientation()) ? "\n" : "";
+  const std::string joiner = platform::isLandscape(orientation()) ? "\n" : "";
   std::string joined;
   std::size_t start = 0;
   while (start <= text.size()) {
@@ -370,7 +379,7 @@ void BottomPanel::pickerTapped(platform::TapGestureRecognizer& recognizer) {
 
 void BottomPanel::orientationDidChanged() {
   const DeviceOrientation o = orientation();
-  const bool landscape = isLandscapeOrientation(o);
+  const bool landscape = platform::isLandscape(o);
   auto info = platform::requireOutlet(routeInfo, "routeInfo");
   info->setSpacing(landscape ? 8 : 3);
   platform::requireOutlet(startPanelHeight, "startPanelHeight")
@@ -467,6 +476,15 @@ void BottomPanel::layoutSubviews() {
       platform::requireOutlet(startPanelHeight, "startPanelHeight")->constant();
   panel->setFrame(Rect::make(0, bottom - panelHeight, width, panelHeight));
   if (!panel->isHidden()) bottom -= panelHeight;
+  // Placed afresh, not autoresized: resizing through a turn and back would not bring the holder
+  // back beside the button ("Ready to go" over Start, the trip time past the edge).
+  auto info = platform::requireOutlet(startInfoLabel, "startInfoLabel");
+  if (auto holder = info->superview()) {
+    holder->setFrame(Rect::make(kTimeHolderLeading, 0,
+                                std::max(0.0, width - kTimeHolderLeading - kTimeHolderTrailing),
+                                panelHeight));
+    info->setFrame(holder->bounds());
+  }
   auto container = platform::requireOutlet(selectorContainer, "selectorContainer");
   container->setFrame(Rect::make(0, bottom - kSelectorHeight, width, kSelectorHeight));
   const Rect c = container->bounds();

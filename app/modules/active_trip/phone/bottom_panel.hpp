@@ -29,8 +29,8 @@
 
 #include "app/kit/animated.hpp"
 #include "app/kit/double_outline_button.hpp"
+#include "app/kit/screen_environment.hpp"
 #include "app/modules/active_trip/phone/bottom_panel_state.hpp"
-#include "app/modules/active_trip/phone/effective_orientation.hpp"
 #include "platform/foundation/notification_center.hpp"
 #include "platform/graphics/color.hpp"
 #include "platform/ui/button.hpp"
@@ -66,10 +66,15 @@ std::vector<platform::Color> cgColors(const std::vector<platform::Color>& colors
 /// application's.
 struct LiveScreenEnvironment {
   OrientationSource orientation;
-  /// Where device-orientation changes are posted; none: the default centre.
+  /// Where device-orientation changes are posted.
   platform::NotificationCenter* notificationCenter = nullptr;
+  /// The main screen's scale, for the icons the panel draws itself.
+  double scale = 2;
   /// The image assets by name; a missing asset stops the program. None: the app's assets.
   std::function<std::shared_ptr<const platform::Image>(std::string_view)> image;
+
+  /// The app's: the screen environment's effective orientation, centre and scale.
+  static LiveScreenEnvironment of(const ScreenEnvironment& environment);
 };
 
 class BottomPanel : public platform::View,

@@ -3,7 +3,6 @@
 #include "app/kit/view_extensions.hpp"
 #include "app/modules/gps_signal/gps_signal_status_view_controller.hpp"
 #include "platform/ui/animation.hpp"
-#include "platform/ui/application.hpp"
 #include "platform/ui/nib.hpp"
 #include "platform/ui/storyboard.hpp"
 #include "platform/ui/tap_gesture_recognizer.hpp"
@@ -77,12 +76,7 @@ void GPSSignalStatusPopupViewController::viewDidLoad() {
     }
   });
   embedChild(status, *panel);
-  double bottomInset = 0;
-  if (platform::Application::isInstalled()) {
-    if (auto window = platform::Application::shared().keyWindow()) {
-      bottomInset = window->safeAreaInsets().bottom;
-    }
-  }
+  const double bottomInset = services_.environment.windowSafeAreaInsets().bottom;
   popupPortraitHeightConstraint->setConstant(popupPortraitHeightConstraint->constant() +
                                              bottomInset);
   view()->setNeedsLayout();

@@ -3,7 +3,6 @@
 #include <numbers>
 
 #include "app/kit/app_formatter.hpp"
-#include "app/kit/device_extensions.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/view_extensions.hpp"
 #include "platform/ui/nib.hpp"
@@ -162,8 +161,8 @@ void HUDViewController::viewDidLayoutSubviews() {
 }
 
 void HUDViewController::updateTransform() {
-  const auto& device = platform::Application::shared().device();
-  view()->setTransform(transform(device.userInterfaceIdiom(), resolvedOrientation()));
+  const ScreenEnvironment& environment = services_.environment;
+  view()->setTransform(transform(environment.idiom, environment.resolvedOrientation()));
 }
 
 void HUDViewController::setSpeed(double speed) {

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "app/kit/base_controller.hpp"
+#include "app/kit/screen_environment.hpp"
 #include "app/modules/gps_signal/gps_signal_level_view.hpp"
 #include "app/services/location_service.hpp"
 #include "platform/foundation/subscription.hpp"
@@ -30,10 +31,12 @@
 
 namespace korvane {
 
-/// What the head-up display reads: the fixes and the signal, and the unit the speed is shown in.
+/// What the head-up display reads: the fixes and the signal, the unit the speed is shown in, and
+/// the environment whose device and orientation it turns for.
 struct HUDServices {
   std::shared_ptr<ILocationService> locationService;
   std::shared_ptr<const trellium::IUnitsProvider> unitsProvider;
+  ScreenEnvironment environment;
 };
 
 /// What the coordinators hold of the head-up display.

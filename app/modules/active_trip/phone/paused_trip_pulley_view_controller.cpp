@@ -13,7 +13,6 @@
 #include "app/services/location_service.hpp"
 #include "app/storage/app_user_settings.hpp"
 #include "platform/foundation/date_formatter.hpp"
-#include "platform/ui/application.hpp"
 #include "platform/ui/device.hpp"
 #include "platform/ui/nib.hpp"
 #include "platform/ui/storyboard.hpp"
@@ -144,7 +143,8 @@ PausedTripServices PausedTripServices::app(std::shared_ptr<IRouteRecorder> route
                                            std::shared_ptr<trellium::IUnitsProvider> unitsProvider,
                                            std::shared_ptr<IAnalyticsLogger> analytics,
                                            std::shared_ptr<IUserSettings> settings,
-                                           std::shared_ptr<ILocationService> locationService) {
+                                           std::shared_ptr<ILocationService> locationService,
+                                           ScreenEnvironment environment) {
   PausedTripServices services;
   services.routeRecorder = std::move(routeRecorder);
   services.unitsProvider = std::move(unitsProvider);
@@ -153,10 +153,30 @@ PausedTripServices PausedTripServices::app(std::shared_ptr<IRouteRecorder> route
   services.locationServicesAvailable = [locationService] {
     return locationService->vozudor().servicesAvailable();
   };
-  services.openAppSettings = [] { korvane::openAppSettings(platform::Application::shared()); };
+  services.openAppSettings = [environment = std::move(environment)] { environment.openSettings(); };
   services.defaultTitle = appDefaultTitle;
   services.titleDate = appTitleDate;
   return services;
+}
+
+PausedTripEnvironment PausedTripEnvironment::of(const ScreenEnvironment& environment) {
+  PausedTripEnvironment sheet;
+  sheet.orientation = [environment] { return environment.effectiveOrientation(); };
+  sheet.notificationCenter = environment.notificationCenter;
+  sheet.longestScreenSide = [screen = environment.screen] {
+    const Rect b = screen->bounds();
+    return std::max(b.width(), b.height());
+  };
+  sheet.topSafeInset = [environment] {
+    const EdgeInsets insets = environment.windowSafeAreaInsets();
+    const Rect b = environment.screen->bounds();
+    return b.width() < b.height() ? insets.top : std::max(insets.left, insets.right);
+  };
+  sheet.nativeHeightClass = [screen = environment.screen] {
+    return korvane::nativeHeightClass(*screen);
+  };
+  sheet.safeAreaBottomOffset = environment.windowSafeAreaInsets().bottom;
+  return sheet;
 }
 
 std::shared_ptr<PausedTripPulleyViewController> PausedTripPulleyViewController::make(
@@ -175,38 +195,7 @@ void PausedTripPulleyViewController::configure(double partiallyRevealedHeight,
   if (!services.titleDate) services.titleDate = appTitleDate;
   services_ = std::move(services);
 
-  if (!environment.orientation) environment.orientation = applicationOrientationSource();
-  if (!environment.longestScreenSide) {
-    environment.longestScreenSide = [] {
-      const Rect b = platform::Application::shared().screen().bounds();
-      return std::max(b.width(), b.height());
-    };
-  }
-  if (!environment.topSafeInset) {
-    environment.topSafeInset = [] {
-      auto& application = platform::Application::shared();
-      auto window = application.keyWindow();
-      if (!window) return 0.0;
-      const EdgeInsets insets = window->windowSafeAreaInsets();
-      const Rect b = application.screen().bounds();
-      return b.width() < b.height() ? insets.top : std::max(insets.left, insets.right);
-    };
-  }
-  if (!environment.nativeHeightClass) {
-    environment.nativeHeightClass = [] {
-      return nativeHeightClass(platform::Application::shared().screen());
-    };
-  }
-  if (!environment.safeAreaBottomOffset) {
-    double bottom = 0;
-    if (platform::Application::isInstalled()) {
-      if (auto window = platform::Application::shared().keyWindow()) {
-        bottom = window->windowSafeAreaInsets().bottom;
-      }
-    }
-    environment.safeAreaBottomOffset = bottom;
-  }
-  safeAreaBottomOffset_ = *environment.safeAreaBottomOffset;
+  safeAreaBottomOffset_ = environment.safeAreaBottomOffset;
   environment_ = std::move(environment);
 }
 
@@ -286,16 +275,14 @@ void PausedTripPulleyViewController::setupViews() {
 }
 
 void PausedTripPulleyViewController::subscribe() {
-  platform::NotificationCenter& center = environment_.notificationCenter != nullptr
-                                             ? *environment_.notificationCenter
-                                             : platform::NotificationCenter::defaultCenter();
+  platform::NotificationCenter& center = *environment_.notificationCenter;
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
   orientationObserver_ = center.addObserver(
       platform::Device::orientationDidChangeNotification, [weak](const platform::Notification&) {
         auto self = std::dynamic_pointer_cast<PausedTripPulleyViewController>(weak.lock());
         if (!self) return;
         const DeviceOrientation o = self->environment_.orientation();
-        if (o == DeviceOrientation::portrait || isLandscapeOrientation(o)) {
+        if (o == DeviceOrientation::portrait || platform::isLandscape(o)) {
           self->updateOrientationLayout();
         }
       });
@@ -316,8 +303,8 @@ void PausedTripPulleyViewController::viewWillLayoutSubviews() {
 
 void PausedTripPulleyViewController::updateOrientationLayout() {
   const DeviceOrientation o = environment_.orientation();
-  if (o != DeviceOrientation::portrait && !isLandscapeOrientation(o)) return;
-  const bool landscape = isLandscapeOrientation(o);
+  if (o != DeviceOrientation::portrait && !platform::isLandscape(o)) return;
+  const bool landscape = platform::isLandscape(o);
   auto data = platform::requireOutlet(dataView, "dataView");
   platform::requireOutlet(data->switchableAxisRow, "switchableAxisRow")
       ->setAxis(landscape ? platform::LayoutAxis::horizontal : platform::LayoutAxis::vertical);

@@ -80,19 +80,20 @@ struct PausedTripServices {
   /// The start date and time shown on the strip: "dd MMM yyyy, hh:mm:ss a".
   std::function<std::string(double creationTime)> titleDate;
 
-  /// The app's: the settings and location service behind the two questions, the system
-  /// settings page, and the app's titles.
+  /// The app's: the settings and location service behind the two questions, the environment's
+  /// system settings page, and the app's titles.
   static PausedTripServices app(std::shared_ptr<IRouteRecorder> routeRecorder,
                                 std::shared_ptr<trellium::IUnitsProvider> unitsProvider,
                                 std::shared_ptr<IAnalyticsLogger> analytics,
                                 std::shared_ptr<IUserSettings> settings,
-                                std::shared_ptr<ILocationService> locationService);
+                                std::shared_ptr<ILocationService> locationService,
+                                ScreenEnvironment environment);
 };
 
-/// Where the sheet reads the screen's geometry and orientation; empty members take the installed
-/// application's.
+/// Where the sheet reads the screen's geometry and orientation (every member is required).
 struct PausedTripEnvironment {
   OrientationSource orientation;
+  /// Where device-orientation changes are posted.
   platform::NotificationCenter* notificationCenter = nullptr;
   /// The larger side of the main screen, points.
   std::function<double()> longestScreenSide;
@@ -101,7 +102,10 @@ struct PausedTripEnvironment {
   /// 0 for a screen 1136 pixels high, 1 for 1334, 2 otherwise.
   std::function<int()> nativeHeightClass;
   /// The key window's bottom safe inset when the sheet is made, points.
-  std::optional<double> safeAreaBottomOffset;
+  double safeAreaBottomOffset = 0;
+
+  /// The app's, read from the screen environment.
+  static PausedTripEnvironment of(const ScreenEnvironment& environment);
 };
 
 class PausedTripPulleyViewController : public BaseController, public IPausedTripPulleyController {
@@ -115,9 +119,9 @@ class PausedTripPulleyViewController : public BaseController, public IPausedTrip
   static void registerScene();
 
   /// Instantiates the sheet from the storyboard "Trip" and stores the strip's height.
-  static std::shared_ptr<PausedTripPulleyViewController> make(
-      double partiallyRevealedHeight, PausedTripServices services,
-      PausedTripEnvironment environment = {});
+  static std::shared_ptr<PausedTripPulleyViewController> make(double partiallyRevealedHeight,
+                                                              PausedTripServices services,
+                                                              PausedTripEnvironment environment);
 
   // --- outlets (connected by the scene) ---
   std::weak_ptr<platform::StackView> contentView;

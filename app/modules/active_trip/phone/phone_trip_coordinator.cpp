@@ -7,7 +7,6 @@
 #include "app/modules/maps/map_settings_popup_view_controller.hpp"
 #include "app/modules/settings/speedometer_appearance_view_controller.hpp"
 #include "platform/ui/animation.hpp"
-#include "platform/ui/application.hpp"
 
 namespace korvane {
 
@@ -17,7 +16,8 @@ std::shared_ptr<platform::ViewController> PhoneTripCoordinatorFactory::makeLiveD
     std::function<void()> onGPSSignal) {
   return ActiveRouteDataViewController::make(
       {services_.routeRecorder, services_.locationService, services_.unitsProvider,
-       services_.settings, services_.log, makeReverseGeocode(services_.geocoder)},
+       services_.settings, services_.log, makeReverseGeocode(services_.geocoder),
+       services_.environment},
       std::move(onGPSSignal));
 }
 
@@ -43,7 +43,8 @@ std::shared_ptr<IPausedTripPulleyController> PhoneTripCoordinatorFactory::makePa
   return PausedTripPulleyViewController::make(
       partiallyRevealedHeight,
       PausedTripServices::app(services_.routeRecorder, services_.unitsProvider, services_.analytics,
-                              services_.settings, services_.locationService));
+                              services_.settings, services_.locationService, services_.environment),
+      PausedTripEnvironment::of(services_.environment));
 }
 
 std::shared_ptr<IHUDViewController> PhoneTripCoordinatorFactory::makeHUD(
@@ -58,7 +59,8 @@ std::shared_ptr<platform::ViewController> PhoneTripCoordinatorFactory::makeGPSSi
 
 std::shared_ptr<platform::ViewController> PhoneTripCoordinatorFactory::makeMapSettingsPopup(
     std::shared_ptr<MapTypeObservable> typeObserver, std::function<void()> onClose) {
-  return MapSettingsPopupViewController::make(std::move(typeObserver), std::move(onClose));
+  return MapSettingsPopupViewController::make(std::move(typeObserver), std::move(onClose),
+                                              services_.environment);
 }
 
 std::shared_ptr<platform::ViewController> PhoneTripCoordinatorFactory::makeSpeedometerAppearance(
@@ -72,8 +74,10 @@ std::shared_ptr<platform::ViewController> PhoneTripCoordinatorFactory::makeSpeed
 PhoneTripCoordinator::PhoneTripCoordinator(
     std::shared_ptr<IPhoneTripHost> rootContainer,
     std::shared_ptr<ISwitchableContainer> switchableContainer,
-    std::shared_ptr<IPhoneTripCoordinatorFactory> factory, std::shared_ptr<IUserSettings> settings)
+    std::shared_ptr<IPhoneTripCoordinatorFactory> factory, std::shared_ptr<IUserSettings> settings,
+    ScreenEnvironment environment)
     : rootContainer_(rootContainer),
+      environment_(std::move(environment)),
       switchableContainer_(switchableContainer),
       factory_(std::move(factory)),
       settings_(std::move(settings)) {}
@@ -201,15 +205,13 @@ void PhoneTripCoordinator::hideHUD() {
   std::weak_ptr<IHUDViewController> weakDisplay = hudController_;
   platform::View::animate(
       kHUDFadeDuration, [view] { view->setAlpha(0); },
-      [weakContainer, weakDisplay](bool) {
+      [weakContainer, weakDisplay, attemptRotation = environment_.attemptRotation](bool) {
         auto container = weakContainer.lock();
         if (!container) return;
         container->setHUDShown(false);
         if (auto display = weakDisplay.lock()) display->resetSpeedLabelMirror();
         container->asViewController()->setNeedsStatusBarAppearanceUpdate();
-        if (platform::Application::isInstalled()) {
-          platform::Application::shared().attemptRotationToDeviceOrientation();
-        }
+        attemptRotation();
       });
 }
 

@@ -72,11 +72,12 @@ struct PhoneTripServices {
   std::shared_ptr<IAnalyticsLogger> analytics;
   std::shared_ptr<trellium::ILogWriter> log;
   std::shared_ptr<platform::Geocoder> geocoder;  // none: the pages show coordinates
+  ScreenEnvironment environment;
 
   MapServices map() const { return {settings, unitsProvider, routeRecorder, locationService}; }
-  GPSSignalStatusServices signal() const { return {locationService, unitsProvider}; }
+  GPSSignalStatusServices signal() const { return {locationService, unitsProvider, environment}; }
   SpeedometerAppearanceServices appearance() const { return {settings, unitsProvider}; }
-  HUDServices hud() const { return {locationService, unitsProvider}; }
+  HUDServices hud() const { return {locationService, unitsProvider, environment}; }
 };
 
 class PhoneTripCoordinatorFactory final : public IPhoneTripCoordinatorFactory {
@@ -114,7 +115,7 @@ class PhoneTripCoordinator final : public BaseExternalActionCoordinator,
   PhoneTripCoordinator(std::shared_ptr<IPhoneTripHost> rootContainer,
                        std::shared_ptr<ISwitchableContainer> switchableContainer,
                        std::shared_ptr<IPhoneTripCoordinatorFactory> factory,
-                       std::shared_ptr<IUserSettings> settings);
+                       std::shared_ptr<IUserSettings> settings, ScreenEnvironment environment);
 
   void start() override;
   void handle(ExternalAction action) override;
@@ -139,6 +140,7 @@ class PhoneTripCoordinator final : public BaseExternalActionCoordinator,
   std::shared_ptr<platform::ViewController> rootViewController() const;
 
   std::weak_ptr<IPhoneTripHost> rootContainer_;
+  ScreenEnvironment environment_;
   std::weak_ptr<ISwitchableContainer> switchableContainer_;
   std::shared_ptr<IPhoneTripCoordinatorFactory> factory_;
   std::shared_ptr<IUserSettings> settings_;

@@ -18,8 +18,11 @@ class GPSSignalPopupTest : public ::testing::Test, public testing::TripPagesEnvi
       host = std::make_shared<platform::ViewController>();
       window->setRootViewController(host);
       window->makeKeyAndVisible();
+      screenEnvironment.window = window;
     }
-    if (!popup) popup = Popup::make({location, unitsProvider}, [this] { ++closes; });
+    if (!popup)
+      popup =
+          Popup::make({location, unitsProvider, screenEnvironment.value()}, [this] { ++closes; });
     host->present(popup, false);
     env.runUntilIdle();
   }
@@ -31,7 +34,7 @@ class GPSSignalPopupTest : public ::testing::Test, public testing::TripPagesEnvi
 };
 
 TEST_F(GPSSignalPopupTest, ThePanelGrowsByTheBottomInsetOfTheKeyWindow) {
-  auto alone = Popup::make({location, unitsProvider}, {});
+  auto alone = Popup::make({location, unitsProvider, screenEnvironment.value()}, {});
   alone->loadViewIfNeeded();
   EXPECT_DOUBLE_EQ(alone->popupPortraitHeightConstraint->constant(), Popup::kPanelHeight)
       << "without a key window the storyboard's height";

@@ -21,7 +21,8 @@ constexpr AffineTransform kMirror = AffineTransform::scale(-1, 1);
 class HUDTest : public ::testing::Test, public testing::TripPagesEnvironment {
  protected:
   void show() {
-    display = HUDViewController::make({location, unitsProvider}, [this] { ++closes; });
+    display = HUDViewController::make({location, unitsProvider, screenEnvironment.value()},
+                                      [this] { ++closes; });
     window->setRootViewController(display);
     window->makeKeyAndVisible();
     window->layoutIfNeeded();
@@ -99,7 +100,7 @@ TEST_F(HUDTest, ItListensOnlyWhileOnScreen) {
 TEST_F(HUDTest, TheRenderedDisplayIsTheLabelMirroredAndTurned) {
   // The display framed over a portrait phone: mirrored and turned a quarter, its bounds are the
   // window's turned, its centre the window's.
-  display = HUDViewController::make({location, unitsProvider}, {});
+  display = HUDViewController::make({location, unitsProvider, screenEnvironment.value()}, {});
   auto host = std::make_shared<platform::ViewController>();
   window->setRootViewController(host);
   window->makeKeyAndVisible();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "app/kit/hud_button.hpp"
@@ -31,9 +32,28 @@ class PhoneLandscapeTest : public PhoneTripTabTest {
     ASSERT_EQ(recorder()->state(), korvane::RouteManagerState::recording);
     for (int second = 0; second < seconds; ++second) env.advance(1);
     env.runUntilIdle();
+    turn(orientation);
+  }
+  void turn(platform::DeviceOrientation orientation) {
     app->device().setOrientation(orientation);
     app->attemptRotationToDeviceOrientation();
     settle();
+  }
+  /// Where the view's own x axis points in the window: (1, 0) upright, (0, ±1) a quarter turn.
+  platform::Point axisInWindow(const platform::View& view) {
+    const platform::Point origin = view.convert(platform::Point{0, 0}, delegate->window().get());
+    const platform::Point unit = view.convert(platform::Point{1, 0}, delegate->window().get());
+    return {std::round(unit.x - origin.x), std::round(unit.y - origin.y)};
+  }
+  static void expectSameFrame(const Rect& shown, const Rect& expected, const std::string& what) {
+    EXPECT_NEAR(shown.minX(), expected.minX(), kTolerance) << what;
+    EXPECT_NEAR(shown.minY(), expected.minY(), kTolerance) << what;
+    EXPECT_NEAR(shown.width(), expected.width(), kTolerance) << what;
+    EXPECT_NEAR(shown.height(), expected.height(), kTolerance) << what;
+  }
+  void keepShot(const std::string& name) {
+    const auto shot = platform::Renderer::render(*delegate->window());
+    EXPECT_TRUE(shot->writePNG(folder / (name + ".png")));
   }
   Rect inWindow(const platform::View& view) {
     return view.convert(view.bounds(), delegate->window().get());
@@ -149,6 +169,95 @@ TEST_F(PhoneLandscapeTest, TheTurnedMapPageIsAsLargeAsThePage) {
   const Rect mapFrame = inWindow(*map->tripMapView.lock());
   EXPECT_NEAR(mapFrame.height(), page.height(), kTolerance);
   EXPECT_NEAR(mapFrame.width(), page.width(), kTolerance);
+}
+
+// Turned sideways and back while recording, the panel shows the trip time and its title again,
+// whole and where they stood before the turn.
+TEST_F(PhoneLandscapeTest, TurnedAndTurnedBackWhileRecordingThePanelKeepsTheTripTime) {
+  recordThenTurn(125, platform::DeviceOrientation::portrait);
+  const auto& panel = *container()->bottomPanel;
+  const Rect titleBefore = inWindow(*panel.allTimeTitleLabel);
+  const Rect timeBefore = inWindow(*panel.allTimeLabel.lock());
+  turn(platform::DeviceOrientation::landscapeLeft);
+  turn(platform::DeviceOrientation::portrait);
+  keepShot("turned_back_recording");
+  expectWhole(*panel.allTimeTitleLabel, "the trip time's title");
+  expectWhole(*panel.allTimeLabel.lock(), "the trip time");
+  expectSameFrame(inWindow(*panel.allTimeTitleLabel), titleBefore, "the trip time's title");
+  expectSameFrame(inWindow(*panel.allTimeLabel.lock()), timeBefore, "the trip time");
+  EXPECT_EQ(axisInWindow(*panel.routeInfo.lock()), (platform::Point{1, 0})) << "upright again";
+}
+
+// Turned sideways and back while ready to record, "Ready to go" stands clear of Start again.
+TEST_F(PhoneLandscapeTest, TurnedAndTurnedBackWhileReadyTheInfoStaysClearOfStart) {
+  launchToTabs();
+  const auto& panel = *container()->bottomPanel;
+  const Rect infoBefore = inWindow(*panel.startInfoLabel.lock());
+  turn(platform::DeviceOrientation::landscapeRight);
+  turn(platform::DeviceOrientation::portrait);
+  keepShot("turned_back_ready");
+  const Rect info = inWindow(*panel.startInfoLabel.lock());
+  expectSameFrame(info, infoBefore, "\"Ready to go\"");
+  EXPECT_FALSE(info.intersects(inWindow(*panel.startButton)))
+      << "\"Ready to go\" is drawn over Start";
+}
+
+// "Always Landscape" turns the trip tab as turning the phone does: the pages stand upright in the
+// landscape window, the dial among them, and the side panel's button shows its icon.
+TEST_F(PhoneLandscapeTest, TheLandscapeLockTurnsThePagesAsTheDeviceDoes) {
+  recordThenTurn(30, platform::DeviceOrientation::landscapeLeft);
+  pages()->select(1);
+  settle();
+  auto speedometer =
+      std::dynamic_pointer_cast<korvane::SpeedometerViewController>(pages()->controllers().at(1));
+  ASSERT_TRUE(speedometer);
+  const auto dial = speedometer->analogSpeedometerView.lock();
+  const platform::Point turnedDial = axisInWindow(*dial);
+  const platform::Point turnedPanel = axisInWindow(*container()->bottomPanel);
+  const Rect turnedDialFrame = inWindow(*dial);
+  keepShot("turned_speedometer");
+
+  turn(platform::DeviceOrientation::portrait);
+  services().settings->setOrientationLockType(korvane::OrientationLockType::horizontal);
+  container()->selectTab(korvane::MainTabs::settings);
+  container()->selectTab(korvane::MainTabs::trip);
+  settle();
+  keepShot("landscape_lock_speedometer");
+  const Rect window = delegate->window()->bounds();
+  ASSERT_GT(window.width(), window.height()) << "the lock turned the window";
+  EXPECT_EQ(axisInWindow(*dial), turnedDial) << "the dial stands as on a turned phone";
+  EXPECT_EQ(axisInWindow(*container()->bottomPanel), turnedPanel);
+  expectSameFrame(inWindow(*dial), turnedDialFrame, "the dial");
+  auto& start = *container()->bottomPanel->startButton;
+  ASSERT_TRUE(start.image(platform::ControlState::normal)) << "the side panel's Pause is blank";
+  const Rect icon = inWindow(*start.imageView());
+  EXPECT_GT(icon.width(), 0);
+  EXPECT_TRUE(contains(inWindow(start), icon)) << "the icon lies outside its button";
+}
+
+// A lock stored before the launch turns the interface before the trip pages exist: they still
+// stand upright in the landscape window, and the side panel's Pause shows its icon.
+TEST_F(PhoneLandscapeTest, UnderALockStoredBeforeLaunchThePagesStandUpright) {
+  korvane::DefaultsStorage(standardDefaults())
+      .setOrientationLockType(korvane::OrientationLockType::horizontal);
+  launchToTabs();
+  coordinator()->handle(korvane::ExternalAction::startRecording);
+  settle();
+  pages()->select(1);
+  settle();
+  keepShot("landscape_lock_at_launch");
+  const Rect window = delegate->window()->bounds();
+  ASSERT_GT(window.width(), window.height()) << "the lock turned the window";
+  auto speedometer =
+      std::dynamic_pointer_cast<korvane::SpeedometerViewController>(pages()->controllers().at(1));
+  ASSERT_TRUE(speedometer);
+  EXPECT_EQ(axisInWindow(*speedometer->analogSpeedometerView.lock()), (platform::Point{1, 0}))
+      << "the dial is drawn a quarter turn off";
+  EXPECT_EQ(axisInWindow(*speedometer->view()), (platform::Point{1, 0}));
+  auto& start = *container()->bottomPanel->startButton;
+  const Rect icon = inWindow(*start.imageView());
+  EXPECT_GT(icon.width() * icon.height(), 0) << "the side panel's Pause is an empty box";
+  EXPECT_TRUE(contains(inWindow(start), icon));
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "platform/foundation/files.hpp"
 #include "platform/ui/window.hpp"
 #include "tests/app/modules/active_trip/paused_trip_test_support.hpp"
+#include "tests/app/modules/fake_screen_environment.hpp"
 #include "tests/app/modules/speedometer/speedometer_test_support.hpp"
 #include "tests/support/recording_log_writer.hpp"
 #include "tests/support/scripted_location.hpp"
@@ -91,7 +92,13 @@ class TripPagesEnvironment : public SpeedometerEnvironment {
   }
   /// The live-data page's services, street names from `geocode` (none: coordinates).
   LiveDataServices liveDataServices(ReverseGeocode geocode = {}) const {
-    return {recorder, location, unitsProvider, settings, log, std::move(geocode)};
+    return {recorder,
+            location,
+            unitsProvider,
+            settings,
+            log,
+            std::move(geocode),
+            screenEnvironment.value()};
   }
 
   /// Publishes a fix at `speed` metres per second on the location stream.
@@ -112,6 +119,7 @@ class TripPagesEnvironment : public SpeedometerEnvironment {
   std::shared_ptr<platform::LocationManager> manager;
   std::shared_ptr<LocationService> location;
   std::shared_ptr<platform::Window> window;
+  FakeScreenEnvironment screenEnvironment{platform::DeviceProfile::phone()};
 
  private:
   platform::files::ScratchDirectory folder_;

@@ -67,7 +67,9 @@ class ExportScreenFixture : public SettingsScreenFixture {
     return {savedStorage, units, analytics, logger, savedPoints};
   }
   ExportReportServices exportReportServices() const { return {settings, units, logger}; }
-  ShareTripServices shareTripServices() const { return {units, routes, analytics, logger}; }
+  ShareTripServices shareTripServices() const {
+    return {units, routes, analytics, logger, ScreenEnvironment::of(*app, nullptr)};
+  }
 
   /// Saves a trip of `count` points, one a second from `creationTime`, going north-east from
   /// Frankfurt ever faster, and reloads the saved-routes service; returns its header as the trip

@@ -174,7 +174,8 @@ class GPSSignalStatusTest : public ::testing::Test {
         manager, notifications, env.runLoop());
     window = platform::Window::create(Rect::make(0, 0, 390, 844), app->mainScreen());
     screen = GPSSignalStatusViewController::create(
-        {service, std::make_shared<trellium::UnitsProvider>(units, platform::Locale("en_US"))},
+        {service, std::make_shared<trellium::UnitsProvider>(units, platform::Locale("en_US")),
+         ScreenEnvironment::of(*app, nullptr)},
         [this] { ++closes; });
     window->setRootViewController(screen);
     window->makeKeyAndVisible();

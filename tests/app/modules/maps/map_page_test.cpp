@@ -279,7 +279,8 @@ TEST_F(MapPageTest, TheTripTabSharesTheStoredMapTypeBetweenThePageAndItsPopup) {
   tabs = std::make_shared<CountingTabsContainer>();
   window->setRootViewController(tabs);
   auto factory = std::make_shared<MapOnlyTripFactory>(phoneTripServices());
-  auto coordinator = std::make_shared<PhoneTripCoordinator>(tabs, nullptr, factory, settings);
+  auto coordinator = std::make_shared<PhoneTripCoordinator>(tabs, nullptr, factory, settings,
+                                                            ScreenEnvironment::of(*app, nullptr));
   coordinator->start();
   page = factory->livePage;
   ASSERT_TRUE(page);

@@ -65,7 +65,8 @@ class MapScreenHarness : public ::testing::Test {
     return {.settings = settings,
             .unitsProvider = units,
             .routeRecorder = recorder,
-            .locationService = locationService};
+            .locationService = locationService,
+            .environment = ScreenEnvironment::of(*app, nullptr)};
   }
 
   /// A moving fix at the coordinate with a speed in metres per second.

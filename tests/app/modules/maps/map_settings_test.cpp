@@ -18,7 +18,8 @@ class MapSettingsTest : public testing::MapScreenHarness {
     listener = typeObserver->subscribe([this](const MapType& type) { heard.push_back(type); });
     root = std::make_shared<platform::ViewController>();
     window->setRootViewController(root);
-    popup = MapSettingsPopupViewController::make(typeObserver, [this] { ++closes; });
+    popup = MapSettingsPopupViewController::make(
+        typeObserver, [this] { ++closes; }, ScreenEnvironment::of(*app, nullptr));
     popup->setModalPresentationStyle(platform::ModalPresentationStyle::overFullScreen);
     root->present(popup, false);
     window->layoutIfNeeded();

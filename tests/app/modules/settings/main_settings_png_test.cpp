@@ -221,7 +221,8 @@ TEST_F(MainSettingsPNGTest, TheOrientationScreenChecksTheStoredRowInTheAccent) {
       settings->setOrientationLockType(lock);
       install(look.profile);
       app->setUserInterfaceStyle(look.style);
-      auto orientation = OrientationSettingsViewController::make(settings);
+      auto orientation =
+          OrientationSettingsViewController::make(settings, ScreenEnvironment::of(*app, nullptr));
       present(orientation, true);
       env.runUntilIdle();
       render();

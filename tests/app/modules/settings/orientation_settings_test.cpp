@@ -25,7 +25,8 @@ class OrientationSettingsTest : public testing::SettingsScreenFixture {
  protected:
   void open(const platform::DeviceProfile& profile) {
     install(profile);
-    screen = OrientationSettingsViewController::make(settings);
+    screen = OrientationSettingsViewController::make(settings,
+                                                     ScreenEnvironment::of(*app, delegate.get()));
     present(screen);
     app->setDelegate(delegate);
     env.runUntilIdle();

@@ -56,9 +56,16 @@ class SettingsScreenFixture : public storage_test::StoreFixture {
   void useProvider(std::shared_ptr<DatabaseProvider> provider) {
     screenProvider = std::move(provider);
   }
-  /// The settings screen's services: the fixture's store, recorder and cloud helper.
+  /// The settings screen's services: the fixture's store, recorder and cloud helper, in the
+  /// installed application's environment.
   MainSettingsServices mainSettingsServices() const {
-    return {settings, screenProvider, recorder, routes, savedStorage, cloudHelper};
+    return {settings,
+            screenProvider,
+            recorder,
+            routes,
+            savedStorage,
+            cloudHelper,
+            ScreenEnvironment::of(*app, nullptr)};
   }
 
   /// A new application of `profile` (the last one goes first: one at a time).

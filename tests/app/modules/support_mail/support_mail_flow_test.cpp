@@ -27,6 +27,7 @@
 #include "platform/ui/window.hpp"
 #include "tests/app/modules/active_trip/paused_trip_test_support.hpp"
 #include "tests/app/modules/active_trip/trip_pages_test_support.hpp"
+#include "tests/app/modules/fake_screen_environment.hpp"
 #include "tests/app/modules/support_mail/support_mail_test_support.hpp"
 #include "tests/support/child_process.hpp"
 
@@ -69,8 +70,10 @@ class SupportMailFlowTest : public ::testing::Test {
         std::make_shared<platform::ViewController>());
     window->setRootViewController(navigation);
     window->makeKeyAndVisible();
-    const SettingsTabServices services{
-        .settings = fixture.settings, .routeRecorder = recorder, .routesService = routes};
+    const SettingsTabServices services{.settings = fixture.settings,
+                                       .routeRecorder = recorder,
+                                       .routesService = routes,
+                                       .environment = screenEnvironment.value()};
     coordinator = std::make_shared<SettingsCoordinator>(
         navigation, std::make_shared<SettingsCoordinatorFactory>(services), services);
   }
@@ -92,7 +95,7 @@ class SupportMailFlowTest : public ::testing::Test {
     return DiagnosticLog::capture(recorder->route(), routes->routes(), *fixture.settings).text();
   }
   std::string expectedBody() const {
-    const auto device = SupportMailDeviceTexts::current();
+    const auto device = SupportMailDeviceTexts::current(platform::UserInterfaceIdiom::phone);
     return "<br><br><br><hr>Platform: " + XmlWriter::escaped(device.platform) +
            "<br>Locale: " + XmlWriter::escaped(device.locale);
   }
@@ -106,6 +109,7 @@ class SupportMailFlowTest : public ::testing::Test {
       std::make_shared<testing::ScriptedRecorder>();
   std::shared_ptr<testing::ListedRoutes> routes = std::make_shared<testing::ListedRoutes>();
   platform::NotificationCenter notifications;
+  testing::FakeScreenEnvironment screenEnvironment{platform::DeviceProfile::phone()};
   std::shared_ptr<platform::Application> app;
   std::shared_ptr<platform::Window> window;
   std::shared_ptr<platform::NavigationController> navigation;

@@ -115,8 +115,9 @@ TEST_F(TripLogTest, WhileTheStoreMigratesEveryAppearanceWarnsAndNothingIsReread)
   auto migrating = std::make_shared<MigratingProvider>(delegate->services().databaseProvider);
   // The tab's root becomes a trip log over the migrating store.
   tripLogNavigation()->setViewControllers(
-      {TripLogViewController::make({services().routesService, migrating, services().unitsProvider},
-                                   {}, {}, {}, {})},
+      {TripLogViewController::make(
+          {services().routesService, migrating, services().unitsProvider, environment()}, {}, {},
+          {}, {})},
       false);
   // A trip deleted on another device: its tombstone reaches the store.
   const auto gone = services().routesService->routes().front()->routeID();

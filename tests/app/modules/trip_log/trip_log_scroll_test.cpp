@@ -18,6 +18,7 @@
 #include "platform/ui/application.hpp"
 #include "platform/ui/navigation_controller.hpp"
 #include "platform/ui/window.hpp"
+#include "tests/app/modules/fake_screen_environment.hpp"
 #include "tests/app/storage/saved_routes_fakes.hpp"
 #include "tests/app/storage/storage_test_support.hpp"
 #include "tracking/units_provider.hpp"
@@ -109,7 +110,8 @@ class TripLogScrollTest : public storage_test::StoreFixture {
     env.runUntilIdle();
 
     app = platform::Application::create(platform::DeviceProfile::phone(), notifications);
-    screen = TripLogViewController::make({service, provider, units}, {}, {}, {}, {});
+    screen = TripLogViewController::make({service, provider, units, screenEnvironment.value()}, {},
+                                         {}, {}, {});
     window = platform::Window::create(platform::Rect::make(0, 0, 390, 844), app->mainScreen());
     window->setRootViewController(std::make_shared<platform::NavigationController>(screen));
     window->makeKeyAndVisible();
@@ -163,6 +165,7 @@ class TripLogScrollTest : public storage_test::StoreFixture {
   std::shared_ptr<CountingPreviews> previews;
   std::shared_ptr<SavedRoutesService> service;
   std::shared_ptr<platform::Application> app;
+  testing::FakeScreenEnvironment screenEnvironment{platform::DeviceProfile::phone()};
   std::shared_ptr<TripLogViewController> screen;
   std::shared_ptr<platform::Window> window;
 };

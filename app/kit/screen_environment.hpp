@@ -1,0 +1,71 @@
+#pragma once
+
+// ScreenEnvironment: what a screen reads of the world around it besides its services (the
+// notification centre it hears the device's notices on, the orientation and the app's choice of
+// it, the main screen, the window to present on, the interface style, the system's settings
+// page). The composition root makes one over the application and hands it beside each feature's
+// bundle; a test builds a screen with one of its own, so no screen looks the application up.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/ui/device.hpp"
+#include "platform/ui/interface_orientation.hpp"
+#include "platform/ui/screen.hpp"
+#include "platform/ui/trait_collection.hpp"
+
+namespace platform {
+class Application;
+class NotificationCenter;
+class Window;
+}  // namespace platform
+
+namespace korvane {
+
+class IOrientationControlling;
+
+/// Where a screen reads the orientation it lays out for, asked afresh at every use.
+using OrientationSource = std::function<platform::DeviceOrientation()>;
+
+struct ScreenEnvironment {
+  /// Where the application posts its notices (device orientation, life cycle, keyboard).
+  platform::NotificationCenter* notificationCenter = nullptr;
+  /// The app's run-time choice of orientations; none: nothing is locked or turned (a screen
+  /// shown outside the app).
+  IOrientationControlling* orientationControl = nullptr;
+  /// The orientation the device reports.
+  std::function<platform::DeviceOrientation()> deviceOrientation;
+  /// The orientations the app allows its window at the moment.
+  std::function<platform::InterfaceOrientationMask()> supportedOrientations;
+  /// Turns the interface to the device's orientation where the window now allows it.
+  std::function<void()> attemptRotation;
+  /// The main screen: its scale, bounds and native size.
+  std::shared_ptr<platform::Screen> screen;
+  platform::UserInterfaceIdiom idiom = platform::UserInterfaceIdiom::phone;
+  /// The window screens present on; none before the app shows one.
+  std::function<std::shared_ptr<platform::Window>()> window;
+  std::function<platform::UserInterfaceStyle()> interfaceStyle;
+  /// Opens an URL with the system.
+  std::function<void(const std::string&)> openURL;
+
+  /// Over the application: its centre, device, screen, key window, style and URL opening, with
+  /// the app's orientation control.
+  static ScreenEnvironment of(platform::Application& application,
+                              IOrientationControlling* orientationControl);
+
+  /// The device orientation resolved against the main screen (see resolvedOrientation).
+  platform::DeviceOrientation resolvedOrientation() const;
+  /// The orientation the phone's live screens lay themselves out for: the resolved device
+  /// orientation reduced by the orientations the app allows now.
+  platform::DeviceOrientation effectiveOrientation() const;
+  /// Whether to lay out as landscape under the app's orientation choice (none: portrait).
+  bool isLandscape() const;
+  bool isDark() const;
+  /// The key window's safe-area insets (none without a window).
+  platform::EdgeInsets windowSafeAreaInsets() const;
+  /// Opens the app's page in the system settings.
+  void openSettings() const;
+};
+
+}  // namespace korvane
