@@ -115,7 +115,9 @@ class SpeedometerRenderTest : public ::testing::Test, public testing::Speedomete
       EXPECT_FALSE(drawn.isTruncated()) << label->text();
       const Rect text = drawn.usedRect().offsetBy(r.x(), r.y());
       EXPECT_LE(text.width(), r.width() + 0.5) << label->text();
-      if (previous) EXPECT_FALSE(text.intersects(*previous)) << label->text() << " touches";
+      if (previous) {
+        EXPECT_FALSE(text.intersects(*previous)) << label->text() << " touches";
+      }
       previous = text;
     }
     EXPECT_EQ(dial->scalesValuesLabels().back()->text(), std::to_string(top));
