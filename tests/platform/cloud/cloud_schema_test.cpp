@@ -5,8 +5,10 @@
 #include "platform/cloud/cloud_schema.hpp"
 
 #include <gtest/gtest.h>
+
 #include <poll.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "platform/cloud/cloud_provisioning.hpp"
@@ -330,10 +332,17 @@ TEST(CloudSchemaTest, AFunctionAMemberPlantsInAWritablePublicSchemaNeverRuns) {
   ASSERT_TRUE(admin);
   auto before = cloud_schema::inspect(*admin);
   ASSERT_TRUE(before);
-  ASSERT_EQ(before->problems.size(), 1u);
-  EXPECT_EQ(before->problems.front(), "the role " + bob.role +
-                                          " may create objects in the schema public, which "
-                                          "other roles' sessions search");
+  // Roles are the cluster's: every member the server has made so far may create in this
+  // database's public schema, and each is named.
+  const std::string bobMayCreate = "the role " + bob.role +
+                                   " may create objects in the schema public, which other roles' "
+                                   "sessions search";
+  EXPECT_NE(std::find(before->problems.begin(), before->problems.end(), bobMayCreate),
+            before->problems.end());
+  for (const std::string& problem : before->problems) {
+    EXPECT_NE(problem.find(" may create objects in the schema public, "), std::string::npos)
+        << problem;
+  }
 
   ASSERT_EQ(cloud_schema::provision(*admin), std::nullopt);  // init repairs it
   auto after = cloud_schema::inspect(*admin);
