@@ -5,11 +5,14 @@
 #include "platform/cloud/cloud_schema.hpp"
 
 #include <gtest/gtest.h>
-
 #include <poll.h>
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "platform/cloud/cloud_provisioning.hpp"
 #include "platform/cloud/cloud_record_store.hpp"
@@ -21,6 +24,20 @@ namespace {
 
 using cloud_test::Inbox;
 using Account = testing::PostgresTestServer::Account;
+
+// Roles are the server's, not one database's: a check also names the members other tests of this
+// server made (some of them on purpose unfit). These are the problems that name one of `roles`.
+std::vector<std::string> problemsNaming(const std::vector<std::string>& problems,
+                                        std::initializer_list<std::string> roles) {
+  std::vector<std::string> named;
+  std::copy_if(problems.begin(), problems.end(), std::back_inserter(named),
+               [&](const std::string& problem) {
+                 return std::any_of(roles.begin(), roles.end(), [&](const std::string& role) {
+                   return problem.find(role) != std::string::npos;
+                 });
+               });
+  return named;
+}
 
 std::unique_ptr<pg::PgConnection> connectAs(const std::string& connection) {
   auto connected = pg::PgConnection::connect(pg::ConnectionString::parse(connection).value());
@@ -297,7 +314,7 @@ TEST(CloudSchemaTest, ProvisioningAgainRepairsALoosenedOrVersion1SchemaAndKeepsT
   ASSERT_EQ(cloud_schema::provision(*admin), std::nullopt);
   auto after = cloud_schema::inspect(*admin);
   ASSERT_TRUE(after);
-  EXPECT_TRUE(after->problems.empty()) << after->problems.front();
+  EXPECT_EQ(problemsNaming(after->problems, {alice.role, bob.role}), std::vector<std::string>{});
   EXPECT_EQ(after->version, cloud_schema::kVersion);
   EXPECT_EQ(after->members, std::vector<std::string>{alice.role});
   // Alice syncs again, with her row where it was.
@@ -332,22 +349,15 @@ TEST(CloudSchemaTest, AFunctionAMemberPlantsInAWritablePublicSchemaNeverRuns) {
   ASSERT_TRUE(admin);
   auto before = cloud_schema::inspect(*admin);
   ASSERT_TRUE(before);
-  // Roles are the cluster's: every member the server has made so far may create in this
-  // database's public schema, and each is named.
-  const std::string bobMayCreate = "the role " + bob.role +
-                                   " may create objects in the schema public, which other roles' "
-                                   "sessions search";
-  EXPECT_NE(std::find(before->problems.begin(), before->problems.end(), bobMayCreate),
-            before->problems.end());
-  for (const std::string& problem : before->problems) {
-    EXPECT_NE(problem.find(" may create objects in the schema public, "), std::string::npos)
-        << problem;
-  }
+  EXPECT_EQ(problemsNaming(before->problems, {alice.role, bob.role}),
+            std::vector<std::string>{"the role " + bob.role +
+                                     " may create objects in the schema public, which other "
+                                     "roles' sessions search"});
 
   ASSERT_EQ(cloud_schema::provision(*admin), std::nullopt);  // init repairs it
   auto after = cloud_schema::inspect(*admin);
   ASSERT_TRUE(after);
-  EXPECT_TRUE(after->problems.empty()) << after->problems.front();
+  EXPECT_EQ(problemsNaming(after->problems, {alice.role, bob.role}), std::vector<std::string>{});
   // Alice syncs: a new record, its change, the changes read back, its deletion.
   CloudRecordStore aliceStore(pg::ConnectionString::parse(alice.connectionString).value());
   auto saved = aliceStore.saveRecords({{schemaTestRecord("trip"), std::nullopt, false}});
@@ -388,7 +398,7 @@ TEST(CloudSchemaTest, ProvisioningUpgradesVersion2AndNumbersAForgedChangeAnew) {
   auto report = cloud_schema::inspect(*admin);
   ASSERT_TRUE(report);
   EXPECT_EQ(report->version, 3);
-  EXPECT_TRUE(report->problems.empty()) << report->problems.front();
+  EXPECT_EQ(problemsNaming(report->problems, {alice.role}), std::vector<std::string>{});
 
   CloudRecordStore again(pg::ConnectionString::parse(alice.connectionString).value());
   auto changes = again.fetchChanges(kMirrorZone, 0, 10);
