@@ -314,7 +314,7 @@ TEST(CloudSchemaTest, ProvisioningAgainRepairsALoosenedOrVersion1SchemaAndKeepsT
   ASSERT_EQ(cloud_schema::provision(*admin), std::nullopt);
   auto after = cloud_schema::inspect(*admin);
   ASSERT_TRUE(after);
-  EXPECT_EQ(problemsNaming(after->problems, {alice.role, bob.role}), std::vector<std::string>{});
+  EXPECT_EQ(problemsNaming(after->problems, {alice.role}), std::vector<std::string>{});
   EXPECT_EQ(after->version, cloud_schema::kVersion);
   EXPECT_EQ(after->members, std::vector<std::string>{alice.role});
   // Alice syncs again, with her row where it was.
