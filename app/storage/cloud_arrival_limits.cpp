@@ -9,7 +9,7 @@ std::vector<platform::AttributeLimit> cloudArrivalLimits() {
   return {
       {.entity = M::kRoutePoint, .attribute = "latitude", .minimum = -90.0, .maximum = 90.0},
       {.entity = M::kRoutePoint, .attribute = "longitude", .minimum = -180.0, .maximum = 180.0},
-      {.entity = M::kRouteInfo, .attribute = "name", .maxLength = kMaxTripNameLength},
+      {.entity = M::kRouteInfo, .attribute = "name", .maxLength = M::kMaxNameLength},
   };
 }
 

@@ -22,6 +22,7 @@
 
 #include "app/kit/data_view_cell.hpp"
 #include "app/modules/saved_trip/saved_trip_view_controller.hpp"
+#include "app/storage/tracking_data_model.hpp"
 #include "platform/ui/button.hpp"
 #include "platform/ui/label.hpp"
 #include "platform/ui/text_field.hpp"
@@ -37,7 +38,7 @@ class SavedTripInfoViewController : public SavedTripViewController,
                                     public platform::TextFieldDelegate {
  public:
   static constexpr std::string_view typeName = "SavedTripInfoViewController";
-  static constexpr std::size_t kMaxNameLength = 50;  // UTF-16 units
+  static constexpr std::size_t kMaxNameLength = TrackingDataModel::kMaxNameLength;  // UTF-16 units
   static constexpr std::string_view kValueFont = "HelveticaNeueLTPro-Bd";
   // Accessibility identifiers of the map-and-graphs and more buttons (the host taps them by).
   static constexpr std::string_view kMapAndGraphsButton = "SavedTrip__MapAndGraphs";
