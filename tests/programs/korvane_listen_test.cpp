@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,6 +19,10 @@
 namespace {
 
 using korvane::testing_support::Child;
+
+// What is checked is each answer, not how soon it comes: on a loaded machine the host's main loop
+// may take longer than an extension's tap would wait.
+constexpr std::chrono::seconds kPatientAnswer{60};
 
 class KorvaneListenTest : public ::testing::Test {
  protected:
@@ -49,13 +54,15 @@ TEST_F(KorvaneListenTest, ARequestOnTheSocketIsDeliveredLikeTheCommandLinesOwn) 
   EXPECT_EQ(*listening, "listening " + socketPath().string());
 
   const auto answer = platform::LocalRequestClient::send(
-      socketPath(), {platform::LocalRequest::Kind::openURL, "widget://startRecording"});
+      socketPath(), {platform::LocalRequest::Kind::openURL, "widget://startRecording"},
+      kPatientAnswer);
   ASSERT_TRUE(answer.ok) << answer.error;
   EXPECT_TRUE(child.waitFor("open-url widget://startRecording accepted"))
       << child.output() << errText();
 
   const auto activity = platform::LocalRequestClient::send(
-      socketPath(), {platform::LocalRequest::Kind::userActivity, "com.example.unknown"});
+      socketPath(), {platform::LocalRequest::Kind::userActivity, "com.example.unknown"},
+      kPatientAnswer);
   // An activity the app does not continue is refused on the socket, and the run goes on.
   EXPECT_FALSE(activity.ok);
   EXPECT_NE(activity.error.find("does not continue"), std::string::npos) << activity.error;
@@ -64,7 +71,7 @@ TEST_F(KorvaneListenTest, ARequestOnTheSocketIsDeliveredLikeTheCommandLinesOwn) 
   // Bad input is answered on the socket and leaves the run going.
   std::string error;
   const auto refused = platform::LocalRequestClient::exchange(
-      socketPath(), "{\"quickAction\":\"x\"}", std::chrono::seconds(5), error);
+      socketPath(), "{\"quickAction\":\"x\"}", kPatientAnswer, error);
   ASSERT_TRUE(refused) << error;
   EXPECT_NE(refused->find("\"ok\":false"), std::string::npos) << *refused;
 

@@ -33,7 +33,9 @@ class KorvaneMailTest : public ::testing::Test {
                                     "--step",
                                     "3:tap:About__EmailSupport",
                                     "--run-for",
-                                    "6"};
+                                    "6",
+                                    "--speed",
+                                    "max"};
     all.insert(all.end(), more.begin(), more.end());
     return all;
   }

@@ -80,7 +80,7 @@ TEST_F(KorvaneSettingsTest, TheSettingsTabItsAlertAndTheOrientationLockOnAPhone)
           {"1:tab:2", "2:screenshot:settings-main", "3:tap:Settings__ICloudSync",
            "4:screenshot:settings-no-account", "5:answer:Alert__OpenSettings",
            "6:tap:Settings__OrientationLock", "7:screenshot:settings-orientation"},
-          8);
+          8, {"--speed", "max"});
   EXPECT_NE(output.find("answered Alert__OpenSettings"), std::string::npos) << output;
   EXPECT_NE(output.find("opened URL app-settings:"), std::string::npos) << output;
   auto main = shotNamed(shots(), "settings-main");
@@ -99,12 +99,12 @@ TEST_F(KorvaneSettingsTest, TheAppearanceSheetFromTheTripScreenOnAPhoneAndATable
       run("phone", "light",
           {"1:tab:1", "2:tap:speedometer.appearance", "3:screenshot:appearance-analog",
            "4:tap:SpeedometerAppearance__SpeedometerDigital", "5:screenshot:appearance-digital"},
-          6);
+          6, {"--speed", "max"});
   const std::string tablet =
       run("tablet", "dark",
           {"1:tab:1", "2:tap:padTrip.appearance", "3:screenshot:pad-appearance",
            "4:tap:speedometerAppearance.close", "5:screenshot:pad-closed"},
-          6);
+          6, {"--speed", "max"});
   auto analog = shotNamed(shots(), "appearance-analog");
   auto digital = shotNamed(shots(), "appearance-digital");
   auto pad = shotNamed(shots(), "pad-appearance");
