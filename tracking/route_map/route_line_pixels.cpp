@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "platform/graphics/graphics_context.hpp"
@@ -276,7 +277,13 @@ void RouteLinePixels::paint(std::span<const GradientSegment> segments, const Seg
   // Each band writes its own rows only: the threads share nothing they change.
   std::vector<std::thread> others;
   others.reserve(parts.size() - 1);
-  for (std::size_t k = 1; k < parts.size(); ++k) others.emplace_back(paintBand, std::ref(parts[k]));
+  for (std::size_t k = 1; k < parts.size(); ++k) {
+    try {
+      others.emplace_back(paintBand, std::ref(parts[k]));
+    } catch (const std::system_error&) {
+      paintBand(parts[k]);  // no thread to be had: this one paints it
+    }
+  }
   paintBand(parts.front());
   for (std::thread& other : others) other.join();
 }
