@@ -148,7 +148,7 @@ void strokeSolid(const trellium::GradientPolyline& line, platform::PolylineRende
   context.clip(renderer.rectForMapRect(tile));
   const double width = line.lineWidthType->mapWidth(zoomScale);
   const auto pointAt = [&](std::size_t i) { return renderer.pointForMapPoint(line.points()[i]); };
-  const auto typeAt = [&](std::size_t i) { return line.locationPoints()[i]->pointType(); };
+  const auto typeAt = [&](std::size_t i) { return line.pointType(i); };
   platform::Path path;
   for (const auto& run : trellium::visibleRuns(line.points(), tile.insetBy(-width, -width))) {
     addSolidRun(path, run, pointAt, typeAt, trellium::pixelsPerUnit(context),

@@ -9,6 +9,7 @@
 //   3. Sizes along the axis come from each view's intrinsic size (its current size when it
 //      has none); `fill` gives what is left (or takes what is missing) to the last view
 //      without an intrinsic size, else to the last view.
+//   4. Setting the axis, distribution, alignment or spacing it has already lays nothing out.
 
 #include <memory>
 #include <vector>
@@ -35,21 +36,25 @@ class StackView : public View {
 
   LayoutAxis axis() const { return axis_; }
   void setAxis(LayoutAxis axis) {
+    if (axis == axis_) return;
     axis_ = axis;
     setNeedsLayout();
   }
   Distribution distribution() const { return distribution_; }
   void setDistribution(Distribution d) {
+    if (d == distribution_) return;
     distribution_ = d;
     setNeedsLayout();
   }
   Alignment alignment() const { return alignment_; }
   void setAlignment(Alignment a) {
+    if (a == alignment_) return;
     alignment_ = a;
     setNeedsLayout();
   }
   double spacing() const { return spacing_; }  // points
   void setSpacing(double spacing) {
+    if (spacing == spacing_) return;
     spacing_ = spacing;
     setNeedsLayout();
   }

@@ -525,10 +525,13 @@ bool HostSession::replayCannotStart(double elapsed) {
 
 void HostSession::turn(double elapsed) {
   reportStoreFailures();
-  const std::string screen = visibleScreen();
-  if (screen != lastScreen_) {
-    lastScreen_ = screen;
-    screenshot(shownAlert() ? "AlertController" : screenWord(window()));
+  // Named only for the screenshots: a replay at full speed turns once per fix.
+  if (options_.screenshots) {
+    std::string screen = visibleScreen();
+    if (screen != lastScreen_) {
+      lastScreen_ = std::move(screen);
+      screenshot(shownAlert() ? "AlertController" : screenWord(window()));
+    }
   }
   runDueSteps(elapsed);
   const auto& opened = application().openedURLs();

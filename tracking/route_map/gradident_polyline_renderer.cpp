@@ -27,7 +27,7 @@ GradidentPolylineRenderer::GradidentPolylineRenderer(std::shared_ptr<platform::P
 void GradidentPolylineRenderer::draw(const platform::MapRect& mapRect, double zoomScale,
                                      platform::GraphicsContext& context) {
   const auto* line = dynamic_cast<const GradientPolyline*>(&polyline());
-  if (line == nullptr || line->locationPoints().empty() || !line->lineWidthType) return;
+  if (line == nullptr || line->pointCount() == 0 || !line->lineWidthType) return;
   const double width = line->lineWidthType->mapWidth(zoomScale);
   // A stroke reaches half its width beyond its centre line (its round caps too): a tile takes
   // every segment that comes within a line's width of it, so no tile edge notches the line.
@@ -37,21 +37,20 @@ void GradidentPolylineRenderer::draw(const platform::MapRect& mapRect, double zo
   if (bounds.isNull() || !meets(rectForMapRect(reach), rectForMapRect(bounds))) return;
   const SegmentPaint paint{line->colors(), line->minValue, line->maxValue, width};
   const std::vector<platform::MapPoint>& mapPoints = line->points();
-  const std::vector<LocationPointPtr>& points = line->locationPoints();
   const double pixels = pixelsPerUnit(context);
   std::vector<GradientSegment> segments;
   for (const std::vector<std::size_t>& run : visibleRuns(mapPoints, reach)) {
     std::size_t from = run.front();
     for (std::size_t k = 1; k < run.size(); ++k) {
       const std::size_t to = run[k];
-      const PointType type = points[to]->pointType();
+      const PointType type = line->pointType(to);
       const double length =
           std::hypot(mapPoints[to].x - mapPoints[from].x, mapPoints[to].y - mapPoints[from].y) *
           pixels;
       if (segmentSkips(length, width * pixels, type, k + 1 == run.size())) continue;
       if (!type.isEndPause()) {
         segments.push_back({pointForMapPoint(mapPoints[from]), pointForMapPoint(mapPoints[to]),
-                            line->valueOf(*points[from]), line->valueOf(*points[to])});
+                            line->value(from), line->value(to)});
       }
       from = to;
     }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/graphics/color.hpp"
@@ -10,16 +12,22 @@
 
 namespace trellium {
 
-/// The map overlay of a route line: the points, with what their renderer needs to colour them.
-/// Its vertices are the points' coordinates in order, projected once when it is made. The
-/// fields are set before the overlay is added to a map and not changed afterwards, so renderers
-/// read them without a lock.
+/// The map overlay of a route line: per point, its vertex and what its renderer needs to colour
+/// it. The vertices are the points' coordinates in order, projected once when it is made; the
+/// values and kinds are copied out of the points then, so a line keeps no point alive and its
+/// renderer reads flat arrays (a saved trip may have a million points). The fields are set
+/// before the overlay is added to a map and not changed afterwards, so renderers read them
+/// without a lock.
 class GradientPolyline : public platform::Polyline {
  public:
-  GradientPolyline(std::vector<LocationPointPtr> locationPoints,
+  GradientPolyline(std::span<const LocationPointPtr> locationPoints,
                    std::vector<platform::Color> colors, RouteDisplayType displayType);
 
-  const std::vector<LocationPointPtr>& locationPoints() const { return locationPoints_; }
+  std::size_t pointCount() const { return kinds_.size(); }
+  /// The kind of point `index`, in route order.
+  PointType pointType(std::size_t index) const { return kinds_[index]; }
+  /// The speed (m/s) or the altitude (metres) of point `index`, by the display type.
+  double value(std::size_t index) const { return values_[index]; }
   const std::vector<platform::Color>& colors() const { return colors_; }
   RouteDisplayType displayType() const { return displayType_; }
 
@@ -30,12 +38,14 @@ class GradientPolyline : public platform::Polyline {
   /// How wide the line is drawn; none draws nothing.
   std::optional<RouteLineWidthType> lineWidthType;
 
-  /// The speed or the altitude of a point, by the display type.
-  double valueOf(const LocationPoint& point) const;
-
  private:
-  std::vector<LocationPointPtr> locationPoints_;  // route order
-  std::vector<platform::Color> colors_;           // low value to high value
+  struct Vertices;
+  GradientPolyline(Vertices vertices, std::vector<platform::Color> colors,
+                   RouteDisplayType displayType);
+
+  std::vector<double> values_;           // route order: m/s or metres
+  std::vector<PointType> kinds_;         // route order
+  std::vector<platform::Color> colors_;  // low value to high value
   RouteDisplayType displayType_;
 };
 

@@ -109,7 +109,7 @@ void drawGradientSegments(platform::GraphicsContext& context,
   const platform::Rect bounds = platform::Rect::make(left, top, right - left, bottom - top)
                                     .insetBy(-paint.width, -paint.width);
   if (const std::unique_ptr<RouteLinePixels> pixels = RouteLinePixels::over(context, bounds)) {
-    for (const GradientSegment& s : segments) pixels->paint(s, paint);
+    pixels->paint(segments, paint);
     pixels->composite(context);
     return;
   }

@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include "platform/graphics/graphics_context.hpp"
 
@@ -20,6 +22,21 @@ constexpr auto kSubRowCentres = [] {
 }();
 // Larger layers are left to Cairo (a picture bigger than any screen).
 constexpr double kLargestLayerPixels = 64.0 * 1024 * 1024;
+// Fewer segments are painted in one band: a thread costs more than they do.
+constexpr std::size_t kSegmentsPerExtraBand = 4096;
+// The most bands a layer is cut into, and the fewest rows one holds.
+constexpr unsigned kMostBands = 4;
+constexpr int kFewestBandRows = 16;
+
+// How many bands to paint `segments` on `rows` rows of pixels in.
+int bandCount(std::size_t segments, int rows) {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t bySegments = 1 + segments / kSegmentsPerExtraBand;
+  const int byRows = std::max(1, rows / kFewestBandRows);
+  return static_cast<int>(
+      std::min<std::size_t>({static_cast<std::size_t>(std::min(cores, kMostBands)), bySegments,
+                             static_cast<std::size_t>(byRows)}));
+}
 
 using PremultipliedPixel = RouteLinePixels::Pixel;
 
@@ -244,7 +261,35 @@ void RouteLinePixels::composite(platform::GraphicsContext& context) {
   cairo_restore(cr);
 }
 
-void RouteLinePixels::paint(const GradientSegment& segment, const SegmentPaint& paint) {
+void RouteLinePixels::paint(std::span<const GradientSegment> segments, const SegmentPaint& paint,
+                            std::optional<int> bands) {
+  if (!layer_ || segments.empty()) return;
+  const int rows = static_cast<int>(clip_.height());
+  const int count = std::clamp(bands.value_or(bandCount(segments.size(), rows)), 1, rows);
+  std::vector<Band> parts(static_cast<std::size_t>(count));
+  for (int k = 0; k < count; ++k) {
+    parts[static_cast<std::size_t>(k)].top = rows * k / count;
+    parts[static_cast<std::size_t>(k)].bottom = rows * (k + 1) / count;
+  }
+  const auto paintBand = [&](Band& band) {
+    for (const GradientSegment& segment : segments) paintInBand(segment, paint, band);
+  };
+  // Each band writes its own rows only: the threads share nothing they change.
+  std::vector<std::thread> others;
+  others.reserve(parts.size() - 1);
+  for (std::size_t k = 1; k < parts.size(); ++k) {
+    try {
+      others.emplace_back(paintBand, std::ref(parts[k]));
+    } catch (const std::system_error&) {
+      paintBand(parts[k]);  // no thread to be had: this one paints it
+    }
+  }
+  paintBand(parts.front());
+  for (std::thread& other : others) other.join();
+}
+
+void RouteLinePixels::paintInBand(const GradientSegment& segment, const SegmentPaint& paint,
+                                  Band& band) const {
   const double span = paint.maxValue - paint.minValue;
   const double fractionA = (segment.valueA - paint.minValue) / span;
   const double fractionB = (segment.valueB - paint.minValue) / span;
@@ -253,6 +298,8 @@ void RouteLinePixels::paint(const GradientSegment& segment, const SegmentPaint& 
   if (!stops) return;
   const platform::Point a = toLayer_.apply(segment.a);
   const platform::Point b = toLayer_.apply(segment.b);
+  const double radius = paint.width * scale_ / 2;
+  if (std::max(a.y, b.y) + radius < band.top || std::min(a.y, b.y) - radius > band.bottom) return;
   const platform::Color& lowColor = stops->colors.front();
   const platform::Color& highColor = stops->colors.back();
   Shade shade;
@@ -271,11 +318,11 @@ void RouteLinePixels::paint(const GradientSegment& segment, const SegmentPaint& 
     shade.low = Shade::StopColor::of(lowColor);
     shade.high = Shade::StopColor::of(highColor);
   }
-  fill(a, b, paint.width * scale_ / 2, shade);
+  fill(a, b, radius, shade, band);
 }
 
-void RouteLinePixels::fill(platform::Point a, platform::Point b, double radius,
-                           const Shade& shade) {
+void RouteLinePixels::fill(platform::Point a, platform::Point b, double radius, const Shade& shade,
+                           Band& band) const {
   if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y) ||
       !(radius > 0) || clip_.isEmpty()) {
     return;
@@ -283,8 +330,10 @@ void RouteLinePixels::fill(platform::Point a, platform::Point b, double radius,
   const Capsule capsule(a, b, radius);
   const double left = std::max(clip_.minX(), std::min(a.x, b.x) - radius);
   const double right = std::min(clip_.maxX(), std::max(a.x, b.x) + radius);
-  const double top = std::max(clip_.minY(), std::min(a.y, b.y) - radius);
-  const double bottom = std::min(clip_.maxY(), std::max(a.y, b.y) + radius);
+  // The band's rows are whole pixels of the layer: the sub-rows it holds are the ones a pass
+  // over the whole layer takes for them.
+  const double top = std::max<double>(band.top, std::min(a.y, b.y) - radius);
+  const double bottom = std::min<double>(band.bottom, std::max(a.y, b.y) + radius);
   if (!(left < right && top < bottom)) return;
   const int firstColumn = static_cast<int>(std::floor(left));
   const int lastColumn = static_cast<int>(std::ceil(right)) - 1;
@@ -294,9 +343,9 @@ void RouteLinePixels::fill(platform::Point a, platform::Point b, double radius,
   // Per column of a row: the partial shares of the spans' ends, and (as differences from the
   // column before) the count of spans crossing it whole.
   // Kept zero between rows: each row clears the columns it touched.
-  coverage_.assign(2 * (columns + 1), 0.0f);
-  float* const partial = coverage_.data();
-  float* const whole = coverage_.data() + columns + 1;
+  band.coverage.assign(2 * (columns + 1), 0.0f);
+  float* const partial = band.coverage.data();
+  float* const whole = band.coverage.data() + columns + 1;
   for (int j = firstRow; j <= lastRow; ++j) {
     // The columns this row's spans reach, first to last.
     std::size_t first = columns;

@@ -5,12 +5,16 @@
 // each composited over the ones before), then draws the layer into the picture once. A long trip
 // seen whole is hundreds of thousands of segments a pixel or two long, and Cairo's fixed cost per
 // stroke (the path, the stroker, the pattern, the compositor's set-up) was nearly all of its
-// drawing time.
+// drawing time. The layer's rows are cut into bands painted side by side, each band taking every
+// segment in order: a pixel is composited with the same segments in the same order whichever band
+// holds it, so the picture is the one a single pass paints.
 
 #include <cairo.h>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/graphics/affine_transform.hpp"
@@ -30,8 +34,11 @@ class RouteLinePixels {
   RouteLinePixels(const RouteLinePixels&) = delete;
   RouteLinePixels& operator=(const RouteLinePixels&) = delete;
 
-  /// Paints `segment` (in the context's space) on the layer as drawGradientSegment strokes it.
-  void paint(const GradientSegment& segment, const SegmentPaint& paint);
+  /// Paints `segments` in order (in the context's space) on the layer as drawGradientSegment
+  /// strokes them one by one, in `bands` bands of rows (by default as many as the cores and the
+  /// work call for): the same pixels whatever the count.
+  void paint(std::span<const GradientSegment> segments, const SegmentPaint& paint,
+             std::optional<int> bands = std::nullopt);
   /// Draws the layer into the context (under its clip): the segments painted over what was
   /// there, as if stroked one by one.
   void composite(platform::GraphicsContext& context);
@@ -41,10 +48,19 @@ class RouteLinePixels {
 
  private:
   struct Shade;
+  /// The layer's rows from `top` up to `bottom`, and a row of a segment's coverage to reuse.
+  struct Band {
+    int top = 0;
+    int bottom = 0;
+    std::vector<float> coverage;
+  };
 
   RouteLinePixels(const platform::AffineTransform& toDevice, double scale, int left, int top,
                   int width, int height);
-  void fill(platform::Point a, platform::Point b, double radius, const Shade& shade);
+  /// Paints the part of `segment` within `band`.
+  void paintInBand(const GradientSegment& segment, const SegmentPaint& paint, Band& band) const;
+  void fill(platform::Point a, platform::Point b, double radius, const Shade& shade,
+            Band& band) const;
 
   cairo_surface_t* layer_;
   unsigned char* data_;
@@ -53,8 +69,7 @@ class RouteLinePixels {
   double scale_;                       // device pixels per unit of the context's space
   int left_;                           // the layer's place in device space
   int top_;
-  platform::Rect clip_;          // the layer's pixels
-  std::vector<float> coverage_;  // one row of a segment's pixels, reused
+  platform::Rect clip_;  // the layer's pixels
 };
 
 }  // namespace trellium

@@ -120,6 +120,22 @@ void GPSSignalLevelView::setCustomBGImageName(std::string name) {
 }
 
 void GPSSignalLevelView::update(const trellium::GPSSignalStatus& status) {
+  // Every fix brings the status again, and it seldom changes: the same one lays nothing out
+  // unless the owner has yet to give the badge its width.
+  if (status == shown_) {
+    requestFittingWidth();
+    return;
+  }
+  shown_ = status;
+  show(status);
+}
+
+void GPSSignalLevelView::traitCollectionDidChange(const platform::TraitCollection& previous) {
+  XibView::traitCollectionDidChange(previous);
+  if (shown_) show(*shown_);  // the colours are resolved for the appearance
+}
+
+void GPSSignalLevelView::show(const trellium::GPSSignalStatus& status) {
   auto stack = platform::requireOutlet(signalLevelsStackView, "signalLevelsStackView");
   auto title = platform::requireOutlet(titleLabel, "titleLabel");
   switch (status.kind()) {

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,7 +52,9 @@ class GPSSignalLevelView : public XibView {
                                                     Inspectables inspectables = {});
   std::string_view typeName() const override { return kTypeName; }
 
+  /// Shows `status`; the status shown already only asks the owner for the width it needs.
   void update(const trellium::GPSSignalStatus& status);
+  void traitCollectionDidChange(const platform::TraitCollection& previous) override;
   /// Bar i shows exactly when i < count.
   void showBars(int count);
   void applyAppearance();
@@ -88,11 +91,13 @@ class GPSSignalLevelView : public XibView {
 
  private:
   void setUp();
+  void show(const trellium::GPSSignalStatus& status);
   void showCaption(std::string text, const platform::DynamicColor& textColor,
                    const platform::DynamicColor& borderColor);
   /// The owner lays the view out again when the content asks for another width.
   void requestFittingWidth();
 
+  std::optional<trellium::GPSSignalStatus> shown_;
   bool custom_ = false;
   std::string customImageName_;
   std::shared_ptr<platform::Layer> highlighted_;

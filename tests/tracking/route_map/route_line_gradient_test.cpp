@@ -71,8 +71,8 @@ LocationPointPtr gradientPointAt(double longitude, double speed,
 
 std::shared_ptr<GradientPolyline> lineOf(std::vector<LocationPointPtr> points, double min,
                                          double max, std::vector<Color> colors = kRedGreen) {
-  auto line = std::make_shared<GradientPolyline>(std::move(points), std::move(colors),
-                                                 RouteDisplayType::speed);
+  auto line =
+      std::make_shared<GradientPolyline>(points, std::move(colors), RouteDisplayType::speed);
   line->minValue = min;
   line->maxValue = max;
   line->lineWidthType = RouteLineWidthType::fixed(10);

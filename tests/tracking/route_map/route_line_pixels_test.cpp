@@ -179,5 +179,28 @@ TEST(RouteLinePixelsTest, AClipOfWholePixelsIsKeptAndAnyOtherContextIsLeftToCair
   }
 }
 
+TEST(RouteLinePixelsTest, ThePictureIsTheSameWhateverTheBandsItIsPaintedIn) {
+  // Bands of one row, a few, and more than the rows of a capsule, over a dense line whose wide
+  // strokes cross every band's edge: each pixel takes the same segments in the same order.
+  const platform::Size size{90, 70};
+  const auto line = wanderingLine(6000, 1.5, {45, 35}, size.width, size.height);
+  const platform::Rect bounds = platform::Rect::make(0, 0, size.width, size.height);
+  const auto paintedIn = [&](int bands) {
+    platform::ImageContext canvas(size, 3);
+    canvas.context().fillRect(bounds, Color{0.2, 0.3, 0.4, 1});
+    const auto pixels = RouteLinePixels::over(canvas.context(), bounds);
+    EXPECT_NE(pixels, nullptr);
+    if (pixels) {
+      pixels->paint(line, SegmentPaint{kLinePalette, 4, 20, 5}, bands);
+      pixels->composite(canvas.context());
+    }
+    return canvas.makeImage();
+  };
+  const auto single = paintedIn(1);
+  for (int bands : {2, 3, 7, 210}) {
+    EXPECT_EQ(differenceOf(*paintedIn(bands), *single).largest, 0) << bands << " bands";
+  }
+}
+
 }  // namespace
 }  // namespace trellium

@@ -200,7 +200,7 @@ TEST_F(RouteMapViewTest, ShowRouteDrawsFlagsAndFitsClearRouteTakesThemAway) {
   // The next drawing puts the whole line back with a new start flag, and no finish flag.
   view->updateRouteLine(*drive);
   EXPECT_EQ(map().overlays().size(), 1u);
-  EXPECT_EQ(view->routePolylineOverlay()->locationPoints().size(), 4u);
+  EXPECT_EQ(view->routePolylineOverlay()->pointCount(), 4u);
   EXPECT_TRUE(view->startRouteAnnotation());
   EXPECT_FALSE(view->finishRouteAnnotation());
 }

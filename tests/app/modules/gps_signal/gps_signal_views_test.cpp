@@ -121,6 +121,39 @@ TEST_F(GPSSignalLevelViewTest, ThePlaceholderStartsWithTheEmptyFrame) {
   EXPECT_EQ(plain->titleLabel.lock()->text(), "NO SIGNAL");
 }
 
+TEST_F(GPSSignalLevelViewTest, TheStatusOfEveryFixLaysOutOnlyWhenItChanges) {
+  // Every fix brings the status again: the badge and its owner are laid out for a new one only.
+  auto window = platform::Window::create(Rect::make(0, 0, 400, 100));
+  window->makeKeyAndVisible();
+  auto view = GPSSignalLevelView::create(Rect::make(10, 10, 80, 32));
+  window->addSubview(view);
+  const auto good = GPSSignalStatus::good(GPSAccuracyInfo{Level::levelFour, Level::levelTwo});
+  view->update(good);
+  window->layoutIfNeeded();
+  view->update(good);
+  EXPECT_FALSE(view->needsLayout()) << "the same status again";
+  EXPECT_FALSE(window->needsLayout());
+  view->update(GPSSignalStatus::good(GPSAccuracyInfo{Level::levelTwo, Level::levelTwo}));
+  EXPECT_TRUE(view->needsLayout()) << "fewer bars";
+  EXPECT_EQ(shownBars(*view), 2);
+}
+
+TEST_F(GPSSignalLevelViewTest, TheShownStatusTakesTheNewAppearancesColours) {
+  auto window = platform::Window::create(Rect::make(0, 0, 400, 100));
+  window->setOverrideUserInterfaceStyle(platform::UserInterfaceStyle::light);
+  window->makeKeyAndVisible();
+  auto view = GPSSignalLevelView::create(Rect::make(10, 10, 80, 32));
+  window->addSubview(view);
+  view->update(GPSSignalStatus::bad());
+  auto title = view->titleLabel.lock();
+  const auto light = title->textColor();
+  window->setOverrideUserInterfaceStyle(platform::UserInterfaceStyle::dark);
+  EXPECT_NE(title->textColor(), light) << "no fix came since: the caption is recoloured";
+  view->update(GPSSignalStatus::bad());
+  window->setOverrideUserInterfaceStyle(platform::UserInterfaceStyle::light);
+  EXPECT_EQ(title->textColor(), light);
+}
+
 TEST_F(GPSSignalLevelViewTest, PressesCountOnlyWhenClickable) {
   auto window = platform::Window::create(Rect::make(0, 0, 200, 100));
   window->makeKeyAndVisible();
