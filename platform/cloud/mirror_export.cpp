@@ -4,6 +4,7 @@
 #include <future>
 #include <map>
 
+#include "platform/cloud/mirror_keys.hpp"
 #include "platform/cloud/mirror_metadata.hpp"
 #include "platform/cloud/record_name_maker.hpp"
 #include "platform/cloud/record_translation.hpp"
@@ -73,7 +74,7 @@ Result<void, CloudError> collectChanges(MirroredStore& store, MirrorMetadata& me
 
 /// The saves for up to `count` pending changes from `next` on, which it advances past them; objects
 /// sent for the first time get their record name here, stored before anything is sent.
-CloudResult<ExportBatch> makeSaves(MirroredStore& store, MirrorMetadata& meta,
+CloudResult<ExportBatch> makeSaves(MirroredStore& store, MirrorMetadata& meta, MirrorKeys& keys,
                                    RecordNameMaker& names, PendingChanges::const_iterator& next,
                                    PendingChanges::const_iterator end, std::size_t count) {
   ExportBatch queue;
@@ -92,6 +93,11 @@ CloudResult<ExportBatch> makeSaves(MirroredStore& store, MirrorMetadata& meta,
       auto read = record_translation::readFields(*store.db, entity, objectID);
       if (!read) return storeFailure(read.error());
       fields = std::move(read.value());
+      if (fields) {
+        if (auto given = keys.departing(entity, *fields); !given.ok()) {
+          return storeFailure(given.error());
+        }
+      }
     }
     // An object gone by now is sent as deleted; one the server never had needs nothing.
     if (!fields && !mapped.value()) continue;
@@ -232,11 +238,16 @@ MirrorExportResult exportChanges(MirroredStore& store, CloudRecordStore& records
   // two batches.
   ExportBatch overwrites;
   RecordNameMaker names;
+  MirrorKeys keys(store);
+  if (auto dropped = keys.dropUnheld(); !dropped.ok()) {
+    result.error = storeFailure(dropped.error());
+    return result;
+  }
   std::unique_ptr<BatchInFlight> inFlight;
   for (auto next = pending.cbegin(); next != pending.cend() || inFlight;) {
     ExportBatch made;
     if (next != pending.cend()) {
-      auto batch = makeSaves(store, meta, names, next, pending.cend(), batchSize);
+      auto batch = makeSaves(store, meta, keys, names, next, pending.cend(), batchSize);
       if (!batch) {
         result.error = batch.error();
         return result;
