@@ -227,6 +227,33 @@ TEST_F(CloudMirrorTest, TripsRenamesAndDeletionsReachTheOtherInstall) {
   EXPECT_FALSE(b->storage->route(saved->routeID(), WithPoints::yes));
 }
 
+TEST_F(CloudMirrorTest, AnArrivedTripHasItsPreviewDrawnOnceAllItsPointsAreIn) {
+  auto a = install("a");
+  auto b = install("b");
+  ASSERT_TRUE(b->waitFor([&] { return b->isListening(); }));
+  auto saved = trip(700000000, 300);  // several pages: the header arrives before the points
+  a->service->add(saved);
+  a->settle();
+  ASSERT_TRUE(b->waitFor([&] {
+    auto stored = b->storage->extendedRoute(saved->routeID(), WithPoints::yes);
+    return stored && stored->model()->locationPointsArray().size() == 300u;
+  }));
+  b->settle();
+  // Drawn once, from the whole trip: not from the header alone, nor again for each page.
+  ASSERT_EQ(b->previews->renders.size(), 1u);
+  const auto& drawn = b->previews->renders.front().route;
+  EXPECT_EQ(drawn->routeID(), saved->routeID());
+  EXPECT_EQ(drawn->locationPointsArray().size(), 300u);
+  EXPECT_EQ(drawn->additionalInfo(), saved->additionalInfo());
+  // Its answer is cached as a local save's is.
+  b->previews->renders.front().completion(
+      StoredPreview{platform::Image::blank(4, 4), platform::Image::blank(4, 4)->encodePNG()});
+  EXPECT_TRUE(b->service->previewImage(saved->routeID()));
+  b->service->updateRoutes();
+  b->settle();
+  EXPECT_EQ(b->previews->renders.size(), 1u);
+}
+
 TEST_F(CloudMirrorTest, TripsOfOneSecondFromTwoInstallsStayApartEverywhere) {
   auto a = install("a");
   auto b = install("b");
