@@ -66,14 +66,19 @@ Result<void, CloudError> collectChanges(MirroredStore& store, MirrorMetadata& me
 }
 
 /// The saves for up to `count` pending changes from `next` on, which it advances past them. It only
-/// reads: an object sent for the first time gets its record name from what it is
-/// (recordNameFor()), stored with the server's answer.
+/// reads, in one read transaction: an object sent for the first time gets its record name from what
+/// it is (recordNameFor()), stored with the server's answer.
 CloudResult<ExportBatch> makeSaves(MirroredStore& store, MirrorMetadata& meta, MirrorKeys& keys,
                                    PendingChanges::const_iterator& next,
                                    PendingChanges::const_iterator end, std::size_t count) {
   ExportBatch queue;
   queue.saves.reserve(count);
   queue.objects.reserve(count);
+  // One read of the store for the batch: a statement outside a transaction locks the file anew.
+  Transaction reading(*store.db);
+  if (auto begun = reading.begin(Transaction::Mode::deferred); !begun.ok()) {
+    return storeFailure(begun.error());
+  }
   for (; next != end && count > 0; ++next, --count) {
     const auto& [key, change] = *next;
     const auto& [entityName, objectID] = key;
@@ -109,6 +114,7 @@ CloudResult<ExportBatch> makeSaves(MirroredStore& store, MirrorMetadata& meta, M
     queue.saves.push_back(std::move(save));
     queue.objects.push_back(key);
   }
+  if (auto ended = reading.commit(); !ended.ok()) return storeFailure(ended.error());
   return queue;
 }
 
