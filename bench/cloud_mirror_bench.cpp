@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "app/storage/cloud_arrival_limits.hpp"
+#include "app/storage/cloud_trip_keys.hpp"
 #include "app/storage/core_data_provider.hpp"
 #include "app/storage/core_data_storage.hpp"
 #include "app/storage/interupeted_session_migration.hpp"
@@ -87,6 +89,8 @@ struct Install {
     provider->setMirroringFactory([this](korvane::CoreDataProvider::WriteScheduler writes) {
       platform::CloudStoreMirroring::Options options;
       options.writes = std::move(writes);
+      options.limits = korvane::cloudArrivalLimits();  // what the app holds arrivals to
+      options.keys = korvane::cloudTripKeys();
       mirror = platform::CloudStoreMirroring::create(cloud, options);
       return mirror;
     });
@@ -134,12 +138,12 @@ void appendNumber(std::string& out, double value) {
 }
 
 /// The point's record as one COPY line of the records' columns after the owner: a name of the
-/// mirror's length in creation order, the same nine typed fields, a change tag of the
+/// mirror's form in creation order, the same nine typed fields, a change tag of the
 /// batch-and-place form the server makes.
 void appendBareRow(std::string& out, const std::string& batchID, std::int64_t i) {
-  char name[40];
-  std::snprintf(name, sizeof name, "%08X-%04X-7ABC-8DEF-0123456789AB",
-                static_cast<std::uint32_t>(i >> 16), static_cast<std::uint32_t>(i & 0xFFFF));
+  char name[48];
+  std::snprintf(name, sizeof name, "0123456789ABCDEF.RoutePoint.%016llX",
+                static_cast<unsigned long long>(i));
   out += "mirror\t";
   out += name;
   out += "\tCD_RoutePoint\t{\"CD_routeInfo\": {\"int\": 1000}, \"CD_timestamp\": {\"date\": ";

@@ -67,6 +67,8 @@ class RoutePreviewCache {
   void insert(const std::string& identifier, const StoredPreview& preview);
   /// Forgets the preview and its image.
   void erase(const std::string& identifier);
+  /// Whether a preview is known by that identifier (decoded or not).
+  bool contains(const std::string& identifier) const { return known_.contains(identifier); }
 
   std::size_t byteBudget() const { return byteBudget_; }
   std::size_t decodedCount() const { return decoded_.size(); }

@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "app/storage/tracking_data_model.hpp"
 #include "platform/foundation/dispatch_queue.hpp"
 #include "platform/foundation/main_thread.hpp"
 #include "platform/store/predicate.hpp"
@@ -110,6 +111,7 @@ bool SavedRoutesService::rereadRoutes() {
     routes_ = withUnsavedEntries(std::move(*fetched), previous);
     std::erase_if(routes_, [&](const RoutePtr& r) { return removing_.contains(r->routeID()); });
     fetchFailureLogged_ = false;
+    listed_ = true;
   }
   const std::vector<std::uint64_t> tombstones = deletedIdentifiers();
   if (fetched) {
@@ -167,9 +169,48 @@ void SavedRoutesService::observeRemoteChanges(platform::NotificationCenter& cent
 void SavedRoutesService::mergeRemoteChanges() {
   platform::assertMainThread();
   if (!dbProvider_->isLoaded()) return;
+  const bool listedBefore = listed_;
+  const auto before = identifiersOf(routes_);
   rereadRoutes();
+  if (listedBefore) {
+    for (const auto& route : routes_) {
+      if (!before.contains(route->routeID())) awaitingPreviews_.insert(route->routeID());
+    }
+  }
+  drawArrivedPreviews();
   // Told even when the headers are unchanged: a page may have brought a listed trip's points.
   observers_.forEach([](SavedRoutesServiceObserver& o) { o.savedRoutesDidMerge(); });
+}
+
+void SavedRoutesService::drawArrivedPreviews() {
+  if (awaitingPreviews_.empty()) return;
+  const auto listed = identifiersOf(routes_);
+  for (auto it = awaitingPreviews_.begin(); it != awaitingPreviews_.end();) {
+    const std::uint64_t routeID = *it;
+    if (!listed.contains(routeID) || previews_.contains(identifierText(routeID))) {
+      it = awaitingPreviews_.erase(it);
+      continue;
+    }
+    // Counted first: the points are read, once, only when the header's count of them is in.
+    const auto header = storage_->extendedRoute(routeID, WithPoints::no);
+    const auto count = header ? storedPointCount(routeID) : std::nullopt;
+    if (!count || *count == 0 || static_cast<std::int64_t>(*count) < header->pointsCount()) {
+      ++it;
+      continue;
+    }
+    it = awaitingPreviews_.erase(it);
+    if (auto whole = storage_->extendedRoute(routeID, WithPoints::yes)) {
+      renderPreview(whole->model());
+    }
+  }
+}
+
+std::optional<std::size_t> SavedRoutesService::storedPointCount(std::uint64_t routeID) const {
+  platform::FetchRequest request(TrackingDataModel::kRoutePoint);
+  request.predicate = platform::Predicate::equal("routeInfo", platform::Value::unsigned64(routeID));
+  return dbProvider_->readRows(
+      request, {"routeInfo"}, [](const platform::RowValues&) {}, *dbProvider_->viewContext(),
+      "SavedRoutesService");
 }
 
 void SavedRoutesService::reloadRoutes() {
@@ -183,6 +224,10 @@ void SavedRoutesService::reloadRoutes() {
       if (!self) return;
       self->removeUnlistedPreviews(previews);
       self->previews_.replaceAll(previews);
+      // A listed trip without a preview arrived before the list was first read, or before a
+      // run that ended too soon drew it: it gets its preview as an arrival does.
+      for (const auto& route : self->routes_) self->awaitingPreviews_.insert(route->routeID());
+      self->drawArrivedPreviews();
     });
   });
 }

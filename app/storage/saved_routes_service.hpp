@@ -174,6 +174,11 @@ class SavedRoutesService final : public ISavedRoutesService,
   void didDeleteRoute(const trellium::RoutePtr& route);
   /// Renders the route's preview; the service caches it when it comes back (main thread).
   void renderPreview(const trellium::RoutePtr& route);
+  /// Renders the previews of the trips that arrived without one as soon as the store holds all
+  /// of their points (a trip's points follow its header over several pages).
+  void drawArrivedPreviews();
+  /// The points the store holds of a trip (none when they cannot be counted).
+  std::optional<std::size_t> storedPointCount(std::uint64_t routeID) const;
   void didRenderPreview(StoredPreviewResult result, const trellium::RoutePtr& route);
   // Reads and decodes the tickets' previews on the background executor, each handed back to
   // the cache on the main thread as it is done.
@@ -199,6 +204,9 @@ class SavedRoutesService final : public ISavedRoutesService,
   // finds them there, and must not list them again.
   std::unordered_set<std::uint64_t> removing_;
   platform::ObserverToken remoteChanges_;
+  bool listed_ = false;  // the list was read from the store once: a trip new to it then arrived
+  // Trips that arrived through the mirror and have no preview yet.
+  std::unordered_set<std::uint64_t> awaitingPreviews_;
   // Set while a re-read for remote changes waits on the main loop; pages arriving meanwhile
   // need no other.
   std::shared_ptr<std::atomic<bool>> mergeQueued_ = std::make_shared<std::atomic<bool>>(false);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 
@@ -41,7 +42,10 @@ constexpr const char* kInsertBatch =
     "pg_catalog.unnest($4::text[]), pg_catalog.unnest($5::float8[]), "
     "pg_catalog.unnest($6::text[]), pg_catalog.unnest($7::text[]), "
     "pg_catalog.unnest($8::boolean[])) AS i(name, type, fields, modified, tag, device, deleted) ";
-constexpr const char* kInserted = "RETURNING record_name, change_seq";
+// A name the server has already (a resend of a save whose answer was lost) is left to the look-up
+// that follows.
+constexpr const char* kInserted =
+    "ON CONFLICT (owner, zone, record_name) DO NOTHING RETURNING record_name, change_seq";
 constexpr const char* kReplaceServerCopy =
     "ON CONFLICT (owner, zone, record_name) DO UPDATE SET record_type = EXCLUDED.record_type, "
     "fields = EXCLUDED.fields, modified_at = EXCLUDED.modified_at, "
@@ -185,17 +189,13 @@ CloudResult<std::vector<RecordSaveResult>> CloudRecordStore::saveRecords(
     if (auto locked = c.query(kLockOwner); !locked) return locked.error();
     const std::string& zone = batch.front().record.zone;
 
-    // A name made for its save cannot be on the server: it is not looked up.
-    pg::PgBinaryArray names(pg::PgBinaryArray::Element::text);
-    for (const auto& [name, index] : lastIndex) {
-      if (!batch[index].newName) names.addText(name);
-    }
+    // The server's copies of the named records. One look-up in the key per name (the limit
+    // keeps the planner from flattening the lateral join): with "record_name = ANY(array)", or a
+    // plain join, the server went through every record of the zone for each batch, and a batch
+    // cost as much as the records already stored.
     std::map<std::string, CloudRecord> server;
-    if (names.size() > 0) {
-      // One look-up in the key per name (the limit keeps the planner from flattening the
-      // lateral join): with "record_name = ANY(array)", or a plain join, the server went through
-      // every record of the zone for each batch, and a batch cost as much as the records
-      // already stored.
+    const auto lookUp = [&](pg::PgBinaryArray names) -> std::optional<CloudError> {
+      if (names.size() == 0) return std::nullopt;
       auto found =
           c.queryBinary(std::string("SELECT r.* FROM pg_catalog.unnest($2::text[]) AS n(name), "
                                     "LATERAL (SELECT ") +
@@ -206,8 +206,15 @@ CloudResult<std::vector<RecordSaveResult>> CloudRecordStore::saveRecords(
       if (!found) return found.error();
       auto records = recordsFromRows(found.value());
       if (!records) return records.error();
-      for (auto& r : records.value()) server.emplace(r.recordName, std::move(r));
+      for (auto& r : records.value()) server.insert_or_assign(r.recordName, std::move(r));
+      return std::nullopt;
+    };
+    // A name never sent before is not looked up: the server seldom has it.
+    pg::PgBinaryArray known(pg::PgBinaryArray::Element::text);
+    for (const auto& [name, index] : lastIndex) {
+      if (!batch[index].newName) known.addText(name);
     }
+    if (auto error = lookUp(std::move(known))) return *error;
 
     std::vector<RecordSaveResult> results(batch.size());
     BatchColumns fresh;     // records the server does not have
@@ -215,49 +222,82 @@ CloudResult<std::vector<RecordSaveResult>> CloudRecordStore::saveRecords(
     const std::string batchID = makeUUIDString();
     std::size_t stored = 0;
     std::unordered_map<std::string_view, std::size_t> resultIndex;
-    for (std::size_t i = 0; i < batch.size(); ++i) {
+    // Decides the save of a record the server has (`copy`) or not.
+    const auto decide = [&](std::size_t i, const CloudRecord* copy) {
       const RecordSave& save = batch[i];
-      results[i].recordName = save.record.recordName;
-      if (lastIndex[save.record.recordName] != i) continue;  // superseded within the batch
-      auto it = server.find(save.record.recordName);
-      const bool known = it != server.end();
-      if (known && !save.overwrite && save.expectedChangeTag != it->second.changeTag) {
-        results[i].conflict = it->second;
-        continue;
-      }
-      if (!known && save.record.deleted) {
+      if (copy) {
+        // A new name's copy is this install's own resend, or a deleted record of an object its
+        // name was made for before: either is stored over. Anything else is a conflict.
+        const bool ours = save.newName &&
+                          (copy->deleted || copy->modifiedByDevice == save.record.modifiedByDevice);
+        if (!ours && !save.overwrite && save.expectedChangeTag != copy->changeTag) {
+          results[i].saved.reset();
+          results[i].conflict = *copy;
+          return;
+        }
+      } else if (save.record.deleted) {
         results[i].saved.emplace();  // nothing to delete: the server never had it
-        continue;
+        return;
       }
       SavedRecord& saved = results[i].saved.emplace();
       saved.creationDate = save.record.modificationDate;
       saved.changeTag = batchID + '.' + std::to_string(++stored);
-      (known ? replaced : fresh).add(save.record, saved.changeTag);
-      resultIndex.emplace(save.record.recordName, i);
+      (copy ? replaced : fresh).add(save.record, saved.changeTag);
+      resultIndex.insert_or_assign(save.record.recordName, i);
+    };
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      results[i].recordName = batch[i].record.recordName;
+      if (lastIndex[batch[i].record.recordName] != i) continue;  // superseded within the batch
+      auto it = server.find(batch[i].record.recordName);
+      decide(i, it != server.end() ? &it->second : nullptr);
     }
     // New records are stored as they were sent (created when modified); the server's creation
-    // date of a replaced one comes back.
-    const auto write = [&](BatchColumns& columns, bool replacing) -> std::optional<CloudError> {
-      if (columns.size() == 0) return std::nullopt;
+    // date of a replaced one comes back. Answers the names the server had after all.
+    const auto write = [&](BatchColumns& columns,
+                           bool replacing) -> CloudResult<std::vector<std::size_t>> {
+      if (columns.size() == 0) return std::vector<std::size_t>{};
       const std::size_t expected = columns.size();
       auto written =
           c.queryBinary(std::string(kInsertBatch) + (replacing ? kReplaceServerCopy : kInserted),
                         std::move(columns).parameters(zone));
       if (!written) return written.error();
-      if (written->affectedRows() != expected) {  // the transaction rolls back
+      if (replacing && written->affectedRows() != expected) {  // the transaction rolls back
         return CloudError{CloudError::serverRejected,
                           "The server stored " + std::to_string(written->affectedRows()) + " of " +
                               std::to_string(expected) + " records of a batch"};
       }
+      std::set<std::size_t> unwritten;
+      for (const auto& [name, i] : resultIndex) {
+        if (!replacing && !server.contains(std::string(name))) unwritten.insert(i);
+      }
       for (int row = 0; row < written->rows(); ++row) {
-        SavedRecord& saved = *results[resultIndex.at(written->view(row, 0))].saved;
+        const std::size_t i = resultIndex.at(written->view(row, 0));
+        SavedRecord& saved = *results[i].saved;
         saved.changeSequence = written->int64(row, 1);
         if (replacing) saved.creationDate = Date{written->real(row, 2)};
+        unwritten.erase(i);
       }
-      return std::nullopt;
+      return std::vector<std::size_t>(unwritten.begin(), unwritten.end());
     };
-    if (auto error = write(fresh, /*replacing=*/false)) return *error;
-    if (auto error = write(replaced, /*replacing=*/true)) return *error;
+    auto taken = write(fresh, /*replacing=*/false);
+    if (!taken) return taken.error();
+    if (!taken->empty()) {
+      // Names the server had although this install never heard back for them: decided again
+      // against the server's copies.
+      pg::PgBinaryArray names(pg::PgBinaryArray::Element::text);
+      for (std::size_t i : taken.value()) names.addText(batch[i].record.recordName);
+      if (auto error = lookUp(std::move(names))) return *error;
+      for (std::size_t i : taken.value()) {
+        auto it = server.find(batch[i].record.recordName);
+        if (it == server.end()) {  // the transaction rolls back
+          return CloudError{
+              CloudError::serverRejected,
+              "The server neither stored nor holds record " + batch[i].record.recordName};
+        }
+        decide(i, &it->second);
+      }
+    }
+    if (auto error = write(replaced, /*replacing=*/true); !error) return error.error();
     if (auto error = transaction.commit()) return *error;
     return results;
   };

@@ -37,9 +37,10 @@ struct RecordSave {
   std::optional<std::string> expectedChangeTag;
   /// Store it whatever the server holds (the install resolved a conflict in its own favour).
   bool overwrite = false;
-  /// The name was made for this save and never sent before, so no server copy can exist: it is
-  /// inserted without a look-up. Should one exist after all, the batch fails whole; its resend
-  /// (no longer new) is looked up as any other.
+  /// The saving install never heard back for this name: it is inserted without a look-up. A
+  /// server copy found after all is stored over when it is the same install's (a save whose
+  /// answer was lost) or deleted (an object the name was made for before); any other is a
+  /// conflict.
   bool newName = false;
 };
 

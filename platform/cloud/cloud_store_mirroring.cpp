@@ -5,6 +5,7 @@
 
 #include "platform/cloud/mirror_export.hpp"
 #include "platform/cloud/mirror_import.hpp"
+#include "platform/cloud/mirror_keys.hpp"
 #include "platform/cloud/mirror_metadata.hpp"
 
 namespace platform {
@@ -48,6 +49,7 @@ void CloudStoreMirroring::storeDidLoad(
   store->entities = store->model->entities(description.configuration);
   store->zone = kMirrorZone;
   store->limits = options_.limits;
+  store->keys = options_.keys;
   store->log = options_.log;
   auto opened = Database::open(description.url, Database::OpenMode::readWrite);
   if (!opened) {
@@ -64,6 +66,7 @@ void CloudStoreMirroring::storeDidLoad(
   }
   MirrorMetadata meta(*store->db);
   auto created = meta.createTables();
+  if (created.ok()) created = MirrorKeys(*store).prepare();
   auto device = created.ok() ? meta.deviceID() : Result<std::string, StoreError>(created.error());
   if (!device) {
     write(LogLevel::error, "The mirror cannot keep its state: " + device.error().description);

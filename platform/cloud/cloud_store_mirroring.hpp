@@ -51,6 +51,7 @@ class CloudStoreMirroring : public StoreMirroring,
     std::size_t batchSize = 1000;        // records per save
     int pageSize = 1000;                 // records per fetched page
     std::vector<AttributeLimit> limits;  // what the store can hold of the values that arrive
+    std::vector<KeyRule> keys;           // that installs hand out by themselves
   };
 
   static std::shared_ptr<CloudStoreMirroring> create(

@@ -1,11 +1,11 @@
 #include "platform/cloud/mirror_export.hpp"
 
-#include <chrono>
 #include <future>
 #include <map>
 
+#include "platform/cloud/mirror_keys.hpp"
 #include "platform/cloud/mirror_metadata.hpp"
-#include "platform/cloud/record_name_maker.hpp"
+#include "platform/cloud/record_name.hpp"
 #include "platform/cloud/record_translation.hpp"
 #include "platform/store/persistent_history.hpp"
 #include "platform/store/transaction.hpp"
@@ -34,12 +34,6 @@ CloudError storeFailure(const StoreError& e) {
 
 std::string describe(Date date) {
   return std::to_string(date.sinceReferenceDate);
-}
-
-std::int64_t unixMillisecondsNow() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
 }
 
 /// What changed since the last export, one entry per object, the last change deciding.
@@ -71,16 +65,20 @@ Result<void, CloudError> collectChanges(MirroredStore& store, MirrorMetadata& me
   return {};
 }
 
-/// The saves for up to `count` pending changes from `next` on, which it advances past them; objects
-/// sent for the first time get their record name here, stored before anything is sent.
-CloudResult<ExportBatch> makeSaves(MirroredStore& store, MirrorMetadata& meta,
-                                   RecordNameMaker& names, PendingChanges::const_iterator& next,
+/// The saves for up to `count` pending changes from `next` on, which it advances past them. It only
+/// reads, in one read transaction: an object sent for the first time gets its record name from what
+/// it is (recordNameFor()), stored with the server's answer.
+CloudResult<ExportBatch> makeSaves(MirroredStore& store, MirrorMetadata& meta, MirrorKeys& keys,
+                                   PendingChanges::const_iterator& next,
                                    PendingChanges::const_iterator end, std::size_t count) {
   ExportBatch queue;
   queue.saves.reserve(count);
   queue.objects.reserve(count);
-  Transaction transaction(*store.db);
-  if (auto begun = transaction.begin(); !begun.ok()) return storeFailure(begun.error());
+  // One read of the store for the batch: a statement outside a transaction locks the file anew.
+  Transaction reading(*store.db);
+  if (auto begun = reading.begin(Transaction::Mode::deferred); !begun.ok()) {
+    return storeFailure(begun.error());
+  }
   for (; next != end && count > 0; ++next, --count) {
     const auto& [key, change] = *next;
     const auto& [entityName, objectID] = key;
@@ -92,30 +90,31 @@ CloudResult<ExportBatch> makeSaves(MirroredStore& store, MirrorMetadata& meta,
       auto read = record_translation::readFields(*store.db, entity, objectID);
       if (!read) return storeFailure(read.error());
       fields = std::move(read.value());
+      if (fields) {
+        if (auto given = keys.departing(entity, *fields); !given.ok()) {
+          return storeFailure(given.error());
+        }
+      }
     }
     // An object gone by now is sent as deleted; one the server never had needs nothing.
     if (!fields && !mapped.value()) continue;
-    MirroredRecord record = mapped.value().value_or(
-        MirroredRecord{entityName, objectID, names.next(unixMillisecondsNow()), std::string(), 0});
-    if (!mapped.value()) {
-      if (auto done = meta.save(record); !done.ok()) return storeFailure(done.error());
-    }
     RecordSave save;
     save.record.recordType = record_translation::recordType(entityName);
-    save.record.recordName = record.recordName;
+    save.record.recordName = mapped.value() ? mapped.value()->recordName
+                                            : recordNameFor(store.deviceID, entityName, objectID);
     save.record.zone = store.zone;
     save.record.deleted = !fields;
     if (fields) save.record.fields = std::move(*fields);
     save.record.modificationDate = change.when;
     save.record.modifiedByDevice = store.deviceID;
-    if (!record.changeTag.empty()) save.expectedChangeTag = record.changeTag;
+    if (mapped.value() && !mapped.value()->changeTag.empty()) {
+      save.expectedChangeTag = mapped.value()->changeTag;
+    }
     save.newName = !mapped.value();
     queue.saves.push_back(std::move(save));
     queue.objects.push_back(key);
   }
-  if (auto committed = transaction.commit(); !committed.ok()) {
-    return storeFailure(committed.error());
-  }
+  if (auto ended = reading.commit(); !ended.ok()) return storeFailure(ended.error());
   return queue;
 }
 
@@ -135,8 +134,8 @@ Result<void, CloudError> settleAnswers(MirroredStore& store, MirrorMetadata& met
       ++sent;
       auto done = save.record.deleted
                       ? meta.remove(save.record.recordName)
-                      : meta.confirm({object.first, object.second, save.record.recordName,
-                                      answer.saved->changeTag, answer.saved->changeSequence});
+                      : meta.save({object.first, object.second, save.record.recordName,
+                                   answer.saved->changeTag, answer.saved->changeSequence});
       if (!done.ok()) return storeFailure(done.error());
       continue;
     }
@@ -144,6 +143,13 @@ Result<void, CloudError> settleAnswers(MirroredStore& store, MirrorMetadata& met
     const CloudRecord& server = *answer.conflict;
     const bool local = localChangeWins(save.record.modificationDate, store.deviceID,
                                        server.modificationDate, server.modifiedByDevice);
+    if (save.newName && !local) {
+      // The server's copy of a record this install had not heard back for (another install
+      // changed it meanwhile) is the object's record: the import brings that copy onto it.
+      auto done =
+          meta.save({object.first, object.second, save.record.recordName, server.changeTag, 0});
+      if (!done.ok()) return storeFailure(done.error());
+    }
     store.write(LogLevel::warning,
                 "Cloud conflict on " + save.record.recordType + " " + save.record.recordName +
                     ": this install's change of " + describe(save.record.modificationDate) +
@@ -231,12 +237,16 @@ MirrorExportResult exportChanges(MirroredStore& store, CloudRecordStore& records
   // A batch's saves are made while the one before is on its way, so an export of any size holds
   // two batches.
   ExportBatch overwrites;
-  RecordNameMaker names;
+  MirrorKeys keys(store);
+  if (auto dropped = keys.dropUnheld(); !dropped.ok()) {
+    result.error = storeFailure(dropped.error());
+    return result;
+  }
   std::unique_ptr<BatchInFlight> inFlight;
   for (auto next = pending.cbegin(); next != pending.cend() || inFlight;) {
     ExportBatch made;
     if (next != pending.cend()) {
-      auto batch = makeSaves(store, meta, names, next, pending.cend(), batchSize);
+      auto batch = makeSaves(store, meta, keys, next, pending.cend(), batchSize);
       if (!batch) {
         result.error = batch.error();
         return result;

@@ -6,15 +6,18 @@
 //
 // Invariants:
 //   1. The exported token advances, and history is pruned, only after the server confirmed every
-//      batch of the export; an export cut short (offline, killed) is sent again whole, and since
-//      an object's record name is stored before its first send, a resend overwrites, never
-//      duplicates.
+//      batch of the export; an export cut short (offline, killed) is sent again whole. What a
+//      batch's answers mean for the mirror's own tables is stored in one transaction once the
+//      server accepted the batch. An object's first record is named from the install and the
+//      object (recordNameFor()), so a batch sent again after its answers were lost carries the
+//      same names, and the server stores it over its own copies: it overwrites, never duplicates.
 //   2. A batch's records are read from the store while the batch before it is on its way to the
 //      server (sent from a thread of its own; the store is used from the mirror's thread only), so
 //      an export of any size holds two batches, and a batch is sent only after the one before it
-//      was accepted. New records get names ordered by time, which keeps a trip's records next to
-//      one another in the server's key and the mirror's own table.
-//   3. A save that meets a newer server copy is decided by localChangeWins(): the local change is
+//      was accepted. New records' names follow the order the objects were made in, which keeps a
+//      trip's records next to one another in the server's key and the mirror's own table.
+//   3. A record carries its keys as their origin gave them (MirrorKeys), with that origin.
+//   4. A save that meets a newer server copy is decided by localChangeWins(): the local change is
 //      sent again over it, or left for the import to replace; either way the losing side is
 //      logged with both modification dates.
 

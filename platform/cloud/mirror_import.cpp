@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "platform/cloud/mirror_keys.hpp"
 #include "platform/cloud/mirror_metadata.hpp"
 #include "platform/cloud/record_translation.hpp"
 #include "platform/store/persistent_history.hpp"
@@ -28,7 +29,7 @@ Result<std::map<ObjectKey, Date>, StoreError> unexportedChanges(MirroredStore& s
 }
 
 /// Applies one record; answers whether the store changed.
-Result<bool, StoreError> applyRecord(MirroredStore& store, MirrorMetadata& meta,
+Result<bool, StoreError> applyRecord(MirroredStore& store, MirrorMetadata& meta, MirrorKeys& keys,
                                      const std::map<ObjectKey, Date>& unexported,
                                      const CloudRecord& record) {
   auto entityName = record_translation::entityName(record.recordType);
@@ -82,12 +83,18 @@ Result<bool, StoreError> applyRecord(MirroredStore& store, MirrorMetadata& meta,
   mirrored.changeSequence = record.changeSequence;
   bool updated = false;
   if (known) {
+    if (auto kept = keys.keepStored(*entity, known->objectID, *values); !kept.ok()) {
+      return kept.error();
+    }
     if (auto done = record_translation::updateObject(*store.db, *entity, known->objectID, *values);
         !done.ok())
       return done.error();
     updated = store.db->changes() > 0;
   }
   if (!updated) {  // new here, or deleted here without a newer change: made anew
+    if (auto local = keys.arriving(*entity, *values, record.fields); !local.ok()) {
+      return local.error();
+    }
     auto inserted = record_translation::insertObject(*store.db, *entity, *values);
     if (!inserted) return inserted.error();
     mirrored.objectID = inserted.value();
@@ -104,9 +111,10 @@ Result<std::size_t, StoreError> applyChanges(MirroredStore& store, const RecordC
   if (auto begun = transaction.begin(); !begun.ok()) return begun.error();
   auto unexported = unexportedChanges(store, meta);
   if (!unexported) return unexported.error();
+  MirrorKeys keys(store);
   std::size_t applied = 0;
   for (const auto& record : page.records) {
-    auto changed = applyRecord(store, meta, unexported.value(), record);
+    auto changed = applyRecord(store, meta, keys, unexported.value(), record);
     // On an error the transaction rolls back: the page is fetched again next time.
     if (!changed) return changed.error();
     if (changed.value()) ++applied;

@@ -12,7 +12,9 @@
 //   3. A record that cannot be read into the entity (a field of the wrong kind, a type the store
 //      does not keep, a number beyond the store's limits) is logged and skipped; nothing local is
 //      lost. A text longer than its limit is cut to it.
-//   4. The mirror writes the rows itself, outside any context, so applied changes leave no
+//   4. An object arriving new takes this install's key for the one its origin gave (MirrorKeys),
+//      so another install's trip of the same second never lands on one of this install's.
+//   5. The mirror writes the rows itself, outside any context, so applied changes leave no
 //      history and are never sent back.
 
 #include <cstddef>

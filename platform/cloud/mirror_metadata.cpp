@@ -109,13 +109,6 @@ Result<void, StoreError> MirrorMetadata::save(const MirroredRecord& record) {
   return run(sql, record);
 }
 
-Result<void, StoreError> MirrorMetadata::confirm(const MirroredRecord& record) {
-  return run(
-      "UPDATE \"_MirrorRecord\" SET \"changeTag\" = ?4, \"changeSequence\" = ?5 "
-      "WHERE \"entity\" = ?1 AND \"objectID\" = ?2 AND \"recordName\" = ?3",
-      record);
-}
-
 Result<void, StoreError> MirrorMetadata::remove(const std::string& recordName) {
   Statement s = db_.cachedStatement("DELETE FROM \"_MirrorRecord\" WHERE \"recordName\" = ?");
   s.bindText(0, recordName);

@@ -43,10 +43,6 @@ class MirrorMetadata {
                                                               std::int64_t objectID);
   Result<std::optional<MirroredRecord>, StoreError> recordNamed(const std::string& recordName);
   Result<void, StoreError> save(const MirroredRecord& record);
-  /// Stores the server's tag and sequence of a saved record, found by its object's key (kept in
-  /// the order the objects were made, so a batch's confirmations touch few pages); nothing when
-  /// the object has another record by now.
-  Result<void, StoreError> confirm(const MirroredRecord& record);
   Result<void, StoreError> remove(const std::string& recordName);
 
   /// Objects of the entity that have no record yet.

@@ -10,6 +10,7 @@
 
 #include "platform/cloud/arrival_limits.hpp"
 #include "platform/cloud/cloud_error.hpp"
+#include "platform/cloud/key_rule.hpp"
 #include "platform/foundation/date.hpp"
 #include "platform/store/database.hpp"
 #include "platform/store/managed_object_model.hpp"
@@ -24,6 +25,7 @@ struct MirroredStore {
   std::string deviceID;                             // this install, as records name it
   std::string zone;                                 // where the records live
   std::vector<AttributeLimit> limits;               // on the values that arrive
+  std::vector<KeyRule> keys;                        // that installs hand out by themselves
   CloudLog log;
 
   const EntityDescription* entity(const std::string& name) const {

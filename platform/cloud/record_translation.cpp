@@ -64,6 +64,10 @@ std::string recordType(const std::string& entityName) {
   return kPrefix + entityName;
 }
 
+std::string fieldName(const std::string& attributeName) {
+  return kPrefix + attributeName;
+}
+
 std::optional<std::string> entityName(const std::string& recordType) {
   if (recordType.rfind(kPrefix, 0) != 0) return std::nullopt;
   return recordType.substr(3);
@@ -86,7 +90,7 @@ Result<std::optional<CloudFields>, StoreError> readFields(Database& db,
   }
   CloudFields fields;
   for (std::size_t i = 0; i < attributes.size(); ++i) {
-    fields[kPrefix + attributes[i].name] =
+    fields[fieldName(attributes[i].name)] =
         fieldFrom(s.columnValue(static_cast<int>(i)), attributes[i].kind);
   }
   return std::optional<CloudFields>(std::move(fields));
@@ -96,7 +100,7 @@ std::optional<std::vector<Value>> valuesFrom(const EntityDescription& entity,
                                              const CloudFields& fields) {
   std::vector<Value> values;
   for (const auto& a : entity.attributes()) {
-    auto it = fields.find(kPrefix + a.name);
+    auto it = fields.find(fieldName(a.name));
     if (it == fields.end()) {
       values.push_back(a.defaultValue());
       continue;

@@ -16,6 +16,8 @@
 namespace platform::record_translation {
 
 std::string recordType(const std::string& entityName);
+/// The field an attribute is carried in.
+std::string fieldName(const std::string& attributeName);
 /// The entity a record type stands for, if it is one of this mirror's naming.
 std::optional<std::string> entityName(const std::string& recordType);
 

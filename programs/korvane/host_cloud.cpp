@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/storage/cloud_arrival_limits.hpp"
+#include "app/storage/cloud_trip_keys.hpp"
 #include "app/storage/core_data_provider.hpp"
 #include "platform/cloud/cloud_store_mirroring.hpp"
 #include "platform/cloud/postgres_cloud_container.hpp"
@@ -115,6 +116,7 @@ CloudConnection connectCloud(ShellEnvironment& environment,
         platform::CloudStoreMirroring::Options options;
         options.writes = std::move(writes);
         options.limits = cloudArrivalLimits();
+        options.keys = cloudTripKeys();
         options.notifications = &platform::NotificationCenter::defaultCenter();
         options.log = [log](platform::LogLevel level, const std::string& line) {
           if (log) log(priorityFor(level), line);

@@ -12,6 +12,7 @@
 #include "platform/cloud/testing/postgres_test_server.hpp"
 #include "platform/foundation/files.hpp"
 #include "platform/foundation/sandbox.hpp"
+#include "platform/foundation/url_text.hpp"
 #include "platform/foundation/user_defaults.hpp"
 #include "tests/programs/korvane_child.hpp"
 
@@ -187,6 +188,13 @@ TEST_F(KorvaneCloudArrivalsTest, ATripOnTheServerBeforeLaunchIsListedAndInTheWid
   EXPECT_EQ(trip->name, recorded->name);
   EXPECT_EQ(trip->timeSummary, recorded->timeSummary);
   EXPECT_FALSE(trip->graphData.points.empty());
+  // Its preview is drawn as it arrives, not when it is first opened: both files are there, and
+  // the widget's picture is one of them.
+  EXPECT_EQ(previewLines(fresh).size(), 2u) << fresh.output();
+  ASSERT_TRUE(trip->imageURL);
+  const auto picture = platform::pathFromFileURL(*trip->imageURL);
+  ASSERT_TRUE(picture) << *trip->imageURL;
+  EXPECT_TRUE(std::filesystem::is_regular_file(*picture)) << *trip->imageURL;
 }
 
 TEST_F(KorvaneCloudArrivalsTest, ADeletionElsewhereTakesTheTripPreviewsAndWidgetEntryAlong) {
@@ -253,6 +261,8 @@ TEST_F(KorvaneCloudTest, ARefusedCloudDatabaseSaysWhyInTheLogAndTheNameSPassword
     EXPECT_EQ(host.finish(), 0) << row.install;
     const std::string err = errText(errFile(row.install));
     EXPECT_NE(err.find(row.says), std::string::npos) << row.install << err;
+    // The account check as the app starts says it, though nobody opened the settings.
+    EXPECT_NE(err.find("Cloud sync is unavailable: "), std::string::npos) << row.install << err;
     // The password is in no line the app printed nor in any file it wrote.
     EXPECT_EQ((err + host.output()).find(secret), std::string::npos) << row.install;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(data)) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/storage/cloud_trip_keys.hpp"
 #include "app/storage/point_repository.hpp"
 #include "app/storage/route_repository.hpp"
 #include "platform/cloud/cloud_notification.hpp"
@@ -55,6 +56,7 @@ class Install {
       options.batchSize = 40;  // a trip of a few hundred points spans several batches
       options.pageSize = 64;
       options.notifications = &notifications;
+      options.keys = cloudTripKeys();
       auto mirror = platform::CloudStoreMirroring::create(cloud_, options);
       mirror_ = mirror;  // the store's container holds it; switched off, it goes
       return mirror;
@@ -223,6 +225,104 @@ TEST_F(CloudMirrorTest, TripsRenamesAndDeletionsReachTheOtherInstall) {
   ASSERT_TRUE(b->waitFor([&] { return b->listed(saved->routeID()) == nullptr; }));
   b->settle();
   EXPECT_FALSE(b->storage->route(saved->routeID(), WithPoints::yes));
+}
+
+TEST_F(CloudMirrorTest, AnArrivedTripHasItsPreviewDrawnOnceAllItsPointsAreIn) {
+  auto a = install("a");
+  auto b = install("b");
+  ASSERT_TRUE(b->waitFor([&] { return b->isListening(); }));
+  auto saved = trip(700000000, 300);  // several pages: the header arrives before the points
+  a->service->add(saved);
+  a->settle();
+  ASSERT_TRUE(b->waitFor([&] {
+    auto stored = b->storage->extendedRoute(saved->routeID(), WithPoints::yes);
+    return stored && stored->model()->locationPointsArray().size() == 300u;
+  }));
+  b->settle();
+  // Drawn once, from the whole trip: not from the header alone, nor again for each page.
+  ASSERT_EQ(b->previews->renders.size(), 1u);
+  const auto& drawn = b->previews->renders.front().route;
+  EXPECT_EQ(drawn->routeID(), saved->routeID());
+  EXPECT_EQ(drawn->locationPointsArray().size(), 300u);
+  EXPECT_EQ(drawn->additionalInfo(), saved->additionalInfo());
+  // Its answer is cached as a local save's is.
+  b->previews->renders.front().completion(
+      StoredPreview{platform::Image::blank(4, 4), platform::Image::blank(4, 4)->encodePNG()});
+  EXPECT_TRUE(b->service->previewImage(saved->routeID()));
+  b->service->updateRoutes();
+  b->settle();
+  EXPECT_EQ(b->previews->renders.size(), 1u);
+}
+
+TEST_F(CloudMirrorTest, TripsOfOneSecondFromTwoInstallsStayApartEverywhere) {
+  auto a = install("a");
+  auto b = install("b");
+  // Both installs began recording in the same second: one identifier, two trips.
+  auto alices = trip(700000000.25, 30);
+  auto bobs = trip(700000000.75, 50);
+  bobs->setName("Bob's ride");
+  ASSERT_EQ(alices->routeID(), bobs->routeID());
+  const std::uint64_t second = alices->routeID();
+  a->service->add(alices);
+  b->service->add(bobs);
+  a->settle();
+  b->settle();
+  a->settle();
+  auto c = install("c");  // a third install meets both as arrivals
+
+  // Each install keeps its own trip where it began; the other one's takes the next second, with
+  // its own points and nothing of the other's. C keeps the first to arrive where it began.
+  struct Expected {
+    Install* install;
+    std::string atSecond, atNext;
+    std::size_t pointsAtSecond, pointsAtNext;
+  };
+  const bool alicesFirstOnC = c->listed(second) && c->listed(second)->name() == "Along the river";
+  const Expected rows[] = {
+      {a.get(), "Along the river", "Bob's ride", 30, 50},  // A's own first
+      {b.get(), "Bob's ride", "Along the river", 50, 30},  // B's own first
+      alicesFirstOnC ? Expected{c.get(), "Along the river", "Bob's ride", 30, 50}
+                     : Expected{c.get(), "Bob's ride", "Along the river", 50, 30},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.atSecond);
+    ASSERT_EQ(row.install->service->routes().size(), 2u);
+    for (const auto& [id, name, count] : {std::tuple{second, row.atSecond, row.pointsAtSecond},
+                                          std::tuple{second + 1, row.atNext, row.pointsAtNext}}) {
+      auto stored = row.install->storage->extendedRoute(id, WithPoints::yes);
+      ASSERT_TRUE(stored) << id;
+      EXPECT_EQ(stored->model()->name(), name);
+      EXPECT_EQ(stored->model()->routeID(), id);
+      EXPECT_EQ(stored->model()->locationPointsArray().size(), count);
+      EXPECT_EQ(stored->pointsCount(), static_cast<std::int64_t>(count));
+    }
+  }
+
+  // A change made where the trip was moved reaches its own install under its own identifier.
+  auto moved = b->listed(second + 1);
+  moved->setName("Renamed on B");
+  b->service->update(moved);
+  b->settle();
+  a->settle();
+  ASSERT_TRUE(a->listed(second));
+  EXPECT_EQ(a->listed(second)->name(), "Renamed on B");
+  EXPECT_EQ(a->listed(second + 1)->name(), "Bob's ride");
+
+  // Deleting A's trip on A deletes it everywhere, and only it.
+  a->service->remove(a->listed(second));
+  a->settle();
+  b->settle();
+  c->settle();
+  for (Install* each : {a.get(), b.get(), c.get()}) {
+    each->service->updateRoutes();
+    each->settle();
+    ASSERT_EQ(each->service->routes().size(), 1u);
+    auto left = each->storage->route(each->service->routes().front()->routeID(), WithPoints::yes);
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->name(), "Bob's ride");
+    EXPECT_EQ(left->locationPointsArray().size(), 50u);
+  }
+  EXPECT_TRUE(b->listed(second));
 }
 
 TEST_F(CloudMirrorTest, AnInstallThatWasNotRunningCatchesUpWhenItStarts) {

@@ -183,10 +183,59 @@ TEST(CloudRecordStoreTest, ABatchMixingNewAndKnownRecordsIsWrittenTogether) {
   EXPECT_EQ((*store.fetchRecord(kMirrorZone, "kept").value()).creationDate.sinceReferenceDate, 1);
 }
 
+TEST(CloudRecordStoreTest, ANewNameTheServerHasIsStoredOverOnlyWhenItIsTheSavingInstallsOwn) {
+  KORVANE_REQUIRE_POSTGRES(server);
+  struct Row {
+    const char* what;
+    const char* byDevice;  // of the server's copy
+    bool deleted;          // whether the server's copy is a tombstone
+    bool storedOver;
+  };
+  const Row rows[] = {
+      // the saving install's own save whose answer it never had (it ended meanwhile)
+      {"its own copy", "device-a", false, true},
+      // a deleted record of an object the name was made for before
+      {"a deletion by another install", "device-b", true, true},
+      // another install changed the record meanwhile: the dates decide, at the saving install
+      {"another install's change", "device-b", false, false},
+  };
+  for (const auto& row : rows) {
+    auto store = storeFor(server->createAccount("again"));
+    CloudRecord copy = routeRecord("taken", "Server's", 5);
+    copy.modifiedByDevice = row.byDevice;
+    copy.deleted = row.deleted;
+    ASSERT_TRUE(store.saveRecords({save(routeRecord("taken", "First", 1))}));
+    auto first = store.fetchRecord(kMirrorZone, "taken");
+    ASSERT_TRUE(store.saveRecords({save(copy, (*first.value()).changeTag)})) << row.what;
+    // sent as new beside a record that is new indeed: the batch is stored either way
+    auto answers = store.saveRecords(
+        {newSave(routeRecord("taken", "Again", 9)), newSave(routeRecord("fresh", "Fresh", 9))});
+    ASSERT_TRUE(answers) << row.what << ": " << answers.error().localizedDescription;
+    EXPECT_TRUE(answers->at(1).saved) << row.what;
+    EXPECT_EQ(answers->at(0).saved.has_value(), row.storedOver) << row.what;
+    EXPECT_EQ(answers->at(0).conflict.has_value(), !row.storedOver) << row.what;
+    auto held = store.fetchRecord(kMirrorZone, "taken");
+    ASSERT_TRUE(held && held.value()) << row.what;
+    if (row.storedOver) {
+      EXPECT_FALSE((*held.value()).deleted) << row.what;
+      EXPECT_EQ(std::get<std::string>((*held.value()).fields.at("CD_name")), "Again") << row.what;
+      EXPECT_EQ((*held.value()).changeSequence, answers->at(0).saved->changeSequence) << row.what;
+      EXPECT_NE(answers->at(0).saved->changeTag, answers->at(1).saved->changeTag) << row.what;
+    } else {
+      EXPECT_EQ(std::get<std::string>(answers->at(0).conflict->fields.at("CD_name")), "Server's")
+          << row.what;
+      EXPECT_EQ(std::get<std::string>((*held.value()).fields.at("CD_name")), "Server's")
+          << row.what;
+    }
+    // one record of each name, whatever happened
+    auto all = store.fetchChanges(kMirrorZone, 0, 100);
+    ASSERT_TRUE(all) << row.what;
+    EXPECT_EQ(all->records.size(), 2u) << row.what;
+  }
+}
+
 TEST(CloudRecordStoreTest, ABatchTheServerRefusesStoresNothing) {
   KORVANE_REQUIRE_POSTGRES(server);
-  RecordSave clash = save(routeRecord("before", "Clash", 2));
-  clash.newName = true;  // claimed new, so not looked up, yet the server has it
   struct Row {
     const char* what;
     RecordSave refused;
@@ -194,7 +243,6 @@ TEST(CloudRecordStoreTest, ABatchTheServerRefusesStoresNothing) {
   const Row rows[] = {
       // a NUL byte is no text the server keeps
       {"a name with a NUL byte", save(routeRecord(std::string("bad\0name", 8), "Bad", 2))},
-      {"a new name the server has", clash},
   };
   for (const auto& row : rows) {
     auto store = storeFor(server->createAccount("refused"));

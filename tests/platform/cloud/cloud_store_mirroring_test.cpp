@@ -125,6 +125,15 @@ class Install {
     return objects ? objects.value() : std::vector<std::shared_ptr<ManagedObject>>{};
   }
 
+  /// Copies the mirrored store's files (the install closed) to `to`, or back from it.
+  void copyStore(const std::filesystem::path& to) const { copyFiles(folder_.path(), to); }
+  void restoreStore(const std::filesystem::path& from) const {
+    for (const char* suffix : {"-wal", "-shm"}) {
+      std::filesystem::remove(folder_.file(std::string("cloud.sqlite") + suffix));
+    }
+    copyFiles(from, folder_.path());
+  }
+
   const std::shared_ptr<PostgresCloudContainer>& cloud() const { return cloud_; }
   NotificationCenter center;
   Inbox<std::string> log;
@@ -132,6 +141,15 @@ class Install {
  private:
   store_test::TemporaryFolder folder_;
   std::shared_ptr<PostgresCloudContainer> cloud_;
+  static void copyFiles(const std::filesystem::path& from, const std::filesystem::path& to) {
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      const auto file = from / (std::string("cloud.sqlite") + suffix);
+      if (!std::filesystem::exists(file)) continue;
+      std::filesystem::copy_file(file, to / file.filename(),
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
+  }
+
   const std::vector<AttributeLimit> limits_;
   std::shared_ptr<CloudStoreMirroring> mirroring_;
   std::shared_ptr<MirroredPersistentContainer> container_;
@@ -178,6 +196,40 @@ TEST(CloudStoreMirroringTest, TwoInstallsShareTracksRenamesAndDeletions) {
   EXPECT_EQ(b.tracks(), (std::map<std::int64_t, std::string>{{7, "Ride to the lake"}}));
   EXPECT_TRUE(b.fixes(8).empty());
   EXPECT_EQ(serverRecords(account.connectionString), 6u);
+}
+
+TEST(CloudStoreMirroringTest, AnExportWhoseAnswersWereLostIsSentAgainWithoutDoubles) {
+  KORVANE_REQUIRE_POSTGRES(server);
+  auto account = server->createAccount("lost");
+  Install a(account.connectionString);
+  a.addTrack(7, "Morning ride");
+  a.addTrack(8, "Evening walk");  // 12 records: four batches
+  a.close();
+  store_test::TemporaryFolder before;
+  a.copyStore(before.path());
+  a.open(true);
+  ASSERT_EQ(a.sync(), std::nullopt);
+  ASSERT_EQ(serverRecords(account.connectionString), 12u);
+
+  // The app ended after the server had committed the batches and before the store committed
+  // what their answers said: the store is as it was before the export.
+  a.close();
+  a.restoreStore(before.path());
+  a.open(true);
+  ASSERT_EQ(a.sync(), std::nullopt);
+  EXPECT_EQ(serverRecords(account.connectionString), 12u);  // sent again over, none doubled
+  // and the records sent again are the objects' records from now on
+  a.rename(7, "Ride to the lake");
+  ASSERT_EQ(a.sync(), std::nullopt);
+  EXPECT_EQ(serverRecords(account.connectionString), 12u);
+
+  Install b(account.connectionString);
+  ASSERT_EQ(b.sync(), std::nullopt);
+  EXPECT_EQ(b.tracks(), a.tracks());
+  EXPECT_EQ(b.tracks().at(7), "Ride to the lake");
+  EXPECT_EQ(b.fixes(7), a.fixes(7));
+  EXPECT_EQ(b.fixes(8), a.fixes(8));
+  EXPECT_EQ(b.fetch("Fix").size(), 10u);
 }
 
 TEST(CloudStoreMirroringTest, ARecordThatCannotBeReadIsSetAsideAndTheChangesAroundItArrive) {

@@ -1,0 +1,19 @@
+#pragma once
+
+// How the cloud mirror keeps trips of the same second apart: a trip's identifier is the second
+// it began, so two installs that start recording in one second give their trips one identifier.
+// A trip arriving under an identifier a different trip holds here is stored under the next free
+// second (its creation time moved with it, as the recorder moves a trip it starts), and its
+// points and its tombstone follow it there.
+
+#include <vector>
+
+#include "platform/cloud/key_rule.hpp"
+
+namespace korvane {
+
+/// The trip identifier of "RouteInfo" (with its creation time), held by "RoutePoint"'s
+/// `routeInfo` and "RouteInfoDeleted"'s `identifier`.
+std::vector<platform::KeyRule> cloudTripKeys();
+
+}  // namespace korvane

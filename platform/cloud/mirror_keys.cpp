@@ -1,0 +1,251 @@
+#include "platform/cloud/mirror_keys.hpp"
+
+#include "platform/cloud/record_translation.hpp"
+#include "platform/store/transaction.hpp"
+
+namespace platform {
+namespace {
+
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS \"_MirrorKey\" (\"entity\" TEXT NOT NULL, \"localKey\" INTEGER "
+    "NOT NULL, \"origin\" TEXT NOT NULL, \"cloudKey\" INTEGER NOT NULL, PRIMARY KEY (\"entity\", "
+    "\"localKey\"), UNIQUE (\"entity\", \"origin\", \"cloudKey\"))";
+
+/// `key` moved by `by` as the unsigned identifier it stands for (wrapping, never overflowing).
+std::int64_t moved(std::int64_t key, std::int64_t by) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(key) +
+                                   static_cast<std::uint64_t>(by));
+}
+
+/// How far `to` lies from `from`, in whole keys.
+std::int64_t distance(std::int64_t from, std::int64_t to) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(to) -
+                                   static_cast<std::uint64_t>(from));
+}
+
+}  // namespace
+
+StoreError MirrorKeys::failed(const Statement& s) const {
+  return makeSqliteError(s.errorCode(), s.errorMessage(), store_.db->path());
+}
+
+std::vector<KeyRule::Reference> MirrorKeys::holders(const KeyRule& rule) const {
+  std::vector<KeyRule::Reference> found;
+  found.push_back({rule.entity, rule.attribute});
+  found.insert(found.end(), rule.references.begin(), rule.references.end());
+  std::erase_if(found, [this](const KeyRule::Reference& h) {
+    const EntityDescription* entity = store_.entity(h.entity);
+    return !entity || !entity->attribute(h.attribute);
+  });
+  return found;
+}
+
+std::vector<MirrorKeys::Keyed> MirrorKeys::keyed(const std::string& entity) const {
+  std::vector<Keyed> found;
+  for (const KeyRule& rule : store_.keys) {
+    if (rule.entity == entity) found.push_back({&rule, rule.attribute, true});
+    for (const auto& reference : rule.references) {
+      if (reference.entity == entity) found.push_back({&rule, reference.attribute, false});
+    }
+  }
+  return found;
+}
+
+Result<void, StoreError> MirrorKeys::prepare() {
+  if (store_.keys.empty()) return {};
+  Transaction transaction(*store_.db);
+  if (auto begun = transaction.begin(); !begun.ok()) return begun.error();
+  bool isNew = false;
+  {
+    Statement exists = store_.db->prepare(
+        "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = '_MirrorKey'");
+    if (exists.step() != StepResult::row) return failed(exists);
+    isNew = exists.columnInt64(0) == 0;
+  }
+  if (!store_.db->execute(kCreateTable)) return store_.db->lastError();
+  // The keys held before the table was kept came as they were, from wherever: they stay so.
+  for (const KeyRule& rule : store_.keys) {
+    for (const auto& holder : isNew ? holders(rule) : std::vector<KeyRule::Reference>{}) {
+      const std::string column = quoteIdentifier(holder.attribute);
+      Statement seed = store_.db->prepare(
+          "INSERT OR IGNORE INTO \"_MirrorKey\" (\"entity\", \"localKey\", \"origin\", "
+          "\"cloudKey\") SELECT DISTINCT ?, " +
+          column + ", '', " + column + " FROM " + quoteIdentifier(holder.entity) + " WHERE " +
+          column + " IS NOT NULL");
+      seed.bindText(0, rule.entity);
+      if (!seed.run()) return failed(seed);
+    }
+  }
+  return transaction.commit();
+}
+
+Result<void, StoreError> MirrorKeys::dropUnheld() {
+  for (const KeyRule& rule : store_.keys) {
+    std::string sql = "DELETE FROM \"_MirrorKey\" WHERE \"entity\" = ?";
+    for (const auto& holder : holders(rule)) {
+      sql += " AND NOT EXISTS (SELECT 1 FROM " + quoteIdentifier(holder.entity) + " WHERE " +
+             quoteIdentifier(holder.attribute) + " = \"_MirrorKey\".\"localKey\")";
+    }
+    Statement drop = store_.db->cachedStatement(sql);
+    drop.bindText(0, rule.entity);
+    if (!drop.run()) return failed(drop);
+  }
+  localKeys_.clear();
+  givenKeys_.clear();
+  return {};
+}
+
+Result<bool, StoreError> MirrorKeys::isTaken(const KeyRule& rule, std::int64_t key) {
+  std::string sql =
+      "SELECT EXISTS (SELECT 1 FROM \"_MirrorKey\" WHERE \"entity\" = ?2 AND \"localKey\" = ?1)";
+  for (const auto& holder : holders(rule)) {
+    sql += " OR EXISTS (SELECT 1 FROM " + quoteIdentifier(holder.entity) + " WHERE " +
+           quoteIdentifier(holder.attribute) + " = ?1)";
+  }
+  Statement s = store_.db->cachedStatement(sql);
+  s.bindInt64(0, key);
+  s.bindText(1, rule.entity);
+  if (s.step() != StepResult::row) return failed(s);
+  return s.columnInt64(0) != 0;
+}
+
+Result<std::int64_t, StoreError> MirrorKeys::localKey(const KeyRule& rule,
+                                                      const std::string& origin,
+                                                      std::int64_t cloudKey) {
+  if (origin.empty() || origin == store_.deviceID) return cloudKey;
+  const auto cacheKey = std::make_tuple(rule.entity, origin, cloudKey);
+  if (auto cached = localKeys_.find(cacheKey); cached != localKeys_.end()) return cached->second;
+  Statement known = store_.db->cachedStatement(
+      "SELECT \"localKey\" FROM \"_MirrorKey\" WHERE \"entity\" = ? AND \"origin\" = ? AND "
+      "\"cloudKey\" = ?");
+  known.bindText(0, rule.entity);
+  known.bindText(1, origin);
+  known.bindInt64(2, cloudKey);
+  std::int64_t local = cloudKey;
+  if (known.step() == StepResult::row) {
+    local = known.columnInt64(0);
+  } else {
+    if (!known.succeeded()) return failed(known);
+    // Another install's object, new here: it keeps its key unless an object here holds it.
+    for (;;) {
+      auto taken = isTaken(rule, local);
+      if (!taken) return taken.error();
+      if (!taken.value()) break;
+      local = moved(local, 1);
+    }
+    Statement remember = store_.db->cachedStatement(
+        "INSERT INTO \"_MirrorKey\" (\"entity\", \"localKey\", \"origin\", \"cloudKey\") "
+        "VALUES (?, ?, ?, ?)");
+    remember.bindText(0, rule.entity);
+    remember.bindInt64(1, local);
+    remember.bindText(2, origin);
+    remember.bindInt64(3, cloudKey);
+    if (!remember.run()) return failed(remember);
+    if (local != cloudKey) {
+      store_.write(LogLevel::info, "Cloud " + rule.entity + " " + std::to_string(cloudKey) +
+                                       " of install " + origin + " is held here by another; " +
+                                       "kept as " + std::to_string(local));
+    }
+  }
+  localKeys_.emplace(cacheKey, local);
+  return local;
+}
+
+Result<std::optional<MirrorKeys::Given>, StoreError> MirrorKeys::given(const KeyRule& rule,
+                                                                       std::int64_t localKey) {
+  const auto cacheKey = std::make_pair(rule.entity, localKey);
+  if (auto cached = givenKeys_.find(cacheKey); cached != givenKeys_.end()) return cached->second;
+  Statement s = store_.db->cachedStatement(
+      "SELECT \"origin\", \"cloudKey\" FROM \"_MirrorKey\" WHERE \"entity\" = ? AND "
+      "\"localKey\" = ?");
+  s.bindText(0, rule.entity);
+  s.bindInt64(1, localKey);
+  std::optional<Given> found;
+  if (s.step() == StepResult::row) {
+    found = Given{s.columnText(0), s.columnInt64(1)};
+  } else if (!s.succeeded()) {
+    return failed(s);
+  }
+  givenKeys_.emplace(cacheKey, found);
+  return found;
+}
+
+Result<void, StoreError> MirrorKeys::arriving(const EntityDescription& entity,
+                                              std::vector<Value>& values,
+                                              const CloudFields& fields) {
+  const auto keys = keyed(entity.name());
+  if (keys.empty()) return {};
+  std::string origin;
+  if (auto it = fields.find(kKeyOriginField); it != fields.end()) {
+    if (const auto* text = std::get_if<std::string>(&it->second)) origin = *text;
+  }
+  for (const Keyed& k : keys) {
+    const auto index = entity.indexOfAttribute(k.attribute);
+    const auto cloudKey = index ? values[*index].integerValue() : std::nullopt;
+    if (!cloudKey) continue;
+    auto local = localKey(*k.rule, origin, *cloudKey);
+    if (!local) return local.error();
+    if (local.value() == *cloudKey) continue;
+    values[*index] = Value::integer(local.value());
+    const auto dateIndex = k.owner ? entity.indexOfAttribute(k.rule->dateAttribute) : std::nullopt;
+    if (auto date = dateIndex ? values[*dateIndex].realValue() : std::nullopt) {
+      values[*dateIndex] =
+          Value::real(*date + static_cast<double>(distance(*cloudKey, local.value())));
+    }
+  }
+  return {};
+}
+
+Result<void, StoreError> MirrorKeys::keepStored(const EntityDescription& entity,
+                                                std::int64_t objectID, std::vector<Value>& values) {
+  std::vector<std::size_t> kept;
+  for (const Keyed& k : keyed(entity.name())) {
+    if (auto index = entity.indexOfAttribute(k.attribute)) kept.push_back(*index);
+    if (!k.owner) continue;
+    if (auto index = entity.indexOfAttribute(k.rule->dateAttribute)) kept.push_back(*index);
+  }
+  if (kept.empty()) return {};
+  std::string sql = "SELECT ";
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    sql += (i ? ", " : "") + quoteIdentifier(entity.attributes()[kept[i]].name);
+  }
+  Statement s = store_.db->cachedStatement(sql + " FROM " + quoteIdentifier(entity.name()) +
+                                           " WHERE \"objectID\" = ?");
+  s.bindInt64(0, objectID);
+  if (s.step() != StepResult::row) {
+    if (!s.succeeded()) return failed(s);
+    return {};  // gone here: it arrives anew
+  }
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    values[kept[i]] = s.columnValue(static_cast<int>(i));
+  }
+  return {};
+}
+
+Result<void, StoreError> MirrorKeys::departing(const EntityDescription& entity,
+                                               CloudFields& fields) {
+  for (const Keyed& k : keyed(entity.name())) {
+    auto field = fields.find(record_translation::fieldName(k.attribute));
+    const auto* local = field != fields.end() ? std::get_if<std::int64_t>(&field->second) : nullptr;
+    if (!local) continue;
+    auto found = given(*k.rule, *local);
+    if (!found) return found.error();
+    if (!found.value()) {  // this install's own key
+      fields[kKeyOriginField] = store_.deviceID;
+      continue;
+    }
+    const Given& g = *found.value();
+    if (!g.origin.empty()) fields[kKeyOriginField] = g.origin;
+    const std::int64_t by = distance(*local, g.cloudKey);
+    field->second = g.cloudKey;
+    if (!k.owner || by == 0) continue;
+    auto date = fields.find(record_translation::fieldName(k.rule->dateAttribute));
+    if (date == fields.end()) continue;
+    if (auto* d = std::get_if<CloudDate>(&date->second)) {
+      d->date.sinceReferenceDate += static_cast<double>(by);
+    }
+  }
+  return {};
+}
+
+}  // namespace platform

@@ -1,0 +1,80 @@
+#pragma once
+
+// Keys an install hands out by itself (a trip's identifier is the second it began), which two
+// installs can therefore hand out alike. Each install keeps its keys one object each: a key that
+// arrives from another install while this one holds it for an object of its own is given the next
+// free key here, and the mirror remembers which, so that whatever comes later under it (the
+// object's changes, the objects that refer to it, its deletion) lands on the object it was given,
+// and whatever this install sends names the key as its origin gave it.
+//
+// Table (made on first use, in the store file; program text only, values always bound):
+//   "_MirrorKey" (entity, localKey, origin, cloudKey)   one row per key an origin gave
+// Records carry the install that gave their keys in the field kKeyOriginField. Records of an
+// install that did not yet say so, and the keys this store held before it kept the table (rows of
+// the empty origin), are taken as they come, as every key was before.
+//
+// Invariants:
+//   1. A local key names at most one origin's key; a row goes once no object holds its key.
+//   2. An arriving object takes its local key when it is stored first; a change of a stored object
+//      keeps the keys (and the moved date) the object has: keys never change.
+//   3. An object sent carries the key and the date its origin gave, and that origin.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "platform/cloud/cloud_record.hpp"
+#include "platform/cloud/mirrored_store.hpp"
+#include "platform/store/value.hpp"
+
+namespace platform {
+
+class MirrorKeys {
+ public:
+  explicit MirrorKeys(MirroredStore& store) : store_(store) {}
+
+  /// Makes the table; when it is new, the keys the store holds already are kept as they are.
+  Result<void, StoreError> prepare();
+  /// Forgets the keys no object holds any more.
+  Result<void, StoreError> dropUnheld();
+
+  /// Turns the values of an object arriving new (in attribute order) into this install's keys.
+  Result<void, StoreError> arriving(const EntityDescription& entity, std::vector<Value>& values,
+                                    const CloudFields& fields);
+  /// Gives `values` the keys the stored object has (nothing when it is gone).
+  Result<void, StoreError> keepStored(const EntityDescription& entity, std::int64_t objectID,
+                                      std::vector<Value>& values);
+  /// Turns an object's fields into what its record carries: its origin's keys and that origin.
+  Result<void, StoreError> departing(const EntityDescription& entity, CloudFields& fields);
+
+ private:
+  struct Given {
+    std::string origin;  // empty: kept as it came, from before the table
+    std::int64_t cloudKey = 0;
+  };
+  /// A keyed attribute of an entity: the rule, and whether it is the rule's own key.
+  struct Keyed {
+    const KeyRule* rule;
+    std::string attribute;
+    bool owner;
+  };
+  std::vector<Keyed> keyed(const std::string& entity) const;
+  /// Where the rule's keys are held in this store: its own attribute and its references.
+  std::vector<KeyRule::Reference> holders(const KeyRule& rule) const;
+  Result<std::int64_t, StoreError> localKey(const KeyRule& rule, const std::string& origin,
+                                            std::int64_t cloudKey);
+  Result<std::optional<Given>, StoreError> given(const KeyRule& rule, std::int64_t localKey);
+  Result<bool, StoreError> isTaken(const KeyRule& rule, std::int64_t key);
+  StoreError failed(const Statement& s) const;
+
+  MirroredStore& store_;
+  // The last answers: a trip's points arrive and leave one after another under one key.
+  std::map<std::tuple<std::string, std::string, std::int64_t>, std::int64_t> localKeys_;
+  std::map<std::pair<std::string, std::int64_t>, std::optional<Given>> givenKeys_;
+};
+
+}  // namespace platform
