@@ -131,6 +131,8 @@ class PausedTripPulleyViewController : public BaseController, public IPausedTrip
   std::weak_ptr<PausedDataView> dataView;
   std::weak_ptr<platform::Button> endButton;
   std::weak_ptr<platform::Button> resumeButton;
+  /// End and Resume: a row upright, a column turned (crosswise to rotationStackView).
+  std::weak_ptr<platform::StackView> buttonsStackView;
   // Held strongly: an inactive constraint belongs to no view, and one of the two is always off.
   std::shared_ptr<platform::LayoutConstraint> portraitConstraint;
   std::shared_ptr<platform::LayoutConstraint> landscapeConstraint;

@@ -244,6 +244,50 @@ TEST_F(PausedTripSheetTest, OnTheSmallPhoneTheSheetIsCentredWithItsButtonsClearO
   EXPECT_GE(left.minX(), 12);
 }
 
+// Turned, the sheet once squeezed End and Resume into bars 20 points wide beside the summary,
+// cutting "Resume" to "Res…": on every screen and in every orientation both titles show whole
+// inside their buttons, the buttons keep their height and stay clear of the summary.
+TEST_F(PausedTripSheetTest, EveryOrientationShowsBothButtonTitlesWhole) {
+  using platform::DeviceOrientation;
+  struct Case {
+    const char* what;
+    double width, height;
+    DeviceOrientation orientation;
+  };
+  const Case cases[] = {
+      {"phone upright", 390, 844, DeviceOrientation::portrait},
+      {"phone turned left", 390, 844, DeviceOrientation::landscapeLeft},
+      {"phone turned right", 390, 844, DeviceOrientation::landscapeRight},
+      {"small phone upright", 375, 667, DeviceOrientation::portrait},
+      {"small phone turned left", 375, 667, DeviceOrientation::landscapeLeft},
+  };
+  recorder->hold(pausedTrip(3), RouteManagerState::suspended);
+  sheet->update(*recorder->route());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    window->setFrame(platform::Rect::make(0, 0, c.width, c.height));
+    host->view()->setFrame(window->bounds());
+    orientation = c.orientation;
+    center.post(platform::Device::orientationDidChangeNotification);
+    sheet->setState(PulleyState::open, Animated::no);
+    window->layoutIfNeeded();
+    const auto data = sheet->dataView.lock();
+    const platform::Rect summary = data->convert(data->bounds(), nullptr);
+    for (const auto& button : {sheet->endButton.lock(), sheet->resumeButton.lock()}) {
+      const std::string title = button->title(platform::ControlState::normal).value_or("");
+      const auto label = button->titleLabel();
+      ASSERT_NE(label, nullptr) << title;
+      EXPECT_GE(label->frame().width(), label->intrinsicContentSize().width - 0.5) << title;
+      EXPECT_GE(label->frame().minX(), button->bounds().minX()) << title;
+      EXPECT_LE(label->frame().maxX(), button->bounds().maxX()) << title;
+      // Turned buttons are 52 points across the screen's short side, as upright ones are tall.
+      const platform::Rect frame = button->frame();
+      EXPECT_NEAR(frame.height(), 52, 0.5) << title;
+      EXPECT_FALSE(button->convert(button->bounds(), nullptr).intersects(summary)) << title;
+    }
+  }
+}
+
 TEST_F(PausedTripSheetTest, RendersThePausedSheetHalfOpen) {
   testing::RenderFolder folder;
   recorder->hold(pausedTrip(3), RouteManagerState::suspended);
