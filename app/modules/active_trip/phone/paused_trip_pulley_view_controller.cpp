@@ -330,7 +330,18 @@ void PausedTripPulleyViewController::viewWillLayoutSubviews() {
     frame.origin.x = parent->bounds().minX();
     frame.size.width = parent->bounds().width();
   }
+  const bool resized = frame.size != root->frame().size;
   root->setFrame(frame);
+  // A turn changes the inset the height comes from after the content was laid out for the old
+  // height: the turned content's far end (End and Resume) would run under the sheet's edge.
+  if (resized) layoutContent();
+}
+
+void PausedTripPulleyViewController::layoutContent() {
+  const Rect b = view()->bounds();
+  platform::setFrameThroughInverseTransform(
+      *platform::requireOutlet(contentView, "contentView"),
+      Rect::make(16, 26, b.width() - 32, b.height() - (safeAreaBottomOffset_ + 34)));
 }
 
 void PausedTripPulleyViewController::updateOrientationLayout() {
@@ -345,19 +356,16 @@ void PausedTripPulleyViewController::updateOrientationLayout() {
       ->setAxis(landscape ? platform::LayoutAxis::horizontal : platform::LayoutAxis::vertical);
   platform::requireOutlet(buttonsStackView, "buttonsStackView")
       ->setAxis(landscape ? platform::LayoutAxis::vertical : platform::LayoutAxis::horizontal);
-  auto content = platform::requireOutlet(contentView, "contentView");
-  content->setTransform(o == DeviceOrientation::landscapeLeft
-                            ? platform::AffineTransform::rotation(kPulleyQuarterTurn)
-                        : o == DeviceOrientation::landscapeRight
-                            ? platform::AffineTransform::rotation(-kPulleyQuarterTurn)
-                            : platform::AffineTransform::identity());
+  platform::requireOutlet(contentView, "contentView")
+      ->setTransform(o == DeviceOrientation::landscapeLeft
+                         ? platform::AffineTransform::rotation(kPulleyQuarterTurn)
+                     : o == DeviceOrientation::landscapeRight
+                         ? platform::AffineTransform::rotation(-kPulleyQuarterTurn)
+                         : platform::AffineTransform::identity());
   platform::requireOutlet(portraitConstraint, "portraitConstraint").setActive(!landscape);
   platform::requireOutlet(landscapeConstraint, "landscapeConstraint").setActive(landscape);
-  auto root = view();
-  const Rect b = root->bounds();
-  platform::setFrameThroughInverseTransform(
-      *content, Rect::make(16, 26, b.width() - 32, b.height() - (safeAreaBottomOffset_ + 34)));
-  root->layoutIfNeeded();
+  layoutContent();
+  view()->layoutIfNeeded();
 }
 
 void PausedTripPulleyViewController::setState(PulleyState state, Animated animated) {

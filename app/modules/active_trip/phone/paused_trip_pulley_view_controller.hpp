@@ -187,6 +187,9 @@ class PausedTripPulleyViewController : public BaseController, public IPausedTrip
   void setupViews();
   void subscribe();
   void updateOrientationLayout();
+  /// Fits the content (turned or not) to the sheet's bounds: 16 points from the sides, 26 from
+  /// the top, the creation's bottom inset and 8 more from the foot.
+  void layoutContent();
   void applyPosition(PulleyState state, Animated animated);
   void showSignalOffAlert();
   /// An alert action's handler that runs `step` on the sheet while it lives. Alerts hold the

@@ -288,6 +288,33 @@ TEST_F(PausedTripSheetTest, EveryOrientationShowsBothButtonTitlesWhole) {
   }
 }
 
+// A turn changes the inset the sheet's height comes from (on the small phone the window's top
+// inset upright, none and so 34 points turned) after the content was laid out for the old
+// height: the content must follow the sheet's new height, or its far end, End and Resume, runs
+// under the sheet's edge.
+TEST_F(PausedTripSheetTest, TurnedTheContentFollowsTheSheetsNewHeight) {
+  topInset = 0;  // 34 points
+  recorder->hold(pausedTrip(3), RouteManagerState::suspended);
+  sheet->update(*recorder->route());
+  sheet->setState(PulleyState::open, Animated::no);
+  window->layoutIfNeeded();
+  for (const auto turn :
+       {platform::DeviceOrientation::landscapeLeft, platform::DeviceOrientation::portrait}) {
+    SCOPED_TRACE(static_cast<int>(turn));
+    topInset = turn == platform::DeviceOrientation::portrait ? 0 : 47;
+    orientation = turn;
+    center.post(platform::Device::orientationDidChangeNotification);
+    window->layoutIfNeeded();
+    const auto root = sheet->view();
+    ASSERT_EQ(root->bounds().height(), 844 - sheet->topSafeInset());
+    const auto content = sheet->contentView.lock();
+    const platform::Rect box = content->convert(content->bounds(), root.get());
+    EXPECT_NEAR(box.maxY(), root->bounds().height() - sheet->safeAreaBottomOffset() - 8, 0.5);
+    const auto resume = sheet->resumeButton.lock();
+    EXPECT_TRUE(root->bounds().contains(resume->convert(resume->bounds(), root.get())));
+  }
+}
+
 TEST_F(PausedTripSheetTest, RendersThePausedSheetHalfOpen) {
   testing::RenderFolder folder;
   recorder->hold(pausedTrip(3), RouteManagerState::suspended);
