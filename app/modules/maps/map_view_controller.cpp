@@ -310,6 +310,20 @@ void MapViewController::locationDidChange(const trellium::LocationPointObserving
   }
   platform::requireOutlet(tripMapView, "tripMapView")->updateUserLocation(*point);
   updateSpeed(point->speed());
+  extendRouteLine(point);
+}
+
+void MapViewController::extendRouteLine(const trellium::LocationPointPtr& point) {
+  // The recorder hears the location stream before any page (it subscribes as the app starts) and
+  // has appended the fix by now when it took it. The marker moves with the fix; without this the
+  // line would follow only at the recorder's next once-a-second call, ending a second of travel
+  // behind the marker.
+  const trellium::RoutePtr& route = services_.routeRecorder->route();
+  if (!route || route->locationPointsArray().empty() ||
+      route->locationPointsArray().back() != point) {
+    return;
+  }
+  platform::requireOutlet(tripMapView, "tripMapView")->updateRouteLine(*route);
 }
 
 void MapViewController::mapTypeDidChange(platform::MapType type) {

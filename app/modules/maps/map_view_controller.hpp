@@ -16,6 +16,8 @@
 //      (a button tap, or a drag that switched following off).
 //   3. The route line is the recorder's latest route while a trip exists; when the recorder is
 //      ready again the line and flags are gone and the user marker stays.
+//   4. A fix the trip has taken as its last point reaches the line with the marker, not a
+//      timer tick later: at motorway speed a tick is tens of metres of line.
 // Main thread only.
 
 #include <functional>
@@ -137,6 +139,8 @@ class MapViewController : public platform::ViewController,
   void updateExpandButton();
   void startObserving();
   void locationDidChange(const trellium::LocationPointObservingValue& value);
+  /// Draws the recorder's trip again when `point` is its newest point.
+  void extendRouteLine(const trellium::LocationPointPtr& point);
   platform::MapType storedMapType() const;
 
   MapServices services_;

@@ -84,6 +84,10 @@ void PickerGraphView::awakeFromNib() {
   if (auto marker = pickerMarker.lock()) marker->addGestureRecognizer(pan_);
 }
 
+double PickerGraphView::heightAround(double chartHeight) {
+  return kMarkerHeight + chartHeight + kButtonRowHeight;
+}
+
 void PickerGraphView::layoutSubviews() {
   XibView::layoutSubviews();
   auto content = contentView();

@@ -45,6 +45,9 @@ class PickerGraphView : public XibView, public platform::charts::ChartViewDelega
   static constexpr double kMarkerHalfWidth = 28;  // points
   static constexpr double kIndicatorWidth = 3;    // points
   static constexpr double kDragOffset = 45;       // points
+  /// The height of a picker whose chart is `chartHeight` points tall: the marker above it and
+  /// the step buttons below.
+  static double heightAround(double chartHeight);
   /// Adds the nib to the app bundle's nibs (the service assembly calls it at launch).
   static void registerNib();
 

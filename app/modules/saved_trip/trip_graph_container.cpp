@@ -79,6 +79,11 @@ void TripGraphContainer::didSelectEntry(std::size_t index) {
   if (auto listener = delegate.lock()) listener->didSelectEntry(index);
 }
 
+double TripGraphContainer::heightFor(double chartHeight) {
+  return kMargin + kSegmentHeight + kMargin + PickerGraphView::heightAround(chartHeight) +
+         kDescriptionHeight + kMargin;
+}
+
 void TripGraphContainer::layoutSubviews() {
   XibView::layoutSubviews();
   auto content = contentView();

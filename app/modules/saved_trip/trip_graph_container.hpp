@@ -33,6 +33,8 @@ class TripGraphContainer : public XibView, public PickerGraphViewDelegate {
   /// The view with its nib loaded and awake.
   static std::shared_ptr<TripGraphContainer> create(const platform::Rect& frame = {});
   std::string_view typeName() const override { return kTypeName; }
+  /// The height that leaves the picker's chart `chartHeight` points tall.
+  static double heightFor(double chartHeight);
 
   void segmetedControlValueChanged();
   void didSelectEntry(std::size_t index) override;

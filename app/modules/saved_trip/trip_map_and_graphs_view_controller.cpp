@@ -1,5 +1,6 @@
 #include "app/modules/saved_trip/trip_map_and_graphs_view_controller.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "app/kit/storyboards.hpp"
@@ -90,7 +91,10 @@ void TripMapAndGraphsViewController::viewDidLoad() {
 }
 
 void TripMapAndGraphsViewController::layoutGraphHeight() {
-  const double height = kGraphHeight + view()->safeAreaInsets().bottom;
+  // On a short screen (375 x 667 points) 350 points left the chart 25 points for its plot, the
+  // value labels on top of each other: there the map gives the chart what it needs.
+  const double height = std::max(kGraphHeight + view()->safeAreaInsets().bottom,
+                                 TripGraphContainer::heightFor(kMinimumChartHeight));
   auto container = graph();
   platform::requireOutlet(container->backgroundHeightConstraint, "backgroundHeightConstraint")
       ->setConstant(height);

@@ -7,8 +7,10 @@
 // complete route from the info screen, or with a header for the last-trip actions.
 //
 // Invariants:
-//  1. The graph area is kGraphHeight plus the bottom safe-area inset, or 0 while the map is
-//     expanded; it is worked out again on every layout and safe-area change.
+//  1. The graph area is kGraphHeight plus the bottom safe-area inset, or taller where that would
+//     leave the chart less than kMinimumChartHeight (a short screen: the map gives up the rest),
+//     or 0 while the map is expanded; it is worked out again on every layout and safe-area
+//     change.
 //  2. The map type is the latest value of mapTypeObserver, which starts at the muted standard
 //     type on every opening; it is never stored in the settings.
 //  3. Point descriptions arrive through the view model, which drops all but the latest
@@ -37,6 +39,8 @@ class TripMapAndGraphsViewController : public SavedTripViewController,
  public:
   static constexpr std::string_view typeName = "TripMapAndGraphsViewController";
   static constexpr double kGraphHeight = 350;  // points above the bottom safe-area inset
+  /// The least chart height whose value labels stand clear of each other and of the unit.
+  static constexpr double kMinimumChartHeight = 80;  // points
   static constexpr std::array<TripMapAndGraphsGraphOption, 2> availableGraphOptions = {
       TripMapAndGraphsGraphOption::speed, TripMapAndGraphsGraphOption::altitude};
 

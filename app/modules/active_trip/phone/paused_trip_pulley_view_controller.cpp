@@ -46,12 +46,43 @@ std::string localizedText(LocalizationKey key) {
   return localized(key);
 }
 
-// The End and Resume row keeps the buttons' height: the summary above it takes what is left.
+// The End and Resume buttons keep their height: upright they stand side by side under the
+// summary, which takes what is left; turned, they stand one above the other at the foot of a
+// column beside it, as wide as the longer title asks, so neither title is cut.
 class PausedTripButtonRow final : public platform::StackView {
  public:
   platform::Size intrinsicContentSize() const override {
-    return {StackView::intrinsicContentSize().width, kEndResumeButtonHeight};
+    if (axis() == platform::LayoutAxis::horizontal) {
+      return {StackView::intrinsicContentSize().width, kEndResumeButtonHeight};
+    }
+    double width = kMinimumColumnWidth;
+    double height = -spacing();
+    for (const auto& button : arrangedSubviews()) {
+      if (button->isHidden()) continue;
+      width = std::max(width, button->intrinsicContentSize().width + kButtonTitleInsets.left +
+                                  2 * kColumnTitleMargin);
+      height += kEndResumeButtonHeight + spacing();
+    }
+    return {width, std::max(0.0, height)};
   }
+
+  void layoutSubviews() override {
+    if (axis() == platform::LayoutAxis::horizontal) {
+      StackView::layoutSubviews();
+      return;
+    }
+    const Rect b = bounds();
+    double top = b.maxY() - intrinsicContentSize().height;
+    for (const auto& button : arrangedSubviews()) {
+      if (button->isHidden()) continue;
+      button->setFrame(Rect::make(b.minX(), top, b.width(), kEndResumeButtonHeight));
+      top += kEndResumeButtonHeight + spacing();
+    }
+  }
+
+ private:
+  static constexpr double kMinimumColumnWidth = 120;  // points
+  static constexpr double kColumnTitleMargin = 16;    // points each side of a title
 };
 
 // The scene: a title strip, the content (the summary and the two buttons) and the holder.
@@ -113,6 +144,7 @@ void loadPulleyView(platform::ViewController& controller) {
   sheet.dataView = data;
   sheet.endButton = end;
   sheet.resumeButton = resume;
+  sheet.buttonsStackView = buttons;
   sheet.portraitConstraint = portrait;
   sheet.landscapeConstraint = landscape;
 }
@@ -298,7 +330,18 @@ void PausedTripPulleyViewController::viewWillLayoutSubviews() {
     frame.origin.x = parent->bounds().minX();
     frame.size.width = parent->bounds().width();
   }
+  const bool resized = frame.size != root->frame().size;
   root->setFrame(frame);
+  // A turn changes the inset the height comes from after the content was laid out for the old
+  // height: the turned content's far end (End and Resume) would run under the sheet's edge.
+  if (resized) layoutContent();
+}
+
+void PausedTripPulleyViewController::layoutContent() {
+  const Rect b = view()->bounds();
+  platform::setFrameThroughInverseTransform(
+      *platform::requireOutlet(contentView, "contentView"),
+      Rect::make(16, 26, b.width() - 32, b.height() - (safeAreaBottomOffset_ + 34)));
 }
 
 void PausedTripPulleyViewController::updateOrientationLayout() {
@@ -311,19 +354,18 @@ void PausedTripPulleyViewController::updateOrientationLayout() {
   data->hideLastRows(landscape && environment_.nativeHeightClass() == 0 ? 1 : 0);
   platform::requireOutlet(rotationStackView, "rotationStackView")
       ->setAxis(landscape ? platform::LayoutAxis::horizontal : platform::LayoutAxis::vertical);
-  auto content = platform::requireOutlet(contentView, "contentView");
-  content->setTransform(o == DeviceOrientation::landscapeLeft
-                            ? platform::AffineTransform::rotation(kPulleyQuarterTurn)
-                        : o == DeviceOrientation::landscapeRight
-                            ? platform::AffineTransform::rotation(-kPulleyQuarterTurn)
-                            : platform::AffineTransform::identity());
+  platform::requireOutlet(buttonsStackView, "buttonsStackView")
+      ->setAxis(landscape ? platform::LayoutAxis::vertical : platform::LayoutAxis::horizontal);
+  platform::requireOutlet(contentView, "contentView")
+      ->setTransform(o == DeviceOrientation::landscapeLeft
+                         ? platform::AffineTransform::rotation(kPulleyQuarterTurn)
+                     : o == DeviceOrientation::landscapeRight
+                         ? platform::AffineTransform::rotation(-kPulleyQuarterTurn)
+                         : platform::AffineTransform::identity());
   platform::requireOutlet(portraitConstraint, "portraitConstraint").setActive(!landscape);
   platform::requireOutlet(landscapeConstraint, "landscapeConstraint").setActive(landscape);
-  auto root = view();
-  const Rect b = root->bounds();
-  platform::setFrameThroughInverseTransform(
-      *content, Rect::make(16, 26, b.width() - 32, b.height() - (safeAreaBottomOffset_ + 34)));
-  root->layoutIfNeeded();
+  layoutContent();
+  view()->layoutIfNeeded();
 }
 
 void PausedTripPulleyViewController::setState(PulleyState state, Animated animated) {

@@ -131,6 +131,8 @@ class PausedTripPulleyViewController : public BaseController, public IPausedTrip
   std::weak_ptr<PausedDataView> dataView;
   std::weak_ptr<platform::Button> endButton;
   std::weak_ptr<platform::Button> resumeButton;
+  /// End and Resume: a row upright, a column turned (crosswise to rotationStackView).
+  std::weak_ptr<platform::StackView> buttonsStackView;
   // Held strongly: an inactive constraint belongs to no view, and one of the two is always off.
   std::shared_ptr<platform::LayoutConstraint> portraitConstraint;
   std::shared_ptr<platform::LayoutConstraint> landscapeConstraint;
@@ -185,6 +187,9 @@ class PausedTripPulleyViewController : public BaseController, public IPausedTrip
   void setupViews();
   void subscribe();
   void updateOrientationLayout();
+  /// Fits the content (turned or not) to the sheet's bounds: 16 points from the sides, 26 from
+  /// the top, the creation's bottom inset and 8 more from the foot.
+  void layoutContent();
   void applyPosition(PulleyState state, Animated animated);
   void showSignalOffAlert();
   /// An alert action's handler that runs `step` on the sheet while it lives. Alerts hold the

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/named_colors.hpp"
@@ -300,6 +301,37 @@ TEST_F(PadTripTest, TheTabBarHidesWhileRecording) {
   EXPECT_GT(bar->frame().minY(), shownY) << "at once when the tab opens";
   tapStart();
   EXPECT_EQ(bar->frame().minY(), shownY) << "paused: shown again";
+}
+
+// Turned while recording, the tab bar came back to the new foot and was hidden again, but the
+// panels and the map kept ending above where it had been: an empty strip of about 80 points.
+// Whatever the turn, the areas reach down to the screen's foot while the bar is hidden.
+TEST_F(PadTripTest, TurnedWhileRecordingTheAreasReachTheFootWhereTheTabBarWas) {
+  launchToTabs();
+  tapStart();
+  ASSERT_EQ(recorder()->state(), RouteManagerState::recording);
+  for (const auto orientation :
+       {platform::DeviceOrientation::landscapeLeft, platform::DeviceOrientation::portrait,
+        platform::DeviceOrientation::landscapeRight}) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(orientation)));
+    app->device().setOrientation(orientation);
+    app->attemptRotationToDeviceOrientation();
+    settle();
+    const auto window = delegate->window();
+    const auto& bar = tabs()->tabBar();
+    EXPECT_GE(bar->frame().minY(), window->bounds().height()) << "the bar is away";
+    // The areas' margin and the home indicator's inset lie below them, nothing as tall as a bar.
+    const double foot = window->bounds().height() - window->safeAreaInsets().bottom;
+    // Side by side when turned, every area; upright, the map under the two panels.
+    const bool turned = platform::isLandscape(orientation);
+    std::vector<std::shared_ptr<platform::View>> lowest{screen()->mapPage()->view()};
+    if (turned) lowest.insert(lowest.end(), {panel(), screen()->dataView.lock()});
+    for (const auto& area : lowest) {
+      const double bottom = area->convert(area->bounds(), nullptr).maxY();
+      EXPECT_LE(bottom, foot);
+      EXPECT_LT(foot - bottom, bar->frame().height()) << "a strip where the bar was";
+    }
+  }
 }
 
 TEST_F(PadTripTest, ExpandingTheMapCoversTheScreenAndTheStatusBarFollowsTheMapType) {

@@ -244,6 +244,77 @@ TEST_F(PausedTripSheetTest, OnTheSmallPhoneTheSheetIsCentredWithItsButtonsClearO
   EXPECT_GE(left.minX(), 12);
 }
 
+// Turned, the sheet once squeezed End and Resume into bars 20 points wide beside the summary,
+// cutting "Resume" to "Res…": on every screen and in every orientation both titles show whole
+// inside their buttons, the buttons keep their height and stay clear of the summary.
+TEST_F(PausedTripSheetTest, EveryOrientationShowsBothButtonTitlesWhole) {
+  using platform::DeviceOrientation;
+  struct Case {
+    const char* what;
+    double width, height;
+    DeviceOrientation orientation;
+  };
+  const Case cases[] = {
+      {"phone upright", 390, 844, DeviceOrientation::portrait},
+      {"phone turned left", 390, 844, DeviceOrientation::landscapeLeft},
+      {"phone turned right", 390, 844, DeviceOrientation::landscapeRight},
+      {"small phone upright", 375, 667, DeviceOrientation::portrait},
+      {"small phone turned left", 375, 667, DeviceOrientation::landscapeLeft},
+  };
+  recorder->hold(pausedTrip(3), RouteManagerState::suspended);
+  sheet->update(*recorder->route());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    window->setFrame(platform::Rect::make(0, 0, c.width, c.height));
+    host->view()->setFrame(window->bounds());
+    orientation = c.orientation;
+    center.post(platform::Device::orientationDidChangeNotification);
+    sheet->setState(PulleyState::open, Animated::no);
+    window->layoutIfNeeded();
+    const auto data = sheet->dataView.lock();
+    const platform::Rect summary = data->convert(data->bounds(), nullptr);
+    for (const auto& button : {sheet->endButton.lock(), sheet->resumeButton.lock()}) {
+      const std::string title = button->title(platform::ControlState::normal).value_or("");
+      const auto label = button->titleLabel();
+      ASSERT_NE(label, nullptr) << title;
+      EXPECT_GE(label->frame().width(), label->intrinsicContentSize().width - 0.5) << title;
+      EXPECT_GE(label->frame().minX(), button->bounds().minX()) << title;
+      EXPECT_LE(label->frame().maxX(), button->bounds().maxX()) << title;
+      // Turned buttons are 52 points across the screen's short side, as upright ones are tall.
+      const platform::Rect frame = button->frame();
+      EXPECT_NEAR(frame.height(), 52, 0.5) << title;
+      EXPECT_FALSE(button->convert(button->bounds(), nullptr).intersects(summary)) << title;
+    }
+  }
+}
+
+// A turn changes the inset the sheet's height comes from (on the small phone the window's top
+// inset upright, none and so 34 points turned) after the content was laid out for the old
+// height: the content must follow the sheet's new height, or its far end, End and Resume, runs
+// under the sheet's edge.
+TEST_F(PausedTripSheetTest, TurnedTheContentFollowsTheSheetsNewHeight) {
+  topInset = 0;  // 34 points
+  recorder->hold(pausedTrip(3), RouteManagerState::suspended);
+  sheet->update(*recorder->route());
+  sheet->setState(PulleyState::open, Animated::no);
+  window->layoutIfNeeded();
+  for (const auto turn :
+       {platform::DeviceOrientation::landscapeLeft, platform::DeviceOrientation::portrait}) {
+    SCOPED_TRACE(static_cast<int>(turn));
+    topInset = turn == platform::DeviceOrientation::portrait ? 0 : 47;
+    orientation = turn;
+    center.post(platform::Device::orientationDidChangeNotification);
+    window->layoutIfNeeded();
+    const auto root = sheet->view();
+    ASSERT_EQ(root->bounds().height(), 844 - sheet->topSafeInset());
+    const auto content = sheet->contentView.lock();
+    const platform::Rect box = content->convert(content->bounds(), root.get());
+    EXPECT_NEAR(box.maxY(), root->bounds().height() - sheet->safeAreaBottomOffset() - 8, 0.5);
+    const auto resume = sheet->resumeButton.lock();
+    EXPECT_TRUE(root->bounds().contains(resume->convert(resume->bounds(), root.get())));
+  }
+}
+
 TEST_F(PausedTripSheetTest, RendersThePausedSheetHalfOpen) {
   testing::RenderFolder folder;
   recorder->hold(pausedTrip(3), RouteManagerState::suspended);

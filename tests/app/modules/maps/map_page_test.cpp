@@ -215,6 +215,36 @@ TEST_F(MapPageTest, TheRecordersTripIsDrawnAndGoesWhenTheTripEnds) {
   EXPECT_EQ(map().userLocationAnnotation(), marker) << "the user marker stays";
 }
 
+// The line was redrawn only with the recorder's once-a-second call while the marker moved with
+// each fix, so at 165 km/h it ended about 35 points behind the arrow. A fix the trip takes now
+// reaches the line with the marker; one it leaves out changes nothing.
+TEST_F(MapPageTest, AFixTheTripTakesReachesTheLineWithTheMarker) {
+  const trellium::RoutePtr trip = pausedTrip(3);
+  recorder->hold(trip, RouteManagerState::recording);
+  // As the app's recorder does, a listener that started before the page appends what it takes.
+  bool tripTakesFixes = true;
+  const platform::Subscription taking =
+      locationService->locationObserver()->subscribe([&](const LocationPointObservingValue& value) {
+        if (tripTakesFixes && value.locationPoint()) trip->append(value.locationPoint());
+      });
+  open();
+  recorder->tellUpdate();
+  ASSERT_TRUE(map().routePolylineOverlay());
+  ASSERT_EQ(map().routePolylineOverlay()->locationPoints().size(), 3u);
+
+  const trellium::LocationPointPtr taken = fix(48.0027, 11.0, 46);
+  publish(LocationPointObservingValue::point(taken));
+  ASSERT_TRUE(map().routePolylineOverlay());
+  EXPECT_EQ(map().routePolylineOverlay()->locationPoints().back(), taken)
+      << "the line ends at the fix the marker moved to, before the recorder's next call";
+  EXPECT_EQ(map().userLocationAnnotation()->coordinate(), taken->coordinate());
+
+  tripTakesFixes = false;
+  const auto line = map().routePolylineOverlay();
+  publish(LocationPointObservingValue::point(fix(48.0036, 11.0, 46)));
+  EXPECT_EQ(map().routePolylineOverlay(), line) << "a fix the trip left out draws nothing";
+}
+
 TEST_F(MapPageTest, ChoosingSatelliteStoresItAndRepaintsTheStatusBar) {
   open();
   EXPECT_EQ(page->statusBarPlaceholder.lock()->currentOption(),

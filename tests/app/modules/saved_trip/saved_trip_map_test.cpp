@@ -126,6 +126,33 @@ TEST_F(SavedTripMapTest, ExpandingTakesTheGraphAwayAndCollapsingGivesItBack) {
   EXPECT_EQ(height->constant(), full);
 }
 
+// 350 points left the small phone's chart 52 points, its plot about 25 with the value labels
+// on each other; the map there gives the chart the least height it needs. The 390-point phone
+// keeps 350 and its inset, its chart already that tall.
+class SavedTripChartHeightTest : public SavedTripMapTest,
+                                 public ::testing::WithParamInterface<platform::DeviceProfile> {};
+
+TEST_P(SavedTripChartHeightTest, TheChartKeepsAUsableHeightAndTheMapTheLargerPart) {
+  profile = GetParam();
+  openTripLog();
+  auto screen = presentMap(realModel());
+  screen->view()->layoutIfNeeded();
+  const auto chart = screen->tripGraph.lock()->graphView.lock()->graphView.lock();
+  ASSERT_TRUE(chart);
+  EXPECT_GE(chart->bounds().height(), TripMapAndGraphsViewController::kMinimumChartHeight);
+  EXPECT_GE(screen->graphHeightConstraint.lock()->constant(),
+            TripMapAndGraphsViewController::kGraphHeight + screen->view()->safeAreaInsets().bottom);
+  EXPECT_GT(screen->mapControlView.lock()->frame().height(), profile.screenHeight / 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, SavedTripChartHeightTest,
+                         ::testing::Values(platform::DeviceProfile::phone(),
+                                           platform::DeviceProfile::phoneClassic()),
+                         [](const auto& info) {
+                           return info.param.name == "phone" ? std::string("Phone")
+                                                             : std::string("SmallPhone");
+                         });
+
 TEST_F(SavedTripMapTest, AnOptionWithoutAMaximumRemovesTheMarkerOnThePhone) {
   openTripLog();
   auto screen = presentMap(std::make_shared<NoAltitudeMaximum>(realModel()));
