@@ -200,7 +200,7 @@ struct DroppingPreviewLog final : trellium::ILogWriter {
 void solidPreview(const trellium::Route& r, platform::Size size, double scale) {
   const platform::MapViewport viewport =
       platform::fitRegion(korvane::MapImageGenerator::routeRegion(r.additionalInfo()), size);
-  platform::ImageContext canvas(size, scale, true);
+  platform::ImageContext canvas(size, scale, platform::ImageContext::Opacity::opaque);
   platform::GraphicsContext& context = canvas.context();
   context.fillRect(platform::Rect{{0, 0}, size}, platform::Color::rgb(0x2C, 0x2C, 0x2E));
   const auto& points = r.locationPointsArray();

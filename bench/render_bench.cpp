@@ -9,8 +9,10 @@
 //   MainScreenFrame   ms_per_frame: the median render of the window after a second; x_full_paint:
 //                     over a paint of the same screen from nothing (the baseline); the goal is a
 //                     median frame of 8 ms or less. ms_app_second: the second's work before it.
-//   ScreenshotEncode  the frame (1170 x 2532 pixels) encoded as PNG and written, as a screenshot;
-//                     x_raw_write: over writing its raw pixels (the goal: 30 ms or less)
+//   ScreenshotEncode/<encoder>  the frame (1170 x 2532 pixels) encoded as PNG and written, as a
+//                     screenshot: 0 by a fresh encoder each frame (its 9 MB buffers touched
+//                     anew), 1 by one encoder kept across frames, as encodePNG keeps one per
+//                     thread. x_raw_write: over writing its raw pixels (the goal: 30 ms or less)
 //   ScreenshotDeflate/<codec>  the frame's rows, up-filtered as the encoder writes them, compressed
 //                     alone: 0 libdeflate at the encoder's level, 1 zlib's fastest level (the
 //                     baseline), medians of alternating passes. Counters: ms_deflate, KiB,
@@ -26,7 +28,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "app/core/external_action.hpp"
@@ -127,11 +132,18 @@ void BM_ScreenshotEncode(benchmark::State& state) {
   const auto frame = platform::Renderer::render(app.window());
   const auto png = app.scratch.path() / "frame.png";
   const auto raw = app.scratch.path() / "frame.raw";
+  const bool keepsEncoder = state.range(0) == 1;
+  platform::PngEncoder kept;
   std::vector<double> encodes;
   std::vector<double> rawWrites;
   for (auto _ : state) {
     encodes.push_back(secondsOf([&] {
-      if (!frame->writePNG(png)) state.SkipWithError("the screenshot could not be written");
+      std::optional<platform::PngEncoder> fresh;
+      platform::PngEncoder& encoder = keepsEncoder ? kept : fresh.emplace();
+      const std::string bytes = encoder.encode(frame->surface());
+      if (!(std::ofstream(png, std::ios::binary) << bytes)) {
+        state.SkipWithError("the screenshot could not be written");
+      }
     }));
     state.PauseTiming();
     rawWrites.push_back(secondsOf([&] {
@@ -146,6 +158,7 @@ void BM_ScreenshotEncode(benchmark::State& state) {
     }));
     state.ResumeTiming();
   }
+  state.SetLabel(keepsEncoder ? "encoder kept" : "fresh encoder");
   state.counters["ms_encode"] = medianOf(encodes) * 1000;
   state.counters["png_KiB"] = static_cast<double>(std::filesystem::file_size(png)) / 1024;
   state.counters["x_raw_write"] = medianOf(encodes) / medianOf(rawWrites);
@@ -211,7 +224,11 @@ void BM_ScreenshotDeflate(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_MainScreenFrame)->Iterations(120)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ScreenshotEncode)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScreenshotEncode)
+    ->DenseRange(0, 1)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_ScreenshotDeflate)
     ->DenseRange(0, 1)
     ->Iterations(20)

@@ -70,7 +70,8 @@ void AnalogFrame(benchmark::State& state) {
   auto& stage = korvane::bench::phoneStage();
   auto view = korvane::AnalogSpeedometerView::create(kPage);
   view->setUnitsProvider(stage.units);
-  view->configure(240, "km/h", true, true);
+  view->configure(
+      {.maxScaleValue = 240, .unitText = "km/h", .showsSpeed = true, .showsOdometer = true});
   auto dial = view->scaleView.lock();
   auto odometer = view->odometerView.lock();
   measure(state, [&](int i) {
@@ -78,7 +79,7 @@ void AnalogFrame(benchmark::State& state) {
     dial->setSpeed(speed);
     dial->setMarkers(speed * 1.5, speed * 0.7);
     view->setSpeedText(dial->maxScaleValue, speed);
-    odometer->setDistance(1000.0 + i * 13, true);
+    odometer->setDistance(1000.0 + i * 13, korvane::Animated::yes);
     benchmark::DoNotOptimize(platform::Renderer::render(*view, kScale));
   });
 }
@@ -88,13 +89,13 @@ void DigitalFrame(benchmark::State& state) {
   auto& stage = korvane::bench::phoneStage();
   auto view = korvane::DigitalSpeedometerView::create(kPage);
   view->setUnitsProvider(stage.units);
-  view->configure("km/h", true, true);
+  view->configure({.unitText = "km/h", .showsDecimalPoint = true, .showsOdometer = true});
   auto label = view->speedValueLabel.lock();
   auto odometer = view->odometerView.lock();
   measure(state, [&](int i) {
     view->lastSpeedValue = 10 + (i % 50);
     label->setAttributedText(view->speedText(view->lastSpeedValue));
-    odometer->setDistance(1000.0 + i * 13, true);
+    odometer->setDistance(1000.0 + i * 13, korvane::Animated::yes);
     benchmark::DoNotOptimize(platform::Renderer::render(*view, kScale));
   });
 }

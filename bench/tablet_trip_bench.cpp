@@ -123,7 +123,7 @@ void BM_TripScreenFrame(benchmark::State& state) {
   auto applyTick = [&](int i) {
     const double speed = 5 + (i % 20);
     panel->update(speed);
-    odometer->setDistance(route.additionalInfo().distance + i, true);
+    odometer->setDistance(route.additionalInfo().distance + i, korvane::Animated::yes);
     data->update(last);
     data->update(route);
     map->updateUserLocation(last);

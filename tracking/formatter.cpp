@@ -136,7 +136,7 @@ DurationFormatter::UnitsStyle Formatter::localizedStyle(
   return Style::abbreviated;
 }
 
-std::string Formatter::timeSummary(bool hideHoursUnderAnHour, std::string_view separator,
+std::string Formatter::timeSummary(Hours hours, std::string_view separator,
                                    platform::TimeInterval seconds) {
   // Never reconfigured after creation, so two threads may use them at once.
   static const DurationFormatter positionalHMS(Style::positional,
@@ -148,7 +148,7 @@ std::string Formatter::timeSummary(bool hideHoursUnderAnHour, std::string_view s
   static const DurationFormatter abbreviatedMS(Style::abbreviated,
                                                DurationFormatter::kMinutesSeconds, Zeros::pad);
 
-  const bool minutesAndSeconds = hideHoursUnderAnHour && seconds < 3600;
+  const bool minutesAndSeconds = hours == Hours::fromAnHour && seconds < 3600;
   const DurationFormatter& positional = minutesAndSeconds ? positionalMS : positionalHMS;
   const DurationFormatter& abbreviated = minutesAndSeconds ? abbreviatedMS : abbreviatedHMS;
 

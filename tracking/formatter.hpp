@@ -22,6 +22,9 @@ namespace trellium {
 /// trip's default title. Only static members; nothing to construct.
 class Formatter {
  public:
+  /// Whether a compact duration shows its hours under an hour ("00:05:07") or not ("05:07").
+  enum class Hours : bool { always, fromAnHour };
+
   Formatter() = delete;
 
   /// Abbreviated style, hours, minutes and seconds, default zero formatting ("1h 2m 3s"). Made on
@@ -45,10 +48,10 @@ class Formatter {
   /// A compact duration: each number of the padded positional style followed by the unit word
   /// that stands by the same number in the padded abbreviated style, the pairs joined with
   /// `separator` (3723 s in English: "1h02m03s"; 300 s in German: "0Std05Min00Sek", the list
-  /// word "und" belonging to no number). Hours are left out below an hour when
-  /// `hideHoursUnderAnHour`. Empty when the duration cannot be formatted (NaN, infinite).
+  /// word "und" belonging to no number). Hours are left out below an hour with
+  /// `Hours::fromAnHour`. Empty when the duration cannot be formatted (NaN, infinite).
   /// Thread-safe: it uses formatters of its own that are never reconfigured.
-  static std::string timeSummary(bool hideHoursUnderAnHour, std::string_view separator,
+  static std::string timeSummary(Hours hours, std::string_view separator,
                                  platform::TimeInterval seconds);
 
   /// Every run of decimal digits of any script, "+", "-" and the minus sign U+2212 in `text`, in

@@ -99,9 +99,12 @@ std::string_view toString(ExternalAction action) {
 
 std::optional<platform::UserActivity> userActivity(ExternalAction action) {
   if (action != ExternalAction::startRecording) return std::nullopt;
-  return platform::UserActivity{
-      std::string(kStartRecordingActivityType), "Start Route Tracking", true, true,
-      std::string(kStartRecordingActivityType), "Start My Track"};
+  return platform::UserActivity{.activityType = std::string(kStartRecordingActivityType),
+                                .title = "Start Route Tracking",
+                                .isEligibleForSearch = true,
+                                .isEligibleForPrediction = true,
+                                .persistentIdentifier = std::string(kStartRecordingActivityType),
+                                .suggestedInvocationPhrase = "Start My Track"};
 }
 
 }  // namespace korvane

@@ -31,7 +31,7 @@ void GradientUILabel::drawText(platform::GraphicsContext& context, const platfor
   std::shared_ptr<const platform::Image> gradientImage;
   context.saveGState();
   if (rect.width() > 0 && rect.height() > 0) {
-    platform::ImageContext canvas(rect.size, mainScreen().scale(), false);
+    platform::ImageContext canvas(rect.size, mainScreen().scale());
     platform::LinearGradient gradient;
     gradient.stops.colors = {top, bottom};
     gradient.stops.locations = {0, 1};

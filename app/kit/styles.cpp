@@ -6,7 +6,8 @@
 
 namespace korvane {
 
-NavigationBarStyle makeNavigationBarStyle(bool phone) {
+NavigationBarStyle makeNavigationBarStyle(platform::UserInterfaceIdiom idiom) {
+  const bool phone = idiom == platform::UserInterfaceIdiom::phone;
   NavigationBarStyle style;
   style.drawsGradient = phone;
   style.tintColor = color(NamedColor::kvRed);
@@ -18,8 +19,9 @@ NavigationBarStyle makeNavigationBarStyle(bool phone) {
 }
 
 const NavigationBarStyle& sharedNavigationBarStyle() {
-  static const NavigationBarStyle phone = makeNavigationBarStyle(true);
-  static const NavigationBarStyle pad = makeNavigationBarStyle(false);
+  static const NavigationBarStyle phone =
+      makeNavigationBarStyle(platform::UserInterfaceIdiom::phone);
+  static const NavigationBarStyle pad = makeNavigationBarStyle(platform::UserInterfaceIdiom::pad);
   return isPhoneFamily() ? phone : pad;
 }
 

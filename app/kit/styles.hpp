@@ -11,6 +11,7 @@
 #include "platform/graphics/font.hpp"
 #include "platform/graphics/image.hpp"
 #include "platform/ui/activity_indicator_view.hpp"
+#include "platform/ui/device_profile.hpp"
 
 namespace korvane {
 
@@ -49,8 +50,8 @@ struct TabBarStyle {
   std::shared_ptr<const platform::Image> backgroundImage;
 };
 
-/// The navigation bar style of the phone family (`phone`) or of other devices.
-NavigationBarStyle makeNavigationBarStyle(bool phone);
+/// The navigation bar style of the phone family or of the tablet.
+NavigationBarStyle makeNavigationBarStyle(platform::UserInterfaceIdiom idiom);
 const NavigationBarStyle& sharedNavigationBarStyle();
 TabBarStyle makeTabBarStyle();
 const TabBarStyle& sharedTabBarStyle();

@@ -89,15 +89,15 @@ MapImageGenerator::MapImageGenerator(double scale, std::shared_ptr<platform::Map
   assets->endFlag = images.image("endRouteFlag");
   // The map is dark, so the line takes the colours' dark appearance.
   for (int i = 1; i <= 5; ++i) {
-    assets->colors.push_back(platform::ColorAssetTable::main()
-                                 .require("speedGradient" + std::to_string(i))
-                                 .resolved(true));
+    assets->colors.push_back(
+        platform::ColorAssetTable::main().require("speedGradient" + std::to_string(i)).dark);
   }
   assets_ = std::move(assets);
 }
 
 void MapImageGenerator::generateImage(const trellium::Route& route, platform::Size size,
-                                      bool isAltitude, Completion completion) const {
+                                      trellium::RouteDisplayType display,
+                                      Completion completion) const {
   platform::assertMainThread();
   if (route.locationPointsArray().empty()) {
     queues_.main([completion = std::move(completion)] {
@@ -108,7 +108,7 @@ void MapImageGenerator::generateImage(const trellium::Route& route, platform::Si
   auto sketch = std::make_shared<const RouteSketch>(
       RouteSketch::of(route, {size.width * scale_, size.height * scale_}));
   auto ticket = std::make_shared<const JobTicket>(jobs_);
-  queues_.process([sketch, size, isAltitude, scale = scale_, tiles = tiles_, queues = queues_,
+  queues_.process([sketch, size, display, scale = scale_, tiles = tiles_, queues = queues_,
                    snapshotters = snapshotters_, assets = assets_, ticket,
                    completion = std::move(completion)]() mutable {
     platform::MapSnapshotter::Options options;
@@ -120,10 +120,10 @@ void MapImageGenerator::generateImage(const trellium::Route& route, platform::Si
     options.tiles = std::move(tiles);
     std::shared_ptr<platform::MapSnapshotter> snapshotter = snapshotters(std::move(options));
     // The snapshotter is kept alive by its own completion until it has answered.
-    snapshotter->start(queues.snapshot, [snapshotter, sketch, isAltitude, assets, ticket,
+    snapshotter->start(queues.snapshot, [snapshotter, sketch, display, assets, ticket,
                                          main = queues.main, completion = std::move(completion)](
                                             platform::MapSnapshotter::Outcome outcome) mutable {
-      Outcome result = outcome ? Outcome(compose(*outcome, *sketch, isAltitude, *assets))
+      Outcome result = outcome ? Outcome(compose(*outcome, *sketch, display, *assets))
                                : Outcome(outcome.error());
       main(
           [result = std::move(result), completion = std::move(completion)] { completion(result); });
@@ -148,8 +148,10 @@ MapImageGenerator::JobTicket::~JobTicket() {
 }
 
 MapImageGenerator::Image MapImageGenerator::compose(const platform::MapSnapshot& snapshot,
-                                                    const RouteSketch& sketch, bool isAltitude,
+                                                    const RouteSketch& sketch,
+                                                    trellium::RouteDisplayType display,
                                                     const Assets& assets) {
+  const bool isAltitude = display == trellium::RouteDisplayType::altitude;
   const platform::Image& base = *snapshot.image();
   platform::ImageContext canvas(base.size(), base.scale());
   platform::GraphicsContext& context = canvas.context();

@@ -37,6 +37,7 @@
 #include "tracking/location_point.hpp"
 #include "tracking/route.hpp"
 #include "tracking/route_additional_info.hpp"
+#include "tracking/route_map/route_map_types.hpp"
 
 namespace korvane {
 
@@ -86,9 +87,9 @@ class MapImageGenerator {
                     Queues queues = defaultQueues(),
                     platform::MapSnapshotterFactory snapshotters = defaultSnapshotterFactory());
 
-  /// Draws `route` at `size` points: by speed, or by altitude with `isAltitude`. Main thread.
-  void generateImage(const trellium::Route& route, platform::Size size, bool isAltitude,
-                     Completion completion) const;
+  /// Draws `route` at `size` points, its line coloured by `display`. Main thread.
+  void generateImage(const trellium::Route& route, platform::Size size,
+                     trellium::RouteDisplayType display, Completion completion) const;
 
   /// Blocks until every job asked for so far has put its answer on the main queue; the answers
   /// run when the main loop next drains. Any thread but the queues' own.
@@ -119,7 +120,7 @@ class MapImageGenerator {
   };
 
   static Image compose(const platform::MapSnapshot& snapshot, const RouteSketch& sketch,
-                       bool isAltitude, const Assets& assets);
+                       trellium::RouteDisplayType display, const Assets& assets);
 
   double scale_;
   std::shared_ptr<platform::MapTileSource> tiles_;

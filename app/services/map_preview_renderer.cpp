@@ -5,7 +5,7 @@ namespace korvane {
 void MapPreviewRenderer::render(const trellium::RoutePtr& route, platform::Size size,
                                 Completion completion) {
   generator_->generateImage(
-      *route, size, false,
+      *route, size, trellium::RouteDisplayType::speed,
       [completion = std::move(completion)](MapImageGenerator::Outcome outcome) {
         if (outcome) {
           completion(RoutePreviewResult(outcome.value()));

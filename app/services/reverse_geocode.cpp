@@ -53,7 +53,7 @@ void LatestAddressLookup::lookUp(platform::Coordinate2D coordinate,
 
 void LatestAddressLookup::describe(platform::Coordinate2D coordinate,
                                    std::function<void(const std::string&)> show) {
-  if (isAvailable() && showsAddress(locationType_(), true)) {
+  if (showsAddress(locationType_(), isAvailable())) {
     lookUp(coordinate, std::move(show));
     return;
   }

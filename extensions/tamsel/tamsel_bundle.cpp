@@ -43,10 +43,9 @@ void registerTamselNibs() {
 
 std::shared_ptr<const platform::LocalizationTable> loadTamselTexts() {
   const auto file = platform::resourcesDirectory() / "tamsel" / "localizable.json";
-  std::string error;
-  auto table = platform::LocalizationTable::load(file, &error);
-  if (!table) platform::fatalError("The Today widget's texts cannot be read: " + error);
-  return std::make_shared<const platform::LocalizationTable>(std::move(*table));
+  auto table = platform::LocalizationTable::load(file);
+  if (!table) platform::fatalError("The Today widget's texts cannot be read: " + table.error());
+  return std::make_shared<const platform::LocalizationTable>(std::move(table).value());
 }
 
 }  // namespace korvane

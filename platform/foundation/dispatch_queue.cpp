@@ -54,13 +54,16 @@ const char* globalLabel(QualityOfService qos) {
 // The workers of one queue. Invariant: tasks.size() > idle only while a spawn is due, so every
 // queued task has a worker that will take it.
 struct DispatchQueue::Pool {
-  Pool(std::string label, QualityOfService qos, std::size_t maxThreads, bool drainOnClose)
-      : label(std::move(label)), qos(qos), maxThreads(maxThreads), drainOnClose(drainOnClose) {}
+  // What becomes of the tasks still queued when the queue is destroyed.
+  enum class OnClose : bool { drop, drain };
+
+  Pool(std::string label, QualityOfService qos, std::size_t maxThreads, OnClose onClose)
+      : label(std::move(label)), qos(qos), maxThreads(maxThreads), onClose(onClose) {}
 
   const std::string label;
   const QualityOfService qos;
   const std::size_t maxThreads;
-  const bool drainOnClose;  // run out queued tasks when the queue is destroyed
+  const OnClose onClose;
 
   std::mutex mutex;  // guards every field below
   std::condition_variable wake;
@@ -79,7 +82,7 @@ struct DispatchQueue::Pool {
       ++pool->idle;
       pool->wake.wait(lock, [&] { return pool->closing || !pool->tasks.empty(); });
       --pool->idle;
-      if (pool->tasks.empty() || (pool->closing && !pool->drainOnClose)) return;
+      if (pool->tasks.empty() || (pool->closing && pool->onClose == OnClose::drop)) return;
       Task task = std::move(pool->tasks.front());
       pool->tasks.pop_front();
       lock.unlock();
@@ -136,8 +139,10 @@ void detail::configureWorkerThread(const std::string& name, QualityOfService qos
 
 DispatchQueue::DispatchQueue(Passkey, Kind kind, std::string label, QualityOfService qos)
     : kind_(kind), label_(std::move(label)), qos_(qos) {
-  if (kind_ == Kind::global) pool_ = std::make_shared<Pool>(label_, qos_, kMaxGlobalWorkers, false);
-  if (kind_ == Kind::serial) pool_ = std::make_shared<Pool>(label_, qos_, 1, true);
+  if (kind_ == Kind::global) {
+    pool_ = std::make_shared<Pool>(label_, qos_, kMaxGlobalWorkers, Pool::OnClose::drop);
+  }
+  if (kind_ == Kind::serial) pool_ = std::make_shared<Pool>(label_, qos_, 1, Pool::OnClose::drain);
 }
 
 DispatchQueue::~DispatchQueue() {

@@ -36,26 +36,24 @@ timeval asTimeval(std::chrono::milliseconds timeout) {
 
 }  // namespace
 
-std::optional<std::string> LocalRequestClient::exchange(const std::filesystem::path& socketPath,
-                                                        std::string_view line,
-                                                        std::chrono::milliseconds timeout,
-                                                        std::string& error,
-                                                        LocalRequestAnswer::Failure* failure) {
+Result<std::string, LocalRequestClient::ExchangeError> LocalRequestClient::exchange(
+    const std::filesystem::path& socketPath, std::string_view line,
+    std::chrono::milliseconds timeout) {
   // Anything but a missing listener is the socket that could not be used.
-  if (failure) *failure = LocalRequestAnswer::Failure::unreachable;
+  auto unreachable = [](std::string reason) {
+    return ExchangeError{LocalRequestAnswer::Failure::unreachable, std::move(reason)};
+  };
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   const std::string& text = socketPath.native();
   if (text.empty() || text.size() >= sizeof address.sun_path) {
-    error = "the socket path " + text + " is empty or too long";
-    return std::nullopt;
+    return unreachable("the socket path " + text + " is empty or too long");
   }
   std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
 
   Socket socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (socket.fd() < 0) {
-    error = std::string("cannot make a socket: ") + std::strerror(errno);
-    return std::nullopt;
+    return unreachable(std::string("cannot make a socket: ") + std::strerror(errno));
   }
   // Bounds connect (a full backlog) and every send and receive below.
   const timeval limit = asTimeval(timeout);
@@ -63,12 +61,10 @@ std::optional<std::string> LocalRequestClient::exchange(const std::filesystem::p
   ::setsockopt(socket.fd(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   if (::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     if (errno == ENOENT || errno == ECONNREFUSED) {
-      if (failure) *failure = LocalRequestAnswer::Failure::notListening;
-      error = "no korvane is listening on " + text;
-    } else {
-      error = "cannot reach korvane on " + text + ": " + std::strerror(errno);
+      return ExchangeError{LocalRequestAnswer::Failure::notListening,
+                           "no korvane is listening on " + text};
     }
-    return std::nullopt;
+    return unreachable("cannot reach korvane on " + text + ": " + std::strerror(errno));
   }
 
   std::string request(line);
@@ -91,21 +87,13 @@ std::optional<std::string> LocalRequestClient::exchange(const std::filesystem::p
     const ssize_t n = ::recv(socket.fd(), buffer, sizeof buffer, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      error = "korvane did not answer in time";
-      return std::nullopt;
+      return unreachable("korvane did not answer in time");
     }
-    if (n < 0) {
-      error = std::string("cannot read the answer: ") + std::strerror(errno);
-      return std::nullopt;
-    }
-    if (n == 0) {
-      error = "korvane closed the connection without an answer";
-      return std::nullopt;
-    }
+    if (n < 0) return unreachable(std::string("cannot read the answer: ") + std::strerror(errno));
+    if (n == 0) return unreachable("korvane closed the connection without an answer");
     answer.append(buffer, static_cast<std::size_t>(n));
   }
   answer.resize(answer.find('\n'));
-  if (failure) *failure = LocalRequestAnswer::Failure::none;
   return answer;
 }
 
@@ -119,10 +107,8 @@ LocalRequestAnswer LocalRequestClient::send(const std::filesystem::path& socketP
   } catch (const json::EncodeError& e) {
     return {false, std::string("cannot encode the request: ") + e.what(), Failure::unreachable};
   }
-  std::string error;
-  Failure failure = Failure::none;
-  const auto answer = exchange(socketPath, line, timeout, error, &failure);
-  if (!answer) return {false, error, failure};
+  const auto answer = exchange(socketPath, line, timeout);
+  if (!answer) return {false, answer.error().reason, answer.error().failure};
   try {
     const json::Json value = json::parse(*answer);
     if (!json::getBool(value, "ok"))

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/foundation/local_request_server.hpp"
+#include "platform/foundation/result.hpp"
 
 namespace platform {
 
@@ -37,13 +38,17 @@ class LocalRequestClient {
                                  const LocalRequest& request,
                                  std::chrono::milliseconds timeout = kDefaultTimeout);
 
+  /// Why an exchange gave no answer line.
+  struct ExchangeError {
+    LocalRequestAnswer::Failure failure = LocalRequestAnswer::Failure::unreachable;
+    std::string reason;
+  };
+
   /// Sends `line` as it stands (a newline is added) and returns the answer line without its
-  /// newline, or the reason there is none in `error` (and its kind in `failure`, when given).
-  /// For tools and tests of the protocol.
-  static std::optional<std::string> exchange(const std::filesystem::path& socketPath,
-                                             std::string_view line,
-                                             std::chrono::milliseconds timeout, std::string& error,
-                                             LocalRequestAnswer::Failure* failure = nullptr);
+  /// newline, or why there is none. For tools and tests of the protocol.
+  static Result<std::string, ExchangeError> exchange(const std::filesystem::path& socketPath,
+                                                     std::string_view line,
+                                                     std::chrono::milliseconds timeout);
 };
 
 }  // namespace platform

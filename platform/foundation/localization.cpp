@@ -49,14 +49,10 @@ std::string pluralCategory(long long count, const Locale& locale) {
 LocalizationTable::LocalizationTable(std::map<std::string, std::string, std::less<>> texts)
     : texts_(std::move(texts)) {}
 
-std::optional<LocalizationTable> LocalizationTable::load(const std::filesystem::path& file,
-                                                         std::string* error) {
+Result<LocalizationTable, std::string> LocalizationTable::load(const std::filesystem::path& file) {
   constexpr std::uint64_t kMaxBytes = 16 << 20;  // every text of the app in every language
   const std::optional<std::string> bytes = files::read(file, kMaxBytes);
-  if (!bytes) {
-    if (error) *error = "cannot read " + file.string();
-    return std::nullopt;
-  }
+  if (!bytes) return "cannot read " + file.string();
   try {
     const json::Json document = json::parse(*bytes);
     std::map<std::string, std::string, std::less<>> texts;
@@ -76,18 +72,15 @@ std::optional<LocalizationTable> LocalizationTable::load(const std::filesystem::
     table.plurals_ = std::move(plurals);
     return table;
   } catch (const json::DecodeError& decodeError) {
-    if (error) *error = file.string() + ": " + decodeError.what();
-    return std::nullopt;
+    return file.string() + ": " + decodeError.what();
   }
 }
 
 const LocalizationTable& LocalizationTable::main() {
   static const LocalizationTable table = [] {
-    std::string error;
-    std::optional<LocalizationTable> loaded =
-        load(resourcesDirectory() / "localizable.json", &error);
-    if (!loaded) fatalError("The localisation table is missing or malformed: " + error);
-    return std::move(*loaded);
+    Result<LocalizationTable, std::string> loaded = load(resourcesDirectory() / "localizable.json");
+    if (!loaded) fatalError("The localisation table is missing or malformed: " + loaded.error());
+    return std::move(loaded).value();
   }();
   return table;
 }

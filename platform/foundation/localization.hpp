@@ -2,13 +2,13 @@
 
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "platform/foundation/locale.hpp"
+#include "platform/foundation/result.hpp"
 
 namespace platform {
 
@@ -28,10 +28,9 @@ class LocalizationTable {
   LocalizationTable() = default;
   explicit LocalizationTable(std::map<std::string, std::string, std::less<>> texts);
 
-  /// Reads a table file. Nothing when the file cannot be read or is not a JSON object whose
-  /// values are all texts; `error` then says why.
-  static std::optional<LocalizationTable> load(const std::filesystem::path& file,
-                                               std::string* error = nullptr);
+  /// Reads a table file; why not when the file cannot be read or is not a JSON object whose
+  /// values are all texts.
+  static Result<LocalizationTable, std::string> load(const std::filesystem::path& file);
 
   /// The app's table, read once (thread-safe) from `resourcesDirectory()/localizable.json`. The
   /// table is a packaged resource: a missing or malformed file stops the program.

@@ -117,14 +117,15 @@ struct OperationQueueCore : std::enable_shared_from_this<OperationQueueCore> {
       std::lock_guard lock(mutex);  // guards the worker count
       ensureWorkersLocked();
     }
-    tellWorkers(true);
+    tellWorkers(Workers::all);
     tellWaiters();
   }
 
   // Both run after the change they announce, with the lock held or released.
-  void tellWorkers(bool all) {
+  enum class Workers : bool { one, all };  // how many to wake
+  void tellWorkers(Workers workers) {
     workArrived.advance();
-    if (all) {
+    if (workers == Workers::all) {
       workArrived.wakeAll();
     } else {
       workArrived.wakeOne();
@@ -393,7 +394,7 @@ OperationQueue::~OperationQueue() {
     core_->closing = true;
     workers.swap(core_->threads);
   }
-  core_->tellWorkers(true);
+  core_->tellWorkers(detail::OperationQueueCore::Workers::all);
   for (auto& worker : workers) {
     // Dropped by one of its own operations: that worker cannot wait for itself. The workers
     // still run out the queue (they hold the core), then end.
@@ -460,7 +461,7 @@ void OperationQueue::addOperations(std::vector<std::shared_ptr<Operation>> opera
     // A manual queue runs its operations on the waiting thread.
     wakeWaiters = core_->execution == Execution::manual && core_->waiters > 0;
   }
-  if (wakeWorker) core_->tellWorkers(false);
+  if (wakeWorker) core_->tellWorkers(detail::OperationQueueCore::Workers::one);
   if (wakeWaiters) core_->tellWaiters();
 }
 

@@ -101,24 +101,24 @@ Result<PrivateListeningSocket, std::string> listenOnPrivateSocket(
 
   const int listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (listenFd < 0) return systemErrorText("cannot make a socket");
-  auto fail = [&](const std::string& what, bool bound) {
+  bool bound = false;  // the socket file is ours, to remove on a failure
+  auto fail = [&](const std::string& what) {
     std::string message = systemErrorText(what);
     ::close(listenFd);
     if (bound) ::unlink(socketPath.c_str());
     return message;
   };
   if (::bind(listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    return fail("cannot bind " + socketPath.string(), false);
+    return fail("cannot bind " + socketPath.string());
   }
+  bound = true;
   // The folder is 0700 already, so nobody else reaches the file between bind and chmod.
-  struct stat bound {};
-  if (::chmod(socketPath.c_str(), 0600) != 0 || ::lstat(socketPath.c_str(), &bound) != 0) {
-    return fail("cannot restrict " + socketPath.string(), true);
+  struct stat file {};
+  if (::chmod(socketPath.c_str(), 0600) != 0 || ::lstat(socketPath.c_str(), &file) != 0) {
+    return fail("cannot restrict " + socketPath.string());
   }
-  if (::listen(listenFd, backlog) != 0) {
-    return fail("cannot listen on " + socketPath.string(), true);
-  }
-  return PrivateListeningSocket{listenFd, bound.st_dev, bound.st_ino};
+  if (::listen(listenFd, backlog) != 0) return fail("cannot listen on " + socketPath.string());
+  return PrivateListeningSocket{listenFd, file.st_dev, file.st_ino};
 }
 
 void closePrivateSocket(const PrivateListeningSocket& socket,

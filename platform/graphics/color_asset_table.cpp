@@ -43,7 +43,7 @@ std::optional<Color> colorFromHex(std::string_view hex) {
 ColorAssetTable::ColorAssetTable(std::map<std::string, DynamicColor, std::less<>> colors)
     : colors_(std::move(colors)) {}
 
-std::optional<ColorAssetTable> ColorAssetTable::parse(std::string_view text, std::string* error) {
+Result<ColorAssetTable, std::string> ColorAssetTable::parse(std::string_view text) {
   try {
     std::map<std::string, DynamicColor, std::less<>> colors;
     const json::Json document = json::parse(text);
@@ -53,29 +53,23 @@ std::optional<ColorAssetTable> ColorAssetTable::parse(std::string_view text, std
     }
     return ColorAssetTable(std::move(colors));
   } catch (const json::DecodeError& decodeError) {
-    if (error) *error = decodeError.what();
-    return std::nullopt;
+    return std::string(decodeError.what());
   }
 }
 
-std::optional<ColorAssetTable> ColorAssetTable::load(const std::filesystem::path& file,
-                                                     std::string* error) {
+Result<ColorAssetTable, std::string> ColorAssetTable::load(const std::filesystem::path& file) {
   const std::optional<std::string> bytes = files::read(file);
-  if (!bytes) {
-    if (error) *error = "cannot read " + file.string();
-    return std::nullopt;
-  }
-  std::optional<ColorAssetTable> table = parse(*bytes, error);
-  if (!table && error) *error = file.string() + ": " + *error;
+  if (!bytes) return "cannot read " + file.string();
+  Result<ColorAssetTable, std::string> table = parse(*bytes);
+  if (!table) return file.string() + ": " + table.error();
   return table;
 }
 
 const ColorAssetTable& ColorAssetTable::main() {
   static const ColorAssetTable table = [] {
-    std::string error;
-    std::optional<ColorAssetTable> loaded = load(resourcesDirectory() / "colors.json", &error);
-    if (!loaded) fatalError("The colour assets are missing or malformed: " + error);
-    return std::move(*loaded);
+    Result<ColorAssetTable, std::string> loaded = load(resourcesDirectory() / "colors.json");
+    if (!loaded) fatalError("The colour assets are missing or malformed: " + loaded.error());
+    return std::move(loaded).value();
   }();
   return table;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/foundation/result.hpp"
 #include "platform/graphics/color.hpp"
 
 namespace platform {
@@ -19,11 +20,11 @@ class ColorAssetTable {
   ColorAssetTable() = default;
   explicit ColorAssetTable(std::map<std::string, DynamicColor, std::less<>> colors);
 
-  /// Nothing when the text is not such an object (a bad colour, a missing variant); `error` then
-  /// names the asset and the fault.
-  static std::optional<ColorAssetTable> parse(std::string_view json, std::string* error = nullptr);
-  static std::optional<ColorAssetTable> load(const std::filesystem::path& file,
-                                             std::string* error = nullptr);
+  /// The table, or why the text is not such an object (naming the asset and the fault: a bad
+  /// colour, a missing variant).
+  static Result<ColorAssetTable, std::string> parse(std::string_view json);
+  /// The same of a file, the error naming the file.
+  static Result<ColorAssetTable, std::string> load(const std::filesystem::path& file);
 
   /// The app's table, read once (thread-safe) from `resourcesDirectory()/colors.json`. A packaged
   /// resource: a missing or malformed file stops the program.

@@ -24,11 +24,8 @@ constexpr std::array<std::pair<std::string_view, FontStretch>, 9> kStretchNames{
     {"ultraExpanded", FontStretch::ultraExpanded},
 }};
 
-std::optional<FontFace> parseFace(const nlohmann::json& entry, std::string* error) {
-  auto fail = [&](std::string message) -> std::optional<FontFace> {
-    if (error) *error = std::move(message);
-    return std::nullopt;
-  };
+Result<FontFace, std::string> parseFace(const nlohmann::json& entry) {
+  auto fail = [](std::string message) { return Failure{std::move(message)}; };
   if (!entry.is_object()) return fail("an entry is not an object");
   FontFace face;
   auto family = entry.find("family");
@@ -64,21 +61,14 @@ std::optional<FontFace> parseFace(const nlohmann::json& entry, std::string* erro
 FontCatalog::FontCatalog(std::map<std::string, FontFace, std::less<>> faces)
     : faces_(std::move(faces)) {}
 
-std::optional<FontCatalog> FontCatalog::parse(std::string_view json, std::string* error) {
+Result<FontCatalog, std::string> FontCatalog::parse(std::string_view json) {
   nlohmann::json root = nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false);
-  if (root.is_discarded() || !root.is_object()) {
-    if (error) *error = "not a JSON object";
-    return std::nullopt;
-  }
+  if (root.is_discarded() || !root.is_object()) return std::string("not a JSON object");
   std::map<std::string, FontFace, std::less<>> faces;
   for (const auto& [name, entry] : root.items()) {
-    std::string entryError;
-    auto face = parseFace(entry, &entryError);
-    if (!face) {
-      if (error) *error = "font \"" + name + "\": " + entryError;
-      return std::nullopt;
-    }
-    faces.emplace(name, std::move(*face));
+    Result<FontFace, std::string> face = parseFace(entry);
+    if (!face) return "font \"" + name + "\": " + face.error();
+    faces.emplace(name, std::move(face).value());
   }
   return FontCatalog(std::move(faces));
 }
@@ -88,10 +78,11 @@ FontCatalog FontCatalog::load(const std::filesystem::path& fontsJson) {
   if (!in) fatalError("Cannot read the font catalogue " + fontsJson.string());
   std::stringstream text;
   text << in.rdbuf();
-  std::string error;
-  auto catalog = parse(text.str(), &error);
-  if (!catalog) fatalError("Malformed font catalogue " + fontsJson.string() + ": " + error);
-  return std::move(*catalog);
+  Result<FontCatalog, std::string> catalog = parse(text.str());
+  if (!catalog) {
+    fatalError("Malformed font catalogue " + fontsJson.string() + ": " + catalog.error());
+  }
+  return std::move(catalog).value();
 }
 
 std::optional<Font> FontCatalog::fontIfPresent(std::string_view name, double pointSize) const {

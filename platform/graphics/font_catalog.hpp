@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/foundation/result.hpp"
 #include "platform/graphics/font.hpp"
 
 namespace platform {
@@ -22,8 +23,8 @@ class FontCatalog {
 
   /// Loads fonts.json; a missing or malformed file is a packaging error and stops the program.
   static FontCatalog load(const std::filesystem::path& fontsJson);
-  /// Parses the JSON text of a catalogue; nothing (and `error` filled) when it is malformed.
-  static std::optional<FontCatalog> parse(std::string_view json, std::string* error = nullptr);
+  /// Parses the JSON text of a catalogue; why not when it is malformed.
+  static Result<FontCatalog, std::string> parse(std::string_view json);
 
   /// The font `name` at `pointSize`; a name the catalogue does not know stops the program.
   Font font(std::string_view name, double pointSize) const;

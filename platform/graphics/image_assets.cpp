@@ -3,10 +3,10 @@
 #include <librsvg/rsvg.h>
 
 #include <cmath>
-#include <optional>
 #include <string>
 
 #include "platform/foundation/fatal_error.hpp"
+#include "platform/foundation/result.hpp"
 #include "platform/graphics/cairo_handles.hpp"
 
 namespace platform {
@@ -25,12 +25,10 @@ struct LoadedSVG {
   int pixelHeight = 0;
 };
 
-std::optional<LoadedSVG> loadSVGAsset(const std::filesystem::path& file, double scale,
-                                      std::string* error) {
-  auto fail = [&](std::string message) -> std::optional<LoadedSVG> {
-    if (error) *error = std::move(message);
-    return std::nullopt;
-  };
+// The SVG file parsed, sized at `scale`: its intrinsic size (CSS pixels, taken as points) times
+// the scale, rounded up to whole pixels.
+Result<LoadedSVG, std::string> loadSVGAsset(const std::filesystem::path& file, double scale) {
+  auto fail = [](std::string message) { return Failure{std::move(message)}; };
   GError* rawError = nullptr;
   LoadedSVG svg;
   svg.handle.reset(rsvg_handle_new_from_file(file.c_str(), &rawError));
@@ -53,9 +51,8 @@ std::optional<LoadedSVG> loadSVGAsset(const std::filesystem::path& file, double 
   return svg;
 }
 
-// The SVG drawn at `scale` into a new surface of its pixel size; nullptr with `error` filled
-// when librsvg cannot draw it.
-cairo_surface_t* renderSVGAsset(const LoadedSVG& svg, double scale, std::string* error) {
+// The SVG drawn at `scale` into a new surface of its pixel size, or why librsvg cannot draw it.
+Result<detail::SurfaceHandle, std::string> renderSVGAsset(const LoadedSVG& svg, double scale) {
   detail::SurfaceHandle surface(
       cairo_image_surface_create(CAIRO_FORMAT_ARGB32, svg.pixelWidth, svg.pixelHeight));
   detail::ContextHandle cr(cairo_create(surface.get()));
@@ -65,44 +62,32 @@ cairo_surface_t* renderSVGAsset(const LoadedSVG& svg, double scale, std::string*
   const bool rendered =
       rsvg_handle_render_document(svg.handle.get(), cr.get(), &viewport, &renderError);
   detail::ErrorHandle renderErrorHandle(renderError);
-  if (!rendered) {
-    if (error) *error = renderError ? renderError->message : "cannot render";
-    return nullptr;
-  }
-  return surface.release();
+  if (!rendered) return std::string(renderError ? renderError->message : "cannot render");
+  return surface;
 }
 
 }  // namespace
-
-std::shared_ptr<const Image> ImageAssets::rasterizeSVG(const std::filesystem::path& file,
-                                                       double scale, std::string* error) {
-  const std::optional<LoadedSVG> svg = loadSVGAsset(file, scale, error);
-  if (!svg) return nullptr;
-  return Image::adopt(renderSVGAsset(*svg, scale, error), scale);
-}
 
 std::shared_ptr<const Image> ImageAssets::imageIfPresent(std::string_view name) const {
   std::lock_guard lock(mutex_);
   if (auto found = cache_.find(name); found != cache_.end()) return found->second;
   std::filesystem::path file = directory_ / (std::string(name) + ".svg");
   if (!std::filesystem::exists(file)) return nullptr;
-  std::string error;
-  auto svg = loadSVGAsset(file, scale_, &error);
+  Result<LoadedSVG, std::string> svg = loadSVGAsset(file, scale_);
   auto cannotDraw = [name = std::string(name)](const std::string& why) {
     fatalError("Image asset \"" + name + "\" cannot be drawn: " + why);
   };
-  if (!svg) cannotDraw(error);
+  if (!svg) cannotDraw(svg.error());
   // Parsed now, drawn when first used: most assets a launch looks up are never drawn (screens
   // not shown, a headless run), and drawing them was most of their cost.
   const int width = svg->pixelWidth;
   const int height = svg->pixelHeight;
   auto image = Image::deferred(
       width, height, scale_,
-      [svg = std::make_shared<LoadedSVG>(std::move(*svg)), scale = scale_, cannotDraw] {
-        std::string why;
-        cairo_surface_t* drawn = renderSVGAsset(*svg, scale, &why);
-        if (drawn == nullptr) cannotDraw(why);
-        return drawn;
+      [svg = std::make_shared<LoadedSVG>(std::move(svg).value()), scale = scale_, cannotDraw] {
+        Result<detail::SurfaceHandle, std::string> drawn = renderSVGAsset(*svg, scale);
+        if (!drawn) cannotDraw(drawn.error());
+        return drawn->release();
       });
   cache_.emplace(std::string(name), image);
   return image;

@@ -34,11 +34,6 @@ class ImageAssets {
   double scale() const { return scale_; }
   const std::filesystem::path& directory() const { return directory_; }
 
-  /// Rasterises one SVG file at `scale`: its intrinsic size (CSS pixels, taken as points)
-  /// times the scale, rounded up to whole pixels. nullptr with `error` filled on failure.
-  static std::shared_ptr<const Image> rasterizeSVG(const std::filesystem::path& file, double scale,
-                                                   std::string* error = nullptr);
-
  private:
   std::filesystem::path directory_;
   double scale_;              // pixels per point

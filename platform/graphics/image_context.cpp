@@ -11,11 +11,11 @@ int pixels(double points, double scale) {
 }
 }  // namespace
 
-ImageContext::ImageContext(Size size, double scale, bool opaque)
+ImageContext::ImageContext(Size size, double scale, Opacity opacity)
     : size_(size), scale_(scale > 0 ? scale : 1) {
-  surface_.reset(cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
-                                            pixels(size.width, scale_),
-                                            pixels(size.height, scale_)));
+  surface_.reset(cairo_image_surface_create(
+      opacity == Opacity::opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
+      pixels(size.width, scale_), pixels(size.height, scale_)));
   detail::ContextHandle cr(cairo_create(surface_.get()));
   cairo_scale(cr.get(), scale_, scale_);
   context_ = std::make_unique<GraphicsContext>(cr.get());

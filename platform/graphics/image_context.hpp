@@ -19,8 +19,11 @@ namespace platform {
 
 class ImageContext {
  public:
+  /// Whether the canvas keeps an alpha channel.
+  enum class Opacity : bool { translucent, opaque };
+
   /// A transparent canvas, or an opaque one (starting black, no alpha channel kept).
-  ImageContext(Size size, double scale, bool opaque = false);
+  ImageContext(Size size, double scale, Opacity opacity = Opacity::translucent);
 
   GraphicsContext& context() { return *context_; }
   Size size() const { return size_; }

@@ -5,11 +5,9 @@
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <new>
-#include <optional>
-#include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -20,15 +18,11 @@ constexpr unsigned char kPngEncoderUpFilter = 2;
 // Chunks may hold up to 2^31 - 1 bytes; larger pixel data is split well below that.
 constexpr std::size_t kPngEncoderMaxChunk = std::size_t{1} << 30;
 
+// The header's colour type: what each pixel holds.
+enum class PngColorType : char { rgb = 2, rgba = 6 };
+
 void appendPngEncoderWord(std::string& png, std::uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<char>(value >> shift));
-}
-
-// The chunk's CRC covers its type and data, which end the file so far from `typeStart` on.
-void appendPngEncoderChecksum(std::string& png, std::size_t typeStart) {
-  const auto* typeAndData = reinterpret_cast<const Bytef*>(png.data() + typeStart);
-  appendPngEncoderWord(png, static_cast<std::uint32_t>(crc32_z(crc32(0, nullptr, 0), typeAndData,
-                                                               png.size() - typeStart)));
 }
 
 void appendPngEncoderChunk(std::string& png, std::string_view type, std::string_view data) {
@@ -36,39 +30,33 @@ void appendPngEncoderChunk(std::string& png, std::string_view type, std::string_
   const std::size_t typeStart = png.size();
   png.append(type);
   png.append(data);
-  appendPngEncoderChecksum(png, typeStart);
+  // The CRC covers the chunk's type and data.
+  const auto* typeAndData = reinterpret_cast<const Bytef*>(png.data() + typeStart);
+  appendPngEncoderWord(png, static_cast<std::uint32_t>(crc32_z(crc32(0, nullptr, 0), typeAndData,
+                                                               png.size() - typeStart)));
 }
 
-// The file up to its pixel data: the signature, the header chunk and the start of the chunk
-// that holds the pixels, its length filled in by `closePngEncoderFile`.
-std::string pngEncoderHead(int width, int height, bool withAlpha) {
-  std::string png("\x89PNG\r\n\x1a\n", 8);
+// The whole file around the compressed pixels `stream`.
+std::string pngEncoderFile(int width, int height, PngColorType colorType,
+                           std::span<const unsigned char> stream) {
   std::string header;
   appendPngEncoderWord(header, static_cast<std::uint32_t>(width));
   appendPngEncoderWord(header, static_cast<std::uint32_t>(height));
-  // Eight bits a channel, RGB or RGBA, deflate, adaptive filters, not interlaced.
-  header += {'\x08', withAlpha ? '\x06' : '\x02', '\0', '\0', '\0'};
-  appendPngEncoderChunk(png, "IHDR", header);
-  appendPngEncoderWord(png, 0);
-  png.append("IDAT");
-  return png;
-}
+  // Eight bits a channel, deflate, adaptive filters, not interlaced.
+  header += {'\x08', static_cast<char>(colorType), '\0', '\0', '\0'};
 
-void closePngEncoderFile(std::string& png, std::size_t dataStart) {
-  const std::size_t dataSize = png.size() - dataStart;
-  if (dataSize <= kPngEncoderMaxChunk) {
-    for (int byte = 0; byte < 4; ++byte) {
-      png[dataStart - 8 + byte] = static_cast<char>(dataSize >> (24 - 8 * byte));
-    }
-    appendPngEncoderChecksum(png, dataStart - 4);
-  } else {
-    const std::string data = png.substr(dataStart);
-    png.resize(dataStart - 8);
-    for (std::size_t at = 0; at < data.size(); at += kPngEncoderMaxChunk) {
-      appendPngEncoderChunk(png, "IDAT", std::string_view(data).substr(at, kPngEncoderMaxChunk));
-    }
+  constexpr std::size_t kChunkFrame = 12;  // length, type and CRC
+  std::string png;
+  png.reserve(8 + kChunkFrame + header.size() + stream.size() +
+              kChunkFrame * (stream.size() / kPngEncoderMaxChunk + 2));
+  png.append("\x89PNG\r\n\x1a\n", 8);
+  appendPngEncoderChunk(png, "IHDR", header);
+  const std::string_view data(reinterpret_cast<const char*>(stream.data()), stream.size());
+  for (std::size_t at = 0; at < data.size(); at += kPngEncoderMaxChunk) {
+    appendPngEncoderChunk(png, "IDAT", data.substr(at, kPngEncoderMaxChunk));
   }
   appendPngEncoderChunk(png, "IEND", {});
+  return png;
 }
 
 // Cairo's pixels are native-endian 32-bit words, alpha in the top byte, colours premultiplied.
@@ -116,33 +104,15 @@ bool pngEncoderFilterOpaqueRow(const unsigned char* row, const unsigned char* ab
   return !checkAlpha || (alphas >> 24) == 0xff;
 }
 
-// `head` and then `rows` as one zlib stream.
-std::string pngEncoderCompressed(std::string head, std::span<const unsigned char> rows) {
-  const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
-      libdeflate_alloc_compressor(kPngCompressionLevel), &libdeflate_free_compressor);
-  if (!compressor) throw std::bad_alloc();
-  const std::size_t start = head.size();
-  const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), rows.size());
-  head.resize(start + bound);
-  // The bound always suffices, so the size written is never 0.
-  const std::size_t written = libdeflate_zlib_compress(compressor.get(), rows.data(), rows.size(),
-                                                       head.data() + start, bound);
-  head.resize(start + written);
-  return head;
-}
-
-// `head` and the rows, each with the "up" filter (the difference from the row above), as one
-// zlib stream. `filterRow(row, rowAbove, out)` writes a row's filtered bytes (the row above the
-// first is all zeros); the stream is abandoned (nullopt) when it returns false.
+// Writes into `out` the rows, each as its filter byte and then its bytes with the "up" filter
+// (the difference from the row above). `filterRow(row, rowAbove, out)` writes a row's filtered
+// bytes (the row above the first is all zeros); false, with `out` left half written, as soon as
+// it returns false.
 template <typename FilterRow>
-std::optional<std::string> pngEncoderPixelStream(std::string head, const unsigned char* data,
-                                                 int width, int height, int stride,
-                                                 std::size_t rowBytes, FilterRow filterRow) {
+bool pngEncoderFilterRows(const unsigned char* data, int width, int height, int stride,
+                          std::size_t rowBytes, unsigned char* out, FilterRow filterRow) {
   const std::size_t sourceBytes = static_cast<std::size_t>(width) * 4;
   const std::vector<unsigned char> zeros(sourceBytes, 0);
-  // libdeflate compresses one buffer whole: every filtered row, each after its filter byte.
-  std::vector<unsigned char> rows((rowBytes + 1) * static_cast<std::size_t>(height));
-  unsigned char* out = rows.data();
   const unsigned char* above = nullptr;
   for (int y = 0; y < height; ++y, above = data, data += stride, out += rowBytes + 1) {
     out[0] = kPngEncoderUpFilter;
@@ -151,14 +121,42 @@ std::optional<std::string> pngEncoderPixelStream(std::string head, const unsigne
       std::memset(out + 1, 0, rowBytes);
       continue;
     }
-    if (!filterRow(data, above != nullptr ? above : zeros.data(), out + 1)) return std::nullopt;
+    if (!filterRow(data, above != nullptr ? above : zeros.data(), out + 1)) return false;
   }
-  return pngEncoderCompressed(std::move(head), rows);
+  return true;
 }
 
 }  // namespace
 
-std::string encodePNG(cairo_surface_t* surface) {
+unsigned char* PngEncoder::Scratch::atLeast(std::size_t size) {
+  if (size > size_) {
+    bytes_.reset();  // before the larger one is made, so both are never held at once
+    bytes_ = std::make_unique_for_overwrite<unsigned char[]>(size);
+    size_ = size;
+  }
+  return bytes_.get();
+}
+
+void PngEncoder::CompressorRelease::operator()(libdeflate_compressor* compressor) const {
+  libdeflate_free_compressor(compressor);
+}
+
+PngEncoder::PngEncoder() : compressor_(libdeflate_alloc_compressor(kPngCompressionLevel)) {
+  if (!compressor_) throw std::bad_alloc();
+}
+
+PngEncoder::~PngEncoder() = default;
+
+std::span<const unsigned char> PngEncoder::compress(std::span<const unsigned char> rows) {
+  const std::size_t bound = libdeflate_zlib_compress_bound(compressor_.get(), rows.size());
+  unsigned char* out = compressed_.atLeast(bound);
+  // The bound always suffices, so the size written is never 0.
+  const std::size_t written =
+      libdeflate_zlib_compress(compressor_.get(), rows.data(), rows.size(), out, bound);
+  return {out, written};
+}
+
+std::string PngEncoder::encode(cairo_surface_t* surface) {
   if (surface == nullptr || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
       cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) {
     return {};
@@ -172,33 +170,43 @@ std::string encodePNG(cairo_surface_t* surface) {
   const unsigned char* data = cairo_image_surface_get_data(surface);
   if (width <= 0 || height <= 0 || data == nullptr) return {};
 
+  // Room for the rows with alpha, which an opaque image leaves partly untouched.
+  const std::size_t pixelCount = static_cast<std::size_t>(width);
+  unsigned char* rows = rows_.atLeast((pixelCount * 4 + 1) * static_cast<std::size_t>(height));
   // Most screens are opaque: written without alpha, and begun again with it the moment a
   // translucent pixel shows up.
   const bool checkAlpha = format == CAIRO_FORMAT_ARGB32;
-  const std::size_t pixelCount = static_cast<std::size_t>(width);
-  std::string head = pngEncoderHead(width, height, false);
-  const std::size_t dataStart = head.size();
-  std::optional<std::string> png = pngEncoderPixelStream(
-      std::move(head), data, width, height, stride, pixelCount * 3,
+  PngColorType colorType = PngColorType::rgb;
+  std::size_t rowBytes = pixelCount * 3;
+  const bool opaque = pngEncoderFilterRows(
+      data, width, height, stride, rowBytes, rows,
       [&](const unsigned char* row, const unsigned char* above, unsigned char* out) {
         return pngEncoderFilterOpaqueRow(row, above, width, checkAlpha, out);
       });
-  if (!png) {
-    std::vector<unsigned char> straightAbove(pixelCount * 4, 0);
-    std::vector<unsigned char> straight(pixelCount * 4);
-    png = pngEncoderPixelStream(
-        pngEncoderHead(width, height, true), data, width, height, stride, pixelCount * 4,
-        [&](const unsigned char* row, const unsigned char*, unsigned char* out) {
-          pngEncoderStraightRow(row, width, straight.data());
-          for (std::size_t i = 0; i < straight.size(); ++i) {
-            out[i] = static_cast<unsigned char>(straight[i] - straightAbove[i]);
-          }
-          std::swap(straight, straightAbove);
-          return true;
-        });
+  if (!opaque) {
+    colorType = PngColorType::rgba;
+    rowBytes = pixelCount * 4;
+    std::vector<unsigned char> straightAbove(rowBytes, 0);
+    std::vector<unsigned char> straight(rowBytes);
+    pngEncoderFilterRows(data, width, height, stride, rowBytes, rows,
+                         [&](const unsigned char* row, const unsigned char*, unsigned char* out) {
+                           pngEncoderStraightRow(row, width, straight.data());
+                           for (std::size_t i = 0; i < straight.size(); ++i) {
+                             out[i] = static_cast<unsigned char>(straight[i] - straightAbove[i]);
+                           }
+                           std::swap(straight, straightAbove);
+                           return true;
+                         });
   }
-  closePngEncoderFile(*png, dataStart);
-  return std::move(*png);
+  const std::size_t rowsSize = (rowBytes + 1) * static_cast<std::size_t>(height);
+  return pngEncoderFile(width, height, colorType, compress({rows, rowsSize}));
+}
+
+std::string encodePNG(cairo_surface_t* surface) {
+  // Screenshots come one after another on one thread, so each reuses the last one's memory; a
+  // thread keeps its encoder until it ends, with no lock and nothing shared.
+  thread_local PngEncoder encoder;
+  return encoder.encode(surface);
 }
 
 }  // namespace platform

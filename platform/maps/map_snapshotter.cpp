@@ -28,7 +28,7 @@ MapSnapshotter::Outcome MapSnapshotter::draw() const {
   }
   if (!options_.region.isFinite()) return MapSnapshotError{"the region is not finite"};
   const MapViewport viewport = fitRegion(options_.region, size);
-  ImageContext canvas(size, options_.scale, true);
+  ImageContext canvas(size, options_.scale, ImageContext::Opacity::opaque);
   drawMapBackground(canvas.context(), viewport, options_.mapType, options_.dark,
                     MapPalette::fromAssets(), options_.tiles.get());
   auto image = canvas.makeImage();

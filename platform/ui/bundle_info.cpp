@@ -6,33 +6,27 @@
 
 namespace platform {
 
-std::optional<BundleInfo> BundleInfo::parse(std::string_view text, std::string* error) {
+Result<BundleInfo, std::string> BundleInfo::parse(std::string_view text) {
   try {
     const json::Json value = json::parse(text);
     return BundleInfo(json::getObject(value));
   } catch (const json::DecodeError& e) {
-    if (error) *error = e.what();
-    return std::nullopt;
+    return std::string(e.what());
   }
 }
 
-std::optional<BundleInfo> BundleInfo::load(const std::filesystem::path& file, std::string* error) {
+Result<BundleInfo, std::string> BundleInfo::load(const std::filesystem::path& file) {
   constexpr std::uint64_t kMaxBytes = 1 << 20;  // a handful of keys
   const auto text = files::read(file, kMaxBytes);
-  if (!text) {
-    if (error) *error = "cannot read " + file.string();
-    return std::nullopt;
-  }
-  return parse(*text, error);
+  if (!text) return "cannot read " + file.string();
+  return parse(*text);
 }
 
 const BundleInfo& BundleInfo::main() {
   static const BundleInfo info = [] {
-    const auto file = resourcePath("bundle_info.json");
-    std::string error;
-    auto loaded = load(file, &error);
-    if (!loaded) fatalError("The bundle's information is unusable: " + error);
-    return *std::move(loaded);
+    Result<BundleInfo, std::string> loaded = load(resourcePath("bundle_info.json"));
+    if (!loaded) fatalError("The bundle's information is unusable: " + loaded.error());
+    return std::move(loaded).value();
   }();
   return info;
 }

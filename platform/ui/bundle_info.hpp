@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/foundation/json.hpp"
+#include "platform/foundation/result.hpp"
 
 namespace platform {
 
@@ -25,10 +26,9 @@ class BundleInfo {
   BundleInfo() = default;
   explicit BundleInfo(json::Json::object_t entries) : entries_(std::move(entries)) {}
 
-  /// Parses the JSON text of the dictionary; nothing (and `error` filled) unless it is an object.
-  static std::optional<BundleInfo> parse(std::string_view text, std::string* error = nullptr);
-  static std::optional<BundleInfo> load(const std::filesystem::path& file,
-                                        std::string* error = nullptr);
+  /// Parses the JSON text of the dictionary; why not unless it is an object.
+  static Result<BundleInfo, std::string> parse(std::string_view text);
+  static Result<BundleInfo, std::string> load(const std::filesystem::path& file);
   /// The app's dictionary, `resourcesDirectory()/bundle_info.json`, read once; a missing or
   /// malformed file is a packaging error and stops the program.
   static const BundleInfo& main();

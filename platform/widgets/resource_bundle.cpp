@@ -13,14 +13,13 @@ ResourceBundle::ResourceBundle(std::filesystem::path folder, LocalizationTable t
 
 std::shared_ptr<const ResourceBundle> ResourceBundle::load(const std::filesystem::path& folder,
                                                            const std::filesystem::path& fontsJson) {
-  std::string error;
-  std::optional<LocalizationTable> texts =
-      LocalizationTable::load(folder / "localizable.json", &error);
-  if (!texts) fatalError("The bundle's texts are missing or malformed: " + error);
-  std::optional<ColorAssetTable> colors = ColorAssetTable::load(folder / "colors.json", &error);
-  if (!colors) fatalError("The bundle's colour assets are missing or malformed: " + error);
-  return std::make_shared<const ResourceBundle>(folder, std::move(*texts), std::move(*colors),
-                                                FontCatalog::load(fontsJson));
+  Result<LocalizationTable, std::string> texts =
+      LocalizationTable::load(folder / "localizable.json");
+  if (!texts) fatalError("The bundle's texts are missing or malformed: " + texts.error());
+  Result<ColorAssetTable, std::string> colors = ColorAssetTable::load(folder / "colors.json");
+  if (!colors) fatalError("The bundle's colour assets are missing or malformed: " + colors.error());
+  return std::make_shared<const ResourceBundle>(
+      folder, std::move(texts).value(), std::move(colors).value(), FontCatalog::load(fontsJson));
 }
 
 std::string ResourceBundle::localized(std::string_view key) const {

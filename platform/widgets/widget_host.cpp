@@ -56,8 +56,9 @@ std::string WidgetRendering::sidecarJSON() const {
   return json::dump(document);
 }
 
-std::optional<std::string> tapTarget(std::string_view sidecarJSON, Point point,
-                                     std::string* error) {
+platform::Result<std::optional<std::string>, std::string> tapTarget(std::string_view sidecarJSON,
+                                                                    Point point) {
+  using Target = std::optional<std::string>;  // a text is the target, not an error
   try {
     const json::Json document = json::parse(sidecarJSON);
     const auto& links = json::getArray(json::member(document, "links"));
@@ -66,15 +67,14 @@ std::optional<std::string> tapTarget(std::string_view sidecarJSON, Point point,
       if (rect.size() != 4) throw json::DecodeError("a link's rect has four numbers");
       const Rect frame = Rect::make(json::getDouble(rect[0]), json::getDouble(rect[1]),
                                     json::getDouble(rect[2]), json::getDouble(rect[3]));
-      if (frame.contains(point)) return json::getString(*link, "url");
+      if (frame.contains(point)) return Target(json::getString(*link, "url"));
     }
     if (const json::Json* url = json::optionalMember(document, "widgetURL")) {
-      return json::getString(*url);
+      return Target(json::getString(*url));
     }
-    return std::nullopt;
+    return Target();
   } catch (const json::DecodeError& decodeError) {
-    if (error) *error = decodeError.what();
-    return std::nullopt;
+    return Failure{std::string(decodeError.what())};
   }
 }
 

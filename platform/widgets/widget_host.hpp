@@ -52,10 +52,9 @@ struct WidgetRendering {
 };
 
 /// Where a tap lands, from a sidecar: the topmost link region holding the point, else the
-/// widget's URL, else nothing (the app opens plainly). Nothing as well for a sidecar that does
-/// not decode (`error` then says why).
-std::optional<std::string> tapTarget(std::string_view sidecarJSON, Point point,
-                                     std::string* error = nullptr);
+/// widget's URL, else nothing (the app opens plainly). Why not for a sidecar that does not decode.
+platform::Result<std::optional<std::string>, std::string> tapTarget(std::string_view sidecarJSON,
+                                                                    Point point);
 
 class WidgetHost {
  public:

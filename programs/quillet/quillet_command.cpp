@@ -145,10 +145,10 @@ int tap(const QuilletSession& session, const QuilletOptions& options,
     err << "quillet: no rendering to tap at " << sidecar.string() << "\n";
     return kQuilletExitFailed;
   }
-  std::string problem;
-  const std::optional<std::string> target =
-      platform::widgets::tapTarget(*json, platform::Point{options.x, options.y}, &problem);
-  if (!problem.empty()) err << "quillet: " << sidecar.string() << ": " << problem << "\n";
+  // A sidecar that does not decode is reported, and the tap opens the app plainly.
+  const auto tapped = platform::widgets::tapTarget(*json, platform::Point{options.x, options.y});
+  if (!tapped) err << "quillet: " << sidecar.string() << ": " << tapped.error() << "\n";
+  const std::optional<std::string> target = tapped ? *tapped : std::nullopt;
 
   platform::AppOpenerOptions opener;
   if (options.socket) opener.socketPath = *options.socket;

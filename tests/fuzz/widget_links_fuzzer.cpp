@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,13 @@ double pointsAt(const std::uint8_t* bytes) {
   return static_cast<std::int16_t>(bytes[0] << 8 | bytes[1]) / 8.0;
 }
 
+// Where `tap` lands on a sidecar that must decode.
+std::optional<std::string> targetOf(std::string_view sidecar, platform::Point tap) {
+  const auto target = widgets::tapTarget(sidecar, tap);
+  check(target.ok(), "a sidecar that decoded once decodes again");
+  return target ? *target : std::nullopt;
+}
+
 // Writes a sidecar with one link named by `url` around `tap` and checks where taps land.
 void checkWrittenSidecar(const std::string& url, platform::Point tap) {
   widgets::WidgetRendering rendering;
@@ -38,8 +46,8 @@ void checkWrittenSidecar(const std::string& url, platform::Point tap) {
   } catch (const json::EncodeError&) {
     return;  // a URL that is not UTF-8 text is never written
   }
-  check(widgets::tapTarget(sidecar, tap) == url, "a tap inside a link opens it");
-  check(widgets::tapTarget(sidecar, platform::Point{tap.x + 50, tap.y}) == "widget://fallback",
+  check(targetOf(sidecar, tap) == url, "a tap inside a link opens it");
+  check(targetOf(sidecar, platform::Point{tap.x + 50, tap.y}) == "widget://fallback",
         "a tap beside every link opens the widget's URL");
 }
 
@@ -50,13 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const platform::Point tap{pointsAt(data), pointsAt(data + 2)};
   const std::string_view sidecar(reinterpret_cast<const char*>(data) + 4, size - 4);
 
-  std::string error;
-  const auto target = widgets::tapTarget(sidecar, tap, &error);
-  if (!error.empty()) {
-    check(!target && error.size() < 400, "a refused sidecar says why, briefly");
+  const auto target = widgets::tapTarget(sidecar, tap);
+  if (!target) {
+    check(!target.error().empty() && target.error().size() < 400,
+          "a refused sidecar says why, briefly");
   } else {
     const std::string rewritten = json::dump(json::parse(sidecar));
-    check(widgets::tapTarget(rewritten, tap) == target, "re-writing a sidecar moves no tap");
+    check(targetOf(rewritten, tap) == *target, "re-writing a sidecar moves no tap");
   }
   checkWrittenSidecar(std::string(sidecar.substr(0, 64)), tap);
   return 0;

@@ -69,10 +69,9 @@ TEST_F(KorvaneListenTest, ARequestOnTheSocketIsDeliveredLikeTheCommandLinesOwn) 
   EXPECT_TRUE(child.waitFor("user-activity com.example.unknown ")) << child.output() << errText();
 
   // Bad input is answered on the socket and leaves the run going.
-  std::string error;
   const auto refused = platform::LocalRequestClient::exchange(
-      socketPath(), "{\"quickAction\":\"x\"}", kPatientAnswer, error);
-  ASSERT_TRUE(refused) << error;
+      socketPath(), "{\"quickAction\":\"x\"}", kPatientAnswer);
+  ASSERT_TRUE(refused) << refused.error().reason;
   EXPECT_NE(refused->find("\"ok\":false"), std::string::npos) << *refused;
 
   child.terminate();

@@ -35,26 +35,28 @@ class PinnedLocale {
 TEST(FormatterTest, TimeSummaryPairsPaddedNumbersWithUnitLetters) {
   PinnedLocale pinned("en_US");
   struct Case {
-    bool hideHours;
+    Formatter::Hours hours;
     const char* separator;
     double seconds;
     std::string expected;
   };
+  constexpr auto always = Formatter::Hours::always;
+  constexpr auto fromAnHour = Formatter::Hours::fromAnHour;
   const Case cases[] = {
-      {false, "", 3723, "1h02m03s"},
-      {true, "", 3723, "1h02m03s"},      // an hour or more always shows hours
-      {true, "", 125, "2m05s"},          // two pairs below an hour
-      {false, "", 125, "0h02m05s"},      // hours shown as zero
-      {true, "", 3600, "1h00m00s"},      // exactly an hour shows hours
-      {true, "", 3599.9, "59m59s"},      // the rest below a second is cut
-      {false, " ", 3723, "1h 02m 03s"},  // the separator goes between pairs
-      {true, "", 0, "0m00s"},
-      {false, "", std::nan(""), ""},  // no formatter text: empty
-      {false, "", std::numeric_limits<double>::infinity(), ""},
+      {always, "", 3723, "1h02m03s"},
+      {fromAnHour, "", 3723, "1h02m03s"},  // an hour or more always shows hours
+      {fromAnHour, "", 125, "2m05s"},      // two pairs below an hour
+      {always, "", 125, "0h02m05s"},       // hours shown as zero
+      {fromAnHour, "", 3600, "1h00m00s"},  // exactly an hour shows hours
+      {fromAnHour, "", 3599.9, "59m59s"},  // the rest below a second is cut
+      {always, " ", 3723, "1h 02m 03s"},   // the separator goes between pairs
+      {fromAnHour, "", 0, "0m00s"},
+      {always, "", std::nan(""), ""},  // no formatter text: empty
+      {always, "", std::numeric_limits<double>::infinity(), ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Formatter::timeSummary(c.hideHours, c.separator, c.seconds), c.expected)
-        << c.seconds << " s, hide hours " << c.hideHours;
+    EXPECT_EQ(Formatter::timeSummary(c.hours, c.separator, c.seconds), c.expected)
+        << c.seconds << " s, hours " << (c.hours == always ? "always" : "from an hour");
   }
 }
 
@@ -83,7 +85,7 @@ TEST(FormatterTest, TimeSummaryPairsEachNumberWithItsOwnUnitInEveryLocale) {
   };
   for (const Case& c : cases) {
     PinnedLocale pinned(c.locale);
-    EXPECT_EQ(Formatter::timeSummary(false, "", c.seconds), c.expected)
+    EXPECT_EQ(Formatter::timeSummary(Formatter::Hours::always, "", c.seconds), c.expected)
         << c.locale << ", " << c.seconds << " s";
   }
 }

@@ -29,10 +29,8 @@ SpeedometerFeed::SpeedometerFeed(AnalogSpeedometerView& analog, DigitalSpeedomet
 }
 
 void SpeedometerFeed::configure(const TripSpeedometerAppearance& appearance) {
-  digital_.configure(appearance.digital.unitText, appearance.digital.showsDecimalPoint,
-                     appearance.digital.showsOdometer);
-  analog_.configure(appearance.analog.maxScaleValue, appearance.analog.unitText,
-                    appearance.analog.showsSpeed, appearance.analog.showsOdometer);
+  digital_.configure(appearance.digital);
+  analog_.configure(appearance.analog);
   const bool isDigital = appearance.speedometerType == SpeedometerType::digital;
   digital_.setHidden(!isDigital);
   analog_.setHidden(isDigital);
@@ -87,11 +85,11 @@ void SpeedometerFeed::updateOdometers() {
   const auto& settings = services_.settings;
   if (const auto distance = odometerDistance(settings->analogSpeedometerOdometerType())) {
     auto odometer = platform::requireOutlet(analog_.odometerView, "odometerView");
-    odometer->setDistance(*distance, !odometer->isHidden());
+    odometer->setDistance(*distance, odometer->isHidden() ? Animated::no : Animated::yes);
   }
   if (const auto distance = odometerDistance(settings->digitalSpeedometerOdometerType())) {
     auto odometer = platform::requireOutlet(digital_.odometerView, "odometerView");
-    odometer->setDistance(*distance, !odometer->isHidden());
+    odometer->setDistance(*distance, odometer->isHidden() ? Animated::no : Animated::yes);
   }
 }
 

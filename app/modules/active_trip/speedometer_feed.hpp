@@ -32,22 +32,9 @@ struct SpeedometerFeedServices {
 
 /// How the two speedometers look, from the speedometer settings.
 struct TripSpeedometerAppearance {
-  struct Analog {
-    int maxScaleValue;
-    std::string unitText;
-    bool showsSpeed;
-    bool showsOdometer;
-    bool operator==(const Analog&) const = default;
-  };
-  struct Digital {
-    std::string unitText;
-    bool showsDecimalPoint;
-    bool showsOdometer;
-    bool operator==(const Digital&) const = default;
-  };
   SpeedometerType speedometerType;
-  Analog analog;
-  Digital digital;
+  AnalogSpeedometerView::Appearance analog;
+  DigitalSpeedometerView::Appearance digital;
 
   static TripSpeedometerAppearance fromSettings(const IUserSettings& settings);
   bool operator==(const TripSpeedometerAppearance&) const = default;

@@ -199,8 +199,8 @@ void ShareTripViewController::fillValues() {
   platform::requireOutlet(distanceValueLabel, "distanceValueLabel")
       ->setAttributedText(valueText(units->distanceText(info.distance, 1, "")));
   platform::requireOutlet(timeValueLabel, "timeValueLabel")
-      ->setAttributedText(
-          valueText(trellium::Formatter::timeSummary(false, "", route_->timeInfo()->allTime)));
+      ->setAttributedText(valueText(trellium::Formatter::timeSummary(
+          trellium::Formatter::Hours::always, "", route_->timeInfo()->allTime)));
   platform::requireOutlet(speedValueLabel, "speedValueLabel")
       ->setAttributedText(valueText(units->speedText(info.maxSpeed, 0, "")));
 }

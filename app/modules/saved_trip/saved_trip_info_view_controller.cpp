@@ -167,7 +167,9 @@ void SavedTripInfoViewController::showValues(const trellium::Route& route) {
         ->setValue(AppFormatter::valueText(text, kValueFont, size.value, size.unit,
                                            AppFormatter::Scaling::toScreen));
   };
-  auto time = [](double seconds) { return AppFormatter::timeSummary(true, "", seconds); };
+  auto time = [](double seconds) {
+    return AppFormatter::timeSummary(AppFormatter::Hours::fromAnHour, "", seconds);
+  };
   const double averageSpeed = routeAverageSpeed(route, services().settings->averageSpeedType());
   set(allTimeCell, time(allTime), large);
   set(distanceCell, units->distanceText(info.distance, 1, ""), large);

@@ -51,7 +51,7 @@ AttributedString descriptionText(std::string_view text) {
 }
 
 platform::Color resolved(NamedColor name) {
-  return color(name).resolved(false);
+  return color(name).light;
 }
 
 /// The first point with the greatest value (a later one wins only when strictly greater).

@@ -126,11 +126,11 @@ void SwitchSpeedometerCell::configure(const Model& model) {
       .setImage(image(analog ? ImageKeys::icCheckBoxOff : ImageKeys::icCheckBoxOn));
   auto& dial = outlet(analogPreview, "analogPreview");
   dial.setUnitsProvider(model.units);
-  dial.configure(model.maxScaleValue, model.unitText, false, false);
+  dial.configure({.maxScaleValue = model.maxScaleValue, .unitText = model.unitText});
   if (auto scale = dial.scaleView.lock()) scale->setSpeed(model.sampleSpeed);
   auto& readout = outlet(digitalPreview, "digitalPreview");
   readout.setUnitsProvider(model.units);
-  readout.configure(model.unitText, model.showsDecimalPoint, false);
+  readout.configure({.unitText = model.unitText, .showsDecimalPoint = model.showsDecimalPoint});
   readout.lastSpeedValue = model.sampleSpeed;
   if (auto value = readout.speedValueLabel.lock()) {
     value->setAttributedText(readout.speedText(model.sampleSpeed));

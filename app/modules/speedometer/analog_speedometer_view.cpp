@@ -68,8 +68,8 @@ int AnalogSpeedometerView::speedLabelLimit(int maxScaleValue) {
 
 void AnalogSpeedometerView::registerNibs() {
   auto& nibs = platform::NibRegistry::main();
-  nibs.add(speedometerNibName(kTypeName, false), builder(kPhone));
-  nibs.add(speedometerNibName(kTypeName, true), builder(kPad));
+  nibs.add(speedometerNibName(kTypeName, platform::UserInterfaceIdiom::phone), builder(kPhone));
+  nibs.add(speedometerNibName(kTypeName, platform::UserInterfaceIdiom::pad), builder(kPad));
 }
 
 std::shared_ptr<AnalogSpeedometerView> AnalogSpeedometerView::create(const Rect& frame) {
@@ -100,17 +100,17 @@ void AnalogSpeedometerView::awakeFromNib() {
   platform::requireOutlet(scaleCenterConstraint, "scaleCenterConstraint");
 }
 
-void AnalogSpeedometerView::configure(int maxScaleValue, const std::string& unitText,
-                                      bool showsSpeed, bool showsOdometer) {
+void AnalogSpeedometerView::configure(const Appearance& appearance) {
   auto scale = platform::requireOutlet(scaleView, "scaleView");
-  platform::requireOutlet(scale->speedUnitsLabel, "speedUnitsLabel")->setText(unitText);
-  scale->maxScaleValue = maxScaleValue;
+  platform::requireOutlet(scale->speedUnitsLabel, "speedUnitsLabel")->setText(appearance.unitText);
+  scale->maxScaleValue = appearance.maxScaleValue;
   scale->layoutScaleLabels();
-  platform::requireOutlet(speedView, "speedView")->setHidden(!showsSpeed);
-  platform::requireOutlet(odometerView, "odometerView")->setHidden(!showsOdometer);
+  platform::requireOutlet(speedView, "speedView")->setHidden(!appearance.showsSpeed);
+  platform::requireOutlet(odometerView, "odometerView")->setHidden(!appearance.showsOdometer);
   // Read each time, never kept: the device is the installed application's, and a process may
   // install one after another.
-  const double offset = showsSpeed || showsOdometer ? 0 : dialOffset(isTabletFamily());
+  const double offset =
+      appearance.showsSpeed || appearance.showsOdometer ? 0 : dialOffset(isTabletFamily());
   scaleCenterConstraint->setConstant(offset);
   if (scaleBottomConstraint) scaleBottomConstraint->setConstant(offset * 2);
   setNeedsLayout();

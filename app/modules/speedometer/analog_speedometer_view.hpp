@@ -43,8 +43,15 @@ class AnalogSpeedometerView : public XibView {
   std::string_view typeName() const override { return kTypeName; }
   std::shared_ptr<platform::View> loadViewFromNib() override;
 
-  void configure(int maxScaleValue, const std::string& unitText, bool showsSpeed,
-                 bool showsOdometer);
+  /// What the dial shows.
+  struct Appearance {
+    int maxScaleValue = 0;  // the scale's top value, in the units shown
+    std::string unitText;
+    bool showsSpeed = false;  // the speed label below the needle
+    bool showsOdometer = false;
+    bool operator==(const Appearance&) const = default;
+  };
+  void configure(const Appearance& appearance);
   /// The small label's text for `speed` (metres per second), capped just below the power of ten
   /// above the dial's top value; formatted only when its digits change.
   void setSpeedText(int maxScaleValue, double speed);

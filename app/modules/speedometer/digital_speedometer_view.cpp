@@ -63,8 +63,10 @@ platform::NibRegistry::Builder digitalNibBuilder(DigitalNibMetrics metrics) {
 
 void DigitalSpeedometerView::registerNibs() {
   auto& nibs = platform::NibRegistry::main();
-  nibs.add(speedometerNibName(kTypeName, false), digitalNibBuilder(kDigitalPhone));
-  nibs.add(speedometerNibName(kTypeName, true), digitalNibBuilder(kDigitalPad));
+  nibs.add(speedometerNibName(kTypeName, platform::UserInterfaceIdiom::phone),
+           digitalNibBuilder(kDigitalPhone));
+  nibs.add(speedometerNibName(kTypeName, platform::UserInterfaceIdiom::pad),
+           digitalNibBuilder(kDigitalPad));
 }
 
 std::shared_ptr<DigitalSpeedometerView> DigitalSpeedometerView::create(const Rect& frame) {
@@ -113,11 +115,10 @@ void DigitalSpeedometerView::awakeFromNib() {
   if (units_) redrawSpeed();
 }
 
-void DigitalSpeedometerView::configure(const std::string& unitText, bool showsDecimalPoint,
-                                       bool showsOdometer) {
-  showDecimalPoint_ = showsDecimalPoint;
-  platform::requireOutlet(odometerView, "odometerView")->setHidden(!showsOdometer);
-  setUnitText(unitText);
+void DigitalSpeedometerView::configure(const Appearance& appearance) {
+  showDecimalPoint_ = appearance.showsDecimalPoint;
+  platform::requireOutlet(odometerView, "odometerView")->setHidden(!appearance.showsOdometer);
+  setUnitText(appearance.unitText);
   setNeedsLayout();
   redrawSpeed();
 }

@@ -40,7 +40,14 @@ class DigitalSpeedometerView : public XibView {
   std::string_view typeName() const override { return kTypeName; }
   std::shared_ptr<platform::View> loadViewFromNib() override;
 
-  void configure(const std::string& unitText, bool showsDecimalPoint, bool showsOdometer);
+  /// What the readout shows.
+  struct Appearance {
+    std::string unitText;
+    bool showsDecimalPoint = false;  // one decimal of the speed
+    bool showsOdometer = false;
+    bool operator==(const Appearance&) const = default;
+  };
+  void configure(const Appearance& appearance);
   /// The number of `speed` (metres per second) with its glow.
   platform::AttributedString speedText(double speed) const;
   /// Shows `speed` (metres per second) as lastSpeedValue; the number is redrawn only when its

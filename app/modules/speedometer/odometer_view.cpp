@@ -88,7 +88,7 @@ void OdometerView::awakeFromNib() {
   XibView::awakeFromNib();
   if (labels.empty()) platform::fatalError("Outlet 'labels' is not connected");
   shownTenths_.forget();  // the labels are new
-  setDistance(0, false);
+  setDistance(0, Animated::no);
   layoutIfNeeded();
 }
 
@@ -96,7 +96,7 @@ void OdometerView::setUnitsProvider(std::shared_ptr<const trellium::IUnitsProvid
   if (units == units_) return;  // the owners hand theirs on every configuration
   units_ = std::move(units);
   shownTenths_.forget();
-  setDistance(distance_, false);
+  setDistance(distance_, Animated::no);
 }
 
 OdometerView::DigitsText OdometerView::digitsText(double distance) const {
@@ -141,7 +141,7 @@ std::string OdometerView::currentText() const {
   return text;
 }
 
-void OdometerView::setDistance(double distance, bool animated) {
+void OdometerView::setDistance(double distance, Animated animated) {
   distance_ = distance;
   if (!units_) return;
   const double shown = distance * units_->factors().distance;
@@ -157,7 +157,9 @@ void OdometerView::setDistance(double distance, bool animated) {
     const auto& label = labels[k];
     const std::string& character = characters[k];
     if (label->text() != character) {
-      if (animated) label->layer()->addTransition(std::string(kPushTransition), kPushDuration);
+      if (animated == Animated::yes) {
+        label->layer()->addTransition(std::string(kPushTransition), kPushDuration);
+      }
       label->setText(character);
     }
     if (k != last) label->setTextColor(static_cast<int>(k) < padCount ? padding : digit);

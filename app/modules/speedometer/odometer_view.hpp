@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/core/shown_digits.hpp"
+#include "app/kit/animated.hpp"
 #include "app/kit/xib_view.hpp"
 #include "platform/ui/label.hpp"
 
@@ -51,8 +52,8 @@ class OdometerView : public XibView {
   /// the labels stay empty).
   void setUnitsProvider(std::shared_ptr<const trellium::IUnitsProvider> units);
 
-  /// Shows `distance` (metres); with `animated`, changed digits roll in.
-  void setDistance(double distance, bool animated);
+  /// Shows `distance` (metres); animated, changed digits roll in.
+  void setDistance(double distance, Animated animated);
   /// The digits of `distance` in the user's unit with one fraction digit, in the script the
   /// locale formats numbers with, padded to the labels.
   DigitsText digitsText(double distance) const;

@@ -8,12 +8,13 @@
 
 namespace korvane {
 
-std::string speedometerNibName(std::string_view typeName, bool tablet) {
-  return std::string(typeName) + (tablet ? "_pad" : "_phone");
+std::string speedometerNibName(std::string_view typeName, platform::UserInterfaceIdiom idiom) {
+  return std::string(typeName) + (idiom == platform::UserInterfaceIdiom::pad ? "_pad" : "_phone");
 }
 
 std::string speedometerNibName(std::string_view typeName) {
-  return speedometerNibName(typeName, isTabletFamily());
+  return speedometerNibName(typeName, isTabletFamily() ? platform::UserInterfaceIdiom::pad
+                                                       : platform::UserInterfaceIdiom::phone);
 }
 
 void registerSpeedometerNibs() {

@@ -7,10 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ui/device_profile.hpp"
+
 namespace korvane {
 
-/// `typeName` + "_pad" on a tablet, + "_phone" on any other device.
-std::string speedometerNibName(std::string_view typeName, bool tablet);
+/// `typeName` + "_pad" on a tablet, + "_phone" on a phone.
+std::string speedometerNibName(std::string_view typeName, platform::UserInterfaceIdiom idiom);
 /// The same for the device the app runs on.
 std::string speedometerNibName(std::string_view typeName);
 

@@ -129,7 +129,9 @@ void StatisticsInfoViewController::fillValues() {
         ->setValue(AppFormatter::valueText(value, kStatisticsValueFont, size.value, size.unit,
                                            AppFormatter::Scaling::toScreen));
   };
-  auto time = [](double seconds) { return AppFormatter::timeSummary(true, "", seconds); };
+  auto time = [](double seconds) {
+    return AppFormatter::timeSummary(AppFormatter::Hours::fromAnHour, "", seconds);
+  };
   set(allTimeCell, time(figures.totalTime), large);
   set(distanceCell, units->distanceText(figures.distance, 1, ""), large);
   set(travelTimeCell, time(figures.travelTime), small);

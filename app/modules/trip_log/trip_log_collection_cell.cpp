@@ -164,7 +164,8 @@ void TripLogCollectionCell::configure(const TripLogCellData& data) {
   const double allTime = route.timeInfo() ? route.timeInfo()->allTime : 0;
   auto units = data.units;
   distanceLabel->setAttributedText(cardValue(units->distanceText(distance, 1, "")));
-  tripTimeLabel->setAttributedText(cardValue(AppFormatter::timeSummary(false, "", allTime)));
+  tripTimeLabel->setAttributedText(
+      cardValue(AppFormatter::timeSummary(AppFormatter::Hours::always, "", allTime)));
   platform::requireOutlet(mapImageView, "mapImageView")->setImage(data.routeImage);
 }
 

@@ -14,7 +14,8 @@ RouteShareHelper::RouteShareHelper(std::shared_ptr<const trellium::IUnitsProvide
 RouteShareHelper::ShareContent RouteShareHelper::shareContent(const trellium::Route& route) const {
   const std::string date = dateFormatter_.string(platform::Date{route.creationTime()});
   const std::string distance = unitsProvider_->distanceText(route.additionalInfo().distance, 1, "");
-  const std::string time = trellium::Formatter::timeSummary(false, "", route.timeInfo()->allTime);
+  const std::string time = trellium::Formatter::timeSummary(trellium::Formatter::Hours::always, "",
+                                                            route.timeInfo()->allTime);
   std::string text = "On " + date + " I rode " + distance + " in " + time +
                      " using Korvane #korvane\n" + std::string(kStorePageLink);
   return {"Korvane - " + route.name(), std::move(text)};

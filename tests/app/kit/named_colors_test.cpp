@@ -17,9 +17,8 @@ const std::filesystem::path kColors =
     std::filesystem::path(KORVANE_SOURCE_DIR) / "resources" / "colors.json";
 
 TEST(ColorAssetTableTest, ShippedTableHoldsEveryNamedColourAndGradientStep) {
-  std::string error;
-  const auto table = platform::ColorAssetTable::load(kColors, &error);
-  ASSERT_TRUE(table) << error;
+  const auto table = platform::ColorAssetTable::load(kColors);
+  ASSERT_TRUE(table) << table.error();
   for (NamedColor name : allNamedColors()) {
     EXPECT_NE(table->find(rawValue(name)), nullptr) << rawValue(name);
   }

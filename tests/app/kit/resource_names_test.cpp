@@ -17,9 +17,8 @@ namespace {
 const std::filesystem::path kResources = std::filesystem::path(KORVANE_SOURCE_DIR) / "resources";
 
 TEST(LocalizationKeyTest, EveryKeyHasAnEnglishTextInTheShippedTable) {
-  std::string error;
-  const auto table = platform::LocalizationTable::load(kResources / "localizable.json", &error);
-  ASSERT_TRUE(table) << error;
+  const auto table = platform::LocalizationTable::load(kResources / "localizable.json");
+  ASSERT_TRUE(table) << table.error();
   for (LocalizationKey key : allLocalizationKeys()) {
     EXPECT_TRUE(table->contains(rawValue(key))) << rawValue(key);
     EXPECT_FALSE(table->localized(rawValue(key)).empty()) << rawValue(key);
@@ -31,9 +30,8 @@ TEST(LocalizationKeyTest, EveryKeyHasAnEnglishTextInTheShippedTable) {
 // Code that names a key by its text, not through the enumeration, must name one that exists, or
 // its screen shows "Not__found".
 TEST(LocalizationKeyTest, EveryKeyTextInTheSourcesHasAnEnglishText) {
-  std::string error;
-  const auto table = platform::LocalizationTable::load(kResources / "localizable.json", &error);
-  ASSERT_TRUE(table) << error;
+  const auto table = platform::LocalizationTable::load(kResources / "localizable.json");
+  ASSERT_TRUE(table) << table.error();
   const std::regex keyText(R"re("([A-Z][A-Za-z]*__[A-Za-z/]+)")re");
   const std::filesystem::path root(KORVANE_SOURCE_DIR);
   std::size_t found = 0;

@@ -204,9 +204,9 @@ TEST(ViewExtensionsTest, PinningAndHiding) {
 TEST(DecoratorsTest, TheNavigationBarGetsAStretchedGradientOnAPhone) {
   testing::TestDevice device(DeviceProfile::phone());
   platform::NavigationBar bar(Rect::make(0, 0, 390, 44));
-  const NavigationBarStyle style = makeNavigationBarStyle(true);
+  const NavigationBarStyle style = makeNavigationBarStyle(platform::UserInterfaceIdiom::phone);
   EXPECT_EQ(style.titleFont.pointSize(), 16);
-  EXPECT_EQ(makeNavigationBarStyle(false).titleFont.pointSize(), 24);
+  EXPECT_EQ(makeNavigationBarStyle(platform::UserInterfaceIdiom::pad).titleFont.pointSize(), 24);
   NavigationDecorator::decorate(bar, style);
   const auto& standard = bar.standardAppearance();
   ASSERT_NE(standard.backgroundImage, nullptr);
@@ -232,7 +232,7 @@ TEST(DecoratorsTest, TheNavigationBarGetsAStretchedGradientOnAPhone) {
 
   // Other devices: no background image.
   platform::NavigationBar plain(Rect::make(0, 0, 390, 44));
-  NavigationDecorator::decorate(plain, makeNavigationBarStyle(false));
+  NavigationDecorator::decorate(plain, makeNavigationBarStyle(platform::UserInterfaceIdiom::pad));
   EXPECT_EQ(plain.standardAppearance().backgroundImage, nullptr);
 }
 

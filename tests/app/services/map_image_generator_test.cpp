@@ -87,7 +87,7 @@ class MapImageGeneratorTest : public ::testing::Test {
   MapImageGenerator::Outcome generate(const MapImageGenerator& generator,
                                       const trellium::Route& route) {
     std::optional<MapImageGenerator::Outcome> answer;
-    generator.generateImage(route, kPhonePreview, false,
+    generator.generateImage(route, kPhonePreview, trellium::RouteDisplayType::speed,
                             [&](MapImageGenerator::Outcome outcome) { answer = outcome; });
     EXPECT_FALSE(answer) << "never inside the call";
     runQueued();
@@ -209,7 +209,7 @@ TEST_F(MapImageGeneratorTest, AJobDrawsThePointsOfTheTimeItWasAskedFor) {
   const auto generator = makeGenerator();
   const Point lastAsked = pointIn(*route, route->locationPointsArray().back()->coordinate());
   std::optional<MapImageGenerator::Outcome> answer;
-  generator.generateImage(*route, kPhonePreview, false,
+  generator.generateImage(*route, kPhonePreview, trellium::RouteDisplayType::speed,
                           [&](MapImageGenerator::Outcome outcome) { answer = outcome; });
   // The recorder goes on: a point far to the east, before the job has run.
   route->append(std::make_shared<trellium::LocationPoint>(PointType::moving(), 200, 3, 4, 30, 100,

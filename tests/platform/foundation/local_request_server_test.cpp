@@ -51,10 +51,9 @@ class LocalRequestServerTest : public ::testing::Test {
   }
 
   std::string exchange(const std::string& line) {
-    std::string error;
-    const auto answer = LocalRequestClient::exchange(socketPath(), line,
-                                                     LocalRequestClient::kDefaultTimeout, error);
-    return answer ? *answer : "no answer: " + error;
+    const auto answer =
+        LocalRequestClient::exchange(socketPath(), line, LocalRequestClient::kDefaultTimeout);
+    return answer ? *answer : "no answer: " + answer.error().reason;
   }
 
   /// A bare connection to the server's socket; -1 if it fails.

@@ -33,6 +33,16 @@ class LocalizationTest : public ::testing::Test {
     return file;
   }
 
+  // Why the table file is refused; a test failure when it loads.
+  static std::string refusal(const fs::path& file) {
+    const auto table = LocalizationTable::load(file);
+    if (table.ok()) {
+      ADD_FAILURE() << file << " loaded";
+      return {};
+    }
+    return table.error();
+  }
+
   fs::path folder;
 };
 
@@ -57,13 +67,11 @@ TEST_F(LocalizationTest, MalformedTablesAreRefusedWithAReason) {
       {"{\"Action__OK\": \"\xC3\"}", "invalid UTF-8"},
   };
   for (const auto& row : rows) {
-    std::string error;
-    EXPECT_FALSE(LocalizationTable::load(write("bad.json", row.text), &error)) << row.why;
+    const std::string error = refusal(write("bad.json", row.text));
     EXPECT_NE(error.find("bad.json"), std::string::npos) << row.why << ": " << error;
   }
-  std::string error;
-  EXPECT_FALSE(LocalizationTable::load(folder / "absent.json", &error));
-  EXPECT_NE(error.find("absent.json"), std::string::npos);
+  const std::string error = refusal(folder / "absent.json");
+  EXPECT_NE(error.find("absent.json"), std::string::npos) << error;
 }
 
 TEST_F(LocalizationTest, ResourcesDirectoryComesFromTheEnvironmentFirst) {
@@ -120,13 +128,18 @@ TEST_F(LocalizationTest, PluralFormsByTheLocalesRules) {
 }
 
 TEST_F(LocalizationTest, PluralFormsNeedOtherAndKnownCategories) {
-  std::string error;
-  EXPECT_FALSE(LocalizationTable::load(write("a.json", R"({"K": {"one": "x"}})"), &error));
-  EXPECT_NE(error.find("\"other\""), std::string::npos) << error;
-  EXPECT_FALSE(
-      LocalizationTable::load(write("b.json", R"({"K": {"other": "x", "lots": "y"}})"), &error));
-  EXPECT_NE(error.find("lots"), std::string::npos) << error;
-  EXPECT_FALSE(LocalizationTable::load(write("c.json", R"({"K": {"other": 1}})"), &error));
+  const struct {
+    const char* text;
+    const char* named;  // what the reason names
+  } rows[] = {
+      {R"({"K": {"one": "x"}})", "\"other\""},            // the required form missing
+      {R"({"K": {"other": "x", "lots": "y"}})", "lots"},  // a category CLDR does not know
+      {R"({"K": {"other": 1}})", "\"K\""},                // a form that is not a text
+  };
+  for (const auto& row : rows) {
+    const std::string error = refusal(write("plural.json", row.text));
+    EXPECT_NE(error.find(row.named), std::string::npos) << row.text << ": " << error;
+  }
 }
 
 TEST(FormatTextTest, PlaceholdersFilledInOrderAndFaultsShown) {

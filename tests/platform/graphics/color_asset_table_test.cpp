@@ -32,9 +32,9 @@ TEST(ColorAssetTableTest, MalformedTablesAreRejectedWithAReason) {
       {R"({"a": )", "truncated file"},
   };
   for (const auto& row : rows) {
-    std::string error;
-    EXPECT_FALSE(ColorAssetTable::parse(row.json, &error)) << row.why;
-    EXPECT_FALSE(error.empty()) << row.why;
+    const auto table = ColorAssetTable::parse(row.json);
+    ASSERT_FALSE(table) << row.why;
+    EXPECT_FALSE(table.error().empty()) << row.why;
   }
 }
 

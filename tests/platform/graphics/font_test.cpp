@@ -113,13 +113,14 @@ TEST(FontCatalogTest, ParseRejectsMalformedCatalogues) {
        "\"stretch\""},
   };
   for (const Row& row : rows) {
-    std::string error;
-    EXPECT_FALSE(FontCatalog::parse(row.json, &error).has_value()) << row.what;
-    EXPECT_NE(error.find(row.error), std::string::npos) << row.what << ": " << error;
+    const auto catalog = FontCatalog::parse(row.json);
+    ASSERT_FALSE(catalog.ok()) << row.what;
+    EXPECT_NE(catalog.error().find(row.error), std::string::npos)
+        << row.what << ": " << catalog.error();
   }
   auto ok = FontCatalog::parse(
       R"({"A": {"family": "DejaVu Sans", "stretch": "condensed", "italic": true}})");
-  ASSERT_TRUE(ok.has_value());
+  ASSERT_TRUE(ok.ok()) << ok.error();
   EXPECT_EQ(ok->font("A", 10).face(), (FontFace{"DejaVu Sans", 400, FontStretch::condensed, true}));
 }
 

@@ -29,8 +29,9 @@ TEST(GraphicsContextTest, FilledRectHasItsColourAtTheScreensScale) {
 }
 
 TEST(GraphicsContextTest, ATakenImageHasTheSamePixelsAsACopy) {
-  for (const bool opaque : {false, true}) {
-    ImageContext canvas(Size{7, 5}, 2, opaque);
+  using Opacity = ImageContext::Opacity;
+  for (const Opacity opacity : {Opacity::translucent, Opacity::opaque}) {
+    ImageContext canvas(Size{7, 5}, 2, opacity);
     canvas.context().fillRect(Rect::make(1, 1, 3, 2), Color{0.2, 0.6, 0.4, 0.5});
     canvas.context().saveGState();  // left open: the canvas's end unwinds it
     canvas.context().fillRect(Rect::make(0, 3, 7, 2), kBlue);
@@ -42,7 +43,8 @@ TEST(GraphicsContextTest, ATakenImageHasTheSamePixelsAsACopy) {
     EXPECT_EQ(taken->scale(), 2);
     for (int y = 0; y < 10; ++y) {
       for (int x = 0; x < 14; ++x) {
-        EXPECT_EQ(taken->pixel(x, y), copy->pixel(x, y)) << x << "," << y << " opaque " << opaque;
+        EXPECT_EQ(taken->pixel(x, y), copy->pixel(x, y))
+            << x << "," << y << (opacity == Opacity::opaque ? " opaque" : " translucent");
       }
     }
   }

@@ -248,6 +248,37 @@ TEST(PngEncoderTest, AScreenOfTextGradientsAndStrokesComesBackBitForBit) {
   expectRoundTrip(*canvas.makeImage(), 2, "screen");
 }
 
+TEST(PngEncoderTest, AnEncoderKeptAcrossImagesWritesWhatAFreshOneWrites) {
+  // Each image leaves its bytes in the kept encoder's buffers for the next one to trip over.
+  std::mt19937 random(3);
+  std::vector<std::uint32_t> noise(8192);
+  for (auto& pixel : noise) pixel = static_cast<std::uint32_t>(random());
+  const auto noiseAt = [&](int x, int y) { return noise[(x * 5 + y * 31) % noise.size()]; };
+  const struct {
+    const char* what;
+    int width;
+    int height;
+    std::function<std::uint32_t(int, int)> pixelAt;
+  } images[] = {
+      {"large, alpha everywhere", 300, 200, noiseAt},
+      // Rows repeating the one above, where the buffers hold noise from before.
+      {"smaller, opaque, rows repeated", 120, 90, [](int x, int) { return 0xff000000u | x; }},
+      {"opaque noise", 250, 210, [&](int x, int y) { return noiseAt(x, y) | 0xff000000u; }},
+      // Abandoned as opaque late, then written again with alpha over the opaque attempt.
+      {"translucent in the last row", 200, 150,
+       [&](int x, int y) { return y == 149 ? noiseAt(x, y) : 0xff445566u; }},
+      {"one pixel", 1, 1, [](int, int) { return 0x80ff8000u; }},
+  };
+  PngEncoder kept;
+  for (const auto& image : images) {
+    const auto pixels = imageOf(image.width, image.height, image.pixelAt);
+    const std::string fresh = PngEncoder().encode(pixels->surface());
+    ASSERT_FALSE(fresh.empty()) << image.what;
+    EXPECT_EQ(kept.encode(pixels->surface()), fresh) << image.what;
+    EXPECT_EQ(encodePNG(pixels->surface()), fresh) << image.what;  // the thread's own encoder
+  }
+}
+
 TEST(PngEncoderTest, WhatIsNotAnImageGivesNoBytes) {
   EXPECT_EQ(encodePNG(nullptr), "");
   cairo_surface_t* alphaOnly = cairo_image_surface_create(CAIRO_FORMAT_A8, 4, 4);

@@ -25,7 +25,7 @@
 namespace platform::map_tests {
 
 inline std::shared_ptr<const Image> solidTile(const Color& color) {
-  ImageContext canvas(Size{256, 256}, 1, true);
+  ImageContext canvas(Size{256, 256}, 1, ImageContext::Opacity::opaque);
   canvas.context().fillRect(Rect::make(0, 0, 256, 256), color);
   return canvas.makeImage();
 }

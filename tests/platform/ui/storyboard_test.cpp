@@ -134,9 +134,9 @@ TEST(BundleInfoTest, ReadsTextEntriesAndRejectsOtherKinds) {
   EXPECT_EQ(info->build(), "57");
   EXPECT_EQ(info->shortVersion(), std::nullopt);  // a number, not a text
   EXPECT_NE(info->entry("CFBundleShortVersionString"), nullptr);
-  std::string error;
-  EXPECT_FALSE(BundleInfo::parse("[1]", &error));
-  EXPECT_FALSE(error.empty());
+  const auto notAnObject = BundleInfo::parse("[1]");
+  ASSERT_FALSE(notAnObject);
+  EXPECT_FALSE(notAnObject.error().empty());
   // The packaged dictionary names the app.
   EXPECT_EQ(BundleInfo::main().name(), "Korvane");
 }

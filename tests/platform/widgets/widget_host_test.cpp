@@ -179,14 +179,18 @@ TEST_F(WidgetHostTest, TheSidecarCarriesLinksPolicyAndDateAndResolvesTaps) {
       {links, Point{10, 10}, "widget://under"},
       {links, Point{10, 60}, "widget://small"},  // outside every link: the widget's URL
       {R"({"widgetURL":null,"links":[]})", Point{1, 1}, std::nullopt},  // a plain open
-      {"not json", Point{1, 1}, std::nullopt},
   };
   for (const auto& row : rows) {
-    EXPECT_EQ(tapTarget(row.sidecar, row.point), row.target) << row.sidecar;
+    const auto target = tapTarget(row.sidecar, row.point);
+    ASSERT_TRUE(target.ok()) << row.sidecar << ": " << target.error();
+    EXPECT_EQ(*target, row.target) << row.sidecar;
   }
-  std::string error;
-  EXPECT_FALSE(tapTarget(R"({"links":[{"rect":[1,2],"url":"x"}]})", Point{}, &error));
-  EXPECT_FALSE(error.empty());
+  // A sidecar that does not decode is refused with a reason.
+  for (const std::string_view refused : {"not json", R"({"links":[{"rect":[1,2],"url":"x"}]})"}) {
+    const auto target = tapTarget(refused, Point{1, 1});
+    ASSERT_FALSE(target.ok()) << refused;
+    EXPECT_FALSE(target.error().empty()) << refused;
+  }
 }
 
 TEST(WidgetHostDeathTest, AColourMissingFromTheBundleStopsTheProgramNamingIt) {

@@ -32,15 +32,16 @@ constexpr double kTripScreenDataWidth = 340;        // points: the data column i
 constexpr double kTripScreenPanelHeight = 700;  // points: the panels' height in portrait, at most
 constexpr double kTripMapExpandedButtonsTop = 76;  // points: below the map page's GPS bars
 
-// The map page as a rounded panel among the others, its buttons from the top; expanded over the
-// whole screen, with its readout, the buttons below the readout.
-MapPageLayout tripScreenMapLayout(bool expanded) {
-  if (!expanded) {
-    return {.margin = TripViewController::kCollapsedButtonsInset,
-            .buttonsTop = TripViewController::kCollapsedButtonsInset,
-            .showsReadout = false,
-            .cornerRadius = TripViewController::kMapCornerRadius};
-  }
+// The map page as a rounded panel among the others, its buttons from the top.
+MapPageLayout collapsedTripMapLayout() {
+  return {.margin = TripViewController::kCollapsedButtonsInset,
+          .buttonsTop = TripViewController::kCollapsedButtonsInset,
+          .showsReadout = false,
+          .cornerRadius = TripViewController::kMapCornerRadius};
+}
+
+// The map page over the whole screen, with its readout, the buttons below the readout.
+MapPageLayout expandedTripMapLayout() {
   constexpr double inset = TripViewController::kExpandedButtonsInset;
   return {.margin = inset, .readoutTop = inset, .buttonsTop = kTripMapExpandedButtonsTop};
 }
@@ -174,7 +175,7 @@ void TripViewController::embedMapPage() {
                               mapTypeObserver_, onScreen(&TripViewController::showGPSSignal),
                               onScreen(&TripViewController::showMapSettings));
   page->setExpandHook(onScreen(&TripViewController::mapExpandCollapseButtonAction));
-  page->setLayout(tripScreenMapLayout(false));
+  page->setLayout(collapsedTripMapLayout());
   embedChild(page, *platform::requireOutlet(mapContainerView, "mapContainerView"));
   mapPage_ = page;
 }
@@ -409,7 +410,7 @@ void TripViewController::updateMapSize() {
     setPriorities(collapsedMapConstraints, kOnPriority);
   }
   // The readout hides at once and shows once the map has grown.
-  MapPageLayout layout = tripScreenMapLayout(isMapExpanded_);
+  MapPageLayout layout = isMapExpanded_ ? expandedTripMapLayout() : collapsedTripMapLayout();
   layout.showsReadout = false;
   page->setLayout(layout);
   auto root = view();
@@ -427,7 +428,7 @@ void TripViewController::updateMapSize() {
         auto& screen = tripScreen(*self);
         if (!screen.isMapExpanded_) return;
         auto expandedPage = screen.mapPage();
-        expandedPage->setLayout(tripScreenMapLayout(true));
+        expandedPage->setLayout(expandedTripMapLayout());
         expandedPage->view()->layoutIfNeeded();
       });
 }

@@ -52,22 +52,22 @@ TEST_F(OdometerViewTest, WakingShowsZerosWithDimPadding) {
 
 TEST_F(OdometerViewTest, OnlyChangedDigitsRoll) {
   Animator::main().clearLog();
-  odometer->setDistance(12.39 * kKilometre, true);
+  odometer->setDistance(12.39 * kKilometre, Animated::yes);
   EXPECT_EQ(odometer->currentText(), "000123");
   EXPECT_EQ(rolls(), 3);
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(colorAt(i), padding) << i;
   for (std::size_t i = 3; i < 5; ++i) EXPECT_EQ(colorAt(i), digit) << i;
 
   Animator::main().clearLog();
-  odometer->setDistance(12.39 * kKilometre, true);
+  odometer->setDistance(12.39 * kKilometre, Animated::yes);
   EXPECT_EQ(rolls(), 0) << "the same distance changes nothing";
 
-  odometer->setDistance(12.45 * kKilometre, true);
+  odometer->setDistance(12.45 * kKilometre, Animated::yes);
   EXPECT_EQ(odometer->currentText(), "000124");
   EXPECT_EQ(rolls(), 1) << "a change in the tenths rolls the last label only";
 
   Animator::main().clearLog();
-  odometer->setDistance(13.05 * kKilometre, false);
+  odometer->setDistance(13.05 * kKilometre, Animated::no);
   EXPECT_EQ(odometer->currentText(), "000130");
   EXPECT_EQ(rolls(), 0) << "without animation the texts change silently";
 }
@@ -92,11 +92,11 @@ TEST_F(OdometerViewTest, DigitsArePaddedOrCutToTheRow) {
     EXPECT_EQ(digits.text, c.text);
     EXPECT_EQ(digits.padCount, c.padCount);
   }
-  odometer->setDistance(1234.5 * kKilometre, false);
+  odometer->setDistance(1234.5 * kKilometre, Animated::no);
   EXPECT_EQ(odometer->currentText(), "012345");
   EXPECT_EQ(colorAt(0), padding);
   for (std::size_t i = 1; i < 5; ++i) EXPECT_EQ(colorAt(i), digit) << i;
-  odometer->setDistance(1234567.8 * kKilometre, true);
+  odometer->setDistance(1234567.8 * kKilometre, Animated::yes);
   EXPECT_EQ(odometer->currentText(), "345678");
   EXPECT_EQ(colorAt(0), digit);
 }
@@ -126,7 +126,7 @@ TEST_F(OdometerViewTest, DigitsOfEveryScriptCount) {
     const auto digits = odometer->digitsText(row.kilometres * kKilometre);
     EXPECT_EQ(digits.text, row.text);
     EXPECT_EQ(digits.padCount, row.padCount);
-    odometer->setDistance(row.kilometres * kKilometre, false);
+    odometer->setDistance(row.kilometres * kKilometre, Animated::no);
     EXPECT_EQ(odometer->currentText(), row.text);
     for (std::size_t i = 0; i + 1 < odometer->labels.size(); ++i) {
       EXPECT_EQ(colorAt(i), static_cast<int>(i) < row.padCount ? padding : digit) << i;
@@ -134,14 +134,14 @@ TEST_F(OdometerViewTest, DigitsOfEveryScriptCount) {
   }
   // Moving on in one locale rolls only the digits that changed.
   Animator::main().clearLog();
-  odometer->setDistance(0.1 * kKilometre, true);
-  odometer->setDistance(0.2 * kKilometre, true);
+  odometer->setDistance(0.1 * kKilometre, Animated::yes);
+  odometer->setDistance(0.2 * kKilometre, Animated::yes);
   EXPECT_EQ(rolls(), 2);
 }
 
 TEST_F(OdometerViewTest, MilesUseTheirOwnFactor) {
   units->units = trellium::Units::miles;
-  odometer->setDistance(1609.344 * 12.55, false);
+  odometer->setDistance(1609.344 * 12.55, Animated::no);
   EXPECT_EQ(odometer->currentText(), "000125");
 }
 
@@ -162,20 +162,20 @@ TEST_F(OdometerViewTest, TheDigitsFollowEveryTenthAcrossItsCuts) {
       2300,  // back down
   };
   for (const double metres : steps) {
-    odometer->setDistance(metres, true);
+    odometer->setDistance(metres, Animated::yes);
     EXPECT_EQ(odometer->currentText(), odometer->digitsText(metres).text) << metres << " m";
   }
   // The same distance in other units shows their tenths at once.
-  odometer->setDistance(5000, false);
+  odometer->setDistance(5000, Animated::no);
   units->units = trellium::Units::miles;
-  odometer->setDistance(5000, false);
+  odometer->setDistance(5000, Animated::no);
   EXPECT_EQ(odometer->currentText(), "000031") << "5 km is 3.1 miles";
 }
 
 TEST_F(OdometerViewTest, AnEmptyLabelIsWritten) {
-  odometer->setDistance(5.5 * kKilometre, false);
+  odometer->setDistance(5.5 * kKilometre, Animated::no);
   odometer->labels[2]->setText("");
-  odometer->setDistance(5.6 * kKilometre, false);
+  odometer->setDistance(5.6 * kKilometre, Animated::no);
   EXPECT_EQ(odometer->currentText(), "000056");
 }
 
@@ -184,9 +184,9 @@ TEST_F(OdometerViewTest, RendersTheDigitsBeforeAndAfterARoll) {
   auto frame = platform::View::create(Rect::make(0, 0, 200, 44));
   frame->setBackgroundColor(Color::gray(0.2));
   frame->addSubview(odometer);
-  odometer->setDistance(12.3 * kKilometre, false);
+  odometer->setDistance(12.3 * kKilometre, Animated::no);
   const auto before = platform::Renderer::render(*frame, 2);
-  odometer->setDistance(12.4 * kKilometre, true);
+  odometer->setDistance(12.4 * kKilometre, Animated::yes);
   const auto after = platform::Renderer::render(*frame, 2);
   ASSERT_TRUE(before->writePNG(folder.path() / "odometer_before.png"));
   ASSERT_TRUE(after->writePNG(folder.path() / "odometer_after.png"));

@@ -83,7 +83,10 @@ class SpeedometerRenderTest : public ::testing::Test, public testing::Speedomete
     auto view = AnalogSpeedometerView::create(frame);
     view->setUnitsProvider(unitsProvider);
     auto backdrop = page(view);
-    view->configure(top, trellium::speedTitle(unitSystem), true, true);
+    view->configure({.maxScaleValue = top,
+                     .unitText = trellium::speedTitle(unitSystem),
+                     .showsSpeed = true,
+                     .showsOdometer = true});
     auto dial = view->scaleView.lock();
     const double reading = top * 0.6;
     dial->setSpeed(speedReading(reading));
@@ -132,7 +135,7 @@ class SpeedometerRenderTest : public ::testing::Test, public testing::Speedomete
     for (bool decimal : {false, true}) {
       SCOPED_TRACE(decimal);
       view->lastSpeedValue = speedReading(88.84);
-      view->configure("km/h", decimal, true);
+      view->configure({.unitText = "km/h", .showsDecimalPoint = decimal, .showsOdometer = true});
       const auto label = view->speedValueLabel.lock();
       // The label's layer shadow is left out here: it is the glow of the text that is measured.
       label->layer()->setShadowOpacity(0);

@@ -163,7 +163,10 @@ TEST_F(SpeedometerViewsTest, ConfiguringMovesTheDialOnlyWhenBothExtrasAreHidden)
   };
   for (const Case& c :
        {Case{false, false, 20}, Case{true, false, 0}, Case{false, true, 0}, Case{true, true, 0}}) {
-    view->configure(360, "km/h", c.speed, c.odometer);
+    view->configure({.maxScaleValue = 360,
+                     .unitText = "km/h",
+                     .showsSpeed = c.speed,
+                     .showsOdometer = c.odometer});
     EXPECT_DOUBLE_EQ(view->scaleCenterConstraint->constant(), c.centre);
     EXPECT_DOUBLE_EQ(view->scaleBottomConstraint->constant(), c.centre * 2);
     EXPECT_EQ(view->speedView.lock()->isHidden(), !c.speed);
@@ -191,7 +194,7 @@ TEST(AnalogSpeedometerDeviceTest, TheHiddenExtrasMoveTheDialByTheRunningDevice) 
     SpeedometerEnvironment environment(c.profile);
     auto view = AnalogSpeedometerView::create(Rect::make(0, 0, 390, 480));
     view->setUnitsProvider(environment.unitsProvider);
-    view->configure(360, "km/h", false, false);
+    view->configure({.maxScaleValue = 360, .unitText = "km/h"});
     EXPECT_DOUBLE_EQ(view->scaleCenterConstraint->constant(), c.centre);
     EXPECT_DOUBLE_EQ(view->scaleBottomConstraint->constant(), c.centre * 2);
   }
@@ -203,12 +206,12 @@ TEST_F(SpeedometerViewsTest, TheDigitalNumberGlowsAndDimsItsTenths) {
   const auto label = view->speedValueLabel.lock();
   const Color text = std::get<Color>(label->textColor());
 
-  view->configure("km/h", false, true);
+  view->configure({.unitText = "km/h", .showsOdometer = true});
   const auto whole = view->speedText(speedReading(0.9));
   EXPECT_EQ(whole.string(), "0");
   EXPECT_EQ(whole.attributes(0).shadow, (platform::Shadow{text, {0, 0}, 2}));
 
-  view->configure("km/h", true, true);
+  view->configure({.unitText = "km/h", .showsDecimalPoint = true, .showsOdometer = true});
   const auto tenths = view->speedText(speedReading(59.97));
   ASSERT_EQ(tenths.string(), "59.9");
   const Color dark = resolvedColor(NamedColor::kvDarkGray);
@@ -232,7 +235,7 @@ TEST_F(SpeedometerViewsTest, ReadoutsFollowEveryCutOfTheirDigits) {
   auto analog = AnalogSpeedometerView::create(Rect::make(0, 0, 390, 480));
   analog->setUnitsProvider(unitsProvider);
   for (const bool decimal : {false, true}) {
-    digital->configure("km/h", decimal, false);
+    digital->configure({.unitText = "km/h", .showsDecimalPoint = decimal});
     for (const double reading : readings) {
       SCOPED_TRACE(::testing::Message() << reading << " km/h, decimal " << decimal);
       const double speed = speedReading(reading);
@@ -259,7 +262,7 @@ TEST_F(SpeedometerViewsTest, TurningTheDecimalPointOnRedrawsTheLastSpeed) {
   view->lastSpeedValue = speedReading(12.34);
   view->speedValueLabel.lock()->setAttributedText(view->speedText(view->lastSpeedValue));
   EXPECT_EQ(view->speedValueLabel.lock()->attributedText().string(), "12");
-  view->configure("km/h", true, false);
+  view->configure({.unitText = "km/h", .showsDecimalPoint = true});
   EXPECT_EQ(view->speedValueLabel.lock()->attributedText().string(), "12.3");
   EXPECT_TRUE(view->odometerView.lock()->isHidden());
   EXPECT_EQ(view->speedValueLabel.lock()->layer()->shadowOffset(), (platform::Size{5, -3}));

@@ -142,7 +142,10 @@ TEST_F(StatisticsFromTheLogTest, TotalsAreSumsOverTheStoredTrips) {
   EXPECT_DOUBLE_EQ(allTime, 60 + 1250 + 95 + 30 + 400 + 3700 + 12);
 
   const auto units = services().unitsProvider;
-  auto time = [](double seconds) { return korvane::AppFormatter::timeSummary(true, "", seconds); };
+  auto time = [](double seconds) {
+    return korvane::AppFormatter::timeSummary(korvane::AppFormatter::Hours::fromAnHour, "",
+                                              seconds);
+  };
   EXPECT_EQ(value(screen->distanceCell), units->distanceText(distance, 1, ""));
   EXPECT_EQ(value(screen->allTimeCell), time(allTime));
   EXPECT_EQ(value(screen->travelTimeCell), time(travelTime));
