@@ -50,13 +50,15 @@ PointRepository::PointRepository(std::shared_ptr<DatabaseProvider> dbProvider,
 
 std::optional<std::vector<PersistentRoutePoint>> PointRepository::points(
     std::uint64_t routeIdentifier, platform::ManagedObjectContext* context) {
+  const auto provider = dbProvider_.lock();
+  if (!provider) return std::nullopt;
   std::shared_ptr<platform::ManagedObjectContext> view;
   if (!context) {
-    view = dbProvider_->viewContext();
+    view = provider->viewContext();
     context = view.get();
   }
-  auto objects = dbProvider_->fetch(entityName(), routeIs(routeIdentifier), {{"timestamp", true}},
-                                    false, *context, kPointClassName);
+  auto objects = provider->fetch(entityName(), routeIs(routeIdentifier), {{"timestamp", true}},
+                                 false, *context, kPointClassName);
   if (!objects) return std::nullopt;
   return wrap(std::move(*objects));
 }
@@ -116,15 +118,17 @@ bool PointRepository::readLocationPoints(
     std::uint64_t routeIdentifier, platform::ManagedObjectContext* context,
     std::vector<platform::SortDescriptor> order,
     const std::function<void(const StoredPointValues&)>& take) {
+  const auto provider = dbProvider_.lock();
+  if (!provider) return false;
   std::shared_ptr<platform::ManagedObjectContext> view;
   if (!context) {
-    view = dbProvider_->viewContext();
+    view = provider->viewContext();
     context = view.get();
   }
   platform::FetchRequest request(entityName());
   request.predicate = routeIs(routeIdentifier);
   request.sortDescriptors = std::move(order);
-  return dbProvider_
+  return provider
       ->readRows(
           request, StoredPointValues::attributeNames(),
           [&](const platform::RowValues& row) { take(StoredPointValues::read(row)); }, *context,
@@ -155,6 +159,11 @@ void PointRepository::addOrUpdateLast(const PointRecord& point, std::uint64_t ro
   if (auto written = writes_.addOrUpdateLast(point, routeIdentifier, context); !written.ok()) {
     context.refuseWrite(written.error());
   }
+}
+
+platform::Result<void, platform::StoreError> PointRepository::removeAll(
+    std::uint64_t routeIdentifier, platform::ManagedObjectContext& context) {
+  return writes_.removeAll(routeIdentifier, context);
 }
 
 }  // namespace korvane
