@@ -23,7 +23,7 @@
 //
 // Reads: a 100,000-point trip read back, as its points alone and as a Route (points and the
 // statistics recomputed from them), against a bare program reading the same rows into structs
-// with the store's own SQL (in storage order), pairs alternating, medians of kPairs. Counters:
+// with the store's own SQL and index (time order), pairs alternating, medians of kPairs. Counters:
 // points_per_second, bare_points_per_second and x_bare (ours' time over bare's).
 //
 // Files go to $KORVANE_BENCH_DIR when set (see bench/trip_store.hpp); the recording's figures
@@ -161,7 +161,7 @@ struct BareStore {
         "CREATE TABLE RoutePoint (objectID INTEGER PRIMARY KEY, routeInfo INTEGER, timestamp REAL,"
         " pointType INTEGER, speed REAL, latitude REAL, longitude REAL, altitude REAL,"
         " horizontalAccuracy REAL, verticalAccuracy REAL);"
-        "CREATE INDEX RoutePoint_routeInfo ON RoutePoint (routeInfo);"
+        "CREATE INDEX RoutePoint_routeInfo_timestamp ON RoutePoint (routeInfo, timestamp);"
         "CREATE TABLE RouteInfo (objectID INTEGER PRIMARY KEY, identifier INTEGER,"
         " creationTime REAL, name TEXT, distance REAL, stoppedTime REAL, travelledTime REAL,"
         " maxX REAL, minX REAL, maxY REAL, minY REAL, averageSpeedMoving REAL, maxSpeed REAL,"
@@ -420,13 +420,14 @@ struct StoredTrip : Store {
   // floor pays no page faults for fresh memory.
   std::vector<Row> rows;
 
-  /// The bare program's read: the store's SQL for a trip's points (storage order), each row
-  /// into a struct.
+  /// The bare program's read: the store's SQL for a trip's points (in time order, along the
+  /// same index), each row into a struct.
   std::size_t bareRead() {
     rows.clear();
     sqlite3_stmt* select = bare.prepare(
         "SELECT timestamp, pointType, speed, latitude, longitude, altitude, horizontalAccuracy,"
-        " verticalAccuracy FROM RoutePoint WHERE (routeInfo = ?) ORDER BY objectID ASC");
+        " verticalAccuracy FROM RoutePoint WHERE (routeInfo = ?)"
+        " ORDER BY timestamp ASC, objectID ASC");
     sqlite3_bind_int64(select, 1, kRouteID);
     while (sqlite3_step(select) == SQLITE_ROW) {
       rows.push_back({sqlite3_column_double(select, 0), sqlite3_column_double(select, 2),

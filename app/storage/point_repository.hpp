@@ -80,9 +80,9 @@ class PointRepository : public IPointRepository {
   const std::string& entityName() const override { return writes_.entityName(); }
 
  private:
-  /// The values of each point of the route in `order`, straight from its row.
+  /// The values of each point of the route, oldest first (points of one timestamp in the order
+  /// they were stored), straight from its row.
   bool readLocationPoints(std::uint64_t routeIdentifier, platform::ManagedObjectContext* context,
-                          std::vector<platform::SortDescriptor> order,
                           const std::function<void(const StoredPointValues&)>& take);
 
   std::weak_ptr<DatabaseProvider> dbProvider_;

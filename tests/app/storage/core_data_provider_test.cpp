@@ -12,6 +12,7 @@
 #include "platform/store/database.hpp"
 #include "storage_test_support.hpp"
 #include "tests/support/faulty_sqlite_vfs.hpp"
+#include "version1_store.hpp"
 
 namespace korvane {
 namespace {
@@ -691,6 +692,30 @@ TEST_F(FaultyStoreTest, AStoreFileDamagedUnderTheAppIsNoticedWithinTheRun) {
     EXPECT_TRUE(
         logger->contains(LogPriority::error, std::string("Could not save / update: ") + c.says));
   }
+}
+
+// A migration that cannot be written is the store-failure path: the store does not load, and
+// the file keeps its older layout and every row, so the next launch migrates it whole.
+TEST_F(FaultyStoreTest, AMigrationThatFailsLeavesTheStoreAsItWas) {
+  storage_test::writeStoreOfVersion(TrackingDataModel::version2(), storeFile(),
+                                    {{900000, true, 40}});
+  const std::string everything =
+      "SELECT count(*) FROM RoutePoint; SELECT identifier FROM RouteInfo; PRAGMA user_version";
+  EXPECT_EQ(storage_test::sqlite3Cli(storeFile(), everything), "40\n900000\n2\n");
+  makeProvider();
+  ASSERT_TRUE(provider->isMigrationNeeded());
+  disk.failWritesFromNow();
+  loadSynchronously();
+  EXPECT_FALSE(provider->isLoaded());
+  ASSERT_TRUE(provider->loadError());
+  disk.heal();
+  EXPECT_EQ(storage_test::sqlite3Cli(storeFile(), everything), "40\n900000\n2\n");
+
+  provider.reset();
+  makeProvider();
+  loadSynchronously();
+  ASSERT_TRUE(provider->isLoaded());
+  EXPECT_EQ(storage_test::sqlite3Cli(storeFile(), everything), "40\n900000\n3\n");
 }
 
 TEST_F(FaultyStoreTest, AStoreThatCannotBeOpenedForWritingFailsToLoadAndIsLeftAsItWas) {
