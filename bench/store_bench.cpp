@@ -26,6 +26,10 @@
 // with the store's own SQL and index (time order), pairs alternating, medians of kPairs. Counters:
 // points_per_second, bare_points_per_second and x_bare (ours' time over bare's).
 //
+// Paged read: StoreReadTripPages/1000000, the export screen's read of a 1M-point trip a page at a
+// time against the whole-trip read, pairs alternating, medians of kPairs: paged_ms, whole_ms and
+// x_whole_read (paged over whole).
+//
 // Files go to $KORVANE_BENCH_DIR when set (see bench/trip_store.hpp); the recording's figures
 // are for a disk, where every commit waits for its sync.
 
@@ -401,11 +405,11 @@ void BM_StoreRecording(benchmark::State& state) {
   state.counters["bare_syncs_per_fix"] = median(bare, &RecordingRun::syncsPerFix);
 }
 
-/// A store holding one trip of kPoints points, and the same rows in a bare program's file.
+/// A store holding one trip of `points` points, and the same rows in a bare program's file.
 struct StoredTrip : Store {
-  std::shared_ptr<trellium::Route> route = routeWith(makePoints(kPoints));
+  std::shared_ptr<trellium::Route> route;
   BareStore bare;
-  StoredTrip() {
+  explicit StoredTrip(int points = kPoints) : route(routeWith(makePoints(points))) {
     storage->saveRoute(*route);
     storage->savePoints(route->locationPointsArray(), route->routeID());  // one write
     provider->waitUntilWritesFinished();
@@ -486,6 +490,46 @@ void BM_StoreReadTripWithStatistics(benchmark::State& state) {
   });
 }
 
+/// The export's read of a long trip, a page at a time with no page kept, against the read of
+/// the whole trip, in alternating pairs (the whole read first), kPairs of them per iteration:
+/// x_whole_read is the paged read's median over the whole read's.
+void BM_StoreReadTripPages(benchmark::State& state) {
+  constexpr std::size_t kPagePoints = 1024;  // as the export screen's feed pages a trip
+  const auto points = static_cast<std::size_t>(state.range(0));
+  StoredTrip trip(static_cast<int>(points));
+  const auto identifier = trip.route->routeID();
+  const auto readWhole = [&] {
+    auto read = trip.points->locationPoints(identifier);
+    return read ? read->size() : 0;
+  };
+  const auto readPages = [&] {
+    std::size_t read = 0;
+    trip.points->readLocationPointPages(identifier, kPagePoints,
+                                        [&read](auto page) { read += page.size(); });
+    return read;
+  };
+  readWhole();  // untimed: the first read faults the file's pages in
+  std::vector<double> wholeSeconds;
+  std::vector<double> pagedSeconds;
+  for (auto _ : state) {
+    for (int pair = 0; pair < kPairs; ++pair) {
+      std::size_t whole = 0;
+      std::size_t paged = 0;
+      wholeSeconds.push_back(korvane::bench::secondsOf([&] { whole = readWhole(); }));
+      pagedSeconds.push_back(korvane::bench::secondsOf([&] { paged = readPages(); }));
+      if (whole != points || paged != points) {
+        state.SkipWithError("the trip did not read back whole");
+        return;
+      }
+    }
+  }
+  const double paged = korvane::bench::medianOf(std::move(pagedSeconds));
+  const double whole = korvane::bench::medianOf(std::move(wholeSeconds));
+  state.counters["paged_ms"] = paged * 1e3;
+  state.counters["whole_ms"] = whole * 1e3;
+  state.counters["x_whole_read"] = paged / whole;
+}
+
 }  // namespace
 
 BENCHMARK(BM_StoreRecording)
@@ -496,6 +540,11 @@ BENCHMARK(BM_StoreRecording)
     ->UseRealTime();
 BENCHMARK(BM_StoreReadTripPoints)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StoreReadTripWithStatistics)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_StoreReadTripPages)
+    ->Arg(1'000'000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
