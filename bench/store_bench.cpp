@@ -44,7 +44,9 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include "app/storage/pending_writes.hpp"
 #include "bench/trip_store.hpp"
@@ -445,30 +447,41 @@ struct StoredTrip : Store {
   }
 };
 
-/// Reads the trip with `ours` and with the bare program in alternating pairs, kPairs of them per
-/// iteration; the counters say the medians.
+/// Runs `first` and `second` in alternating pairs, kPairs of them per iteration, each expected
+/// to read `rows` points: the medians of their times, or none (the row skipped) when one read
+/// fewer.
+std::optional<std::pair<double, double>> pairedMedians(benchmark::State& state, std::size_t rows,
+                                                       const std::function<std::size_t()>& first,
+                                                       const std::function<std::size_t()>& second) {
+  std::vector<double> firstSeconds;
+  std::vector<double> secondSeconds;
+  for (auto _ : state) {
+    for (int pair = 0; pair < kPairs; ++pair) {
+      std::size_t firstRows = 0;
+      std::size_t secondRows = 0;
+      firstSeconds.push_back(korvane::bench::secondsOf([&] { firstRows = first(); }));
+      secondSeconds.push_back(korvane::bench::secondsOf([&] { secondRows = second(); }));
+      if (firstRows != rows || secondRows != rows) {
+        state.SkipWithError("the trip did not read back whole");
+        return std::nullopt;
+      }
+    }
+  }
+  return std::pair(korvane::bench::medianOf(std::move(firstSeconds)),
+                   korvane::bench::medianOf(std::move(secondSeconds)));
+}
+
+/// Reads the trip with the bare program and with `ours` in alternating pairs; the counters say
+/// the medians.
 void readPairs(benchmark::State& state, const std::function<std::size_t(StoredTrip&)>& ours) {
   StoredTrip trip;
   // One pair untimed: the first reads of fresh files fault their pages in.
   trip.bareRead();
   ours(trip);
-  std::vector<double> oursSeconds;
-  std::vector<double> bareSeconds;
-  for (auto _ : state) {
-    for (int pair = 0; pair < kPairs; ++pair) {
-      std::size_t bareRows = 0;
-      std::size_t ourRows = 0;
-      bareSeconds.push_back(korvane::bench::secondsOf([&] { bareRows = trip.bareRead(); }));
-      oursSeconds.push_back(korvane::bench::secondsOf([&] { ourRows = ours(trip); }));
-      if (bareRows != static_cast<std::size_t>(kPoints) ||
-          ourRows != static_cast<std::size_t>(kPoints)) {
-        state.SkipWithError("the trip did not read back whole");
-        return;
-      }
-    }
-  }
-  const double oursMedian = korvane::bench::medianOf(std::move(oursSeconds));
-  const double bareMedian = korvane::bench::medianOf(std::move(bareSeconds));
+  const auto medians = pairedMedians(
+      state, kPoints, [&] { return trip.bareRead(); }, [&] { return ours(trip); });
+  if (!medians) return;
+  const auto [bareMedian, oursMedian] = *medians;
   state.counters["points_per_second"] = kPoints / oursMedian;
   state.counters["bare_points_per_second"] = kPoints / bareMedian;
   state.counters["x_bare"] = oursMedian / bareMedian;
@@ -509,22 +522,9 @@ void BM_StoreReadTripPages(benchmark::State& state) {
     return read;
   };
   readWhole();  // untimed: the first read faults the file's pages in
-  std::vector<double> wholeSeconds;
-  std::vector<double> pagedSeconds;
-  for (auto _ : state) {
-    for (int pair = 0; pair < kPairs; ++pair) {
-      std::size_t whole = 0;
-      std::size_t paged = 0;
-      wholeSeconds.push_back(korvane::bench::secondsOf([&] { whole = readWhole(); }));
-      pagedSeconds.push_back(korvane::bench::secondsOf([&] { paged = readPages(); }));
-      if (whole != points || paged != points) {
-        state.SkipWithError("the trip did not read back whole");
-        return;
-      }
-    }
-  }
-  const double paged = korvane::bench::medianOf(std::move(pagedSeconds));
-  const double whole = korvane::bench::medianOf(std::move(wholeSeconds));
+  const auto medians = pairedMedians(state, points, readWhole, readPages);
+  if (!medians) return;
+  const auto [whole, paged] = *medians;
   state.counters["paged_ms"] = paged * 1e3;
   state.counters["whole_ms"] = whole * 1e3;
   state.counters["x_whole_read"] = paged / whole;
