@@ -23,8 +23,12 @@
 //
 // Reads: a 100,000-point trip read back, as its points alone and as a Route (points and the
 // statistics recomputed from them), against a bare program reading the same rows into structs
-// with the store's own SQL (in storage order), pairs alternating, medians of kPairs. Counters:
+// with the store's own SQL and index (time order), pairs alternating, medians of kPairs. Counters:
 // points_per_second, bare_points_per_second and x_bare (ours' time over bare's).
+//
+// Paged read: StoreReadTripPages/1000000, the export screen's read of a 1M-point trip a page at a
+// time against the whole-trip read, pairs alternating, medians of kPairs: paged_ms, whole_ms and
+// x_whole_read (paged over whole).
 //
 // Files go to $KORVANE_BENCH_DIR when set (see bench/trip_store.hpp); the recording's figures
 // are for a disk, where every commit waits for its sync.
@@ -40,7 +44,9 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include "app/storage/pending_writes.hpp"
 #include "bench/trip_store.hpp"
@@ -161,7 +167,7 @@ struct BareStore {
         "CREATE TABLE RoutePoint (objectID INTEGER PRIMARY KEY, routeInfo INTEGER, timestamp REAL,"
         " pointType INTEGER, speed REAL, latitude REAL, longitude REAL, altitude REAL,"
         " horizontalAccuracy REAL, verticalAccuracy REAL);"
-        "CREATE INDEX RoutePoint_routeInfo ON RoutePoint (routeInfo);"
+        "CREATE INDEX RoutePoint_routeInfo_timestamp ON RoutePoint (routeInfo, timestamp);"
         "CREATE TABLE RouteInfo (objectID INTEGER PRIMARY KEY, identifier INTEGER,"
         " creationTime REAL, name TEXT, distance REAL, stoppedTime REAL, travelledTime REAL,"
         " maxX REAL, minX REAL, maxY REAL, minY REAL, averageSpeedMoving REAL, maxSpeed REAL,"
@@ -401,11 +407,11 @@ void BM_StoreRecording(benchmark::State& state) {
   state.counters["bare_syncs_per_fix"] = median(bare, &RecordingRun::syncsPerFix);
 }
 
-/// A store holding one trip of kPoints points, and the same rows in a bare program's file.
+/// A store holding one trip of `points` points, and the same rows in a bare program's file.
 struct StoredTrip : Store {
-  std::shared_ptr<trellium::Route> route = routeWith(makePoints(kPoints));
+  std::shared_ptr<trellium::Route> route;
   BareStore bare;
-  StoredTrip() {
+  explicit StoredTrip(int points = kPoints) : route(routeWith(makePoints(points))) {
     storage->saveRoute(*route);
     storage->savePoints(route->locationPointsArray(), route->routeID());  // one write
     provider->waitUntilWritesFinished();
@@ -420,13 +426,14 @@ struct StoredTrip : Store {
   // floor pays no page faults for fresh memory.
   std::vector<Row> rows;
 
-  /// The bare program's read: the store's SQL for a trip's points (storage order), each row
-  /// into a struct.
+  /// The bare program's read: the store's SQL for a trip's points (in time order, along the
+  /// same index), each row into a struct.
   std::size_t bareRead() {
     rows.clear();
     sqlite3_stmt* select = bare.prepare(
         "SELECT timestamp, pointType, speed, latitude, longitude, altitude, horizontalAccuracy,"
-        " verticalAccuracy FROM RoutePoint WHERE (routeInfo = ?) ORDER BY objectID ASC");
+        " verticalAccuracy FROM RoutePoint WHERE (routeInfo = ?)"
+        " ORDER BY timestamp ASC, objectID ASC");
     sqlite3_bind_int64(select, 1, kRouteID);
     while (sqlite3_step(select) == SQLITE_ROW) {
       rows.push_back({sqlite3_column_double(select, 0), sqlite3_column_double(select, 2),
@@ -440,30 +447,41 @@ struct StoredTrip : Store {
   }
 };
 
-/// Reads the trip with `ours` and with the bare program in alternating pairs, kPairs of them per
-/// iteration; the counters say the medians.
+/// Runs `first` and `second` in alternating pairs, kPairs of them per iteration, each expected
+/// to read `rows` points: the medians of their times, or none (the row skipped) when one read
+/// fewer.
+std::optional<std::pair<double, double>> pairedMedians(benchmark::State& state, std::size_t rows,
+                                                       const std::function<std::size_t()>& first,
+                                                       const std::function<std::size_t()>& second) {
+  std::vector<double> firstSeconds;
+  std::vector<double> secondSeconds;
+  for (auto _ : state) {
+    for (int pair = 0; pair < kPairs; ++pair) {
+      std::size_t firstRows = 0;
+      std::size_t secondRows = 0;
+      firstSeconds.push_back(korvane::bench::secondsOf([&] { firstRows = first(); }));
+      secondSeconds.push_back(korvane::bench::secondsOf([&] { secondRows = second(); }));
+      if (firstRows != rows || secondRows != rows) {
+        state.SkipWithError("the trip did not read back whole");
+        return std::nullopt;
+      }
+    }
+  }
+  return std::pair(korvane::bench::medianOf(std::move(firstSeconds)),
+                   korvane::bench::medianOf(std::move(secondSeconds)));
+}
+
+/// Reads the trip with the bare program and with `ours` in alternating pairs; the counters say
+/// the medians.
 void readPairs(benchmark::State& state, const std::function<std::size_t(StoredTrip&)>& ours) {
   StoredTrip trip;
   // One pair untimed: the first reads of fresh files fault their pages in.
   trip.bareRead();
   ours(trip);
-  std::vector<double> oursSeconds;
-  std::vector<double> bareSeconds;
-  for (auto _ : state) {
-    for (int pair = 0; pair < kPairs; ++pair) {
-      std::size_t bareRows = 0;
-      std::size_t ourRows = 0;
-      bareSeconds.push_back(korvane::bench::secondsOf([&] { bareRows = trip.bareRead(); }));
-      oursSeconds.push_back(korvane::bench::secondsOf([&] { ourRows = ours(trip); }));
-      if (bareRows != static_cast<std::size_t>(kPoints) ||
-          ourRows != static_cast<std::size_t>(kPoints)) {
-        state.SkipWithError("the trip did not read back whole");
-        return;
-      }
-    }
-  }
-  const double oursMedian = korvane::bench::medianOf(std::move(oursSeconds));
-  const double bareMedian = korvane::bench::medianOf(std::move(bareSeconds));
+  const auto medians = pairedMedians(
+      state, kPoints, [&] { return trip.bareRead(); }, [&] { return ours(trip); });
+  if (!medians) return;
+  const auto [bareMedian, oursMedian] = *medians;
   state.counters["points_per_second"] = kPoints / oursMedian;
   state.counters["bare_points_per_second"] = kPoints / bareMedian;
   state.counters["x_bare"] = oursMedian / bareMedian;
@@ -485,6 +503,33 @@ void BM_StoreReadTripWithStatistics(benchmark::State& state) {
   });
 }
 
+/// The export's read of a long trip, a page at a time with no page kept, against the read of
+/// the whole trip, in alternating pairs (the whole read first), kPairs of them per iteration:
+/// x_whole_read is the paged read's median over the whole read's.
+void BM_StoreReadTripPages(benchmark::State& state) {
+  constexpr std::size_t kPagePoints = 1024;  // as the export screen's feed pages a trip
+  const auto points = static_cast<std::size_t>(state.range(0));
+  StoredTrip trip(static_cast<int>(points));
+  const auto identifier = trip.route->routeID();
+  const auto readWhole = [&] {
+    auto read = trip.points->locationPoints(identifier);
+    return read ? read->size() : 0;
+  };
+  const auto readPages = [&] {
+    std::size_t read = 0;
+    trip.points->readLocationPointPages(identifier, kPagePoints,
+                                        [&read](auto page) { read += page.size(); });
+    return read;
+  };
+  readWhole();  // untimed: the first read faults the file's pages in
+  const auto medians = pairedMedians(state, points, readWhole, readPages);
+  if (!medians) return;
+  const auto [whole, paged] = *medians;
+  state.counters["paged_ms"] = paged * 1e3;
+  state.counters["whole_ms"] = whole * 1e3;
+  state.counters["x_whole_read"] = paged / whole;
+}
+
 }  // namespace
 
 BENCHMARK(BM_StoreRecording)
@@ -495,6 +540,11 @@ BENCHMARK(BM_StoreRecording)
     ->UseRealTime();
 BENCHMARK(BM_StoreReadTripPoints)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StoreReadTripWithStatistics)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_StoreReadTripPages)
+    ->Arg(1'000'000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

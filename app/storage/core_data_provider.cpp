@@ -395,22 +395,41 @@ void CoreDataProvider::runGroup(const std::shared_ptr<PendingWrites::Write>& fir
       container->persistentStoreCoordinator()->checkStoreFiles(platform::StoreFileCheck::identity);
   for (auto& failure : failures) {
     if (!intact.ok()) failure = intact.error();
-    if (failure && failure->code == StoreError::Code::corrupt) storeWasDamaged(*failure);
+    if (failure && failure->code == StoreError::Code::corrupt) {
+      failure = storeWasDamaged(*failure, *container);
+    }
   }
   for (std::size_t i = 0; i < group.size(); ++i) writeEnded(*group[i], failures[i]);
 }
 
-void CoreDataProvider::storeWasDamaged(const StoreError& damage) {
+StoreError CoreDataProvider::storeWasDamaged(const StoreError& damage,
+                                             platform::PersistentContainer& container) {
   {
     std::lock_guard lock(mutex_);  // guards damage_
-    if (damage_) return;
-    damage_ = damage;
+    if (damage_) return *damage_;
+  }
+  // Before anything closes a connection: a checkpoint would carry what the log holds into the
+  // damaged file, and end by deleting the log.
+  const auto coordinator = container.persistentStoreCoordinator();
+  coordinator->keepFilesAsTheyAre();
+  StoreError noticed = damage;
+  std::string kept;
+  if (auto rescue = coordinator->copyStoreFilesAside(); rescue.ok()) {
+    noticed.userInfo[kRescueFolderKey] = rescue.value().string();
+    kept = "; what the run committed is kept in " + rescue.value().string();
+  } else {
+    kept = "; " + rescue.error().description;
+  }
+  {
+    std::lock_guard lock(mutex_);  // guards damage_
+    damage_ = noticed;
   }
   isDamaged_ = true;
   log(trellium::LogPriority::error,
       "The store file changed under the app: " + damage.description + " " +
-          damage.userInfoDescription() + "; nothing more is written to it",
+          damage.userInfoDescription() + "; nothing more is written to it" + kept,
       kEnqueueFunction);
+  return noticed;
 }
 
 void CoreDataProvider::queueStoreFileCheck() {

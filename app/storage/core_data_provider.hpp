@@ -57,6 +57,9 @@
 //      Then the group, or the check, fails as a write does (logged, counted, announced), and
 //      every later write fails unrun with the same error, so nothing more goes into the damaged
 //      file and hasUnresolvedWriteFailure() holds: the store-failure path of a failed write.
+//      From then on no connection checkpoints into the files or deletes their write-ahead logs
+//      when it closes, and the files and logs as they were are copied into a rescue folder
+//      beside the store, named in the log line and in the error (kRescueFolderKey).
 
 #include <atomic>
 #include <filesystem>
@@ -132,6 +135,8 @@ class CoreDataProvider : public DatabaseProvider,
   /// Runs queueStoreFileCheck() every `interval` seconds of `loop`'s clock (the main loop), for
   /// as long as the provider lives. Call it on the loop's thread.
   void checkStoreFilesEvery(platform::RunLoop& loop, platform::TimeInterval interval);
+  /// The key of a damage error's userInfo that names the folder the store files were copied to.
+  static constexpr const char* kRescueFolderKey = "rescueFolder";
   /// How often the app checks its store files (seconds).
   static constexpr platform::TimeInterval kStoreFileCheckInterval = 5 * 60;
   /// The error of the latest failed write, if any.
@@ -188,8 +193,11 @@ class CoreDataProvider : public DatabaseProvider,
                     std::string_view function) const;
   /// Waits until every write queued before now has ended (invariant 9).
   void waitForQueuedWrites(std::string_view function);
-  /// Stops writing for the rest of the run once a store file is found damaged (invariant 10).
-  void storeWasDamaged(const platform::StoreError& damage);
+  /// Stops writing for the rest of the run once a store file is found damaged, keeps the files
+  /// as they are and copies them aside (invariant 10). Answers the damage as every write hears
+  /// it from then on: the first one noticed, naming the rescue folder.
+  platform::StoreError storeWasDamaged(const platform::StoreError& damage,
+                                       platform::PersistentContainer& container);
   class QueuedWrite;
   /// Queues a write made by enqueue() or by the mirror's scheduler.
   std::shared_ptr<platform::Operation> enqueueWrite(

@@ -13,9 +13,7 @@ CoreDataStorage::CoreDataStorage(std::shared_ptr<DatabaseProvider> dbProvider,
       routeRepository_(std::move(routeRepository)),
       pointRepository_(std::move(pointRepository)),
       deletedRouteRepository_(std::move(deletedRouteRepository)),
-      logger_(std::move(logger)),
-      headerWrites_(std::make_shared<const RouteHeaderWrites>(routeRepository_->entityName())),
-      pointWrites_(std::make_shared<const RoutePointWrites>(pointRepository_->entityName())) {}
+      logger_(std::move(logger)) {}
 
 std::optional<std::vector<trellium::RoutePtr>> CoreDataStorage::fetchAllRoutes() {
   auto headers = routeRepository_->allRoutes(false);
@@ -78,16 +76,15 @@ bool CoreDataStorage::isFailing() const {
   return dbProvider_->loadError() || dbProvider_->hasUnresolvedWriteFailure();
 }
 
-// Every write below captures values and reaches the store through the context it is given:
-// one that held the provider, or a repository (which owns it), could become the provider's last
-// owner and let it go on the provider's own writer thread, which cannot wait for itself.
+// Every write below captures its values and the repositories it calls, which hold the provider
+// weakly, and reaches the store through the context it is given.
 
 void CoreDataStorage::saveRoute(const trellium::Route& route, Stored stored) {
   dbProvider_->enqueue(
       QueuePriority::veryHigh,
-      [headers = headerWrites_,
+      [routes = routeRepository_,
        record = RouteRecord::from(route)](platform::ManagedObjectContext& c) {
-        if (auto saved = headers->save(record, c); !saved.ok()) c.refuseWrite(saved.error());
+        if (auto saved = routes->save(record, c); !saved.ok()) c.refuseWrite(saved.error());
       },
       {}, completionFor(std::move(stored)));
 }
@@ -96,8 +93,8 @@ void CoreDataStorage::savePoints(const std::vector<trellium::LocationPointPtr>& 
                                  std::uint64_t routeIdentifier, Stored stored) {
   auto operation = dbProvider_->enqueue(
       QueuePriority::normal,
-      [writes = pointWrites_, records = storedPointRecords(points), routeIdentifier](
-          platform::ManagedObjectContext& c) { writes->insert(records, routeIdentifier, c); },
+      [points = pointRepository_, records = storedPointRecords(points), routeIdentifier](
+          platform::ManagedObjectContext& c) { points->insert(records, routeIdentifier, c); },
       {}, completionFor(std::move(stored)));
   std::lock_guard lock(mutex_);  // guards lastPointWrite_
   lastPointWrite_ = operation;
@@ -114,12 +111,9 @@ void CoreDataStorage::updateLastPoint(const trellium::LocationPoint& point,
   }
   dbProvider_->enqueue(
       QueuePriority::veryHigh,
-      [writes = pointWrites_, record = PointRecord::from(point),
+      [points = pointRepository_, record = PointRecord::from(point),
        routeIdentifier](platform::ManagedObjectContext& c) {
-        // Unread, the last point could be stored twice: the write fails instead.
-        if (auto written = writes->addOrUpdateLast(record, routeIdentifier, c); !written.ok()) {
-          c.refuseWrite(written.error());
-        }
+        points->addOrUpdateLast(record, routeIdentifier, c);
       },
       std::move(dependencies));
 }
@@ -129,8 +123,9 @@ void CoreDataStorage::saveTogether(const std::function<void()>& writes) {
 }
 
 void CoreDataStorage::addTombstones(const std::vector<std::uint64_t>& identifiers) {
-  dbProvider_->enqueue(QueuePriority::normal, [identifiers](platform::ManagedObjectContext& c) {
-    DeletedRouteRepository::insertTombstones(identifiers, c);
+  dbProvider_->enqueue(QueuePriority::normal, [tombstones = deletedRouteRepository_,
+                                               identifiers](platform::ManagedObjectContext& c) {
+    tombstones->insert(identifiers, c);
   });
 }
 
@@ -139,14 +134,13 @@ void CoreDataStorage::queueRouteDelete(std::uint64_t identifier, bool dropsTombs
                                        DatabaseProvider::WriteCompletion completion) {
   dbProvider_->enqueue(
       QueuePriority::veryLow,
-      [headers = headerWrites_, points = pointWrites_, identifier, dropsTombstone,
+      [routes = routeRepository_, points = pointRepository_, tombstones = deletedRouteRepository_,
+       identifier, dropsTombstone,
        inWrite = std::move(inWrite)](platform::ManagedObjectContext& c) {
         // A part that cannot be read fails the whole write: no trip is left half deleted.
-        auto deleted = headers->remove(identifier, c);
+        auto deleted = routes->remove(identifier, c);
         if (deleted.ok()) deleted = points->removeAll(identifier, c);
-        if (deleted.ok() && dropsTombstone) {
-          deleted = DeletedRouteRepository::removeTombstone(identifier, c);
-        }
+        if (deleted.ok() && dropsTombstone) deleted = tombstones->remove(identifier, c);
         if (!deleted.ok()) {
           c.refuseWrite(deleted.error());
           return;
@@ -177,16 +171,16 @@ void CoreDataStorage::replacePoints(const std::vector<trellium::LocationPointPtr
                                     std::uint64_t routeIdentifier, Stored stored) {
   auto operation = dbProvider_->enqueue(
       QueuePriority::normal,
-      [writes = pointWrites_, logger = logger_, records = storedPointRecords(points),
+      [points = pointRepository_, logger = logger_, records = storedPointRecords(points),
        routeIdentifier](platform::ManagedObjectContext& c) {
         // The new points go in even when the old ones could not be read: a doubled trip beats a
         // lost one.
-        if (auto removed = writes->removeAll(routeIdentifier, c); !removed.ok() && logger) {
+        if (auto removed = points->removeAll(routeIdentifier, c); !removed.ok() && logger) {
           logger->write(trellium::LogPriority::error,
                         "Delete all data error: " + removed.error().description + " " +
                             removed.error().userInfoDescription());
         }
-        writes->insert(records, routeIdentifier, c);
+        points->insert(records, routeIdentifier, c);
       },
       {}, completionFor(std::move(stored)));
   std::lock_guard lock(mutex_);  // guards lastPointWrite_
@@ -205,22 +199,26 @@ void CoreDataStorage::performMigration() {
       if (auto id = PersistentRoute(o).identifier()) identifiers.push_back(*id);
     }
   });
+  // Its reads inside the writes go through the provider, which its own loading holds until
+  // these writes have run: none of them can be its last owner.
   for (auto identifier : identifiers) {
-    dbProvider_->enqueue(QueuePriority::veryHigh, [headers = headerWrites_, points = pointWrites_,
-                                                   identifier](platform::ManagedObjectContext& c) {
-      if (identifier == 0 || identifier == 1) return;
-      auto found = headers->find(identifier, c);
-      if (!found || !found.value()) return;
-      auto& header = *found.value();
-      auto stored = header.route();
-      auto fresh = header.route();
-      auto storedPoints = points->locationPoints(identifier, c);
-      fresh->setPoints(storedPoints ? std::move(storedPoints.value())
-                                    : std::vector<trellium::LocationPointPtr>{});
-      if (fresh->locationPointsArray().empty()) return;
-      if (header.pointsCount() != 0 && stored->additionalInfo() == fresh->additionalInfo()) return;
-      header.update(*fresh);
-    });
+    dbProvider_->enqueue(
+        QueuePriority::veryHigh, [routes = routeRepository_, points = pointRepository_,
+                                  identifier](platform::ManagedObjectContext& c) {
+          if (identifier == 0 || identifier == 1) return;
+          auto header = routes->route(identifier, c);
+          if (!header) return;
+          auto stored = header->route();
+          auto fresh = header->route();
+          auto storedPoints = points->locationPoints(identifier, &c);
+          fresh->setPoints(storedPoints ? std::move(*storedPoints)
+                                        : std::vector<trellium::LocationPointPtr>{});
+          if (fresh->locationPointsArray().empty()) return;
+          if (header->pointsCount() != 0 && stored->additionalInfo() == fresh->additionalInfo()) {
+            return;
+          }
+          header->update(*fresh);
+        });
   }
   if (logger_) logger_->write(trellium::LogPriority::debug, "Perform saved routes migration");
 }

@@ -2,12 +2,12 @@
 
 // The route store over one route entity and one point entity, plus the shared tombstones.
 //
-// Queued writes hold neither the provider nor a repository (each owns the provider), strongly or
-// weakly: they carry their values and the storage's immutable entity writes (shared, so a write
-// copies no entity name) and work through the context they are given. Held strongly, a never-run
-// write would keep its provider alive for ever; locked from a weak hold, a running write could
-// become the provider's last owner and let it go on its own writer thread, which cannot wait for
-// its own queue.
+// Every write is queued on the provider and done by the repositories' own operations in the
+// write's context (RouteRepository::save, PointRepository::insert and addOrUpdateLast, the
+// removals). A queued write holds the repositories it calls and the values it stores, never
+// the provider: the repositories hold it weakly, so a write that was never run keeps no store
+// alive, and a running write can never become the provider's last owner and let it go on its
+// own writer thread, which cannot wait for its own queue.
 //
 // State: `lastPointWrite_`, the most recent point insert this storage queued (guarded by
 // `mutex_`; any thread may queue). A rewrite of the last point depends on it, so it runs after
@@ -20,8 +20,6 @@
 #include "app/storage/deleted_route_repository.hpp"
 #include "app/storage/local_storage.hpp"
 #include "app/storage/point_repository.hpp"
-#include "app/storage/route_header_writes.hpp"
-#include "app/storage/route_point_writes.hpp"
 #include "app/storage/route_repository.hpp"
 #include "tracking/extended_route.hpp"
 #include "tracking/log_writer.hpp"
@@ -77,10 +75,6 @@ class CoreDataStorage : public LocalStorage {
   std::shared_ptr<IPointRepository> pointRepository_;
   std::shared_ptr<IDeletedRouteRepository> deletedRouteRepository_;
   std::shared_ptr<trellium::ILogWriter> logger_;
-  // What the writes do with the repositories' entities, without a provider; shared by the
-  // writes, so queueing one copies no entity name.
-  std::shared_ptr<const RouteHeaderWrites> headerWrites_;
-  std::shared_ptr<const RoutePointWrites> pointWrites_;
   std::mutex mutex_;  // guards lastPointWrite_
   std::weak_ptr<platform::Operation> lastPointWrite_;
 };

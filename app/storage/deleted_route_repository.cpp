@@ -10,8 +10,10 @@ DeletedRouteRepository::DeletedRouteRepository(std::shared_ptr<DatabaseProvider>
     : dbProvider_(std::move(dbProvider)) {}
 
 std::optional<std::vector<std::uint64_t>> DeletedRouteRepository::identifiers() {
-  auto objects = dbProvider_->fetch(TrackingDataModel::kRouteInfoDeleted, std::nullopt, {}, false,
-                                    *dbProvider_->viewContext(), "PersistentRouteDeleted");
+  const auto provider = dbProvider_.lock();
+  if (!provider) return std::nullopt;
+  auto objects = provider->fetch(TrackingDataModel::kRouteInfoDeleted, std::nullopt, {}, false,
+                                 *provider->viewContext(), "PersistentRouteDeleted");
   if (!objects) return std::nullopt;
   std::vector<std::uint64_t> result;
   for (auto& o : *objects) {
@@ -22,18 +24,13 @@ std::optional<std::vector<std::uint64_t>> DeletedRouteRepository::identifiers() 
 
 void DeletedRouteRepository::insert(const std::vector<std::uint64_t>& identifiers,
                                     platform::ManagedObjectContext& context) {
-  insertTombstones(identifiers, context);
-}
-
-void DeletedRouteRepository::insertTombstones(const std::vector<std::uint64_t>& identifiers,
-                                              platform::ManagedObjectContext& context) {
   for (auto id : identifiers) {
     PersistentRouteDeleted(context.insertNewObject(TrackingDataModel::kRouteInfoDeleted))
         .setIdentifier(id);
   }
 }
 
-platform::Result<void, platform::StoreError> DeletedRouteRepository::removeTombstone(
+platform::Result<void, platform::StoreError> DeletedRouteRepository::remove(
     std::uint64_t identifier, platform::ManagedObjectContext& context) {
   return deleteMatching(
       context, TrackingDataModel::kRouteInfoDeleted,

@@ -19,26 +19,24 @@ class IDeletedRouteRepository {
   /// One tombstone per identifier.
   virtual void insert(const std::vector<std::uint64_t>& identifiers,
                       platform::ManagedObjectContext& context) = 0;
+  /// Deletes the tombstone of that identifier, if any, inside a write (saved with it).
+  virtual platform::Result<void, platform::StoreError> remove(
+      std::uint64_t identifier, platform::ManagedObjectContext& context) = 0;
 };
 
-/// The tombstones of deleted trips ("RouteInfoDeleted").
+/// The tombstones of deleted trips ("RouteInfoDeleted"). It holds the provider weakly, as
+/// RouteRepository does and for the same reason.
 class DeletedRouteRepository : public IDeletedRouteRepository {
  public:
   explicit DeletedRouteRepository(std::shared_ptr<DatabaseProvider> dbProvider);
   std::optional<std::vector<std::uint64_t>> identifiers() override;
   void insert(const std::vector<std::uint64_t>& identifiers,
               platform::ManagedObjectContext& context) override;
-
-  /// insert() without a repository, for queued writes: they hold no provider, so none of them
-  /// can be the store's last owner and let it go on its own writer thread.
-  static void insertTombstones(const std::vector<std::uint64_t>& identifiers,
-                               platform::ManagedObjectContext& context);
-  /// Deletes the tombstone of that identifier, if any (saved with the write).
-  static platform::Result<void, platform::StoreError> removeTombstone(
-      std::uint64_t identifier, platform::ManagedObjectContext& context);
+  platform::Result<void, platform::StoreError> remove(
+      std::uint64_t identifier, platform::ManagedObjectContext& context) override;
 
  private:
-  std::shared_ptr<DatabaseProvider> dbProvider_;
+  std::weak_ptr<DatabaseProvider> dbProvider_;
 };
 
 }  // namespace korvane

@@ -47,10 +47,15 @@ class IPointRepository {
   /// route has none; changes nothing otherwise.
   virtual void addOrUpdateLast(const PointRecord& point, std::uint64_t routeIdentifier,
                                platform::ManagedObjectContext& context) = 0;
+  /// Deletes every point of the route inside a write (saved with it); the error when they
+  /// cannot be read.
+  virtual platform::Result<void, platform::StoreError> removeAll(
+      std::uint64_t routeIdentifier, platform::ManagedObjectContext& context) = 0;
   virtual const std::string& entityName() const = 0;
 };
 
-/// Points of one entity ("RoutePoint" or "RoutePointInterrupted").
+/// Points of one entity ("RoutePoint" or "RoutePointInterrupted"). It holds the provider weakly,
+/// as RouteRepository does and for the same reason.
 class PointRepository : public IPointRepository {
  public:
   PointRepository(std::shared_ptr<DatabaseProvider> dbProvider, std::string entityName);
@@ -70,15 +75,17 @@ class PointRepository : public IPointRepository {
                                                 platform::ManagedObjectContext& context) override;
   void addOrUpdateLast(const PointRecord& point, std::uint64_t routeIdentifier,
                        platform::ManagedObjectContext& context) override;
+  platform::Result<void, platform::StoreError> removeAll(
+      std::uint64_t routeIdentifier, platform::ManagedObjectContext& context) override;
   const std::string& entityName() const override { return writes_.entityName(); }
 
  private:
-  /// The values of each point of the route in `order`, straight from its row.
+  /// The values of each point of the route, oldest first (points of one timestamp in the order
+  /// they were stored), straight from its row.
   bool readLocationPoints(std::uint64_t routeIdentifier, platform::ManagedObjectContext* context,
-                          std::vector<platform::SortDescriptor> order,
                           const std::function<void(const StoredPointValues&)>& take);
 
-  std::shared_ptr<DatabaseProvider> dbProvider_;
+  std::weak_ptr<DatabaseProvider> dbProvider_;
   RoutePointWrites writes_;
 };
 

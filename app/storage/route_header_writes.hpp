@@ -1,8 +1,7 @@
 #pragma once
 
-// The route headers of one entity as a queued write reaches them: through the write's own
-// context alone. It holds no provider, so a write waiting in the queue never keeps the store
-// alive, and the store is never let go on its own writer thread.
+// What RouteRepository does to the route headers of one entity inside a queued write: through the
+// write's own context alone, with no provider.
 
 #include <cstdint>
 #include <optional>

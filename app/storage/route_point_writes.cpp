@@ -52,19 +52,4 @@ platform::Result<void, platform::StoreError> RoutePointWrites::removeAll(
   return deleteMatching(context, entityName_, routePointOwnerIs(routeIdentifier));
 }
 
-platform::Result<std::vector<trellium::LocationPointPtr>, platform::StoreError>
-RoutePointWrites::locationPoints(std::uint64_t routeIdentifier,
-                                 platform::ManagedObjectContext& context) const {
-  platform::FetchRequest request(entityName_);
-  request.predicate = routePointOwnerIs(routeIdentifier);
-  request.sortDescriptors = {{"timestamp", true}, {platform::SortDescriptor::kObjectID, true}};
-  std::vector<trellium::LocationPointPtr> points;
-  auto read = context.readRows(request, StoredPointValues::attributeNames(),
-                               [&points](const platform::RowValues& row) {
-                                 points.push_back(StoredPointValues::read(row).point());
-                               });
-  if (!read) return read.error();
-  return points;
-}
-
 }  // namespace korvane

@@ -1,8 +1,7 @@
 #pragma once
 
-// The points of one entity as a queued write reaches them: through the write's own context
-// alone. It holds no provider, so a write waiting in the queue never keeps the store alive, and
-// the store is never let go on its own writer thread.
+// What PointRepository does to the points of one entity inside a queued write: through the
+// write's own context alone, with no provider.
 
 #include <cstdint>
 #include <optional>
@@ -32,9 +31,6 @@ class RoutePointWrites {
       platform::ManagedObjectContext& context) const;
   /// Deletes every point of the route (saved with the write).
   platform::Result<void, platform::StoreError> removeAll(
-      std::uint64_t routeIdentifier, platform::ManagedObjectContext& context) const;
-  /// The route's points as values, by time (points of one time in the order they were stored).
-  platform::Result<std::vector<trellium::LocationPointPtr>, platform::StoreError> locationPoints(
       std::uint64_t routeIdentifier, platform::ManagedObjectContext& context) const;
 
   const std::string& entityName() const { return entityName_; }

@@ -52,7 +52,39 @@ std::vector<AttributeDescription> pointAttributes() {
 
 EntityDescription tombstones() {
   return EntityDescription(M::kRouteInfoDeleted, {AttributeDescription::integer64("identifier")},
-                           {"identifier"});
+                           {{"identifier"}});
+}
+
+/// The indexes of the points of versions 1 and 2.
+std::vector<platform::FetchIndex> pointsByRoute() {
+  return {{"routeInfo"}};
+}
+/// Version 3 on: a trip's points in time order, ties in the order they were stored.
+std::vector<platform::FetchIndex> pointsByRouteAndTime() {
+  return {{"routeInfo", "timestamp"}};
+}
+
+/// The model of versions 2 on, whose only change since is how the points are indexed.
+std::shared_ptr<const platform::ManagedObjectModel> modelFrom2(
+    int version, std::vector<platform::FetchIndex> pointIndexes) {
+  return std::make_shared<platform::ManagedObjectModel>(
+      M::kName, version, version,
+      std::vector<EntityDescription>{
+          EntityDescription(M::kRouteInfo, headerAttributes(HeaderPointsCount::present),
+                            {{"identifier"}}),
+          EntityDescription(M::kRoutePoint, pointAttributes(), pointIndexes),
+          EntityDescription(M::kRouteInfoInterrupted, headerAttributes(HeaderPointsCount::present),
+                            {{"identifier"}}),
+          EntityDescription(M::kRoutePointInterrupted, pointAttributes(), pointIndexes),
+          tombstones(),
+      },
+      std::map<std::string, std::vector<std::string>>{
+          {M::kDefaultConfiguration,
+           {M::kRouteInfo, M::kRoutePoint, M::kRouteInfoInterrupted, M::kRoutePointInterrupted,
+            M::kRouteInfoDeleted}},
+          {M::kCloudConfiguration, {M::kRouteInfo, M::kRoutePoint, M::kRouteInfoDeleted}},
+          {M::kLocalConfiguration, {M::kRouteInfoInterrupted, M::kRoutePointInterrupted}},
+      });
 }
 
 }  // namespace
@@ -63,8 +95,8 @@ std::shared_ptr<const platform::ManagedObjectModel> TrackingDataModel::version1(
       kName, 1, 1,
       std::vector<EntityDescription>{
           EntityDescription(kRouteInfo, headerAttributes(HeaderPointsCount::absent),
-                            {"identifier"}),
-          EntityDescription(kRoutePoint, pointAttributes(), {"routeInfo"}),
+                            {{"identifier"}}),
+          EntityDescription(kRoutePoint, pointAttributes(), pointsByRoute()),
           tombstones(),
           EntityDescription(kInterruptedSession, {AttributeDescription::integer64("identifier")}),
       },
@@ -74,24 +106,12 @@ std::shared_ptr<const platform::ManagedObjectModel> TrackingDataModel::version1(
 }
 
 std::shared_ptr<const platform::ManagedObjectModel> TrackingDataModel::version2() {
-  return std::make_shared<platform::ManagedObjectModel>(
-      kName, 2, 2,
-      std::vector<EntityDescription>{
-          EntityDescription(kRouteInfo, headerAttributes(HeaderPointsCount::present),
-                            {"identifier"}),
-          EntityDescription(kRoutePoint, pointAttributes(), {"routeInfo"}),
-          EntityDescription(kRouteInfoInterrupted, headerAttributes(HeaderPointsCount::present),
-                            {"identifier"}),
-          EntityDescription(kRoutePointInterrupted, pointAttributes(), {"routeInfo"}),
-          tombstones(),
-      },
-      std::map<std::string, std::vector<std::string>>{
-          {kDefaultConfiguration,
-           {kRouteInfo, kRoutePoint, kRouteInfoInterrupted, kRoutePointInterrupted,
-            kRouteInfoDeleted}},
-          {kCloudConfiguration, {kRouteInfo, kRoutePoint, kRouteInfoDeleted}},
-          {kLocalConfiguration, {kRouteInfoInterrupted, kRoutePointInterrupted}},
-      });
+  // Frozen, as version 1 is.
+  return modelFrom2(2, pointsByRoute());
+}
+
+std::shared_ptr<const platform::ManagedObjectModel> TrackingDataModel::version3() {
+  return modelFrom2(3, pointsByRouteAndTime());
 }
 
 std::shared_ptr<const platform::VersionedModel> TrackingDataModel::make(
@@ -108,9 +128,15 @@ std::shared_ptr<const platform::VersionedModel> TrackingDataModel::make(
           {kRouteInfo, std::string(kRouteInfo), policies.pointsCount},
           {kInterruptedSession, std::nullopt, policies.interruptedSession},
       }};
+  platform::MappingModel twoToThree{2, 3, {}};
+  for (const auto* entity : {kRouteInfo, kRoutePoint, kRouteInfoInterrupted, kRoutePointInterrupted,
+                             kRouteInfoDeleted}) {
+    twoToThree.entityMappings.push_back({entity, std::string(entity), nullptr});
+  }
   return std::make_shared<platform::VersionedModel>(
-      std::vector<std::shared_ptr<const platform::ManagedObjectModel>>{version1(), version2()},
-      std::vector<platform::MappingModel>{oneToTwo});
+      std::vector<std::shared_ptr<const platform::ManagedObjectModel>>{version1(), version2(),
+                                                                       version3()},
+      std::vector<platform::MappingModel>{oneToTwo, twoToThree});
 }
 
 }  // namespace korvane

@@ -6,13 +6,17 @@
 //   1 -- the older layout, frozen here exactly as stores of that time hold it: "RouteInfo"
 //        without "pointsCount", "RoutePoint", "RouteInfoDeleted" and "InterruptedSession";
 //        the recording in progress was a saved trip named by the defaults key "currentRoute".
-//   2 -- current: adds "pointsCount" to headers and the entities of the trip being recorded,
+//   2 -- adds "pointsCount" to headers and the entities of the trip being recorded,
 //        "RouteInfoInterrupted" and "RoutePointInterrupted"; drops "InterruptedSession".
 //        Configurations: "Default" (every entity), "Cloud" (the saved trips and tombstones, the
 //        mirrored ones) and "Local" (the trip being recorded).
+//   3 -- current: the points are indexed by (routeInfo, timestamp) in place of routeInfo, so a
+//        trip's points read in time order straight from the index, with no sort of the whole
+//        trip (the paged export, the whole-trip read).
 // Migration 1 -> 2 runs, in order: "RoutePoint" and "RouteInfoDeleted" copied as they are,
 // "RouteInfo" through PointsCountMigration (after the points, which it counts), then
 // "InterruptedSession" through InterupetedSessionMigration (after headers and points).
+// Migration 2 -> 3 keeps every table as it is and makes the new indexes.
 
 #include <cstddef>
 #include <memory>
@@ -24,7 +28,7 @@ namespace korvane {
 struct TrackingDataModel {
   static constexpr const char* kName = "TrackingDataModel";
   static constexpr const char* kContainerName = "TrackedRoutes";
-  static constexpr int kCurrentVersion = 2;
+  static constexpr int kCurrentVersion = 3;
 
   static constexpr const char* kRouteInfo = "RouteInfo";
   static constexpr const char* kRoutePoint = "RoutePoint";
@@ -42,6 +46,7 @@ struct TrackingDataModel {
 
   static std::shared_ptr<const platform::ManagedObjectModel> version1();
   static std::shared_ptr<const platform::ManagedObjectModel> version2();
+  static std::shared_ptr<const platform::ManagedObjectModel> version3();
 
   struct MigrationPolicies {
     std::shared_ptr<platform::EntityMigrationPolicy> interruptedSession;

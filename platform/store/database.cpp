@@ -65,6 +65,10 @@ Database::~Database() {
   sqlite3_close_v2(db_);
 }
 
+bool Database::keepWriteAheadLogOnClose() {
+  return sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) == SQLITE_OK;
+}
+
 bool Database::execute(std::string_view sql) {
   std::string text(sql);
   return sqlite3_exec(db_, text.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;

@@ -48,6 +48,11 @@ class Database {
   /// Drops every cached statement (for example after the schema changed).
   void clearStatementCache();
 
+  /// From now on the connection's close neither checkpoints the write-ahead log into the
+  /// database file nor deletes the log (for a file found damaged: its log keeps what was
+  /// committed, and nothing more goes into the file). False when SQLite refuses.
+  bool keepWriteAheadLogOnClose();
+
   std::int64_t lastInsertRowId() const;
   int changes() const;
   bool inTransaction() const;

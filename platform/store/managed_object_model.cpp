@@ -1,5 +1,6 @@
 #include "platform/store/managed_object_model.hpp"
 
+#include <algorithm>
 #include <set>
 
 #include "platform/foundation/fatal_error.hpp"
@@ -51,10 +52,8 @@ std::string AttributeDescription::columnDefinition() const {
 }
 
 EntityDescription::EntityDescription(std::string name, std::vector<AttributeDescription> attributes,
-                                     std::vector<std::string> indexedAttributes)
-    : name_(std::move(name)),
-      attributes_(std::move(attributes)),
-      indexed_(std::move(indexedAttributes)) {
+                                     std::vector<FetchIndex> indexes)
+    : name_(std::move(name)), attributes_(std::move(attributes)), indexes_(std::move(indexes)) {
   if (!isValidModelIdentifier(name_)) fatalError("Invalid entity name: " + name_);
   std::set<std::string> seen;
   for (const auto& a : attributes_) {
@@ -62,8 +61,11 @@ EntityDescription::EntityDescription(std::string name, std::vector<AttributeDesc
       fatalError("Invalid or duplicate attribute " + a.name + " in entity " + name_);
     }
   }
-  for (const auto& i : indexed_) {
-    if (!seen.contains(i)) fatalError("Index on unknown attribute " + i + " in entity " + name_);
+  for (const auto& index : indexes_) {
+    if (index.empty()) fatalError("An index without attributes in entity " + name_);
+    for (const auto& i : index) {
+      if (!seen.contains(i)) fatalError("Index on unknown attribute " + i + " in entity " + name_);
+    }
   }
   std::string marks;
   for (const auto& a : attributes_) {
@@ -86,6 +88,13 @@ std::optional<std::size_t> EntityDescription::indexOfAttribute(std::string_view 
 const AttributeDescription* EntityDescription::attribute(std::string_view name) const {
   auto index = indexOfAttribute(name);
   return index ? &attributes_[*index] : nullptr;
+}
+
+bool EntityDescription::hasSameAttributes(const EntityDescription& other) const {
+  return std::equal(attributes_.begin(), attributes_.end(), other.attributes_.begin(),
+                    other.attributes_.end(), [](const auto& a, const auto& b) {
+                      return a.name == b.name && a.kind == b.kind && a.isOptional == b.isOptional;
+                    });
 }
 
 ManagedObjectModel::ManagedObjectModel(

@@ -58,14 +58,21 @@ struct AttributeDescription {
   std::string columnDefinition() const;
 };
 
+/// An index of a table: its attributes in key order (the objectID follows them, as in every
+/// SQLite index), so a fetch that matches the first ones and sorts by the rest, then by
+/// objectID, reads the index in order instead of sorting.
+using FetchIndex = std::vector<std::string>;
+
 class EntityDescription {
  public:
   EntityDescription(std::string name, std::vector<AttributeDescription> attributes,
-                    std::vector<std::string> indexedAttributes = {});
+                    std::vector<FetchIndex> indexes = {});
 
   const std::string& name() const { return name_; }
   const std::vector<AttributeDescription>& attributes() const { return attributes_; }
-  const std::vector<std::string>& indexedAttributes() const { return indexed_; }
+  const std::vector<FetchIndex>& indexes() const { return indexes_; }
+  /// Whether both have the same attributes, in the same order (indexes aside).
+  bool hasSameAttributes(const EntityDescription& other) const;
   std::optional<std::size_t> indexOfAttribute(std::string_view name) const;
   const AttributeDescription* attribute(std::string_view name) const;
   /// The attribute at `index` as an SQL identifier.
@@ -78,7 +85,7 @@ class EntityDescription {
  private:
   std::string name_;
   std::vector<AttributeDescription> attributes_;
-  std::vector<std::string> indexed_;
+  std::vector<FetchIndex> indexes_;
   // Written once with the entity: every object written reuses them.
   std::vector<std::string> quotedNames_;
   std::string insertColumnsSql_;

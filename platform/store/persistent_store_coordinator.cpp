@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
+#include <ctime>
 
 #include "platform/store/store_migrator.hpp"
 #include "platform/store/store_schema.hpp"
@@ -38,6 +40,16 @@ Result<void, StoreError> checkIntegrity(Database& db) {
                       db.path());
   }
   return {};
+}
+
+/// `date` in UTC as a file name takes it, "2026-12-16 09.30.05".
+std::string utcText(Date date) {
+  const auto seconds = static_cast<time_t>(std::floor(date.unixTime()));
+  tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H.%M.%S", &utc);
+  return text;
 }
 
 /// The file now at `url`, if any.
@@ -221,6 +233,7 @@ Result<ConnectionLease, StoreError> PersistentStoreCoordinator::leaseConnection(
     auto opened = openConnection(stores);
     if (!opened) return opened.error();
     lock.lock();
+    if (keepsFiles_) opened.value()->keepWriteAheadLogOnClose();
     // A store added meanwhile makes the new connection stale: open another.
     if (generation == generation_) {
       pooled.db = std::move(opened.value());
@@ -244,6 +257,7 @@ void PersistentStoreCoordinator::giveBack(Database* db) {
   if (it == leased_.end()) return;
   Pooled pooled = std::move(*it);
   leased_.erase(it);
+  if (keepsFiles_) db->keepWriteAheadLogOnClose();
   if (pooled.generation != generation_ || db->inTransaction() || idle_.size() >= 4) {
     closing = std::move(pooled.db);
     return;
@@ -293,6 +307,44 @@ Result<void, StoreError> PersistentStoreCoordinator::checkStoreFiles(StoreFileCh
     }
   }
   return {};
+}
+
+void PersistentStoreCoordinator::keepFilesAsTheyAre() {
+  std::lock_guard lock(mutex_);  // guards the pool; leased connections follow in giveBack()
+  keepsFiles_ = true;
+  for (const Pooled& idle : idle_) idle.db->keepWriteAheadLogOnClose();
+}
+
+Result<std::filesystem::path, StoreError> PersistentStoreCoordinator::copyStoreFilesAside() const {
+  std::vector<std::filesystem::path> urls;
+  std::shared_ptr<const Clock> clock;
+  {
+    std::lock_guard lock(mutex_);  // guards the store list and the clock
+    for (const LoadedStore& store : stores_) urls.push_back(store.description.url);
+    clock = historyClock_;
+  }
+  if (urls.empty()) {
+    return storeError(StoreError::Code::noStores, "No persistent store is loaded", {});
+  }
+  const std::filesystem::path beside = urls.front().parent_path();
+  const std::string name = urls.front().filename().string() + " rescue " + utcText(clock->now());
+  std::filesystem::path folder = beside / name;
+  for (int n = 2; std::filesystem::exists(folder); ++n) {
+    folder = beside / (name + "-" + std::to_string(n));
+  }
+  std::error_code failed;
+  std::filesystem::create_directory(folder, failed);
+  for (const auto& url : urls) {
+    for (const auto& file : {url, std::filesystem::path(url.string() + "-wal")}) {
+      if (failed || !std::filesystem::exists(file)) continue;
+      std::filesystem::copy_file(file, folder / file.filename(), failed);
+    }
+  }
+  if (failed) {
+    return storeError(StoreError::Code::sqlite,
+                      "The store files could not be copied aside: " + failed.message(), folder);
+  }
+  return folder;
 }
 
 std::optional<StoreMetadata> PersistentStoreCoordinator::metadataForPersistentStore(

@@ -57,7 +57,8 @@ class PersistentStoreCoordinator : public std::enable_shared_from_this<Persisten
   /// Opens, checks, migrates when needed, and registers a store. Runs on the calling thread.
   Result<void, StoreError> addPersistentStore(const PersistentStoreDescription& description);
   std::vector<PersistentStoreDescription> persistentStores() const;
-  /// The clock that stamps history transactions (the system clock unless set before loading).
+  /// The clock that stamps history transactions and dates rescue folders (the system clock
+  /// unless set before loading).
   void setHistoryClock(std::shared_ptr<const Clock> clock);
 
   /// A connection over every registered store; an error when none is registered.
@@ -68,6 +69,17 @@ class PersistentStoreCoordinator : public std::enable_shared_from_this<Persisten
   /// a `corrupt` error. SQLite cannot tell when another program does that to an open file. Any
   /// thread; the contents check reads every page of the files.
   Result<void, StoreError> checkStoreFiles(StoreFileCheck depth);
+
+  /// Leaves the store files as they are for the rest of the process: no connection of the
+  /// stores, open now or later, checkpoints its write-ahead log into them or deletes the log
+  /// when it closes. For files found damaged (checkStoreFiles()), so that what the logs hold
+  /// stays whole and nothing more is written into the damaged files. Any thread.
+  void keepFilesAsTheyAre();
+  /// Copies each store's file and its write-ahead log, as they are on disk, into a new folder
+  /// beside the first store, "<file name> rescue <UTC date and time>" (dated by the history
+  /// clock; "-2", "-3", ... added when taken), and answers that folder. What was committed is
+  /// then kept even if the damaged files are replaced. Any thread.
+  Result<std::filesystem::path, StoreError> copyStoreFilesAside() const;
 
   /// The metadata of a store file, read without changing it; none when the file is missing,
   /// unreadable or not a store.
@@ -102,6 +114,7 @@ class PersistentStoreCoordinator : public std::enable_shared_from_this<Persisten
   std::shared_ptr<const StoreBinding> binding_;
   std::shared_ptr<const HistoryBinding> history_;  // none while no store tracks history
   std::shared_ptr<const Clock> historyClock_ = std::make_shared<SystemClock>();
+  bool keepsFiles_ = false;  // keepFilesAsTheyAre() was called
   std::uint64_t generation_ = 0;
   std::vector<Pooled> idle_;
   std::vector<Pooled> leased_;  // a few at most: found by a scan, kept without a node each

@@ -1,5 +1,7 @@
 #include "platform/store/store_migrator.hpp"
 
+#include <set>
+
 #include "platform/store/store_schema.hpp"
 #include "platform/store/transaction.hpp"
 
@@ -22,10 +24,44 @@ ManagedObjectContext::LeaseProvider fixedLease(Database& db, StoreBinding bindin
   };
 }
 
+/// Whether the step changes nothing but indexes: each entity maps, by the default policy, onto
+/// the entity of its name with the same attributes, and no entity comes or goes.
+bool changesOnlyIndexes(const ManagedObjectModel& source, const ManagedObjectModel& destination,
+                        const MappingModel& mapping) {
+  if (source.entities().size() != destination.entities().size()) return false;
+  std::set<std::string> mapped;
+  for (const auto& m : mapping.entityMappings) {
+    const EntityDescription* from = source.entity(m.sourceEntityName);
+    const EntityDescription* to =
+        m.destinationEntityName ? destination.entity(*m.destinationEntityName) : nullptr;
+    if (m.policy || !from || !to || to->name() != from->name() || !from->hasSameAttributes(*to)) {
+      return false;
+    }
+    mapped.insert(from->name());
+  }
+  return mapped.size() == source.entities().size();
+}
+
+/// Such a step keeps every table and its rows as they are (a long trip's points are not copied
+/// one by one) and makes the destination's indexes in place of the source's. Tables the file
+/// does not hold stay absent, as its configuration has them made when it loads.
+Result<void, StoreError> rebuildIndexes(Database& db, const ManagedObjectModel& destination) {
+  db.clearStatementCache();
+  for (const auto& entity : destination.entities()) {
+    if (!store_schema::tableExists(db, entity.name())) continue;
+    if (!store_schema::dropIndexes(db, entity.name()) ||
+        !store_schema::createIndexes(db, entity, entity.name())) {
+      return db.lastError();
+    }
+  }
+  return {};
+}
+
 Result<void, StoreError> runStep(Database& db, const VersionedModel& model,
                                  const MappingModel& mapping) {
   auto source = model.version(mapping.sourceVersion);
   auto destination = model.version(mapping.destinationVersion);
+  if (changesOnlyIndexes(*source, *destination, mapping)) return rebuildIndexes(db, *destination);
   StoreBinding sourceBinding;
   StoreBinding destinationBinding;
   for (const auto& entity : source->entities()) {

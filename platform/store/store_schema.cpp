@@ -69,10 +69,19 @@ bool createTable(Database& db, const EntityDescription& entity, const std::strin
   for (const auto& a : entity.attributes()) sql += ", " + a.columnDefinition();
   sql += ")";
   if (!db.execute(sql)) return false;
-  for (const auto& attribute : entity.indexedAttributes()) {
-    std::string index = tableName + "_" + attribute + "_index";
-    if (!db.execute("CREATE INDEX IF NOT EXISTS " + quoteIdentifier(index) + " ON " +
-                    quoteIdentifier(tableName) + " (" + quoteIdentifier(attribute) + ")")) {
+  return createIndexes(db, entity, tableName);
+}
+
+bool createIndexes(Database& db, const EntityDescription& entity, const std::string& tableName) {
+  for (const auto& attributes : entity.indexes()) {
+    std::string name = tableName;
+    std::string columns;
+    for (const auto& attribute : attributes) {
+      name += "_" + attribute;
+      columns += (columns.empty() ? "" : ", ") + quoteIdentifier(attribute);
+    }
+    if (!db.execute("CREATE INDEX IF NOT EXISTS " + quoteIdentifier(name + "_index") + " ON " +
+                    quoteIdentifier(tableName) + " (" + columns + ")")) {
       return false;
     }
   }

@@ -7,8 +7,8 @@
 //       compatibleVersion.
 //   PRAGMA user_version: the schema version (the same number as the metadata row).
 //   One table per entity: "objectID" INTEGER PRIMARY KEY, then one column per attribute in
-//       the entity's order (INTEGER, REAL or TEXT), plus an index per indexed attribute named
-//       "<Entity>_<attribute>_index".
+//       the entity's order (INTEGER, REAL or TEXT), plus the entity's indexes, each named
+//       "<Entity>_<attribute>[_<attribute>...]_index" after its attributes in key order.
 
 #include <optional>
 #include <string>
@@ -26,6 +26,8 @@ std::optional<StoreMetadata> readMetadata(Database& db);
 bool writeMetadata(Database& db, const ManagedObjectModel& model);
 /// Creates the table (and indexes) of an entity under `tableName` unless it exists.
 bool createTable(Database& db, const EntityDescription& entity, const std::string& tableName);
+/// Creates the entity's indexes on the table `tableName` unless they exist.
+bool createIndexes(Database& db, const EntityDescription& entity, const std::string& tableName);
 bool dropIndexes(Database& db, const std::string& table);
 
 }  // namespace platform::store_schema

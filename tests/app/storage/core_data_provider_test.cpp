@@ -12,6 +12,7 @@
 #include "platform/store/database.hpp"
 #include "storage_test_support.hpp"
 #include "tests/support/faulty_sqlite_vfs.hpp"
+#include "version1_store.hpp"
 
 namespace korvane {
 namespace {
@@ -600,26 +601,38 @@ TEST_F(FaultyStoreTest, AGroupWhoseCommitFailsFailsEachOfItsWritesAndStoresNone)
 // (and when the provider closes). The write, or the check, then fails as a failed write does
 // (logged, announced, counted as unresolved), and every later write fails unrun: nothing more
 // goes into the damaged file.
+// What another program does to a store file under the app.
+void replaceByACopy(const std::filesystem::path& file) {
+  const auto copy = file.parent_path() / "copy.sqlite";
+  std::filesystem::copy_file(file, copy);
+  std::filesystem::rename(copy, file);  // the same bytes, but another file
+}
+
+std::function<void(const std::filesystem::path&)> cutTo(std::uintmax_t halves) {
+  return [halves](const std::filesystem::path& file) {
+    std::filesystem::resize_file(file, std::filesystem::file_size(file) * halves / 2);
+  };
+}
+
+void flipPageTwo(const std::filesystem::path& file) {
+  std::fstream bytes(file, std::ios::in | std::ios::out | std::ios::binary);
+  std::string page(200, '\0');
+  bytes.seekg(4096);  // the second page, a table's root
+  bytes.read(page.data(), 200);
+  for (char& c : page) c = static_cast<char>(~c);
+  bytes.seekp(4096);
+  bytes.write(page.data(), 200);
+}
+
+/// Carries what the store's write-ahead log holds into the file itself, where damage reaches it.
+void checkpoint(const std::filesystem::path& file) {
+  auto db = platform::Database::open(file, platform::Database::OpenMode::readWrite);
+  ASSERT_TRUE(db->get()->execute("PRAGMA wal_checkpoint(FULL)"));
+}
+
 TEST_F(FaultyStoreTest, AStoreFileDamagedUnderTheAppIsNoticedWithinTheRun) {
-  const auto replace = [](const std::filesystem::path& file) {
-    const auto copy = file.parent_path() / "copy.sqlite";
-    std::filesystem::copy_file(file, copy);
-    std::filesystem::rename(copy, file);  // the same bytes, but another file
-  };
-  const auto cut = [](std::uintmax_t keptPart) {
-    return [keptPart](const std::filesystem::path& file) {
-      std::filesystem::resize_file(file, std::filesystem::file_size(file) * keptPart / 2);
-    };
-  };
-  const auto flipPageTwo = [](const std::filesystem::path& file) {
-    std::fstream bytes(file, std::ios::in | std::ios::out | std::ios::binary);
-    std::string page(200, '\0');
-    bytes.seekg(4096);  // the second page, a table's root
-    bytes.read(page.data(), 200);
-    for (char& c : page) c = static_cast<char>(~c);
-    bytes.seekp(4096);
-    bytes.write(page.data(), 200);
-  };
+  const auto replace = replaceByACopy;
+  const auto cut = cutTo;
   struct Case {
     const char* name;
     std::function<void(const std::filesystem::path&)> damage;
@@ -637,7 +650,7 @@ TEST_F(FaultyStoreTest, AStoreFileDamagedUnderTheAppIsNoticedWithinTheRun) {
     if (provider) provider->close();
     provider.reset();
     for (const auto& file : platform::files::list(documents)) {
-      if (file.filename().string().starts_with("TrackedRoutes")) std::filesystem::remove(file);
+      if (file.filename().string().starts_with("TrackedRoutes")) std::filesystem::remove_all(file);
     }
     logger->clear();
     {
@@ -651,11 +664,7 @@ TEST_F(FaultyStoreTest, AStoreFileDamagedUnderTheAppIsNoticedWithinTheRun) {
     savedStorage->savePoints(trip->locationPointsArray(), trip->routeID());
     savedStorage->saveRoute(*trip);
     drain();
-    {
-      // The pages into the file itself, where the damage reaches them.
-      auto db = platform::Database::open(storeFile(), platform::Database::OpenMode::readWrite);
-      ASSERT_TRUE(db->get()->execute("PRAGMA wal_checkpoint(FULL)"));
-    }
+    checkpoint(storeFile());
     c.damage(storeFile());
 
     Outcomes outcomes;
@@ -691,6 +700,106 @@ TEST_F(FaultyStoreTest, AStoreFileDamagedUnderTheAppIsNoticedWithinTheRun) {
     EXPECT_TRUE(
         logger->contains(LogPriority::error, std::string("Could not save / update: ") + c.says));
   }
+}
+
+// Once damage is noticed, what the run committed is kept whole: the files and the write-ahead
+// log are copied aside into a dated rescue folder beside the store (named in the log line and
+// in the error every write then hears), and no connection checkpoints the log into the damaged
+// file or deletes it when it closes.
+TEST_F(FaultyStoreTest, ADamagedStoreKeepsWhatTheRunCommitted) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> damage;
+    bool rescueReads;  // whether the rescued file and log read back as a store
+  };
+  const Case cases[] = {
+      {"replaced", replaceByACopy, true},
+      {"200 bytes flipped", flipPageTwo, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& file : platform::files::list(documents)) {
+      if (file.filename().string().starts_with("TrackedRoutes")) std::filesystem::remove_all(file);
+    }
+    logger->clear();
+    loadSynchronously();
+    provider->checkStoreFilesEvery(env.runLoop(), CoreDataProvider::kStoreFileCheckInterval);
+    auto early = storage_test::route(1000, {storage_test::point(1000)});
+    savedStorage->saveRoute(*early);
+    drain();
+    checkpoint(storeFile());
+    auto late = storage_test::route(2000, {storage_test::point(2000)});
+    savedStorage->saveRoute(*late);  // committed into the log alone
+    drain();
+    c.damage(storeFile());
+    const auto damaged = platform::files::read(storeFile());
+
+    savedStorage->addTombstones({7});
+    drain();
+    env.advance(CoreDataProvider::kStoreFileCheckInterval);
+    drain();
+    ASSERT_TRUE(provider->isDamaged());
+    const auto damage = provider->lastDamage();
+    ASSERT_TRUE(damage->userInfo.contains(CoreDataProvider::kRescueFolderKey));
+    const std::filesystem::path rescue = damage->userInfo.at(CoreDataProvider::kRescueFolderKey);
+    EXPECT_EQ(rescue.parent_path(), documents);
+    EXPECT_TRUE(rescue.filename().string().starts_with("TrackedRoutes.sqlite rescue 20")) << rescue;
+    const auto lines = logger->lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const auto& line) {
+      return line.priority == LogPriority::error &&
+             line.message.starts_with("The store file changed under the app: ") &&
+             line.message.ends_with("what the run committed is kept in " + rescue.string());
+    }));
+    // Compared whole, not printed: the bytes are a binary file.
+    EXPECT_TRUE(platform::files::read(rescue / "TrackedRoutes.sqlite") == damaged);
+    const auto rescuedLog = platform::files::read(rescue / "TrackedRoutes.sqlite-wal");
+    ASSERT_TRUE(rescuedLog);
+    EXPECT_GT(rescuedLog->size(), 32u) << "the log holds the late trip's commit";
+
+    // The end of the run: every connection closes.
+    provider->close();
+    savedStorage.reset();
+    storage.reset();
+    provider.reset();
+    EXPECT_TRUE(platform::files::read(storeFile()) == damaged)
+        << "nothing was checkpointed into it";
+    EXPECT_TRUE(platform::files::read(storeFile().string() + "-wal") == rescuedLog)
+        << "the log is still there, as it was";
+
+    if (c.rescueReads) {
+      platform::files::ScratchDirectory copy{"korvane-rescued"};
+      for (const auto& file : platform::files::list(rescue)) {
+        std::filesystem::copy_file(file, copy.path() / file.filename());
+      }
+      EXPECT_EQ(storage_test::sqlite3Cli(copy.path() / "TrackedRoutes.sqlite",
+                                         "SELECT identifier FROM RouteInfo ORDER BY identifier"),
+                "1000\n2000\n");
+    }
+  }
+}
+
+// A migration that cannot be written is the store-failure path: the store does not load, and
+// the file keeps its older layout and every row, so the next launch migrates it whole.
+TEST_F(FaultyStoreTest, AMigrationThatFailsLeavesTheStoreAsItWas) {
+  storage_test::writeStoreOfVersion(TrackingDataModel::version2(), storeFile(),
+                                    {{900000, true, 40}});
+  const std::string everything =
+      "SELECT count(*) FROM RoutePoint; SELECT identifier FROM RouteInfo; PRAGMA user_version";
+  EXPECT_EQ(storage_test::sqlite3Cli(storeFile(), everything), "40\n900000\n2\n");
+  makeProvider();
+  ASSERT_TRUE(provider->isMigrationNeeded());
+  disk.failWritesFromNow();
+  loadSynchronously();
+  EXPECT_FALSE(provider->isLoaded());
+  ASSERT_TRUE(provider->loadError());
+  disk.heal();
+  EXPECT_EQ(storage_test::sqlite3Cli(storeFile(), everything), "40\n900000\n2\n");
+
+  provider.reset();
+  makeProvider();
+  loadSynchronously();
+  ASSERT_TRUE(provider->isLoaded());
+  EXPECT_EQ(storage_test::sqlite3Cli(storeFile(), everything), "40\n900000\n3\n");
 }
 
 TEST_F(FaultyStoreTest, AStoreThatCannotBeOpenedForWritingFailsToLoadAndIsLeftAsItWas) {

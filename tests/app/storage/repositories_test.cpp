@@ -109,8 +109,8 @@ TEST_F(RepositoriesTest, PointsOfTwoRoutesNeverMixAndLastPointIsTheLastInserted)
   write([&](auto& c) { EXPECT_EQ(points->lastPoint(1, c)->timestamp(), 20.0); });
 }
 
-// Whole-trip reads come in storage order and are sorted in memory only when a time goes back;
-// paged reads are sorted by SQLite. Both must give the same points in the same order.
+// Whole-trip and paged reads walk the points' (routeInfo, timestamp) index: both give the same
+// points in time order, ties in the order they were stored, an absent time first.
 TEST_F(RepositoriesTest, WholeAndPagedReadsGiveTheSamePointsInTimeOrder) {
   struct Row {
     const char* what;

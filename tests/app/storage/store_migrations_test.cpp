@@ -68,7 +68,7 @@ TEST_F(StoreMigrationsTest, WithoutInterruptedSessionTripsAreCarriedOverAndCount
     // The saved-routes migration recomputed the statistics that disagreed with the points.
     EXPECT_EQ(savedStorage->route(900000, WithPoints::no)->additionalInfo(),
               savedStorage->route(900000, WithPoints::yes)->additionalInfo());
-    EXPECT_EQ(storage_test::sqlite3Cli(storeFile(), "PRAGMA user_version"), "2\n");
+    EXPECT_EQ(storage_test::sqlite3Cli(storeFile(), "PRAGMA user_version"), "3\n");
   }
 }
 
@@ -116,6 +116,45 @@ TEST_F(StoreMigrationsTest, InterruptedTripWithoutPointsIsDropped) {
   EXPECT_TRUE(storage->allRoutes().empty());
   EXPECT_TRUE(
       logger->contains(trellium::LogPriority::debug, "No route migrated. Points array is empty"));
+}
+
+// Version 3 indexes the points by trip and time, so a trip reads in time order from the index
+// instead of being sorted whole. A version-2 store gets the index once, keeping every row as
+// it was (the same objectIDs: nothing is copied).
+TEST_F(StoreMigrationsTest, PointsAreIndexedByTripAndTimeOnceWithEveryRowKept) {
+  storage_test::writeStoreOfVersion(TrackingDataModel::version2(), storeFile(),
+                                    {{900000, true, 250}, {800000, false, 3}});
+  const std::string pointRows = "SELECT objectID, routeInfo, timestamp, latitude FROM RoutePoint";
+  const std::string before = storage_test::sqlite3Cli(storeFile(), pointRows);
+  const std::string indexes =
+      "SELECT name FROM sqlite_schema WHERE type = 'index' AND tbl_name LIKE 'RoutePoint%' "
+      "ORDER BY name";
+  EXPECT_EQ(storage_test::sqlite3Cli(storeFile(), indexes),
+            "RoutePointInterrupted_routeInfo_index\nRoutePoint_routeInfo_index\n");
+
+  migrate();
+  EXPECT_EQ(storage_test::sqlite3Cli(storeFile(), "PRAGMA user_version"), "3\n");
+  EXPECT_EQ(storage_test::sqlite3Cli(storeFile(), pointRows), before);
+  EXPECT_EQ(storage_test::sqlite3Cli(storeFile(), indexes),
+            "RoutePointInterrupted_routeInfo_timestamp_index\n"
+            "RoutePoint_routeInfo_timestamp_index\n");
+  EXPECT_EQ(storage_test::sqlite3Cli(
+                storeFile(),
+                "EXPLAIN QUERY PLAN SELECT * FROM RoutePoint WHERE routeInfo = 900000 "
+                "ORDER BY timestamp, objectID")
+                .find("TEMP B-TREE"),
+            std::string::npos)
+      << "the ordered read sorts nothing";
+  EXPECT_EQ(pointCount("RoutePoint", 900000), 250u);
+
+  // Opened again, it needs nothing more.
+  provider->close();
+  provider.reset();
+  makeProvider();
+  EXPECT_FALSE(provider->isMigrationNeeded());
+  loadSynchronously();
+  EXPECT_TRUE(provider->isLoaded());
+  EXPECT_EQ(storage_test::sqlite3Cli(storeFile(), pointRows), before);
 }
 
 TEST_F(StoreMigrationsTest, TakingTheInterruptedIdentifierClearsIt) {

@@ -1,6 +1,6 @@
 #pragma once
 
-// A trip store in the version-1 layout, as the older app left it: loading it needs a migration.
+// A trip store in an older layout, as the older app left it: loading it needs a migration.
 
 #include <gtest/gtest.h>
 
@@ -22,15 +22,15 @@ struct OldTrip {
   int points;
 };
 
-/// Writes `file` (TrackedRoutes.sqlite) in the version-1 layout with `trips`.
-inline void writeVersion1Store(const std::filesystem::path& file,
-                               const std::vector<OldTrip>& trips) {
-  auto v1 = std::make_shared<platform::VersionedModel>(
-      std::vector<std::shared_ptr<const platform::ManagedObjectModel>>{
-          korvane::TrackingDataModel::version1()},
+/// Writes `file` (TrackedRoutes.sqlite) in the layout of `version` with `trips`.
+inline void writeStoreOfVersion(std::shared_ptr<const platform::ManagedObjectModel> version,
+                                const std::filesystem::path& file,
+                                const std::vector<OldTrip>& trips) {
+  auto model = std::make_shared<platform::VersionedModel>(
+      std::vector<std::shared_ptr<const platform::ManagedObjectModel>>{std::move(version)},
       std::vector<platform::MappingModel>{});
   std::filesystem::create_directories(file.parent_path());
-  platform::PersistentContainer container("TrackedRoutes", v1);
+  platform::PersistentContainer container("TrackedRoutes", model);
   platform::PersistentStoreDescription d(file);
   d.configuration = "Default";
   container.setPersistentStoreDescriptions({d});
@@ -59,6 +59,12 @@ inline void writeVersion1Store(const std::filesystem::path& file,
     }
   }
   ASSERT_TRUE(c->save().ok());
+}
+
+/// Writes `file` (TrackedRoutes.sqlite) in the version-1 layout with `trips`.
+inline void writeVersion1Store(const std::filesystem::path& file,
+                               const std::vector<OldTrip>& trips) {
+  writeStoreOfVersion(korvane::TrackingDataModel::version1(), file, trips);
 }
 
 }  // namespace storage_test

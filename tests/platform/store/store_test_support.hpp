@@ -48,13 +48,13 @@ inline std::shared_ptr<const platform::ManagedObjectModel> modelV2() {
               "Track",
               {AttributeDescription::integer64("identifier"), AttributeDescription::string("name"),
                AttributeDescription::date("created"), AttributeDescription::integer64("count")},
-              {"identifier"}),
+              {{"identifier"}}),
           EntityDescription(
               "Fix",
               {AttributeDescription::integer64("track"), AttributeDescription::integer16("kind"),
                AttributeDescription::doubleValue("latitude"),
                AttributeDescription::optionalDouble("speed")},
-              {"track"}),
+              {{"track"}}),
           EntityDescription("Draft", {AttributeDescription::integer64("identifier")}),
       },
       std::map<std::string, std::vector<std::string>>{
