@@ -7,6 +7,7 @@
 #include "app/modules/active_trip/phone/phone_trip_host.hpp"
 #include "app/modules/maps/map_settings_popup_view_controller.hpp"
 #include "app/modules/maps/map_view_controller.hpp"
+#include "platform/maps/map_point.hpp"
 #include "tests/app/modules/active_trip/paused_trip_test_support.hpp"
 #include "tests/app/modules/maps/map_screen_harness.hpp"
 
@@ -230,12 +231,13 @@ TEST_F(MapPageTest, AFixTheTripTakesReachesTheLineWithTheMarker) {
   open();
   recorder->tellUpdate();
   ASSERT_TRUE(map().routePolylineOverlay());
-  ASSERT_EQ(map().routePolylineOverlay()->locationPoints().size(), 3u);
+  ASSERT_EQ(map().routePolylineOverlay()->pointCount(), 3u);
 
   const trellium::LocationPointPtr taken = fix(48.0027, 11.0, 46);
   publish(LocationPointObservingValue::point(taken));
   ASSERT_TRUE(map().routePolylineOverlay());
-  EXPECT_EQ(map().routePolylineOverlay()->locationPoints().back(), taken)
+  EXPECT_EQ(map().routePolylineOverlay()->points().back(),
+            platform::mapPointForCoordinate(taken->coordinate()))
       << "the line ends at the fix the marker moved to, before the recorder's next call";
   EXPECT_EQ(map().userLocationAnnotation()->coordinate(), taken->coordinate());
 
