@@ -90,7 +90,7 @@ void AnalyticsLogger::logRecordedRoutesOnce(std::span<const trellium::RoutePtr> 
   for (const trellium::RoutePtr& route : routes) {
     if (!route) continue;  // the saved-routes list holds no empty entries; skip one if it did
     platform::AnalyticsParameters parameters = routeParameters(*route);
-    parameters["watch"] = switchText(false);
+    parameters["watch"] = switchText(/*isOn=*/false);
     send(eventName(EventKeys::route, EventAction::recorded), std::move(parameters));
   }
   defaults_->setIsAnalyticsMigrationPerformed(true);

@@ -58,12 +58,13 @@ MediumQuickStartModel MediumQuickStartModel::make(const korvane::QuickStartState
                             tracking->speed.units, tracking->isOn)};
   }
   const auto& statistics = std::get<korvane::WidgetStatisticsData>(state.value);
+  constexpr bool kStatisticsEnabled = true;  // saved trips' figures are never greyed out
   return {quickStartModel(bundle, "Widget__TimeSummary", timeText(statistics.timeSummary),
-                          std::nullopt, true),
+                          std::nullopt, kStatisticsEnabled),
           quickStartModel(bundle, "Widget__Distance", statistics.distance.formatted,
-                          statistics.distance.units, true),
+                          statistics.distance.units, kStatisticsEnabled),
           quickStartModel(bundle, "Widget__Rides", std::to_string(statistics.rides), std::nullopt,
-                          true)};
+                          kStatisticsEnabled)};
 }
 
 View QuickStartView(const korvane::QuickStartState& state) {

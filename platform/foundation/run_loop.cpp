@@ -162,11 +162,11 @@ bool RunLoop::runUntilIdle() {
 }
 
 void RunLoop::advance(TimeInterval seconds) {
-  moveTime(seconds, false);
+  moveTime(seconds, /*punctualOnly=*/false);
 }
 
 void RunLoop::jump(TimeInterval seconds) {
-  moveTime(seconds, true);
+  moveTime(seconds, /*punctualOnly=*/true);
 }
 
 void RunLoop::moveTime(TimeInterval seconds, bool punctualOnly) {
@@ -251,7 +251,7 @@ std::optional<Date> RunLoop::nextDueDate() const {
 
 std::optional<Date> RunLoop::nextPunctualDueDate() const {
   std::lock_guard lock(mutex_);  // guards delayed_
-  return earliestDueLocked(true);
+  return earliestDueLocked(/*punctualOnly=*/true);
 }
 
 }  // namespace platform

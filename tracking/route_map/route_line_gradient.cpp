@@ -114,7 +114,7 @@ void drawGradientSegments(platform::GraphicsContext& context,
     return;
   }
   for (const GradientSegment& s : segments) {
-    drawGradientSegment(context, s.a, s.b, s.valueA, s.valueB, false, paint);
+    drawGradientSegment(context, s.a, s.b, s.valueA, s.valueB, /*bEndsPause=*/false, paint);
   }
 }
 

@@ -266,7 +266,7 @@ bool SavedTripInfoViewController::shouldChangeCharacters(platform::TextField& fi
 void SavedTripInfoViewController::confirmDelete() {
   auto helper = services().cloudHelper;
   if (!helper) {
-    showDeleteAlert(true);
+    showDeleteAlert(/*accountUnavailable=*/true);
     return;
   }
   std::weak_ptr<platform::ViewController> weak = weak_from_this();

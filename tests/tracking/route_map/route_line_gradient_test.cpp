@@ -242,7 +242,7 @@ TEST(GradientLineTest, ASegmentShorterThanHalfTheWidthLooksAsItsShadedStroke) {
       const double valueA = rising ? 4 : 16;
       const double valueB = rising ? 16 : 4;
       platform::ImageContext plain(size, 3);
-      drawGradientSegment(plain.context(), a, b, valueA, valueB, false,
+      drawGradientSegment(plain.context(), a, b, valueA, valueB, /*bEndsPause=*/false,
                           SegmentPaint{kRedGreen, 0, 20, width});
 
       platform::ImageContext shaded(size, 3);

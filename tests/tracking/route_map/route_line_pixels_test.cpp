@@ -88,7 +88,7 @@ Difference differenceOf(const platform::Image& drawn, const platform::Image& exp
 void strokeOneByOne(platform::GraphicsContext& context, const std::vector<GradientSegment>& line,
                     const SegmentPaint& paint) {
   for (const GradientSegment& s : line) {
-    drawGradientSegment(context, s.a, s.b, s.valueA, s.valueB, false, paint);
+    drawGradientSegment(context, s.a, s.b, s.valueA, s.valueB, /*bEndsPause=*/false, paint);
   }
 }
 
