@@ -90,7 +90,7 @@ struct Install {
       platform::CloudStoreMirroring::Options options;
       options.writes = std::move(writes);
       options.limits = korvane::cloudArrivalLimits();  // what the app holds arrivals to
-      options.keys = korvane::cloudTripKeys();
+      options.keys = korvane::cloudTripKeys(provider->localStoreURL());
       mirror = platform::CloudStoreMirroring::create(cloud, options);
       return mirror;
     });

@@ -4,8 +4,10 @@
 // it began, so two installs that start recording in one second give their trips one identifier.
 // A trip arriving under an identifier a different trip holds here is stored under the next free
 // second (its creation time moved with it, as the recorder moves a trip it starts), and its
-// points and its tombstone follow it there.
+// points and its tombstone follow it there. A trip still being recorded holds its second too,
+// though only the local-only store has it yet.
 
+#include <filesystem>
 #include <vector>
 
 #include "platform/cloud/key_rule.hpp"
@@ -13,7 +15,8 @@
 namespace korvane {
 
 /// The trip identifier of "RouteInfo" (with its creation time), held by "RoutePoint"'s
-/// `routeInfo` and "RouteInfoDeleted"'s `identifier`.
-std::vector<platform::KeyRule> cloudTripKeys();
+/// `routeInfo` and "RouteInfoDeleted"'s `identifier`, and by "RouteInfoInterrupted" in the
+/// local-only store at `localStore` (the recorder's trip).
+std::vector<platform::KeyRule> cloudTripKeys(std::filesystem::path localStore);
 
 }  // namespace korvane

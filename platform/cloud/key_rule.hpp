@@ -2,6 +2,8 @@
 
 // The keys of a mirrored store that installs hand out by themselves (see mirror_keys.hpp).
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,9 @@ struct KeyRule {
   /// two keep agreeing. Empty: none.
   std::string dateAttribute;
   std::vector<Reference> references;
+  /// Whether this install holds a key outside the mirrored store (a trip still being recorded is
+  /// kept in a store of its own): an arriving object never takes such a key. None: no such keys.
+  std::function<bool(std::int64_t)> heldElsewhere;
 };
 
 /// The field that names the install which gave a record's keys.

@@ -106,7 +106,8 @@ Result<bool, StoreError> MirrorKeys::isTaken(const KeyRule& rule, std::int64_t k
   s.bindInt64(0, key);
   s.bindText(1, rule.entity);
   if (s.step() != StepResult::row) return failed(s);
-  return s.columnInt64(0) != 0;
+  if (s.columnInt64(0) != 0) return true;
+  return rule.heldElsewhere && rule.heldElsewhere(key);
 }
 
 Result<std::int64_t, StoreError> MirrorKeys::localKey(const KeyRule& rule,

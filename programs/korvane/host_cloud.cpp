@@ -109,14 +109,15 @@ CloudConnection connectCloud(ShellEnvironment& environment,
   environment.cloud = cloud;
   connection.container_ = cloud;
   environment.storeMirroring =
-      [cloud, relay, made = connection.mirroring_](
+      [cloud, relay, made = connection.mirroring_,
+       localStore = environment.sandbox.documents() / CoreDataProvider::kLocalStoreFileName](
           std::function<void(std::function<void()>)> writes,
           std::function<void(trellium::LogPriority, const std::string&)> log) {
         relay->attach(log);
         platform::CloudStoreMirroring::Options options;
         options.writes = std::move(writes);
         options.limits = cloudArrivalLimits();
-        options.keys = cloudTripKeys();
+        options.keys = cloudTripKeys(localStore);
         options.notifications = &platform::NotificationCenter::defaultCenter();
         options.log = [log](platform::LogLevel level, const std::string& line) {
           if (log) log(priorityFor(level), line);

@@ -56,7 +56,7 @@ class Install {
       options.batchSize = 40;  // a trip of a few hundred points spans several batches
       options.pageSize = 64;
       options.notifications = &notifications;
-      options.keys = cloudTripKeys();
+      options.keys = cloudTripKeys(provider->localStoreURL());
       auto mirror = platform::CloudStoreMirroring::create(cloud_, options);
       mirror_ = mirror;  // the store's container holds it; switched off, it goes
       return mirror;
@@ -323,6 +323,39 @@ TEST_F(CloudMirrorTest, TripsOfOneSecondFromTwoInstallsStayApartEverywhere) {
     EXPECT_EQ(left->locationPointsArray().size(), 50u);
   }
   EXPECT_TRUE(b->listed(second));
+}
+
+TEST_F(CloudMirrorTest, ATripArrivingInTheSecondOfARecordingHereLeavesThatSecondToIt) {
+  auto a = install("a");
+  auto b = install("b");
+  auto alices = trip(700000000.25, 30);
+  auto bobs = trip(700000000.75, 50);
+  bobs->setName("Bob's ride");
+  const std::uint64_t second = alices->routeID();
+  // B is still recording: its trip is kept where the recorder keeps it, not yet saved.
+  CoreDataStorage recording(
+      b->provider,
+      std::make_shared<RouteRepository>(b->provider, TrackingDataModel::kRouteInfoInterrupted),
+      std::make_shared<PointRepository>(b->provider, TrackingDataModel::kRoutePointInterrupted),
+      std::make_shared<DeletedRouteRepository>(b->provider), b->logger);
+  recording.saveRoute(*bobs);
+  b->settle();
+  a->service->add(alices);
+  a->settle();
+  b->settle();
+  ASSERT_TRUE(b->listed(second + 1)) << "the arrival takes the next second";
+  EXPECT_EQ(b->listed(second + 1)->name(), "Along the river");
+
+  // The recording ends: B's trip is saved where it began, beside the arrival.
+  bool saved = false;
+  b->service->add(bobs, [&](bool stored) { saved = stored; });
+  b->settle();
+  EXPECT_TRUE(saved);
+  ASSERT_TRUE(b->listed(second));
+  EXPECT_EQ(b->listed(second)->name(), "Bob's ride");
+  auto arrived = b->storage->route(second + 1, WithPoints::yes);
+  ASSERT_TRUE(arrived);
+  EXPECT_EQ(arrived->locationPointsArray().size(), 30u);
 }
 
 TEST_F(CloudMirrorTest, AnInstallThatWasNotRunningCatchesUpWhenItStarts) {
