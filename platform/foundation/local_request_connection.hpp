@@ -19,8 +19,9 @@
 //  3. A line longer than kMaxRequestBytes is refused as soon as its bytes show it, without
 //     waiting for its end.
 //  4. The peer must finish a line or take answer bytes within kProgressDeadline of the last time
-//     it did (or of its arrival); past that the connection is overdue and the server ends it,
-//     so a peer that never finishes a line cannot hold a place for ever.
+//     it did (or of its arrival), and the app answer a request handed to it within
+//     kReplyDeadline; past that the connection is overdue and the server ends it, so a peer
+//     that never finishes a line cannot hold a place for ever.
 //
 // States: open (input taken) -> awaiting a reply (an app intent handed out; reply() returns to
 // open) -> draining (a bad line was answered, or the peer ended its input: refuse(),
@@ -41,6 +42,9 @@ class LocalRequestConnection {
   static constexpr std::size_t kMaxRequestBytes = 4096;  // bytes of one line, newline excluded
   static constexpr std::size_t kMaxQueuedAnswerBytes = 64 * 1024;
   static constexpr TimeInterval kProgressDeadline = 5;  // seconds
+  /// How long the app may take to answer a request handed to it: its main loop may be busy far
+  /// longer than a peer takes to send a line, and the peer bounds its own wait.
+  static constexpr TimeInterval kReplyDeadline = 60;  // seconds
 
   /// A connection that arrived at `now`.
   /// With `activitiesAwaitReply`, a user activity is answered by reply() as an app intent is
@@ -75,7 +79,9 @@ class LocalRequestConnection {
   void refuse(const std::string& error);
 
   /// When the connection is overdue unless the peer moves on first.
-  Date deadline() const { return lastProgress_.addingTimeInterval(kProgressDeadline); }
+  Date deadline() const {
+    return lastProgress_.addingTimeInterval(awaitingReply_ ? kReplyDeadline : kProgressDeadline);
+  }
   bool isOverdue(Date now) const { return now >= deadline(); }
   /// Whether the server should close: draining and every answer written.
   bool isFinished() const { return draining_ && !awaitingReply_ && unsent().empty(); }

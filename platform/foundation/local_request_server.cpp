@@ -206,8 +206,9 @@ void LocalRequestServer::serveConnection(Connection& connection, short events) c
     close();
   } else if (protocol.isOverdue(now)) {
     // Best effort: say why, if the socket takes it at once.
-    const std::string seconds =
-        std::to_string(static_cast<int>(LocalRequestConnection::kProgressDeadline));
+    const std::string seconds = std::to_string(
+        static_cast<int>(protocol.awaitsReply() ? LocalRequestConnection::kReplyDeadline
+                                                : LocalRequestConnection::kProgressDeadline));
     sendWithoutBlocking(
         connection.fd,
         localRequestAnswerLine(protocol.awaitsReply()

@@ -25,7 +25,8 @@
 //  4. A live socket at the path (another app answers) is never taken over; a stale one (nobody
 //     answers) is replaced.
 //  5. Nobody is locked out: a connection that neither finishes a line nor takes an answer within
-//     LocalRequestConnection::kProgressDeadline (on the server's clock) is closed; every pending
+//     LocalRequestConnection::kProgressDeadline, or whose request the app leaves unanswered for
+//     kReplyDeadline (on the server's clock), is closed; every pending
 //     connection is accepted on each turn, from a backlog of kListenBacklog; beyond
 //     kMaxConnections at once a newcomer is answered "too many" and closed.
 //  6. No answer is dropped while its peer is connected: answers wait per connection and are

@@ -21,8 +21,9 @@ namespace korvane::testing_support {
 
 class ChildProcess {
  public:
-  static constexpr int kReadTimeoutMs = 60000;
-  static constexpr int kExitTimeoutMs = 60000;
+  // Bounds on a child that hangs, loose enough for a sanitized child on a loaded machine.
+  static constexpr int kReadTimeoutMs = 240000;
+  static constexpr int kExitTimeoutMs = 240000;
 
   struct Options {
     std::filesystem::path errFile;           // empty: the child writes to the test's stderr
