@@ -183,13 +183,14 @@ function(korvane_add_gtests name)
   endforeach()
 endfunction()
 
-# korvane_tests(NAME [POSTGRES] [DEPS lib...])
+# korvane_tests(NAME [POSTGRES] [SHARD_FACTOR F] [DEPS lib...])
 #   One GoogleTest program from every .cpp in the calling tests/ folder and the folders below it
 #   that have no program of their own, linked with the shared test support (tests/support).
 #   Tests find resources and fixtures through KORVANE_SOURCE_DIR.
 #   POSTGRES: the program's tests use throwaway PostgreSQL servers (korvane_postgres_tests).
+#   SHARD_FACTOR: as korvane_add_gtests's, for a program of long tests.
 function(korvane_tests name)
-  cmake_parse_arguments(ARG "POSTGRES" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "POSTGRES" "SHARD_FACTOR" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB_RECURSE nested CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
   foreach(file IN LISTS nested)  # a nested folder with its own program
@@ -204,7 +205,11 @@ function(korvane_tests name)
   if(ARG_POSTGRES)
     korvane_postgres_tests(properties)
   endif()
-  korvane_add_gtests(${name}
+  set(factor "")
+  if(ARG_SHARD_FACTOR)
+    set(factor SHARD_FACTOR ${ARG_SHARD_FACTOR})
+  endif()
+  korvane_add_gtests(${name} ${factor}
     PROPERTIES ENVIRONMENT "KORVANE_RESOURCES=${PROJECT_SOURCE_DIR}/resources" ${properties})
 endfunction()
 
