@@ -178,6 +178,18 @@ class CloudMirrorTest : public ::testing::Test {
     return route;
   }
 
+  /// Two trips begun in one second on two installs: one identifier, two trips.
+  struct TripsOfOneSecond {
+    trellium::RoutePtr alices, bobs;
+    std::uint64_t second;
+  };
+  static TripsOfOneSecond tripsOfOneSecond() {
+    auto alices = trip(700000000.25, 30);
+    auto bobs = trip(700000000.75, 50);
+    bobs->setName("Bob's ride");
+    return {alices, bobs, alices->routeID()};
+  }
+
   platform::testing::TaskEnvironment env;
   platform::testing::PostgresTestServer::Account account;
 
@@ -257,12 +269,8 @@ TEST_F(CloudMirrorTest, AnArrivedTripHasItsPreviewDrawnOnceAllItsPointsAreIn) {
 TEST_F(CloudMirrorTest, TripsOfOneSecondFromTwoInstallsStayApartEverywhere) {
   auto a = install("a");
   auto b = install("b");
-  // Both installs began recording in the same second: one identifier, two trips.
-  auto alices = trip(700000000.25, 30);
-  auto bobs = trip(700000000.75, 50);
-  bobs->setName("Bob's ride");
+  const auto [alices, bobs, second] = tripsOfOneSecond();
   ASSERT_EQ(alices->routeID(), bobs->routeID());
-  const std::uint64_t second = alices->routeID();
   a->service->add(alices);
   b->service->add(bobs);
   a->settle();
@@ -328,10 +336,7 @@ TEST_F(CloudMirrorTest, TripsOfOneSecondFromTwoInstallsStayApartEverywhere) {
 TEST_F(CloudMirrorTest, ATripArrivingInTheSecondOfARecordingHereLeavesThatSecondToIt) {
   auto a = install("a");
   auto b = install("b");
-  auto alices = trip(700000000.25, 30);
-  auto bobs = trip(700000000.75, 50);
-  bobs->setName("Bob's ride");
-  const std::uint64_t second = alices->routeID();
+  const auto [alices, bobs, second] = tripsOfOneSecond();
   // B is still recording: its trip is kept where the recorder keeps it, not yet saved.
   CoreDataStorage recording(
       b->provider,
