@@ -32,9 +32,11 @@ class AppLogWriterTest : public ::testing::Test {
   const std::filesystem::path& root_ = scratch_.path();
 };
 
-/// An app call site: the line must name this file and this function.
-void reportStoreFailure(ILogWriter& writer) {
-  writer.write(LogPriority::error, "store failed", std::source_location::current());
+/// An app call site: the line must name this file and this function. Returns the call site.
+std::source_location reportStoreFailure(ILogWriter& writer) {
+  const auto where = std::source_location::current();
+  writer.write(LogPriority::error, "store failed", where);
+  return where;
 }
 
 TEST_F(AppLogWriterTest, ShippedConfigurationDropsDebugLines) {
@@ -62,16 +64,19 @@ TEST_F(AppLogWriterTest, DebugConfigurationWritesDebugLinesBeforeReturning) {
 
 TEST_F(AppLogWriterTest, ErrorLineLayoutNamesTheCaller) {
   AppLogWriter writer(fileConfig(/*isDebug=*/false));
-  reportStoreFailure(writer);
+  const auto where = reportStoreFailure(writer);
   writer.flush();
   const auto written = lines();
   ASSERT_EQ(written.size(), 1u);
-  // time, blank, collision marker and ERROR, blank, file.function:line - message
+  // time, blank, collision marker and ERROR, blank, file.function:line - message; the function
+  // as the compiler spells it (GCC and clang differ), without its return type.
   const std::regex layout(
-      "\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d \U0001F4A5ERROR "
-      "app_log_writer_test\\.korvane::\\{anonymous\\}::reportStoreFailure\\(trellium::"
-      "ILogWriter&\\):\\d+ - store failed");
-  EXPECT_TRUE(std::regex_match(written[0], layout)) << written[0];
+      "\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d \U0001F4A5ERROR app_log_writer_test\\.(korvane::.*"
+      "::reportStoreFailure\\(.*ILogWriter ?&\\)):(\\d+) - store failed");
+  std::smatch parts;
+  ASSERT_TRUE(std::regex_match(written[0], parts, layout)) << written[0];
+  EXPECT_EQ(parts[1].str(), ILogWriter::callerFunctionName(where.function_name()));
+  EXPECT_EQ(parts[2].str(), std::to_string(where.line()));
 }
 
 TEST_F(AppLogWriterTest, LibraryLinesNameTheWriterItself) {
@@ -149,6 +154,8 @@ TEST(CallerFunctionNameTest, DropsOnlyTheReturnType) {
       {"std::map<int, long int> f(int, int)", "f(int, int)"},
       {"const std::string& korvane::A<int, char>::name() const",
        "korvane::A<int, char>::name() const"},
+      {"void korvane::(anonymous namespace)::report(ILogWriter &)",
+       "korvane::(anonymous namespace)::report(ILogWriter &)"},
       {"main", "main"},
   };
   for (const auto& [signature, expected] : rows) {
