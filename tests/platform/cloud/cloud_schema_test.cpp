@@ -95,8 +95,8 @@ TEST(CloudSchemaTest, AnAppRoleCannotUnguardOrTakeOverTheSchema) {
       "ALTER SCHEMA korvane_cloud OWNER TO CURRENT_USER",
       "SET ROLE korvane_cloud_owner",
       "CREATE TABLE korvane_cloud.mine (a integer)",
-      "CREATE OR REPLACE FUNCTION korvane_cloud.channel() RETURNS text LANGUAGE sql "
-      "AS $$ SELECT 'everyone' $$",
+      ("CREATE OR REPLACE FUNCTION korvane_cloud.channel() RETURNS text LANGUAGE sql "
+       "AS $$ SELECT 'everyone' $$"),
       "DROP TABLE korvane_cloud.records",
       "TRUNCATE korvane_cloud.records",
       "UPDATE korvane_cloud.channels SET owner = 'someone_else'",

@@ -87,8 +87,10 @@ TEST_F(PhoneTripTest, AfterTheGPSPopupClosesByItsBackdropTheHUDButtonTakesTaps) 
   EXPECT_FALSE(container()->presentedViewController());
   auto button = speedometer()->hudButton.lock();
   auto hit = window->hitTest(button->convert(button->bounds().center(), window.get()), nullptr);
+  const platform::View* hitView = hit.get();
   EXPECT_TRUE(hit && (hit == button || hit->isDescendant(button.get())))
-      << (hit ? std::string(typeid(*hit).name()) + " " + hit->accessibilityIdentifier() : "none");
+      << (hitView ? std::string(typeid(*hitView).name()) + " " + hitView->accessibilityIdentifier()
+                  : "none");
   tapAt(centreOf(button));
   EXPECT_TRUE(container()->isHUDShown());
 }
