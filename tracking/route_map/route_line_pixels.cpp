@@ -4,10 +4,10 @@
 #include <array>
 #include <cmath>
 #include <optional>
-#include <system_error>
 #include <thread>
 
 #include "platform/graphics/graphics_context.hpp"
+#include "tracking/route_map/side_by_side.hpp"
 
 namespace trellium {
 namespace {
@@ -271,35 +271,25 @@ void RouteLinePixels::paint(std::span<const GradientSegment> segments, const Seg
     parts[static_cast<std::size_t>(k)].top = rows * k / count;
     parts[static_cast<std::size_t>(k)].bottom = rows * (k + 1) / count;
   }
-  const auto paintBand = [&](Band& band) {
+  // Each band writes its own rows only: the bands share nothing they change.
+  runSideBySide(count, [&](int k) {
+    Band& band = parts[static_cast<std::size_t>(k)];
     for (const GradientSegment& segment : segments) paintInBand(segment, paint, band);
-  };
-  // Each band writes its own rows only: the threads share nothing they change.
-  std::vector<std::thread> others;
-  others.reserve(parts.size() - 1);
-  for (std::size_t k = 1; k < parts.size(); ++k) {
-    try {
-      others.emplace_back(paintBand, std::ref(parts[k]));
-    } catch (const std::system_error&) {
-      paintBand(parts[k]);  // no thread to be had: this one paints it
-    }
-  }
-  paintBand(parts.front());
-  for (std::thread& other : others) other.join();
+  });
 }
 
 void RouteLinePixels::paintInBand(const GradientSegment& segment, const SegmentPaint& paint,
                                   Band& band) const {
+  const platform::Point a = toLayer_.apply(segment.a);
+  const platform::Point b = toLayer_.apply(segment.b);
+  const double radius = paint.width * scale_ / 2;
+  if (std::max(a.y, b.y) + radius < band.top || std::min(a.y, b.y) - radius > band.bottom) return;
   const double span = paint.maxValue - paint.minValue;
   const double fractionA = (segment.valueA - paint.minValue) / span;
   const double fractionB = (segment.valueB - paint.minValue) / span;
   const std::optional<platform::GradientStops> stops =
       makeSegmentGradient(paint.colors, fractionA, fractionB);
   if (!stops) return;
-  const platform::Point a = toLayer_.apply(segment.a);
-  const platform::Point b = toLayer_.apply(segment.b);
-  const double radius = paint.width * scale_ / 2;
-  if (std::max(a.y, b.y) + radius < band.top || std::min(a.y, b.y) - radius > band.bottom) return;
   const platform::Color& lowColor = stops->colors.front();
   const platform::Color& highColor = stops->colors.back();
   Shade shade;
