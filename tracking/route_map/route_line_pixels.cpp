@@ -266,16 +266,47 @@ void RouteLinePixels::paint(std::span<const GradientSegment> segments, const Seg
   if (!layer_ || segments.empty()) return;
   const int rows = static_cast<int>(clip_.height());
   const int count = std::clamp(bands.value_or(bandCount(segments.size(), rows)), 1, rows);
-  std::vector<Band> parts(static_cast<std::size_t>(count));
-  for (int k = 0; k < count; ++k) {
-    parts[static_cast<std::size_t>(k)].top = rows * k / count;
-    parts[static_cast<std::size_t>(k)].bottom = rows * (k + 1) / count;
-  }
+  std::vector<Band> parts = bandsOfEqualWork(segments, paint.width * scale_ / 2, count);
   // Each band writes its own rows only: the bands share nothing they change.
   runSideBySide(count, [&](int k) {
     Band& band = parts[static_cast<std::size_t>(k)];
     for (const GradientSegment& segment : segments) paintInBand(segment, paint, band);
   });
+}
+
+std::vector<RouteLinePixels::Band> RouteLinePixels::bandsOfEqualWork(
+    std::span<const GradientSegment> segments, double radius, int count) const {
+  // Per row, the strokes that reach it (as differences from the row above).
+  const int rows = static_cast<int>(clip_.height());
+  std::vector<double> reaching(static_cast<std::size_t>(rows) + 1, 0.0);
+  for (const GradientSegment& segment : segments) {
+    const double a = toLayer_.apply(segment.a).y;
+    const double b = toLayer_.apply(segment.b).y;
+    const double top = std::max(0.0, std::floor(std::min(a, b) - radius));
+    const double bottom = std::min<double>(rows, std::ceil(std::max(a, b) + radius));
+    if (!(top < bottom)) continue;  // off the layer, or not a number
+    reaching[static_cast<std::size_t>(top)] += 1;
+    reaching[static_cast<std::size_t>(bottom)] -= 1;
+  }
+  // A row's work: the strokes reaching it, and one for the row itself.
+  std::vector<double> before(static_cast<std::size_t>(rows) + 1, 0.0);
+  double strokes = 0;
+  for (int j = 0; j < rows; ++j) {
+    strokes += reaching[static_cast<std::size_t>(j)];
+    before[static_cast<std::size_t>(j) + 1] = before[static_cast<std::size_t>(j)] + strokes + 1;
+  }
+  std::vector<Band> bands(static_cast<std::size_t>(count));
+  for (int k = 1; k < count; ++k) {
+    const double share = before.back() * k / count;
+    const auto cut = static_cast<int>(std::lower_bound(before.begin(), before.end(), share) -
+                                      before.begin());
+    // Every band keeps at least one row.
+    const int edge = std::clamp(cut, bands[static_cast<std::size_t>(k) - 1].top + 1, rows - (count - k));
+    bands[static_cast<std::size_t>(k) - 1].bottom = edge;
+    bands[static_cast<std::size_t>(k)].top = edge;
+  }
+  bands.back().bottom = rows;
+  return bands;
 }
 
 void RouteLinePixels::paintInBand(const GradientSegment& segment, const SegmentPaint& paint,
