@@ -1,23 +1,11 @@
 #include "platform/maps/overlay.hpp"
 
-#include <utility>
-
 namespace platform {
 
-namespace {
-
-std::vector<MapPoint> projected(std::span<const Coordinate2D> coordinates) {
-  std::vector<MapPoint> points;
-  points.reserve(coordinates.size());
-  for (const Coordinate2D& c : coordinates) points.push_back(mapPointForCoordinate(c));
-  return points;
+Polyline::Polyline(std::span<const Coordinate2D> coordinates) {
+  points_.reserve(coordinates.size());
+  for (const Coordinate2D& c : coordinates) points_.push_back(mapPointForCoordinate(c));
+  bounds_ = platform::boundingMapRect(points_);
 }
-
-}  // namespace
-
-Polyline::Polyline(std::span<const Coordinate2D> coordinates) : Polyline(projected(coordinates)) {}
-
-Polyline::Polyline(std::vector<MapPoint> points)
-    : points_(std::move(points)), bounds_(platform::boundingMapRect(points_)) {}
 
 }  // namespace platform

@@ -22,8 +22,6 @@ class Polyline : public Overlay {
  public:
   /// Projects the coordinates once; the map points are what renderers draw.
   explicit Polyline(std::span<const Coordinate2D> coordinates);
-  /// Takes map points already projected, in order.
-  explicit Polyline(std::vector<MapPoint> points);
 
   const std::vector<MapPoint>& points() const { return points_; }
   MapRect boundingMapRect() const override { return bounds_; }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/maps/map_point.hpp"
 #include "tracking/route_map/side_by_side.hpp"
 
 namespace trellium {
@@ -16,14 +15,16 @@ constexpr std::size_t kMostParts = 4;
 }  // namespace
 
 // What the line keeps of its points. A long trip's points are read in parts side by side: each
-// read follows a pointer to a point of its own and projects its coordinate.
+// read follows a pointer to a point of its own.
 struct GradientPolyline::Vertices {
-  std::vector<platform::MapPoint> mapPoints;
+  std::vector<platform::Coordinate2D> coordinates;
   std::vector<double> values;
   std::vector<PointType> kinds;
 
   Vertices(std::span<const LocationPointPtr> points, RouteDisplayType displayType)
-      : mapPoints(points.size()), values(points.size()), kinds(points.size(), PointType::moving()) {
+      : coordinates(points.size()),
+        values(points.size()),
+        kinds(points.size(), PointType::moving()) {
     const bool speed = displayType == RouteDisplayType::speed;
     const std::size_t count = points.size();
     const std::size_t parts = std::min(kMostParts, 1 + count / kPointsPerExtraPart);
@@ -31,7 +32,7 @@ struct GradientPolyline::Vertices {
       const std::size_t end = count * static_cast<std::size_t>(part + 1) / parts;
       for (std::size_t i = count * static_cast<std::size_t>(part) / parts; i < end; ++i) {
         const LocationPoint& point = *points[i];
-        mapPoints[i] = platform::mapPointForCoordinate(point.coordinate());
+        coordinates[i] = point.coordinate();
         values[i] = speed ? point.speed() : point.altitude();
         kinds[i] = point.pointType();
       }
@@ -46,7 +47,7 @@ GradientPolyline::GradientPolyline(std::span<const LocationPointPtr> locationPoi
 
 GradientPolyline::GradientPolyline(Vertices vertices, std::vector<platform::Color> colors,
                                    RouteDisplayType displayType)
-    : platform::Polyline(std::move(vertices.mapPoints)),
+    : platform::Polyline(vertices.coordinates),
       values_(std::move(vertices.values)),
       kinds_(std::move(vertices.kinds)),
       colors_(std::move(colors)),
