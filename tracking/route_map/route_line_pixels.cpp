@@ -298,10 +298,11 @@ std::vector<RouteLinePixels::Band> RouteLinePixels::bandsOfEqualWork(
   std::vector<Band> bands(static_cast<std::size_t>(count));
   for (int k = 1; k < count; ++k) {
     const double share = before.back() * k / count;
-    const auto cut = static_cast<int>(std::lower_bound(before.begin(), before.end(), share) -
-                                      before.begin());
+    const auto cut =
+        static_cast<int>(std::lower_bound(before.begin(), before.end(), share) - before.begin());
     // Every band keeps at least one row.
-    const int edge = std::clamp(cut, bands[static_cast<std::size_t>(k) - 1].top + 1, rows - (count - k));
+    const int edge =
+        std::clamp(cut, bands[static_cast<std::size_t>(k) - 1].top + 1, rows - (count - k));
     bands[static_cast<std::size_t>(k) - 1].bottom = edge;
     bands[static_cast<std::size_t>(k)].top = edge;
   }
