@@ -1,25 +1,42 @@
 #include "tracking/route_map/gradient_polyline.hpp"
 
+#include <algorithm>
 #include <utility>
 
-namespace trellium {
+#include "tracking/route_map/side_by_side.hpp"
 
-// What the line keeps of its points, read in one pass over them.
+namespace trellium {
+namespace {
+
+// Fewer points are read in one part: a thread costs more than they do.
+constexpr std::size_t kPointsPerExtraPart = 65536;
+constexpr std::size_t kMostParts = 4;
+
+}  // namespace
+
+// What the line keeps of its points. A long trip's points are read in parts side by side: each
+// read follows a pointer to a point of its own.
 struct GradientPolyline::Vertices {
   std::vector<platform::Coordinate2D> coordinates;
   std::vector<double> values;
   std::vector<PointType> kinds;
 
-  Vertices(std::span<const LocationPointPtr> points, RouteDisplayType displayType) {
-    coordinates.reserve(points.size());
-    values.reserve(points.size());
-    kinds.reserve(points.size());
+  Vertices(std::span<const LocationPointPtr> points, RouteDisplayType displayType)
+      : coordinates(points.size()),
+        values(points.size()),
+        kinds(points.size(), PointType::moving()) {
     const bool speed = displayType == RouteDisplayType::speed;
-    for (const LocationPointPtr& point : points) {
-      coordinates.push_back(point->coordinate());
-      values.push_back(speed ? point->speed() : point->altitude());
-      kinds.push_back(point->pointType());
-    }
+    const std::size_t count = points.size();
+    const std::size_t parts = std::min(kMostParts, 1 + count / kPointsPerExtraPart);
+    runSideBySide(static_cast<int>(parts), [&](int part) {
+      const std::size_t end = count * static_cast<std::size_t>(part + 1) / parts;
+      for (std::size_t i = count * static_cast<std::size_t>(part) / parts; i < end; ++i) {
+        const LocationPoint& point = *points[i];
+        coordinates[i] = point.coordinate();
+        values[i] = speed ? point.speed() : point.altitude();
+        kinds[i] = point.pointType();
+      }
+    });
   }
 };
 

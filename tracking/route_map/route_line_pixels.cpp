@@ -4,10 +4,10 @@
 #include <array>
 #include <cmath>
 #include <optional>
-#include <system_error>
 #include <thread>
 
 #include "platform/graphics/graphics_context.hpp"
+#include "tracking/route_map/side_by_side.hpp"
 
 namespace trellium {
 namespace {
@@ -266,40 +266,62 @@ void RouteLinePixels::paint(std::span<const GradientSegment> segments, const Seg
   if (!layer_ || segments.empty()) return;
   const int rows = static_cast<int>(clip_.height());
   const int count = std::clamp(bands.value_or(bandCount(segments.size(), rows)), 1, rows);
-  std::vector<Band> parts(static_cast<std::size_t>(count));
-  for (int k = 0; k < count; ++k) {
-    parts[static_cast<std::size_t>(k)].top = rows * k / count;
-    parts[static_cast<std::size_t>(k)].bottom = rows * (k + 1) / count;
-  }
-  const auto paintBand = [&](Band& band) {
+  std::vector<Band> parts = bandsOfEqualWork(segments, paint.width * scale_ / 2, count);
+  // Each band writes its own rows only: the bands share nothing they change.
+  runSideBySide(count, [&](int k) {
+    Band& band = parts[static_cast<std::size_t>(k)];
     for (const GradientSegment& segment : segments) paintInBand(segment, paint, band);
-  };
-  // Each band writes its own rows only: the threads share nothing they change.
-  std::vector<std::thread> others;
-  others.reserve(parts.size() - 1);
-  for (std::size_t k = 1; k < parts.size(); ++k) {
-    try {
-      others.emplace_back(paintBand, std::ref(parts[k]));
-    } catch (const std::system_error&) {
-      paintBand(parts[k]);  // no thread to be had: this one paints it
-    }
+  });
+}
+
+std::vector<RouteLinePixels::Band> RouteLinePixels::bandsOfEqualWork(
+    std::span<const GradientSegment> segments, double radius, int count) const {
+  // Per row, the strokes that reach it (as differences from the row above).
+  const int rows = static_cast<int>(clip_.height());
+  std::vector<double> reaching(static_cast<std::size_t>(rows) + 1, 0.0);
+  for (const GradientSegment& segment : segments) {
+    const double a = toLayer_.apply(segment.a).y;
+    const double b = toLayer_.apply(segment.b).y;
+    const double top = std::max(0.0, std::floor(std::min(a, b) - radius));
+    const double bottom = std::min<double>(rows, std::ceil(std::max(a, b) + radius));
+    if (!(top < bottom)) continue;  // off the layer, or not a number
+    reaching[static_cast<std::size_t>(top)] += 1;
+    reaching[static_cast<std::size_t>(bottom)] -= 1;
   }
-  paintBand(parts.front());
-  for (std::thread& other : others) other.join();
+  // A row's work: the strokes reaching it, and one for the row itself.
+  std::vector<double> before(static_cast<std::size_t>(rows) + 1, 0.0);
+  double strokes = 0;
+  for (int j = 0; j < rows; ++j) {
+    strokes += reaching[static_cast<std::size_t>(j)];
+    before[static_cast<std::size_t>(j) + 1] = before[static_cast<std::size_t>(j)] + strokes + 1;
+  }
+  std::vector<Band> bands(static_cast<std::size_t>(count));
+  for (int k = 1; k < count; ++k) {
+    const double share = before.back() * k / count;
+    const auto cut =
+        static_cast<int>(std::lower_bound(before.begin(), before.end(), share) - before.begin());
+    // Every band keeps at least one row.
+    const int edge =
+        std::clamp(cut, bands[static_cast<std::size_t>(k) - 1].top + 1, rows - (count - k));
+    bands[static_cast<std::size_t>(k) - 1].bottom = edge;
+    bands[static_cast<std::size_t>(k)].top = edge;
+  }
+  bands.back().bottom = rows;
+  return bands;
 }
 
 void RouteLinePixels::paintInBand(const GradientSegment& segment, const SegmentPaint& paint,
                                   Band& band) const {
+  const platform::Point a = toLayer_.apply(segment.a);
+  const platform::Point b = toLayer_.apply(segment.b);
+  const double radius = paint.width * scale_ / 2;
+  if (std::max(a.y, b.y) + radius < band.top || std::min(a.y, b.y) - radius > band.bottom) return;
   const double span = paint.maxValue - paint.minValue;
   const double fractionA = (segment.valueA - paint.minValue) / span;
   const double fractionB = (segment.valueB - paint.minValue) / span;
   const std::optional<platform::GradientStops> stops =
       makeSegmentGradient(paint.colors, fractionA, fractionB);
   if (!stops) return;
-  const platform::Point a = toLayer_.apply(segment.a);
-  const platform::Point b = toLayer_.apply(segment.b);
-  const double radius = paint.width * scale_ / 2;
-  if (std::max(a.y, b.y) + radius < band.top || std::min(a.y, b.y) - radius > band.bottom) return;
   const platform::Color& lowColor = stops->colors.front();
   const platform::Color& highColor = stops->colors.back();
   Shade shade;

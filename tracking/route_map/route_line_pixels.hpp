@@ -7,7 +7,8 @@
 // stroke (the path, the stroker, the pattern, the compositor's set-up) was nearly all of its
 // drawing time. The layer's rows are cut into bands painted side by side, each band taking every
 // segment in order: a pixel is composited with the same segments in the same order whichever band
-// holds it, so the picture is the one a single pass paints.
+// holds it, so the picture is the one a single pass paints. Each band holds about the same work:
+// narrow where many strokes pass, wide where few do.
 
 #include <cairo.h>
 
@@ -57,6 +58,10 @@ class RouteLinePixels {
 
   RouteLinePixels(const platform::AffineTransform& toDevice, double scale, int left, int top,
                   int width, int height);
+  /// `count` bands over the layer's rows, top to bottom, cut so that each holds about the same
+  /// share of the rows the segments' strokes (`radius` pixels around them) reach.
+  std::vector<Band> bandsOfEqualWork(std::span<const GradientSegment> segments, double radius,
+                                     int count) const;
   /// Paints the part of `segment` within `band`.
   void paintInBand(const GradientSegment& segment, const SegmentPaint& paint, Band& band) const;
   void fill(platform::Point a, platform::Point b, double radius, const Shade& shade,
