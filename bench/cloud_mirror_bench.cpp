@@ -9,13 +9,17 @@
 // a throwaway server of its own on a Unix socket, with its disk syncs on as a production server
 // runs. Each size runs kRounds rounds; a round runs the bare program and the mirror's export and
 // import, which of the two first alternating, so a change in the machine's load meets both
-// alike. The figures are medians of the rounds: "x_copy", how many times the bare program's time
-// the mirror's is, and "us_per_point", which stays the same across sizes when the work grows
-// with the rows alone.
+// alike. Each timed part starts from a settled server and disk (settle()), and one untimed round
+// goes first, so neither side pays for the other's writes or for warming the server. The figures
+// are medians of the rounds: "x_copy", how many times the bare program's time the mirror's is,
+// and "us_per_point", which stays the same across sizes when the work grows with the rows alone;
+// "bare_spread" is the bare program's slowest round over its quickest.
 
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -42,6 +46,8 @@ namespace {
 
 // Rounds of each size; their medians are reported.
 constexpr int kRounds = 5;
+// Points of the untimed first round.
+constexpr std::int64_t kWarmUpPoints = 10'000;
 
 platform::testing::PostgresTestServer& server() {
   static std::unique_ptr<platform::testing::PostgresTestServer> instance = [] {
@@ -52,6 +58,15 @@ platform::testing::PostgresTestServer& server() {
     return started;
   }();
   return *instance;
+}
+
+/// Writes out what the parts before left to write: the server's dirty pages (a checkpoint that
+/// the part before started, or the pages it left in the server's buffers, would otherwise be
+/// written during the next part, whichever side it is) and the kernel's (the mirror's store, just
+/// saved, and the server's files). Called before every timed part, untimed.
+void settle() {
+  if (auto failed = server().runAsSuperuser("CHECKPOINT")) platform::fatalError(*failed);
+  ::sync();
 }
 
 trellium::RoutePtr trip(std::int64_t count) {
@@ -180,6 +195,7 @@ double bareCopy(std::int64_t points) {
       "change_seq bigint NOT NULL, PRIMARY KEY (owner, zone, record_name))");
   run(c, "CREATE INDEX ON points (owner, change_seq)");
   const std::string batchID = platform::makeUUIDString();
+  settle();
   const double seconds = korvane::bench::secondsOf([&] {
     run(c, "BEGIN");
     PGresult* copy =
@@ -221,8 +237,10 @@ MirrorTimes mirrorPass(std::int64_t points) {
   {
     Install a(account.connectionString);
     a.saveTrip(points);
+    settle();
     times.exported = korvane::bench::secondsOf([&] { a.sync(); });
   }
+  settle();
   times.imported = korvane::bench::secondsOf([&] {
     Install b(account.connectionString);  // loads, then takes the trip in
   });
@@ -231,6 +249,15 @@ MirrorTimes mirrorPass(std::int64_t points) {
 
 void BM_MirrorAgainstBareCopy(benchmark::State& state) {
   const std::int64_t points = state.range(0);
+  // The first round of the program starts the server and fills its caches and the machine's:
+  // it runs untimed, at the smallest size, so that neither side of a first measured round
+  // pays for it.
+  static const bool warmed = [] {
+    bareCopy(kWarmUpPoints);
+    mirrorPass(kWarmUpPoints);
+    return true;
+  }();
+  (void)warmed;
   std::vector<double> bare, exported, imported;
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round) {
@@ -246,6 +273,8 @@ void BM_MirrorAgainstBareCopy(benchmark::State& state) {
   const double perPoint = 1e6 / static_cast<double>(points);
   state.SetIterationTime(medianOf(exported));
   state.counters["bare_ms"] = medianOf(bare) * 1e3;
+  state.counters["bare_spread"] =
+      *std::max_element(bare.begin(), bare.end()) / *std::min_element(bare.begin(), bare.end());
   state.counters["export_x_copy"] = medianOf(exported) / medianOf(bare);
   state.counters["export_us_per_point"] = medianOf(exported) * perPoint;
   state.counters["import_x_copy"] = medianOf(imported) / medianOf(bare);

@@ -53,6 +53,14 @@ constexpr const char* kReplaceServerCopy =
     "deleted = EXCLUDED.deleted "
     "RETURNING record_name, change_seq, extract(epoch FROM created_at)::float8 - 978307200";
 
+// A batch of new names is inserted plainly first: the server seldom has one of them, and a plain
+// insert costs less than one that looks for a conflict on every row first (and logs the row's
+// confirmation). When the server had a name after all (a resend whose answers were lost), the
+// insert is undone to its savepoint and made again passing over the names the server has.
+constexpr const char* kInsertedPlain = "RETURNING record_name, change_seq";
+constexpr const char* kBeforeFreshNames = "SAVEPOINT fresh_names";
+constexpr const char* kUndoFreshNames = "ROLLBACK TO SAVEPOINT fresh_names";
+
 constexpr const char* kOwnerCounter =
     "SELECT last_change FROM korvane_cloud.owner_state WHERE owner = current_user";
 
@@ -103,6 +111,18 @@ class BatchColumns {
   pg::PgBinaryArray deleted_{Element::boolean};
   std::string fieldsText_;  // reused: one record's fields at a time
 };
+
+/// Inserts records named for their first save; the rows written come back (name, sequence),
+/// without the names the server had already.
+CloudResult<pg::PgResult> insertFresh(pg::PgConnection& c,
+                                      const std::vector<std::string>& parameters) {
+  if (auto saved = c.execute(kBeforeFreshNames); !saved) return saved.error();
+  auto plain = c.queryBinary(std::string(kInsertBatch) + kInsertedPlain, parameters);
+  // Any other refusal is met again below, and answered.
+  if (plain || plain.error().code != CloudError::invalidArguments) return plain;
+  if (auto undone = c.execute(kUndoFreshNames); !undone) return undone.error();
+  return c.queryBinary(std::string(kInsertBatch) + kInserted, parameters);
+}
 
 CloudResult<CloudRecord> recordFromRow(const pg::PgResult& rows, int row) {
   CloudRecord record;
@@ -257,9 +277,10 @@ CloudResult<std::vector<RecordSaveResult>> CloudRecordStore::saveRecords(
                            bool replacing) -> CloudResult<std::vector<std::size_t>> {
       if (columns.size() == 0) return std::vector<std::size_t>{};
       const std::size_t expected = columns.size();
-      auto written =
-          c.queryBinary(std::string(kInsertBatch) + (replacing ? kReplaceServerCopy : kInserted),
-                        std::move(columns).parameters(zone));
+      const std::vector<std::string> parameters = std::move(columns).parameters(zone);
+      auto written = replacing
+                         ? c.queryBinary(std::string(kInsertBatch) + kReplaceServerCopy, parameters)
+                         : insertFresh(c, parameters);
       if (!written) return written.error();
       if (replacing && written->affectedRows() != expected) {  // the transaction rolls back
         return CloudError{CloudError::serverRejected,

@@ -48,7 +48,9 @@ class CloudStoreMirroring : public StoreMirroring,
     WriteScheduler writes;  // none: pages are applied on the mirror's queue
     NotificationCenter* notifications = nullptr;
     CloudLog log;
-    std::size_t batchSize = 1000;        // records per save
+    // Records per save. Each save is a transaction the server syncs to disk and a few round
+    // trips; a save of a few thousand keeps that small beside the rows' own writing.
+    std::size_t batchSize = 4000;
     int pageSize = 1000;                 // records per fetched page
     std::vector<AttributeLimit> limits;  // what the store can hold of the values that arrive
     std::vector<KeyRule> keys;           // that installs hand out by themselves
