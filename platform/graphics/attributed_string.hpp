@@ -85,6 +85,16 @@ class AttributedString {
   /// with the same attributes.
   TextAttributes attributes(std::size_t index, TextRange* effectiveRange = nullptr) const;
   std::vector<Run> runs() const;
+  /// Calls `visit(range, attributes)` for each run in order, copying nothing: for readers that
+  /// go over a text's runs many times a second.
+  template <typename Visit>
+  void forEachRun(Visit&& visit) const {
+    std::size_t start = 0;
+    for (const Span& span : spans_) {
+      visit(TextRange{start, span.length}, span.attributes);
+      start += span.length;
+    }
+  }
 
   void setAttributes(const TextAttributes& attributes, TextRange range);
   void addAttributes(const TextAttributes& attributes, TextRange range);

@@ -103,25 +103,26 @@ OneLineRunExtent oneLineRunExtent(std::u16string_view text, const Font& font) {
 std::optional<Size> oneLineTextSize(const AttributedString& text) {
   const std::u16string& units = text.utf16();
   if (std::any_of(units.begin(), units.end(), oneLineBreaksOrTabs)) return std::nullopt;
-  const std::vector<AttributedString::Run> runs = text.runs();
+  bool runsApart = true;
   const Font* previous = nullptr;
-  for (const auto& run : runs) {
-    const TextAttributes& a = run.attributes;
-    if (!a.font || (previous != nullptr && *previous == *a.font)) return std::nullopt;
-    if (a.paragraphStyle && a.paragraphStyle->minimumLineHeight > 0) return std::nullopt;
-    previous = &*a.font;
-  }
+  text.forEachRun([&](TextRange, const TextAttributes& a) {
+    if (!runsApart) return;
+    runsApart = a.font && (previous == nullptr || !(*previous == *a.font)) &&
+                !(a.paragraphStyle && a.paragraphStyle->minimumLineHeight > 0);
+    previous = a.font ? &*a.font : nullptr;
+  });
+  if (!runsApart) return std::nullopt;
   double width = 0;
   double ascent = 0;
   double descent = 0;
-  for (const auto& run : runs) {
+  text.forEachRun([&](TextRange range, const TextAttributes& a) {
     const std::u16string_view piece =
-        std::u16string_view(units).substr(run.range.location, run.range.length);
-    const OneLineRunExtent extent = oneLineRunExtent(piece, *run.attributes.font);
+        std::u16string_view(units).substr(range.location, range.length);
+    const OneLineRunExtent extent = oneLineRunExtent(piece, *a.font);
     width += extent.width;
     ascent = std::max(ascent, extent.ascent);
     descent = std::max(descent, extent.descent);
-  }
+  });
   return Size{width, ascent + descent};
 }
 
