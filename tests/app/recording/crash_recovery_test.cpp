@@ -177,6 +177,13 @@ TEST_F(CrashRecoveryTest, AKilledRecordingComesBackWithEveryCommittedPoint) {
     }
     Recovered recovered = recover(folder.path(), false);
     ASSERT_TRUE(recovered.done);
+    if (!recording.committed && recovered.state == 0) {
+      // Killed before the writer's first commit (a busy machine can starve it): nothing was
+      // stored, so nothing comes back, and the store holds no half-made trip.
+      EXPECT_TRUE(recovered.points.empty());
+      EXPECT_EQ(sqlite(store(folder.path()), "SELECT count(*) FROM RouteInfoInterrupted"), "0\n");
+      continue;
+    }
     EXPECT_EQ(recovered.state, 1);  // recording
     expectRecoveredPrefix(folder.path(), recording, recovered);
     for (const auto& p : recovered.points) EXPECT_FALSE(p->pointType().isPause());

@@ -98,8 +98,11 @@ class TripLogScrollTest : public storage_test::StoreFixture {
         auto trip = storage_test::route(kScrollTestFirstTrip + i * 3600.0);
         trip->setName("Trip " + std::to_string(i));
         savedStorage->saveRoute(*trip);
+        // Unsynced: a thousand disk flushes on a busy machine took minutes, and nothing here
+        // outlives a power loss.
         ASSERT_TRUE(platform::files::writeAtomically(
-            documents / "private" / RoutePreviewsHelper::fileName(trip->routeID()), png));
+            documents / "private" / RoutePreviewsHelper::fileName(trip->routeID()), png, 0666,
+            platform::files::Durability::unsynced));
       }
     });
     drain();
