@@ -118,7 +118,8 @@ CloudResult<pg::PgResult> insertFresh(pg::PgConnection& c,
                                       const std::vector<std::string>& parameters) {
   if (auto saved = c.execute(kBeforeFreshNames); !saved) return saved.error();
   auto plain = c.queryBinary(std::string(kInsertBatch) + kInsertedPlain, parameters);
-  // Any other refusal is met again below, and answered.
+  // The connection tells every refused row as invalid arguments: a name the server has is
+  // passed over by the second insert, and other refused data is refused there again.
   if (plain || plain.error().code != CloudError::invalidArguments) return plain;
   if (auto undone = c.execute(kUndoFreshNames); !undone) return undone.error();
   return c.queryBinary(std::string(kInsertBatch) + kInserted, parameters);
