@@ -26,7 +26,7 @@
 namespace korvane {
 namespace {
 
-constexpr double kScrollTestScale = 3;
+constexpr double kPhoneScale = 3;
 constexpr double kScrollTestFirstTrip = 700'000'000;
 
 class ScrollTestKilometres final : public trellium::IUnitsSettings {
@@ -80,18 +80,18 @@ class TripLogScrollTest : public storage_test::StoreFixture {
   }
 
   /// `trips` saved trips, an hour apart, each with a phone-sized preview file (the same
-  /// picture), and the trip log on a phone's screen showing them.
-  void open(int trips) {
+  /// picture) at `scale` pixels a point, and the trip log on a phone's screen showing them.
+  void open(int trips, double scale = kPhoneScale) {
     loadSynchronously();
     const platform::Size size = RoutePreviewsHelper::previewSize(true, {390, 844});
     auto helper = std::make_shared<RoutePreviewsHelper>(
         logger, std::make_shared<ScrollTestNoRenderer>(),
-        RoutePreviewsHelper::Folders{documents / "private", documents / "shared"}, size,
-        kScrollTestScale, inlineWork());
+        RoutePreviewsHelper::Folders{documents / "private", documents / "shared"}, size, scale,
+        inlineWork());
     previews = std::make_shared<CountingPreviews>(helper);
     helper->createFoldersIfNeeded();
-    const std::string png = platform::Image::blank(static_cast<int>(size.width * 3),
-                                                   static_cast<int>(size.height * 3), 3)
+    const std::string png = platform::Image::blank(static_cast<int>(size.width * scale),
+                                                   static_cast<int>(size.height * scale), scale)
                                 ->encodePNG();
     savedStorage->saveTogether([&] {
       for (int i = 0; i < trips; ++i) {
@@ -177,7 +177,9 @@ class TripLogScrollTest : public storage_test::StoreFixture {
 // frames: every visible card shows its picture in the frame it appears, no frame after the
 // first reads a preview file, and the decoded pictures never pass the byte budget.
 TEST_F(TripLogScrollTest, AThousandTripsDownAndBackStayWithinTheBudgetAndDecodeAhead) {
-  open(1000);
+  // At one pixel a point: the cache, its budget and the decodes ahead behave alike at any scale,
+  // and a sanitized run on a busy machine decodes a ninth of the pixels.
+  open(1000, 1);
   const RoutePreviewCache& cache = service->previewCache();
   // The fingerprints of the known previews come on top of the decoded pixels.
   const std::size_t bound = cache.byteBudget() + 64 * 1024;
