@@ -1,6 +1,7 @@
 #include "platform/foundation/coalescing_write_queue.hpp"
 
 #include <algorithm>
+#include <thread>
 #include <utility>
 
 #include "platform/foundation/dispatch_queue.hpp"
@@ -12,8 +13,12 @@ CoalescingWriteQueue::CoalescingWriteQueue(Runner runner)
 
 std::shared_ptr<CoalescingWriteQueue> CoalescingWriteQueue::background(const std::string& label) {
   auto worker = DispatchQueue::serial(label, QualityOfService::utility);
-  return std::make_shared<CoalescingWriteQueue>(
-      [worker](std::function<void()> pump) { worker->async(std::move(pump)); });
+  return std::make_shared<CoalescingWriteQueue>([worker](std::function<void()> pump) {
+    worker->async([pump = std::move(pump)] {
+      std::this_thread::sleep_for(kGatherTime);  // design note 5; the worker is this queue's own
+      pump();
+    });
+  });
 }
 
 CoalescingWriteQueue::~CoalescingWriteQueue() {

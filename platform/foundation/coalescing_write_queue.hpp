@@ -14,8 +14,14 @@
 //  4. The runner gets one pump at a time, only when writes wait and no pump is due. A pump stays
 //     due until it finds nothing waiting, so it also takes the writes asked for while it runs:
 //     a busy worker is never woken again, and a burst of writes wakes it once.
+//  5. The background worker gathers: its pump starts kGatherTime (wall time) after it was asked
+//     for, so the writes asked for meanwhile go out together. A recording replayed at full speed
+//     changes the widgets' suite thousands of times a second, and each write rewrites the file
+//     and holds the suite's lock against its next change; at one change a second nothing waits
+//     noticeably.
 // Any thread.
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -31,6 +37,8 @@ class CoalescingWriteQueue {
   using Runner = std::function<void(std::function<void()> pump)>;
 
   explicit CoalescingWriteQueue(Runner runner);
+  /// How long the background worker gathers writes before it writes them (design note 5).
+  static constexpr std::chrono::milliseconds kGatherTime{2};
   /// Writes on a serial dispatch queue of its own (background thread, `label`).
   static std::shared_ptr<CoalescingWriteQueue> background(const std::string& label);
 

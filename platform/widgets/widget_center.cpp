@@ -99,17 +99,21 @@ void WidgetCenter::reloadTimelines(const std::string& kind) {
   if (requests_.size() > kRememberedRequests) requests_.pop_front();
   auto found = kinds_.find(kind);
   if (found == kinds_.end()) {
-    found = kinds_.emplace(kind, Kind{0, reloadFilePath(groupContainer_, kind)}).first;
+    std::shared_ptr<const Target> target;
+    if (auto file = reloadFilePath(groupContainer_, kind)) {
+      target = std::make_shared<const Target>(Target{kind, *file, file->string()});
+    }
+    found = kinds_.emplace(kind, Kind{0, std::move(target)}).first;
   }
   ++found->second.requests;
-  const std::optional<std::filesystem::path>& file = found->second.file;
-  if (!file) {
+  const std::shared_ptr<const Target>& target = found->second.target;
+  if (!target) {
     std::cerr << "widget center: refused to reload the kind \"" << kind << "\"\n";
     return;
   }
   const double time = clock_->now().unixTime();
   if (!writes_) {
-    files_->write(kind, *file, ReloadFiles::Waiting{1, time});
+    files_->write(kind, target->file, ReloadFiles::Waiting{1, time});
     return;
   }
   {
@@ -118,8 +122,8 @@ void WidgetCenter::reloadTimelines(const std::string& kind) {
     ++waiting.requests;
     waiting.time = time;
   }
-  writes_->submit(file->string(),
-                  [files = files_, kind, path = *file] { files->writeWaiting(kind, path); });
+  writes_->submit(target->fileText,
+                  [files = files_, target] { files->writeWaiting(target->kind, target->file); });
 }
 
 std::size_t WidgetCenter::count(std::string_view kind) const {

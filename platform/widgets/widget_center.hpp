@@ -94,9 +94,15 @@ class WidgetCenter final : public IWidgetCenter {
   std::shared_ptr<ReloadFiles> files_;
   std::deque<std::string> requests_;  // at most kRememberedRequests
 
+  /// Where a kind's reloads are written, made once: a queued write holds it, not copies.
+  struct Target {
+    std::string kind;
+    std::filesystem::path file;
+    std::string fileText;  // the write queue's key
+  };
   struct Kind {
     std::size_t requests = 0;
-    std::optional<std::filesystem::path> file;  // nothing: a refused kind
+    std::shared_ptr<const Target> target;  // nothing: a refused kind
   };
   std::map<std::string, Kind, std::less<>> kinds_;  // looked up once a reload, by kind
 };

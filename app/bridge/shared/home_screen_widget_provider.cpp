@@ -1,7 +1,5 @@
 #include "app/bridge/shared/home_screen_widget_provider.hpp"
 
-#include "app/bridge/shared/widget_kinds.hpp"
-
 namespace korvane {
 
 HomeScreenWidgetProvider::HomeScreenWidgetProvider(
@@ -27,19 +25,19 @@ std::optional<Trip> HomeScreenWidgetProvider::storedLastTrip() const {
 void HomeScreenWidgetProvider::updateQuickStartState(const QuickStartState& state) {
   if (state == storage_->quickStartState().value_or(QuickStartState::defaultValue())) return;
   storage_->store(state);
-  widgetCenter_->reloadTimelines(widgetKind(kQuickStartWidgetSuffix));
+  widgetCenter_->reloadTimelines(quickStartKind_);
 }
 
 void HomeScreenWidgetProvider::updateStatistics(const WidgetStatisticsData& data) {
   if (data == storage_->statistics().value_or(WidgetStatisticsData::defaultValue())) return;
   storage_->store(data);
-  widgetCenter_->reloadTimelines(widgetKind(kStatisticsWidgetSuffix));  // design note 3
+  widgetCenter_->reloadTimelines(statisticsKind_);  // design note 3
 }
 
 void HomeScreenWidgetProvider::updateLastTrip(const std::optional<Trip>& trip) {
   if (trip == storage_->lastTrip()) return;
   storage_->store(trip);
-  widgetCenter_->reloadTimelines(widgetKind(kLastTripWidgetSuffix));
+  widgetCenter_->reloadTimelines(lastTripKind_);
 }
 
 void HomeScreenWidgetProvider::statistics(std::int64_t rides, const trellium::IUnitsProvider& units,
@@ -65,7 +63,7 @@ void HomeScreenWidgetProvider::paused() {
 }
 
 void HomeScreenWidgetProvider::reload() {
-  widgetCenter_->reloadTimelines(widgetKind(kLastTripWidgetSuffix));
+  widgetCenter_->reloadTimelines(lastTripKind_);
 }
 
 void HomeScreenWidgetProvider::lastTrip(const std::optional<Trip>& trip) {

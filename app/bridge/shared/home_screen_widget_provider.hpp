@@ -18,8 +18,10 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app/bridge/shared/app_group_defaults_storage.hpp"
+#include "app/bridge/shared/widget_kinds.hpp"
 #include "app/bridge/shared/widget_provider.hpp"
 #include "app/bridge/shared/widget_texts.hpp"
 #include "platform/widgets/widget_center.hpp"
@@ -80,6 +82,10 @@ class HomeScreenWidgetProvider final : public WidgetProvider,
   std::shared_ptr<IAppGroupDefaultsStorage> storage_;
   std::shared_ptr<platform::widgets::IWidgetCenter> widgetCenter_;
   CachedWidgetTexts texts_;
+  // The kinds reloaded, named once: the quick-start kind is reloaded every second of a trip.
+  const std::string quickStartKind_ = widgetKind(kQuickStartWidgetSuffix);
+  const std::string statisticsKind_ = widgetKind(kStatisticsWidgetSuffix);
+  const std::string lastTripKind_ = widgetKind(kLastTripWidgetSuffix);
 };
 
 }  // namespace korvane
