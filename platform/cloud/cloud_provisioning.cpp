@@ -5,7 +5,7 @@
 namespace platform::cloud_schema {
 namespace {
 
-// The schema of the current version, written so that it may run on nothing, on versions 1 and 2
+// The schema of the current version, written so that it may run on nothing, on versions 1 to 3
 // or on itself. Roles belong to the whole server, so two databases provisioned at once may race to
 // make them: the loser finds them made.
 constexpr const char* kProvisionSql = R"SQL(
@@ -96,10 +96,14 @@ DROP TRIGGER IF EXISTS records_announce ON korvane_cloud.records;
 CREATE TRIGGER records_announce AFTER INSERT OR UPDATE OR DELETE ON korvane_cloud.records
   FOR EACH STATEMENT EXECUTE FUNCTION korvane_cloud.announce_change();
 
--- Version 3: the server numbers the changes. Each row written takes the next number of a
--- sequence no member may set, and the owner's counter follows the rows, kept by the schema's
--- owner: neither a row's number nor the counter is a member's to choose.
+-- Version 3: the server numbers the changes, and the owner's counter follows the rows, kept by
+-- the schema's owner: neither a row's number nor the counter is a member's to choose. Version 4
+-- numbers a new row by its column's default, as a trigger on every row cost as much again as the
+-- insert itself: a member may insert every column but that one, and an update takes the next
+-- number whatever it set.
 CREATE SEQUENCE IF NOT EXISTS korvane_cloud.change_sequence;
+ALTER TABLE korvane_cloud.records ALTER COLUMN change_seq
+  SET DEFAULT pg_catalog.nextval('korvane_cloud.change_sequence');
 CREATE OR REPLACE FUNCTION korvane_cloud.stamp_change() RETURNS trigger LANGUAGE plpgsql
   SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
@@ -107,7 +111,7 @@ BEGIN
   RETURN NEW;
 END $$;
 DROP TRIGGER IF EXISTS records_stamp ON korvane_cloud.records;
-CREATE TRIGGER records_stamp BEFORE INSERT OR UPDATE ON korvane_cloud.records
+CREATE TRIGGER records_stamp BEFORE UPDATE ON korvane_cloud.records
   FOR EACH ROW EXECUTE FUNCTION korvane_cloud.stamp_change();
 CREATE OR REPLACE FUNCTION korvane_cloud.count_changes() RETURNS trigger LANGUAGE plpgsql
   SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
@@ -161,6 +165,13 @@ BEGIN
   -- A member inserts her counter row and locks it (writing its owner), never sets the count.
   REVOKE INSERT, UPDATE, DELETE ON korvane_cloud.owner_state FROM korvane_cloud_user;
   GRANT INSERT (owner), UPDATE (owner) ON korvane_cloud.owner_state TO korvane_cloud_user;
+  -- Nor does she name a change's number when she inserts it.
+  REVOKE INSERT ON korvane_cloud.records FROM korvane_cloud_user;
+  EXECUTE (SELECT pg_catalog.format('GRANT INSERT (%s) ON korvane_cloud.records TO '
+                                    'korvane_cloud_user',
+                                    pg_catalog.string_agg(pg_catalog.quote_ident(a.attname), ', '))
+    FROM pg_attribute a WHERE a.attrelid = 'korvane_cloud.records'::regclass AND a.attnum > 0
+      AND NOT a.attisdropped AND a.attname <> 'change_seq');
 END $$;
 DROP POLICY IF EXISTS counted ON korvane_cloud.owner_state;
 CREATE POLICY counted ON korvane_cloud.owner_state TO korvane_cloud_owner
@@ -202,8 +213,8 @@ UPDATE korvane_cloud.owner_state s SET last_change = coalesce(
   (SELECT pg_catalog.max(r.change_seq) FROM korvane_cloud.records r WHERE r.owner = s.owner), 0)
   WHERE s.last_change > (SELECT last_value FROM korvane_cloud.change_sequence);
 
-INSERT INTO korvane_cloud.schema_info (version, compatible_version) VALUES (3, 3)
-  ON CONFLICT (singleton) DO UPDATE SET version = 3, compatible_version = 3;
+INSERT INTO korvane_cloud.schema_info (version, compatible_version) VALUES (4, 3)
+  ON CONFLICT (singleton) DO UPDATE SET version = 4, compatible_version = 3;
 )SQL";
 
 // One row per thing that would let a role past the policies; the kind and the object named.
@@ -239,6 +250,11 @@ SELECT 'the member ' || m.rolname || CASE
   WHERE g.rolname = 'korvane_cloud_user' AND (m.rolsuper OR m.rolbypassrls OR EXISTS (
     SELECT 1 FROM pg_roles o WHERE o.rolname = 'korvane_cloud_owner'
       AND pg_catalog.pg_has_role(m.oid, o.oid, 'MEMBER')))
+UNION ALL
+SELECT 'the member ' || m.rolname || ' may choose the number of a change it inserts'
+  FROM pg_auth_members am JOIN pg_roles g ON g.oid = am.roleid JOIN pg_roles m ON m.oid = am.member
+  WHERE g.rolname = 'korvane_cloud_user' AND NOT m.rolsuper AND pg_catalog.has_column_privilege(
+    m.oid, 'korvane_cloud.records'::regclass, 'change_seq', 'INSERT')
 UNION ALL
 SELECT 'the role ' || m.rolname || ' may create objects in the schema ' || n.nspname
     || ', which other roles'' sessions search'

@@ -6,8 +6,9 @@
 //
 // Invariants:
 //   1. provision() is one transaction and may run again at any time: it makes what is missing,
-//      upgrades a version 1 schema and puts right what someone loosened (ownership, forced
-//      row-level security, privileges, policies), and leaves the rows alone.
+//      upgrades an older schema (versions 1 to 3) and puts right what someone loosened
+//      (ownership, forced row-level security, privileges, policies), and leaves the rows alone
+//      (a change's number included, but for one its owner's counter never vouched for).
 //   2. Everything in the schema is owned by kOwnerRole, which cannot log in; the app's roles
 //      reach the tables only as members of kUserRole, and the policies let them see and change
 //      their own rows only.

@@ -57,7 +57,7 @@ std::optional<CloudError> verify(pg::PgConnection& connection) {
   if (facts->boolean(0, 3)) return refusedRole(role, "owns the korvane_cloud schema or its tables");
   if (facts->isNull(0, 4)) {  // no group role: a schema the app made itself, before version 2
     return unusableSchema("The korvane_cloud schema was made by an app before version " +
-                              std::to_string(kVersion) + " and never provisioned",
+                              std::to_string(kCompatibleVersion) + " and never provisioned",
                           "upgrades");
   }
   if (!facts->boolean(0, 4)) {
@@ -78,9 +78,9 @@ std::optional<CloudError> verify(pg::PgConnection& connection) {
                       "The korvane_cloud schema is version " + std::to_string(version) +
                           ", written by a newer version of the app; update the app"};
   }
-  if (version < kVersion) {
+  if (version < kCompatibleVersion) {
     return unusableSchema("The korvane_cloud schema is version " + std::to_string(version) +
-                              ", older than the version " + std::to_string(kVersion) +
+                              ", older than the version " + std::to_string(kCompatibleVersion) +
                               " this app needs",
                           "upgrades");
   }

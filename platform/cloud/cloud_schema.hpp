@@ -11,14 +11,16 @@
 //     role whose name is a secret of that role.
 //   3 (2026-12) change sequences assigned by the server (a sequence and triggers no member can
 //     bypass), and each owner's counter kept by the schema's owner.
+//   4 (2026-12) a new row numbered by its column's default, which no member may insert, instead
+//     of a trigger on every row; the app's statements are those of version 3.
 //
 // Invariants:
 //   1. The app syncs only as a role that neither owns the schema nor bypasses row-level security
 //      (no superuser, no BYPASSRLS): such a role would see or could unguard other users' rows.
 //      It syncs as the role that logged in, never as another one it set (the group role's rows
 //      every member could reach).
-//   2. A schema older than kVersion is refused with the command that upgrades it; one written by
-//      a newer version (compatible_version above kVersion) is refused and left alone.
+//   2. A schema older than kCompatibleVersion is refused with the command that upgrades it; one
+//      written by a newer version (compatible_version above kVersion) is refused and left alone.
 
 #include <optional>
 
@@ -26,7 +28,9 @@
 
 namespace platform::cloud_schema {
 
-inline constexpr int kVersion = 3;
+inline constexpr int kVersion = 4;
+/// The oldest schema this app syncs through, and the oldest app a schema of kVersion serves.
+inline constexpr int kCompatibleVersion = 3;
 inline constexpr const char* kSchema = "korvane_cloud";
 /// Owns the schema and its tables; cannot log in.
 inline constexpr const char* kOwnerRole = "korvane_cloud_owner";

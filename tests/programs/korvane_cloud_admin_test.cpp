@@ -57,7 +57,7 @@ TEST(KorvaneCloudAdminTest, InitGrantAndCheckProvisionADatabaseForItsUsers) {
   for (int run = 0; run < 2; ++run) {  // a second init changes nothing
     auto init = with({"init"});
     EXPECT_EQ(init.status, 0) << init.err;
-    EXPECT_NE(init.out.find("is version 3, owned by korvane_cloud_owner"), std::string::npos)
+    EXPECT_NE(init.out.find("is version 4, owned by korvane_cloud_owner"), std::string::npos)
         << init.out;
   }
   EXPECT_EQ(statusOf(user.connectionString), platform::CloudAccountStatus::restricted);

@@ -192,7 +192,7 @@ TEST(CloudSchemaTest, TheAppRefusesRolesAndSchemasThatWouldNotKeepUsersApart) {
       {"a newer schema",
        [&] {
          auto a = server->createAccount("newer");
-         asSuperuser(a, "UPDATE korvane_cloud.schema_info SET version = 4, compatible_version = 4");
+         asSuperuser(a, "UPDATE korvane_cloud.schema_info SET version = 5, compatible_version = 5");
          return a.connectionString;
        },
        CloudAccountStatus::temporarilyUnavailable, "written by a newer version of the app"},
@@ -397,7 +397,7 @@ TEST(CloudSchemaTest, ProvisioningUpgradesVersion2AndNumbersAForgedChangeAnew) {
   ASSERT_EQ(cloud_schema::provision(*admin), std::nullopt);
   auto report = cloud_schema::inspect(*admin);
   ASSERT_TRUE(report);
-  EXPECT_EQ(report->version, 3);
+  EXPECT_EQ(report->version, cloud_schema::kVersion);
   EXPECT_EQ(problemsNaming(report->problems, {alice.role}), std::vector<std::string>{});
 
   CloudRecordStore again(pg::ConnectionString::parse(alice.connectionString).value());
@@ -408,6 +408,65 @@ TEST(CloudSchemaTest, ProvisioningUpgradesVersion2AndNumbersAForgedChangeAnew) {
   EXPECT_LT(changes->records.back().changeSequence, 1000);
   EXPECT_EQ(changes->token, changes->records.back().changeSequence);
   EXPECT_TRUE(changes->unreadable.empty());
+}
+
+TEST(CloudSchemaTest, ProvisioningUpgradesVersion3KeepingTheRowsAndTheirNumbers) {
+  KORVANE_REQUIRE_POSTGRES(server);
+  const Account alice = server->createAccount("numbered");
+  // As version 3 left it: every row numbered by a trigger, the whole row a member's to insert.
+  ASSERT_EQ(server->runAsSuperuser(
+                "DROP TRIGGER records_stamp ON korvane_cloud.records; "
+                "CREATE TRIGGER records_stamp BEFORE INSERT OR UPDATE ON korvane_cloud.records "
+                "FOR EACH ROW EXECUTE FUNCTION korvane_cloud.stamp_change(); "
+                "ALTER TABLE korvane_cloud.records ALTER COLUMN change_seq DROP DEFAULT; "
+                "GRANT INSERT ON korvane_cloud.records TO korvane_cloud_user; "
+                "UPDATE korvane_cloud.schema_info SET version = 3, compatible_version = 3",
+                alice.database),
+            std::nullopt);
+  // This app still syncs through it.
+  CloudRecordStore aliceStore(pg::ConnectionString::parse(alice.connectionString).value());
+  auto saved = aliceStore.saveRecords(
+      {{schemaTestRecord("a"), std::nullopt, false}, {schemaTestRecord("b"), std::nullopt, false}});
+  ASSERT_TRUE(saved) << saved.error().localizedDescription;
+  auto before = aliceStore.fetchChanges(kMirrorZone, 0, 10);
+  ASSERT_TRUE(before) << before.error().localizedDescription;
+  ASSERT_EQ(before->records.size(), 2u);
+
+  auto admin = connectAs(server->superuserConnection(alice.database));
+  ASSERT_TRUE(admin);
+  auto loosened = cloud_schema::inspect(*admin);
+  ASSERT_TRUE(loosened);
+  EXPECT_EQ(problemsNaming(loosened->problems, {alice.role}),
+            std::vector<std::string>{"the member " + alice.role +
+                                     " may choose the number of a change it inserts"});
+  ASSERT_EQ(cloud_schema::provision(*admin), std::nullopt);
+  auto report = cloud_schema::inspect(*admin);
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->version, cloud_schema::kVersion);
+  EXPECT_EQ(problemsNaming(report->problems, {alice.role}), std::vector<std::string>{});
+  // An app of version 3 still syncs through the new schema: its statements are this app's.
+  auto compatible = admin->execute("SELECT compatible_version FROM korvane_cloud.schema_info");
+  ASSERT_TRUE(compatible);
+  EXPECT_EQ(compatible->int64(0, 0), 3);
+
+  // The rows and their numbers are as they were, and a token read before still holds.
+  auto after = aliceStore.fetchChanges(kMirrorZone, 0, 10);
+  ASSERT_TRUE(after) << after.error().localizedDescription;
+  ASSERT_EQ(after->records.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(after->records[i].recordName, before->records[i].recordName);
+    EXPECT_EQ(after->records[i].changeSequence, before->records[i].changeSequence);
+    EXPECT_EQ(after->records[i].changeTag, before->records[i].changeTag);
+  }
+  EXPECT_EQ(after->token, before->token);
+  auto third = aliceStore.saveRecords({{schemaTestRecord("c"), std::nullopt, false}});
+  ASSERT_TRUE(third) << third.error().localizedDescription;
+  auto next = aliceStore.fetchChanges(kMirrorZone, before->token, 10);
+  ASSERT_TRUE(next) << next.error().localizedDescription;
+  ASSERT_EQ(next->records.size(), 1u);
+  EXPECT_EQ(next->records[0].recordName, "c");
+  EXPECT_GT(next->records[0].changeSequence, before->token);
+  EXPECT_EQ(next->token, next->records[0].changeSequence);
 }
 
 TEST(CloudSchemaTest, ChangeNoticesCarryNothingAndReachNoOtherRole) {

@@ -378,11 +378,19 @@ TEST(CloudStoreMirroringTest, AForgedChangeSequenceDoesNotStallTheImport) {
     a.addTrack(track, "Trip " + std::to_string(track));
     ASSERT_EQ(a.sync(), std::nullopt);
   }
-  // As the member herself: a number of her choosing does not stick, and the counter is not hers.
+  // As the member herself: she cannot insert a number of her choosing, one she updates to does
+  // not stick, and the counter is not hers.
   auto member =
       pg::PgConnection::connect(pg::ConnectionString::parse(account.connectionString).value());
   ASSERT_TRUE(member);
   auto& sql = *member.value();
+  auto inserted = sql.execute(
+      "INSERT INTO korvane_cloud.records (zone, record_name, record_type, fields, created_at, "
+      "modified_at, change_tag, modified_by, change_seq) VALUES ('mirror', 'forged', "
+      "'CD_Track', '{}', now(), now(), 't', 'psql', 9000000000000000000)");
+  ASSERT_FALSE(inserted);
+  EXPECT_EQ(inserted.error().code, CloudError::permissionFailure)
+      << inserted.error().localizedDescription;
   ASSERT_TRUE(
       sql.execute("UPDATE korvane_cloud.records SET change_seq = 9000000000000000000 "
                   "WHERE fields @> '{\"CD_identifier\": {\"int\": 7}}'"));
