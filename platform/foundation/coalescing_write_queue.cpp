@@ -11,11 +11,13 @@ namespace platform {
 CoalescingWriteQueue::CoalescingWriteQueue(Runner runner)
     : state_(std::make_shared<State>()), runner_(std::move(runner)) {}
 
-std::shared_ptr<CoalescingWriteQueue> CoalescingWriteQueue::background(const std::string& label) {
+std::shared_ptr<CoalescingWriteQueue> CoalescingWriteQueue::background(
+    const std::string& label, std::chrono::milliseconds gather) {
   auto worker = DispatchQueue::serial(label, QualityOfService::utility);
-  return std::make_shared<CoalescingWriteQueue>([worker](std::function<void()> pump) {
-    worker->async([pump = std::move(pump)] {
-      std::this_thread::sleep_for(kGatherTime);  // design note 5; the worker is this queue's own
+  return std::make_shared<CoalescingWriteQueue>([worker, gather](std::function<void()> pump) {
+    worker->async([pump = std::move(pump), gather] {
+      // Design note 5; the worker is this queue's own, so nothing else waits behind it.
+      if (gather.count() > 0) std::this_thread::sleep_for(gather);
       pump();
     });
   });

@@ -39,8 +39,10 @@ class CoalescingWriteQueue {
   explicit CoalescingWriteQueue(Runner runner);
   /// How long the background worker gathers writes before it writes them (design note 5).
   static constexpr std::chrono::milliseconds kGatherTime{2};
-  /// Writes on a serial dispatch queue of its own (background thread, `label`).
-  static std::shared_ptr<CoalescingWriteQueue> background(const std::string& label);
+  /// Writes on a serial dispatch queue of its own (background thread, `label`), `gather` after
+  /// it is woken (design note 5; zero: at once).
+  static std::shared_ptr<CoalescingWriteQueue> background(
+      const std::string& label, std::chrono::milliseconds gather = kGatherTime);
 
   ~CoalescingWriteQueue();
   CoalescingWriteQueue(const CoalescingWriteQueue&) = delete;

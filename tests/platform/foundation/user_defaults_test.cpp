@@ -14,11 +14,9 @@
 #include <functional>
 #include <limits>
 #include <map>
-#include <memory>
 #include <thread>
 
 #include "platform/foundation/coalescing_write_queue.hpp"
-#include "platform/foundation/dispatch_queue.hpp"
 #include "platform/foundation/files.hpp"
 #include "platform/foundation/json.hpp"
 #include "platform/foundation/run_loop.hpp"
@@ -522,10 +520,8 @@ TEST_F(QueuedUserDefaultsTest, DestroyingTheDomainWritesWhatWaits) {
 
 TEST_F(QueuedUserDefaultsTest, AReaderOfTheFileNeverSeesHalfAFile) {
   // Writes on a real worker while this thread reads the file as another program would; the
-  // worker writes at once (the background queue's would gather the changes into a few writes).
-  auto worker = DispatchQueue::serial("defaults test");
-  auto background = std::make_shared<CoalescingWriteQueue>(
-      [worker](std::function<void()> pump) { worker->async(std::move(pump)); });
+  // worker writes at once (gathering would make the changes a few writes).
+  auto background = CoalescingWriteQueue::background("defaults test", std::chrono::milliseconds{0});
   auto defaults = UserDefaults::suite(root_, "queued", {}, files::Durability::unsynced, background);
   const std::string padding(4000, 'x');  // a file of several pages
   defaults->set(padding, "text");
