@@ -40,7 +40,7 @@ platform::AttributedString AppFormatter::valueText(std::string_view text, std::s
   if (!value.font || !unit.font) return platform::AttributedString(text);
   // Made in the unit's font from the start: one run to split, not a second pass over the text.
   platform::AttributedString result(text, unit);
-  for (const auto& range : numberRanges(text)) result.addAttributes(value, range);
+  result.addAttributes(value, numberRanges(text));
   return result;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/graphics/attributed_string.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/foundation/fatal_error.hpp"
@@ -111,6 +112,54 @@ void AttributedString::setAttributes(const TextAttributes& attributes, TextRange
 
 void AttributedString::addAttributes(const TextAttributes& attributes, TextRange range) {
   changeRuns(range, [&](TextAttributes& a) { a.merge(attributes); });
+}
+
+template <typename Piece>
+void AttributedString::forEachPiece(std::span<const TextRange> ranges, Piece&& piece) const {
+  std::size_t position = 0;
+  std::size_t spanEnd = 0;
+  std::size_t next = 0;  // the first range not passed yet
+  for (std::size_t i = 0; i < spans_.size(); ++i) {
+    spanEnd += spans_[i].length;
+    while (position < spanEnd) {
+      std::size_t end = spanEnd;
+      bool inRange = false;
+      if (next < ranges.size()) {
+        inRange = ranges[next].location <= position;
+        end = std::min(end, inRange ? rangeEnd(ranges[next]) : ranges[next].location);
+      }
+      piece(i, end - position, inRange);
+      position = end;
+      if (inRange && position == rangeEnd(ranges[next])) ++next;
+    }
+  }
+}
+
+void AttributedString::addAttributes(const TextAttributes& attributes,
+                                     std::span<const TextRange> ranges) {
+  bool inOrder = true;
+  std::size_t after = 0;
+  for (const TextRange& range : ranges) {
+    check(range);
+    inOrder = inOrder && range.length > 0 && range.location >= after;
+    after = rangeEnd(range);
+  }
+  if (!inOrder) {
+    for (const TextRange& range : ranges) addAttributes(attributes, range);
+    return;
+  }
+  if (ranges.empty()) return;
+  // Counted first: runs are large, and a list grown run by run reallocates at every split.
+  std::size_t pieces = 0;
+  forEachPiece(ranges, [&pieces](std::size_t, std::size_t, bool) { ++pieces; });
+  std::vector<Span> spans;
+  spans.reserve(pieces);
+  forEachPiece(ranges, [&](std::size_t span, std::size_t length, bool inRange) {
+    Span& piece = spans.emplace_back(Span{length, spans_[span].attributes});
+    if (inRange) piece.attributes.merge(attributes);
+  });
+  spans_ = std::move(spans);
+  if (spans_.size() > 1) coalesce();
 }
 
 void AttributedString::addMissingAttributes(const TextAttributes& defaults) {

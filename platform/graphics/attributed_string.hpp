@@ -10,6 +10,7 @@
 //  3. A range outside the text is a programming error and stops the program.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,6 +99,9 @@ class AttributedString {
 
   void setAttributes(const TextAttributes& attributes, TextRange range);
   void addAttributes(const TextAttributes& attributes, TextRange range);
+  /// The same over several ranges in ascending order, apart from one another (a value text's
+  /// numbers): the runs are laid out once, in one allocation of their final size.
+  void addAttributes(const TextAttributes& attributes, std::span<const TextRange> ranges);
   /// Gives every run each field of `defaults` that the run does not set itself.
   void addMissingAttributes(const TextAttributes& defaults);
   void removeAttribute(TextAttribute attribute, TextRange range);
@@ -126,6 +130,10 @@ class AttributedString {
   void coalesce();
   template <typename Change>
   void changeRuns(TextRange range, Change change);
+  /// Calls `piece(spanIndex, length, inRange)` for each piece of the text that lies in one run
+  /// and wholly in or out of `ranges` (ascending, apart, none empty), in order.
+  template <typename Piece>
+  void forEachPiece(std::span<const TextRange> ranges, Piece&& piece) const;
 
   std::u16string text_;
   std::vector<Span> spans_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/graphics/font_catalog.hpp"
 
 namespace platform {
@@ -39,6 +41,31 @@ TEST(AttributedStringTest, EffectiveRangeIsTheLongestRunOfEqualAttributes) {
   s.attributes(0, &effective);
   EXPECT_EQ(effective, (TextRange{0, 11}));
   EXPECT_EQ(s.runs().size(), 1u);
+}
+
+TEST(AttributedStringTest, AddingOverSeveralRangesAtOnceEqualsAddingThemOneByOne) {
+  // A text whose runs already differ, so that pieces of the ranges fall in different runs.
+  AttributedString base("12 km, 3:45 h", colored(kTextRed));
+  base.addAttributes(colored(kGreen), TextRange{4, 6});
+  const TextAttributes link = linked("https://example.org");
+  const std::vector<std::vector<TextRange>> cases = {
+      {},                        // nothing to add
+      {{0, 2}, {7, 1}, {9, 2}},  // a value text's numbers
+      {{0, 13}},                 // the whole text
+      {{2, 3}, {5, 4}},          // touching, each across a run's edge
+      {{12, 1}},                 // the last character
+      {{7, 1}, {0, 2}},          // out of order
+      {{0, 3}, {1, 2}},          // overlapping
+      {{0, 2}, {5, 0}, {9, 2}},  // one of them empty
+  };
+  for (const auto& ranges : cases) {
+    AttributedString oneByOne = base;
+    for (const TextRange& range : ranges) oneByOne.addAttributes(link, range);
+    AttributedString atOnce = base;
+    atOnce.addAttributes(link, ranges);
+    EXPECT_EQ(atOnce, oneByOne) << ranges.size() << " ranges";
+    EXPECT_EQ(atOnce.runs().size(), oneByOne.runs().size());
+  }
 }
 
 TEST(AttributedStringTest, SetReplacesAndRemoveClearsOneAttribute) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numbers>
+#include <string_view>
 
 #include "app/kit/app_formatter.hpp"
 #include "app/kit/kit_assets.hpp"
@@ -288,26 +289,30 @@ void BottomPanel::showRouteTime() {
   auto& formatter = trellium::Formatter::localizedPaddedFormatter();
   formatter.setAllowedUnits(routeTime_ >= 3600 ? platform::DurationFormatter::kHoursMinutesSeconds
                                                : platform::DurationFormatter::kMinutesSeconds);
-  const std::string text = formatter.string(routeTime_).value_or("");
-  const std::string joiner = platform::isLandscape(orientation()) ? "\n" : "";
-  std::string joined;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const std::size_t blank = text.find(' ', start);
-    const std::size_t end = blank == std::string::npos ? text.size() : blank;
-    if (end > start) {
-      if (!joined.empty()) joined += joiner;
-      joined += text.substr(start, end - start);
+  std::string joined = formatter.string(routeTime_).value_or("");
+  // A text with blanks is cut at them: its words stack when turned and close up upright.
+  if (joined.find(' ') != std::string::npos) {
+    const std::string_view joiner = platform::isLandscape(orientation()) ? "\n" : "";
+    const std::string text = std::move(joined);
+    joined.clear();
+    std::size_t start = 0;
+    while (start <= text.size()) {
+      const std::size_t blank = text.find(' ', start);
+      const std::size_t end = blank == std::string::npos ? text.size() : blank;
+      if (end > start) {
+        if (!joined.empty()) joined += joiner;
+        joined.append(text, start, end - start);
+      }
+      if (blank == std::string::npos) break;
+      start = blank + 1;
     }
-    if (blank == std::string::npos) break;
-    start = blank + 1;
   }
   // Set on every route update: the styled text is built only when what it shows changes.
   auto label = platform::requireOutlet(allTimeLabel, "allTimeLabel");
   if (joined == shownRouteTime_ && !label->attributedText().empty()) return;
-  shownRouteTime_ = joined;
   label->setAttributedText(AppFormatter::valueText(joined, kPanelValueFont, kTimeValueSize,
                                                    kTimeUnitSize, AppFormatter::Scaling::fixed));
+  shownRouteTime_ = std::move(joined);
 }
 
 Rect BottomPanel::routeInfoFrame() const {
