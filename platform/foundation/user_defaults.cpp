@@ -501,6 +501,12 @@ void UserDefaults::writeQueued() {
       }
     }
   }
+  // What the write replaces is freed once the lock is released: the main thread reads and
+  // queues here every second of a trip and should not wait while this thread frees payloads.
+  std::vector<Changes::node_type> sent;
+  Dictionary replacedValues;
+  std::unique_ptr<files::FileReader> replacedFile;
+  if (written) sent.reserve(changes.size());
   {
     std::lock_guard guard(mutex_);  // guards the queued changes, the cache and the loaded file
     writing_ = false;
@@ -508,12 +514,13 @@ void UserDefaults::writeQueued() {
       for (const auto& [key, value] : changes) {
         // A newer value queued meanwhile stays for the next write.
         if (auto queued = queued_.find(key); queued != queued_.end() && queued->second == value) {
-          queued_.erase(queued);
+          sent.push_back(queued_.extract(queued));
         }
       }
     }
     if (writtenFile) {
-      values_ = std::move(writtenValues);
+      replacedValues = std::exchange(values_, std::move(writtenValues));
+      replacedFile = std::move(loadedFile_);
       rememberLoadedFileLocked(std::move(*writtenFile));
       blocked_ = false;
       // The file was this one at that generation; a later change in this process moved it on.
