@@ -301,6 +301,50 @@ TEST(CloudRecordStoreTest, ChangesComeInChangeOrderAcrossPages) {
   EXPECT_EQ(after->token, token);
 }
 
+TEST(CloudRecordStoreTest, ABatchSaysWhichOfTheOwnersChangeNumbersAreItsAlone) {
+  KORVANE_REQUIRE_POSTGRES(server);
+  auto account = server->createAccount("spans");
+  auto first = storeFor(account);
+  auto second = storeFor(account);  // another install of the same role
+  auto insert = [](const std::string& name, double when) {
+    return newSave(routeRecord(name, "", when));
+  };
+  RecordSave replace = save(routeRecord("b1", "", 4));
+  replace.overwrite = true;
+  struct Row {
+    const char* what;
+    CloudRecordStore& store;
+    std::vector<RecordSave> batch;
+    std::vector<std::string> changed;  // the changes the batch's span holds, in order
+  };
+  CloudRecord unsent = routeRecord("never-sent", "", 5);
+  unsent.deleted = true;
+  Row rows[] = {
+      {"a first batch", first, {insert("a1", 1), insert("a2", 2)}, {"a1", "a2"}},
+      {"another install's", second, {insert("b1", 3)}, {"b1"}},
+      {"one that replaces and inserts", first, {replace, insert("a3", 4)}, {"a3", "b1"}},
+      {"one that conflicts only", second, {save(routeRecord("a1", "", 5), "stale")}, {}},
+      {"one that deletes what the server never had", first, {save(unsent)}, {}},
+  };
+  std::int64_t previousEnd = 0;  // a new owner's first change is the first after 0
+  for (auto& row : rows) {
+    ChangeSpan span{-1, -1};
+    auto saved = row.store.saveRecords(row.batch, &span);
+    ASSERT_TRUE(saved) << row.what << ": " << saved.error().localizedDescription;
+    // The spans follow one another: no change of the owner lies between two saves.
+    EXPECT_EQ(span.after, previousEnd) << row.what;
+    previousEnd = span.upTo;
+    auto changes = first.fetchChanges(kMirrorZone, span.after, 100);
+    ASSERT_TRUE(changes) << row.what;
+    std::vector<std::string> inSpan;
+    for (const auto& r : changes->records) {
+      if (r.changeSequence <= span.upTo) inSpan.push_back(r.recordName);
+    }
+    EXPECT_EQ(inSpan, row.changed) << row.what;
+    EXPECT_EQ(changes->token, span.upTo) << row.what;  // nothing after it yet
+  }
+}
+
 TEST(CloudRecordStoreTest, ARoleSeesAndChangesOnlyItsOwnRows) {
   KORVANE_REQUIRE_POSTGRES(server);
   auto alice = server->createAccount("alice");
