@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <map>
+#include <memory>
 
 #include "platform/cloud/postgres_cloud_container.hpp"
 #include "tests/platform/cloud/cloud_test_support.hpp"
@@ -343,6 +346,52 @@ TEST(CloudRecordStoreTest, ABatchSaysWhichOfTheOwnersChangeNumbersAreItsAlone) {
     EXPECT_EQ(inSpan, row.changed) << row.what;
     EXPECT_EQ(changes->token, span.upTo) << row.what;  // nothing after it yet
   }
+}
+
+TEST(CloudRecordStoreTest, ABatchThatWaitedForAnotherSaveSpansNoneOfItsChanges) {
+  KORVANE_REQUIRE_POSTGRES(server);
+  auto account = server->createAccount("waited");
+  auto store = storeFor(account);
+  ASSERT_TRUE(store.saveRecords({newSave(routeRecord("a1", "", 1))}));
+  const auto target = pg::ConnectionString::parse(account.connectionString).value();
+  auto other = pg::PgConnection::connect(target);
+  auto watcher = pg::PgConnection::connect(target);
+  ASSERT_TRUE(other && watcher);
+
+  // Another install's save holds the owner's row, with a change of its own numbered, when this
+  // batch comes: the batch waits for it, and its span begins after that change.
+  auto holding = std::make_unique<pg::PgTransaction>(*other.value());
+  ASSERT_FALSE(holding->begin());
+  ASSERT_TRUE(other.value()->execute(
+      "INSERT INTO korvane_cloud.owner_state AS s (owner) VALUES (current_user) "
+      "ON CONFLICT (owner) DO UPDATE SET owner = s.owner"));
+  ASSERT_TRUE(other.value()->execute(
+      "UPDATE korvane_cloud.records SET modified_by = 'another-install' WHERE record_name = 'a1'"));
+  ChangeSpan span{-1, -1};
+  auto waiting = std::async(std::launch::async, [&] {
+    return store.saveRecords({newSave(routeRecord("a2", "", 2))}, &span);
+  });
+  const char* waitingForALock =
+      "SELECT pg_catalog.count(*) FROM pg_catalog.pg_stat_activity "
+      "WHERE usename = current_user AND wait_event_type = 'Lock'";
+  for (;;) {
+    auto waiters = watcher.value()->execute(waitingForALock);
+    ASSERT_TRUE(waiters);
+    if (waiters->int64(0, 0) > 0) break;
+    ASSERT_NE(waiting.wait_for(std::chrono::seconds(0)), std::future_status::ready)
+        << "the batch did not wait for the owner's row";
+  }
+  ASSERT_FALSE(holding->commit());
+  auto saved = waiting.get();
+  ASSERT_TRUE(saved) << saved.error().localizedDescription;
+
+  auto changes = store.fetchChanges(kMirrorZone, span.after, 100);
+  ASSERT_TRUE(changes);
+  std::vector<std::string> inSpan;
+  for (const auto& r : changes->records) {
+    if (r.changeSequence <= span.upTo) inSpan.push_back(r.recordName);
+  }
+  EXPECT_EQ(inSpan, std::vector<std::string>{"a2"});
 }
 
 TEST(CloudRecordStoreTest, ARoleSeesAndChangesOnlyItsOwnRows) {
