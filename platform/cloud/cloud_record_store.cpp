@@ -1,5 +1,6 @@
 #include "platform/cloud/cloud_record_store.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -21,10 +22,11 @@ constexpr const char* kServerRecordColumns =
     "extract(epoch FROM modified_at)::float8 - 978307200, "
     "change_tag, modified_by, deleted, change_seq";
 
-// The owner's counter row, locked for the transaction; the server's triggers keep its count.
+// The owner's counter row, locked for the transaction, and its count: the server's triggers keep
+// it.
 constexpr const char* kLockOwner =
     "INSERT INTO korvane_cloud.owner_state AS s (owner) VALUES (current_user) "
-    "ON CONFLICT (owner) DO UPDATE SET owner = s.owner";
+    "ON CONFLICT (owner) DO UPDATE SET owner = s.owner RETURNING s.last_change";
 
 // A batch travels as arrays in binary form, one element per record, and is written by one
 // statement per kind: records the server does not have are plain inserts (every save takes the
@@ -189,7 +191,7 @@ std::optional<CloudError> CloudRecordStore::settle(std::optional<CloudError> err
 }
 
 CloudResult<std::vector<RecordSaveResult>> CloudRecordStore::saveRecords(
-    const std::vector<RecordSave>& batch) {
+    const std::vector<RecordSave>& batch, ChangeSpan* numbered) {
   // A name given twice keeps its last save (one row can change once per statement).
   std::map<std::string, std::size_t> lastIndex;
   for (std::size_t i = 0; i < batch.size(); ++i) {
@@ -207,7 +209,11 @@ CloudResult<std::vector<RecordSaveResult>> CloudRecordStore::saveRecords(
     pg::PgTransaction transaction(c);
     if (auto error = transaction.begin()) return *error;
     if (auto planned = c.execute(kPlanOnce); !planned) return planned.error();
-    if (auto locked = c.query(kLockOwner); !locked) return locked.error();
+    auto locked = c.query(kLockOwner);
+    if (!locked) return locked.error();
+    // Until the commit no other save of the owner numbers a change: the numbers from the count
+    // on are this batch's.
+    ChangeSpan span{locked->int64(0, 0), locked->int64(0, 0)};
     const std::string& zone = batch.front().record.zone;
 
     // The server's copies of the named records. One look-up in the key per name (the limit
@@ -296,6 +302,7 @@ CloudResult<std::vector<RecordSaveResult>> CloudRecordStore::saveRecords(
         const std::size_t i = resultIndex.at(written->view(row, 0));
         SavedRecord& saved = *results[i].saved;
         saved.changeSequence = written->int64(row, 1);
+        span.upTo = std::max(span.upTo, saved.changeSequence);
         if (replacing) saved.creationDate = Date{written->real(row, 2)};
         unwritten.erase(i);
       }
@@ -321,6 +328,7 @@ CloudResult<std::vector<RecordSaveResult>> CloudRecordStore::saveRecords(
     }
     if (auto error = write(replaced, /*replacing=*/true); !error) return error.error();
     if (auto error = transaction.commit()) return *error;
+    if (numbered) *numbered = span;
     return results;
   };
   return settle(run());

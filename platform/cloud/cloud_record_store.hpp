@@ -14,7 +14,8 @@
 //   3. Each stored record gets a new change tag (the batch's random identifier and the record's
 //      place in it) and a change sequence the server assigns. The owner's counter row is locked
 //      for the whole transaction, so an owner's sequences are handed out in commit order and a
-//      reader that has seen sequence N never later finds a new change below N.
+//      reader that has seen sequence N never later finds a new change below N; and the owner's
+//      changes numbered between the count a batch found and its last number are that batch's.
 //   4. A read of changes takes none beyond the owner's counter (the server keeps it, no member
 //      sets it): such a record is set aside with a line, so that it cannot carry the token past
 //      the changes that come after it.
@@ -57,6 +58,12 @@ struct RecordSaveResult {
   std::optional<CloudRecord> conflict;  // the server's copy, when the save met a newer one
 };
 
+/// A stretch of an owner's change sequence: the numbers above `after`, up to `upTo`.
+struct ChangeSpan {
+  std::int64_t after = 0;
+  std::int64_t upTo = 0;
+};
+
 struct RecordChanges {
   std::vector<CloudRecord> records;  // in change order; deleted ones are tombstones
   /// Records that cannot be read (a newer app's kind of field, a number no double holds, a date
@@ -71,8 +78,11 @@ class CloudRecordStore {
   explicit CloudRecordStore(pg::ConnectionString target);
 
   /// Saves (or, for records marked deleted, deletes) a batch of one zone in one transaction. The
-  /// answers come in the order of the batch; a name given twice keeps its last save.
-  CloudResult<std::vector<RecordSaveResult>> saveRecords(const std::vector<RecordSave>& batch);
+  /// answers come in the order of the batch; a name given twice keeps its last save. `numbered`,
+  /// when given, is set to the span of the owner's changes the batch holds alone: none of the
+  /// owner's changes in it is another save's.
+  CloudResult<std::vector<RecordSaveResult>> saveRecords(const std::vector<RecordSave>& batch,
+                                                         ChangeSpan* numbered = nullptr);
   /// Changes of a zone after a server change token (0: from the start), at most `limit`. With
   /// `notBy`, the records whose last save came from that device are passed over (the token still
   /// moves past them): an install need not take back what it sent itself.

@@ -168,13 +168,40 @@ Result<void, CloudError> settleAnswers(MirroredStore& store, MirrorMetadata& met
   return {};
 }
 
+/// The changes this export's batches numbered on the server, as far as they follow one another
+/// from the first batch on: past a change another save numbered between two batches, nothing is
+/// known to be this install's.
+class OwnChanges {
+ public:
+  void add(const ChangeSpan& batch) {
+    if (!span_) {
+      span_ = batch;
+    } else if (!broken_ && batch.after == span_->upTo) {
+      span_->upTo = batch.upTo;
+    } else {
+      broken_ = true;
+    }
+  }
+  /// Where an import that has read up to `token` goes on from: past this export's changes when
+  /// they begin at or before it (they are this install's own, which it passes over anyway).
+  std::int64_t importFrom(std::int64_t token) const {
+    return span_ && span_->after <= token && token < span_->upTo ? span_->upTo : token;
+  }
+
+ private:
+  std::optional<ChangeSpan> span_;
+  bool broken_ = false;
+};
+
 /// Sends a batch and stores the answers.
 std::optional<CloudError> sendBatch(MirroredStore& store, MirrorMetadata& meta,
                                     CloudRecordStore& records, const ExportBatch& batch,
-                                    ExportBatch& overwrites, std::size_t& sent) {
+                                    ExportBatch& overwrites, std::size_t& sent, OwnChanges& own) {
   if (batch.saves.empty()) return std::nullopt;
-  auto answers = records.saveRecords(batch.saves);
+  ChangeSpan numbered;
+  auto answers = records.saveRecords(batch.saves, &numbered);
   if (!answers) return answers.error();
+  own.add(numbered);
   auto settled = settleAnswers(store, meta, batch, answers.value(), overwrites, sent);
   if (!settled.ok()) return settled.error();
   return std::nullopt;
@@ -187,7 +214,7 @@ class BatchInFlight {
  public:
   BatchInFlight(CloudRecordStore& records, ExportBatch batch)
       : batch_(std::move(batch)), answers_(std::async(std::launch::async, [&records, this] {
-          return records.saveRecords(batch_.saves);
+          return records.saveRecords(batch_.saves, &numbered_);
         })) {}
   ~BatchInFlight() {
     if (answers_.valid()) answers_.wait();  // the thread reads batch_
@@ -198,9 +225,12 @@ class BatchInFlight {
   const ExportBatch& batch() const { return batch_; }
   /// Waits for the server's answers; once only.
   CloudResult<std::vector<RecordSaveResult>> answers() { return answers_.get(); }
+  /// The changes the batch numbered, once answered.
+  const ChangeSpan& numbered() const { return numbered_; }
 
  private:
   const ExportBatch batch_;
+  ChangeSpan numbered_;  // written by the sending thread before its answers
   std::future<CloudResult<std::vector<RecordSaveResult>>> answers_;
 };
 
@@ -243,6 +273,7 @@ MirrorExportResult exportChanges(MirroredStore& store, CloudRecordStore& records
     return result;
   }
   std::unique_ptr<BatchInFlight> inFlight;
+  OwnChanges own;
   for (auto next = pending.cbegin(); next != pending.cend() || inFlight;) {
     ExportBatch made;
     if (next != pending.cend()) {
@@ -263,6 +294,7 @@ MirrorExportResult exportChanges(MirroredStore& store, CloudRecordStore& records
         return result;
       }
       answers = std::move(answered.value());
+      own.add(landed->numbered());
     }
     if (!made.saves.empty()) inFlight = std::make_unique<BatchInFlight>(records, std::move(made));
     if (landed) {
@@ -276,7 +308,7 @@ MirrorExportResult exportChanges(MirroredStore& store, CloudRecordStore& records
   // Overwrites after conflicts go out last, in batches of their own.
   while (!overwrites.saves.empty()) {
     if (auto error = sendBatch(store, meta, records, takeFront(overwrites, batchSize), overwrites,
-                               result.sent)) {
+                               result.sent, own)) {
       result.error = error;
       return result;
     }
@@ -284,6 +316,15 @@ MirrorExportResult exportChanges(MirroredStore& store, CloudRecordStore& records
   Transaction transaction(*store.db);
   auto finished = transaction.begin();
   if (finished.ok()) finished = meta.setToken(MirrorMetadata::kExportedToken, lastToken);
+  // The import after the export need not walk the server's copies of what it just sent.
+  if (finished.ok()) {
+    auto imported = meta.token(MirrorMetadata::kServerToken);
+    if (!imported) {
+      finished = imported.error();
+    } else if (const auto from = own.importFrom(imported.value()); from != imported.value()) {
+      finished = meta.setToken(MirrorMetadata::kServerToken, from);
+    }
+  }
   if (finished.ok()) finished = persistent_history::prune(*store.db, lastToken);
   if (finished.ok()) finished = transaction.commit();
   if (!finished.ok()) result.error = storeFailure(finished.error());

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/bridge/shared/app_group_defaults_storage.hpp"
 #include "platform/cloud/cloud_record_store.hpp"
 #include "platform/cloud/testing/postgres_test_server.hpp"
@@ -37,6 +39,15 @@ long long serverRecords(const std::string& connection, const std::string& type) 
   long long live = 0;
   for (const auto& r : all->records) live += (!r.deleted && r.recordType == type) ? 1 : 0;
   return live;
+}
+
+/// Waits on a running host's pushes until `done` holds after one of them; whether it did before
+/// the host's output ended. A push is delivered once the pass it asked for has run.
+bool pushesUntil(Child& host, const std::function<bool()>& done) {
+  while (host.waitFor("remote-notification")) {
+    if (done()) return true;
+  }
+  return false;
 }
 
 class KorvaneCloudTest : public ::testing::Test {
@@ -103,11 +114,9 @@ TEST_F(KorvaneCloudTest, ATripRecordedOnOneHostReachesTheOtherExactlyOnce) {
   EXPECT_EQ(serverRecords(connection, "CD_RoutePoint"), points);  // no duplicate, none missing
 
   // The receiver is told by pushes, and after one of them holds the whole trip.
-  bool complete = false;
-  while (!complete && receiver.waitFor("remote-notification")) {
-    complete = rows(store(b), "RouteInfo") == 1 && rows(store(b), "RoutePoint") == points;
-  }
-  EXPECT_TRUE(complete) << receiver.output();
+  EXPECT_TRUE(pushesUntil(receiver, [&] {
+    return rows(store(b), "RouteInfo") == 1 && rows(store(b), "RoutePoint") == points;
+  })) << receiver.output();
   EXPECT_TRUE(receiver.saw("remote-notification new-data"));
   receiver.terminate();
   EXPECT_EQ(receiver.finish(), 0);
@@ -206,9 +215,13 @@ TEST_F(KorvaneCloudArrivalsTest, ADeletionElsewhereTakesTheTripPreviewsAndWidget
       {"--data-dir", b.string(), "--cloud-database", connection, "--verbose", "--run-for", "120"},
       errFile("b-running"), kHostEnvironment);
   ASSERT_TRUE(running.waitFor("launched")) << errText(errFile("b-running"));
-  // The listener is in place once the catch-up at launch has run; a push follows the deletion.
   deleteOnAnotherInstall();
-  ASSERT_TRUE(running.waitFor("remote-notification")) << running.output();
+  // The listener pushes once as it starts (anything may have changed before it listened), and
+  // that push's pass may have run before the deletion: the host runs on until a push finds the
+  // trip gone. A pass takes the deletion whole or not at all.
+  ASSERT_TRUE(pushesUntil(running, [&] {
+    return rows(store(b), "RouteInfo") == 0 && rows(store(b), "RoutePoint") == 0;
+  })) << running.output();
   running.terminate();
   EXPECT_EQ(running.finish(), 0);
 

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <map>
+#include <memory>
 
 #include "platform/cloud/postgres_cloud_container.hpp"
 #include "tests/platform/cloud/cloud_test_support.hpp"
@@ -299,6 +302,96 @@ TEST(CloudRecordStoreTest, ChangesComeInChangeOrderAcrossPages) {
   ASSERT_TRUE(after);
   EXPECT_TRUE(after->records.empty());
   EXPECT_EQ(after->token, token);
+}
+
+TEST(CloudRecordStoreTest, ABatchSaysWhichOfTheOwnersChangeNumbersAreItsAlone) {
+  KORVANE_REQUIRE_POSTGRES(server);
+  auto account = server->createAccount("spans");
+  auto first = storeFor(account);
+  auto second = storeFor(account);  // another install of the same role
+  auto insert = [](const std::string& name, double when) {
+    return newSave(routeRecord(name, "", when));
+  };
+  RecordSave replace = save(routeRecord("b1", "", 4));
+  replace.overwrite = true;
+  struct Row {
+    const char* what;
+    CloudRecordStore& store;
+    std::vector<RecordSave> batch;
+    std::vector<std::string> changed;  // the changes the batch's span holds, in order
+  };
+  CloudRecord unsent = routeRecord("never-sent", "", 5);
+  unsent.deleted = true;
+  Row rows[] = {
+      {"a first batch", first, {insert("a1", 1), insert("a2", 2)}, {"a1", "a2"}},
+      {"another install's", second, {insert("b1", 3)}, {"b1"}},
+      {"one that replaces and inserts", first, {replace, insert("a3", 4)}, {"a3", "b1"}},
+      {"one that conflicts only", second, {save(routeRecord("a1", "", 5), "stale")}, {}},
+      {"one that deletes what the server never had", first, {save(unsent)}, {}},
+  };
+  std::int64_t previousEnd = 0;  // a new owner's first change is the first after 0
+  for (auto& row : rows) {
+    ChangeSpan span{-1, -1};
+    auto saved = row.store.saveRecords(row.batch, &span);
+    ASSERT_TRUE(saved) << row.what << ": " << saved.error().localizedDescription;
+    // The spans follow one another: no change of the owner lies between two saves.
+    EXPECT_EQ(span.after, previousEnd) << row.what;
+    previousEnd = span.upTo;
+    auto changes = first.fetchChanges(kMirrorZone, span.after, 100);
+    ASSERT_TRUE(changes) << row.what;
+    std::vector<std::string> inSpan;
+    for (const auto& r : changes->records) {
+      if (r.changeSequence <= span.upTo) inSpan.push_back(r.recordName);
+    }
+    EXPECT_EQ(inSpan, row.changed) << row.what;
+    EXPECT_EQ(changes->token, span.upTo) << row.what;  // nothing after it yet
+  }
+}
+
+TEST(CloudRecordStoreTest, ABatchThatWaitedForAnotherSaveSpansNoneOfItsChanges) {
+  KORVANE_REQUIRE_POSTGRES(server);
+  auto account = server->createAccount("waited");
+  auto store = storeFor(account);
+  ASSERT_TRUE(store.saveRecords({newSave(routeRecord("a1", "", 1))}));
+  const auto target = pg::ConnectionString::parse(account.connectionString).value();
+  auto other = pg::PgConnection::connect(target);
+  auto watcher = pg::PgConnection::connect(target);
+  ASSERT_TRUE(other && watcher);
+
+  // Another install's save holds the owner's row, with a change of its own numbered, when this
+  // batch comes: the batch waits for it, and its span begins after that change.
+  auto holding = std::make_unique<pg::PgTransaction>(*other.value());
+  ASSERT_FALSE(holding->begin());
+  ASSERT_TRUE(other.value()->execute(
+      "INSERT INTO korvane_cloud.owner_state AS s (owner) VALUES (current_user) "
+      "ON CONFLICT (owner) DO UPDATE SET owner = s.owner"));
+  ASSERT_TRUE(other.value()->execute(
+      "UPDATE korvane_cloud.records SET modified_by = 'another-install' WHERE record_name = 'a1'"));
+  ChangeSpan span{-1, -1};
+  auto waiting = std::async(std::launch::async, [&] {
+    return store.saveRecords({newSave(routeRecord("a2", "", 2))}, &span);
+  });
+  const char* waitingForALock =
+      "SELECT pg_catalog.count(*) FROM pg_catalog.pg_stat_activity "
+      "WHERE usename = current_user AND wait_event_type = 'Lock'";
+  for (;;) {
+    auto waiters = watcher.value()->execute(waitingForALock);
+    ASSERT_TRUE(waiters);
+    if (waiters->int64(0, 0) > 0) break;
+    ASSERT_NE(waiting.wait_for(std::chrono::seconds(0)), std::future_status::ready)
+        << "the batch did not wait for the owner's row";
+  }
+  ASSERT_FALSE(holding->commit());
+  auto saved = waiting.get();
+  ASSERT_TRUE(saved) << saved.error().localizedDescription;
+
+  auto changes = store.fetchChanges(kMirrorZone, span.after, 100);
+  ASSERT_TRUE(changes);
+  std::vector<std::string> inSpan;
+  for (const auto& r : changes->records) {
+    if (r.changeSequence <= span.upTo) inSpan.push_back(r.recordName);
+  }
+  EXPECT_EQ(inSpan, std::vector<std::string>{"a2"});
 }
 
 TEST(CloudRecordStoreTest, ARoleSeesAndChangesOnlyItsOwnRows) {

@@ -419,6 +419,35 @@ TEST(CloudStoreMirroringTest, AForgedChangeSequenceDoesNotStallTheImport) {
   EXPECT_EQ(b.log.size(), 0u);
 }
 
+TEST(CloudStoreMirroringTest, AnExportPassesOverItsOwnChangesButNoOtherInstalls) {
+  KORVANE_REQUIRE_POSTGRES(server);
+  auto account = server->createAccount("own_changes");
+  Install a(account.connectionString);
+  Install b(account.connectionString);
+  a.addTrack(1, "From A");
+  ASSERT_EQ(a.sync(), std::nullopt);
+  ASSERT_EQ(b.sync(), std::nullopt);
+  // B's change comes after what A has read and before A's next export, whose batches (a track
+  // of five fixes spans two) follow it: A's import still takes it.
+  b.addTrack(3, "From B");
+  ASSERT_EQ(b.sync(), std::nullopt);
+  a.addTrack(2, "From A, later");
+  ASSERT_EQ(a.sync(), std::nullopt);
+  const std::map<std::int64_t, std::string> all = {
+      {1, "From A"}, {2, "From A, later"}, {3, "From B"}};
+  EXPECT_EQ(a.tracks(), all);
+  EXPECT_EQ(a.fixes(3), b.fixes(3));
+  // With nothing of B's in between, A's import goes on after its own export's changes.
+  a.addTrack(4, "Again from A");
+  ASSERT_EQ(a.sync(), std::nullopt);
+  b.rename(3, "Renamed by B");
+  ASSERT_EQ(b.sync(), std::nullopt);
+  ASSERT_EQ(a.sync(), std::nullopt);
+  EXPECT_EQ(a.tracks().at(3), "Renamed by B");
+  EXPECT_EQ(a.tracks().size(), 4u);
+  EXPECT_EQ(a.log.size(), 0u);
+}
+
 TEST(CloudStoreMirroringTest, TheLaterChangeWinsOnBothSidesAndTheLoserIsLogged) {
   KORVANE_REQUIRE_POSTGRES(server);
   auto account = server->createAccount("conflict");
