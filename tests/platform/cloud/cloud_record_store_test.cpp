@@ -15,6 +15,7 @@ namespace platform {
 namespace {
 
 using cloud_test::Inbox;
+using cloud_test::PushGate;
 
 CloudRecord routeRecord(std::string name, std::string title, double when) {
   CloudRecord r;
@@ -499,7 +500,8 @@ TEST(PostgresCloudContainerTest, SubscriptionsFireOnTheirRecordTypeAndChanges) {
     container->privateCloudDatabase()->saveSubscription(s, [&](auto, auto e) { saved.push(!e); });
     ASSERT_EQ(saved.pop(), true);
   }
-  container->setRemoteNotificationHandler([&](const json::Json& p) { pushes.push(p); });
+  PushGate gate;
+  container->setRemoteNotificationHandler(gate.guard([&](const json::Json& p) { pushes.push(p); }));
   auto store = storeFor(account);
   // The listener connects on its own thread; a first change tells when it hears.
   std::optional<json::Json> first;
@@ -569,7 +571,8 @@ TEST(PostgresCloudContainerTest, AChangeMadeBeforeListeningBeganIsAnnouncedOnceI
   ASSERT_TRUE(written && written->at(0).saved);
 
   Inbox<json::Json> pushes;
-  container->setRemoteNotificationHandler([&](const json::Json& p) { pushes.push(p); });
+  PushGate gate;
+  container->setRemoteNotificationHandler(gate.guard([&](const json::Json& p) { pushes.push(p); }));
   auto push = pushes.pop();
   ASSERT_TRUE(push) << "the change made before listening was never announced";
   EXPECT_EQ((*push)["ck"]["qry"]["sid"], "trips");

@@ -10,6 +10,7 @@ namespace platform {
 namespace {
 
 using cloud_test::Inbox;
+using cloud_test::PushGate;
 
 /// One install: a data folder with a store whose "Cloud" configuration is mirrored to the account,
 /// and "Local" beside it, as the app lays them out.
@@ -487,8 +488,9 @@ TEST(CloudStoreMirroringTest, APushReachesTheAppOnlyAfterTheChangeIsInTheStore) 
   b.cloud()->privateCloudDatabase()->saveSubscription(
       {"CD_Track", "CD_Track-changes", true, 7, {true}}, [&](auto, auto e) { saved.push(!e); });
   ASSERT_EQ(saved.pop(), true);
+  PushGate gate;
   b.cloud()->setRemoteNotificationHandler(
-      [&](const json::Json&) { tracksAtPush.push(b.fetch("Track").size()); });
+      gate.guard([&](const json::Json&) { tracksAtPush.push(b.fetch("Track").size()); }));
   // The listener starts on its own thread: save tracks until a push finds B holding every one.
   // A track's six records go in two batches, each announced on its own, so the push after the
   // first batch may come before the track record; a push that came before B took its batch in

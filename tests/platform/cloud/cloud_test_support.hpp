@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -42,6 +43,37 @@ class Inbox {
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<T> items_;
+};
+
+/// Lets handlers that run on other threads use a test's locals only while they live: a push may
+/// still be on its way when the test ends. Declared after everything its handlers use, the gate
+/// closes first, and waits for a handler that is running.
+class PushGate {
+ public:
+  PushGate() = default;
+  PushGate(const PushGate&) = delete;
+  PushGate& operator=(const PushGate&) = delete;
+  ~PushGate() { close(); }
+
+  /// `handler`, run only while the gate is open.
+  template <typename Handler>
+  auto guard(Handler handler) {
+    return [state = state_, handler = std::move(handler)](const auto&... arguments) {
+      std::lock_guard lock(state->mutex);  // held while the handler runs
+      if (state->open) handler(arguments...);
+    };
+  }
+  void close() {
+    std::lock_guard lock(state_->mutex);  // waits for a running handler
+    state_->open = false;
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    bool open = true;  // guarded by mutex
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 /// An executor that runs answers at once on the answering thread.
