@@ -36,7 +36,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kFixes = 7'200;
-constexpr int kPairs = 5;
+// The runs last a fraction of a second, so a passing stall on the machine moves one run by a
+// third: fifteen pairs keep the medians steady from one bench run to the next.
+constexpr int kPairs = 15;
 
 fs::path freshFolderIn(const fs::path& base) {
   std::string pattern = (base / "korvane-bench-XXXXXX").string();
