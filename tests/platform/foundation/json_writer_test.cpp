@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -171,9 +172,10 @@ TEST(JsonWriterTest, StringsAreEscapedAsTheLayerHasAlwaysEscapedThem) {
   }
 }
 
-// Each byte alone, each pair that starts outside ASCII, and three- and four-byte sequences
-// around every boundary a UTF-8 check has; alone and followed by ASCII.
-std::vector<std::string> utf8Sweep() {
+// The texts of the sweep whose first byte lies in [first, last]: each byte alone, each pair that
+// starts outside ASCII, and three- and four-byte sequences around every boundary a UTF-8 check
+// has; alone and followed by ASCII.
+std::vector<std::string> utf8Sweep(int first, int last) {
   std::vector<std::string> texts;
   const unsigned char edges[] = {0x00, 0x1f, 0x22, 0x5c, 0x7f, 0x80, 0x8f, 0x90,
                                  0x9f, 0xa0, 0xbf, 0xc0, 0xc2, 0xe0, 0xed, 0xf4};
@@ -182,23 +184,20 @@ std::vector<std::string> utf8Sweep() {
     texts.push_back(text);
     texts.push_back(text + "z");
   };
-  for (int lead = 0; lead < 256; ++lead) add({static_cast<unsigned char>(lead)});
-  for (int lead = 0x80; lead < 256; ++lead) {
-    for (int second = 0; second < 256; ++second) {
-      add({static_cast<unsigned char>(lead), static_cast<unsigned char>(second)});
+  for (int value = first; value <= last; ++value) {
+    const auto lead = static_cast<unsigned char>(value);
+    add({lead});
+    if (lead < 0x80) continue;
+    for (int second = 0; second < 256; ++second) add({lead, static_cast<unsigned char>(second)});
+    if (lead >= 0xe0 && lead <= 0xef) {
+      for (const unsigned char second : edges) {
+        for (const unsigned char third : edges) add({lead, second, third});
+      }
     }
-  }
-  for (int lead = 0xe0; lead <= 0xef; ++lead) {
-    for (const unsigned char second : edges) {
-      for (const unsigned char third : edges)
-        add({static_cast<unsigned char>(lead), second, third});
-    }
-  }
-  for (int lead = 0xf0; lead <= 0xf5; ++lead) {
-    for (const unsigned char second : edges) {
-      for (const unsigned char third : edges) {
-        for (const unsigned char fourth : edges) {
-          add({static_cast<unsigned char>(lead), second, third, fourth});
+    if (lead >= 0xf0 && lead <= 0xf5) {
+      for (const unsigned char second : edges) {
+        for (const unsigned char third : edges) {
+          for (const unsigned char fourth : edges) add({lead, second, third, fourth});
         }
       }
     }
@@ -206,8 +205,18 @@ std::vector<std::string> utf8Sweep() {
   return texts;
 }
 
-TEST(JsonWriterTest, EveryUtf8BoundaryIsJudgedAsTheLayerHasAlwaysJudgedIt) {
-  for (const std::string& text : utf8Sweep()) {
+// The sweep in parts of a few thousand texts, each its own test: a refused text costs a thrown
+// exception on each side, which the sanitizers make dear, and one test of them all outlasted
+// its time limit on a loaded machine.
+struct LeadBytes {
+  int first;
+  int last;
+};
+
+class JsonWriterUtf8SweepTest : public ::testing::TestWithParam<LeadBytes> {};
+
+TEST_P(JsonWriterUtf8SweepTest, EveryUtf8BoundaryIsJudgedAsTheLayerHasAlwaysJudgedIt) {
+  for (const std::string& text : utf8Sweep(GetParam().first, GetParam().last)) {
     const std::optional<std::string> expected = libraryText(Json(text));
     ASSERT_EQ(writtenAlone(std::string_view(text)), expected) << ::testing::PrintToString(text);
     // Error messages show invalid bytes as U+FFFD, one per broken sequence, as they always did.
@@ -217,6 +226,24 @@ TEST(JsonWriterTest, EveryUtf8BoundaryIsJudgedAsTheLayerHasAlwaysJudgedIt) {
         << ::testing::PrintToString(text);
   }
 }
+
+std::vector<LeadBytes> sweepParts() {
+  std::vector<LeadBytes> parts{{0x00, 0x7f}};
+  for (int first = 0x80; first < 0xe0; first += 16) parts.push_back({first, first + 15});
+  parts.push_back({0xe0, 0xe7});
+  parts.push_back({0xe8, 0xef});
+  for (int lead = 0xf0; lead <= 0xf5; ++lead) parts.push_back({lead, lead});
+  parts.push_back({0xf6, 0xff});
+  return parts;
+}
+
+INSTANTIATE_TEST_SUITE_P(LeadBytes, JsonWriterUtf8SweepTest, ::testing::ValuesIn(sweepParts()),
+                         [](const ::testing::TestParamInfo<LeadBytes>& info) {
+                           char name[16];
+                           std::snprintf(name, sizeof name, "x%02X_x%02X", info.param.first,
+                                         info.param.last);
+                           return std::string(name);
+                         });
 
 TEST(JsonWriterTest, RefusedTextNamesTheByte) {
   const struct {

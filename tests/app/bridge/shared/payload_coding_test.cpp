@@ -14,6 +14,7 @@
 #include "app/bridge/shared/widget_data.hpp"
 #include "app/bridge/shared/widget_statistics_data.hpp"
 #include "platform/foundation/json_writer.hpp"
+#include "platform/foundation/user_defaults.hpp"
 
 namespace korvane {
 namespace {
@@ -273,9 +274,9 @@ TEST(WidgetPayloadCodingTest, NonFiniteNumbersCannotBeWritten) {
 }
 
 TEST(WidgetPayloadCodingTest, ASpeedCurveIsReadUpToTheAppsCap) {
-  // The app writes at most GraphData::kMaxPoints; a foreign writer may fill the shared suite.
-  for (const std::size_t written :
-       {std::size_t{3}, GraphData::kMaxPoints, std::size_t{1'000'000}}) {
+  // The app writes at most GraphData::kMaxPoints; a foreign writer may fill the shared suite, up
+  // to the largest file it reads (150,000 points take 3.7 MB).
+  for (const std::size_t written : {std::size_t{3}, GraphData::kMaxPoints, std::size_t{150'000}}) {
     SCOPED_TRACE(written);
     std::string text =
         R"({"name":"Long ride","timeSummary":"10:00:00","distance":{"formatted":"9","units":"km"},)"
@@ -285,6 +286,7 @@ TEST(WidgetPayloadCodingTest, ASpeedCurveIsReadUpToTheAppsCap) {
               ".5,\"y\":" + std::to_string(i % 90) + ".25}";
     }
     text += "]}}";
+    ASSERT_LE(text.size(), platform::UserDefaults::kMaxFileBytes);
     const std::optional<Trip> trip = decodePayload<Trip>(text);
     ASSERT_TRUE(trip);
     const auto& points = trip->graphData.points;
