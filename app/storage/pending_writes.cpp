@@ -8,8 +8,26 @@ void PendingWrites::add(std::span<const std::shared_ptr<Write>> writes) {
   std::lock_guard lock(mutex_);  // guards waiting_
   for (const auto& write : writes) {
     write->isWaiting_ = true;
+    write->owner_.store(this, std::memory_order_relaxed);
     waiting_[static_cast<int>(write->queuePriority())].push_back(write);
   }
+}
+
+std::optional<std::vector<const PendingWrites::Write*>> PendingWrites::awaitedWaitingWrites(
+    const Write& write) const {
+  std::vector<const Write*> awaited;
+  for (const auto& dependency : write.dependencies()) {
+    if (dependency->isFinished()) continue;
+    const auto* waiting = dynamic_cast<const Write*>(dependency.get());
+    if (!waiting || waiting->owner_.load(std::memory_order_relaxed) != this ||
+        !waiting->isWaiting_) {
+      return std::nullopt;
+    }
+    awaited.push_back(waiting);
+  }
+  // None left: it became ready a moment ago, and runs before what follows it.
+  if (awaited.empty()) return std::nullopt;
+  return awaited;
 }
 
 std::vector<std::shared_ptr<PendingWrites::Write>> PendingWrites::takeGroup(
@@ -21,18 +39,34 @@ std::vector<std::shared_ptr<PendingWrites::Write>> PendingWrites::takeGroup(
   first->isWaiting_ = false;
   std::vector<std::shared_ptr<Write>> group{first};
   if (first->alone) return group;  // invariant 5
+  // The writes passed over (invariant 2), each as the waiting writes it still waits for. One
+  // whose last such write leaves the waiting ones is ready: the queue runs it next.
+  std::vector<std::vector<const Write*>> passedOver;
+  auto leaves = [&passedOver](const Write& write) {
+    bool readied = false;
+    for (auto& awaited : passedOver) {
+      if (std::erase(awaited, &write) > 0 && awaited.empty()) readied = true;
+    }
+    return readied;
+  };
   for (auto& [priority, writes] : waiting_) {
-    while (!writes.empty()) {
+    for (auto next = writes.begin(); next != writes.end();) {
       if (group.size() == kMaxGroupSize) return group;
-      const auto& next = writes.front();
-      if (next->alone) return group;
-      const bool cancelled = next->isCancelled();
-      // Invariant 2: once ready it would run before the writes after it; so they wait with it.
-      if (!cancelled && !next->isReady()) return group;
-      next->isWaiting_ = false;
+      const std::shared_ptr<Write> write = *next;
+      if (write->alone) return group;
+      const bool cancelled = write->isCancelled();
+      if (!cancelled && !write->isReady()) {
+        auto awaited = awaitedWaitingWrites(*write);
+        if (!awaited) return group;
+        passedOver.push_back(std::move(*awaited));
+        ++next;
+        continue;
+      }
+      write->isWaiting_ = false;
       // A cancelled write never runs; it leaves the waiting ones with the group that finds it.
-      if (!cancelled) group.push_back(next);
-      writes.pop_front();
+      if (!cancelled) group.push_back(write);
+      next = writes.erase(next);
+      if (leaves(*write)) return group;
     }
   }
   return group;

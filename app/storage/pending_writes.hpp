@@ -14,6 +14,11 @@
 //      dependencies have not all finished. That one, and every write after it, waits for a
 //      later group: its block never runs before what it depends on committed, and no write
 //      it would run before (once ready) is committed ahead of it.
+//      Except when all it waits for are writes still waiting here: it cannot be ready before
+//      those run, and the queue runs the ready writes around it meanwhile, so the group passes
+//      over it (it stays waiting) and takes those writes in that order, ending with the last
+//      of what it waits for. A recording's pause mark waits for its point this way while a
+//      backlog of headers and points drains in a few groups, not one sync per write.
 //   3. Writes added by one add() call are seen by a group all together or not at all.
 //   4. A group holds at most kMaxGroupSize writes, so one transaction stays small.
 //   5. A write that stores through a connection of its own (`alone`) is a group by itself, and
@@ -27,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -60,6 +66,7 @@ class PendingWrites {
    private:
     friend class PendingWrites;
     bool isWaiting_ = false;  // added, not yet taken by a group; guarded by the owner's mutex
+    std::atomic<const PendingWrites*> owner_{nullptr};  // set by add()
   };
 
   /// Makes the writes visible to groups, together (invariant 3). Any thread.
@@ -70,6 +77,10 @@ class PendingWrites {
 
  private:
   using Writes = std::deque<std::shared_ptr<Write>>;
+
+  /// The dependencies of `write` that have not finished, when every one is a write waiting
+  /// here; nothing otherwise.
+  std::optional<std::vector<const Write*>> awaitedWaitingWrites(const Write& write) const;
 
   std::mutex mutex_;  // guards waiting_ and every write's isWaiting_
   // The queue's order: by priority, highest first, then in the order added. A group takes

@@ -81,6 +81,31 @@ TEST_F(PendingWritesTest, AWriteStartedBehindAWaitingOneLeavesItAndWhatFollowsIt
   EXPECT_EQ(takeGroup(point), WriteNames{});
 }
 
+// A recording's backlog: headers go ahead of their points, and a pause mark waits for the point
+// it rewrites. A group passes over the mark, takes the headers behind it and the points up to
+// that one, and ends there: the mark is ready then and runs before the points after it.
+TEST_F(PendingWritesTest, AWriteWaitingForAWaitingOneIsPassedOverUntilThatOneIsTaken) {
+  auto point1 = write("point 1");
+  auto header1 = write("header 1", QueuePriority::veryHigh);
+  auto point2 = write("point 2");
+  auto header2 = write("header 2", QueuePriority::veryHigh);
+  auto mark = write("mark", QueuePriority::veryHigh);
+  mark->addDependency(point2);
+  auto point3 = write("point 3");
+  auto header3 = write("header 3", QueuePriority::veryHigh);
+  add({point1, header1});
+  add({point2, header2});
+  add({mark});
+  add({point3, header3});
+
+  EXPECT_EQ(takeGroup(header1),
+            (WriteNames{"header 1", "header 2", "header 3", "point 1", "point 2"}));
+  // Until point 2's own operation has finished, the mark waits on a write no longer waiting
+  // here: a group started behind it leaves it, and what follows it, alone.
+  EXPECT_EQ(takeGroup(point3), WriteNames{"point 3"});
+  EXPECT_EQ(takeGroup(mark), WriteNames{"mark"});
+}
+
 TEST_F(PendingWritesTest, AWriteOnItsOwnConnectionIsAGroupByItself) {
   auto before = write("before");
   auto mirrored = write("mirrored", QueuePriority::normal, true);

@@ -92,12 +92,15 @@ TEST(LocalizationMainTest, MainTableIsTheShippedOne) {
   EXPECT_EQ(&LocalizationTable::main(), &LocalizationTable::main());
 }
 
-TEST_F(LocalizationTest, MissingMainTableIsAPackagingErrorThatStopsTheProgram) {
+TEST(LocalizationMainTest, MissingMainTableIsAPackagingErrorThatStopsTheProgram) {
   // The table is read once per process, so the check runs in a freshly started copy of the test
-  // program that sees only an empty resources folder.
+  // program whose resources folder does not exist. That copy runs this test from its start and
+  // dies, so it makes nothing that would need removing.
   const std::string previousStyle = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const testing_support::ScopedEnvironmentVariable resources("KORVANE_RESOURCES", folder.string());
+  const fs::path absent = fs::temp_directory_path() / "korvane-localization-no-resources";
+  ASSERT_FALSE(fs::exists(absent));
+  const testing_support::ScopedEnvironmentVariable resources("KORVANE_RESOURCES", absent.string());
   EXPECT_DEATH(LocalizationTable::main(), "localisation table.*localizable.json");
   GTEST_FLAG_SET(death_test_style, previousStyle);
 }
