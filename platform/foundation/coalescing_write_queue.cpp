@@ -1,6 +1,7 @@
 #include "platform/foundation/coalescing_write_queue.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <thread>
 #include <utility>
 
@@ -9,7 +10,8 @@
 namespace platform {
 
 CoalescingWriteQueue::CoalescingWriteQueue(Runner runner)
-    : state_(std::make_shared<State>()), runner_(std::move(runner)) {}
+    : state_(std::make_shared<State>()),
+      runner_(std::make_shared<const Runner>(std::move(runner))) {}
 
 std::shared_ptr<CoalescingWriteQueue> CoalescingWriteQueue::background(
     const std::string& label, std::chrono::milliseconds gather) {
@@ -41,9 +43,17 @@ void CoalescingWriteQueue::submit(const std::string& file, Write write) {
     }
     wakeWorker = !std::exchange(state_->pumpDue, true);
   }
-  if (wakeWorker) {
-    runner_([state = state_] { state->runWaiting(/*pumping=*/true); });
-  }
+  if (wakeWorker) pump(state_, runner_);
+}
+
+void CoalescingWriteQueue::pump(const std::shared_ptr<State>& state,
+                                const std::shared_ptr<const Runner>& runner) {
+  // The pump holds the runner weakly: a queue gone meanwhile drained what waited, and its
+  // worker must not keep itself alive through its own pump.
+  (*runner)([state, weakRunner = std::weak_ptr<const Runner>(runner)] {
+    if (!state->runWaiting(/*pumping=*/true)) return;
+    if (auto next = weakRunner.lock()) pump(state, next);
+  });
 }
 
 void CoalescingWriteQueue::drain() {
@@ -55,8 +65,13 @@ std::size_t CoalescingWriteQueue::waiting() const {
   return state_->queue.size();
 }
 
-void CoalescingWriteQueue::State::runWaiting(bool pumping) {
+bool CoalescingWriteQueue::State::runWaiting(bool pumping) {
   std::lock_guard running(writing);  // one write at a time, in queue order
+  std::size_t left = SIZE_MAX;       // a pump writes what waited when it began (design note 4)
+  if (pumping) {
+    std::lock_guard guard(mutex);  // guards the queue
+    left = queue.size();
+  }
   while (true) {
     Write next;
     {
@@ -64,8 +79,10 @@ void CoalescingWriteQueue::State::runWaiting(bool pumping) {
       if (queue.empty()) {
         // Under the same lock as submit(): a write asked for after this wakes a new pump.
         if (pumping) pumpDue = false;
-        return;
+        return false;
       }
+      if (left == 0) return true;  // still due: the next pump takes the rest
+      --left;
       next = std::move(queue.front().write);
       queue.pop_front();
     }

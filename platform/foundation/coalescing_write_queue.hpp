@@ -11,14 +11,14 @@
 //  2. One write runs at a time, whichever thread runs it: the runner's or a drain().
 //  3. drain() runs what is waiting on the calling thread, after the write in progress (if any);
 //     on return nothing asked for before the call is left unwritten. The destructor drains.
-//  4. The runner gets one pump at a time, only when writes wait and no pump is due. A pump stays
-//     due until it finds nothing waiting, so it also takes the writes asked for while it runs:
-//     a busy worker is never woken again, and a burst of writes wakes it once.
+//  4. The runner gets one pump at a time, only when writes wait and no pump is due: a burst of
+//     writes wakes it once. A pump runs the writes waiting when it began; when more were asked
+//     for meanwhile, it hands them to the runner as the next pump, which gathers first (5).
 //  5. The background worker gathers: its pump starts kGatherTime (wall time) after it was asked
 //     for, so the writes asked for meanwhile go out together. A recording replayed at full speed
 //     changes the widgets' suite thousands of times a second, and each write rewrites the file
-//     and holds the suite's lock against its next change; at one change a second nothing waits
-//     noticeably.
+//     and holds the suite's lock against its next change: the file is written at most once per
+//     gathering, not as fast as the worker can. At one change a second nothing waits noticeably.
 // Any thread.
 
 #include <chrono>
@@ -65,12 +65,16 @@ class CoalescingWriteQueue {
     mutable std::mutex mutex;   // guards the fields below
     std::deque<Pending> queue;  // in the order first asked for
     bool pumpDue = false;       // a pump is queued or running (design note 4)
-    // Runs what waits, until nothing does; `pumping`: called by the pump, which then ends.
-    void runWaiting(bool pumping);
+    // Runs what waits, until nothing does; a pump (`pumping`) runs only what waited when it
+    // began, and says whether writes are left for the next pump.
+    bool runWaiting(bool pumping);
   };
+  // Hands the runner a pump that queues the next one when writes are left (design note 4).
+  static void pump(const std::shared_ptr<State>& state,
+                   const std::shared_ptr<const Runner>& runner);
 
-  std::shared_ptr<State> state_;  // shared with the pumps the runner holds
-  Runner runner_;
+  std::shared_ptr<State> state_;          // shared with the pumps the runner holds
+  std::shared_ptr<const Runner> runner_;  // held weakly by its pumps
 };
 
 }  // namespace platform

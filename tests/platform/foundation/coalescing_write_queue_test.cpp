@@ -58,14 +58,21 @@ TEST_F(CoalescingWriteQueueTest, ABurstOfWritesWakesTheWorkerOnce) {
   EXPECT_EQ(written_, (std::vector<std::string>{"w", "w", "later"}));
 }
 
-TEST_F(CoalescingWriteQueueTest, AWriteAskedForWhileThePumpRunsIsTakenByItWithoutAWakeUp) {
+// A pump writes what waited when it began; what is asked for meanwhile goes to the next pump,
+// which the worker gathers for first, so a busy writer does not rewrite the file back to back.
+TEST_F(CoalescingWriteQueueTest, AWriteAskedForWhileThePumpRunsWaitsForTheNextPump) {
   queue_.submit("suite", [&] {
     written_.push_back("suite 1");
     queue_.submit("reload", writing("reload 1"));
   });
   runPumps();
-  EXPECT_EQ(written_, (std::vector<std::string>{"suite 1", "reload 1"}));
-  EXPECT_TRUE(pumps_.empty());  // the busy pump took it
+  EXPECT_EQ(written_, (std::vector<std::string>{"suite 1"}));
+  EXPECT_EQ(pumps_.size(), 1u);
+  queue_.submit("reload", writing("reload 2"));  // takes the waiting one's place, wakes nobody
+  EXPECT_EQ(pumps_.size(), 1u);
+  runPumps();
+  EXPECT_EQ(written_, (std::vector<std::string>{"suite 1", "reload 2"}));
+  EXPECT_TRUE(pumps_.empty());
 
   // That pump found nothing left and ended: the next write wakes the worker again.
   queue_.submit("suite", writing("suite 2"));
@@ -90,6 +97,19 @@ TEST(CoalescingWriteQueueLifetime, TheDestructorWritesWhatWaits) {
     queue.submit("a", [&] { written.push_back("a"); });
   }
   EXPECT_EQ(written, (std::vector<std::string>{"a"}));
+}
+
+TEST(CoalescingWriteQueueLifetime, APumpThatOutlivesItsQueueFindsNothingLeft) {
+  std::vector<std::function<void()>> pumps;
+  std::vector<std::string> written;
+  {
+    CoalescingWriteQueue queue([&](std::function<void()> pump) { pumps.push_back(pump); });
+    queue.submit("a", [&] { written.push_back("a"); });
+  }
+  ASSERT_EQ(pumps.size(), 1u);
+  pumps.front()();
+  EXPECT_EQ(written, (std::vector<std::string>{"a"}));
+  EXPECT_EQ(pumps.size(), 1u);
 }
 
 TEST(CoalescingWriteQueueLifetime, TheBackgroundQueueWritesInOrderAndDrainWaitsForIt) {
