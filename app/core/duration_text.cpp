@@ -1,8 +1,9 @@
 #include "app/core/duration_text.hpp"
 
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 
 namespace korvane {
@@ -14,15 +15,24 @@ std::string hoursMinutesSeconds(platform::TimeInterval duration, HourDigits hour
   constexpr double kLimit = 9223372036854775808.0;
   const std::int64_t seconds = duration >= kLimit ? std::numeric_limits<std::int64_t>::max()
                                                   : static_cast<std::int64_t>(duration);
-  char text[64];
-  const auto minutes = static_cast<long long>((seconds / 60) % 60);
-  const auto rest = static_cast<long long>(seconds % 60);
+  // Built digit by digit: a recording shows one each second, and printf's parsing cost more
+  // than the text.
+  std::string text;
+  const auto appendTwoDigits = [&text](std::int64_t value) {
+    text += static_cast<char>('0' + value / 10);
+    text += static_cast<char>('0' + value % 10);
+  };
   if (hours == HourDigits::always || seconds >= 3600) {
-    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
-                  minutes, rest);
-  } else {
-    std::snprintf(text, sizeof text, "%02lld:%02lld", minutes, rest);
+    const std::int64_t wholeHours = seconds / 3600;
+    if (wholeHours < 10) text += '0';
+    std::array<char, 24> digits{};
+    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), wholeHours);
+    text.append(digits.data(), written.ptr);
+    text += ':';
   }
+  appendTwoDigits((seconds / 60) % 60);
+  text += ':';
+  appendTwoDigits(seconds % 60);
   return text;
 }
 

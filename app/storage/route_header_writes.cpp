@@ -1,5 +1,7 @@
 #include "app/storage/route_header_writes.hpp"
 
+#include <vector>
+
 #include "app/storage/delete_matching.hpp"
 
 namespace korvane {
@@ -31,8 +33,13 @@ platform::Result<void, platform::StoreError> RouteHeaderWrites::save(
       platform::Predicate::equal("creationTime", platform::Value::real(record.creationTime)));
   sameTrip.predicate = platform::Predicate::andPredicate(std::move(sameTripParts));
   const platform::EntityDescription* entity = context.model().entity(entityName_);
-  auto updated = context.updateFirst(
-      sameTrip, record.storedValues(entity && entity->attribute("pointsCount")));
+  auto values = record.storedValues(entity && entity->attribute("pointsCount"));
+  // The row found already holds these two: set again, the identifier's index entry would be
+  // rewritten on every fix.
+  std::erase_if(values, [](const platform::ManagedObjectContext::Assignment& value) {
+    return value.first == "identifier" || value.first == "creationTime";
+  });
+  auto updated = context.updateFirst(sameTrip, values);
   if (!updated) return updated.error();
   if (updated.value()) return {};
   // Not stored yet, or stored without a creation time or with another one.

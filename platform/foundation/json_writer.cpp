@@ -12,20 +12,22 @@ namespace platform::json {
 
 namespace {
 
-// The escape that follows the backslash for each byte written escaped, 'u' for the control
-// characters without a short form; 0 for the bytes written as they are (bytes from 0x80 are
-// checked as UTF-8 separately).
-constexpr std::array<char, 128> kJsonWriterEscapes = [] {
-  std::array<char, 128> escapes{};
-  for (int c = 0; c < 0x20; ++c) escapes[c] = 'u';
-  escapes['\b'] = 'b';
-  escapes['\f'] = 'f';
-  escapes['\n'] = 'n';
-  escapes['\r'] = 'r';
-  escapes['\t'] = 't';
-  escapes['"'] = '"';
-  escapes['\\'] = '\\';
-  return escapes;
+// How each byte is written: 0 as it is, kUtf8Lead as the start of a UTF-8 sequence to check,
+// otherwise escaped, with the letter that follows the backslash ('u' for the control characters
+// without a short form). One lookup per byte: most texts are plain ASCII, written in one append.
+constexpr char kUtf8Lead = 1;
+constexpr std::array<char, 256> kJsonWriterBytes = [] {
+  std::array<char, 256> bytes{};
+  for (int c = 0; c < 0x20; ++c) bytes[c] = 'u';
+  for (int c = 0x80; c < 0x100; ++c) bytes[c] = kUtf8Lead;
+  bytes['\b'] = 'b';
+  bytes['\f'] = 'f';
+  bytes['\n'] = 'n';
+  bytes['\r'] = 'r';
+  bytes['\t'] = 't';
+  bytes['"'] = '"';
+  bytes['\\'] = '\\';
+  return bytes;
 }();
 
 // How the UTF-8 sequence that starts at a byte from 0x80 reads: `length` bytes that are one
@@ -88,29 +90,27 @@ JsonWriterUtf8Sequence readWriterUtf8Sequence(std::string_view text, std::size_t
 // sequence when `replaceInvalid`.
 void appendWriterText(std::string& out, std::string_view text, bool replaceInvalid) {
   static constexpr char kHex[] = "0123456789abcdef";
+  out.reserve(out.size() + text.size() + 2);  // most texts need no escape
   out += '"';
   std::size_t runStart = 0;  // bytes from here on are written as they are, in one append
   std::size_t i = 0;
-  const auto flushRun = [&] { out.append(text, runStart, i - runStart); };
-  while (i < text.size()) {
+  while (true) {
+    while (i < text.size() && kJsonWriterBytes[static_cast<unsigned char>(text[i])] == 0) ++i;
+    if (i == text.size()) break;
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80) {
+    const char escape = kJsonWriterBytes[c];
+    if (escape == kUtf8Lead) {
       const JsonWriterUtf8Sequence sequence = readWriterUtf8Sequence(text, i);
       if (!sequence.valid) {
         if (!replaceInvalid) throwWriterInvalidUtf8(text, i, sequence);
-        flushRun();
+        out.append(text, runStart, i - runStart);
         out += "\xEF\xBF\xBD";
         runStart = i + sequence.length;
       }
       i += sequence.length;
       continue;
     }
-    const char escape = kJsonWriterEscapes[c];
-    if (escape == 0) {
-      ++i;
-      continue;
-    }
-    flushRun();
+    out.append(text, runStart, i - runStart);
     out += '\\';
     out += escape;
     if (escape == 'u') {
@@ -120,7 +120,7 @@ void appendWriterText(std::string& out, std::string_view text, bool replaceInval
     }
     runStart = ++i;
   }
-  flushRun();
+  out.append(text, runStart);
   out += '"';
 }
 

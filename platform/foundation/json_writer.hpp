@@ -6,6 +6,7 @@
 // writes for its tree.
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,7 +24,7 @@ class Writer {
  public:
   /// Compact text by default; `indent` >= 0 pretty-prints with that many blanks per level, as
   /// dump(value, indent) does.
-  explicit Writer(int indent = -1) : indent_(indent) {}
+  explicit Writer(int indent = -1) : indent_(indent) { text_.reserve(kInitialCapacity); }
 
   void beginObject();
   void endObject();
@@ -56,6 +57,9 @@ class Writer {
   std::string take();
 
  private:
+  // Room for a small payload's whole text: most are written in one allocation, not four.
+  static constexpr std::size_t kInitialCapacity = 256;
+
   void beforeValue();
   void beginItem();
   void open(char bracket);

@@ -446,16 +446,17 @@ bool UserDefaults::removeObject(const std::string& key) {
 }
 
 bool UserDefaults::changeLocked(const std::string& key, std::optional<Value> value) {
-  const std::string quoted = "\"" + key + "\"";
+  // Quoted only where a message may name it: a queued suite changes a key every second.
+  const auto quoted = [&key] { return "\"" + key + "\""; };
   if (openBatches_ == 0 && !writeQueue_) {
-    return writeChangesLocked(Changes{{key, std::move(value)}}, quoted);
+    return writeChangesLocked(Changes{{key, std::move(value)}}, quoted());
   }
   if (value && !defaultsValueAlwaysEncodes(key, *value)) {
     // Refused now, as outside a batch, so that one bad value cannot sink the batch's write.
     try {
       encodeFile(Dictionary{{key, *value}});
     } catch (const json::EncodeError& error) {
-      report(quoted + " cannot be stored: " + error.what());
+      report(quoted() + " cannot be stored: " + error.what());
       return false;
     }
   }
@@ -467,8 +468,9 @@ bool UserDefaults::changeLocked(const std::string& key, std::optional<Value> val
   return true;
 }
 
-void UserDefaults::queueWriteLocked(const Changes& changes) {
-  for (const auto& [key, value] : changes) queued_.insert_or_assign(key, value);
+void UserDefaults::queueWriteLocked(Changes changes) {
+  // Moved, not copied: a widget's payload is queued every second.
+  for (auto& [key, value] : changes) queued_.insert_or_assign(key, std::move(value));
   // One waiting write takes everything queued by then (the queue coalesces by file).
   writeQueue_->submit(file_.string(), [this] { writeQueued(); });
 }
@@ -608,9 +610,9 @@ void UserDefaults::endBatch() {
   {
     std::lock_guard guard(mutex_);  // guards the batch, the cache and the loaded file
     if (--openBatches_ > 0 || batched_.empty()) return;
-    const Changes changes = std::exchange(batched_, {});
+    Changes changes = std::exchange(batched_, {});
     if (writeQueue_) {
-      queueWriteLocked(changes);
+      queueWriteLocked(std::move(changes));
     } else {
       writeChangesLocked(changes, keyList(changes));
     }

@@ -253,7 +253,7 @@ class UserDefaults {
   // Writes `changes` into the file as it is now (invariant 2); `keys` names them in reports.
   bool writeChangesLocked(const Changes& changes, const std::string& keys);
   // Hands `changes` to the write queue (see "Queued writes").
-  void queueWriteLocked(const Changes& changes);
+  void queueWriteLocked(Changes changes);
   // Runs on the write queue: writes what waits in `queued_` through `fileWriter_`.
   void writeQueued();
   static std::string keyList(const Changes& changes);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "app/bridge/shared/app_group.hpp"
@@ -80,7 +81,9 @@ template <class Payload>
 void AppGroupDefaultsStorage::write(const Payload& payload, AppGroupStorageKey key) {
   const std::optional<std::string> text = encodePayload(payload);
   if (!text) return;  // design note 3
-  platform::Data bytes(text->begin(), text->end());
+  // From bytes, not chars: the copy is one block move, not a conversion per character.
+  const auto* first = reinterpret_cast<const std::uint8_t*>(text->data());
+  platform::Data bytes(first, first + text->size());
   cache<Payload>().remember(bytes, payload);
   suite_->set(platform::DefaultsValue(std::move(bytes)), appGroupKeyString(key));
 }
