@@ -1,10 +1,12 @@
 #pragma once
 
 // The app's side of a benchmark that draws screens: an application on the phone profile with
-// virtual time, the scenes and nibs registered, and units in kilometres the screens are handed.
+// virtual time, the scenes and nibs registered, and units in kilometres and an environment (the
+// stage's notices and main screen) the screens are handed.
 
 #include <memory>
 
+#include "app/kit/screen_environment.hpp"
 #include "app/modules/module_scenes.hpp"
 #include "platform/foundation/notification_center.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
@@ -23,6 +25,15 @@ struct PhoneStage {
       : application(platform::Application::create(platform::DeviceProfile::phone(), center)) {
     registerModuleScenes();
   }
+  /// What a screen on this stage is handed: the stage's notices and the phone's main screen.
+  ScreenEnvironment screenEnvironment() {
+    ScreenEnvironment environment;
+    environment.notificationCenter = &center;
+    environment.screen = application->mainScreen();
+    environment.idiom = platform::UserInterfaceIdiom::phone;
+    return environment;
+  }
+
   platform::testing::TaskEnvironment env;
   platform::NotificationCenter center;
   std::shared_ptr<platform::Application> application;

@@ -222,8 +222,8 @@ class TripLogStore {
     service_->reloadRoutes();
     shared.env.runUntilIdle();
 
-    screen_ =
-        korvane::TripLogViewController::make({service_, provider_, shared.units}, {}, {}, {}, {});
+    screen_ = korvane::TripLogViewController::make(
+        {service_, provider_, shared.units, shared.screenEnvironment()}, {}, {}, {}, {});
     window_ = platform::Window::create(kPhoneWindow);
     window_->setRootViewController(std::make_shared<platform::NavigationController>(screen_));
     window_->makeKeyAndVisible();
