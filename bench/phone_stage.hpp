@@ -1,8 +1,8 @@
 #pragma once
 
 // The app's side of a benchmark that draws screens: an application on the phone profile with
-// virtual time, the scenes and nibs registered, and units in kilometres and an environment (the
-// stage's notices and main screen) the screens are handed.
+// virtual time, the scenes and nibs registered, and the units in kilometres and the environment
+// the screens are handed.
 
 #include <memory>
 
@@ -25,18 +25,11 @@ struct PhoneStage {
       : application(platform::Application::create(platform::DeviceProfile::phone(), center)) {
     registerModuleScenes();
   }
-  /// What a screen on this stage is handed: the stage's notices and the phone's main screen.
-  ScreenEnvironment screenEnvironment() {
-    ScreenEnvironment environment;
-    environment.notificationCenter = &center;
-    environment.screen = application->mainScreen();
-    environment.idiom = platform::UserInterfaceIdiom::phone;
-    return environment;
-  }
-
   platform::testing::TaskEnvironment env;
   platform::NotificationCenter center;
   std::shared_ptr<platform::Application> application;
+  /// What a screen on this stage is handed, as the app hands its own (no orientation control).
+  ScreenEnvironment screenEnvironment = ScreenEnvironment::of(*application, nullptr);
   std::shared_ptr<trellium::UnitsProvider> units = std::make_shared<trellium::UnitsProvider>(
       std::make_shared<Kilometres>(), platform::Locale("en_US"));
 };

@@ -61,7 +61,7 @@ void SharePicture(benchmark::State& state) {
   auto& stage = phoneStage();
   const auto route = korvane::bench::cityDrive(static_cast<std::size_t>(state.range(0)));
   auto screen = korvane::ShareTripViewController::make(
-      {.unitsProvider = stage.units, .environment = stage.screenEnvironment()}, route, [] {});
+      {.unitsProvider = stage.units, .environment = stage.screenEnvironment}, route, [] {});
   auto window = platform::Window::create(platform::Rect::make(0, 0, 390, 844),
                                          stage.application->mainScreen());
   window->setRootViewController(screen);

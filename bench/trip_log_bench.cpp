@@ -223,7 +223,7 @@ class TripLogStore {
     shared.env.runUntilIdle();
 
     screen_ = korvane::TripLogViewController::make(
-        {service_, provider_, shared.units, shared.screenEnvironment()}, {}, {}, {}, {});
+        {service_, provider_, shared.units, shared.screenEnvironment}, {}, {}, {}, {});
     window_ = platform::Window::create(kPhoneWindow);
     window_->setRootViewController(std::make_shared<platform::NavigationController>(screen_));
     window_->makeKeyAndVisible();
