@@ -7,9 +7,11 @@
 #include <unicode/numberformatter.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -82,6 +84,47 @@ struct DurationFormatter::Impl {
   // second. By padding, unit and value; an empty text is not made yet.
   static constexpr std::int64_t kRememberedValues = 100;
   mutable std::vector<icu::UnicodeString> unitTexts;
+  // The list's joins for two and three units, as the texts between and around the units: joining
+  // them by hand costs a tenth of ICU's formatting, which a clock pays each second. Not made
+  // where ICU picks a join by the next unit's first letters (Spanish, Hebrew): such a list is
+  // always formatted by ICU.
+  static constexpr std::size_t kMaxFields = 3;
+  struct ListJoins {
+    bool made = false;
+    std::vector<icu::UnicodeString> pieces;  // one more than the units; empty: ask ICU
+  };
+  mutable std::array<ListJoins, kMaxFields + 1> listJoins;  // by count of units
+  mutable bool joinsByHand = false;
+
+  const std::vector<icu::UnicodeString>& joins(std::size_t count) const {
+    ListJoins& joins = listJoins[count];
+    if (joins.made) return joins.pieces;
+    joins.made = true;
+    if (!joinsByHand) return joins.pieces;
+    // Private-use characters stand for the units: no locale's join contains them.
+    std::array<icu::UnicodeString, kMaxFields> marks;
+    for (std::size_t i = 0; i < count; ++i) marks[i] = icu::UnicodeString(UChar(0xE000 + i));
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString joined;
+    list->format(marks.data(), static_cast<int32_t>(count), joined, status);
+    if (U_FAILURE(status)) return joins.pieces;
+    std::vector<icu::UnicodeString> pieces;
+    int32_t from = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const int32_t at = joined.indexOf(marks[i], from);
+      if (at < 0) return joins.pieces;
+      pieces.emplace_back(joined, from, at - from);  // copies, not views into `joined`
+      from = at + 1;
+    }
+    pieces.emplace_back(joined, from);
+    for (const icu::UnicodeString& piece : pieces) {
+      for (const icu::UnicodeString& mark : marks) {
+        if (!mark.isEmpty() && piece.indexOf(mark) >= 0) return joins.pieces;
+      }
+    }
+    joins.pieces = std::move(pieces);
+    return joins.pieces;
+  }
 
   icu::UnicodeString unitText(Unit unit, bool padded, std::int64_t value,
                               UErrorCode& status) const {
@@ -107,6 +150,9 @@ struct DurationFormatter::Impl {
     unitNumbers.clear();
     paddedUnitNumbers.clear();
     unitTexts.assign(forStyle == UnitsStyle::positional ? 0 : 6 * kRememberedValues, {});
+    listJoins = {};
+    const std::string_view language = locale.getLanguage();
+    joinsByHand = language != "es" && language != "he" && language != "iw";
     if (forStyle == UnitsStyle::positional) {
       numeric = std::make_unique<icu::MeasureFormat>(locale, UMEASFMT_WIDTH_NUMERIC, status);
     } else {
@@ -176,9 +222,16 @@ struct DurationFormatter::Impl {
       const std::int64_t value = (negative && i == 0) ? -fields[i].value : fields[i].value;
       parts.push_back(unitText(fields[i].unit, padded, value, status));
     }
-    icu::UnicodeString text;
-    list->format(parts.data(), static_cast<int32_t>(parts.size()), text, status);
     if (U_FAILURE(status)) return std::nullopt;
+    icu::UnicodeString text;
+    const std::vector<icu::UnicodeString>& pieces = joins(parts.size());
+    if (pieces.empty()) {
+      list->format(parts.data(), static_cast<int32_t>(parts.size()), text, status);
+      if (U_FAILURE(status)) return std::nullopt;
+    } else {
+      text = pieces.front();
+      for (std::size_t i = 0; i < parts.size(); ++i) text.append(parts[i]).append(pieces[i + 1]);
+    }
     return utf8(text);
   }
 };

@@ -1,9 +1,11 @@
 #include "platform/foundation/json_writer.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 #include "platform/foundation/json.hpp"
@@ -85,13 +87,45 @@ JsonWriterUtf8Sequence readWriterUtf8Sequence(std::string_view text, std::size_t
                     ": 0x" + hex(static_cast<unsigned char>(text[bad])));
 }
 
+// The writer's text as it grows: bytes written straight into room made in whole blocks, where
+// each std::string append checked and grew on its own (a payload is a few dozen short appends).
+class TextSink {
+ public:
+  TextSink(std::string& text, std::size_t& used) : text_(text), used_(used) {}
+
+  char* room(std::size_t count) {
+    if (text_.size() - used_ < count) grow(count);
+    return text_.data() + used_;
+  }
+  void put(char c) {
+    *room(1) = c;
+    ++used_;
+  }
+  void put(std::string_view bytes) {
+    std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
+    used_ += bytes.size();
+  }
+  void putBlanks(std::size_t count) {
+    std::memset(room(count), ' ', count);
+    used_ += count;
+  }
+
+ private:
+  // Out of line, so that the usual write stays a check and a copy the compiler inlines.
+  [[gnu::noinline]] void grow(std::size_t count) {
+    text_.resize(std::max({text_.size() * 2, used_ + count, Writer::kInitialCapacity}));
+  }
+
+  std::string& text_;
+  std::size_t& used_;
+};
+
 // `text` in double quotes with quote, backslash and the control characters escaped; everything
 // else, UTF-8 included, as it is. Invalid UTF-8 throws, or is written as U+FFFD per broken
 // sequence when `replaceInvalid`.
-void appendWriterText(std::string& out, std::string_view text, bool replaceInvalid) {
+void appendWriterText(TextSink& out, std::string_view text, bool replaceInvalid) {
   static constexpr char kHex[] = "0123456789abcdef";
-  out.reserve(out.size() + text.size() + 2);  // most texts need no escape
-  out += '"';
+  out.put('"');
   std::size_t runStart = 0;  // bytes from here on are written as they are, in one append
   std::size_t i = 0;
   while (true) {
@@ -103,42 +137,41 @@ void appendWriterText(std::string& out, std::string_view text, bool replaceInval
       const JsonWriterUtf8Sequence sequence = readWriterUtf8Sequence(text, i);
       if (!sequence.valid) {
         if (!replaceInvalid) throwWriterInvalidUtf8(text, i, sequence);
-        out.append(text, runStart, i - runStart);
-        out += "\xEF\xBF\xBD";
+        out.put(text.substr(runStart, i - runStart));
+        out.put("\xEF\xBF\xBD");
         runStart = i + sequence.length;
       }
       i += sequence.length;
       continue;
     }
-    out.append(text, runStart, i - runStart);
-    out += '\\';
-    out += escape;
+    out.put(text.substr(runStart, i - runStart));
+    out.put('\\');
+    out.put(escape);
     if (escape == 'u') {
-      out += "00";
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
+      const char code[] = {'0', '0', kHex[c >> 4], kHex[c & 0xF]};
+      out.put(std::string_view(code, sizeof code));
     }
     runStart = ++i;
   }
-  out.append(text, runStart);
-  out += '"';
+  out.put(text.substr(runStart));
+  out.put('"');
 }
 
-void appendWriterDouble(std::string& out, double number) {
+void appendWriterDouble(TextSink& out, double number) {
   if (!std::isfinite(number)) throw EncodeError("a non-finite number has no JSON form");
   // The library's shortest-digits formatter, which has always made the layer's numbers: a
   // stored file keeps its bytes across versions. Its digits are not always the very shortest
   // (91.77821900000001 where 91.778219 reads back too), but they always read back.
   std::array<char, 64> buffer{};
   char* end = nlohmann::detail::to_chars(buffer.data(), buffer.data() + buffer.size(), number);
-  out.append(buffer.data(), end);
+  out.put(std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.data())));
 }
 
 template <class Integer>
-void appendWriterInteger(std::string& out, Integer number) {
+void appendWriterInteger(TextSink& out, Integer number) {
   std::array<char, 24> buffer{};
   const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), number);
-  out.append(buffer.data(), written.ptr);
+  out.put(std::string_view(buffer.data(), static_cast<std::size_t>(written.ptr - buffer.data())));
 }
 
 }  // namespace
@@ -161,44 +194,50 @@ void Writer::endArray() {
 
 void Writer::key(std::string_view name) {
   beginItem();
-  appendWriterText(text_, name, /*replaceInvalid=*/false);
-  text_ += indent_ < 0 ? ":" : ": ";
+  TextSink out(text_, used_);
+  appendWriterText(out, name, /*replaceInvalid=*/false);
+  out.put(indent_ < 0 ? ":" : ": ");
   afterKey_ = true;
 }
 
 void Writer::value(std::string_view text) {
   beforeValue();
-  appendWriterText(text_, text, /*replaceInvalid=*/false);
+  TextSink out(text_, used_);
+  appendWriterText(out, text, /*replaceInvalid=*/false);
 }
 
 void Writer::valueReplacingInvalidUtf8(std::string_view text) {
   beforeValue();
-  appendWriterText(text_, text, /*replaceInvalid=*/true);
+  TextSink out(text_, used_);
+  appendWriterText(out, text, /*replaceInvalid=*/true);
 }
 
 void Writer::value(double number) {
   beforeValue();
-  appendWriterDouble(text_, number);
+  TextSink out(text_, used_);
+  appendWriterDouble(out, number);
 }
 
 void Writer::value(std::int64_t number) {
   beforeValue();
-  appendWriterInteger(text_, number);
+  TextSink out(text_, used_);
+  appendWriterInteger(out, number);
 }
 
 void Writer::value(std::uint64_t number) {
   beforeValue();
-  appendWriterInteger(text_, number);
+  TextSink out(text_, used_);
+  appendWriterInteger(out, number);
 }
 
 void Writer::value(bool flag) {
   beforeValue();
-  text_ += flag ? "true" : "false";
+  TextSink(text_, used_).put(flag ? "true" : "false");
 }
 
 void Writer::null() {
   beforeValue();
-  text_ += "null";
+  TextSink(text_, used_).put("null");
 }
 
 void Writer::tree(const Json& node) {
@@ -245,6 +284,8 @@ std::string Writer::take() {
   depth_ = 0;
   empty_ = false;
   afterKey_ = false;
+  text_.resize(used_);
+  used_ = 0;
   return std::exchange(text_, {});
 }
 
@@ -257,11 +298,12 @@ void Writer::beforeValue() {
 }
 
 void Writer::beginItem() {
-  if (!empty_) text_ += ',';
+  TextSink out(text_, used_);
+  if (!empty_) out.put(',');
   empty_ = false;
   if (indent_ >= 0) {
-    text_ += '\n';
-    text_.append(static_cast<std::size_t>(depth_) * static_cast<std::size_t>(indent_), ' ');
+    out.put('\n');
+    out.putBlanks(static_cast<std::size_t>(depth_) * static_cast<std::size_t>(indent_));
   }
 }
 
@@ -271,18 +313,19 @@ void Writer::open(char bracket) {
     throw EncodeError("arrays and objects nested deeper than " + std::to_string(kMaxNestingDepth) +
                       " levels");
   }
-  text_ += bracket;
+  TextSink(text_, used_).put(bracket);
   ++depth_;
   empty_ = true;
 }
 
 void Writer::close(char bracket) {
   --depth_;
+  TextSink out(text_, used_);
   if (!empty_ && indent_ >= 0) {
-    text_ += '\n';
-    text_.append(static_cast<std::size_t>(depth_) * static_cast<std::size_t>(indent_), ' ');
+    out.put('\n');
+    out.putBlanks(static_cast<std::size_t>(depth_) * static_cast<std::size_t>(indent_));
   }
-  text_ += bracket;
+  out.put(bracket);
   empty_ = false;
 }
 

@@ -2,10 +2,11 @@
 
 #include <hb.h>
 
-#include <map>
+#include <functional>
 #include <mutex>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 
 #include "platform/graphics/cairo_handles.hpp"
 #include "platform/graphics/pango_support.hpp"
@@ -98,9 +99,18 @@ class SharedFontCache {
  private:
   // Views into the record the entry holds (or, for a lookup, into the caller's arguments).
   using KeyView = std::tuple<std::string_view, std::string_view, int, FontStretch, bool, double>;
+  // Hashed by name and size, which tell the app's fonts apart: a text update asks for its fonts
+  // again, and a hash finds them with one comparison where an ordered map needed several.
+  struct KeyHash {
+    std::size_t operator()(const KeyView& key) const {
+      return std::hash<std::string_view>()(std::get<0>(key)) * 31 +
+             std::hash<double>()(std::get<5>(key));
+    }
+  };
   static constexpr std::size_t kCapacity = 1024;
   std::mutex mutex_;
-  std::map<KeyView, std::shared_ptr<const Font::Shared>> fonts_;  // guarded by mutex_
+  std::unordered_map<KeyView, std::shared_ptr<const Font::Shared>, KeyHash>
+      fonts_;  // guarded by mutex_
 };
 
 SharedFontCache& sharedFonts() {

@@ -82,6 +82,35 @@ TEST(DurationFormatterTest, UnitNamesComeFromTheCalendarsLocale) {
   Locale::setCurrentOverride(std::nullopt);
 }
 
+// The words between units are the locale's own, before the last unit too ("et", "และ", "و"),
+// with the sign on the first unit.
+TEST(DurationFormatterTest, JoinsUnitsAsTheLocaleDoes) {
+  const struct {
+    const char* locale;
+    Style style;
+    double seconds;
+    const char* expected;
+  } rows[] = {
+      {"fr_FR", Style::short_, 3723, "1\u202Fh, 02\u00A0min et 03\u202Fs"},
+      {"fr_FR", Style::short_, -3723, "-1\u202Fh, 02\u00A0min et 03\u202Fs"},
+      {"th_TH", Style::short_, 3723, "1 ชม. 02 นาที และ 03 วิ"},
+      {"th_TH", Style::abbreviated, 3723, "1ชม. 02นาที 03วิ"},
+      {"ar_EG", Style::short_, 3723, "١ س، و٠٢ د، و٠٣ ث"},
+      {"es_ES", Style::short_, 40091, "11 h, 08 min, 11 s"},
+      {"ru_RU", Style::abbreviated, 40091, "11 ч 08 мин 11 с"},
+  };
+  for (const auto& row : rows) {
+    DurationFormatter formatter(row.style, kHMS, Zeros::pad);
+    formatter.setCalendar(Calendar(Locale(row.locale), TimeZone("UTC")));
+    // Twice: the joins are kept after the first text.
+    EXPECT_EQ(formatter.string(row.seconds), row.expected) << row.locale;
+    EXPECT_EQ(formatter.string(row.seconds), row.expected) << row.locale;
+  }
+  DurationFormatter twoUnits(Style::short_, kMS, Zeros::pad);
+  twoUnits.setCalendar(Calendar(Locale("fr_FR"), TimeZone("UTC")));
+  EXPECT_EQ(twoUnits.string(75), "1\u00A0min et 15\u202Fs");
+}
+
 TEST(DurationFormatterTest, GivesNothingForWhatIsNoDuration) {
   DurationFormatter formatter(Style::positional, kHMS, Zeros::pad);
   formatter.setCalendar(english());
