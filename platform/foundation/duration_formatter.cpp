@@ -40,6 +40,7 @@ icu::MeasureUnit icuUnit(Unit unit) {
 // unit is dropped.
 std::vector<Field> split(std::int64_t total, const DurationFormatter::AllowedUnits& units) {
   std::vector<Field> fields;
+  fields.reserve(3);  // hours, minutes, seconds at most: one allocation, not one per unit
   if (units.hour) {
     fields.push_back({Unit::hour, total / 3600});
     total %= 3600;
@@ -206,6 +207,7 @@ struct DurationFormatter::Impl {
   std::optional<std::string> worded(std::vector<Field> fields, bool negative) const {
     if (zeros == ZeroFormattingBehavior::default_) {
       std::vector<Field> nonZero;
+      nonZero.reserve(fields.size());
       for (const Field& field : fields) {
         if (field.value != 0) nonZero.push_back(field);
       }

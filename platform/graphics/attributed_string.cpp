@@ -196,6 +196,15 @@ void AttributedString::removeAttribute(TextAttribute attribute, TextRange range)
   });
 }
 
+void AttributedString::replaceAllCharacters(std::u16string utf16) {
+  if (utf16.size() != text_.size()) {
+    fatalError("A text of length " + std::to_string(utf16.size()) +
+               " cannot replace the characters of an attributed string of length " +
+               std::to_string(text_.size()));
+  }
+  text_ = std::move(utf16);
+}
+
 void AttributedString::replaceCharacters(TextRange range, std::string_view utf8) {
   check(range);
   TextAttributes inherited;

@@ -112,6 +112,9 @@ class AttributedString {
   void replaceCharacters(TextRange range, std::string_view utf8);
   /// Replaces the characters in `range` by `replacement` with its own attributes.
   void replaceCharacters(TextRange range, const AttributedString& replacement);
+  /// Every character replaced by those of `utf16`, a text of the same length; the runs keep
+  /// their places and attributes (a clock's next value in the styling of the last).
+  void replaceAllCharacters(std::u16string utf16);
   void append(const AttributedString& other);
   AttributedString substring(TextRange range) const;
 

@@ -21,9 +21,15 @@ struct Font::Shared {
   double ascender = 0;    // points
   double descender = 0;   // points, negative
   double lineHeight = 0;  // points
+  std::size_t hash = 0;
 };
 
 namespace {
+
+// Name and size tell the app's fonts apart; the face follows from the name.
+std::size_t fontHash(std::string_view name, double pointSize) {
+  return std::hash<std::string_view>()(name) * 31 + std::hash<double>()(pointSize);
+}
 
 PangoStretch pangoStretch(FontStretch stretch) {
   return static_cast<PangoStretch>(static_cast<int>(stretch));  // same order as PangoStretch
@@ -57,6 +63,7 @@ std::shared_ptr<const Font::Shared> makeShared(std::string_view name, const Font
   shared->name = name;
   shared->face = face;
   shared->pointSize = pointSize;
+  shared->hash = fontHash(name, pointSize);
   shared->description.reset(pango_font_description_new());
   PangoFontDescription* d = shared->description.get();
   pango_font_description_set_family(d, face.family.c_str());
@@ -99,12 +106,11 @@ class SharedFontCache {
  private:
   // Views into the record the entry holds (or, for a lookup, into the caller's arguments).
   using KeyView = std::tuple<std::string_view, std::string_view, int, FontStretch, bool, double>;
-  // Hashed by name and size, which tell the app's fonts apart: a text update asks for its fonts
-  // again, and a hash finds them with one comparison where an ordered map needed several.
+  // Hashed: a text update asks for its fonts again, and a hash finds them with one comparison
+  // where an ordered map needed several.
   struct KeyHash {
     std::size_t operator()(const KeyView& key) const {
-      return std::hash<std::string_view>()(std::get<0>(key)) * 31 +
-             std::hash<double>()(std::get<5>(key));
+      return fontHash(std::get<0>(key), std::get<5>(key));
     }
   };
   static constexpr std::size_t kCapacity = 1024;
@@ -144,6 +150,9 @@ double Font::descender() const {
 }
 double Font::lineHeight() const {
   return shared_->lineHeight;
+}
+std::size_t Font::hash() const {
+  return shared_->hash;
 }
 const PangoFontDescription* Font::description() const {
   return shared_->description.get();

@@ -2,6 +2,7 @@
 
 // Font: a named font at a size, drawn with an installed face through Pango.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -55,6 +56,8 @@ class Font {
   const PangoFontDescription* description() const;
 
   bool operator==(const Font& other) const;
+  /// Equal fonts hash alike (by name and size), worked out once per record.
+  std::size_t hash() const;
 
   /// The name, face, size, Pango description and metrics, shared by every equal font.
   struct Shared;

@@ -34,9 +34,7 @@ struct OneLineRunKeyView {
 struct OneLineRunKeyHash {
   using is_transparent = void;
   std::size_t operator()(const OneLineRunKeyView& key) const {
-    std::size_t h = std::hash<std::u16string_view>()(key.text);
-    h = h * 31 + std::hash<std::string>()(key.font.name());
-    return h * 31 + std::hash<double>()(key.font.pointSize());
+    return std::hash<std::u16string_view>()(key.text) * 31 + key.font.hash();
   }
   std::size_t operator()(const OneLineRunKey& key) const {
     return (*this)(OneLineRunKeyView{key.text, key.font});

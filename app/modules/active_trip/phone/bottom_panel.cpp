@@ -14,6 +14,7 @@
 #include "platform/foundation/run_loop.hpp"
 #include "platform/graphics/graphics_context.hpp"
 #include "platform/graphics/image_context.hpp"
+#include "platform/graphics/text_index.hpp"
 #include "platform/ui/device.hpp"
 #include "platform/ui/image_view.hpp"
 #include "platform/ui/nib.hpp"
@@ -38,6 +39,17 @@ constexpr platform::Size kLandscapePauseIconSize{15, 11};  // points
 // The trip time's holder beside the start button, as the nib places it.
 constexpr double kTimeHolderLeading = 182;  // points
 constexpr double kTimeHolderTrailing = 16;  // points
+
+// Whether `after` is `before` with some digits changed in place: texts of the same bytes but for
+// ASCII digits, so their number runs lie at the same places.
+bool onlyDigitsDiffer(std::string_view before, std::string_view after) {
+  if (before.size() != after.size()) return false;
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    if (before[i] != after[i] && !(digit(before[i]) && digit(after[i]))) return false;
+  }
+  return true;
+}
 
 const std::vector<Color>& leftEdgeColors() {
   static const std::vector<Color> colors{Color{0.11, 0.11, 0.12, 1}, Color{0.11, 0.11, 0.12, 0}};
@@ -307,11 +319,20 @@ void BottomPanel::showRouteTime() {
       start = blank + 1;
     }
   }
-  // Set on every route update: the styled text is built only when what it shows changes.
+  // Set on every route update: the styled text is built only when what it shows changes, and
+  // styled anew only when more than digits changed (a new second keeps its runs in place) or
+  // something else wrote the label.
   auto label = platform::requireOutlet(allTimeLabel, "allTimeLabel");
-  if (joined == shownRouteTime_ && !label->attributedText().empty()) return;
-  label->setAttributedText(AppFormatter::valueText(joined, kPanelValueFont, kTimeValueSize,
-                                                   kTimeUnitSize, AppFormatter::Scaling::fixed));
+  const bool shown = !label->attributedText().empty() && label->text() == shownRouteTime_;
+  if (joined == shownRouteTime_ && shown) return;
+  if (shown && onlyDigitsDiffer(shownRouteTime_, joined)) {
+    platform::AttributedString text = label->attributedText();
+    text.replaceAllCharacters(platform::utf16FromUtf8(joined));
+    label->setAttributedText(std::move(text));
+  } else {
+    label->setAttributedText(AppFormatter::valueText(joined, kPanelValueFont, kTimeValueSize,
+                                                     kTimeUnitSize, AppFormatter::Scaling::fixed));
+  }
   shownRouteTime_ = std::move(joined);
 }
 

@@ -4,8 +4,10 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/kit/app_formatter.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/named_colors.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
@@ -116,6 +118,27 @@ TEST_F(BottomPanelTest, TripTimeShowsHoursFromTheFirstFullHour) {
   auto label = panel->allTimeLabel.lock();
   EXPECT_GE(label->frame().width(), label->intrinsicContentSize().width - 1e-9);
   EXPECT_GE(label->frame().height(), label->intrinsicContentSize().height - 1e-9);
+}
+
+// Each second restyles the text it shows as a first showing does: a change of digits only
+// (keeping the runs), a longer text, new lines and a text someone else wrote in the label.
+TEST_F(BottomPanelTest, EachSecondsTimeIsStyledAsAFirstShowingIs) {
+  const auto styled = [](std::string_view text) {
+    return AppFormatter::valueText(text, "HelveticaNeueLTPro-Bd", 28, 14,
+                                   AppFormatter::Scaling::fixed);
+  };
+  const auto label = panel->allTimeLabel.lock();
+  for (const double seconds : {58.0, 59.0, 60.0, 119.0, 3599.0, 3600.0, 3601.0}) {
+    panel->setRouteTime(seconds);
+    EXPECT_EQ(label->attributedText(), styled(timeText())) << seconds << " s";
+  }
+  orientation = DeviceOrientation::landscapeLeft;
+  panel->setRouteTime(3602);
+  EXPECT_EQ(timeText(), "1h\n00m\n02s");
+  EXPECT_EQ(label->attributedText(), styled(timeText()));
+  label->setText("1h\n00m\n09s");  // the same shape, plain
+  panel->setRouteTime(3603);
+  EXPECT_EQ(label->attributedText(), styled("1h\n00m\n03s"));
 }
 
 TEST_F(BottomPanelTest, LandscapeAlignsTheTimeLeftAndTurnsTheStack) {
