@@ -161,7 +161,8 @@ const PangoFontDescription* Font::description() const {
 bool Font::operator==(const Font& other) const {
   // Equal fonts share one record unless the cache restarted between their making.
   if (shared_ == other.shared_) return true;
-  return name() == other.name() && face() == other.face() && pointSize() == other.pointSize();
+  // The size first: a text's value and unit fonts differ in size only.
+  return pointSize() == other.pointSize() && name() == other.name() && face() == other.face();
 }
 
 }  // namespace platform
