@@ -23,8 +23,12 @@ std::optional<Trip> HomeScreenWidgetProvider::storedLastTrip() const {
 }
 
 void HomeScreenWidgetProvider::updateQuickStartState(const QuickStartState& state) {
-  if (state == storage_->quickStartState().value_or(QuickStartState::defaultValue())) return;
+  const auto stored = [this] {
+    return storage_->quickStartState().value_or(QuickStartState::defaultValue());
+  };
+  if (lastQuickStartState_.isStored(state, stored)) return;
   storage_->store(state);
+  lastQuickStartState_.stored(state);
   widgetCenter_->reloadTimelines(quickStartKind_);
 }
 

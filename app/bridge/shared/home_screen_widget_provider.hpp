@@ -6,21 +6,24 @@
 // Design note.
 //  1. A write compares the new payload with the stored one (a fixed default standing in for
 //     nothing or a payload that does not decode; for the last trip, no trip) and stops when
-//     they are equal: nothing is written and nothing reloaded.
+//     they are equal: nothing is written and nothing reloaded. A quick-start state other than
+//     the one written here last is new without reading the suite (LastStoredPayload).
 //  2. Otherwise it stores the payload, then reloads its kind: after every write attempt, also
 //     one whose encoding failed, so the stored payload has landed before the reload is asked.
 //  3. The statistics payload reloads the kind of Quillet's statistics widget (".statistics").
 //  4. The stored...() reads serve the widgets, which read after a reload another program asked
 //     for: they read the suite's file again first if it changed, so a widget never shows a
 //     payload older than its reload. The writes compare with what this process sees at once.
-// Holds nothing between calls but the storage, the widget center and the texts last formatted
-// (a number is formatted again only when the digits it shows change). Main thread only.
+// Holds nothing between calls but the storage, the widget center, the texts last formatted (a
+// number is formatted again only when the digits it shows change) and the quick-start state
+// written last. Main thread only.
 
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "app/bridge/shared/app_group_defaults_storage.hpp"
+#include "app/bridge/shared/last_stored_payload.hpp"
 #include "app/bridge/shared/widget_kinds.hpp"
 #include "app/bridge/shared/widget_provider.hpp"
 #include "app/bridge/shared/widget_texts.hpp"
@@ -82,6 +85,7 @@ class HomeScreenWidgetProvider final : public WidgetProvider,
   std::shared_ptr<IAppGroupDefaultsStorage> storage_;
   std::shared_ptr<platform::widgets::IWidgetCenter> widgetCenter_;
   CachedWidgetTexts texts_;
+  LastStoredPayload<QuickStartState> lastQuickStartState_;  // written every second of a trip
   // The kinds reloaded, named once: the quick-start kind is reloaded every second of a trip.
   const std::string quickStartKind_ = widgetKind(kQuickStartWidgetSuffix);
   const std::string statisticsKind_ = widgetKind(kStatisticsWidgetSuffix);

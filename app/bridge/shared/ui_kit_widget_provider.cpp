@@ -22,8 +22,12 @@ std::optional<WidgetData> UIKitWidgetProvider::storedWidgetData() const {
 }
 
 void UIKitWidgetProvider::update(const WidgetData& data) {
-  if (data == storage_->widgetData().value_or(WidgetData::defaultValue())) return;
+  const auto stored = [this] {
+    return storage_->widgetData().value_or(WidgetData::defaultValue());
+  };
+  if (lastData_.isStored(data, stored)) return;
   storage_->store(data);
+  lastData_.stored(data);
 }
 
 void UIKitWidgetProvider::updateTexts(RouteManagerState state,

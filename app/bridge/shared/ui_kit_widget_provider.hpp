@@ -8,7 +8,8 @@
 //     anew (the new block runs at once, then after every change of the key); assigning nothing
 //     ends it; destroying the provider ends it. Callbacks are never doubled and never outlive
 //     the provider.
-//  2. Write when changed, against the stored payload or the default WidgetData.
+//  2. Write when changed, against the stored payload or the default WidgetData; a payload other
+//     than the one written here last is new without reading the suite (LastStoredPayload).
 //  3. storedWidgetData() serves the Today widget, which reads when told the key changed or asked
 //     to update: it reads the suite's file again first if another program changed it.
 // Main thread only.
@@ -18,6 +19,7 @@
 #include <optional>
 
 #include "app/bridge/shared/app_group_defaults_storage.hpp"
+#include "app/bridge/shared/last_stored_payload.hpp"
 #include "app/bridge/shared/widget_provider.hpp"
 #include "app/bridge/shared/widget_texts.hpp"
 #include "platform/foundation/user_defaults.hpp"
@@ -64,7 +66,8 @@ class UIKitWidgetProvider final : public WidgetProvider, public IUIKitWidgetProv
   std::shared_ptr<IStorageObservable> observable_;
   std::function<void()> block_;
   platform::UserDefaults::Observation observation_;
-  CachedWidgetTexts texts_;  // the distance last formatted
+  CachedWidgetTexts texts_;                 // the distance last formatted
+  LastStoredPayload<WidgetData> lastData_;  // written every second of a trip
 };
 
 }  // namespace korvane

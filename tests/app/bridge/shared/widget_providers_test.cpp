@@ -128,6 +128,28 @@ TEST_F(HomeScreenWidgetProviderTest, PausingMarksTheRunningTripOnce) {
   EXPECT_EQ(center_->kinds, (std::vector<std::string>{kQuickStartKind, kQuickStartKind}));
 }
 
+// The second's new state is written without reading the suite; a repeat is checked against the
+// suite, which another writer may have changed, and so is the first state of a new provider.
+TEST_F(HomeScreenWidgetProviderTest, ARepeatedStateIsComparedWithTheSuite) {
+  provider_.tracking(*km_.provider, 2390, 307, 7.6);
+  provider_.tracking(*km_.provider, 2390, 307, 7.6);  // a repeat of what is stored
+  EXPECT_EQ(center_->kinds.size(), 1u);
+
+  const std::string written = scratch_.text(Key::kQuickStartState);
+  scratch_.setText(Key::kQuickStartState, R"({"rawValue":2,"associatedValue":{}})");
+  provider_.tracking(*km_.provider, 2390, 307, 7.6);  // a repeat, but the suite changed
+  EXPECT_EQ(scratch_.text(Key::kQuickStartState), written);
+  EXPECT_EQ(center_->kinds.size(), 2u);
+
+  provider_.tracking(*km_.provider, 2400, 308, 7.6);
+  EXPECT_EQ(storage_->quickStartState()->trackingData()->timeSummary, 308);
+  EXPECT_EQ(center_->kinds.size(), 3u);
+
+  HomeScreenWidgetProvider relaunched{storage_, center_};
+  relaunched.tracking(*km_.provider, 2400, 308, 7.6);  // what the suite holds already
+  EXPECT_EQ(center_->kinds.size(), 3u);
+}
+
 TEST_F(HomeScreenWidgetProviderTest, NoLastTripIsWrittenAsNullOnlyOverATrip) {
   provider_.lastTrip(std::nullopt);  // absent
   scratch_.setText(Key::kLastTrip, "null");
