@@ -227,6 +227,7 @@ std::shared_ptr<UserDefaults> UserDefaults::suite(const fs::path& folder, const 
 UserDefaults::UserDefaults(fs::path file, Diagnostics diagnostics, files::Durability durability,
                            std::shared_ptr<CoalescingWriteQueue> writes)
     : file_(std::move(file)),
+      fileName_(file_.string()),
       lockFile_(fs::path(file_).replace_extension(".lock")),
       diagnostics_(std::move(diagnostics)),
       durability_(durability),
@@ -469,10 +470,17 @@ bool UserDefaults::changeLocked(const std::string& key, std::optional<Value> val
 }
 
 void UserDefaults::queueWriteLocked(Changes changes) {
-  // Moved, not copied: a widget's payload is queued every second.
-  for (auto& [key, value] : changes) queued_.insert_or_assign(key, std::move(value));
+  // Moved, not copied, entries and all: a widget's payload is queued every second.
+  while (!changes.empty()) {
+    auto change = changes.extract(changes.begin());
+    if (auto queued = queued_.find(change.key()); queued != queued_.end()) {
+      queued->second = std::move(change.mapped());
+    } else {
+      queued_.insert(std::move(change));
+    }
+  }
   // One waiting write takes everything queued by then (the queue coalesces by file).
-  writeQueue_->submit(file_.string(), [this] { writeQueued(); });
+  writeQueue_->submit(fileName_, [this] { writeQueued(); });
 }
 
 void UserDefaults::writeQueued() {

@@ -265,6 +265,7 @@ class UserDefaults {
   void queueObserverCheck();
 
   const std::filesystem::path file_;
+  const std::string fileName_;  // file_ as the write queue names it, made once
   const std::filesystem::path lockFile_;
   const Diagnostics diagnostics_;
   const files::Durability durability_;
