@@ -199,7 +199,7 @@ TEST_F(KorvaneCloudArrivalsTest, ATripOnTheServerBeforeLaunchIsListedAndInTheWid
   EXPECT_FALSE(trip->graphData.points.empty());
   // Its preview is drawn as it arrives, not when it is first opened: both files are there, and
   // the widget's picture is one of them.
-  EXPECT_EQ(previewLines(fresh).size(), 2u) << fresh.output();
+  EXPECT_EQ(previewLines(fresh).size(), 2u) << fresh.output() << errText(errFile("b"));
   ASSERT_TRUE(trip->imageURL);
   const auto picture = platform::pathFromFileURL(*trip->imageURL);
   ASSERT_TRUE(picture) << *trip->imageURL;
