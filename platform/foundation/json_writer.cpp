@@ -1,11 +1,9 @@
 #include "platform/foundation/json_writer.hpp"
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <utility>
 
 #include "platform/foundation/json.hpp"
@@ -87,45 +85,13 @@ JsonWriterUtf8Sequence readWriterUtf8Sequence(std::string_view text, std::size_t
                     ": 0x" + hex(static_cast<unsigned char>(text[bad])));
 }
 
-// The writer's text as it grows: bytes written straight into room made in whole blocks, where
-// each std::string append checked and grew on its own (a payload is a few dozen short appends).
-class TextSink {
- public:
-  TextSink(std::string& text, std::size_t& used) : text_(text), used_(used) {}
-
-  char* room(std::size_t count) {
-    if (text_.size() - used_ < count) grow(count);
-    return text_.data() + used_;
-  }
-  void put(char c) {
-    *room(1) = c;
-    ++used_;
-  }
-  void put(std::string_view bytes) {
-    std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
-    used_ += bytes.size();
-  }
-  void putBlanks(std::size_t count) {
-    std::memset(room(count), ' ', count);
-    used_ += count;
-  }
-
- private:
-  // Out of line, so that the usual write stays a check and a copy the compiler inlines.
-  [[gnu::noinline]] void grow(std::size_t count) {
-    text_.resize(std::max({text_.size() * 2, used_ + count, Writer::kInitialCapacity}));
-  }
-
-  std::string& text_;
-  std::size_t& used_;
-};
-
 // `text` in double quotes with quote, backslash and the control characters escaped; everything
 // else, UTF-8 included, as it is. Invalid UTF-8 throws, or is written as U+FFFD per broken
 // sequence when `replaceInvalid`.
-void appendWriterText(TextSink& out, std::string_view text, bool replaceInvalid) {
+void appendWriterText(std::string& out, std::string_view text, bool replaceInvalid) {
   static constexpr char kHex[] = "0123456789abcdef";
-  out.put('"');
+  out.reserve(out.size() + text.size() + 2);  // most texts need no escape
+  out += '"';
   std::size_t runStart = 0;  // bytes from here on are written as they are, in one append
   std::size_t i = 0;
   while (true) {
@@ -137,41 +103,42 @@ void appendWriterText(TextSink& out, std::string_view text, bool replaceInvalid)
       const JsonWriterUtf8Sequence sequence = readWriterUtf8Sequence(text, i);
       if (!sequence.valid) {
         if (!replaceInvalid) throwWriterInvalidUtf8(text, i, sequence);
-        out.put(text.substr(runStart, i - runStart));
-        out.put("\xEF\xBF\xBD");
+        out.append(text, runStart, i - runStart);
+        out += "\xEF\xBF\xBD";
         runStart = i + sequence.length;
       }
       i += sequence.length;
       continue;
     }
-    out.put(text.substr(runStart, i - runStart));
-    out.put('\\');
-    out.put(escape);
+    out.append(text, runStart, i - runStart);
+    out += '\\';
+    out += escape;
     if (escape == 'u') {
-      const char code[] = {'0', '0', kHex[c >> 4], kHex[c & 0xF]};
-      out.put(std::string_view(code, sizeof code));
+      out += "00";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
     }
     runStart = ++i;
   }
-  out.put(text.substr(runStart));
-  out.put('"');
+  out.append(text, runStart);
+  out += '"';
 }
 
-void appendWriterDouble(TextSink& out, double number) {
+void appendWriterDouble(std::string& out, double number) {
   if (!std::isfinite(number)) throw EncodeError("a non-finite number has no JSON form");
   // The library's shortest-digits formatter, which has always made the layer's numbers: a
   // stored file keeps its bytes across versions. Its digits are not always the very shortest
   // (91.77821900000001 where 91.778219 reads back too), but they always read back.
   std::array<char, 64> buffer{};
   char* end = nlohmann::detail::to_chars(buffer.data(), buffer.data() + buffer.size(), number);
-  out.put(std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.data())));
+  out.append(buffer.data(), end);
 }
 
 template <class Integer>
-void appendWriterInteger(TextSink& out, Integer number) {
+void appendWriterInteger(std::string& out, Integer number) {
   std::array<char, 24> buffer{};
   const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), number);
-  out.put(std::string_view(buffer.data(), static_cast<std::size_t>(written.ptr - buffer.data())));
+  out.append(buffer.data(), written.ptr);
 }
 
 }  // namespace
@@ -194,50 +161,44 @@ void Writer::endArray() {
 
 void Writer::key(std::string_view name) {
   beginItem();
-  TextSink out(text_, used_);
-  appendWriterText(out, name, /*replaceInvalid=*/false);
-  out.put(indent_ < 0 ? ":" : ": ");
+  appendWriterText(text_, name, /*replaceInvalid=*/false);
+  text_ += indent_ < 0 ? ":" : ": ";
   afterKey_ = true;
 }
 
 void Writer::value(std::string_view text) {
   beforeValue();
-  TextSink out(text_, used_);
-  appendWriterText(out, text, /*replaceInvalid=*/false);
+  appendWriterText(text_, text, /*replaceInvalid=*/false);
 }
 
 void Writer::valueReplacingInvalidUtf8(std::string_view text) {
   beforeValue();
-  TextSink out(text_, used_);
-  appendWriterText(out, text, /*replaceInvalid=*/true);
+  appendWriterText(text_, text, /*replaceInvalid=*/true);
 }
 
 void Writer::value(double number) {
   beforeValue();
-  TextSink out(text_, used_);
-  appendWriterDouble(out, number);
+  appendWriterDouble(text_, number);
 }
 
 void Writer::value(std::int64_t number) {
   beforeValue();
-  TextSink out(text_, used_);
-  appendWriterInteger(out, number);
+  appendWriterInteger(text_, number);
 }
 
 void Writer::value(std::uint64_t number) {
   beforeValue();
-  TextSink out(text_, used_);
-  appendWriterInteger(out, number);
+  appendWriterInteger(text_, number);
 }
 
 void Writer::value(bool flag) {
   beforeValue();
-  TextSink(text_, used_).put(flag ? "true" : "false");
+  text_ += flag ? "true" : "false";
 }
 
 void Writer::null() {
   beforeValue();
-  TextSink(text_, used_).put("null");
+  text_ += "null";
 }
 
 void Writer::tree(const Json& node) {
@@ -284,8 +245,6 @@ std::string Writer::take() {
   depth_ = 0;
   empty_ = false;
   afterKey_ = false;
-  text_.resize(used_);
-  used_ = 0;
   return std::exchange(text_, {});
 }
 
@@ -298,12 +257,11 @@ void Writer::beforeValue() {
 }
 
 void Writer::beginItem() {
-  TextSink out(text_, used_);
-  if (!empty_) out.put(',');
+  if (!empty_) text_ += ',';
   empty_ = false;
   if (indent_ >= 0) {
-    out.put('\n');
-    out.putBlanks(static_cast<std::size_t>(depth_) * static_cast<std::size_t>(indent_));
+    text_ += '\n';
+    text_.append(static_cast<std::size_t>(depth_) * static_cast<std::size_t>(indent_), ' ');
   }
 }
 
@@ -313,19 +271,18 @@ void Writer::open(char bracket) {
     throw EncodeError("arrays and objects nested deeper than " + std::to_string(kMaxNestingDepth) +
                       " levels");
   }
-  TextSink(text_, used_).put(bracket);
+  text_ += bracket;
   ++depth_;
   empty_ = true;
 }
 
 void Writer::close(char bracket) {
   --depth_;
-  TextSink out(text_, used_);
   if (!empty_ && indent_ >= 0) {
-    out.put('\n');
-    out.putBlanks(static_cast<std::size_t>(depth_) * static_cast<std::size_t>(indent_));
+    text_ += '\n';
+    text_.append(static_cast<std::size_t>(depth_) * static_cast<std::size_t>(indent_), ' ');
   }
-  out.put(bracket);
+  text_ += bracket;
   empty_ = false;
 }
 

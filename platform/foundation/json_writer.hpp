@@ -24,7 +24,7 @@ class Writer {
  public:
   /// Compact text by default; `indent` >= 0 pretty-prints with that many blanks per level, as
   /// dump(value, indent) does.
-  explicit Writer(int indent = -1) : indent_(indent) {}
+  explicit Writer(int indent = -1) : indent_(indent) { text_.reserve(kInitialCapacity); }
 
   void beginObject();
   void endObject();
@@ -56,18 +56,16 @@ class Writer {
   /// The text written so far; the writer is empty afterwards.
   std::string take();
 
-  // Room made at the first write, for a small payload's whole text: most are written in one
-  // allocation.
+ private:
+  // Room for a small payload's whole text: most are written in one allocation, not four.
   static constexpr std::size_t kInitialCapacity = 256;
 
- private:
   void beforeValue();
   void beginItem();
   void open(char bracket);
   void close(char bracket);
 
-  std::string text_;       // the text written, then room for more
-  std::size_t used_ = 0;   // bytes of text_ written
+  std::string text_;
   int indent_;             // blanks per level, or negative for compact text
   int depth_ = 0;          // containers open around the next item
   bool empty_ = false;     // the innermost open container has no item yet
