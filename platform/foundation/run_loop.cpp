@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "platform/foundation/fatal_error.hpp"
@@ -174,7 +175,13 @@ void RunLoop::moveTime(TimeInterval seconds, bool punctualOnly) {
   const auto clock = virtualClock();
   if (!clock) fatalError("RunLoop: moving time needs a VirtualClock");
   if (!(seconds >= 0)) fatalError("RunLoop: time only moves forward");
-  const Date target = clock->now().addingTimeInterval(seconds);
+  Date target = clock->now().addingTimeInterval(seconds);
+  if (seconds > 0 && target == clock->now()) {
+    // Less than the clock can tell apart at this date: one step of its own, or a caller closing
+    // in on an end by what is left of it would wait there for ever.
+    target.sinceReferenceDate =
+        std::nextafter(target.sinceReferenceDate, std::numeric_limits<double>::infinity());
+  }
   runUntilIdle();
   while (true) {
     std::optional<Date> next;

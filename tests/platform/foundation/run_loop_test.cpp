@@ -145,6 +145,26 @@ TEST(RunLoopTest, AJumpStopsOnlyAtPunctualItemsAndRunsLateOnesOnceWhereItStops) 
   EXPECT_EQ(ran.back(), (std::pair<std::string, double>{"late 200", 250}));
 }
 
+TEST(RunLoopTest, TimeMovedByLessThanTheClockCanTellStillMovesOn) {
+  // Near today's dates a Date tells apart steps of about a ten-millionth of a second: a caller
+  // closing in on an end by what is left of it must still get there.
+  TaskEnvironment env(Date{819'000'000.123});
+  auto& loop = RunLoop::main();
+  bool ran = false;
+  const Date due = env.now().addingTimeInterval(1e-9);  // the same Date
+  loop.schedule(env.now().addingTimeInterval(1e-7), [&] { ran = true; });
+  for (const auto move : {&RunLoop::advance, &RunLoop::jump}) {
+    const Date before = env.now();
+    (loop.*move)(1e-9);
+    EXPECT_GT(env.now(), before);
+  }
+  EXPECT_GE(env.now(), due);
+  EXPECT_TRUE(ran);
+  const Date before = env.now();
+  loop.advance(0);  // no time asked, none passes
+  EXPECT_EQ(env.now(), before);
+}
+
 TEST(RunLoopTest, PostsFromManyThreadsAllRunOnMainInEachThreadsOrder) {
   TaskEnvironment env;
   auto& loop = RunLoop::main();
