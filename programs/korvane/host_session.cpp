@@ -116,6 +116,7 @@ constexpr double kOpenEndStep = 1;       // app seconds per step at most while t
 constexpr double kSettleAfterWork = 5;   // seconds of app time after the last replayed fix
 constexpr double kIdleRunLength = 10;    // seconds of app time without a replay or requests
 constexpr double kReplayStartWait = 30;  // app seconds after the last step for a replay to start
+constexpr int kLeavingRounds = 8;        // turns of the loop and queues at most while leaving
 
 /// A controller's class name without its namespace ("OnboardingPageController").
 std::string className(const platform::ViewController& controller) {
@@ -660,18 +661,25 @@ void HostSession::finish() {
     cloud_.settle();
     loop.runUntilIdle();
   }
-  application_->terminate();
-  for (int round = 0; round < 3; ++round) {
+  // The loop, the store's writes and the map pictures give each other work: a trip's picture is
+  // drawn off the main thread and its files are written when the answer runs on the loop, and a
+  // page the mirror took in is merged on the loop, which draws the arrived trip's picture. They
+  // run in turn until a turn of the loop finds nothing to do (bounded: a loop that keeps posting
+  // must not keep the process from ending).
+  const auto runOut = [&] {
     loop.runUntilIdle();
-    drainWrites();
-    // A saved trip's map picture is drawn off the main thread; its files are written when the
-    // answer runs on the loop.
-    if (services.mapImages) services.mapImages->waitUntilJobsAnswered();
-  }
+    for (int round = 0; round < kLeavingRounds; ++round) {
+      drainWrites();
+      if (services.mapImages) services.mapImages->waitUntilJobsAnswered();
+      if (!loop.runUntilIdle()) return;
+    }
+  };
+  application_->terminate();
+  runOut();
   // What the last writes asked the mirror to send goes before the mirror ends; what its pass
-  // takes in is written in turn.
+  // takes in is written, merged and drawn in turn.
   cloud_.settle();
-  drainWrites();
+  runOut();
   if (services.databaseProvider) services.databaseProvider->close();  // drops what cannot run
   cloud_.end();  // what the mirror had not sent goes with the next start
   loop.runUntilIdle();
