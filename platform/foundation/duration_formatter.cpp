@@ -82,9 +82,10 @@ struct DurationFormatter::Impl {
   mutable std::vector<icu::number::LocalizedNumberFormatter> paddedUnitNumbers;
   // The texts of small values with their unit (minutes and seconds stay below 60), made once per
   // locale and style: formatting them is most of a call's cost, and a clock shows them each
-  // second. By padding, unit and value; an empty text is not made yet.
+  // second. In UTF-8, as the result is: joined by hand, a text is appended as it is. By padding,
+  // unit and value; an empty text is not made yet.
   static constexpr std::int64_t kRememberedValues = 100;
-  mutable std::vector<icu::UnicodeString> unitTexts;
+  mutable std::vector<std::string> unitTexts;
   // The list's joins for two and three units, as the texts between and around the units: joining
   // them by hand costs a tenth of ICU's formatting, which a clock pays each second. Not made
   // where ICU picks a join by the next unit's first letters (Spanish, Hebrew): such a list is
@@ -92,12 +93,12 @@ struct DurationFormatter::Impl {
   static constexpr std::size_t kMaxFields = 3;
   struct ListJoins {
     bool made = false;
-    std::vector<icu::UnicodeString> pieces;  // one more than the units; empty: ask ICU
+    std::vector<std::string> pieces;  // UTF-8, one more than the units; empty: ask ICU
   };
   mutable std::array<ListJoins, kMaxFields + 1> listJoins;  // by count of units
   mutable bool joinsByHand = false;
 
-  const std::vector<icu::UnicodeString>& joins(std::size_t count) const {
+  const std::vector<std::string>& joins(std::size_t count) const {
     ListJoins& joins = listJoins[count];
     if (joins.made) return joins.pieces;
     joins.made = true;
@@ -123,21 +124,20 @@ struct DurationFormatter::Impl {
         if (!mark.isEmpty() && piece.indexOf(mark) >= 0) return joins.pieces;
       }
     }
-    joins.pieces = std::move(pieces);
+    for (const icu::UnicodeString& piece : pieces) joins.pieces.push_back(utf8(piece));
     return joins.pieces;
   }
 
-  icu::UnicodeString unitText(Unit unit, bool padded, std::int64_t value,
-                              UErrorCode& status) const {
+  std::string unitText(Unit unit, bool padded, std::int64_t value, UErrorCode& status) const {
     const auto& format = (padded ? paddedUnitNumbers : unitNumbers)[static_cast<std::size_t>(unit)];
     if (value < 0 || value >= kRememberedValues) {
-      return format.formatInt(value, status).toString(status);
+      return utf8(format.formatInt(value, status).toString(status));
     }
-    icu::UnicodeString& text = unitTexts[static_cast<std::size_t>(
+    std::string& text = unitTexts[static_cast<std::size_t>(
         ((padded ? 3 : 0) + static_cast<std::int64_t>(unit)) * kRememberedValues + value)];
-    if (text.isEmpty()) {
-      text = format.formatInt(value, status).toString(status);
-      if (U_FAILURE(status)) text.remove();
+    if (text.empty()) {
+      text = utf8(format.formatInt(value, status).toString(status));
+      if (U_FAILURE(status)) text.clear();
     }
     return text;
   }
@@ -217,24 +217,32 @@ struct DurationFormatter::Impl {
     }
     if (!list) return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
-    std::vector<icu::UnicodeString> parts;
-    parts.reserve(fields.size());
+    std::array<std::string, kMaxFields> parts;
+    std::size_t length = 0;
     for (std::size_t i = 0; i < fields.size(); ++i) {
       const bool padded = zeros == ZeroFormattingBehavior::pad && i > 0;
       const std::int64_t value = (negative && i == 0) ? -fields[i].value : fields[i].value;
-      parts.push_back(unitText(fields[i].unit, padded, value, status));
+      parts[i] = unitText(fields[i].unit, padded, value, status);
+      length += parts[i].size();
     }
     if (U_FAILURE(status)) return std::nullopt;
-    icu::UnicodeString text;
-    const std::vector<icu::UnicodeString>& pieces = joins(parts.size());
+    const std::vector<std::string>& pieces = joins(fields.size());
     if (pieces.empty()) {
-      list->format(parts.data(), static_cast<int32_t>(parts.size()), text, status);
+      std::array<icu::UnicodeString, kMaxFields> unicodeParts;
+      for (std::size_t i = 0; i < fields.size(); ++i) {
+        unicodeParts[i] = icu::UnicodeString::fromUTF8(parts[i]);
+      }
+      icu::UnicodeString text;
+      list->format(unicodeParts.data(), static_cast<int32_t>(fields.size()), text, status);
       if (U_FAILURE(status)) return std::nullopt;
-    } else {
-      text = pieces.front();
-      for (std::size_t i = 0; i < parts.size(); ++i) text.append(parts[i]).append(pieces[i + 1]);
+      return utf8(text);
     }
-    return utf8(text);
+    for (const std::string& piece : pieces) length += piece.size();
+    std::string text;
+    text.reserve(length);
+    text += pieces.front();
+    for (std::size_t i = 0; i < fields.size(); ++i) (text += parts[i]) += pieces[i + 1];
+    return text;
   }
 };
 

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "platform/foundation/json.hpp"
@@ -29,6 +31,29 @@ constexpr std::array<char, 256> kJsonWriterBytes = [] {
   bytes['\\'] = '\\';
   return bytes;
 }();
+
+// Whether any of the eight bytes in `word` is written otherwise than as it is (see above): a
+// control character, a quote, a backslash or a byte from 0x80. Tested a word at a time, the
+// plain ASCII run of a text is found in an eighth of the steps.
+constexpr bool hasSpecialByte(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  const auto hasZeroByte = [](std::uint64_t v) { return ((v - kOnes) & ~v & kHighBits) != 0; };
+  const bool control = ((word - kOnes * 0x20) & ~word & kHighBits) != 0;
+  return (word & kHighBits) != 0 || control || hasZeroByte(word ^ (kOnes * '"')) ||
+         hasZeroByte(word ^ (kOnes * '\\'));
+}
+
+// The end of the run of bytes from `from` on that are written as they are.
+std::size_t plainRunEnd(std::string_view text, std::size_t from) {
+  std::size_t i = from;
+  for (std::uint64_t word = 0; i + sizeof word <= text.size(); i += sizeof word) {
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (hasSpecialByte(word)) break;
+  }
+  while (i < text.size() && kJsonWriterBytes[static_cast<unsigned char>(text[i])] == 0) ++i;
+  return i;
+}
 
 // How the UTF-8 sequence that starts at a byte from 0x80 reads: `length` bytes that are one
 // character, or else the `length` bytes of a broken one. It breaks at its lead byte (`badLead`,
@@ -95,7 +120,7 @@ void appendWriterText(std::string& out, std::string_view text, bool replaceInval
   std::size_t runStart = 0;  // bytes from here on are written as they are, in one append
   std::size_t i = 0;
   while (true) {
-    while (i < text.size() && kJsonWriterBytes[static_cast<unsigned char>(text[i])] == 0) ++i;
+    i = plainRunEnd(text, i);
     if (i == text.size()) break;
     const auto c = static_cast<unsigned char>(text[i]);
     const char escape = kJsonWriterBytes[c];

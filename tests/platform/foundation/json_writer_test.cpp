@@ -172,6 +172,21 @@ TEST(JsonWriterTest, StringsAreEscapedAsTheLayerHasAlwaysEscapedThem) {
   }
 }
 
+TEST(JsonWriterTest, AByteToEscapeIsFoundWhereverItStandsInALongText) {
+  // Plain runs are read eight bytes at a time: every ASCII byte, and a letter beyond ASCII, at
+  // every place in the first words of a long text and after them.
+  std::vector<std::string> specials{"\u00e9"};
+  for (int c = 0; c < 0x80; ++c) specials.emplace_back(1, static_cast<char>(c));
+  for (const std::string& special : specials) {
+    for (std::size_t at = 0; at < 20; ++at) {
+      std::string text(24, 'a');
+      text.replace(at, 1, special);
+      ASSERT_EQ(writtenAlone(std::string_view(text)), libraryText(Json(text)))
+          << ::testing::PrintToString(text);
+    }
+  }
+}
+
 // The texts of the sweep whose first byte lies in [first, last]: each byte alone, each pair that
 // starts outside ASCII, and three- and four-byte sequences around every boundary a UTF-8 check
 // has; alone and followed by ASCII.
