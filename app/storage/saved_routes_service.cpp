@@ -96,12 +96,15 @@ SavedRoutesService::SavedRoutesService(Passkey, std::shared_ptr<LocalStorage> st
 
 void SavedRoutesService::updateRoutes() {
   platform::assertMainThread();
-  if (!rereadRoutes()) return;
+  const bool changed = rereadRoutes();
+  drawArrivedPreviews();
+  if (!changed) return;
   observers_.forEach([](SavedRoutesServiceObserver& o) { o.savedRoutesDidMerge(); });
 }
 
 bool SavedRoutesService::rereadRoutes() {
   const std::vector<RoutePtr> previous = routes_;
+  const bool listedBefore = listed_;
   auto fetched = storage_->fetchAllRoutes();
   if (!fetched) {
     // The list on screen stays: an unreadable store is not an empty trip log.
@@ -125,6 +128,15 @@ bool SavedRoutesService::rereadRoutes() {
       if (!stored.contains(id) && !removedHere.contains(id)) gone.push_back(route);
     }
     if (!gone.empty() && dbProvider_->isLoaded()) startBackgroundRemoving(std::move(gone));
+    // A trip newly listed arrived through the mirror, whichever read lists it first (the
+    // mirror's notice, or a cloud push's re-read that came before it): it gets its preview once
+    // all its points are in. A trip saved here is listed before its header is written.
+    if (listedBefore) {
+      const auto before = identifiersOf(previous);
+      for (const auto& route : routes_) {
+        if (!before.contains(route->routeID())) awaitingPreviews_.insert(route->routeID());
+      }
+    }
   }
   removeRoutes(tombstones);
   if (sameHeaders(previous, routes_)) return false;
@@ -169,14 +181,7 @@ void SavedRoutesService::observeRemoteChanges(platform::NotificationCenter& cent
 void SavedRoutesService::mergeRemoteChanges() {
   platform::assertMainThread();
   if (!dbProvider_->isLoaded()) return;
-  const bool listedBefore = listed_;
-  const auto before = identifiersOf(routes_);
   rereadRoutes();
-  if (listedBefore) {
-    for (const auto& route : routes_) {
-      if (!before.contains(route->routeID())) awaitingPreviews_.insert(route->routeID());
-    }
-  }
   drawArrivedPreviews();
   // Told even when the headers are unchanged: a page may have brought a listed trip's points.
   observers_.forEach([](SavedRoutesServiceObserver& o) { o.savedRoutesDidMerge(); });

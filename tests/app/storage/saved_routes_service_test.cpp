@@ -606,6 +606,26 @@ TEST_F(SavedRoutesRereadTest, TheMirrorsNoticesMergeTheListOnTheMainThreadOncePe
   EXPECT_EQ(merged, 2);
 }
 
+// A cloud push re-reads the list, and it may come between the mirror's page and its notice: the
+// trip it lists first is an arrival all the same, whose preview is drawn once from all its points.
+TEST_F(SavedRoutesRereadTest, ATripThatAPushListsFirstStillGetsItsPreviewOnce) {
+  platform::NotificationCenter center;
+  service->observeRemoteChanges(center);
+  service->updateRoutes();
+  makeService()->add(trip(3000, 3));  // written as the mirror writes another install's trip
+  drain();
+  const std::size_t rendersBefore = previews->renders.size();
+
+  service->updateRoutes();  // the push
+  EXPECT_EQ(ids(service->routes()), std::vector<std::uint64_t>{3000});
+  center.post(platform::kPersistentStoreRemoteChangeNotification);  // the page's notice
+  env.runUntilIdle();
+  ASSERT_EQ(previews->renders.size(), rendersBefore + 1);
+  const RoutePtr& drawn = previews->renders.back().route;
+  EXPECT_EQ(drawn->routeID(), 3000u);
+  EXPECT_EQ(drawn->locationPointsArray().size(), 3u);
+}
+
 TEST_F(SavedRoutesRereadTest, PreviewsOfTripsNotListedAtLaunchAreRemoved) {
   service->add(trip(1000, 2));
   drain();
