@@ -218,12 +218,10 @@ struct DurationFormatter::Impl {
     if (!list) return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
     std::array<std::string, kMaxFields> parts;
-    std::size_t length = 0;
     for (std::size_t i = 0; i < fields.size(); ++i) {
       const bool padded = zeros == ZeroFormattingBehavior::pad && i > 0;
       const std::int64_t value = (negative && i == 0) ? -fields[i].value : fields[i].value;
       parts[i] = unitText(fields[i].unit, padded, value, status);
-      length += parts[i].size();
     }
     if (U_FAILURE(status)) return std::nullopt;
     const std::vector<std::string>& pieces = joins(fields.size());
@@ -237,10 +235,7 @@ struct DurationFormatter::Impl {
       if (U_FAILURE(status)) return std::nullopt;
       return utf8(text);
     }
-    for (const std::string& piece : pieces) length += piece.size();
-    std::string text;
-    text.reserve(length);
-    text += pieces.front();
+    std::string text = pieces.front();
     for (std::size_t i = 0; i < fields.size(); ++i) (text += parts[i]) += pieces[i + 1];
     return text;
   }
