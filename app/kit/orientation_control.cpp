@@ -57,7 +57,14 @@ void InterfaceOrientationControl::applyOrientationMask(InterfaceOrientationMask 
   if (!device_.resolved || !device_.reported || !device_.force) return;
   const DeviceOrientation target = effectiveOrientation(device_.resolved(), mask);
   // Unknown means "leave the device alone": there is no such attitude to turn it to.
-  if (target != DeviceOrientation::unknown && target != device_.reported()) device_.force(target);
+  if (target == DeviceOrientation::unknown) return;
+  // A device already held as the mask wants may still show an interface the mask no longer
+  // allows (turned under a landscape lock, then held upright): asked again, it turns back.
+  const platform::InterfaceOrientation shown =
+      device_.statusBar ? device_.statusBar() : platform::InterfaceOrientation::unknown;
+  const bool interfaceOutside =
+      shown != platform::InterfaceOrientation::unknown && !mask.contains(shown);
+  if (target != device_.reported() || interfaceOutside) device_.force(target);
 }
 
 bool orientationLockAllows(OrientationLockType lock, platform::DeviceOrientation orientation) {

@@ -37,7 +37,8 @@ class InterfaceOrientationControl {
   platform::InterfaceOrientationMask orientationMask() const { return mask_; }
 
   /// Stores the mask and turns the device when the mask's target orientation differs from the
-  /// one the device reports.
+  /// one the device reports, or when the interface stands in an orientation the mask leaves out
+  /// (then the device is told its own orientation again, so that the interface follows it).
   void applyOrientationMask(platform::InterfaceOrientationMask mask);
 
   /// Whether to lay out as landscape under the user's lock: horizontal yes, vertical no, auto by

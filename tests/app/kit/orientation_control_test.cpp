@@ -64,6 +64,56 @@ TEST(OrientationControlTest, ApplyTurnsTheDeviceOnlyWhenNeeded) {
   EXPECT_EQ(control.orientationMask().rawValue, 24u);
 }
 
+// Turned sideways under the landscape lock and then held upright, the phone already stands as
+// the portrait mask wants while the interface still stands sideways: applying the mask turns the
+// interface back (the device is told its orientation again) instead of leaving it sideways. An
+// interface the mask allows is left alone.
+TEST(OrientationControlTest, ApplyTurnsBackAnInterfaceTheMaskLeavesOut) {
+  using D = DeviceOrientation;
+  using I = InterfaceOrientation;
+  using M = InterfaceOrientationMask;
+  struct Case {
+    const char* what;
+    D device;
+    I shown;
+    M mask;
+    std::vector<D> forced;
+  };
+  const Case cases[] = {
+      {"upright again after a left turn",
+       D::portrait,
+       I::landscapeRight,
+       M::portrait(),
+       {D::portrait}},
+      {"upright again after a right turn",
+       D::portrait,
+       I::landscapeLeft,
+       M::portrait(),
+       {D::portrait}},
+      {"the vertical lock, same",
+       D::portrait,
+       I::landscapeRight,
+       M::portrait() | M::portraitUpsideDown(),
+       {D::portrait}},
+      {"held sideways: turned to portrait as before",
+       D::landscapeLeft,
+       I::landscapeRight,
+       M::portrait(),
+       {D::portrait}},
+      {"already upright", D::portrait, I::portrait, M::portrait(), {}},
+      {"sideways and allowed", D::portrait, I::landscapeRight, M::allButUpsideDown(), {}},
+      {"an interface not known yet", D::portrait, I::unknown, M::portrait(), {}},
+  };
+  for (const Case& c : cases) {
+    FakeDevice device;
+    device.orientation = c.device;
+    device.statusBar = c.shown;
+    InterfaceOrientationControl control(device.access());
+    control.applyOrientationMask(c.mask);
+    EXPECT_EQ(device.forced, c.forced) << c.what;
+  }
+}
+
 TEST(OrientationControlTest, IsLandscape) {
   FakeDevice device;
   InterfaceOrientationControl control(device.access());

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "app/core/app_log_writer.hpp"
 #include "app/kit/alert_presenting.hpp"
@@ -168,5 +170,32 @@ class ShellFixture : public ::testing::Test {
   std::shared_ptr<platform::CloudContainer> cloud;
   std::function<void(std::function<void()>)> storeLoadingExecutor;
 };
+
+/// A phone held sideways, for tables of cases: a phone profile and the side it is turned to.
+struct TurnedPhone {
+  const char* device;  // a name fit for a test's name
+  platform::DeviceProfile (*profile)();
+  platform::DeviceOrientation side;
+
+  /// "phoneLeft", "smallPhoneRight", ...
+  std::string name() const {
+    return std::string(device) +
+           (side == platform::DeviceOrientation::landscapeLeft ? "Left" : "Right");
+  }
+};
+
+/// The phone and the small phone, each turned to the left and to the right.
+inline std::vector<TurnedPhone> turnedPhones() {
+  std::vector<TurnedPhone> phones;
+  for (const auto& [device, profile] :
+       {std::pair{"phone", &platform::DeviceProfile::phone},
+        std::pair{"smallPhone", &platform::DeviceProfile::phoneClassic}}) {
+    for (const auto side : {platform::DeviceOrientation::landscapeLeft,
+                            platform::DeviceOrientation::landscapeRight}) {
+      phones.push_back({device, profile, side});
+    }
+  }
+  return phones;
+}
 
 }  // namespace shell_test

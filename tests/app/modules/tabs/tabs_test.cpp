@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "app/kit/switchable_view_container.hpp"
@@ -11,6 +12,7 @@
 #include "app/modules/tabs/main_coordinator.hpp"
 #include "app/modules/tabs/tab_bar_controller_wrapper.hpp"
 #include "app/storage/app_user_settings.hpp"
+#include "app/storage/defaults_storage.hpp"
 #include "platform/foundation/user_activity.hpp"
 #include "platform/ui/navigation_controller.hpp"
 #include "platform/ui/transition_coordinator.hpp"
@@ -346,6 +348,65 @@ TEST_F(TabsTest, ARotationTurnsOnlyTheTripPages) {
   EXPECT_NEAR(root->frame().width(), portrait.width, 1e-9);
   EXPECT_NEAR(root->frame().height(), portrait.height, 1e-9);
 }
+
+// "Always Landscape" on a phone taken off its mount: turned sideways on the trip tab, held upright
+// again, then the trip log or the settings tab. Those tabs stand upright in a portrait window, as
+// their alerts do, whichever way the phone was turned; back on the trip tab the window turns to
+// the lock's landscape again.
+struct LockedTurnCase {
+  TurnedPhone phone;
+  MainTabs tab;
+};
+
+class TabsUnderTheLandscapeLockTest : public TabsTest,
+                                      public ::testing::WithParamInterface<LockedTurnCase> {};
+
+TEST_P(TabsUnderTheLandscapeLockTest, TheOtherTabsStandUprightAfterATurnAndBack) {
+  const LockedTurnCase& c = GetParam();
+  profile = c.phone.profile();
+  korvane::DefaultsStorage(standardDefaults())
+      .setOrientationLockType(korvane::OrientationLockType::horizontal);
+  launchToTabs();
+  const auto window = delegate->window();
+  ASSERT_GT(window->bounds().width(), window->bounds().height()) << "the lock turns the trip tab";
+
+  app->device().setOrientation(c.phone.side);
+  settle();
+  app->device().setOrientation(platform::DeviceOrientation::portrait);
+  settle();
+  container()->selectTab(c.tab);
+  settle();
+  EXPECT_EQ(app->statusBarOrientation(), platform::InterfaceOrientation::portrait);
+  EXPECT_LT(window->bounds().width(), window->bounds().height()) << "the window stays sideways";
+  // Drawn upright in the window: the tab's x axis runs along the window's, and it spans it.
+  const auto& shown = container()->viewControllers()->at(static_cast<std::size_t>(c.tab));
+  const platform::Point origin = shown->view()->convert(platform::Point{0, 0}, window.get());
+  const platform::Point unit = shown->view()->convert(platform::Point{1, 0}, window.get());
+  EXPECT_NEAR(unit.x - origin.x, 1, 1e-9) << "the tab is drawn a quarter turn off";
+  EXPECT_NEAR(unit.y - origin.y, 0, 1e-9) << "the tab is drawn a quarter turn off";
+  EXPECT_NEAR(shown->view()->convert(shown->view()->bounds(), window.get()).width(),
+              window->bounds().width(), 0.5);
+
+  container()->selectTab(MainTabs::trip);
+  settle();
+  EXPECT_GT(window->bounds().width(), window->bounds().height()) << "the trip tab keeps the lock";
+}
+
+std::vector<LockedTurnCase> lockedTurnCases() {
+  std::vector<LockedTurnCase> cases;
+  for (const TurnedPhone& phone : turnedPhones()) {
+    for (const MainTabs tab : {MainTabs::tripLog, MainTabs::settings})
+      cases.push_back({phone, tab});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(DevicesSidesAndTabs, TabsUnderTheLandscapeLockTest,
+                         ::testing::ValuesIn(lockedTurnCases()),
+                         [](const ::testing::TestParamInfo<LockedTurnCase>& info) {
+                           return info.param.phone.name() +
+                                  (info.param.tab == MainTabs::tripLog ? "TripLog" : "Settings");
+                         });
 
 }  // namespace
 }  // namespace shell_test
