@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/kit/kit_assets.hpp"
+#include "platform/graphics/text_layout.hpp"
 #include "platform/ui/animation.hpp"
 #include "platform/ui/nib.hpp"
 #include "tracking/units_provider.hpp"
@@ -20,16 +23,40 @@ using platform::Rect;
 constexpr float kDegreesToRadians = 3.1415925f / 180;
 constexpr double kNeedleDuration = 0.5;  // seconds
 constexpr float kHalfSweep = AnalogSpeedometerScaleView::kSweep / 2;
-constexpr double kLabelWidth = 40;   // points
-constexpr double kLabelHeight = 20;  // points
-constexpr double kLabelGap = 4;      // points between neighbouring labels' frames
-constexpr double kLabelFontSize = 20;
+constexpr double kLabelWidth = 40;     // points
+constexpr double kLabelHeight = 20;    // points
+constexpr double kLabelGap = 4;        // points between neighbouring labels' frames
+constexpr double kLabelFontSize = 20;  // points
+constexpr std::string_view kLabelFont = "HelveticaRounded-BoldCond";
 // A dial narrower than this (the phone's page turned sideways) shrinks its labels with it, so
 // that the labels around the top (50, 60, 70) keep apart.
 constexpr double kFullSizeLabelsDialWidth = 340;  // points
 constexpr double kMarkerSide = 0.055;             // of the dial's width
 constexpr double kMarkerInset = 0.045;            // of the dial's height, from the top of the rim
 constexpr double kUnitTop = 0.17;                 // below the centre, of the dial's height
+
+// One font for every number of the scale: the largest, up to `size`, at which the widest of
+// `texts` fits `width`. Our stand-in face is wider than the dial's own, so three- and four-digit
+// scales come out smaller than the dial's size, but all their numbers alike ("80" as "100").
+platform::Font scaleLabelFont(const std::vector<std::string>& texts, double size, double width) {
+  const platform::Font font = appFont(kLabelFont, size);
+  const std::string* widest = nullptr;
+  double natural = 0;
+  for (const std::string& text : texts) {
+    const double shown = platform::measureText(text, font).width;
+    if (shown > natural) {
+      natural = shown;
+      widest = &text;
+    }
+  }
+  // A dial not laid out yet has no room to fit into.
+  if (!widest || natural <= width || width <= 0) return font;
+  // Advances scale with the size; a second step takes up what hinting-free rounding leaves.
+  double fitted = size * width / natural;
+  const double shown = platform::measureText(*widest, appFont(kLabelFont, fitted)).width;
+  if (shown > width) fitted *= width / shown;
+  return appFont(kLabelFont, fitted);
+}
 
 platform::AffineTransform rotation(float degrees) {
   return platform::AffineTransform::rotation(degrees * kDegreesToRadians);
@@ -177,9 +204,6 @@ void AnalogSpeedometerScaleView::layoutScaleLabels() {
       label->setTextAlignment(platform::TextAlignment::center);
       label->setAutoresizingMask(platform::AutoresizingMask::flexibleLeftMargin);
       label->setTextColor(platform::Color::white());
-      // Our stand-in face is wider than the dial's own: a three- or four-digit label shrinks
-      // into its frame instead of running into its neighbours at the top of the dial.
-      label->setAdjustsFontSizeToFitWidth(true);
       if (content) content->addSubview(label);
       scalesValuesLabels_.push_back(label);
     }
@@ -195,14 +219,19 @@ void AnalogSpeedometerScaleView::layoutScaleLabels() {
   // Across the top of the dial neighbouring labels stand closest: their centres are a chord of
   // one step (18 degrees) apart, horizontally.
   const double labelSpacing = 2 * std::sin(9 * kDegreesToRadians) * (r * 0.95);
+  const double width = std::floor(std::min(kLabelWidth * fit, labelSpacing - kLabelGap * fit));
+  std::vector<std::string> texts;
+  for (int i = 0; i < kLabelCount; ++i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%i", i * step);
+    texts.emplace_back(text);
+  }
+  const platform::Font font = scaleLabelFont(texts, kLabelFontSize * fit, width);
   for (int i = 0; i < kLabelCount; ++i) {
     const float theta = static_cast<float>(162 + 18 * i) * kDegreesToRadians;
     const auto& label = scalesValuesLabels_[static_cast<std::size_t>(i)];
-    char text[16];
-    std::snprintf(text, sizeof text, "%i", i * step);
-    label->setText(text);
-    label->setFont(appFont("HelveticaRounded-BoldCond", kLabelFontSize * fit));
-    const double width = std::floor(std::min(kLabelWidth * fit, labelSpacing - kLabelGap * fit));
+    label->setText(texts[static_cast<std::size_t>(i)]);
+    label->setFont(font);
     const double x = std::round(std::cos(theta) * (r * 0.95f) + (b.midX() - width * 0.5));
     const double y = std::round(std::sin(theta) * r + (b.midY() - labelHeight * 0.5));
     label->setFrame(Rect::make(x, y, width, labelHeight));

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "app/core/speedometer_types.hpp"
 #include "app/kit/named_colors.hpp"
 #include "app/modules/speedometer/analog_speedometer_view.hpp"
 #include "app/modules/speedometer/digital_speedometer_view.hpp"
@@ -129,6 +131,55 @@ TEST_F(SpeedometerViewsTest, TheScaleLabelsFollowTheTopValue) {
   // The needle is drawn over the labels.
   const auto& siblings = dial->speedometerArrowImageView.lock()->superview()->subviews();
   EXPECT_EQ(siblings.back(), dial->speedometerArrowImageView.lock());
+}
+
+// Every number of a scale is drawn at one size, the largest at which its longest number fits its
+// frame: "80" reads as large as "100", on the dial of each page size (the small phone's, the
+// turned phone's, the tablet's) and for every preset in every unit family. A scale whose numbers
+// all fit at the full size keeps it.
+TEST_F(SpeedometerViewsTest, TheNumbersOfAScaleShareTheLargestSizeThatFitsTheLongest) {
+  constexpr double kTolerance = 1;  // a label's size is rounded up to whole points
+  for (const double side : {200.0, 260.0, 300.0, 340.0, 390.0, 520.0}) {
+    auto dial = XibView::make<AnalogSpeedometerScaleView>(Rect::make(0, 0, side, side));
+    dial->awakeFromNib();
+    dial->setUnitsProvider(unitsProvider);
+    dial->layoutIfNeeded();
+    struct Shown {
+      int top;
+      double size;
+      double widest;  // of the numbers' texts, points
+      double room;    // a label's width, points
+    };
+    std::vector<Shown> scales;
+    for (const auto& maxima : {kScaleMaximaKm, kScaleMaximaMiles, kScaleMaximaKnots}) {
+      for (const int top : maxima) {
+        SCOPED_TRACE("top " + std::to_string(top) + " on a dial of " + std::to_string(side));
+        dial->maxScaleValue = top;
+        dial->layoutScaleLabels();
+        const auto& labels = dial->scalesValuesLabels();
+        const double size = labels.front()->font().pointSize();
+        double widest = 0;
+        for (const auto& label : labels) {
+          EXPECT_DOUBLE_EQ(label->font().pointSize(), size) << label->text() << " differs";
+          EXPECT_FALSE(label->adjustsFontSizeToFitWidth()) << "each label would shrink alone";
+          const double width = label->intrinsicContentSize().width;
+          EXPECT_LE(width, label->bounds().width() + kTolerance) << label->text() << " is cut";
+          widest = std::max(widest, width);
+        }
+        scales.push_back({top, size, widest, labels.front()->bounds().width()});
+      }
+    }
+    // The full size is the largest any scale takes; a smaller one leaves its longest number no
+    // room to spare.
+    double full = 0;
+    for (const Shown& shown : scales) full = std::max(full, shown.size);
+    for (const Shown& shown : scales) {
+      if (shown.size < full) {
+        EXPECT_GT(shown.widest, 0.95 * shown.room)
+            << "top " << shown.top << " on a dial of " << side << " is smaller than it need be";
+      }
+    }
+  }
 }
 
 TEST_F(SpeedometerViewsTest, TheAnalogSpeedLabelStopsBelowThePowerOfTenAboveTheTopValue) {
