@@ -14,6 +14,8 @@ namespace {
 constexpr double kDefaultFontSize = 17;  // points: the platform's body text
 constexpr std::size_t kRememberedMeasurements = 4;
 constexpr double kSmallestFontSize = 1;  // points: where shrinking stops whatever the factor
+constexpr double kFitSlack = 0.05;       // points a shrunk line keeps free of its width
+constexpr int kFitSteps = 3;             // measurements after the first scaling, at most
 
 /// `text` with every run's font scaled by `factor`.
 AttributedString scaled(AttributedString text, double factor) {
@@ -168,11 +170,18 @@ AttributedString Label::fittedText(double width) const {
   const double natural = measureText(text).width;
   if (natural <= width) return text;
   // Glyph advances scale with the font size, so one factor brings the line to the width; the
-  // hinting-free layout keeps that within a hair, which a second step takes up.
-  const double factor = width / natural;
+  // hinting-free layout keeps that within a hair, which further steps take up. The aim stays a
+  // little inside the width: the layout places glyphs and wraps in whole Pango units, and a
+  // line that only just fits may still wrap there and lose its end to an ellipsis.
+  const double aim = width - kFitSlack;
+  double factor = aim / natural;
   AttributedString fitted = scaled(text, factor);
-  const double after = measureText(fitted).width;
-  if (after > width) fitted = scaled(std::move(text), factor * width / after);
+  for (int step = 0; step < kFitSteps; ++step) {
+    const double after = measureText(fitted).width;
+    if (after <= aim) break;
+    factor *= aim / after;
+    fitted = scaled(text, factor);
+  }
   return fitted;
 }
 

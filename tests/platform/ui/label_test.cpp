@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 #include "platform/foundation/testing/task_environment.hpp"
 #include "platform/graphics/image.hpp"
 #include "platform/graphics/image_context.hpp"
+#include "platform/graphics/text_layout.hpp"
 #include "platform/ui/renderer.hpp"
 #include "platform/ui/stack_view.hpp"
 #include "platform/ui/window.hpp"
@@ -49,6 +51,32 @@ TEST_F(LabelTest, TextIsDrawnInItsColourCentredVertically) {
   label->setText("");
   auto empty = Renderer::render(*label, 2);
   EXPECT_EQ(redPixels(*empty, 0, 0, 400, 120), 0);
+}
+
+// A value text of large digits and small unit letters ("2Std41Min00Sek") too wide for its label
+// shrinks until all of it shows: at no width does the last letter give way to an ellipsis, and the
+// text still fills the width nearly whole.
+TEST_F(LabelTest, ATextTooWideShrinksWholeAtEveryWidth) {
+  AttributedString text;
+  for (const auto& [piece, size] :
+       {std::pair{"2", 20.37}, std::pair{"Std", 9.65}, std::pair{"41", 20.37},
+        std::pair{"Min", 9.65}, std::pair{"00", 20.37}, std::pair{"Sek", 9.65}}) {
+    TextAttributes attributes;
+    attributes.font = Font::fallback(size);
+    text.append(AttributedString(piece, attributes));
+  }
+  Label label;
+  label.setAdjustsFontSizeToFitWidth(true);
+  label.setAttributedText(text);
+  const double natural = measureText(label.displayText()).width;
+  for (double width = 60; width < natural; width += 1.13) {
+    TextLayout layout(label.fittedText(width));
+    layout.setContainerSize(Size{width, 28.5});
+    layout.setMaximumNumberOfLines(1);
+    layout.setLineBreakMode(LineBreakMode::byTruncatingTail);
+    EXPECT_FALSE(layout.isTruncated()) << "cut at a width of " << width;
+    EXPECT_GT(layout.size().width, 0.97 * width) << "shrunk too far at a width of " << width;
+  }
 }
 
 TEST_F(LabelTest, APatternColourPaintsTheGlyphs) {

@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/kit/named_colors.hpp"
 #include "app/modules/export/share_trip_view_controller.hpp"
+#include "platform/foundation/locale.hpp"
+#include "platform/graphics/text_layout.hpp"
 #include "platform/ui/renderer.hpp"
 #include "platform/ui/share_destination.hpp"
 #include "tests/app/modules/export/export_test_support.hpp"
@@ -158,6 +161,45 @@ TEST_F(ShareTripTest, ThePictureIs640PixelsSquareAtEveryScale) {
     // The panel's bottom is in the picture too: the base colour at its lower edge.
     const Color base = ShareTripViewController::gradientColors(false).back();
     EXPECT_TRUE(near(decoded->pixel(10, 636), base, 0.08));
+  }
+}
+
+// A drive of an hour and more keeps its seconds in the picture's value strip on every device
+// and in every locale: German's "2Std40Min50Sek" shrinks to its column instead of ending in
+// "2Std40Min50S…", and so do the distance and the speed beside it.
+TEST_F(ShareTripTest, TheValuesOfALongDriveShowWholeOnEveryDeviceAndLocale) {
+  struct LocaleGuard {
+    ~LocaleGuard() { platform::Locale::setCurrentOverride(std::nullopt); }
+  } restore;
+  for (const auto& profile :
+       {platform::DeviceProfile::phone(), platform::DeviceProfile::phoneClassic(),
+        platform::DeviceProfile::tablet()}) {
+    for (const char* locale : {"en_US", "de_DE", "ar_EG", "ja_JP"}) {
+      platform::Locale::setCurrentOverride(locale);
+      for (const double seconds : {3723.0, 9650.0}) {
+        SCOPED_TRACE(std::string(profile.name) + " " + locale + " " + std::to_string(seconds));
+        install(profile);
+        const auto header = saveTrip(700'000'000 + 1000 * opened++, 40);
+        auto trip = savedStorage->route(header->routeID(), WithPoints::yes);
+        trip->timeInfo()->allTime = seconds;
+        screen = ShareTripViewController::make(shareTripServices(), trip, [this] { ++closes; });
+        present(screen);
+        // The tablet shows the screen as a form sheet of 540 by 620 points.
+        if (profile.model.isPad()) window->setFrame(platform::Rect::make(0, 0, 540, 620));
+        env.runUntilIdle();
+        window->layoutIfNeeded();
+        for (const auto* value :
+             {&screen->distanceValueLabel, &screen->timeValueLabel, &screen->speedValueLabel}) {
+          const auto label = platform::requireOutlet(*value, "a value label");
+          const platform::Rect room = label->bounds();
+          platform::TextLayout shown(label->fittedText(room.width()));
+          shown.setContainerSize(platform::Size{room.width(), room.height() + 0.5});
+          shown.setMaximumNumberOfLines(label->numberOfLines());
+          shown.setLineBreakMode(label->lineBreakMode());
+          EXPECT_FALSE(shown.isTruncated()) << label->text() << " in " << room.width() << " pt";
+        }
+      }
+    }
   }
 }
 
