@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace trellium {
 namespace {
@@ -115,8 +116,14 @@ DurationFormatter& Formatter::hoursMinutesSecondsFormatter() {
 }
 
 DurationFormatter& Formatter::localizedPaddedFormatter() {
-  static const std::unique_ptr<DurationFormatter> formatter =
-      makeLocalizedPaddedFormatter(platform::Calendar::current());
+  // Kept while the locale stays: a process may run one app after another, each in its own.
+  static std::unique_ptr<DurationFormatter> formatter;
+  static std::string madeFor;  // the locale identifier it was made with
+  const platform::Locale locale = platform::Locale::current();
+  if (!formatter || locale.identifier() != madeFor) {
+    formatter = makeLocalizedPaddedFormatter(platform::Calendar::current());
+    madeFor = locale.identifier();
+  }
   return *formatter;
 }
 

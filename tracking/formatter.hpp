@@ -33,9 +33,9 @@ class Formatter {
   static platform::DurationFormatter& hoursMinutesSecondsFormatter();
 
   /// Padded zeros; the short style when the locale of the formatter's own calendar has "ja" in
-  /// its identifier, abbreviated otherwise (also without a calendar). Made on first use with the
-  /// current calendar and kept for the process. Its user sets the allowed units before each use
-  /// (main thread).
+  /// its identifier, abbreviated otherwise (also without a calendar). Made with the current
+  /// calendar on first use, and again when the current locale has changed since. Its user sets
+  /// the allowed units before each use (main thread).
   static platform::DurationFormatter& localizedPaddedFormatter();
   /// A formatter as `localizedPaddedFormatter`, made with `calendar`.
   static std::unique_ptr<platform::DurationFormatter> makeLocalizedPaddedFormatter(

@@ -114,8 +114,14 @@ TEST(FormatterTest, TheLocalizedPaddedFormatterTakesTheShortStyleInJapanese) {
   const auto english = Formatter::makeLocalizedPaddedFormatter(
       platform::Calendar(platform::Locale("en_US"), platform::TimeZone("UTC")));
   EXPECT_EQ(english->string(3723), "1h 02m 03s");
-  // The shared one is made with a calendar (the current one at its first use).
-  EXPECT_TRUE(Formatter::localizedPaddedFormatter().calendar().has_value());
+  // The shared one is made with a calendar, the current one: it follows a change of locale.
+  auto& shared = Formatter::localizedPaddedFormatter();
+  ASSERT_TRUE(shared.calendar().has_value());
+  EXPECT_EQ(shared.calendar()->locale(), platform::Locale("ja_JP"));
+  PinnedLocale german("de_DE");
+  auto& again = Formatter::localizedPaddedFormatter();
+  again.setAllowedUnits(platform::DurationFormatter::kHoursMinutesSeconds);
+  EXPECT_EQ(again.string(3723), "1 Std., 02 Min. und 03 Sek.");
 }
 
 TEST(FormatterTest, NumberRangesAreRunsOfDigitsPlusAndMinus) {

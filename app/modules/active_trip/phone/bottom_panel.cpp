@@ -15,6 +15,7 @@
 #include "platform/graphics/graphics_context.hpp"
 #include "platform/graphics/image_context.hpp"
 #include "platform/graphics/text_index.hpp"
+#include "platform/graphics/text_layout.hpp"
 #include "platform/ui/device.hpp"
 #include "platform/ui/image_view.hpp"
 #include "platform/ui/nib.hpp"
@@ -36,6 +37,10 @@ constexpr double kTimeValueSize = 28;                      // points
 constexpr double kTimeUnitSize = 14;                       // points
 constexpr double kRowFontSize = 16;                        // points
 constexpr platform::Size kLandscapePauseIconSize{15, 11};  // points
+// Fitting the turned trip time: at most this many shrinking steps, each aiming a hair inside the
+// room (text is laid out in whole Pango units).
+constexpr int kRouteTimeFitSteps = 3;
+constexpr double kRouteTimeFitAim = 0.995;
 // The trip time's holder beside the start button, as the nib places it.
 constexpr double kTimeHolderLeading = 182;  // points
 constexpr double kTimeHolderTrailing = 16;  // points
@@ -320,20 +325,56 @@ void BottomPanel::showRouteTime() {
     }
   }
   // Set on every route update: the styled text is built only when what it shows changes, and
-  // styled anew only when more than digits changed (a new second keeps its runs in place) or
-  // something else wrote the label.
+  // styled anew only when more than digits changed (a new second keeps its runs in place),
+  // something else wrote the label, or its turned lines have another room to fit.
   auto label = platform::requireOutlet(allTimeLabel, "allTimeLabel");
   const bool shown = !label->attributedText().empty() && label->text() == shownRouteTime_;
-  if (joined == shownRouteTime_ && shown) return;
-  if (shown && onlyDigitsDiffer(shownRouteTime_, joined)) {
+  const std::optional<platform::Size> room = routeTimeRoom();
+  const bool sameRoom = room == fittedRoom_;
+  if (joined == shownRouteTime_ && shown && sameRoom) return;
+  if (shown && sameRoom && onlyDigitsDiffer(shownRouteTime_, joined)) {
     platform::AttributedString text = label->attributedText();
     text.replaceAllCharacters(platform::utf16FromUtf8(joined));
     label->setAttributedText(std::move(text));
   } else {
-    label->setAttributedText(AppFormatter::valueText(joined, kPanelValueFont, kTimeValueSize,
-                                                     kTimeUnitSize, AppFormatter::Scaling::fixed));
+    label->setAttributedText(routeTimeText(joined, room));
+    fittedRoom_ = room;
   }
   shownRouteTime_ = std::move(joined);
+}
+
+std::optional<platform::Size> BottomPanel::routeTimeRoom() const {
+  // Upright, the trip time is one line, which its label shrinks to its width itself.
+  if (!platform::isLandscape(orientation())) return std::nullopt;
+  const Rect frame = routeInfoFrame();
+  auto info = routeInfo.lock();
+  if (!info || frame.isEmpty()) return std::nullopt;
+  // Turned a quarter, the stack stands across its frame: its height runs along the frame's
+  // width. The title and the spacing under it take their share first.
+  const double title = allTimeTitleLabel ? allTimeTitleLabel->intrinsicContentSize().height : 0;
+  return platform::Size{frame.height(), std::max(0.0, frame.width() - title - info->spacing())};
+}
+
+platform::AttributedString BottomPanel::routeTimeText(const std::string& text,
+                                                      std::optional<platform::Size> room) {
+  const auto styled = [&text](double factor) {
+    return AppFormatter::valueText(text, kPanelValueFont, kTimeValueSize * factor,
+                                   kTimeUnitSize * factor, AppFormatter::Scaling::fixed);
+  };
+  platform::AttributedString shown = styled(1);
+  if (!room) return shown;
+  // The turned lines (German's "1", "Std.,", "06", "Min.", "und", "41", "Sek.") shrink alike
+  // until they fit beside the start button: seconds are never cut off at the foot.
+  double factor = 1;
+  for (int step = 0; step < kRouteTimeFitSteps; ++step) {
+    const platform::Size size = platform::measureText(shown);
+    const double fit = std::min(room->width / std::max(size.width, 1.0),
+                                room->height / std::max(size.height, 1.0));
+    if (fit >= 1) break;
+    factor *= fit * kRouteTimeFitAim;
+    shown = styled(factor);
+  }
+  return shown;
 }
 
 Rect BottomPanel::routeInfoFrame() const {
@@ -343,7 +384,10 @@ Rect BottomPanel::routeInfoFrame() const {
   const Rect b = holder->bounds();
   switch (orientation()) {
     case DeviceOrientation::landscapeLeft:
-      return Rect::make(b.x() + 11, b.y() + 8, b.width() - 16, b.height() - 8);
+      // Turned this way the stack's trailing side faces the panel's foot, the screen's edge
+      // when the phone is held sideways: it keeps its distance there as landscape-right does,
+      // so that the title and the time, aligned to that side, are not cut by the edge.
+      return Rect::make(b.x() + 11, b.y(), b.width() - 16, b.height() - 8);
     case DeviceOrientation::landscapeRight:
       return Rect::make(b.x() + 5, b.y(), b.width() - 16, b.height() - 8);
     default:
@@ -520,6 +564,9 @@ void BottomPanel::layoutSubviews() {
   // the trip time's lines show whole.
   platform::setFrameThroughInverseTransform(*platform::requireOutlet(routeInfo, "routeInfo"),
                                             routeInfoFrame());
+  // The turned trip time fits the stack's room again when the room changed (the start panel
+  // grows when it turns).
+  if (routeTimeRoom() != fittedRoom_) showRouteTime();
   leftPickerGradient()->setFrame(Rect::make(0, 0, c.width() / 3, c.height() - 5));
   rightPickerGradient()->setFrame(Rect::make(c.width() / 3 * 2, 0, c.width() / 3, c.height() - 5));
 }

@@ -21,9 +21,13 @@
 //   4. The delegate is held weakly; when it is gone, taps do nothing.
 //   5. With the effective orientation neither portrait nor a landscape, the start button keeps
 //      its icon, colour and title.
+//   6. The trip time shows whole: upright its one line shrinks to the label's width; turned, its
+//      lines (one per word) shrink alike to the stack's room under the title, which keeps its
+//      distance from the screen's edge on either side.
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -185,6 +189,11 @@ class BottomPanel : public platform::View,
   static constexpr double kSelectorHeight = 36;  // points
   void didSelectPage(int index);
   void showRouteTime();
+  /// Where the turned trip time's lines must fit (none upright).
+  std::optional<platform::Size> routeTimeRoom() const;
+  /// The trip time styled, shrunk to fit `room` when there is one.
+  static platform::AttributedString routeTimeText(const std::string& text,
+                                                  std::optional<platform::Size> room);
   platform::Rect routeInfoFrame() const;
   void applyMask();
   std::shared_ptr<platform::ShapeLayer> makeMask() const;
@@ -197,8 +206,9 @@ class BottomPanel : public platform::View,
   std::shared_ptr<platform::ShapeLayer> roundedBottomCornersMask_;
   std::shared_ptr<platform::TapGestureRecognizer> pickerTap_;
   std::shared_ptr<platform::View> contentView_;
-  platform::TimeInterval routeTime_ = 0;  // seconds
-  std::string shownRouteTime_;            // the time label's text as last set, lines joined
+  platform::TimeInterval routeTime_ = 0;      // seconds
+  std::string shownRouteTime_;                // the time label's text as last set, lines joined
+  std::optional<platform::Size> fittedRoom_;  // the room that text was styled to fit, points
   std::weak_ptr<BottomPanelDelegate> delegate_;
   State state_ = State::activeRoute(RouteManagerState::readyToRecord);
   bool isRouteDraftAvailable_ = false;

@@ -3,13 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/kit/hud_button.hpp"
 #include "app/modules/active_trip/phone/speedometer_view_controller.hpp"
 #include "app/modules/maps/map_view_controller.hpp"
 #include "app/modules/speedometer/analog_speedometer_scale_view.hpp"
+#include "platform/foundation/locale.hpp"
+#include "platform/graphics/text_layout.hpp"
 #include "platform/ui/device.hpp"
 #include "platform/ui/label.hpp"
 #include "platform/ui/renderer.hpp"
@@ -133,6 +138,77 @@ TEST_F(PhoneLandscapeTest, TheDialTheHUDButtonAndTheTripTimeShowWhole) {
   const auto shot = platform::Renderer::render(*delegate->window());
   EXPECT_TRUE(shot->writePNG(folder / "landscape_speedometer.png"));
 }
+
+// The side panel's trip time of an hour and more, on either side and in the locales whose words
+// are long (German's "1 Std., 06 Min. und 41 Sek.") or of another script: every line shows whole,
+// the seconds included, and the title and the time keep clear of the screen's edge. Turned back,
+// the one upright line fits its label too.
+struct SidePanelCase {
+  TurnedPhone phone;
+  const char* locale;
+};
+
+class PhoneSidePanelTimeTest : public PhoneLandscapeTest,
+                               public ::testing::WithParamInterface<SidePanelCase> {
+ protected:
+  void TearDown() override { platform::Locale::setCurrentOverride(std::nullopt); }
+  /// The label's text as it is drawn in its bounds is whole: nothing dropped, no ellipsis.
+  static void expectUncut(const platform::Label& label, const std::string& what) {
+    platform::TextLayout shown(label.fittedText(label.bounds().width()));
+    shown.setContainerSize(platform::Size{label.bounds().width(), label.bounds().height() + 0.5});
+    shown.setMaximumNumberOfLines(label.numberOfLines());
+    shown.setLineBreakMode(label.lineBreakMode());
+    EXPECT_FALSE(shown.isTruncated()) << what << " is cut: " << label.text();
+    EXPECT_LE(shown.usedRect().width(), label.bounds().width() + kTolerance) << label.text();
+  }
+};
+
+TEST_P(PhoneSidePanelTimeTest, TheTurnedTripTimeShowsWholeClearOfTheEdge) {
+  const SidePanelCase& c = GetParam();
+  platform::Locale::setCurrentOverride(c.locale);
+  profile = c.phone.profile();
+  recordThenTurn(3, c.phone.side);
+  auto& panel = *container()->bottomPanel;
+  const auto time = panel.allTimeLabel.lock();
+  ASSERT_TRUE(time);
+  constexpr double kEdgeRoom = 4;  // points the texts keep from the screen's edge
+  const Rect screen = delegate->window()->bounds().insetBy(kEdgeRoom, kEdgeRoom);
+  for (const double seconds : {3600.0, 3723.0, 9650.0, 36000.0 + 3599}) {
+    SCOPED_TRACE(std::to_string(seconds) + " s");
+    panel.setRouteTime(seconds);
+    delegate->window()->layoutIfNeeded();
+    ASSERT_GE(std::count(time->text().begin(), time->text().end(), '\n'), 2)
+        << "hours, minutes and seconds stand on lines of their own: " << time->text();
+    expectUncut(*time, "the trip time");
+    expectWhole(*panel.allTimeTitleLabel, "the trip time's title");
+    EXPECT_TRUE(contains(screen, inWindow(*time))) << "the trip time runs into the edge";
+    EXPECT_TRUE(contains(screen, inWindow(*panel.allTimeTitleLabel)))
+        << "the title runs into the edge";
+    EXPECT_TRUE(contains(inWindow(panel), inWindow(*time))) << "the trip time leaves the panel";
+  }
+  keepShot(std::string("side_panel_time_") + c.locale);
+
+  turn(platform::DeviceOrientation::portrait);
+  panel.setRouteTime(9650);
+  delegate->window()->layoutIfNeeded();
+  EXPECT_EQ(time->text().find('\n'), std::string::npos) << "upright it is one line again";
+  expectUncut(*time, "the upright trip time");
+}
+
+std::vector<SidePanelCase> sidePanelCases() {
+  std::vector<SidePanelCase> cases;
+  for (const TurnedPhone& phone : turnedPhones()) {
+    for (const char* locale : {"en_US", "de_DE", "ar_EG", "ja_JP"})
+      cases.push_back({phone, locale});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(DevicesSidesAndLocales, PhoneSidePanelTimeTest,
+                         ::testing::ValuesIn(sidePanelCases()),
+                         [](const ::testing::TestParamInfo<SidePanelCase>& info) {
+                           return info.param.phone.name() + "_" + info.param.locale;
+                         });
 
 // The picker strip is drawn, not only laid out: the selected page's title leaves light ink in the
 // rendered window where its label stands, turned or not.
