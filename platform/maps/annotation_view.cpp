@@ -17,6 +17,12 @@ void AnnotationView::setImage(std::shared_ptr<const Image> image) {
   setNeedsDisplay();
 }
 
+void AnnotationView::setCenterOffset(Point offset) {
+  const Point placed = center();
+  setCenter(Point{placed.x + offset.x - centerOffset_.x, placed.y + offset.y - centerOffset_.y});
+  centerOffset_ = offset;
+}
+
 void AnnotationView::draw(GraphicsContext& context, const Rect&) {
   if (image_) context.drawImage(*image_, bounds());
 }

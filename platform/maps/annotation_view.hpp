@@ -10,7 +10,8 @@
 namespace platform {
 
 /// The view that marks an annotation on a map. The map places it so that its layer's anchor
-/// point sits on the annotation's coordinate (the centre unless the anchor is changed), keeps it
+/// point sits on the annotation's coordinate (the centre unless the anchor is changed), moved by
+/// its centre offset, keeps it
 /// there as the map or the coordinate moves, and draws it as any subview. Views of removed
 /// annotations wait for reuse under their reuse identifier.
 class AnnotationView : public View {
@@ -27,6 +28,12 @@ class AnnotationView : public View {
   /// one already sized (by its owner) keeps its size.
   void setImage(std::shared_ptr<const Image> image);
 
+  /// Where the view stands from its coordinate's point, in points (none at first): the map puts
+  /// the view's centre (its layer's position) at the point moved by it. Setting it moves a view
+  /// already placed by the difference.
+  Point centerOffset() const { return centerOffset_; }
+  void setCenterOffset(Point offset);
+
   bool canShowCallout() const { return canShowCallout_; }
   void setCanShowCallout(bool can) { canShowCallout_ = can; }
 
@@ -40,6 +47,7 @@ class AnnotationView : public View {
   std::string reuseIdentifier_;
   std::shared_ptr<const Image> image_;
   bool canShowCallout_ = false;
+  Point centerOffset_;
 };
 
 }  // namespace platform

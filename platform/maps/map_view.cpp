@@ -146,6 +146,7 @@ void MapView::regionDidChange() {
   placeAnnotationViews();
   setNeedsDisplay();
   if (window() != nullptr) scheduleRenderPass();
+  if (const auto owner = delegate()) owner->regionDidChange(*this);
 }
 
 MapViewport MapView::viewport() const {
@@ -260,7 +261,9 @@ std::shared_ptr<AnnotationView> MapView::dequeueReusableAnnotationView(
 
 void MapView::placeAnnotationView(const AnnotationEntry& entry) const {
   if (!entry.view) return;
-  entry.view->setCenter(pointForCoordinate(entry.annotation->coordinate()));
+  const Point offset = entry.view->centerOffset();
+  entry.view->setCenter(
+      pointForCoordinate(entry.annotation->coordinate()).offsetBy(offset.x, offset.y));
 }
 
 void MapView::placeAnnotationViews() const {
@@ -268,7 +271,8 @@ void MapView::placeAnnotationViews() const {
   for (const AnnotationEntry& entry : annotations_) {
     if (!entry.view) continue;
     const MapPoint point = mapPointForCoordinate(entry.annotation->coordinate());
-    entry.view->setCenter(now.pointForMapPoint(point));
+    const Point offset = entry.view->centerOffset();
+    entry.view->setCenter(now.pointForMapPoint(point).offsetBy(offset.x, offset.y));
   }
 }
 
@@ -282,6 +286,8 @@ void MapView::setTileSource(std::shared_ptr<MapTileSource> source) {
 
 void MapView::layoutSubviews() {
   placeAnnotationViews();
+  // A new size shows another part of the world around the same centre.
+  if (const auto owner = delegate()) owner->regionDidChange(*this);
 }
 
 void MapView::didMoveToWindow() {

@@ -60,6 +60,9 @@ class MapViewDelegate {
     return nullptr;
   }
   virtual void didAdd(MapView& map, const std::vector<std::shared_ptr<AnnotationView>>& views) {}
+  /// The part of the world shown moved, zoomed or was resized; the annotation views stand at
+  /// their new places.
+  virtual void regionDidChange(MapView& map) {}
   virtual void didFinishRenderingMap(MapView& map, bool fullyRendered) {}
 };
 

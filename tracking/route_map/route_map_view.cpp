@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numbers>
+#include <vector>
 
 #include "platform/foundation/main_thread.hpp"
 #include "platform/maps/coordinate_region.hpp"
@@ -19,6 +20,8 @@ constexpr platform::Color kSystemGreen = platform::Color::rgb(52, 199, 89);
 // How much the route's box grows downwards, and both spans around it, when a route is fitted.
 constexpr double kFitHeightGrowth = 1.3;
 constexpr double kFitSpanGrowth = 1.7;
+// Room left between a raised labelled marker's tip and the flag under it, points.
+constexpr double kLabelFlagGap = 2;
 
 double clampSpan(double degrees) {
   return std::clamp(degrees, RouteMapView::kMinimumSpan, RouteMapView::kMaximumSpan);
@@ -131,11 +134,41 @@ void RouteMapView::applyConfig(const std::shared_ptr<RouteMapAnnotation>& marker
 void RouteMapView::setPointAnnotationConfig(AnnotationConfig config) {
   pointAnnotationConfig_ = std::move(config);
   applyConfig(point_, pointAnnotationConfig_);
+  keepLabelsClearOfFlags();
 }
 
 void RouteMapView::setMaxValueAnnotationConfig(AnnotationConfig config) {
   maxValueAnnotationConfig_ = std::move(config);
   applyConfig(max_, maxValueAnnotationConfig_);
+  keepLabelsClearOfFlags();
+}
+
+void RouteMapView::keepLabelsClearOfFlags() const {
+  std::vector<platform::Rect> flags;
+  for (const auto& flag : {start_, finish_}) {
+    if (!flag) continue;
+    if (const auto view = mapView_->viewForAnnotation(*flag)) flags.push_back(view->frame());
+  }
+  for (const auto& marker : {point_, max_}) {
+    if (!marker) continue;
+    const auto view = mapView_->viewForAnnotation(*marker);
+    if (!view) continue;
+    const platform::Point offset = view->centerOffset();
+    const platform::Rect onPoint = view->frame().offsetBy(-offset.x, -offset.y);
+    // Raised above one flag, the box may reach the other (a round trip ends where it began).
+    double lift = 0;
+    for (bool raised = true; raised;) {
+      raised = false;
+      for (const platform::Rect& flag : flags) {
+        const double needed = onPoint.maxY() - flag.minY() + kLabelFlagGap;
+        if (onPoint.offsetBy(0, -lift).intersects(flag) && needed > lift) {
+          lift = needed;
+          raised = true;
+        }
+      }
+    }
+    if (offset != platform::Point{0, -lift}) view->setCenterOffset(platform::Point{0, -lift});
+  }
 }
 
 // --- regions
@@ -278,12 +311,16 @@ void RouteMapView::showRoute(const Route& route) {
                         RouteMapAnnotationType::finish(flagAnchorPoint_), finishImage_);
   }
   fitRoute(route);
+  keepLabelsClearOfFlags();
 }
 
 void RouteMapView::updateRouteLine(const Route& route) {
   platform::assertMainThread();
   drawRouteLine(route);
-  if (!route.locationPointsArray().empty() && !start_) addStartFlag(route);
+  if (!route.locationPointsArray().empty() && !start_) {
+    addStartFlag(route);
+    keepLabelsClearOfFlags();
+  }
 }
 
 void RouteMapView::clearRoute() {
@@ -302,10 +339,11 @@ void RouteMapView::showPointAnnotation(platform::AttributedString description,
     // The text first: assigning the coordinate is what makes the view show it.
     point_->setType(RouteMapAnnotationType::point(std::move(description)));
     point_->setCoordinate(coordinate);
-    return;
+  } else {
+    point_ = addMarker(coordinate, 0, RouteMapAnnotationType::point(std::move(description)),
+                       pointAnnotationConfig_.image);
   }
-  point_ = addMarker(coordinate, 0, RouteMapAnnotationType::point(std::move(description)),
-                     pointAnnotationConfig_.image);
+  keepLabelsClearOfFlags();
 }
 
 void RouteMapView::showMaxValueAnnotation(platform::AttributedString title,
@@ -317,9 +355,10 @@ void RouteMapView::showMaxValueAnnotation(platform::AttributedString title,
   if (max_) {
     max_->setType(std::move(type));
     max_->setCoordinate(coordinate);
-    return;
+  } else {
+    max_ = addMarker(coordinate, 0, std::move(type), maxValueAnnotationConfig_.image);
   }
-  max_ = addMarker(coordinate, 0, std::move(type), maxValueAnnotationConfig_.image);
+  keepLabelsClearOfFlags();
 }
 
 void RouteMapView::removeMaxValueAnnotation() {
@@ -390,6 +429,10 @@ std::shared_ptr<platform::AnnotationView> RouteMapView::viewFor(
   if (!view) view = std::make_shared<RouteMapAnnotationView>(annotation, identifier);
   view->setCanShowCallout(false);
   return view;
+}
+
+void RouteMapView::regionDidChange(platform::MapView&) {
+  keepLabelsClearOfFlags();
 }
 
 void RouteMapView::didFinishRenderingMap(platform::MapView&, bool fullyRendered) {

@@ -16,6 +16,10 @@
 //     as it was.
 //  5. The initial values of the properties do not run their setters' effects; the map's
 //     switches stay as the platform made them until a mode is first assigned.
+//  6. A labelled marker (point, maximum value) never covers the start or finish flag: one whose
+//     box would overlap a flag where it stands on its point is raised until it stands above the
+//     flag, at every scale of the map (a graph's first point is the start, a maximum may be the
+//     finish).
 // Main thread only. Made with create(), which runs the set-up once the view is shared.
 
 #include <memory>
@@ -129,6 +133,8 @@ class RouteMapView : public platform::View,
   std::shared_ptr<platform::AnnotationView> viewFor(
       platform::MapView& map, const std::shared_ptr<platform::Annotation>& annotation) override;
   void didFinishRenderingMap(platform::MapView& map, bool fullyRendered) override;
+  /// Keeps the labelled markers clear of the flags at the map's new scale.
+  void regionDidChange(platform::MapView& map) override;
 
   // --- the pan recogniser's delegate: it runs alongside the map's own gestures
   bool shouldRecognizeSimultaneously(platform::GestureRecognizer&,
@@ -157,6 +163,9 @@ class RouteMapView : public platform::View,
   /// A labelled marker's image, and its view's image and frame.
   void applyConfig(const std::shared_ptr<RouteMapAnnotation>& marker,
                    const AnnotationConfig& config) const;
+  /// Raises each labelled marker that would cover the start or finish flag until it stands
+  /// above them, and lets the others stand on their points again (invariant 6).
+  void keepLabelsClearOfFlags() const;
 
   // Private state.
   std::shared_ptr<platform::MapView> mapView_;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/foundation/testing/task_environment.hpp"
 #include "platform/graphics/graphics_context.hpp"
@@ -80,6 +83,7 @@ class RecordingDelegate : public MapViewDelegate {
   void didFinishRenderingMap(MapView&, bool fullyRendered) override {
     renderings.push_back(fullyRendered);
   }
+  void regionDidChange(MapView&) override { events.push_back("regionDidChange"); }
 };
 
 class MapViewTest : public ::testing::Test {
@@ -120,6 +124,7 @@ TEST_F(MapViewTest, RegionIsKeptAsSetAndNonFiniteRegionsAreIgnored) {
 
 TEST_F(MapViewTest, AnnotationViewsAreMadeAtOnceBoundPlacedAndReused) {
   map->setRegion(zurich);
+  delegate->events.clear();  // the region's own notice
   const auto near = std::make_shared<Pin>(Coordinate2D{47.372, 8.541});
   // Far off screen: its view is made all the same.
   const auto far = std::make_shared<Pin>(Coordinate2D{-33.86, 151.21});
@@ -151,6 +156,54 @@ TEST_F(MapViewTest, AnnotationViewsAreMadeAtOnceBoundPlacedAndReused) {
   // The old annotation no longer moves the view.
   near->setCoordinate(Coordinate2D{47.3, 8.4});
   EXPECT_NEAR(nearView->center().x, map->pointForCoordinate(next->coordinate()).x, 1e-6);
+}
+
+// A view stands its centre offset away from its point, through every move of the point and the
+// region; a new offset moves it at once. The delegate hears of each move of the region and of a
+// new size, after the views stand at their new places.
+TEST_F(MapViewTest, ViewsKeepTheirCentreOffsetAndTheDelegateHearsOfEachNewRegion) {
+  map->setRegion(zurich);
+  const auto pin = std::make_shared<Pin>(Coordinate2D{47.372, 8.541});
+  map->addAnnotation(pin);
+  const auto view = map->viewForAnnotation(*pin);
+  view->setCenterOffset(Point{0, -12});
+  const auto expectOffset = [&](const char* when) {
+    const Point point = map->pointForCoordinate(pin->coordinate());
+    EXPECT_NEAR(view->center().x, point.x, 1e-6) << when;
+    EXPECT_NEAR(view->center().y, point.y - 12, 1e-6) << when;
+  };
+  expectOffset("set");
+  pin->setCoordinate(Coordinate2D{47.373, 8.542});
+  expectOffset("the point moved");
+
+  struct Move {
+    const char* what;
+    std::function<void()> move;
+  };
+  const Move moves[] = {
+      {"a new region",
+       [&] {
+         map->setRegion(CoordinateRegion{{47.37, 8.54}, {0.02, 0.02}});
+       }},
+      {"a new centre",
+       [&] {
+         map->setCenter(Coordinate2D{47.371, 8.54});
+       }},
+      {"a new camera", [&] { map->setCamera(map->camera().withHeading(0)); }},
+      {"a new size",
+       [&] {
+         map->setFrame(Rect::make(0, 0, 300, 300));
+         map->layoutIfNeeded();
+       }},
+  };
+  for (const Move& m : moves) {
+    delegate->events.clear();
+    m.move();
+    EXPECT_EQ(delegate->events, std::vector<std::string>{"regionDidChange"}) << m.what;
+    expectOffset(m.what);
+  }
+  view->setCenterOffset(Point{0, 0});
+  EXPECT_NEAR(view->center().y, map->pointForCoordinate(pin->coordinate()).y, 1e-6);
 }
 
 TEST_F(MapViewTest, OverlaysAreDrawnTileByTileInTheRenderersSpace) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include "platform/foundation/testing/task_environment.hpp"
 #include "platform/ui/animation.hpp"
@@ -241,6 +243,81 @@ TEST_F(RouteMapViewTest, MarkersWithLabelsAreMadeOnceAndMoved) {
   view->removeMaxValueAnnotation();
   EXPECT_FALSE(view->maxRouteAnnotation());
   EXPECT_EQ(map().annotations().size(), 1u);
+}
+
+// The point marker of a graph's first entry stands on the start flag's point, and a maximum at
+// the trip's end on the finish flag's: raised, neither covers a flag, at any scale of the map and
+// after the map is resized; a marker away from the flags stands with its foot on its point, and
+// one moved away from a flag comes down onto its point again.
+TEST_F(RouteMapViewTest, LabelledMarkersStandClearOfTheFlags) {
+  view->setStartAndFinishAnnotationAnchorPoint({0.5, 0.5});  // round badges, centred
+  view->setStartImage(platform::Image::blank(24, 24));
+  view->setFinishImage(platform::Image::blank(24, 24));
+  view->setPointAnnotationConfig({platform::Image::blank(60, 30), {70, 30}});
+  view->setMaxValueAnnotationConfig({platform::Image::blank(80, 44), {90, 44}});
+  const auto roundTrip = routeOf(
+      {routeMapFix(47.370, 8.540), routeMapFix(47.375, 8.546), routeMapFix(47.3702, 8.5402)});
+  const Coordinate2D middle{47.375, 8.546};
+  struct Case {
+    const char* what;
+    const std::shared_ptr<Route>& route;
+    Coordinate2D point;
+    std::optional<Coordinate2D> maximum;
+  };
+  const Case cases[] = {
+      {"the first entry", drive, {47.370, 8.540}, std::nullopt},
+      {"the last entry and a maximum at the end",
+       drive,
+       {47.377, 8.550},
+       Coordinate2D{47.377, 8.550}},
+      {"a maximum at the start", drive, middle, Coordinate2D{47.370, 8.540}},
+      {"a round trip's start, near its finish",
+       roundTrip,
+       {47.370, 8.540},
+       Coordinate2D{47.3702, 8.5402}},
+  };
+  const auto frameOf = [this](const std::shared_ptr<RouteMapAnnotation>& marker) {
+    return map().viewForAnnotation(*marker)->frame();
+  };
+  const auto expectClear = [&](const std::string& when) {
+    for (const auto& marker : {view->pointRouteAnnotation(), view->maxRouteAnnotation()}) {
+      if (!marker) continue;
+      for (const auto& flag : {view->startRouteAnnotation(), view->finishRouteAnnotation()}) {
+        EXPECT_FALSE(frameOf(marker).intersects(frameOf(flag)))
+            << marker->type().textualDescription() << " covers a flag " << when;
+      }
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    view->removeMaxValueAnnotation();
+    view->showRoute(*c.route);
+    view->showPointAnnotation(platform::AttributedString("0.5 km/h"), c.point);
+    if (c.maximum) {
+      view->showMaxValueAnnotation(platform::AttributedString("Max"),
+                                   platform::AttributedString("775 m"), *c.maximum);
+    }
+    expectClear("once shown");
+    view->zoomIn();
+    expectClear("zoomed in");
+    view->zoomOut();
+    view->zoomOut();
+    expectClear("zoomed out");
+    view->setFrame(platform::Rect::make(0, 0, 375, 300));  // the map of a smaller screen
+    window->layoutIfNeeded();
+    expectClear("resized");
+    view->setFrame(platform::Rect::make(0, 0, 390, 844));
+    window->layoutIfNeeded();
+  }
+
+  // Away from the flags the marker's foot is on its point again.
+  view->removeMaxValueAnnotation();
+  view->showRoute(*drive);
+  view->showPointAnnotation(platform::AttributedString("9 km/h"), middle);
+  const platform::Rect away = frameOf(view->pointRouteAnnotation());
+  const platform::Point foot = map().pointForCoordinate(middle);
+  EXPECT_NEAR(away.midX(), foot.x, 1e-6);
+  EXPECT_NEAR(away.maxY(), foot.y, 1e-6);
 }
 
 TEST_F(RouteMapViewTest, OnlyAFullRenderingTellsTheOwner) {

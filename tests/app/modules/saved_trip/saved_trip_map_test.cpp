@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/named_colors.hpp"
@@ -308,6 +310,104 @@ TEST_F(SavedTripMapTest, TheDrawnScreenShowsTheLineTheGraphAndTheMarkers) {
   EXPECT_GT(expanded.nearest(*screen->view(), {bounds.width() / 2, bounds.height() - 200}, 3, blue),
             0.25);
 }
+
+// The value callouts over the saved trip's map, on each phone and the tablet, light and dark: as
+// the screen opens, the graph's first entry stands on the start badge's point and its callout is
+// raised clear of the badge; the altitude maximum of a climbing drive is its last point, and its
+// callout stands clear of the finish badge. On the dark map each callout's box shows an outline
+// lighter than the map around it.
+struct CalloutCase {
+  const char* name;
+  platform::DeviceProfile (*profile)();
+  bool dark;
+};
+
+class SavedTripCalloutTest : public SavedTripMapTest,
+                             public ::testing::WithParamInterface<CalloutCase> {
+ protected:
+  /// The labelled markers of `map` and the badges they must leave uncovered.
+  static void expectClearOfTheBadges(trellium::RouteMapView& map, const std::string& when) {
+    const auto& shown = *map.mapView();
+    const auto frameOf = [&shown](const std::shared_ptr<trellium::RouteMapAnnotation>& marker) {
+      return shown.viewForAnnotation(*marker)->frame();
+    };
+    for (const auto& marker : {map.pointRouteAnnotation(), map.maxRouteAnnotation()}) {
+      if (!marker) continue;
+      for (const auto& badge : {map.startRouteAnnotation(), map.finishRouteAnnotation()}) {
+        EXPECT_FALSE(frameOf(marker).intersects(frameOf(badge)))
+            << marker->type().textualDescription() << " covers a badge " << when;
+      }
+    }
+  }
+  /// The outline along the middle of the marker's left side stands out from the map beside it.
+  static void expectOutlined(const ScreenPicture& picture, trellium::RouteMapView& map,
+                             const std::shared_ptr<trellium::RouteMapAnnotation>& marker) {
+    const auto& shown = *map.mapView();
+    const platform::Rect box = shown.viewForAnnotation(*marker)->frame();
+    const platform::Color outside = picture.at(shown, {box.minX() - 4, box.midY()});
+    double brightest = 0;
+    for (double x = box.minX(); x < box.minX() + 2; x += 0.5) {
+      const platform::Color edge = picture.at(shown, {x, box.midY()});
+      brightest = std::max(brightest, edge.red + edge.green + edge.blue);
+    }
+    EXPECT_GT(brightest - (outside.red + outside.green + outside.blue), 0.9)
+        << marker->type().textualDescription() << " merges with the dark map";
+  }
+};
+
+TEST_P(SavedTripCalloutTest, CalloutsStandClearOfTheBadgesAndOutlinedOnTheDarkMap) {
+  const CalloutCase& c = GetParam();
+  profile = c.profile();
+  openTripLog();
+  // Coordinates describe a point at once; an address would wait for the geocoder.
+  services().settings->setLocationType(korvane::SettingsLocationType::coordinates);
+  if (c.dark) {
+    app->setUserInterfaceStyle(platform::UserInterfaceStyle::dark);
+    settle();
+  }
+  const auto check = [&](platform::ViewController& screen, trellium::RouteMapView& map,
+                         const std::function<void()>& showAltitudeMaximum) {
+    ASSERT_TRUE(map.pointRouteAnnotation() && map.startRouteAnnotation());
+    expectClearOfTheBadges(map, "as the screen opens");
+    EXPECT_EQ(map.pointRouteAnnotation()->coordinate(), map.startRouteAnnotation()->coordinate())
+        << "the first entry is the start";
+    showAltitudeMaximum();
+    settle();
+    ASSERT_TRUE(map.maxRouteAnnotation() && map.finishRouteAnnotation());
+    EXPECT_EQ(map.maxRouteAnnotation()->coordinate(), map.finishRouteAnnotation()->coordinate())
+        << "the climbing drive's maximum is its end";
+    expectClearOfTheBadges(map, "with the altitude maximum");
+    if (c.dark) {
+      const ScreenPicture picture(screen, std::string("callouts-") + c.name);
+      expectOutlined(picture, map, map.pointRouteAnnotation());
+    }
+  };
+  if (profile.model.isPad()) {
+    auto screen = pushPad(realModel());
+    check(*screen, *screen->tripMapView.lock(), [&] {
+      screen->graphSegmentedControl.lock()->setSelectedSegmentIndex(1);
+      screen->graphSegmentedControl.lock()->sendActions(platform::ControlEvent::valueChanged);
+      screen->maxAnnotationButtonAction();
+    });
+  } else {
+    auto screen = presentMap(realModel());
+    check(*screen, mapOf(*screen), [&] {
+      screen->didSelectGraphOption(1);
+      screen->mapControlView.lock()->maxValueButton.lock()->sendActions(
+          platform::ControlEvent::touchUpInside);
+    });
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DevicesAndAppearances, SavedTripCalloutTest,
+    ::testing::Values(CalloutCase{"phone", &platform::DeviceProfile::phone, false},
+                      CalloutCase{"phoneDark", &platform::DeviceProfile::phone, true},
+                      CalloutCase{"smallPhone", &platform::DeviceProfile::phoneClassic, false},
+                      CalloutCase{"smallPhoneDark", &platform::DeviceProfile::phoneClassic, true},
+                      CalloutCase{"tablet", &platform::DeviceProfile::tablet, false},
+                      CalloutCase{"tabletDark", &platform::DeviceProfile::tablet, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- the tablet ---
 
