@@ -39,7 +39,10 @@ inline constexpr const char* kOwnerRole = "korvane_cloud_owner";
 inline constexpr const char* kUserRole = "korvane_cloud_user";
 
 /// Answers one row: the channel the connected role's change notices go to (made on first ask).
-inline constexpr const char* kChannelQuery = "SELECT korvane_cloud.channel()";
+/// One the role has is read without a write, so a session that may only read still listens.
+inline constexpr const char* kChannelQuery =
+    "SELECT coalesce((SELECT 'kc_' || token FROM korvane_cloud.channels WHERE owner = "
+    "current_user), korvane_cloud.channel())";
 
 /// Why `role`, a member of kUserRole that does not inherit the rights of its roles (NOINHERIT),
 /// cannot sync, and what the server's administrator does about it on a server of

@@ -594,11 +594,24 @@ TEST(CloudStoreMirroringTest, AnExportTheServerRefusesKeepsNothingFromArriving) 
   Install a(account.connectionString);
   a.addTrack(1, "From A");
   ASSERT_EQ(a.sync(), std::nullopt);
+  // The role listened for changes, and subscribed to them, while it could write.
+  Inbox<bool> subscribed;
+  a.cloud()->privateCloudDatabase()->saveSubscription(
+      {"CD_Track", "CD_Track-changes", true, 7, {true}},
+      [&](auto, auto e) { subscribed.push(!e); });
+  ASSERT_EQ(subscribed.pop(), true);
+  ASSERT_TRUE(a.cloud()->recordStore()->notificationChannel());
   // From now on the role's sessions may read and not write; A's session began before.
   ASSERT_EQ(server->runAsSuperuser("ALTER ROLE " + account.role +
                                    " SET default_transaction_read_only = on"),
             std::nullopt);
   Install b(account.connectionString);
+  // A session that may only read still listens: the push its listener sends as it begins comes.
+  Inbox<bool> pushed;
+  PushGate gate;
+  b.cloud()->setRemoteNotificationHandler(
+      gate.guard([&](const json::Json&) { pushed.push(true); }));
+  EXPECT_TRUE(pushed.pop()) << "B never listened";
   b.addTrack(2, "Waiting on B");
   for (int pass = 0; pass < 2; ++pass) {
     const auto error = b.sync();
