@@ -167,8 +167,10 @@ Result<std::int64_t, StoreError> MirrorKeys::localKey(const KeyRule& rule,
     remember.bindInt64(3, cloudKey);
     if (!remember.run()) return failed(remember);
     if (local != cloudKey) {
-      const std::string from =
-          origin == kUnnamedOrigin ? "of no named install" : "of install " + origin;
+      const std::string from = origin == kUnnamedOrigin ? "of no named install"
+                               : origin.starts_with(kRecordOrigin)
+                                   ? "of " + origin + ", a second under its install's key,"
+                                   : "of install " + origin;
       store_.write(LogLevel::info, "Cloud " + rule.entity + " " + std::to_string(cloudKey) + " " +
                                        from + " is held here by another; kept as " +
                                        std::to_string(local));
