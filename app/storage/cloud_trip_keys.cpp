@@ -29,7 +29,9 @@ std::vector<platform::KeyRule> cloudTripKeys(std::filesystem::path localStore) {
   return {{.entity = M::kRouteInfo,
            .attribute = "identifier",
            .dateAttribute = "creationTime",
-           .references = {{M::kRoutePoint, "routeInfo"}, {M::kRouteInfoDeleted, "identifier"}},
+           .references = {{M::kRoutePoint, "routeInfo", /*counted=*/true},
+                          {M::kRouteInfoDeleted, "identifier"}},
+           .countAttribute = "pointsCount",
            .heldElsewhere = [localStore = std::move(localStore)](std::int64_t identifier) {
              return isHeldByTheLocalStore(localStore, identifier);
            }}};

@@ -177,20 +177,24 @@ DROP POLICY IF EXISTS counted ON korvane_cloud.owner_state;
 CREATE POLICY counted ON korvane_cloud.owner_state TO korvane_cloud_owner
   USING (true) WITH CHECK (true);
 -- A schema the members' sessions search by default (public, and one named after a member) is
--- no place a member may create in: what she plants there would run in the sessions of others.
+-- no place anyone but its owners may create in: what one plants there would run in the sessions
+-- of members. Taken from whoever holds it, by whoever gave it.
 DO $$
 DECLARE
-  s text;
-  r text;
+  held record;
 BEGIN
-  FOR s IN SELECT n.nspname FROM pg_namespace n WHERE n.nspname = 'public' OR n.nspname IN (
-      SELECT m.rolname FROM pg_auth_members am JOIN pg_roles m ON m.oid = am.member
-        WHERE am.roleid = 'korvane_cloud_user'::regrole) LOOP
-    EXECUTE pg_catalog.format('REVOKE CREATE ON SCHEMA %I FROM PUBLIC, korvane_cloud_user', s);
-    FOR r IN SELECT m.rolname FROM pg_auth_members am JOIN pg_roles m ON m.oid = am.member
-        WHERE am.roleid = 'korvane_cloud_user'::regrole AND m.rolname <> s LOOP
-      EXECUTE pg_catalog.format('REVOKE CREATE ON SCHEMA %I FROM %I', s, r);
-    END LOOP;
+  FOR held IN SELECT n.nspname, n.nspowner, a.grantor, a.grantee FROM pg_namespace n
+      CROSS JOIN LATERAL pg_catalog.aclexplode(n.nspacl) a
+      WHERE (n.nspname = 'public' OR n.nspname IN (
+          SELECT m.rolname FROM pg_roles m WHERE m.rolcanlogin AND NOT m.rolsuper
+            AND pg_catalog.pg_has_role(m.oid, 'korvane_cloud_user'::regrole, 'USAGE')))
+        AND a.privilege_type = 'CREATE' AND a.grantee <> n.nspowner LOOP
+    EXECUTE pg_catalog.format('REVOKE CREATE ON SCHEMA %I FROM %s%s CASCADE', held.nspname,
+      CASE WHEN held.grantee = 0 THEN 'PUBLIC'
+           ELSE pg_catalog.quote_ident(pg_catalog.pg_get_userbyid(held.grantee)) END,
+      CASE WHEN held.grantor = held.nspowner THEN ''
+           ELSE ' GRANTED BY ' || pg_catalog.quote_ident(pg_catalog.pg_get_userbyid(held.grantor))
+      END);
   END LOOP;
 END $$;
 
@@ -217,64 +221,9 @@ INSERT INTO korvane_cloud.schema_info (version, compatible_version) VALUES (4, 3
   ON CONFLICT (singleton) DO UPDATE SET version = 4, compatible_version = 3;
 )SQL";
 
-// One row per thing that would let a role past the policies; the kind and the object named.
-constexpr const char* kSchemaProblems = R"SQL(
-SELECT 'the role ' || r.rolname || ' can log in' FROM pg_roles r
-  WHERE r.rolname IN ('korvane_cloud_owner', 'korvane_cloud_user') AND r.rolcanlogin
-UNION ALL
-SELECT 'the schema is owned by ' || pg_catalog.pg_get_userbyid(n.nspowner) FROM pg_namespace n
-  WHERE n.nspname = 'korvane_cloud' AND pg_catalog.pg_get_userbyid(n.nspowner) <> 'korvane_cloud_owner'
-UNION ALL
-SELECT 'the table ' || c.relname || ' is owned by ' || pg_catalog.pg_get_userbyid(c.relowner)
-  FROM pg_class c WHERE c.relnamespace = 'korvane_cloud'::regnamespace AND c.relkind = 'r'
-    AND pg_catalog.pg_get_userbyid(c.relowner) <> 'korvane_cloud_owner'
-UNION ALL
-SELECT 'row-level security is not forced on the table ' || c.relname
-  FROM pg_class c WHERE c.relnamespace = 'korvane_cloud'::regnamespace AND c.relkind = 'r'
-    AND NOT (c.relrowsecurity AND c.relforcerowsecurity)
-UNION ALL
-SELECT 'every role may use the table ' || c.relname
-  FROM pg_class c WHERE c.relnamespace = 'korvane_cloud'::regnamespace AND c.relkind = 'r'
-    AND EXISTS (SELECT 1 FROM pg_catalog.aclexplode(c.relacl) a WHERE a.grantee = 0)
-UNION ALL
-SELECT 'the table ' || c.relname || ' has no policy'
-  FROM pg_class c WHERE c.relnamespace = 'korvane_cloud'::regnamespace AND c.relkind = 'r'
-    AND NOT EXISTS (SELECT 1 FROM pg_policy p WHERE p.polrelid = c.oid)
-UNION ALL
-SELECT 'the member ' || m.rolname || CASE
-    WHEN m.rolsuper THEN ' is a superuser'
-    WHEN m.rolbypassrls THEN ' may bypass row-level security'
-    ELSE ' is a member of korvane_cloud_owner' END
-  FROM pg_auth_members am JOIN pg_roles g ON g.oid = am.roleid
-    JOIN pg_roles m ON m.oid = am.member
-  WHERE g.rolname = 'korvane_cloud_user' AND (m.rolsuper OR m.rolbypassrls OR EXISTS (
-    SELECT 1 FROM pg_roles o WHERE o.rolname = 'korvane_cloud_owner'
-      AND pg_catalog.pg_has_role(m.oid, o.oid, 'MEMBER')))
-UNION ALL
-SELECT 'the member ' || m.rolname || ' may choose the number of a change it inserts'
-  FROM pg_auth_members am JOIN pg_roles g ON g.oid = am.roleid JOIN pg_roles m ON m.oid = am.member
-  WHERE g.rolname = 'korvane_cloud_user' AND NOT m.rolsuper AND pg_catalog.has_column_privilege(
-    m.oid, 'korvane_cloud.records'::regclass, 'change_seq', 'INSERT')
-UNION ALL
-SELECT 'the role ' || m.rolname || ' may create objects in the schema ' || n.nspname
-    || ', which other roles'' sessions search'
-  FROM pg_namespace n CROSS JOIN pg_auth_members am JOIN pg_roles g ON g.oid = am.roleid
-    JOIN pg_roles m ON m.oid = am.member
-  WHERE g.rolname = 'korvane_cloud_user' AND (n.nspname = 'public' OR n.nspname IN (
-      SELECT r.rolname FROM pg_auth_members a JOIN pg_roles r ON r.oid = a.member
-        WHERE a.roleid = g.oid AND r.oid <> m.oid))
-    AND pg_catalog.has_schema_privilege(m.oid, n.oid, 'CREATE')
-    AND NOT pg_catalog.pg_has_role(m.oid, n.nspowner, 'MEMBER')
-)SQL";
+}  // namespace
 
-constexpr const char* kSchemaMembers =
-    "SELECT m.rolname FROM pg_auth_members am JOIN pg_roles g ON g.oid = am.roleid "
-    "JOIN pg_roles m ON m.oid = am.member WHERE g.rolname = 'korvane_cloud_user' "
-    "ORDER BY m.rolname";
-
-/// The version of the schema in the database; none when there is no schema.
-CloudResult<std::optional<int>> installedVersion(pg::PgConnection& connection,
-                                                 bool compatible = false) {
+CloudResult<std::optional<int>> installedVersion(pg::PgConnection& connection, bool compatible) {
   auto exists =
       connection.execute("SELECT pg_catalog.to_regclass('korvane_cloud.schema_info') IS NOT NULL");
   if (!exists) return exists.error();
@@ -286,8 +235,6 @@ CloudResult<std::optional<int>> installedVersion(pg::PgConnection& connection,
   if (info->rows() != 1) return std::optional<int>(0);
   return std::optional<int>(static_cast<int>(info->int64(0, 0)));
 }
-
-}  // namespace
 
 std::optional<CloudError> provision(pg::PgConnection& connection) {
   pg::PgTransaction transaction(connection);
@@ -313,61 +260,6 @@ std::optional<CloudError> provision(pg::PgConnection& connection) {
   }
   if (auto made = connection.execute(kProvisionSql); !made) return made.error();
   return transaction.commit();
-}
-
-std::optional<CloudError> grantUse(pg::PgConnection& connection, const std::string& role) {
-  auto found = connection.query(
-      "SELECT r.rolsuper, r.rolbypassrls, pg_catalog.pg_has_role(r.oid, o.oid, 'MEMBER') "
-      "FROM pg_roles r CROSS JOIN pg_roles o WHERE r.rolname = $1 "
-      "AND o.rolname = 'korvane_cloud_owner'",
-      {role});
-  if (!found) return found.error();
-  if (found->rows() == 0) {
-    return CloudError{
-        CloudError::unknownItem,
-        "No role " + role + " (or no korvane_cloud_owner yet: run \"korvane-cloud-admin init\")"};
-  }
-  const char* why = found->boolean(0, 0)   ? "is a superuser"
-                    : found->boolean(0, 1) ? "may bypass row-level security"
-                    : found->boolean(0, 2) ? "is a member of korvane_cloud_owner"
-                                           : nullptr;
-  if (why) {
-    return CloudError{
-        CloudError::permissionFailure,
-        "The role " + role + " " + why + ": the policies would not keep other users' rows from it"};
-  }
-  // Where the server can (version 16 on), a member cannot SET ROLE to the group, whose rows
-  // every member could then reach; older servers leave that to the app's check at connect.
-  auto version = connection.execute("SELECT pg_catalog.current_setting('server_version_num')");
-  if (!version) return version.error();
-  const bool setFalse = version->int64(0, 0) >= 160000;
-  auto granted =
-      connection.execute("GRANT korvane_cloud_user TO " + connection.quoteIdentifier(role) +
-                         (setFalse ? " WITH SET FALSE" : ""));
-  if (!granted) return granted.error();
-  return std::nullopt;
-}
-
-CloudResult<SchemaReport> inspect(pg::PgConnection& connection) {
-  SchemaReport report;
-  auto version = installedVersion(connection);
-  if (!version) return version.error();
-  report.version = version.value();
-  if (!report.version) {
-    report.problems.push_back("there is no korvane_cloud schema");
-    return report;
-  }
-  if (*report.version != kVersion) {
-    report.problems.push_back("the schema is version " + std::to_string(*report.version) +
-                              ", not " + std::to_string(kVersion));
-  }
-  auto problems = connection.execute(kSchemaProblems);
-  if (!problems) return problems.error();
-  for (int i = 0; i < problems->rows(); ++i) report.problems.push_back(problems->text(i, 0));
-  auto members = connection.execute(kSchemaMembers);
-  if (!members) return members.error();
-  for (int i = 0; i < members->rows(); ++i) report.members.push_back(members->text(i, 0));
-  return report;
 }
 
 }  // namespace platform::cloud_schema

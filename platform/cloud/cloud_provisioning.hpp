@@ -1,8 +1,8 @@
 #pragma once
 
 // The administrator's side of the private cloud database (run by korvane-cloud-admin as the
-// server's superuser): makes or upgrades the korvane_cloud schema, lets roles use it, and checks
-// that it still keeps every role's rows to that role.
+// server's superuser): makes or upgrades the korvane_cloud schema. Who may use it, and whether it
+// still keeps every role's rows to that role, is cloud_rights.hpp's.
 //
 // Invariants:
 //   1. provision() is one transaction and may run again at any time: it makes what is missing,
@@ -12,12 +12,10 @@
 //   2. Everything in the schema is owned by kOwnerRole, which cannot log in; the app's roles
 //      reach the tables only as members of kUserRole, and the policies let them see and change
 //      their own rows only.
-//   3. A role that could unguard or read past the policies (a superuser, BYPASSRLS, a member of
-//      the owner role) is never granted kUserRole, and check() reports one that was.
+//   3. No role but the owners may create objects in a schema the members' sessions search
+//      (public, and one named after a member): what one plants there would run in theirs.
 
 #include <optional>
-#include <string>
-#include <vector>
 
 #include "platform/cloud/pg_connection.hpp"
 
@@ -27,16 +25,9 @@ namespace platform::cloud_schema {
 /// privilege), with nothing changed.
 std::optional<CloudError> provision(pg::PgConnection& connection);
 
-/// Lets `role` (an existing role) sync through the schema.
-std::optional<CloudError> grantUse(pg::PgConnection& connection, const std::string& role);
-
-struct SchemaReport {
-  std::optional<int> version;         // none: no schema
-  std::vector<std::string> members;   // the roles granted kUserRole, by name
-  std::vector<std::string> problems;  // empty: sound
-};
-
-/// What an administrator should know about the schema in the connected database.
-CloudResult<SchemaReport> inspect(pg::PgConnection& connection);
+/// The version of the schema in the connected database (with `compatible`, the oldest app's it
+/// serves); none when there is no schema.
+CloudResult<std::optional<int>> installedVersion(pg::PgConnection& connection,
+                                                 bool compatible = false);
 
 }  // namespace platform::cloud_schema

@@ -1,5 +1,6 @@
 #include "platform/cloud/cloud_schema.hpp"
 
+#include <algorithm>
 #include <string>
 
 namespace platform::cloud_schema {
@@ -16,7 +17,10 @@ SELECT r.rolsuper, r.rolbypassrls, n.oid IS NOT NULL,
   coalesce((SELECT pg_catalog.string_agg(c.relname, ', ' ORDER BY c.relname) FROM pg_class c
     WHERE c.relnamespace = n.oid AND c.relkind = 'r'
       AND NOT (c.relrowsecurity AND c.relforcerowsecurity)), ''),
-  current_user, session_user
+  current_user, session_user,
+  coalesce((SELECT pg_catalog.pg_has_role(current_user, g.oid, 'MEMBER') FROM pg_roles g
+    WHERE g.rolname = 'korvane_cloud_user'), false),
+  pg_catalog.current_setting('server_version_num')
 FROM pg_roles r LEFT JOIN pg_namespace n ON n.nspname = 'korvane_cloud'
 WHERE r.rolname = current_user
 )SQL";
@@ -35,6 +39,23 @@ CloudError unusableSchema(const std::string& what, const std::string& task) {
 }
 
 }  // namespace
+
+std::string noInheritanceAdvice(pg::PgConnection& connection, const std::string& role,
+                                int serverVersionNumber) {
+  const std::string why = "it is a member of " + std::string(kUserRole) +
+                          " but does not inherit the rights of its roles (NOINHERIT), so its "
+                          "sessions have none of them; the server's administrator ";
+  if (serverVersionNumber >= 160000) {
+    return why + "grants them to it with \"korvane-cloud-admin grant " + role + "\"";
+  }
+  // Quoted only where SQL needs it, so the command reads as one would type it.
+  const bool plain = !role.empty() && std::all_of(role.begin(), role.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+  }) && !(role[0] >= '0' && role[0] <= '9');
+  return why + "lets it inherit them with \"ALTER ROLE " +
+         (plain ? role : connection.quoteIdentifier(role)) +
+         " INHERIT\" (before PostgreSQL 16 a grant cannot)";
+}
 
 std::optional<CloudError> verify(pg::PgConnection& connection) {
   auto facts = connection.execute(kRoleAndSchema);
@@ -59,6 +80,12 @@ std::optional<CloudError> verify(pg::PgConnection& connection) {
     return unusableSchema("The korvane_cloud schema was made by an app before version " +
                               std::to_string(kCompatibleVersion) + " and never provisioned",
                           "upgrades");
+  }
+  if (!facts->boolean(0, 4) && facts->boolean(0, 8)) {
+    return CloudError{
+        CloudError::permissionFailure,
+        "The role " + role + " may not use the korvane_cloud schema: " +
+            noInheritanceAdvice(connection, role, static_cast<int>(facts->int64(0, 9)))};
   }
   if (!facts->boolean(0, 4)) {
     return CloudError{CloudError::permissionFailure,

@@ -23,6 +23,7 @@
 //      written by a newer version (compatible_version above kVersion) is refused and left alone.
 
 #include <optional>
+#include <string>
 
 #include "platform/cloud/pg_connection.hpp"
 
@@ -38,7 +39,17 @@ inline constexpr const char* kOwnerRole = "korvane_cloud_owner";
 inline constexpr const char* kUserRole = "korvane_cloud_user";
 
 /// Answers one row: the channel the connected role's change notices go to (made on first ask).
-inline constexpr const char* kChannelQuery = "SELECT korvane_cloud.channel()";
+/// One the role has is read without a write, so a session that may only read still listens.
+inline constexpr const char* kChannelQuery =
+    "SELECT coalesce((SELECT 'kc_' || token FROM korvane_cloud.channels WHERE owner = "
+    "current_user), korvane_cloud.channel())";
+
+/// Why `role`, a member of kUserRole that does not inherit the rights of its roles (NOINHERIT),
+/// cannot sync, and what the server's administrator does about it on a server of
+/// `serverVersionNumber` (server_version_num): from version 16 on a grant gives the rights to the
+/// membership itself; before, the role must inherit. The app and korvane-cloud-admin say the same.
+std::string noInheritanceAdvice(pg::PgConnection& connection, const std::string& role,
+                                int serverVersionNumber);
 
 /// Checks that the connected role may sync here; an error saying why not (and what an
 /// administrator does about it) when it may not: schemaUnavailable for a missing, older, newer

@@ -7,6 +7,7 @@
 #include "platform/cloud/mirror_import.hpp"
 #include "platform/cloud/mirror_keys.hpp"
 #include "platform/cloud/mirror_metadata.hpp"
+#include "platform/cloud/mirror_shortfall.hpp"
 
 namespace platform {
 
@@ -66,13 +67,22 @@ void CloudStoreMirroring::storeDidLoad(
   }
   MirrorMetadata meta(*store->db);
   auto created = meta.createTables();
-  if (created.ok()) created = MirrorKeys(*store).prepare();
-  auto device = created.ok() ? meta.deviceID() : Result<std::string, StoreError>(created.error());
+  MirrorKeys keys(*store);
+  if (created.ok()) created = keys.prepare();
+  if (created.ok()) created = MirrorShortfall(*store, keys).prepare();
+  auto device = created.ok() ? meta.deviceID()
+                             : Result<MirrorMetadata::DeviceIdentity, StoreError>(created.error());
   if (!device) {
     write(LogLevel::error, "The mirror cannot keep its state: " + device.error().description);
     return;
   }
-  store->deviceID = device.value();
+  store->deviceID = device->deviceID;
+  if (device->replaced) {
+    write(LogLevel::info, "The mirrored store " + description.url.string() +
+                              " was not made where it is (a copied data folder, or one kept "
+                              "before stores were told apart): it syncs as a new install, " +
+                              store->deviceID + ", no longer as " + *device->replaced);
+  }
   {
     std::lock_guard lock(mutex_);  // guards mirroredEntities_
     mirroredEntities_.clear();
@@ -150,12 +160,22 @@ void CloudStoreMirroring::startPass() {
     endPass(std::nullopt);
     return;
   }
+  // The import runs whatever became of the export: changes this install cannot send (a
+  // read-only session, a privilege taken away) keep nothing of the others' from arriving.
   auto exported = exportChanges(*store_, *records, reconcile_, options_.batchSize);
-  if (exported.error) {
-    endPass("Export: " + exported.error->localizedDescription);
-    return;
+  if (!exported.error) {
+    reconcile_ = false;
+    container_->setSendRefusal(std::nullopt);
+  } else {
+    exportError_ = "Export: " + exported.error->localizedDescription;
+    if (exported.error->code == CloudError::permissionFailure) {
+      container_->setSendRefusal(
+          CloudError{CloudError::permissionFailure,
+                     "The cloud database does not take this install's changes (" +
+                         exported.error->localizedDescription +
+                         "); they wait in the store, and the other installs' trips still arrive"});
+    }
   }
-  reconcile_ = false;
   importPage();
 }
 
@@ -242,7 +262,9 @@ void CloudStoreMirroring::finishImport(std::int64_t token) {
   endPass(std::nullopt);
 }
 
-void CloudStoreMirroring::endPass(std::optional<std::string> error) {
+void CloudStoreMirroring::endPass(std::optional<std::string> importError) {
+  std::optional<std::string> error = std::exchange(exportError_, std::nullopt);
+  if (importError) error = error ? *error + "; " + *importError : *importError;
   std::vector<std::function<void()>> completions;
   bool again = false;
   {

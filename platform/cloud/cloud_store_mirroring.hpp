@@ -5,9 +5,9 @@
 //
 // States:
 //   idle      -- no pass runs (create(); a pass ended)
-//   passing   -- a pass runs: export on the mirror's queue, then the import's pages, each applied
-//                through the write scheduler while the next is fetched (synchronize(), a save, a
-//                push, a retry)
+//   passing   -- a pass runs: export on the mirror's queue, then (whether or not the export
+//                failed) the import's pages, each applied through the write scheduler while the
+//                next is fetched (synchronize(), a save, a push, a retry)
 //   stopped   -- nothing runs again (stop(), the destructor)
 // Invariants:
 //   1. One pass at a time; a request during a pass runs one more pass after it, and every
@@ -20,6 +20,9 @@
 //   4. After a page changed the store, the store's remote-change notification is posted.
 //   5. Pages are applied in token order, one at a time; at most one more waits fetched, and it is
 //      dropped when the page before it fails (the next pass fetches from the stored token).
+//   6. An export the server refuses for good (permissionFailure: a read-only session, a privilege
+//      taken away) makes the container's account restricted with the server's words, and the
+//      next export it takes makes it available again (PostgresCloudContainer::setSendRefusal).
 
 #include <condition_variable>
 #include <functional>
@@ -86,7 +89,8 @@ class CloudStoreMirroring : public StoreMirroring,
   void applyPage(const std::shared_ptr<MirroredStore>& store, const RecordChanges& page);
   void pageApplied(const std::optional<std::string>& error, bool more, std::int64_t token);
   void finishImport(std::int64_t token);
-  void endPass(std::optional<std::string> error);
+  /// Ends the pass with the export's error, if any, and the import's.
+  void endPass(std::optional<std::string> importError);
 
   const std::shared_ptr<PostgresCloudContainer> container_;
   const Options options_;
@@ -96,6 +100,7 @@ class CloudStoreMirroring : public StoreMirroring,
   std::shared_ptr<MirroredStore> store_;
   bool reconcile_ = true;  // the first pass after a load also sends what history cannot tell
   int retryPause_ = 0;     // seconds; 0 while the last pass succeeded
+  std::optional<std::string> exportError_;  // of the running pass
   // The page after the one being applied, fetched meanwhile; taken when that one is in the store.
   std::optional<CloudResult<RecordChanges>> prefetched_;
   std::set<std::string> setAside_;  // the records logged as set aside, with why

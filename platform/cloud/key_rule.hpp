@@ -15,6 +15,8 @@ struct KeyRule {
   struct Reference {
     std::string entity;
     std::string attribute;
+    /// Whether the rule's countAttribute counts the objects that refer to it this way.
+    bool counted = false;
   };
   std::string entity;
   std::string attribute;
@@ -22,6 +24,9 @@ struct KeyRule {
   /// two keep agreeing. Empty: none.
   std::string dateAttribute;
   std::vector<Reference> references;
+  /// An integer attribute of `entity` that counts the objects referring to it through the
+  /// counted references (a trip's header counts its points). Empty: none.
+  std::string countAttribute;
   /// Whether this install holds a key outside the mirrored store (a trip still being recorded is
   /// kept in a store of its own): an arriving object never takes such a key. None: no such keys.
   std::function<bool(std::int64_t)> heldElsewhere;

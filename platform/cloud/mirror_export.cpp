@@ -5,6 +5,7 @@
 
 #include "platform/cloud/mirror_keys.hpp"
 #include "platform/cloud/mirror_metadata.hpp"
+#include "platform/cloud/mirror_shortfall.hpp"
 #include "platform/cloud/record_name.hpp"
 #include "platform/cloud/record_translation.hpp"
 #include "platform/store/persistent_history.hpp"
@@ -69,7 +70,7 @@ Result<void, CloudError> collectChanges(MirroredStore& store, MirrorMetadata& me
 /// reads, in one read transaction: an object sent for the first time gets its record name from what
 /// it is (recordNameFor()), stored with the server's answer.
 CloudResult<ExportBatch> makeSaves(MirroredStore& store, MirrorMetadata& meta, MirrorKeys& keys,
-                                   PendingChanges::const_iterator& next,
+                                   MirrorShortfall& shortfall, PendingChanges::const_iterator& next,
                                    PendingChanges::const_iterator end, std::size_t count) {
   ExportBatch queue;
   queue.saves.reserve(count);
@@ -91,9 +92,10 @@ CloudResult<ExportBatch> makeSaves(MirroredStore& store, MirrorMetadata& meta, M
       if (!read) return storeFailure(read.error());
       fields = std::move(read.value());
       if (fields) {
-        if (auto given = keys.departing(entity, *fields); !given.ok()) {
-          return storeFailure(given.error());
-        }
+        // Counted before the keys leave this install's.
+        auto given = shortfall.departing(entity, *fields);
+        if (given.ok()) given = keys.departing(entity, *fields);
+        if (!given.ok()) return storeFailure(given.error());
       }
     }
     // An object gone by now is sent as deleted; one the server never had needs nothing.
@@ -268,7 +270,10 @@ MirrorExportResult exportChanges(MirroredStore& store, CloudRecordStore& records
   // two batches.
   ExportBatch overwrites;
   MirrorKeys keys(store);
-  if (auto dropped = keys.dropUnheld(); !dropped.ok()) {
+  MirrorShortfall shortfall(store, keys);
+  auto dropped = keys.dropUnheld();
+  if (dropped.ok()) dropped = shortfall.dropUnheld();
+  if (!dropped.ok()) {
     result.error = storeFailure(dropped.error());
     return result;
   }
@@ -277,7 +282,7 @@ MirrorExportResult exportChanges(MirroredStore& store, CloudRecordStore& records
   for (auto next = pending.cbegin(); next != pending.cend() || inFlight;) {
     ExportBatch made;
     if (next != pending.cend()) {
-      auto batch = makeSaves(store, meta, keys, next, pending.cend(), batchSize);
+      auto batch = makeSaves(store, meta, keys, shortfall, next, pending.cend(), batchSize);
       if (!batch) {
         result.error = batch.error();
         return result;

@@ -16,7 +16,8 @@
 //      an export of any size holds two batches, and a batch is sent only after the one before it
 //      was accepted. New records' names follow the order the objects were made in, which keeps a
 //      trip's records next to one another in the server's key and the mirror's own table.
-//   3. A record carries its keys as their origin gave them (MirrorKeys), with that origin.
+//   3. A record carries its keys as their origin gave them (MirrorKeys), with that origin, and
+//      its counts of the objects that refer to it as its origin gave them (MirrorShortfall).
 //   4. A save that meets a newer server copy is decided by localChangeWins(): the local change is
 //      sent again over it, or left for the import to replace; either way the losing side is
 //      logged with both modification dates.

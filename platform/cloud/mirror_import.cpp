@@ -4,6 +4,8 @@
 
 #include "platform/cloud/mirror_keys.hpp"
 #include "platform/cloud/mirror_metadata.hpp"
+#include "platform/cloud/mirror_shortfall.hpp"
+#include "platform/cloud/record_name.hpp"
 #include "platform/cloud/record_translation.hpp"
 #include "platform/store/persistent_history.hpp"
 #include "platform/store/transaction.hpp"
@@ -28,8 +30,37 @@ Result<std::map<ObjectKey, Date>, StoreError> unexportedChanges(MirroredStore& s
   return changed;
 }
 
+/// The record of an object this install sent and never heard back for (the answers were lost,
+/// and another install changed it since): named as this install names the object, which has no
+/// record yet. Such a record is the object's, not another install's.
+Result<std::optional<MirroredRecord>, StoreError> unansweredOwnRecord(
+    MirroredStore& store, MirrorMetadata& meta, const EntityDescription& entity,
+    const CloudRecord& record) {
+  constexpr std::size_t kDigits = 16;
+  const std::string& name = record.recordName;
+  if (name.size() < kDigits) return std::optional<MirroredRecord>();
+  std::uint64_t id = 0;
+  for (char c : name.substr(name.size() - kDigits)) {
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (digit < 0) return std::optional<MirroredRecord>();
+    id = id << 4 | static_cast<std::uint64_t>(digit);
+  }
+  const auto objectID = static_cast<std::int64_t>(id);
+  if (recordNameFor(store.deviceID, entity.name(), objectID) != name) {
+    return std::optional<MirroredRecord>();
+  }
+  auto mapped = meta.recordFor(entity.name(), objectID);
+  if (!mapped) return mapped.error();
+  if (mapped.value()) return std::optional<MirroredRecord>();
+  auto object = record_translation::readFields(*store.db, entity, objectID);
+  if (!object) return object.error();
+  if (!object.value()) return std::optional<MirroredRecord>();
+  return std::optional<MirroredRecord>(MirroredRecord{entity.name(), objectID, name, {}, 0});
+}
+
 /// Applies one record; answers whether the store changed.
 Result<bool, StoreError> applyRecord(MirroredStore& store, MirrorMetadata& meta, MirrorKeys& keys,
+                                     MirrorShortfall& shortfall,
                                      const std::map<ObjectKey, Date>& unexported,
                                      const CloudRecord& record) {
   auto entityName = record_translation::entityName(record.recordType);
@@ -40,6 +71,7 @@ Result<bool, StoreError> applyRecord(MirroredStore& store, MirrorMetadata& meta,
     return false;
   }
   auto mapped = meta.recordNamed(record.recordName);
+  if (mapped && !mapped.value()) mapped = unansweredOwnRecord(store, meta, *entity, record);
   if (!mapped) return mapped.error();
   std::optional<MirroredRecord> known = mapped.value();
   if (known && record.changeSequence <= known->changeSequence) return false;
@@ -75,6 +107,10 @@ Result<bool, StoreError> applyRecord(MirroredStore& store, MirrorMetadata& meta,
     store.write(LogLevel::error, "Cloud record " + record.recordType + " " + record.recordName +
                                      " does not fit " + entity->name() +
                                      (outside ? " (" + *outside + ")" : "") + "; skipped");
+    // What counts it here counts it no more; a stored object keeps what it was.
+    if (!known) {
+      if (auto done = shortfall.setAside(*entity, record); !done.ok()) return done.error();
+    }
     return false;
   }
   MirroredRecord mirrored =
@@ -86,18 +122,25 @@ Result<bool, StoreError> applyRecord(MirroredStore& store, MirrorMetadata& meta,
     if (auto kept = keys.keepStored(*entity, known->objectID, *values); !kept.ok()) {
       return kept.error();
     }
+    if (auto counted = shortfall.arriving(*entity, *values); !counted.ok()) {
+      return counted.error();
+    }
     if (auto done = record_translation::updateObject(*store.db, *entity, known->objectID, *values);
         !done.ok())
       return done.error();
     updated = store.db->changes() > 0;
   }
   if (!updated) {  // new here, or deleted here without a newer change: made anew
-    if (auto local = keys.arriving(*entity, *values, record.fields); !local.ok()) {
+    if (auto local = keys.arriving(*entity, *values, record); !local.ok()) {
       return local.error();
+    }
+    if (auto counted = shortfall.arriving(*entity, *values); !counted.ok()) {
+      return counted.error();
     }
     auto inserted = record_translation::insertObject(*store.db, *entity, *values);
     if (!inserted) return inserted.error();
     mirrored.objectID = inserted.value();
+    if (auto counted = shortfall.stored(record); !counted.ok()) return counted.error();
   }
   if (auto done = meta.save(mirrored); !done.ok()) return done.error();
   return true;
@@ -112,9 +155,10 @@ Result<std::size_t, StoreError> applyChanges(MirroredStore& store, const RecordC
   auto unexported = unexportedChanges(store, meta);
   if (!unexported) return unexported.error();
   MirrorKeys keys(store);
+  MirrorShortfall shortfall(store, keys);
   std::size_t applied = 0;
   for (const auto& record : page.records) {
-    auto changed = applyRecord(store, meta, keys, unexported.value(), record);
+    auto changed = applyRecord(store, meta, keys, shortfall, unexported.value(), record);
     // On an error the transaction rolls back: the page is fetched again next time.
     if (!changed) return changed.error();
     if (changed.value()) ++applied;

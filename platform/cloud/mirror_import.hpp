@@ -13,7 +13,10 @@
 //      does not keep, a number beyond the store's limits) is logged and skipped; nothing local is
 //      lost. A text longer than its limit is cut to it.
 //   4. An object arriving new takes this install's key for the one its origin gave (MirrorKeys),
-//      so another install's trip of the same second never lands on one of this install's.
+//      so another install's trip of the same second never lands on one of this install's, nor a
+//      second record under one key on the object the first made. A record named as this install
+//      names one of its objects that has no record yet is that object's (the answers to its save
+//      were lost), not one arriving new.
 //   5. The mirror writes the rows itself, outside any context, so applied changes leave no
 //      history and are never sent back.
 

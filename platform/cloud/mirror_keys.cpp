@@ -23,6 +23,22 @@ std::int64_t distance(std::int64_t from, std::int64_t to) {
                                    static_cast<std::uint64_t>(from));
 }
 
+/// The install whose keys a record carries.
+std::string originOf(const CloudFields& fields) {
+  if (auto it = fields.find(kKeyOriginField); it != fields.end()) {
+    const auto* text = std::get_if<std::string>(&it->second);
+    if (text && !text->empty()) return *text;
+  }
+  return kUnnamedOrigin;
+}
+
+/// The origin a record sent names for keys of `origin`: none for the keys this store held before
+/// it kept the table, and for those of records that named none.
+std::optional<std::string> sentOrigin(const std::string& origin) {
+  if (origin.empty() || origin == kUnnamedOrigin) return std::nullopt;
+  return origin;
+}
+
 }  // namespace
 
 StoreError MirrorKeys::failed(const Statement& s) const {
@@ -110,10 +126,18 @@ Result<bool, StoreError> MirrorKeys::isTaken(const KeyRule& rule, std::int64_t k
   return rule.heldElsewhere && rule.heldElsewhere(key);
 }
 
+Result<bool, StoreError> MirrorKeys::isOwned(const KeyRule& rule, std::int64_t key) {
+  Statement s =
+      store_.db->cachedStatement("SELECT EXISTS (SELECT 1 FROM " + quoteIdentifier(rule.entity) +
+                                 " WHERE " + quoteIdentifier(rule.attribute) + " = ?)");
+  s.bindInt64(0, key);
+  if (s.step() != StepResult::row) return failed(s);
+  return s.columnInt64(0) != 0;
+}
+
 Result<std::int64_t, StoreError> MirrorKeys::localKey(const KeyRule& rule,
                                                       const std::string& origin,
                                                       std::int64_t cloudKey) {
-  if (origin.empty() || origin == store_.deviceID) return cloudKey;
   const auto cacheKey = std::make_tuple(rule.entity, origin, cloudKey);
   if (auto cached = localKeys_.find(cacheKey); cached != localKeys_.end()) return cached->second;
   Statement known = store_.db->cachedStatement(
@@ -127,7 +151,7 @@ Result<std::int64_t, StoreError> MirrorKeys::localKey(const KeyRule& rule,
     local = known.columnInt64(0);
   } else {
     if (!known.succeeded()) return failed(known);
-    // Another install's object, new here: it keeps its key unless an object here holds it.
+    // An origin's key new here: it stays as it came unless an object here holds it.
     for (;;) {
       auto taken = isTaken(rule, local);
       if (!taken) return taken.error();
@@ -143,9 +167,13 @@ Result<std::int64_t, StoreError> MirrorKeys::localKey(const KeyRule& rule,
     remember.bindInt64(3, cloudKey);
     if (!remember.run()) return failed(remember);
     if (local != cloudKey) {
-      store_.write(LogLevel::info, "Cloud " + rule.entity + " " + std::to_string(cloudKey) +
-                                       " of install " + origin + " is held here by another; " +
-                                       "kept as " + std::to_string(local));
+      const std::string from = origin == kUnnamedOrigin ? "of no named install"
+                               : origin.starts_with(kRecordOrigin)
+                                   ? "of " + origin + ", a second under its install's key,"
+                                   : "of install " + origin;
+      store_.write(LogLevel::info, "Cloud " + rule.entity + " " + std::to_string(cloudKey) + " " +
+                                       from + " is held here by another; kept as " +
+                                       std::to_string(local));
     }
   }
   localKeys_.emplace(cacheKey, local);
@@ -173,19 +201,24 @@ Result<std::optional<MirrorKeys::Given>, StoreError> MirrorKeys::given(const Key
 
 Result<void, StoreError> MirrorKeys::arriving(const EntityDescription& entity,
                                               std::vector<Value>& values,
-                                              const CloudFields& fields) {
+                                              const CloudRecord& record) {
   const auto keys = keyed(entity.name());
   if (keys.empty()) return {};
-  std::string origin;
-  if (auto it = fields.find(kKeyOriginField); it != fields.end()) {
-    if (const auto* text = std::get_if<std::string>(&it->second)) origin = *text;
-  }
+  const std::string origin = originOf(record.fields);
   for (const Keyed& k : keys) {
     const auto index = entity.indexOfAttribute(k.attribute);
     const auto cloudKey = index ? values[*index].integerValue() : std::nullopt;
     if (!cloudKey) continue;
     auto local = localKey(*k.rule, origin, *cloudKey);
     if (!local) return local.error();
+    if (k.owner) {
+      // Another object under a key of its origin that an object here holds already (one made
+      // by hand with an identifier in use): a second object, never the one it names.
+      auto owned = isOwned(*k.rule, local.value());
+      if (!owned) return owned.error();
+      if (owned.value()) local = localKey(*k.rule, kRecordOrigin + record.recordName, *cloudKey);
+      if (!local) return local.error();
+    }
     if (local.value() == *cloudKey) continue;
     values[*index] = Value::integer(local.value());
     const auto dateIndex = k.owner ? entity.indexOfAttribute(k.rule->dateAttribute) : std::nullopt;
@@ -195,6 +228,17 @@ Result<void, StoreError> MirrorKeys::arriving(const EntityDescription& entity,
     }
   }
   return {};
+}
+
+Result<std::optional<std::int64_t>, StoreError> MirrorKeys::localReference(
+    const KeyRule& rule, const KeyRule::Reference& reference, const CloudRecord& record) {
+  auto field = record.fields.find(record_translation::fieldName(reference.attribute));
+  const auto* cloudKey =
+      field != record.fields.end() ? std::get_if<std::int64_t>(&field->second) : nullptr;
+  if (!cloudKey) return std::optional<std::int64_t>();
+  auto local = localKey(rule, originOf(record.fields), *cloudKey);
+  if (!local) return local.error();
+  return std::optional<std::int64_t>(local.value());
 }
 
 Result<void, StoreError> MirrorKeys::keepStored(const EntityDescription& entity,
@@ -236,7 +280,7 @@ Result<void, StoreError> MirrorKeys::departing(const EntityDescription& entity,
       continue;
     }
     const Given& g = *found.value();
-    if (!g.origin.empty()) fields[kKeyOriginField] = g.origin;
+    if (auto origin = sentOrigin(g.origin)) fields[kKeyOriginField] = *origin;
     const std::int64_t by = distance(*local, g.cloudKey);
     field->second = g.cloudKey;
     if (!k.owner || by == 0) continue;

@@ -9,15 +9,21 @@
 //
 // Table (made on first use, in the store file; program text only, values always bound):
 //   "_MirrorKey" (entity, localKey, origin, cloudKey)   one row per key an origin gave
-// Records carry the install that gave their keys in the field kKeyOriginField. Records of an
-// install that did not yet say so, and the keys this store held before it kept the table (rows of
-// the empty origin), are taken as they come, as every key was before.
+// Records carry the install that gave their keys in the field kKeyOriginField. Every object that
+// arrives new is another install's, whatever its record says: one that names no install (an older
+// app's) is of the one origin kUnnamedOrigin, and one that names this install came from elsewhere
+// all the same (a copy of this install's data, or a record made by hand), for what this install
+// wrote itself it holds already. The keys this store held before it kept the table are rows of
+// the empty origin: taken as they came, and sent without an origin.
 //
 // Invariants:
 //   1. A local key names at most one origin's key; a row goes once no object holds its key.
 //   2. An arriving object takes its local key when it is stored first; a change of a stored object
 //      keeps the keys (and the moved date) the object has: keys never change.
 //   3. An object sent carries the key and the date its origin gave, and that origin.
+//   4. A key names one object of its rule's entity here: an object arriving under an origin's key
+//      that another object of the entity holds already (a second header of one trip) is kept
+//      under a key of its own, remembered for its record alone (origin kRecordOrigin + its name).
 
 #include <cstdint>
 #include <map>
@@ -33,6 +39,12 @@
 
 namespace platform {
 
+/// The origin of the records that name none.
+inline constexpr const char* kUnnamedOrigin = "(none)";
+/// The origin of an object kept apart from another of its origin's key: this, and its record's
+/// name.
+inline constexpr const char* kRecordOrigin = "record ";
+
 class MirrorKeys {
  public:
   explicit MirrorKeys(MirroredStore& store) : store_(store) {}
@@ -44,7 +56,11 @@ class MirrorKeys {
 
   /// Turns the values of an object arriving new (in attribute order) into this install's keys.
   Result<void, StoreError> arriving(const EntityDescription& entity, std::vector<Value>& values,
-                                    const CloudFields& fields);
+                                    const CloudRecord& record);
+  /// The local key that `record`'s field for `reference` names (none without one), as an object
+  /// of the record arriving would hold it.
+  Result<std::optional<std::int64_t>, StoreError> localReference(
+      const KeyRule& rule, const KeyRule::Reference& reference, const CloudRecord& record);
   /// Gives `values` the keys the stored object has (nothing when it is gone).
   Result<void, StoreError> keepStored(const EntityDescription& entity, std::int64_t objectID,
                                       std::vector<Value>& values);
@@ -53,7 +69,7 @@ class MirrorKeys {
 
  private:
   struct Given {
-    std::string origin;  // empty: kept as it came, from before the table
+    std::string origin;  // empty: kept as it came, from before the table; else see above
     std::int64_t cloudKey = 0;
   };
   /// A keyed attribute of an entity: the rule, and whether it is the rule's own key.
@@ -69,6 +85,8 @@ class MirrorKeys {
                                             std::int64_t cloudKey);
   Result<std::optional<Given>, StoreError> given(const KeyRule& rule, std::int64_t localKey);
   Result<bool, StoreError> isTaken(const KeyRule& rule, std::int64_t key);
+  /// Whether an object of the rule's own entity holds `key`.
+  Result<bool, StoreError> isOwned(const KeyRule& rule, std::int64_t key);
   StoreError failed(const Statement& s) const;
 
   MirroredStore& store_;

@@ -1,9 +1,28 @@
 #include "platform/cloud/mirror_metadata.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "platform/foundation/uuid.hpp"
+#include "platform/store/transaction.hpp"
 
 namespace platform {
 namespace {
+
+/// What tells a store file from a copy of it: the file system's device and number for the file,
+/// and when the file was made where the file system keeps that. A copy gets another number, or
+/// on another file system at least another time of making.
+std::string fileIdentity(const std::filesystem::path& file) {
+  struct statx info {};
+  if (statx(AT_FDCWD, file.c_str(), 0, STATX_INO | STATX_BTIME, &info) != 0) return {};
+  std::string identity = std::to_string(info.stx_dev_major) + ":" +
+                         std::to_string(info.stx_dev_minor) + ":" + std::to_string(info.stx_ino);
+  if (info.stx_mask & STATX_BTIME) {
+    identity +=
+        "@" + std::to_string(info.stx_btime.tv_sec) + "." + std::to_string(info.stx_btime.tv_nsec);
+  }
+  return identity;
+}
 
 constexpr const char* kMirroredRecordColumns =
     "\"entity\", \"objectID\", \"recordName\", \"changeTag\", \"changeSequence\"";
@@ -26,17 +45,34 @@ Result<void, StoreError> MirrorMetadata::createTables() {
   return {};
 }
 
-Result<std::string, StoreError> MirrorMetadata::deviceID() {
-  Statement read =
-      db_.cachedStatement("SELECT \"value\" FROM \"_MirrorState\" WHERE \"key\" = 'deviceID'");
-  if (read.step() == StepResult::row && read.columnIsText(0)) return read.columnText(0);
-  if (!read.isValid()) return failed(read);
-  const std::string made = makeUUIDString();
-  Statement write = db_.cachedStatement(
-      "INSERT OR IGNORE INTO \"_MirrorState\" (\"key\", \"value\") VALUES ('deviceID', ?)");
-  write.bindText(0, made);
-  if (!write.run()) return failed(write);
-  return deviceID();  // the one stored, also when another connection was first
+Result<MirrorMetadata::DeviceIdentity, StoreError> MirrorMetadata::deviceID() {
+  const std::string file = fileIdentity(db_.path());
+  Transaction transaction(db_);
+  if (auto begun = transaction.begin(); !begun.ok()) return begun.error();
+  auto read = [this](const char* key) -> Result<std::optional<std::string>, StoreError> {
+    Statement s = db_.cachedStatement("SELECT \"value\" FROM \"_MirrorState\" WHERE \"key\" = ?");
+    s.bindText(0, key);
+    if (s.step() == StepResult::row && s.columnIsText(0)) return std::optional(s.columnText(0));
+    if (!s.succeeded()) return failed(s);
+    return std::optional<std::string>();
+  };
+  auto stored = read("deviceID");
+  if (!stored) return stored.error();
+  auto storedFile = read("deviceFile");
+  if (!storedFile) return storedFile.error();
+  DeviceIdentity identity{stored.value().value_or(""), std::nullopt};
+  // A file that cannot be told apart keeps what it has.
+  if (!stored.value() || (!file.empty() && storedFile.value() != file)) {
+    identity = {makeUUIDString(), stored.value()};
+    Statement write = db_.cachedStatement(
+        "INSERT OR REPLACE INTO \"_MirrorState\" (\"key\", \"value\") VALUES ('deviceID', ?1), "
+        "('deviceFile', ?2)");
+    write.bindText(0, identity.deviceID);
+    write.bindText(1, file);
+    if (!write.run()) return failed(write);
+  }
+  if (auto committed = transaction.commit(); !committed.ok()) return committed.error();
+  return identity;
 }
 
 Result<std::int64_t, StoreError> MirrorMetadata::token(const std::string& key) {

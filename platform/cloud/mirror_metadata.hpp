@@ -5,12 +5,17 @@
 // mirrored object is.
 //
 // Tables (made on first use, in the store file; program text only, values always bound):
-//   "_MirrorState" (key TEXT PRIMARY KEY, value)       deviceID, exportedToken, serverToken
+//   "_MirrorState" (key TEXT PRIMARY KEY, value)       deviceID, deviceFile, exportedToken,
+//                                                      serverToken
 //   "_MirrorRecord" (entity, objectID, recordName UNIQUE, changeTag, changeSequence)
 // Invariants:
 //   1. An object has at most one record and a record names at most one object.
 //   2. changeTag and changeSequence are those of the last server copy this install saved or
 //      applied; a server copy with a sequence at or below it is already known here.
+//   3. The device identifier belongs to the store file it was made in (deviceFile names that
+//      file): a copy of the file, as a copied data folder or a restored backup holds, makes one of
+//      its own when it is opened, so two installs never name themselves alike, never pass over
+//      each other's changes as their own and never give their new records one name.
 
 #include <cstdint>
 #include <optional>
@@ -33,9 +38,14 @@ class MirrorMetadata {
  public:
   explicit MirrorMetadata(Database& db) : db_(db) {}
 
+  struct DeviceIdentity {
+    std::string deviceID;
+    std::optional<std::string> replaced;  // the one the file held, when it was another file's
+  };
+
   Result<void, StoreError> createTables();
-  /// This install's identifier, made once and kept.
-  Result<std::string, StoreError> deviceID();
+  /// This install's identifier: made once for the store file and kept while it is that file.
+  Result<DeviceIdentity, StoreError> deviceID();
   Result<std::int64_t, StoreError> token(const std::string& key);
   Result<void, StoreError> setToken(const std::string& key, std::int64_t value);
 

@@ -10,7 +10,10 @@ namespace {
 int codeForSqlState(const std::string& state) {
   if (state.rfind("08", 0) == 0 || state.rfind("57P", 0) == 0)
     return CloudError::networkUnavailable;
-  if (state == "42501" || state.rfind("28", 0) == 0) return CloudError::permissionFailure;
+  // A session that may not write (read_only_sql_transaction) is refused as for good as a role.
+  if (state == "42501" || state == "25006" || state.rfind("28", 0) == 0) {
+    return CloudError::permissionFailure;
+  }
   if (state.rfind("22", 0) == 0 || state.rfind("23", 0) == 0) return CloudError::invalidArguments;
   return CloudError::serverRejected;
 }

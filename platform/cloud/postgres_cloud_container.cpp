@@ -92,7 +92,12 @@ void PostgresCloudContainer::accountStatus(StatusCompletion completion) {
   std::weak_ptr<PostgresCloudContainer> weak = shared_from_this();
   worker_->async([weak, records = records_, answers = answers_, completion] {
     auto error = records->checkAccess();
-    if (auto self = weak.lock()) self->logRefusal(error);
+    auto self = weak.lock();
+    if (self && !error) {
+      std::lock_guard lock(self->mutex_);  // guards sendRefusal_
+      error = self->sendRefusal_;
+    }
+    if (self) self->logRefusal(error);
     const CloudAccountStatus status = statusFor(error);
     answers([completion, status, error] {
       if (completion) completion(status, error);
@@ -111,6 +116,18 @@ CloudAccountStatus PostgresCloudContainer::statusFor(const std::optional<CloudEr
     default:
       return CloudAccountStatus::couldNotDetermine;
   }
+}
+
+void PostgresCloudContainer::setSendRefusal(std::optional<CloudError> refusal) {
+  {
+    std::lock_guard lock(mutex_);  // guards sendRefusal_
+    const auto words = [](const std::optional<CloudError>& e) {
+      return e ? e->localizedDescription : std::string();
+    };
+    if (words(sendRefusal_) == words(refusal)) return;
+    sendRefusal_ = refusal;
+  }
+  logRefusal(refusal);
 }
 
 void PostgresCloudContainer::logRefusal(const std::optional<CloudError>& error) {

@@ -12,7 +12,9 @@
 //   1. No request blocks the caller: account status and subscription saves run on the worker
 //      queue, and every answer runs through the answer executor after the asking call returned.
 //      A configured container checks the account once when made, so a refusal is logged at
-//      launch ("Cloud sync is unavailable: ..."), and again only when its reason changes.
+//      launch ("Cloud sync is unavailable: ..."), and again only when its reason changes. The
+//      account is also unavailable while the server refuses this install's changes for good
+//      (setSendRefusal()), though it may read.
 //   2. A push goes to the application only for a saved subscription whose record type and firing
 //      options match the announced change, at most once per subscription and burst, and only
 //      after the server-change handler (the store's mirror) has taken the changes in.
@@ -58,6 +60,10 @@ class PostgresCloudContainer : public CloudContainer,
   /// Where pushes go (through the answer executor); listening starts with the first handler.
   void setRemoteNotificationHandler(PushHandler handler);
   void setServerChangeHandler(ServerChangeHandler handler);
+  /// What the server said when it last refused this install's changes for good (a read-only
+  /// session, a privilege taken away), or none once it took them: while there is one, the account
+  /// is restricted with its words, logged once ("Cloud sync is unavailable: ...").
+  void setSendRefusal(std::optional<CloudError> refusal);
   /// The account status an access check's answer means: unreachable servers and schemas that
   /// are missing or out of date are temporarily unavailable, refused roles restricted.
   static CloudAccountStatus statusFor(const std::optional<CloudError>& error);
@@ -82,11 +88,12 @@ class PostgresCloudContainer : public CloudContainer,
   std::shared_ptr<CloudRecordStore> records_;
   std::shared_ptr<DispatchQueue> worker_;
   std::shared_ptr<Database> database_;
-  std::mutex mutex_;  // guards the handlers, listener_ and lastRefusal_
+  std::mutex mutex_;  // guards the handlers, listener_, lastRefusal_ and sendRefusal_
   PushHandler pushHandler_;
   ServerChangeHandler changeHandler_;
   std::unique_ptr<CloudPushListener> listener_;
   std::string lastRefusal_;  // the reason last logged; empty: none (or available)
+  std::optional<CloudError> sendRefusal_;
 };
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/cloud/cloud_provisioning.hpp"
+#include "platform/cloud/cloud_rights.hpp"
 #include "platform/cloud/cloud_schema.hpp"
 #include "platform/foundation/option_table.hpp"
 
@@ -56,6 +57,12 @@ int checkSchema(platform::pg::PgConnection& connection, const std::string& where
   auto report = schema::inspect(connection);
   if (!report) return reportAdminError(report.error(), err);
   for (const auto& problem : report->problems) out << "problem: " << problem << "\n";
+  if (!report->version) {
+    out << "The database " << where << " is not set up for cloud sync; run \"korvane-cloud-admin "
+        << "init\" as the server's superuser\n";
+    return kCloudAdminExitRefused;
+  }
+  for (const auto& note : report->notes) out << "note: " << note << "\n";
   std::string members;
   for (const auto& member : report->members) members += (members.empty() ? "" : ", ") + member;
   out << "roles that may sync: " << (members.empty() ? "none" : members) << "\n";
@@ -67,6 +74,28 @@ int checkSchema(platform::pg::PgConnection& connection, const std::string& where
   }
   out << "The korvane_cloud schema in " << where << " is version " << *report->version
       << " and sound\n";
+  return 0;
+}
+
+int grantRoles(platform::pg::PgConnection& connection, const std::vector<std::string>& roles,
+               std::ostream& out, std::ostream& err) {
+  for (const auto& role : roles) {
+    auto granted = schema::grantUse(connection, role);
+    if (!granted) return reportAdminError(granted.error(), err);
+    if (granted->canLogIn) {
+      out << role << " may sync through the korvane_cloud schema (as a member of "
+          << schema::kUserRole << ")\n";
+    } else {
+      out << role << " is a member of " << schema::kUserRole << "; it cannot log in itself\n";
+    }
+    if (!granted->members.empty()) {
+      std::string members;
+      for (const auto& member : granted->members) {
+        members += (members.empty() ? "" : ", ") + member;
+      }
+      out << "roles that may sync through " << role << ": " << members << "\n";
+    }
+  }
   return 0;
 }
 
@@ -113,12 +142,7 @@ int runCloudAdminCommand(const std::vector<std::string>& arguments, std::ostream
         << "\"korvane-cloud-admin grant ROLE\"\n";
     return 0;
   }
-  for (const auto& role : roles) {
-    if (auto error = schema::grantUse(connection, role)) return reportAdminError(*error, err);
-    out << role << " may sync through the korvane_cloud schema (as a member of "
-        << schema::kUserRole << ")\n";
-  }
-  return 0;
+  return grantRoles(connection, roles, out, err);
 }
 
 }  // namespace korvane

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <set>
 #include <sstream>
 
 #include "platform/cloud/postgres_cloud_container.hpp"
@@ -27,45 +28,77 @@ AdminRun runAdmin(const std::vector<std::string>& arguments) {
   return run;
 }
 
-platform::CloudAccountStatus statusOf(const std::string& connection) {
-  std::promise<platform::CloudAccountStatus> answer;
+/// The account status the app finds for `connection`, and the reason it gives.
+std::pair<platform::CloudAccountStatus, std::string> accountOf(const std::string& connection) {
+  std::promise<std::pair<platform::CloudAccountStatus, std::string>> answer;
   auto container = platform::PostgresCloudContainer::create(
       "iCloud.test", connection, [](std::function<void()> block) { block(); });
-  container->accountStatus([&](platform::CloudAccountStatus s, auto) { answer.set_value(s); });
+  container->accountStatus(
+      [&](platform::CloudAccountStatus s, std::optional<platform::CloudError> error) {
+        answer.set_value({s, error ? error->localizedDescription : std::string()});
+      });
   return answer.get_future().get();
 }
 
-TEST(KorvaneCloudAdminTest, InitGrantAndCheckProvisionADatabaseForItsUsers) {
-  // A server of its own: the roles granted the schema are the whole server's.
-  std::string why;
-  auto server = platform::testing::PostgresTestServer::startPrivate(&why);
-  if (!server) GTEST_SKIP() << "No PostgreSQL: " << why;
-  const auto user = server->createAccount("admin_user", std::nullopt, false);
-  const std::vector<std::string> database = {"--cloud-database",
-                                             server->superuserConnection(user.database)};
-  auto with = [&](std::vector<std::string> words) {
-    words.insert(words.begin(), database.begin(), database.end());
-    return runAdmin(words);
-  };
+/// A server of the test's own (the roles granted the schema are the whole server's) with a
+/// database of a new role, which korvane-cloud-admin is run on as the server's superuser.
+struct AdminServer {
+  std::unique_ptr<platform::testing::PostgresTestServer> server;
+  platform::testing::PostgresTestServer::Account owner;
 
-  auto before = with({"check"});
+  static std::optional<AdminServer> start(const std::string& hint, std::string* why) {
+    auto server = platform::testing::PostgresTestServer::startPrivate(why);
+    if (!server) return std::nullopt;
+    auto owner = server->createAccount(hint, std::nullopt, false);
+    return AdminServer{std::move(server), owner};
+  }
+  AdminRun run(std::vector<std::string> words) const {
+    words.insert(words.begin(), {"--cloud-database", server->superuserConnection(owner.database)});
+    return runAdmin(words);
+  }
+};
+
+/// The roles a check's run says may sync.
+std::set<std::string> maySync(const AdminRun& run) {
+  const std::string lead = "roles that may sync: ";
+  const auto from = run.out.find(lead);
+  if (from == std::string::npos) return {};
+  std::stringstream list(
+      run.out.substr(from + lead.size(), run.out.find('\n', from) - from - lead.size()));
+  std::set<std::string> roles;
+  for (std::string role; std::getline(list >> std::ws, role, ',');) roles.insert(role);
+  return roles;
+}
+
+platform::CloudAccountStatus statusOf(const std::string& connection) {
+  return accountOf(connection).first;
+}
+
+TEST(KorvaneCloudAdminTest, InitGrantAndCheckProvisionADatabaseForItsUsers) {
+  std::string why;
+  auto admin = AdminServer::start("admin_user", &why);
+  if (!admin) GTEST_SKIP() << "No PostgreSQL: " << why;
+  auto& server = admin->server;
+  const auto& user = admin->owner;
+
+  auto before = admin->run({"check"});
   EXPECT_EQ(before.status, korvane::kCloudAdminExitRefused);
   EXPECT_NE(before.out.find("problem: there is no korvane_cloud schema"), std::string::npos)
       << before.out;
   EXPECT_EQ(statusOf(user.connectionString), platform::CloudAccountStatus::temporarilyUnavailable);
 
   for (int run = 0; run < 2; ++run) {  // a second init changes nothing
-    auto init = with({"init"});
+    auto init = admin->run({"init"});
     EXPECT_EQ(init.status, 0) << init.err;
     EXPECT_NE(init.out.find("is version 4, owned by korvane_cloud_owner"), std::string::npos)
         << init.out;
   }
   EXPECT_EQ(statusOf(user.connectionString), platform::CloudAccountStatus::restricted);
-  auto grant = with({"grant", user.role});
+  auto grant = admin->run({"grant", user.role});
   EXPECT_EQ(grant.status, 0) << grant.err;
   EXPECT_EQ(statusOf(user.connectionString), platform::CloudAccountStatus::available);
 
-  auto sound = with({"check"});
+  auto sound = admin->run({"check"});
   EXPECT_EQ(sound.status, 0) << sound.out << sound.err;
   EXPECT_NE(sound.out.find("roles that may sync: " + user.role), std::string::npos) << sound.out;
   // The owner cannot log in, and owns everything in the schema.
@@ -81,28 +114,142 @@ TEST(KorvaneCloudAdminTest, InitGrantAndCheckProvisionADatabaseForItsUsers) {
   ASSERT_EQ(server->runAsSuperuser("ALTER TABLE korvane_cloud.records NO FORCE ROW LEVEL SECURITY",
                                    user.database),
             std::nullopt);
-  auto loosened = with({"check"});
+  auto loosened = admin->run({"check"});
   EXPECT_EQ(loosened.status, korvane::kCloudAdminExitRefused);
   EXPECT_NE(loosened.out.find("problem: row-level security is not forced on the table records"),
             std::string::npos)
       << loosened.out;
-  EXPECT_EQ(with({"init"}).status, 0);
-  EXPECT_EQ(with({"check"}).status, 0);
+  EXPECT_EQ(admin->run({"init"}).status, 0);
+  EXPECT_EQ(admin->run({"check"}).status, 0);
 
   // A schema every role may create in, as servers before version 15 made public: a member who
   // does not own it (the database's owner does) could plant functions there.
   const auto other = server->createAccount("admin_other", user.database, false);
-  EXPECT_EQ(with({"grant", other.role}).status, 0);
+  EXPECT_EQ(admin->run({"grant", other.role}).status, 0);
   ASSERT_EQ(server->runAsSuperuser("GRANT CREATE ON SCHEMA public TO PUBLIC", user.database),
             std::nullopt);
-  auto writable = with({"check"});
+  auto writable = admin->run({"check"});
   EXPECT_EQ(writable.status, korvane::kCloudAdminExitRefused);
   EXPECT_NE(writable.out.find("problem: the role " + other.role +
                               " may create objects in the schema public"),
             std::string::npos)
       << writable.out;
-  EXPECT_EQ(with({"init"}).status, 0);
-  EXPECT_EQ(with({"check"}).status, 0);
+  EXPECT_EQ(admin->run({"init"}).status, 0);
+  EXPECT_EQ(admin->run({"check"}).status, 0);
+}
+
+TEST(KorvaneCloudAdminTest, GrantAndCheckSeeTheRightsOfEveryRoleThatReachesTheRows) {
+  std::string why;
+  auto admin = AdminServer::start("rights_db", &why);
+  if (!admin) GTEST_SKIP() << "No PostgreSQL: " << why;
+  auto& server = admin->server;
+  auto asSuperuser = [&](const std::string& sql) {
+    ASSERT_EQ(server->runAsSuperuser(sql, admin->owner.database), std::nullopt) << sql;
+  };
+  auto account = [&](const std::string& hint) {
+    return server->createAccount(hint, admin->owner.database, false);
+  };
+  auto has = [](const AdminRun& run, const std::string& text) {
+    return (run.out + run.err).find(text) != std::string::npos;
+  };
+  ASSERT_EQ(admin->run({"init"}).status, 0);
+
+  // A group granted the schema: its members that log in sync through it.
+  const auto alice = account("rights_alice");
+  const auto erin = account("rights_erin");
+  asSuperuser("CREATE ROLE rights_team NOLOGIN; GRANT rights_team TO " + erin.role);
+  auto group = admin->run({"grant", alice.role, "rights_team"});
+  EXPECT_EQ(group.status, 0) << group.err;
+  EXPECT_TRUE(has(group, "rights_team is a member of korvane_cloud_user; it cannot log in"))
+      << group.out;
+  EXPECT_TRUE(has(group, "roles that may sync through rights_team: " + erin.role)) << group.out;
+  auto sound = admin->run({"check"});
+  EXPECT_EQ(sound.status, 0) << sound.out;
+  EXPECT_EQ(maySync(sound),
+            (std::set<std::string>{alice.role, erin.role + " (through rights_team)"}))
+      << sound.out;
+  EXPECT_EQ(statusOf(erin.connectionString), platform::CloudAccountStatus::available);
+
+  // The group's member turned BYPASSRLS reads every owner's rows: check fails naming her, and
+  // the group is not granted again while she is in it.
+  asSuperuser("ALTER ROLE " + erin.role + " BYPASSRLS");
+  auto bypassing = admin->run({"check"});
+  EXPECT_EQ(bypassing.status, korvane::kCloudAdminExitRefused) << bypassing.out;
+  EXPECT_TRUE(has(bypassing, "problem: the member " + erin.role +
+                                 " (through rights_team) may bypass row-level security"))
+      << bypassing.out;
+  EXPECT_EQ(maySync(bypassing), std::set<std::string>{alice.role}) << bypassing.out;
+  auto regrant = admin->run({"grant", "rights_team"});
+  EXPECT_EQ(regrant.status, korvane::kCloudAdminExitRefused);
+  EXPECT_TRUE(has(regrant, "The role " + erin.role +
+                               ", a member of rights_team, may bypass row-level security"))
+      << regrant.err;
+  asSuperuser("ALTER ROLE " + erin.role + " NOBYPASSRLS");
+
+  // A member that does not inherit has none of the group's rights: before version 16 grant
+  // refuses her with the reason, and the app says the same to her.
+  const auto dave = account("rights_dave");
+  asSuperuser("ALTER ROLE " + dave.role + " NOINHERIT");
+  auto version = server->runAsSuperuser(
+      "DO $$ BEGIN IF current_setting('server_version_num')::int >= 160000 THEN "
+      "RAISE 'sixteen'; END IF; END $$");
+  const bool grantGivesRights = version.has_value();
+  auto noInherit = admin->run({"grant", dave.role});
+  if (grantGivesRights) {
+    EXPECT_EQ(noInherit.status, 0) << noInherit.err;
+    EXPECT_EQ(statusOf(dave.connectionString), platform::CloudAccountStatus::available);
+  } else {
+    EXPECT_EQ(noInherit.status, korvane::kCloudAdminExitRefused);
+    const std::string advice = "lets it inherit them with \"ALTER ROLE " + dave.role + " INHERIT\"";
+    EXPECT_TRUE(has(noInherit, advice)) << noInherit.err;
+    asSuperuser("GRANT korvane_cloud_user TO " + dave.role);  // as an administrator might by hand
+    auto noted = admin->run({"check"});
+    EXPECT_EQ(noted.status, 0) << noted.out;
+    EXPECT_TRUE(has(noted, "note: the member " + dave.role + " cannot sync: ")) << noted.out;
+    EXPECT_TRUE(has(noted, advice)) << noted.out;
+    const auto [status, reason] = accountOf(dave.connectionString);
+    EXPECT_EQ(status, platform::CloudAccountStatus::restricted);
+    EXPECT_NE(reason.find(advice), std::string::npos) << reason;
+  }
+
+  // A member whose sessions are read-only may sync in, not out: check says so and stays sound.
+  const auto rita = account("rights_rita");
+  EXPECT_EQ(admin->run({"grant", rita.role}).status, 0);
+  asSuperuser("ALTER ROLE " + rita.role + " SET default_transaction_read_only = on");
+  auto readOnly = admin->run({"check"});
+  EXPECT_EQ(readOnly.status, 0) << readOnly.out;
+  EXPECT_TRUE(has(readOnly, "note: the sessions of the member " + rita.role + " are read-only"))
+      << readOnly.out;
+
+  // A role that is no member, given CREATE on public by hand, could plant functions every
+  // member's sessions find there: check names it and init takes the right back.
+  const auto nora = account("rights_nora");
+  asSuperuser("GRANT CREATE ON SCHEMA public TO " + nora.role);
+  auto planting = admin->run({"check"});
+  EXPECT_EQ(planting.status, korvane::kCloudAdminExitRefused) << planting.out;
+  EXPECT_TRUE(
+      has(planting, "problem: the role " + nora.role + " may create objects in the schema public"))
+      << planting.out;
+  EXPECT_EQ(admin->run({"init"}).status, 0);
+  auto repaired = admin->run({"check"});
+  EXPECT_EQ(repaired.status, 0) << repaired.out;
+  EXPECT_FALSE(has(repaired, nora.role)) << repaired.out;
+
+  // Granting again says nothing more than the first time: the server's notices stay its own.
+  testing::internal::CaptureStderr();
+  auto again = admin->run({"grant", alice.role});
+  const std::string echoed = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(echoed, "");
+  EXPECT_EQ(again.err, "");
+
+  // A database nobody set up is said to be so, with what to run.
+  const auto bare = server->createAccount("rights_bare", std::nullopt, false);
+  auto unset = runAdmin({"--cloud-database", server->superuserConnection(bare.database), "check"});
+  EXPECT_EQ(unset.status, korvane::kCloudAdminExitRefused);
+  EXPECT_TRUE(has(unset, "is not set up for cloud sync; run \"korvane-cloud-admin init\""))
+      << unset.out;
+  EXPECT_FALSE(has(unset, "does not keep every role's rows")) << unset.out;
 }
 
 TEST(KorvaneCloudAdminTest, RefusesRolesThatWouldReadPastThePoliciesAndBadCommandLines) {

@@ -3,7 +3,8 @@
 // starts again. What the mirror brings and takes away reaches the whole app within the run: a
 // trip on the server before a host starts is listed and in the widgets' data when it ends, and a
 // trip deleted by another install leaves the host's list, both of its preview files and the
-// widgets, whether the host is running at the time or starts later.
+// widgets, whether the host is running at the time or starts later; a trip whose points did not
+// all fit the store arrives complete with those that did, with its pictures.
 
 #include <gtest/gtest.h>
 
@@ -248,6 +249,63 @@ TEST_F(KorvaneCloudArrivalsTest, ADeletionWhileTheHostWasNotRunningLeavesNoPrevi
   EXPECT_EQ(rows(store(b), "RoutePoint"), 0);
   EXPECT_FALSE(widgets(b).lastTrip());
   EXPECT_EQ(widgets(b).statistics()->rides, 0);
+}
+
+TEST_F(KorvaneCloudArrivalsTest, ATripWhosePointsDidNotAllFitOpensAndHasItsWidgetPicture) {
+  // Another install's trip of three points, the second beyond the pole: it cannot be held.
+  const std::int64_t second = 700000000;
+  auto record = [](const std::string& type, const std::string& name, platform::CloudFields fields) {
+    fields["MIRROR_keyOrigin"] = std::string("another-install");
+    platform::CloudRecord made;
+    made.recordType = type;
+    made.recordName = name;
+    made.fields = std::move(fields);
+    made.modificationDate = platform::Date{700000900};
+    made.modifiedByDevice = "another-install";
+    return platform::RecordSave{made, std::nullopt, false};
+  };
+  std::vector<platform::RecordSave> saves = {
+      record("CD_RouteInfo", "elsewhere.RouteInfo",
+             {{"CD_identifier", second},
+              {"CD_creationTime", platform::CloudDate{platform::Date{700000000.0}}},
+              {"CD_name", std::string("Over the pole")},
+              {"CD_distance", 240.0},
+              {"CD_travelledTime", 120.0},
+              {"CD_pointsCount", std::int64_t{3}}})};
+  const double latitudes[] = {52.52, 95.0, 52.522};
+  for (int i = 0; i < 3; ++i) {
+    saves.push_back(record("CD_RoutePoint", "elsewhere.RoutePoint." + std::to_string(i),
+                           {{"CD_routeInfo", second},
+                            {"CD_timestamp", platform::CloudDate{platform::Date{700000000.0 + i}}},
+                            {"CD_pointType", std::int64_t{0}},
+                            {"CD_speed", 2.0},
+                            {"CD_latitude", latitudes[i]},
+                            {"CD_longitude", 13.405},
+                            {"CD_altitude", 34.0}}));
+  }
+  platform::CloudRecordStore records(platform::pg::ConnectionString::parse(connection).value());
+  ASSERT_TRUE(records.saveRecords(saves));
+
+  const auto b = install("b");
+  Child fresh({"--data-dir", b.string(), "--cloud-database", connection, "--consent", "--answer",
+               "Action__Accept", "--verbose", "--speed", "1", "--run-for", "10"},
+              errFile("b"), kHostEnvironment);
+  ASSERT_EQ(fresh.finish(), 0) << fresh.output() << errText(errFile("b"));
+  // Complete with the two points that came: the card opens instead of waiting for a third.
+  EXPECT_EQ(rows(store(b), "RoutePoint"), 2);
+  EXPECT_EQ(korvane::testing_support::queryNumber(store(b), "SELECT pointsCount FROM RouteInfo"),
+            2);
+  EXPECT_NE(errText(errFile("b"))
+                .find("Cloud RouteInfo 700000000 counts RoutePoint "
+                      "elsewhere.RoutePoint.1, which was set aside"),
+            std::string::npos)
+      << errText(errFile("b"));
+  EXPECT_EQ(previewLines(fresh).size(), 2u) << fresh.output() << errText(errFile("b"));
+  const auto trip = widgets(b).lastTrip();
+  ASSERT_TRUE(trip && trip->imageURL) << "the arrived trip has no picture in the widgets";
+  const auto picture = platform::pathFromFileURL(*trip->imageURL);
+  ASSERT_TRUE(picture) << *trip->imageURL;
+  EXPECT_TRUE(std::filesystem::is_regular_file(*picture)) << *trip->imageURL;
 }
 
 TEST_F(KorvaneCloudTest, ARefusedCloudDatabaseSaysWhyInTheLogAndTheNameSPasswordGoesNowhere) {

@@ -16,6 +16,7 @@ Every example needs a check below: a new one without a check fails the test.
 import argparse
 import email
 import email.policy
+import json
 import os
 import pathlib
 import select
@@ -211,6 +212,12 @@ def check_cloud(c, p, scratch, block):
     # No server answers in a scratch folder: the app runs on with the mirror unavailable.
     expect(p.returncode == 0, "the app runs with the cloud database named", p)
     expect(any(line.startswith("launched ") for line in p.lines), "the app launched", p)
+    if c.has("0:default:kIsICloudSyncEnabled=true"):
+        data = pathlib.Path(scratch.env["KORVANE_DATA_DIR"])
+        values = json.loads((data / "Library/Preferences/standard.json").read_text())["values"]
+        tagged = values.get("kIsICloudSyncEnabled")
+        stored = list(tagged.values()) if isinstance(tagged, dict) else [tagged]
+        expect(True in stored, "cloud sync is on in the data folder's settings", p)
 
 
 def is_cloud_admin(c):

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/cloud/cloud_provisioning.hpp"
+#include "platform/cloud/cloud_rights.hpp"
 #include "platform/foundation/fatal_error.hpp"
 #include "platform/foundation/files.hpp"
 #include "platform/foundation/uuid.hpp"
@@ -164,8 +165,8 @@ PostgresTestServer::Account PostgresTestServer::createAccount(
     if (error) {
       fatalError("PostgresTestServer: " + error->localizedDescription);
     }
-    if (auto error = cloud_schema::grantUse(*admin.value(), account.role)) {
-      fatalError("PostgresTestServer: " + error->localizedDescription);
+    if (auto granted = cloud_schema::grantUse(*admin.value(), account.role); !granted) {
+      fatalError("PostgresTestServer: " + granted.error().localizedDescription);
     }
   }
   {

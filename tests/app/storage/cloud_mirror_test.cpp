@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "app/storage/cloud_arrival_limits.hpp"
 #include "app/storage/cloud_trip_keys.hpp"
 #include "app/storage/point_repository.hpp"
 #include "app/storage/route_repository.hpp"
 #include "platform/cloud/cloud_notification.hpp"
+#include "platform/cloud/cloud_record_store.hpp"
 #include "platform/cloud/cloud_store_mirroring.hpp"
 #include "platform/foundation/files.hpp"
 #include "tests/app/storage/saved_routes_fakes.hpp"
@@ -57,6 +61,12 @@ class Install {
       options.pageSize = 64;
       options.notifications = &notifications;
       options.keys = cloudTripKeys(provider->localStoreURL());
+      options.limits = limits;
+      options.log = [logger = logger](platform::LogLevel level, const std::string& line) {
+        logger->write(level >= platform::LogLevel::warning ? trellium::LogPriority::warning
+                                                           : trellium::LogPriority::info,
+                      line);
+      };
       auto mirror = platform::CloudStoreMirroring::create(cloud_, options);
       mirror_ = mirror;  // the store's container holds it; switched off, it goes
       return mirror;
@@ -121,6 +131,8 @@ class Install {
     return nullptr;
   }
 
+  // What the store holds of what arrives; none by default, as the fixtures' points are made up.
+  std::vector<platform::AttributeLimit> limits;
   std::shared_ptr<korvane::testing_support::RecordingLogWriter> logger =
       std::make_shared<korvane::testing_support::RecordingLogWriter>();
   std::shared_ptr<FakePreviews> previews = std::make_shared<FakePreviews>();
@@ -148,6 +160,42 @@ class Install {
       std::make_shared<Inbox<std::function<void()>>>();
 };
 
+/// A record left on the server by hand, as the account's owner could in psql: what an older app,
+/// a mistake or a copy of another install's data leaves there.
+platform::CloudRecord madeByHand(const std::string& entity, const std::string& name,
+                                 platform::CloudFields fields) {
+  platform::CloudRecord record;
+  record.recordType = "CD_" + entity;
+  record.recordName = name;
+  record.fields = std::move(fields);
+  record.modificationDate = platform::Date{700000900};
+  record.modifiedByDevice = "by-hand";
+  return record;
+}
+
+void saveOnServer(const std::string& connection, std::vector<platform::CloudRecord> records) {
+  platform::CloudRecordStore store(platform::pg::ConnectionString::parse(connection).value());
+  std::vector<platform::RecordSave> saves;
+  for (auto& record : records) saves.push_back({std::move(record), std::nullopt, false});
+  auto saved = store.saveRecords(saves);
+  ASSERT_TRUE(saved) << saved.error().localizedDescription;
+  for (const auto& answer : saved.value()) ASSERT_TRUE(answer.saved) << answer.recordName;
+}
+
+/// The live header records on the server: their fields by the trip's name.
+std::map<std::string, platform::CloudFields> headersOnServer(const std::string& connection) {
+  platform::CloudRecordStore store(platform::pg::ConnectionString::parse(connection).value());
+  auto changes = store.fetchChanges(platform::kMirrorZone, 0, 100000);
+  EXPECT_TRUE(changes);
+  std::map<std::string, platform::CloudFields> headers;
+  for (const auto& record : changes ? changes->records : std::vector<platform::CloudRecord>{}) {
+    if (record.deleted || record.recordType != "CD_RouteInfo") continue;
+    const auto* name = std::get_if<std::string>(&record.fields.at("CD_name"));
+    headers[name ? *name : ""] = record.fields;
+  }
+  return headers;
+}
+
 class CloudMirrorTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -157,9 +205,14 @@ class CloudMirrorTest : public ::testing::Test {
     account = server_->createAccount("trips");
   }
 
+  /// Starts a case of a table on an account of its own.
+  void useNewAccount(const std::string& hint) { account = server_->createAccount(hint); }
+
   std::unique_ptr<Install> install(const std::string& name, bool cloudOn = true,
-                                   PushHandling handling = PushHandling::rereadTrips) {
+                                   PushHandling handling = PushHandling::rereadTrips,
+                                   std::vector<platform::AttributeLimit> limits = {}) {
     auto i = std::make_unique<Install>(env, account.connectionString, folder_ / name, handling);
+    i->limits = std::move(limits);
     i->open(cloudOn);
     return i;
   }
@@ -489,6 +542,190 @@ TEST_F(CloudMirrorTest, SwitchingTheCloudOnAndOffKeepsEveryTrip) {
   EXPECT_EQ(a->service->routes().size(), 2u);
   EXPECT_EQ(a->storage->route(theirs->routeID(), WithPoints::yes)->locationPointsArray().size(),
             40u);
+}
+
+TEST_F(CloudMirrorTest, AnIdentifierNamesOneTripPerOriginAndADeletionTakesOnlyTheTripItNames) {
+  // A and B each record a trip in one second; then a record made by hand arrives under that
+  // second's identifier. Whatever it says, it takes no trip's place, and A deletes one trip.
+  using Made = std::function<platform::CloudRecord(std::uint64_t second, const std::string& a)>;
+  auto header = [](std::uint64_t second, std::optional<std::string> origin) {
+    platform::CloudFields fields = {
+        {"CD_identifier", static_cast<std::int64_t>(second)},
+        {"CD_creationTime", platform::CloudDate{platform::Date{static_cast<double>(second)}}},
+        {"CD_name", std::string("Made by hand")}};
+    if (origin) fields["MIRROR_keyOrigin"] = *origin;
+    return madeByHand("RouteInfo", "by-hand-header", fields);
+  };
+  struct Row {
+    const char* what;
+    Made made;
+    std::size_t listed;          // the trips each install lists with it there
+    const char* deleted;         // the trip A deletes
+    std::set<std::string> left;  // what each install keeps, whole
+  };
+  const Row rows[] = {
+      {"a header that names no install (an older app's)",
+       [&](std::uint64_t second, const std::string&) { return header(second, std::nullopt); },
+       3,
+       "Made by hand",
+       {"Along the river", "Bob's ride"}},
+      {"a header that names A's own install, which never wrote it",
+       [&](std::uint64_t second, const std::string& a) { return header(second, a); },
+       3,
+       "Made by hand",
+       {"Along the river", "Bob's ride"}},
+      {"a tombstone that names no install",
+       [](std::uint64_t second, const std::string&) {
+         return madeByHand("RouteInfoDeleted", "by-hand-tombstone",
+                           {{"CD_identifier", static_cast<std::int64_t>(second)}});
+       },
+       2,
+       "Along the river",
+       {"Bob's ride"}},
+  };
+  const std::map<std::string, std::size_t> points = {
+      {"Along the river", 30}, {"Bob's ride", 50}, {"Made by hand", 0}};
+  int index = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    useNewAccount("one_per_origin");
+    const std::string n = std::to_string(index++);
+    auto a = install("a" + n);
+    auto b = install("b" + n);
+    const auto [alices, bobs, second] = tripsOfOneSecond();
+    a->service->add(alices);
+    b->service->add(bobs);
+    a->settle();
+    b->settle();
+    a->settle();
+    const auto origin = headersOnServer(account.connectionString).at("Along the river");
+    const std::string aInstall = std::get<std::string>(origin.at("MIRROR_keyOrigin"));
+    saveOnServer(account.connectionString, {row.made(second, aInstall)});
+
+    // Each install lists its trips whole, by names it holds once.
+    auto holdsWhole = [&](Install& install, std::size_t count, const std::set<std::string>& only) {
+      install.service->updateRoutes();
+      install.settle();
+      std::set<std::string> names;
+      for (const auto& route : install.service->routes()) {
+        auto stored = install.storage->extendedRoute(route->routeID(), WithPoints::yes);
+        ASSERT_TRUE(stored) << route->routeID();
+        names.insert(route->name());
+        EXPECT_EQ(stored->model()->locationPointsArray().size(), points.at(route->name()))
+            << route->name();
+      }
+      EXPECT_EQ(install.service->routes().size(), count);
+      EXPECT_EQ(names.size(), count) << "a trip listed twice";
+      if (!only.empty()) {
+        EXPECT_EQ(names, only);
+      }
+    };
+    a->settle();
+    b->settle();
+    holdsWhole(*a, row.listed, {});
+    holdsWhole(*b, row.listed, {});
+
+    trellium::RoutePtr doomed;
+    for (const auto& route : a->service->routes()) {
+      if (route->name() == row.deleted) doomed = route;
+    }
+    ASSERT_TRUE(doomed);
+    a->service->remove(doomed);
+    a->settle();
+    b->settle();
+    a->settle();
+    holdsWhole(*a, row.left.size(), row.left);
+    holdsWhole(*b, row.left.size(), row.left);
+    std::set<std::string> onServer;
+    for (const auto& [name, fields] : headersOnServer(account.connectionString)) {
+      onServer.insert(name);
+    }
+    EXPECT_EQ(onServer, row.left);
+  }
+}
+
+TEST_F(CloudMirrorTest, ATripWhosePointsCannotAllArriveIsCompleteWithThoseThatDid) {
+  // Another install's trip counts three points; the second cannot be held (latitude 95).
+  const std::uint64_t second = 700000000;
+  auto fields = [](platform::CloudFields given) {
+    given["MIRROR_keyOrigin"] = std::string("another-install");
+    return given;
+  };
+  const auto header =
+      madeByHand("RouteInfo", "elsewhere.RouteInfo",
+                 fields({{"CD_identifier", static_cast<std::int64_t>(second)},
+                         {"CD_creationTime", platform::CloudDate{platform::Date{700000000.0}}},
+                         {"CD_name", std::string("Three points")},
+                         {"CD_distance", 1500.0},
+                         {"CD_travelledTime", 300.0},
+                         {"CD_pointsCount", std::int64_t{3}}}));
+  std::vector<platform::CloudRecord> points;
+  for (const double latitude : {52.5, 95.0, 52.501}) {
+    points.push_back(
+        madeByHand("RoutePoint", "elsewhere.RoutePoint." + std::to_string(points.size()),
+                   fields({{"CD_routeInfo", static_cast<std::int64_t>(second)},
+                           {"CD_timestamp", platform::CloudDate{platform::Date{
+                                                700000000.0 + static_cast<double>(points.size())}}},
+                           {"CD_pointType", std::int64_t{0}},
+                           {"CD_latitude", latitude},
+                           {"CD_longitude", 13.4},
+                           {"CD_altitude", 35.0}})));
+  }
+  struct Row {
+    const char* what;
+    bool headerLast;  // the points arrive in a pass before the header's
+  };
+  const Row rows[] = {{"the header first", false}, {"the points a pass before the header", true}};
+  int index = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    useNewAccount("skipped_point");
+    auto b = install("b" + std::to_string(index++), true, PushHandling::rereadTrips,
+                     cloudArrivalLimits());
+    if (row.headerLast) {
+      saveOnServer(account.connectionString, points);
+      b->settle();
+      saveOnServer(account.connectionString, {header});
+    } else {
+      auto all = points;
+      all.insert(all.begin(), header);
+      saveOnServer(account.connectionString, all);
+    }
+    b->settle();
+    b->settle();
+
+    // Complete with the two points that came, its own figures kept; the card opens.
+    auto stored = b->storage->extendedRoute(second, WithPoints::yes);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->pointsCount(), 2);
+    EXPECT_EQ(stored->model()->locationPointsArray().size(), 2u);
+    // The stored header keeps the figures it came with.
+    EXPECT_DOUBLE_EQ(
+        b->storage->extendedRoute(second, WithPoints::no)->model()->additionalInfo().distance,
+        1500.0);
+    ASSERT_TRUE(b->listed(second));
+    EXPECT_DOUBLE_EQ(b->listed(second)->additionalInfo().distance, 1500.0);
+    // Drawn once, from what arrived.
+    ASSERT_EQ(b->previews->renders.size(), 1u);
+    EXPECT_EQ(b->previews->renders.front().route->locationPointsArray().size(), 2u);
+    bool named = false;
+    for (const auto& line : b->logger->lines()) {
+      named = named ||
+              (line.message.find("Cloud RouteInfo " + std::to_string(second) +
+                                 " counts RoutePoint elsewhere.RoutePoint.1") != std::string::npos);
+    }
+    EXPECT_TRUE(named) << "no line names the trip";
+
+    // What this install sends of the trip keeps the count its origin gave.
+    auto renamed = b->listed(second);
+    renamed->setName("Renamed here");
+    b->service->update(renamed);
+    b->settle();
+    const auto sent = headersOnServer(account.connectionString);
+    ASSERT_TRUE(sent.contains("Renamed here"));
+    EXPECT_EQ(std::get<std::int64_t>(sent.at("Renamed here").at("CD_pointsCount")), 3);
+    EXPECT_EQ(b->storage->extendedRoute(second, WithPoints::no)->pointsCount(), 2);
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "platform/cloud/cloud_provisioning.hpp"
 #include "platform/cloud/cloud_record_store.hpp"
+#include "platform/cloud/cloud_rights.hpp"
 #include "platform/cloud/postgres_cloud_container.hpp"
 #include "tests/platform/cloud/cloud_test_support.hpp"
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "platform/foundation/notification_center.hpp"
 #include "tests/platform/cloud/cloud_test_support.hpp"
 #include "tests/platform/store/store_test_support.hpp"
@@ -16,10 +18,17 @@ using cloud_test::PushGate;
 /// and "Local" beside it, as the app lays them out.
 class Install {
  public:
+  /// `copy`: a folder whose store files the install starts from (a copied data folder).
   Install(const std::string& connection, bool mirrored = true,
-          std::vector<AttributeLimit> limits = {})
-      : cloud_(PostgresCloudContainer::create("iCloud.test", connection, cloud_test::runNow)),
+          std::vector<AttributeLimit> limits = {},
+          const std::optional<std::filesystem::path>& copy = std::nullopt)
+      : cloud_(PostgresCloudContainer::create(
+            "iCloud.test", connection, cloud_test::runNow,
+            [lines = cloudLog](LogLevel level, const std::string& line) {
+              if (level >= LogLevel::warning) lines->push(line);
+            })),
         limits_(std::move(limits)) {
+    if (copy) copyFiles(*copy, folder_.path());
     open(mirrored);
   }
   ~Install() { close(); }
@@ -138,6 +147,8 @@ class Install {
   const std::shared_ptr<PostgresCloudContainer>& cloud() const { return cloud_; }
   NotificationCenter center;
   Inbox<std::string> log;
+  // The container's own lines (the account's refusals); shared, as its worker may outlive this.
+  std::shared_ptr<Inbox<std::string>> cloudLog = std::make_shared<Inbox<std::string>>();
 
  private:
   store_test::TemporaryFolder folder_;
@@ -527,6 +538,109 @@ TEST(CloudStoreMirroringTest, OfflineChangesWaitAndNothingIsLost) {
   ASSERT_EQ(b.sync(), std::nullopt);
   EXPECT_EQ(b.tracks(), a.tracks());
   EXPECT_EQ(b.fixes(2), a.fixes(2));
+}
+
+TEST(CloudStoreMirroringTest, InstallsStartedFromOneCopiedStoreTakeEachOthersChanges) {
+  KORVANE_REQUIRE_POSTGRES(server);
+  auto account = server->createAccount("copied");
+  store_test::TemporaryFolder copied;
+  Install a(account.connectionString);
+  a.addTrack(1, "Before the copy");
+  ASSERT_EQ(a.sync(), std::nullopt);
+  a.close();
+  a.copyStore(copied.path());
+  a.open(true);
+  Install b(account.connectionString, true, {}, copied.path());  // a data folder copied from A's
+
+  // Each makes its next objects under the same numbers as the other: their records must still
+  // be apart on the server, and each must take the other's in.
+  a.addTrack(2, "Made on A");
+  b.addTrack(3, "Made on B");
+  ASSERT_EQ(a.sync(), std::nullopt);
+  ASSERT_EQ(b.sync(), std::nullopt);
+  ASSERT_EQ(a.sync(), std::nullopt);
+  const std::map<std::int64_t, std::string> all = {
+      {1, "Before the copy"}, {2, "Made on A"}, {3, "Made on B"}};
+  EXPECT_EQ(a.tracks(), all);
+  EXPECT_EQ(b.tracks(), all);
+  EXPECT_EQ(a.fixes(3), b.fixes(3));
+  EXPECT_EQ(b.fixes(2), a.fixes(2));
+  EXPECT_EQ(serverRecords(account.connectionString), 18u);
+  // A change either makes to what was there before the copy reaches the other.
+  b.rename(1, "Renamed on B");
+  ASSERT_EQ(b.sync(), std::nullopt);
+  ASSERT_EQ(a.sync(), std::nullopt);
+  EXPECT_EQ(a.tracks().at(1), "Renamed on B");
+
+  // Reopened where it is, an install keeps the name it has.
+  a.close();
+  a.open(true);
+  a.addTrack(4, "A again");
+  ASSERT_EQ(a.sync(), std::nullopt);
+  ASSERT_EQ(b.sync(), std::nullopt);
+  EXPECT_EQ(b.tracks().at(4), "A again");
+  EXPECT_EQ(serverRecords(account.connectionString), 24u);
+  CloudRecordStore records(pg::ConnectionString::parse(account.connectionString).value());
+  auto changes = records.fetchChanges(kMirrorZone, 0, 1000);
+  ASSERT_TRUE(changes);
+  std::set<std::string> installs;
+  for (const auto& record : changes->records) installs.insert(record.modifiedByDevice);
+  EXPECT_EQ(installs.size(), 2u) << "two installs, three names";
+}
+
+TEST(CloudStoreMirroringTest, AnExportTheServerRefusesKeepsNothingFromArriving) {
+  KORVANE_REQUIRE_POSTGRES(server);
+  auto account = server->createAccount("read_only");
+  Install a(account.connectionString);
+  a.addTrack(1, "From A");
+  ASSERT_EQ(a.sync(), std::nullopt);
+  // The role listened for changes, and subscribed to them, while it could write.
+  Inbox<bool> subscribed;
+  a.cloud()->privateCloudDatabase()->saveSubscription(
+      {"CD_Track", "CD_Track-changes", true, 7, {true}},
+      [&](auto, auto e) { subscribed.push(!e); });
+  ASSERT_EQ(subscribed.pop(), true);
+  ASSERT_TRUE(a.cloud()->recordStore()->notificationChannel());
+  // From now on the role's sessions may read and not write; A's session began before.
+  ASSERT_EQ(server->runAsSuperuser("ALTER ROLE " + account.role +
+                                   " SET default_transaction_read_only = on"),
+            std::nullopt);
+  Install b(account.connectionString);
+  // A session that may only read still listens: the push its listener sends as it begins comes.
+  Inbox<bool> pushed;
+  PushGate gate;
+  b.cloud()->setRemoteNotificationHandler(
+      gate.guard([&](const json::Json&) { pushed.push(true); }));
+  EXPECT_TRUE(pushed.pop()) << "B never listened";
+  b.addTrack(2, "Waiting on B");
+  for (int pass = 0; pass < 2; ++pass) {
+    const auto error = b.sync();
+    ASSERT_TRUE(error) << "the export cannot have gone through";
+    EXPECT_NE(error->find("read-only transaction"), std::string::npos) << *error;
+    EXPECT_EQ(b.tracks(),
+              (std::map<std::int64_t, std::string>{{1, "From A"}, {2, "Waiting on B"}}));
+    EXPECT_EQ(b.fixes(1), a.fixes(1));
+  }
+  a.rename(1, "Renamed on A");
+  ASSERT_EQ(a.sync(), std::nullopt);
+  EXPECT_TRUE(b.sync());
+  EXPECT_EQ(b.tracks().at(1), "Renamed on A");
+
+  // The account is unavailable while it lasts, with the server's words, said once.
+  Inbox<std::pair<CloudAccountStatus, std::string>> answers;
+  b.cloud()->accountStatus([&](CloudAccountStatus status, std::optional<CloudError> error) {
+    answers.push({status, error ? error->localizedDescription : ""});
+  });
+  const auto answer = answers.pop();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->first, CloudAccountStatus::restricted);
+  EXPECT_NE(answer->second.find("read-only transaction"), std::string::npos) << answer->second;
+  std::vector<std::string> refusals;
+  while (auto line = b.cloudLog->pop(std::chrono::seconds(0))) refusals.push_back(*line);
+  ASSERT_EQ(refusals.size(), 1u);
+  EXPECT_EQ(refusals.front().find("Cloud sync is unavailable: "), 0u) << refusals.front();
+  EXPECT_NE(refusals.front().find("read-only transaction"), std::string::npos) << refusals.front();
+  EXPECT_EQ(serverRecords(account.connectionString), 6u);  // nothing of B's went out
 }
 
 TEST(CloudStoreMirroringTest, MirroringTurnedOnSendsWhatChangedWhileOffExactlyOnce) {

@@ -1,0 +1,250 @@
+#include "platform/cloud/cloud_rights.hpp"
+
+#include "platform/cloud/cloud_provisioning.hpp"
+#include "platform/cloud/cloud_schema.hpp"
+
+namespace platform::cloud_schema {
+namespace {
+
+// The roles that are members of korvane_cloud_user, directly or through groups, each with
+// whether it has the group's rights in its own sessions (a superuser has every right, so counts
+// by membership alone) and the direct members it comes through, when it is not one.
+constexpr const char* kReach = R"SQL(
+WITH RECURSIVE user_role AS (
+  SELECT oid FROM pg_roles WHERE rolname = 'korvane_cloud_user'
+), member_of(oid, via) AS (
+    SELECT am.member, am.member FROM pg_auth_members am JOIN user_role g ON am.roleid = g.oid
+  UNION
+    SELECT am.member, m.via FROM pg_auth_members am JOIN member_of m ON am.roleid = m.oid
+), reach AS (
+  SELECT r.oid, r.rolname, r.rolsuper, r.rolbypassrls, r.rolcanlogin,
+    NOT r.rolsuper AND pg_catalog.pg_has_role(r.oid, g.oid, 'USAGE') AS rights,
+    NOT r.rolsuper AND EXISTS (SELECT 1 FROM pg_roles o WHERE o.rolname = 'korvane_cloud_owner'
+      AND pg_catalog.pg_has_role(r.oid, o.oid, 'MEMBER')) AS owning,
+    CASE WHEN EXISTS (SELECT 1 FROM member_of d WHERE d.oid = r.oid AND d.via = r.oid) THEN ''
+      ELSE ' (through ' || (SELECT pg_catalog.string_agg(DISTINCT v.rolname::text, ', '
+          ORDER BY v.rolname::text) FROM member_of m JOIN pg_roles v ON v.oid = m.via
+        WHERE m.oid = r.oid) || ')' END AS through
+  FROM pg_roles r CROSS JOIN user_role g WHERE r.oid IN (SELECT oid FROM member_of)
+)
+)SQL";
+
+// One row per thing that would let a role past the policies.
+constexpr const char* kSchemaProblems = R"SQL(
+SELECT 'the role ' || r.rolname || ' can log in' FROM pg_roles r
+  WHERE r.rolname IN ('korvane_cloud_owner', 'korvane_cloud_user') AND r.rolcanlogin
+UNION ALL
+SELECT 'the schema is owned by ' || pg_catalog.pg_get_userbyid(n.nspowner) FROM pg_namespace n
+  WHERE n.nspname = 'korvane_cloud' AND pg_catalog.pg_get_userbyid(n.nspowner) <> 'korvane_cloud_owner'
+UNION ALL
+SELECT 'the table ' || c.relname || ' is owned by ' || pg_catalog.pg_get_userbyid(c.relowner)
+  FROM pg_class c WHERE c.relnamespace = 'korvane_cloud'::regnamespace AND c.relkind = 'r'
+    AND pg_catalog.pg_get_userbyid(c.relowner) <> 'korvane_cloud_owner'
+UNION ALL
+SELECT 'row-level security is not forced on the table ' || c.relname
+  FROM pg_class c WHERE c.relnamespace = 'korvane_cloud'::regnamespace AND c.relkind = 'r'
+    AND NOT (c.relrowsecurity AND c.relforcerowsecurity)
+UNION ALL
+SELECT 'every role may use the table ' || c.relname
+  FROM pg_class c WHERE c.relnamespace = 'korvane_cloud'::regnamespace AND c.relkind = 'r'
+    AND EXISTS (SELECT 1 FROM pg_catalog.aclexplode(c.relacl) a WHERE a.grantee = 0)
+UNION ALL
+SELECT 'the table ' || c.relname || ' has no policy'
+  FROM pg_class c WHERE c.relnamespace = 'korvane_cloud'::regnamespace AND c.relkind = 'r'
+    AND NOT EXISTS (SELECT 1 FROM pg_policy p WHERE p.polrelid = c.oid)
+UNION ALL
+SELECT 'the member ' || r.rolname || r.through || CASE
+    WHEN r.rolsuper THEN ' is a superuser'
+    WHEN r.rolbypassrls THEN ' may bypass row-level security'
+    ELSE ' is a member of korvane_cloud_owner' END
+  FROM reach r WHERE r.rolsuper OR (r.rights AND (r.rolbypassrls OR r.owning))
+UNION ALL
+SELECT 'the member ' || r.rolname || r.through || ' may choose the number of a change it inserts'
+  FROM reach r WHERE r.rights AND pg_catalog.has_column_privilege(
+    r.oid, 'korvane_cloud.records'::regclass, 'change_seq', 'INSERT')
+UNION ALL
+SELECT 'the role ' || w.rolname || ' may create objects in the schema ' || n.nspname
+    || ', which other roles'' sessions search'
+  FROM pg_namespace n CROSS JOIN pg_roles w
+  WHERE (n.nspname = 'public' OR n.nspname IN (
+      SELECT s.rolname FROM reach s WHERE s.rights AND s.rolcanlogin))
+    AND NOT w.rolsuper AND w.rolname <> n.nspname
+    AND pg_catalog.has_schema_privilege(w.oid, n.oid, 'CREATE')
+    AND NOT pg_catalog.pg_has_role(w.oid, n.nspowner, 'MEMBER')
+)SQL";
+
+// The roles that log in and may sync: the group's rights, and nothing past the policies.
+constexpr const char* kSchemaMembers = R"SQL(
+SELECT r.rolname || r.through FROM reach r
+  WHERE r.rolcanlogin AND r.rights AND NOT r.rolbypassrls AND NOT r.owning ORDER BY r.rolname
+)SQL";
+
+// Members that log in without the group's rights in their sessions (NOINHERIT on the way).
+constexpr const char* kUninheritingMembers = R"SQL(
+SELECT r.rolname, r.through FROM reach r
+  WHERE r.rolcanlogin AND NOT r.rolsuper AND NOT r.rights ORDER BY r.rolname
+)SQL";
+
+// Members whose sessions here start read-only: the most particular setting of the role and the
+// database decides, as at connect.
+constexpr const char* kReadOnlyMembers = R"SQL(
+SELECT r.rolname || r.through FROM reach r
+  WHERE r.rolcanlogin AND r.rights AND NOT r.rolbypassrls AND NOT r.owning
+    AND pg_catalog.lower(coalesce((
+      SELECT pg_catalog.split_part(c, '=', 2)
+        FROM pg_db_role_setting s CROSS JOIN LATERAL pg_catalog.unnest(s.setconfig) c
+        WHERE s.setrole IN (r.oid, 0) AND s.setdatabase IN (0, (SELECT d.oid FROM pg_database d
+            WHERE d.datname = pg_catalog.current_database()))
+          AND c LIKE 'default\_transaction\_read\_only=%'
+        ORDER BY s.setrole = 0, s.setdatabase = 0 LIMIT 1), 'off')) IN ('on', 'true', 'yes', '1')
+  ORDER BY r.rolname
+)SQL";
+
+// `role` and the roles through it (its members, directly or through groups), with what the
+// grant's check needs of each.
+constexpr const char* kGrantedReach = R"SQL(
+WITH RECURSIVE below(oid) AS (
+    SELECT r.oid FROM pg_roles r WHERE r.rolname = $1
+  UNION
+    SELECT am.member FROM pg_auth_members am JOIN below b ON am.roleid = b.oid
+)
+SELECT r.rolname, r.rolsuper, r.rolbypassrls,
+  NOT r.rolsuper AND pg_catalog.pg_has_role(r.oid, o.oid, 'MEMBER'),
+  NOT r.rolsuper AND pg_catalog.pg_has_role(r.oid, g.oid, 'USAGE'), r.rolcanlogin
+FROM below b JOIN pg_roles r ON r.oid = b.oid
+  CROSS JOIN pg_roles g CROSS JOIN pg_roles o
+WHERE g.rolname = 'korvane_cloud_user' AND o.rolname = 'korvane_cloud_owner'
+ORDER BY r.rolname <> $1, r.rolname
+)SQL";
+
+CloudResult<int> serverVersion(pg::PgConnection& connection) {
+  auto version = connection.execute("SELECT pg_catalog.current_setting('server_version_num')");
+  if (!version) return version.error();
+  return static_cast<int>(version->int64(0, 0));
+}
+
+/// The first column of every row of `sql` (after the reach of the group).
+CloudResult<std::vector<std::string>> firstColumn(pg::PgConnection& connection, const char* sql) {
+  auto rows = connection.execute(std::string(kReach) + sql);
+  if (!rows) return rows.error();
+  std::vector<std::string> found;
+  for (int i = 0; i < rows->rows(); ++i) found.push_back(rows->text(i, 0));
+  return found;
+}
+
+CloudError refusedGrant(const std::string& role, const std::string& why) {
+  return {
+      CloudError::permissionFailure,
+      "The role " + role + " " + why + ": the policies would not keep other users' rows from it"};
+}
+
+}  // namespace
+
+CloudResult<GrantReport> grantUse(pg::PgConnection& connection, const std::string& role) {
+  auto version = serverVersion(connection);
+  if (!version) return version.error();
+  pg::PgTransaction transaction(connection);
+  if (auto error = transaction.begin()) return *error;
+  // A membership granted again is news to the server, not to the administrator.
+  if (auto quiet = connection.execute("SET LOCAL client_min_messages = warning"); !quiet) {
+    return quiet.error();
+  }
+  auto found = connection.query(
+      "SELECT r.rolsuper, r.rolbypassrls, pg_catalog.pg_has_role(r.oid, o.oid, 'MEMBER'), "
+      "r.rolinherit FROM pg_roles r CROSS JOIN pg_roles o WHERE r.rolname = $1 "
+      "AND o.rolname = 'korvane_cloud_owner'",
+      {role});
+  if (!found) return found.error();
+  if (found->rows() == 0) {
+    return CloudError{
+        CloudError::unknownItem,
+        "No role " + role + " (or no korvane_cloud_owner yet: run \"korvane-cloud-admin init\")"};
+  }
+  const char* why = found->boolean(0, 0)   ? "is a superuser"
+                    : found->boolean(0, 1) ? "may bypass row-level security"
+                    : found->boolean(0, 2) ? "is a member of korvane_cloud_owner"
+                                           : nullptr;
+  if (why) return refusedGrant(role, why);
+  // Before version 16 a role inherits by its own flag, which a grant cannot change.
+  if (version.value() < 160000 && !found->boolean(0, 3)) {
+    return CloudError{CloudError::permissionFailure,
+                      "The role " + role + " cannot sync: " +
+                          noInheritanceAdvice(connection, role, version.value())};
+  }
+  // From version 16 on the membership itself carries the rights, whatever the role's flag, and
+  // a member cannot SET ROLE to the group, whose rows every member could then reach; older
+  // servers leave that to the app's check at connect.
+  auto granted =
+      connection.execute("GRANT korvane_cloud_user TO " + connection.quoteIdentifier(role) +
+                         (version.value() >= 160000 ? " WITH INHERIT TRUE, SET FALSE" : ""));
+  if (!granted) return granted.error();
+
+  // What the grant did: the role and every role through it, as PostgreSQL applies the rights.
+  auto reach = connection.query(kGrantedReach, {role});
+  if (!reach) return reach.error();
+  GrantReport report;
+  for (int i = 0; i < reach->rows(); ++i) {
+    const std::string name = reach->text(i, 0);
+    const bool rights = reach->boolean(i, 4);
+    const std::string who = name == role ? role : name + ", a member of " + role + ",";
+    if (reach->boolean(i, 1)) return refusedGrant(who, "is a superuser");
+    if (rights && reach->boolean(i, 2)) return refusedGrant(who, "may bypass row-level security");
+    if (rights && reach->boolean(i, 3)) {
+      return refusedGrant(who, "is a member of korvane_cloud_owner");
+    }
+    if (name == role) {
+      if (!rights) {
+        return CloudError{CloudError::permissionFailure,
+                          "The role " + role +
+                              " did not get the rights of korvane_cloud_user; "
+                              "nothing was granted"};
+      }
+      report.canLogIn = reach->boolean(i, 5);
+    } else if (rights && reach->boolean(i, 5)) {
+      report.members.push_back(name);
+    }
+  }
+  if (auto error = transaction.commit()) return *error;
+  return report;
+}
+
+CloudResult<SchemaReport> inspect(pg::PgConnection& connection) {
+  SchemaReport report;
+  auto version = installedVersion(connection);
+  if (!version) return version.error();
+  report.version = version.value();
+  if (!report.version) {
+    report.problems.push_back("there is no korvane_cloud schema");
+    return report;
+  }
+  if (*report.version != kVersion) {
+    report.problems.push_back("the schema is version " + std::to_string(*report.version) +
+                              ", not " + std::to_string(kVersion));
+  }
+  auto problems = firstColumn(connection, kSchemaProblems);
+  if (!problems) return problems.error();
+  report.problems.insert(report.problems.end(), problems->begin(), problems->end());
+  auto members = firstColumn(connection, kSchemaMembers);
+  if (!members) return members.error();
+  report.members = std::move(members.value());
+
+  auto server = serverVersion(connection);
+  if (!server) return server.error();
+  auto uninheriting = connection.execute(std::string(kReach) + kUninheritingMembers);
+  if (!uninheriting) return uninheriting.error();
+  for (int i = 0; i < uninheriting->rows(); ++i) {
+    const std::string role = uninheriting->text(i, 0);
+    report.notes.push_back("the member " + role + uninheriting->text(i, 1) + " cannot sync: " +
+                           noInheritanceAdvice(connection, role, server.value()));
+  }
+  auto readOnly = firstColumn(connection, kReadOnlyMembers);
+  if (!readOnly) return readOnly.error();
+  for (const auto& role : readOnly.value()) {
+    report.notes.push_back("the sessions of the member " + role +
+                           " are read-only (default_transaction_read_only): its installs take "
+                           "trips in but cannot send theirs");
+  }
+  return report;
+}
+
+}  // namespace platform::cloud_schema

@@ -1,0 +1,179 @@
+#include "platform/cloud/mirror_shortfall.hpp"
+
+#include "platform/cloud/record_translation.hpp"
+
+namespace platform {
+
+StoreError MirrorShortfall::failed(const Statement& s) const {
+  return makeSqliteError(s.errorCode(), s.errorMessage(), store_.db->path());
+}
+
+std::vector<const KeyRule*> MirrorShortfall::counting() const {
+  std::vector<const KeyRule*> found;
+  for (const KeyRule& rule : store_.keys) {
+    const EntityDescription* entity = store_.entity(rule.entity);
+    if (!rule.countAttribute.empty() && entity && entity->attribute(rule.countAttribute)) {
+      found.push_back(&rule);
+    }
+  }
+  return found;
+}
+
+Result<void, StoreError> MirrorShortfall::prepare() {
+  if (counting().empty()) return {};
+  if (!store_.db->execute("CREATE TABLE IF NOT EXISTS \"_MirrorShortfall\" (\"recordName\" TEXT "
+                          "PRIMARY KEY NOT NULL, \"entity\" TEXT NOT NULL, \"localKey\" INTEGER "
+                          "NOT NULL)")) {
+    return store_.db->lastError();
+  }
+  return {};
+}
+
+Result<bool, StoreError> MirrorShortfall::anySetAside() {
+  if (anySetAside_) return *anySetAside_;
+  if (counting().empty()) {  // no table: nothing counts
+    anySetAside_ = false;
+    return false;
+  }
+  Statement s = store_.db->cachedStatement("SELECT EXISTS (SELECT 1 FROM \"_MirrorShortfall\")");
+  if (s.step() != StepResult::row) return failed(s);
+  anySetAside_ = s.columnInt64(0) != 0;
+  return *anySetAside_;
+}
+
+Result<std::int64_t, StoreError> MirrorShortfall::setAsideOf(const KeyRule& rule,
+                                                             std::int64_t localKey) {
+  auto any = anySetAside();
+  if (!any) return any.error();
+  if (!any.value()) return std::int64_t{0};
+  Statement s = store_.db->cachedStatement(
+      "SELECT count(*) FROM \"_MirrorShortfall\" WHERE \"entity\" = ? AND \"localKey\" = ?");
+  s.bindText(0, rule.entity);
+  s.bindInt64(1, localKey);
+  if (s.step() != StepResult::row) return failed(s);
+  return s.columnInt64(0);
+}
+
+Result<void, StoreError> MirrorShortfall::recount(const KeyRule& rule, std::int64_t localKey,
+                                                  int by) {
+  const std::string count = quoteIdentifier(rule.countAttribute);
+  Statement s = store_.db->cachedStatement("UPDATE " + quoteIdentifier(rule.entity) + " SET " +
+                                           count + " = max(" + count + " + ?, 0) WHERE " +
+                                           quoteIdentifier(rule.attribute) + " = ?");
+  s.bindInt64(0, std::int64_t{by});
+  s.bindInt64(1, localKey);
+  if (!s.run()) return failed(s);
+  return {};
+}
+
+Result<void, StoreError> MirrorShortfall::setAside(const EntityDescription& entity,
+                                                   const CloudRecord& record) {
+  for (const KeyRule* rule : counting()) {
+    for (const auto& reference : rule->references) {
+      if (!reference.counted || reference.entity != entity.name()) continue;
+      auto local = keys_.localReference(*rule, reference, record);
+      if (!local) return local.error();
+      if (!local.value()) continue;
+      Statement remember = store_.db->cachedStatement(
+          "INSERT OR IGNORE INTO \"_MirrorShortfall\" (\"recordName\", \"entity\", \"localKey\") "
+          "VALUES (?, ?, ?)");
+      remember.bindText(0, record.recordName);
+      remember.bindText(1, rule->entity);
+      remember.bindInt64(2, *local.value());
+      if (!remember.run()) return failed(remember);
+      if (store_.db->changes() == 0) continue;  // counted out before
+      anySetAside_ = true;
+      if (auto done = recount(*rule, *local.value(), -1); !done.ok()) return done.error();
+      store_.write(LogLevel::warning, "Cloud " + rule->entity + " " +
+                                          std::to_string(*local.value()) + " counts " +
+                                          entity.name() + " " + record.recordName +
+                                          ", which was set aside: it is complete with the others "
+                                          "that arrived");
+    }
+  }
+  return {};
+}
+
+Result<void, StoreError> MirrorShortfall::stored(const CloudRecord& record) {
+  auto any = anySetAside();
+  if (!any) return any.error();
+  if (!any.value()) return {};
+  std::string entity;
+  std::int64_t localKey = 0;
+  {
+    Statement found = store_.db->cachedStatement(
+        "SELECT \"entity\", \"localKey\" FROM \"_MirrorShortfall\" WHERE \"recordName\" = ?");
+    found.bindText(0, record.recordName);
+    if (found.step() != StepResult::row) {
+      if (!found.succeeded()) return failed(found);
+      return {};
+    }
+    entity = found.columnText(0);
+    localKey = found.columnInt64(1);
+  }
+  Statement forget =
+      store_.db->cachedStatement("DELETE FROM \"_MirrorShortfall\" WHERE \"recordName\" = ?");
+  forget.bindText(0, record.recordName);
+  if (!forget.run()) return failed(forget);
+  for (const KeyRule* rule : counting()) {
+    if (rule->entity != entity) continue;
+    if (auto done = recount(*rule, localKey, +1); !done.ok()) return done.error();
+  }
+  return {};
+}
+
+Result<void, StoreError> MirrorShortfall::arriving(const EntityDescription& entity,
+                                                   std::vector<Value>& values) {
+  for (const KeyRule* rule : counting()) {
+    if (rule->entity != entity.name()) continue;
+    const auto keyIndex = entity.indexOfAttribute(rule->attribute);
+    const auto countIndex = entity.indexOfAttribute(rule->countAttribute);
+    const auto key = keyIndex ? values[*keyIndex].integerValue() : std::nullopt;
+    const auto count = countIndex ? values[*countIndex].integerValue() : std::nullopt;
+    if (!key || !count) continue;
+    auto missing = setAsideOf(*rule, *key);
+    if (!missing) return missing.error();
+    if (missing.value() > 0)
+      values[*countIndex] = Value::integer(std::max<std::int64_t>(*count - missing.value(), 0));
+  }
+  return {};
+}
+
+Result<void, StoreError> MirrorShortfall::departing(const EntityDescription& entity,
+                                                    CloudFields& fields) {
+  for (const KeyRule* rule : counting()) {
+    if (rule->entity != entity.name()) continue;
+    auto keyField = fields.find(record_translation::fieldName(rule->attribute));
+    auto countField = fields.find(record_translation::fieldName(rule->countAttribute));
+    if (keyField == fields.end() || countField == fields.end()) continue;
+    const auto* key = std::get_if<std::int64_t>(&keyField->second);
+    auto* count = std::get_if<std::int64_t>(&countField->second);
+    if (!key || !count) continue;
+    auto missing = setAsideOf(*rule, *key);
+    if (!missing) return missing.error();
+    *count += missing.value();
+  }
+  return {};
+}
+
+Result<void, StoreError> MirrorShortfall::dropUnheld() {
+  for (const KeyRule* rule : counting()) {
+    std::string sql =
+        "DELETE FROM \"_MirrorShortfall\" WHERE \"entity\" = ? AND NOT EXISTS (SELECT 1 FROM " +
+        quoteIdentifier(rule->entity) + " WHERE " + quoteIdentifier(rule->attribute) +
+        " = \"_MirrorShortfall\".\"localKey\")";
+    for (const auto& reference : rule->references) {
+      const EntityDescription* holder = store_.entity(reference.entity);
+      if (!reference.counted || !holder || !holder->attribute(reference.attribute)) continue;
+      sql += " AND NOT EXISTS (SELECT 1 FROM " + quoteIdentifier(reference.entity) + " WHERE " +
+             quoteIdentifier(reference.attribute) + " = \"_MirrorShortfall\".\"localKey\")";
+    }
+    Statement drop = store_.db->cachedStatement(sql);
+    drop.bindText(0, rule->entity);
+    if (!drop.run()) return failed(drop);
+  }
+  anySetAside_.reset();
+  return {};
+}
+
+}  // namespace platform
