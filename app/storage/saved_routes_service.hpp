@@ -89,8 +89,8 @@ class ISavedRoutesService {
   /// the main thread, so that cards about to be shown find them ready; main thread. A service
   /// that keeps no decoded previews has nothing to do ahead.
   virtual void decodePreviewsAhead(const std::vector<std::uint64_t>& routeIDs) {}
-  /// Held weakly, until the returned token ends or removeObserver(); an observer that is already
-  /// listed keeps its one entry (the returned token is then empty).
+  /// Held weakly, until its last token ends or removeObserver(); an observer that is already
+  /// listed keeps its one entry, which the returned token names too.
   [[nodiscard]] virtual platform::Subscription addObserver(
       const std::shared_ptr<SavedRoutesServiceObserver>& observer) = 0;
   /// Takes the observer out; nothing when it is not listed.

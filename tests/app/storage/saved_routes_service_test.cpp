@@ -461,12 +461,13 @@ TEST_F(SavedRoutesServiceTest, ObserversAreToldOnceEachInOrderAndNeverAfterTheyA
   auto a = observe(*service, "a");
   auto b = observe(*service, "b");
   auto d = observe(*service, "d");
-  platform::Subscription again = service->addObserver(a);  // listed already: changes nothing
+  platform::Subscription again = service->addObserver(a);  // listed already: the same entry
   service->add(trip(1000, 1));
   EXPECT_EQ(events, (std::vector<std::string>{"a:add 1", "b:add 1", "d:add 1"}));
   events.clear();
   b.reset();
   a->subscription.cancel();
+  again.cancel();  // the last token of a's entry
   service->removeObserver(d);
   service->removeObserver(d);  // absent: nothing
   auto c = observe(*service, "c");
