@@ -105,10 +105,19 @@ void WatchSession::sendFailed(const std::string& error) {
   dependencies_.logger->write(LogPriority::error,
                               "Failed to send phone communication message due to " + error,
                               std::source_location::current());
-  // The failed snapshot is already old; the state as it is now waits for the watch instead
-  // (invariant 5). Without an error handler, a second failure cannot come back here.
-  if (const auto dictionary = makeMessage().dictionary())
-    manager_->send(*dictionary, nullptr, nullptr);
+  // The failed snapshot is already old (invariant 5): the context gets the state as it is now.
+  if (const auto dictionary = makeMessage().dictionary()) updateApplicationContext(*dictionary);
+}
+
+void WatchSession::updateApplicationContext(const pw::WatchDictionary& context) {
+  try {
+    manager_->updateApplicationContext(context);
+  } catch (const pw::WatchSessionError& error) {
+    dependencies_.logger->write(
+        LogPriority::error,
+        std::string("Failed to update applicationContext due to ") + error.what(),
+        std::source_location::current());
+  }
 }
 
 void WatchSession::answer(const pw::WatchReplySender& reply) const {

@@ -20,9 +20,11 @@
 //     never replaces the trip being recorded. The cached first command is checked the same way
 //     when it is carried out.
 //  4. The remembered fix is the last published one, and none after "updates disabled".
-//  5. No snapshot outlives its moment: a live message that fails is dropped, and the current
-//     state is queued for the watch instead, so a watch that connects later hears the newest
-//     state, never the one that failed.
+//  5. A live message that fails is logged and followed by the application context, the channel
+//     the watch reads when it next wakes and which holds only the newest state. What goes there
+//     is the state as it is when the failure is handled, never the failed snapshot: the context
+//     outlives its moment, and an older snapshot put there after a newer one went out live would
+//     take the watch back. A context that cannot be stored is logged; nothing is tried again.
 //
 // States: constructed -> activated (activate(): messages flow, commands are received) -> ready
 // (startHandlingMessages(): commands are carried out), for the rest of the process.
@@ -101,6 +103,10 @@ class WatchSession final : public IWatchSession,
   /// Commands kept while launch has not finished (invariant 2).
   static constexpr std::size_t kMaxWaitingCommands = 16;
 
+  /// Puts `context` into the link's application context through the session manager; a failure
+  /// is logged.
+  void updateApplicationContext(const platform::watch::WatchDictionary& context);
+
   /// Carries out one command (invariants 2 and 3); `reply`, when given, is answered with the
   /// state after it.
   void handle(const WatchCommunicatonMessage& message,
@@ -123,7 +129,8 @@ class WatchSession final : public IWatchSession,
   /// Builds the message and sends it through the manager (invariant 5 for one that fails).
   void send();
   void didReceive(const trellium::LocationPointObservingValue& value);
-  /// Logs the failure of a live message and queues the current state for the watch.
+  /// Logs the failure of a live message and puts the current state into the application context
+  /// (invariant 5).
   void sendFailed(const std::string& error);
   /// Sends `reply` the current state.
   void answer(const platform::watch::WatchReplySender& reply) const;

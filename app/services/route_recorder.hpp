@@ -74,8 +74,8 @@ class IRouteRecorder {
   /// The trip being recorded or paused; null when ready to record.
   virtual const trellium::RoutePtr& route() const = 0;
 
-  /// Held weakly, until the returned token ends or removeObserver(); an observer that is already
-  /// listed keeps its one entry (the returned token is then empty).
+  /// Held weakly, until its last token ends or removeObserver(); an observer that is already
+  /// listed keeps its one entry, which the returned token names too.
   [[nodiscard]] virtual platform::Subscription addObserver(
       const std::shared_ptr<RouteRecorderObserver>& observer) = 0;
   /// Takes the observer out; nothing when it is not listed.

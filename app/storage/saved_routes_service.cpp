@@ -299,14 +299,41 @@ void SavedRoutesService::add(const RoutePtr& route, LocalStorage::Stored stored)
     if (stored) stored(false);
     return;
   }
-  LocalStorage::Stored part;
-  if (stored) part = joined(std::move(stored), route->locationPointsArray().empty() ? 1 : 2);
+  // A trip new to the list leaves it again when the store does not take it (invariant 1). The
+  // entry to take off is the one storeHeader() makes below, read on the main thread only.
+  const auto untaken = listed == routes_.end() ? std::make_shared<RoutePtr>() : nullptr;
+  auto outcome = [weak = weak_from_this(), loop = &mainLoop_, untaken,
+                  stored = std::move(stored)](bool written) {
+    if (!written && untaken) {
+      loop->post([weak, untaken] {
+        if (auto self = weak.lock()) self->unlistUntaken(*untaken);
+      });
+    }
+    if (stored) stored(written);
+  };
+  const auto part = joined(std::move(outcome), route->locationPointsArray().empty() ? 1 : 2);
   // A trip handed in without points has none to store; its stored ones, if any, stay.
   if (!route->locationPointsArray().empty()) {
     storage_->replacePoints(route->locationPointsArray(), route->routeID(), part);
   }
   storeHeader(route, part);
+  if (untaken) {
+    *untaken = *std::find_if(routes_.begin(), routes_.end(), [&](const RoutePtr& entry) {
+      return entry->routeID() == route->routeID();
+    });
+  }
   observers_.forEach([&](SavedRoutesServiceObserver& o) { o.savedRoutesDidAdd(route); });
+  updateStatistics();
+}
+
+void SavedRoutesService::unlistUntaken(const RoutePtr& entry) {
+  // Only the entry that add made: a later add or rename of the trip lists an entry of its own.
+  const auto listed = std::find(routes_.begin(), routes_.end(), entry);
+  if (listed == routes_.end()) return;
+  routes_.erase(listed);
+  log(trellium::LogPriority::error,
+      "Trip " + identifierText(entry->routeID()) + " was not stored; it is not listed");
+  observers_.forEach([](SavedRoutesServiceObserver& o) { o.savedRoutesDidMerge(); });
   updateStatistics();
 }
 

@@ -9,7 +9,10 @@
 //
 // Invariants:
 //  1. The list leads and the store follows: every change of `routes_` queues the writes that make
-//     the store agree, and no write failure rolls the list back (the provider logs it).
+//     the store agree, and no write failure rolls the list back (the provider logs it), with one
+//     exception: a trip that add() listed for the first time and the store did not take leaves
+//     the list again (observers hear savedRoutesDidMerge()), so the list never shows a trip the
+//     store refused.
 //  2. `routes_` holds no identifier twice: adding a listed identifier of the same creation time
 //     (the same trip) replaces that entry in place, and its stored points are replaced too (one
 //     write deletes the old points and inserts the new ones), so a trip handed in twice -- a crash
@@ -71,7 +74,8 @@ class ISavedRoutesService {
   virtual void reloadRoutes() = 0;
   /// Stores the route a recording ended with (points, header, preview). `stored`, if any,
   /// hears on the writer thread whether both its points and its header were stored (at once,
-  /// with false, when a different trip holds the identifier: nothing is written).
+  /// with false, when a different trip holds the identifier: nothing is written). A trip new to
+  /// the list that the store did not take leaves the list again.
   virtual void add(const trellium::RoutePtr& route, LocalStorage::Stored stored = {}) = 0;
   /// Stores a listed route again (a rename).
   virtual void update(const trellium::RoutePtr& route) = 0;
@@ -89,8 +93,8 @@ class ISavedRoutesService {
   /// the main thread, so that cards about to be shown find them ready; main thread. A service
   /// that keeps no decoded previews has nothing to do ahead.
   virtual void decodePreviewsAhead(const std::vector<std::uint64_t>& routeIDs) {}
-  /// Held weakly, until the returned token ends or removeObserver(); an observer that is already
-  /// listed keeps its one entry (the returned token is then empty).
+  /// Held weakly, until its last token ends or removeObserver(); an observer that is already
+  /// listed keeps its one entry, which the returned token names too.
   [[nodiscard]] virtual platform::Subscription addObserver(
       const std::shared_ptr<SavedRoutesServiceObserver>& observer) = 0;
   /// Takes the observer out; nothing when it is not listed.
@@ -158,6 +162,9 @@ class SavedRoutesService final : public ISavedRoutesService,
   std::vector<trellium::RoutePtr> withUnsavedEntries(std::vector<trellium::RoutePtr> fetched,
                                                      const std::vector<trellium::RoutePtr>& listed);
   void headerWritten(std::uint64_t routeID);
+  /// Takes `entry`, listed by an add() the store did not take, off the list, if it is still
+  /// listed.
+  void unlistUntaken(const trellium::RoutePtr& entry);
   // Drops from `previews`, and deletes the files of, the trips that are not listed.
   void removeUnlistedPreviews(RoutePreviews& previews);
   void storeHeader(const trellium::RoutePtr& route, LocalStorage::Stored stored = {});

@@ -1,17 +1,21 @@
 #pragma once
 
 // ObserverList: the observers of one subject in registration order, each entry living until the
-// Subscription token that add() returned ends or remove() takes it out. The one way objects
+// Subscription tokens that add() returned for it end or remove() takes it out. The one way objects
 // observe one another in the app; named broadcast notices go through NotificationCenter instead.
 //
 // Invariants:
-//  1. Entries are in registration order, at most one per object (compared by identity): adding
-//     an object that is already listed changes nothing and returns an empty token, so it is told
-//     once and its first token (or remove()) ends its one entry.
+//  1. Entries are in registration order, at most one per object (compared by identity). Adding
+//     an object that is already listed keeps its one entry where it stands and returns another
+//     token for that entry: the entry lives while any of its tokens does. Whichever token the
+//     caller keeps, the object stays listed; `member_ = subject.add(self)` run a second time
+//     ends the first token as it takes the second, and the entry goes on. remove() ends the
+//     entry whatever tokens are left, and those tokens then end nothing (nor a later entry of
+//     the same object).
 //  2. The list holds its observers weakly: it never keeps one alive and never calls it once it
 //     has been destroyed (not even while its destructor runs, before its tokens go).
 //  3. forEach() calls every observer subscribed when it began, once each, in order; one whose
-//     token ends during the delivery is not called afterwards, one added during it first hears the
+//     entry ends during the delivery is not called afterwards, one added during it first hears the
 //     next delivery. Each observer is kept alive for its own call.
 //  4. Tokens may outlive the list, and the list may be destroyed during its own delivery: the
 //     delivery finishes over the entries it started with.
@@ -35,16 +39,19 @@ class ObserverList {
   ObserverList(const ObserverList&) = delete;
   ObserverList& operator=(const ObserverList&) = delete;
 
-  /// Lists `observer`, held weakly, until the returned token ends (invariant 1).
+  /// Lists `observer`, held weakly, until its last token ends (invariant 1).
   Subscription add(const std::shared_ptr<Observer>& observer) {
     entries_->pruneDestroyed();
-    if (entries_->find(observer) != entries_->list.end()) return {};
+    if (const auto listed = entries_->find(observer); listed != entries_->list.end()) {
+      ++listed->tokens;
+      return Subscription(entries_, listed->id);
+    }
     const std::uint64_t id = entries_->nextID++;
-    entries_->list.push_back({id, observer});
+    entries_->list.push_back({id, observer, 1});
     return Subscription(entries_, id);
   }
 
-  /// Takes `observer` out of the list; nothing when it is not listed. Its token then ends nothing.
+  /// Takes `observer` out of the list; nothing when it is not listed. Its tokens then end nothing.
   void remove(const std::shared_ptr<Observer>& observer) {
     const auto found = entries_->find(observer);
     if (found != entries_->list.end()) entries_->list.erase(found);
@@ -75,8 +82,9 @@ class ObserverList {
 
  private:
   struct Entry {
-    std::uint64_t id;
+    std::uint64_t id;  // never reused: a token names one entry only
     std::weak_ptr<Observer> observer;
+    int tokens;  // live tokens naming this entry
   };
 
   struct Entries final : SubscriptionSource {
@@ -86,7 +94,7 @@ class ObserverList {
     void endSubscription(std::uint64_t id) override {
       const auto found = std::find_if(list.begin(), list.end(),
                                       [id](const Entry& entry) { return entry.id == id; });
-      if (found != list.end()) list.erase(found);
+      if (found != list.end() && --found->tokens == 0) list.erase(found);
     }
     auto find(const std::shared_ptr<Observer>& observer) {
       return std::find_if(list.begin(), list.end(), [&observer](const Entry& entry) {

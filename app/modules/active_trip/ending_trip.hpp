@@ -3,7 +3,7 @@
 // EndingTrip: the paused trip an end confirmation was shown for. Saving or deleting acts only
 // while the recorder still holds that same trip, paused: a trip ended (or ended and replaced)
 // elsewhere while a confirmation was open is never stopped or discarded by that stale alert.
-// The phone's paused-trip sheet and the tablet's trip screen both follow this rule.
+// The end-of-trip flow (EndTripFlow) holds every step to this rule.
 
 #include <cstdint>
 #include <optional>

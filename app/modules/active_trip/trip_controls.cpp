@@ -32,12 +32,13 @@ void TripControls::pause() {
   services_.storeReview->requestReviewIfNeeded();
 }
 
-void TripControls::resume(platform::ViewController& presenter, std::weak_ptr<const void> screen) {
+bool TripControls::resume(platform::ViewController& presenter, std::weak_ptr<const void> screen) {
   if (!services_.locationService->vozudor().servicesAvailable()) {
     presentSignalOff(presenter, std::move(screen));
-    return;
+    return false;
   }
   services_.routeRecorder->resume();
+  return true;
 }
 
 void TripControls::toggle(platform::ViewController& presenter, std::weak_ptr<const void> screen,

@@ -1,7 +1,8 @@
 #pragma once
 
-// TripControls: starting, pausing and resuming a trip as both the phone's tab container and the
-// tablet's trip screen carry them out, from their buttons and from outside requests. A start
+// TripControls: starting, pausing and resuming a trip as both the phone's tab container (and the
+// paused-trip sheet it hosts) and the tablet's trip screen carry them out, from their buttons and
+// from outside requests. A start
 // passes the gates (location services, then the store) and donates the start activity; a pause
 // asks for a review; a resume needs location services only. A closed gate presents its alert on
 // the screen that asked.
@@ -29,7 +30,8 @@ class ILocationService;
 class IRouteRecorder;
 class IStoreReview;
 
-/// What the controls use (every member is required but the donations).
+/// What the controls use (every member is required but the donations; the store and the review
+/// serve start and pause only).
 struct TripControlsServices {
   std::shared_ptr<IRouteRecorder> routeRecorder;
   std::shared_ptr<ILocationService> locationService;
@@ -70,8 +72,8 @@ class TripControls {
   /// Pauses and asks for a review.
   void pause();
   /// Resumes with location services on; without, presents the signal-off alert (the store
-  /// plays no part).
-  void resume(platform::ViewController& presenter, std::weak_ptr<const void> screen);
+  /// plays no part). Whether the trip resumed.
+  bool resume(platform::ViewController& presenter, std::weak_ptr<const void> screen);
   /// The start, pause and resume button: the control of the recorder's state.
   void toggle(platform::ViewController& presenter, std::weak_ptr<const void> screen,
               const std::function<void()>& beforeStart = {});

@@ -64,7 +64,7 @@ void loadContainerView(platform::ViewController& controller) {
 
 std::shared_ptr<TabsViewContainer> TabsViewContainer::make(TabsServices services) {
   auto container = Storyboards::main().instantiate<TabsViewContainer>(typeName);
-  container->controls_ = std::make_unique<TripControls>(TripControlsServices::of(services));
+  container->controls_ = std::make_shared<TripControls>(TripControlsServices::of(services));
   container->services_ = std::move(services);
   return container;
 }

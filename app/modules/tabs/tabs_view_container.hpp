@@ -115,6 +115,7 @@ class TabsViewContainer : public BaseController,
     return pausedRoutePulley_;
   }
   void setPausedRoutePulley(std::shared_ptr<IPausedTripPulleyController> pulley) override;
+  std::shared_ptr<TripControls> tripControls() const override { return controls_; }
   void setOnTabSelected(std::function<void(int)> callback) override {
     onTabSelected_ = std::move(callback);
   }
@@ -175,7 +176,7 @@ class TabsViewContainer : public BaseController,
   std::optional<std::vector<std::shared_ptr<platform::ViewController>>> viewControllers_;
   std::shared_ptr<IPausedTripPulleyController> pausedRoutePulley_;
   std::function<void(int)> onTabSelected_;
-  std::unique_ptr<TripControls> controls_;
+  std::shared_ptr<TripControls> controls_;  // shared with the paused-trip sheet
   platform::Subscription recorderSubscription_;
 };
 

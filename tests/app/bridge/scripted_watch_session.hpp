@@ -33,6 +33,7 @@ class ScriptedWatchSession final : public pw::WatchConnectivitySession {
     calls.push_back("userInfo " + text(userInfo));
   }
   void updateApplicationContext(const pw::WatchDictionary& context) override {
+    if (failContext) throw pw::WatchSessionError("the context store is full");
     calls.push_back("context " + text(context));
   }
 
@@ -45,6 +46,7 @@ class ScriptedWatchSession final : public pw::WatchConnectivitySession {
   bool installed = true;
   bool reachable = true;
   bool failMessages = false;
+  bool failContext = false;
   std::weak_ptr<pw::WatchConnectivitySessionDelegate> delegate;
   std::vector<std::string> calls;
 };

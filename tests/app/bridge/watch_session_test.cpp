@@ -153,6 +153,7 @@ TEST_F(WatchSessionTest, CommandsBeforeLaunchWaitForItAndAreCarriedOutInOrder) {
   service->startHandlingMessages();
   EXPECT_EQ(recorder->calls, (std::vector<std::string>{"start", "pause"}));
   EXPECT_EQ(commands, (std::vector<std::string>{"startRoute done 1", "pauseRoute done 2"}));
+  EXPECT_EQ(recorder->state(), RouteManagerState::suspended) << "the later pause is not lost";
   EXPECT_EQ(analyticsEvents(), std::vector<std::string>{"route_start"});
 }
 
@@ -279,7 +280,7 @@ TEST_F(WatchSessionTest, UndecodableCommandsAreDroppedSilently) {
   EXPECT_TRUE(log->lines().empty());
 }
 
-TEST_F(WatchSessionTest, AFailedLiveMessageIsDroppedAndTheCurrentStateWaitsForTheWatch) {
+TEST_F(WatchSessionTest, AFailedLiveMessageLeavesTheStateAsItIsNowInTheApplicationContext) {
   link->failMessages = true;
   service->sendCurrentState();
   EXPECT_EQ(takeSends(), std::vector<std::string>{"message 0"});
@@ -290,9 +291,41 @@ TEST_F(WatchSessionTest, AFailedLiveMessageIsDroppedAndTheCurrentStateWaitsForTh
   environment.runUntilIdle();
   EXPECT_TRUE(log->contains(LogPriority::error,
                             "Failed to send phone communication message due to not reachable"));
-  // Nothing goes into the context, which every later watch would hear first: the state as it is
-  // now is queued for the next watch instead.
-  EXPECT_EQ(takeSends(), std::vector<std::string>{"userInfo 1"});
+  // The context the watch reads when it wakes holds the newest state, not the failed snapshot.
+  EXPECT_EQ(takeSends(), std::vector<std::string>{"context 1"});
+}
+
+TEST_F(WatchSessionTest, AContextThatCannotBeStoredIsLoggedAndNotTriedAgain) {
+  struct Case {
+    const char* what;
+    bool paired;
+    bool failContext;
+    std::vector<std::string> sends;  // after the failure was handled
+    bool logged;                     // the context's own failure
+  };
+  const Case cases[] = {
+      {"stored", true, false, {"context 0"}, false},
+      {"the link refuses it", true, true, {}, true},
+      // Without a paired watch the manager does not ask the link; nothing fails.
+      {"no watch paired", false, false, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    link->failMessages = true;
+    link->paired = true;
+    link->failContext = c.failContext;
+    service->sendCurrentState();
+    link->paired = c.paired;
+    link->calls.clear();
+    log->clear();
+    environment.runUntilIdle();
+    EXPECT_EQ(takeSends(), c.sends);
+    EXPECT_TRUE(log->contains(LogPriority::error,
+                              "Failed to send phone communication message due to not reachable"));
+    EXPECT_EQ(log->contains(LogPriority::error,
+                            "Failed to update applicationContext due to the context store is full"),
+              c.logged);
+  }
 }
 
 }  // namespace

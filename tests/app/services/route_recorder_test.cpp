@@ -590,7 +590,7 @@ TEST_F(RecorderFixture, ObserversAreToldInRegistrationOrderOnceEachUntilRemovedO
   auto a = addObserver("a");
   auto b = addObserver("b");
   auto c = addObserver("c");
-  platform::Subscription again = recorder->addObserver(a);  // listed already: changes nothing
+  platform::Subscription again = recorder->addObserver(a);  // listed already: the same entry
   recorder->start();
   env.advance(1);
   EXPECT_EQ(events, (std::vector<std::string>{"a:state", "b:state", "c:state", "a:update",

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "app/storage/point_repository.hpp"
@@ -128,11 +130,13 @@ TEST_F(SavedRoutesServiceTest, NewTripsAreListedFirstAndStored) {
   EXPECT_EQ(savedStorage->extendedRoute(1000, WithPoints::no)->pointsCount(), 3);
 }
 
-/// The saved-trip storage with reads that can be made to fail; everything else is the real one.
-class UnreadableStorage final : public LocalStorage {
+/// The saved-trip storage with reads that can be made to fail, and trip writes the store can be
+/// made to refuse (nothing written, the outcome false); everything else is the real one.
+class FailingStorage final : public LocalStorage {
  public:
-  explicit UnreadableStorage(std::shared_ptr<LocalStorage> real) : real_(std::move(real)) {}
+  explicit FailingStorage(std::shared_ptr<LocalStorage> real) : real_(std::move(real)) {}
   bool failReads = false;
+  bool refuseWrites = false;
   std::optional<std::vector<RoutePtr>> fetchAllRoutes() override {
     if (failReads) return std::nullopt;
     return real_->fetchAllRoutes();
@@ -141,7 +145,8 @@ class UnreadableStorage final : public LocalStorage {
     return real_->deletedIdentifiers();
   }
   void saveRoute(const trellium::Route& route, Stored stored) override {
-    real_->saveRoute(route, std::move(stored));
+    if (!refuseWrites) return real_->saveRoute(route, std::move(stored));
+    if (stored) stored(false);
   }
   void savePoints(const std::vector<trellium::LocationPointPtr>& points, std::uint64_t id,
                   Stored stored) override {
@@ -149,7 +154,8 @@ class UnreadableStorage final : public LocalStorage {
   }
   void replacePoints(const std::vector<trellium::LocationPointPtr>& points, std::uint64_t id,
                      Stored stored) override {
-    real_->replacePoints(points, id, std::move(stored));
+    if (!refuseWrites) return real_->replacePoints(points, id, std::move(stored));
+    if (stored) stored(false);
   }
   void updateLastPoint(const trellium::LocationPoint& point, std::uint64_t id) override {
     real_->updateLastPoint(point, id);
@@ -172,7 +178,7 @@ class UnreadableStorage final : public LocalStorage {
 };
 
 TEST_F(SavedRoutesServiceTest, AFailedReadKeepsTheListAndIsLoggedOnce) {
-  auto storage = std::make_shared<UnreadableStorage>(savedStorage);
+  auto storage = std::make_shared<FailingStorage>(savedStorage);
   auto unreadable = SavedRoutesService::create(storage, provider, previews, analytics, logger,
                                                env.runLoop(), background.executor());
   unreadable->add(trip(1000, 3));
@@ -189,6 +195,55 @@ TEST_F(SavedRoutesServiceTest, AFailedReadKeepsTheListAndIsLoggedOnce) {
   drain();
   unreadable->updateRoutes();
   EXPECT_EQ(ids(unreadable->routes()), (std::vector<std::uint64_t>{3000, 2000, 1000}));
+}
+
+TEST_F(SavedRoutesServiceTest, ATripTheStoreDidNotTakeIsNotListed) {
+  auto storage = std::make_shared<FailingStorage>(savedStorage);
+  auto failing = SavedRoutesService::create(storage, provider, previews, analytics, logger,
+                                            env.runLoop(), background.executor());
+  int merges = 0;
+  auto listener = std::make_shared<SavedRoutesMergeListener>([&] { ++merges; });
+  platform::Subscription subscription = failing->addObserver(listener);
+  failing->add(trip(1000, 3));
+  drain();
+  ASSERT_EQ(ids(failing->routes()), std::vector<std::uint64_t>{1000});
+
+  struct Case {
+    const char* what;
+    RoutePtr route;
+    std::vector<std::uint64_t> listed;  // once the store answered
+  };
+  const Case cases[] = {
+      // Listed at once, as every add is, and gone when the store refuses it.
+      {"a new trip", trip(2000, 2), {1000}},
+      {"a new trip without points", trip(3000, 0), {1000}},
+      // The store still holds the trip as it was saved before: it stays listed.
+      {"a listed trip handed in again", trip(1000, 5), {1000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    merges = 0;
+    std::optional<bool> outcome;
+    storage->refuseWrites = true;
+    failing->add(c.route, [&outcome](bool stored) { outcome = stored; });
+    const auto listedAtOnce = ids(failing->routes());
+    EXPECT_NE(std::find(listedAtOnce.begin(), listedAtOnce.end(), c.route->routeID()),
+              listedAtOnce.end())
+        << "the list leads";
+    drain();
+    EXPECT_EQ(outcome, false);
+    EXPECT_EQ(ids(failing->routes()), c.listed);
+    EXPECT_EQ(merges, c.route->routeID() == 1000 ? 0 : 1) << "observers hear the list changed";
+    EXPECT_EQ(analytics->statistics.back(),
+              trellium::StatisticsCalculator::calculate(failing->routes()));
+  }
+
+  // Stored later, the trip is listed again and stays.
+  storage->refuseWrites = false;
+  failing->add(trip(2000, 2));
+  drain();
+  EXPECT_EQ(ids(failing->routes()), (std::vector<std::uint64_t>{2000, 1000}));
+  EXPECT_EQ(storedPoints(2000), 2u);
 }
 
 TEST_F(SavedRoutesServiceTest, AddingAListedTripReplacesItInPlace) {
@@ -461,12 +516,13 @@ TEST_F(SavedRoutesServiceTest, ObserversAreToldOnceEachInOrderAndNeverAfterTheyA
   auto a = observe(*service, "a");
   auto b = observe(*service, "b");
   auto d = observe(*service, "d");
-  platform::Subscription again = service->addObserver(a);  // listed already: changes nothing
+  platform::Subscription again = service->addObserver(a);  // listed already: the same entry
   service->add(trip(1000, 1));
   EXPECT_EQ(events, (std::vector<std::string>{"a:add 1", "b:add 1", "d:add 1"}));
   events.clear();
   b.reset();
   a->subscription.cancel();
+  again.cancel();  // the last token of a's entry
   service->removeObserver(d);
   service->removeObserver(d);  // absent: nothing
   auto c = observe(*service, "c");

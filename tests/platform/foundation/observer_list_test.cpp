@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -57,7 +58,7 @@ TEST_F(ObserverListTest, TellsInRegistrationOrderUntilEachTokenEnds) {
   EXPECT_EQ(list->size(), 1u);
 }
 
-TEST_F(ObserverListTest, AnObjectAddedTwiceIsOneEntryToldOnce) {
+TEST_F(ObserverListTest, AnObjectAddedTwiceIsOneEntryToldOnceUntilItsLastTokenEnds) {
   auto a = observer("a");
   auto b = observer("b");
   Subscription first = list->add(a);
@@ -68,17 +69,104 @@ TEST_F(ObserverListTest, AnObjectAddedTwiceIsOneEntryToldOnce) {
   EXPECT_EQ(log, (std::vector<std::string>{"a", "b"}));
 
   log.clear();
-  again.cancel();  // the second add made nothing, so its token ends nothing
+  again.cancel();  // the first token still names the entry
   deliver();
   EXPECT_EQ(log, (std::vector<std::string>{"a", "b"}));
 
-  // Known by ownership, not by pointer: an aliasing pointer to it is the same object.
+  // Known by ownership, not by pointer: an aliasing pointer to it is the same object, and its
+  // token names the same entry.
   log.clear();
   const std::shared_ptr<NamedObserver> alias(a, a.get());
   Subscription aliased = list->add(alias);
+  EXPECT_EQ(list->size(), 2u);
   first.cancel();
   deliver();
+  EXPECT_EQ(log, (std::vector<std::string>{"a", "b"}));
+  log.clear();
+  aliased.cancel();  // the last token of the entry
+  deliver();
   EXPECT_EQ(log, std::vector<std::string>{"b"});
+}
+
+TEST_F(ObserverListTest, TheObjectStaysListedWhicheverTokenTheCallerKeeps) {
+  // Each row runs steps on one observer, `a`, whose owner keeps a member token (as
+  // `member_ = subject.add(self)` does) and may keep other tokens beside it.
+  enum class Step {
+    assignAdd,     // member = list.add(a)
+    keepAdd,       // another token of list.add(a), kept beside the member
+    takeOut,       // list.remove(a)
+    endMember,     // member.cancel()
+    endKept,       // every kept token ends
+    release,       // the last owner of `a` lets go (its tokens live on)
+    addNewObject,  // a new object takes the name `a`, and member = list.add(a)
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    bool listed;  // whether `a` (the last object of that name) hears a delivery
+  };
+  using enum Step;
+  const Case cases[] = {
+      {"member_ = add(a) twice", {assignAdd, assignAdd}, true},
+      {"member_ = add(a) three times", {assignAdd, assignAdd, assignAdd}, true},
+      {"member_ = add(a) twice, then the member ends", {assignAdd, assignAdd, endMember}, false},
+      {"a kept token, then member_ = add(a)", {keepAdd, assignAdd}, true},
+      {"a kept token and the member, the kept one ends", {keepAdd, assignAdd, endKept}, true},
+      {"a kept token and the member, both end", {keepAdd, assignAdd, endKept, endMember}, false},
+      {"add, takeOut, add into the member", {assignAdd, takeOut, assignAdd}, true},
+      {"add kept, takeOut, add into the member, the old token ends",
+       {keepAdd, takeOut, assignAdd, endKept},
+       true},
+      {"add, remove", {assignAdd, takeOut}, false},
+      {"add twice, remove: every token ends nothing", {assignAdd, keepAdd, takeOut}, false},
+      {"freed while listed", {assignAdd, release}, false},
+      {"freed, a new object at its place", {keepAdd, release, addNewObject, endKept}, true},
+      {"freed with two tokens, a new object added twice",
+       {assignAdd, keepAdd, release, addNewObject, addNewObject, endKept},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    list = std::make_unique<ObserverList<NamedObserver>>();
+    auto a = observer("a");
+    auto b = observer("b");  // listed throughout, after `a`
+    Subscription member;
+    std::vector<Subscription> kept;
+    Subscription tokenB = list->add(b);
+    for (Step step : c.steps) {
+      switch (step) {
+        case assignAdd:
+          member = list->add(a);
+          break;
+        case keepAdd:
+          kept.push_back(list->add(a));
+          break;
+        case takeOut:
+          list->remove(a);
+          break;
+        case endMember:
+          member.cancel();
+          break;
+        case endKept:
+          kept.clear();
+          break;
+        case release:
+          a.reset();
+          break;
+        case addNewObject:
+          a = observer("a");
+          member = list->add(a);
+          break;
+      }
+    }
+    log.clear();
+    deliver();
+    const bool toldA = std::count(log.begin(), log.end(), "a") == 1;
+    EXPECT_EQ(toldA, c.listed) << "told: " << log.size();
+    EXPECT_LE(std::count(log.begin(), log.end(), "a"), 1) << "told once at most";
+    EXPECT_EQ(std::count(log.begin(), log.end(), "b"), 1);
+    EXPECT_EQ(list->size(), c.listed ? 2u : 1u);
+  }
 }
 
 TEST_F(ObserverListTest, RemoveTakesOutTheObjectAndItsTokenThenEndsNothing) {

@@ -101,6 +101,7 @@ void TripViewController::registerScene() {
 std::shared_ptr<TripViewController> TripViewController::make(PadTripServices services) {
   auto screen = instantiateByTypeName<TripViewController>(platform::Storyboard("Trip_pad"));
   screen->controls_ = std::make_unique<TripControls>(TripControlsServices::of(services));
+  screen->endFlow_ = EndTripFlow::create({services.routeRecorder, services.analytics}, screen);
   screen->services_ = std::move(services);
   return screen;
 }

@@ -7,8 +7,9 @@
 // two streams (appearance changes, map types) and four hooks (appearance, GPS signal, map
 // settings, head-up display) and writes isHUDShown. The screen redraws from the recorder's
 // calls, the location service's streams and its own buttons (the map page redraws itself); the
-// trip controls (start, pause, resume, end, their alerts and the external actions) are in
-// trip_view_controller_controls.cpp.
+// trip controls (start, pause, resume, end and the external actions) are in
+// trip_view_controller_controls.cpp: they run TripControls and the end-of-trip flow
+// (EndTripFlow), whose alerts stand on this screen, the end actions pointing at the end button.
 //
 // States: created (make(), configure()) -> loaded (subscribed) -> released (unsubscribed).
 // Map: collapsed <-> expanded (isMapExpanded), each change animated over 0.3 s.
@@ -21,7 +22,7 @@
 //      readout, expanded it covers the screen and shows the readout once the animation ended.
 //   4. Every subscription holds the screen weakly; the screen ends them when released.
 //   5. The end confirmations act only while the recorder still holds the paused trip they were
-//      shown for (EndingTrip).
+//      shown for (EndTripFlow).
 // Main thread only.
 
 #include <functional>
@@ -36,7 +37,7 @@
 #include "app/kit/base_controller.hpp"
 #include "app/kit/coordinator.hpp"
 #include "app/kit/screen_environment.hpp"
-#include "app/modules/active_trip/ending_trip.hpp"
+#include "app/modules/active_trip/end_trip_flow.hpp"
 #include "app/modules/active_trip/pad/trip_data_view.hpp"
 #include "app/modules/active_trip/pad/trip_speedometer_view.hpp"
 #include "app/modules/active_trip/trip_controls.hpp"
@@ -92,7 +93,8 @@ class ITripViewController : public IExternalActionHandler, public IResettable {
 class TripViewController : public BaseController,
                            public ITripViewController,
                            public RouteRecorderObserver,
-                           public TripSpeedometerViewDelegate {
+                           public TripSpeedometerViewDelegate,
+                           public EndTripScreen {
  public:
   static constexpr std::string_view typeName = "TripViewController";
   static constexpr double kAnimationDuration = 0.3;  // seconds
@@ -178,13 +180,20 @@ class TripViewController : public BaseController,
   void showMapSettings();
   void renameRoute(const std::string& name) override;
 
-  // --- the end flow ---
+  // --- the end flow (EndTripFlow's steps) ---
   void showEndActions();
   void saveRoute();
   void showSavedAlert();
   void showNotEnoughDataAlert();
   void showDeleteConfirmation();
   void stopRoute(RemoveData discard);
+
+  // --- EndTripScreen ---
+  platform::ViewController& endTripPresenter() override { return *this; }
+  /// A popover pointing at the panel's end button.
+  void anchorEndActions(platform::AlertController& sheet) override;
+  void commitTypedName() override { closeNameEditing(); }
+  void resumeTrip() override { resumeRoute(); }
 
  private:
   void setUpView();
@@ -198,10 +207,6 @@ class TripViewController : public BaseController,
   void closeNameEditing();
   /// The root-most ancestor: the gates' alerts are presented above what it presents.
   std::shared_ptr<platform::ViewController> alertHost();
-  /// An alert action's handler that runs `step` on the screen while it lives.
-  platform::AlertAction::Handler act(std::function<void(TripViewController&)> step);
-  /// Whether the end flow's trip is still the recorder's paused trip.
-  bool holdsEndingTrip() const;
   std::shared_ptr<TripSpeedometerView> panel() const;
   std::shared_ptr<TripDataView> data() const;
 
@@ -217,8 +222,8 @@ class TripViewController : public BaseController,
   std::function<void()> onHUD_;
   platform::ObserverToken orientationObserver_;
   std::weak_ptr<MapViewController> mapPage_;
-  std::optional<EndingTrip> endingTrip_;
   std::unique_ptr<TripControls> controls_;
+  std::shared_ptr<EndTripFlow> endFlow_;
   platform::Subscription locationSubscription_;
   platform::Subscription signalSubscription_;
   platform::Subscription appearanceSubscription_;

@@ -1,20 +1,14 @@
-// The trip controls of the tablet trip screen: start, pause, resume and end, their alerts, the
-// external actions and the speedometer panel's other requests. Every control first closes the
-// name editing, so a name being typed reaches the recorder before the control acts.
+// The trip controls of the tablet trip screen: start, pause, resume and end, the external actions
+// and the speedometer panel's other requests. Every control first closes the name editing, so a
+// name being typed reaches the recorder before the control acts. Ending is the end-of-trip flow
+// both devices share; this screen only anchors its end actions at the end button.
 
-#include "app/core/analytics_logging.hpp"
-#include "app/kit/alert_presenting.hpp"
-#include "app/kit/localization_key.hpp"
 #include "app/modules/active_trip/pad/trip_view_controller.hpp"
 #include "platform/ui/nib.hpp"
 
 namespace korvane {
 
 namespace {
-
-using platform::AlertAction;
-using platform::AlertActionStyle;
-using platform::AlertControllerStyle;
 
 std::function<void()> requiredHook(const std::function<void()>& hook, std::string_view name) {
   if (!hook) platform::fatalError("The trip screen's " + std::string(name) + " hook is missing");
@@ -82,100 +76,35 @@ void TripViewController::handle(ExternalAction action) {
 
 // --- the end flow
 
-platform::AlertAction::Handler TripViewController::act(
-    std::function<void(TripViewController&)> step) {
-  std::weak_ptr<platform::ViewController> weak = weak_from_this();
-  return [weak, step = std::move(step)](AlertAction&) {
-    if (auto self = std::dynamic_pointer_cast<TripViewController>(weak.lock())) step(*self);
-  };
-}
-
-bool TripViewController::holdsEndingTrip() const {
-  return endingTrip_ && endingTrip_->isHeldBy(*services_.routeRecorder);
-}
-
 void TripViewController::showEndActions() {
-  endingTrip_ = EndingTrip::capture(*services_.routeRecorder);
-  if (!endingTrip_) return;
-  auto sheet = makeAlert(
-      std::nullopt, std::nullopt, AlertControllerStyle::actionSheet,
-      {AlertAction::create(localized(LocalizationKey::actionSave), AlertActionStyle::defaultStyle,
-                           act([](TripViewController& self) { self.saveRoute(); })),
-       AlertAction::create(localized(LocalizationKey::actionDelete), AlertActionStyle::destructive,
-                           act([](TripViewController& self) { self.showDeleteConfirmation(); })),
-       AlertAction::create(localized(LocalizationKey::actionCancel), AlertActionStyle::cancel)});
+  endFlow_->showEndActions();
+}
+
+void TripViewController::anchorEndActions(platform::AlertController& sheet) {
   auto end = platform::requireOutlet(panel()->endButton, "endButton");
-  auto& popover = sheet->popoverPresentationController();
+  auto& popover = sheet.popoverPresentationController();
   popover.setSourceView(end);
   popover.setSourceRect(end->bounds());
-  present(sheet, true);
 }
 
 void TripViewController::saveRoute() {
-  if (!holdsEndingTrip()) return;
-  if (services_.routeRecorder->route()->locationPointsArray().size() > 2) {
-    showSavedAlert();
-  } else {
-    showNotEnoughDataAlert();
-  }
+  endFlow_->saveChosen();
 }
 
 void TripViewController::showSavedAlert() {
-  presentAlert(
-      *this, "", localized(LocalizationKey::alertSuccessfullySavedRoute),
-      AlertControllerStyle::alert,
-      {AlertAction::create(localized(LocalizationKey::actionOK), AlertActionStyle::defaultStyle,
-                           act([](TripViewController& self) { self.stopRoute(RemoveData::no); }))});
+  endFlow_->showSavedAlert();
 }
 
 void TripViewController::showNotEnoughDataAlert() {
-  auto resumeTrip = act([](TripViewController& self) {
-    if (!self.holdsEndingTrip()) return;
-    self.services_.analytics->logAlertNoDataResume();
-    self.resumeRoute();
-  });
-  auto remove = act([](TripViewController& self) {
-    if (!self.holdsEndingTrip()) return;
-    self.services_.analytics->logAlertNoDataDelete();
-    self.showDeleteConfirmation();
-  });
-  presentAlert(
-      *this, "", localized(LocalizationKey::alertNotEnoughData), AlertControllerStyle::alert,
-      {AlertAction::create(localized(LocalizationKey::actionResume), AlertActionStyle::defaultStyle,
-                           resumeTrip),
-       AlertAction::create(localized(LocalizationKey::actionDelete), AlertActionStyle::destructive,
-                           remove),
-       AlertAction::create(localized(LocalizationKey::actionCancel), AlertActionStyle::cancel)});
-  services_.analytics->logAlertNoDataImpression();
+  endFlow_->showNotEnoughDataAlert();
 }
 
 void TripViewController::showDeleteConfirmation() {
-  if (!holdsEndingTrip()) return;
-  presentAlert(
-      *this, "", localized(LocalizationKey::alertDeleteRouteTitle), AlertControllerStyle::alert,
-      {AlertAction::create(localized(LocalizationKey::actionCancel), AlertActionStyle::cancel),
-       AlertAction::create(
-           localized(LocalizationKey::actionYes), AlertActionStyle::defaultStyle,
-           act([](TripViewController& self) { self.stopRoute(RemoveData::yes); }))});
+  endFlow_->showDeleteConfirmation();
 }
 
 void TripViewController::stopRoute(RemoveData discard) {
-  if (!holdsEndingTrip()) return;
-  const trellium::RoutePtr route = services_.routeRecorder->route();
-  std::weak_ptr<platform::ViewController> weak = weak_from_this();
-  services_.routeRecorder->stop(discard, [weak](bool saved) {
-    // The trip's crash-recovery copy stays; the next launch brings it back.
-    auto self = weak.lock();
-    if (saved || !self) return;
-    presentAlert(*self, "", localized(LocalizationKey::alertUnableSaveRoute),
-                 AlertControllerStyle::alert,
-                 {AlertAction::create(localized(LocalizationKey::actionOK),
-                                      AlertActionStyle::defaultStyle)});
-  });
-  endingTrip_.reset();
-  services_.analytics->logRouteEnded(
-      *route, discard == RemoveData::yes ? TripEnding::discarded : TripEnding::saved,
-      TripOrigin::phone);
+  endFlow_->stop(discard);
 }
 
 }  // namespace korvane

@@ -4,13 +4,11 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/kit/alert_presenting.hpp"
 #include "app/kit/device_extensions.hpp"
 #include "app/kit/localization_key.hpp"
 #include "app/kit/trip_value_rules.hpp"
 #include "app/kit/view_extensions.hpp"
-#include "app/modules/active_trip/trip_start_gates.hpp"
-#include "app/services/location_service.hpp"
+#include "app/modules/active_trip/trip_controls.hpp"
 #include "app/storage/app_user_settings.hpp"
 #include "platform/foundation/date_formatter.hpp"
 #include "platform/ui/device.hpp"
@@ -19,13 +17,9 @@
 #include "platform/ui/transformed_frame.hpp"
 #include "platform/ui/window.hpp"
 #include "tracking/formatter.hpp"
-#include "tracking/smart_location_vozudor.hpp"
 
 namespace korvane {
 
-using platform::AlertAction;
-using platform::AlertActionStyle;
-using platform::AlertControllerStyle;
 using platform::Color;
 using platform::DeviceOrientation;
 using platform::EdgeInsets;
@@ -175,17 +169,13 @@ PausedTripServices PausedTripServices::app(std::shared_ptr<IRouteRecorder> route
                                            std::shared_ptr<trellium::IUnitsProvider> unitsProvider,
                                            std::shared_ptr<IAnalyticsLogger> analytics,
                                            std::shared_ptr<IUserSettings> settings,
-                                           std::shared_ptr<ILocationService> locationService,
-                                           ScreenEnvironment environment) {
+                                           std::shared_ptr<TripControls> tripControls) {
   PausedTripServices services;
   services.routeRecorder = std::move(routeRecorder);
   services.unitsProvider = std::move(unitsProvider);
   services.analytics = std::move(analytics);
   services.averageSpeedType = [settings] { return settings->averageSpeedType(); };
-  services.locationServicesAvailable = [locationService] {
-    return locationService->vozudor().servicesAvailable();
-  };
-  services.openAppSettings = [environment = std::move(environment)] { environment.openSettings(); };
+  services.tripControls = std::move(tripControls);
   services.defaultTitle = appDefaultTitle;
   services.titleDate = appTitleDate;
   return services;
@@ -215,6 +205,7 @@ std::shared_ptr<PausedTripPulleyViewController> PausedTripPulleyViewController::
     double partiallyRevealedHeight, PausedTripServices services,
     PausedTripEnvironment environment) {
   auto sheet = instantiateByTypeName<PausedTripPulleyViewController>(platform::Storyboard("Trip"));
+  sheet->endFlow_ = EndTripFlow::create({services.routeRecorder, services.analytics}, sheet);
   sheet->configure(partiallyRevealedHeight, std::move(services), std::move(environment));
   return sheet;
 }
@@ -493,125 +484,41 @@ PausedDataView::Model PausedTripPulleyViewController::summary(const trellium::Ro
 }
 
 void PausedTripPulleyViewController::resume() {
-  if (!services_.locationServicesAvailable()) {
-    showSignalOffAlert();
-    return;
+  if (services_.tripControls->resume(*this, weak_from_this())) {
+    setState(PulleyState::closed, Animated::yes);
   }
-  services_.routeRecorder->resume();
-  setState(PulleyState::closed, Animated::yes);
 }
 
-void PausedTripPulleyViewController::showSignalOffAlert() {
-  presentSignalOffAlert(*this, weak_from_this(), services_.routeRecorder,
-                        services_.openAppSettings);
-}
-
-platform::AlertAction::Handler PausedTripPulleyViewController::act(
-    std::function<void(PausedTripPulleyViewController&)> step) {
-  std::weak_ptr<platform::ViewController> weak = weak_from_this();
-  return [weak, step = std::move(step)](AlertAction&) {
-    if (auto self = std::dynamic_pointer_cast<PausedTripPulleyViewController>(weak.lock())) {
-      step(*self);
-    }
-  };
-}
-
-bool PausedTripPulleyViewController::holdsEndingTrip() const {
-  return endingTrip_ && endingTrip_->isHeldBy(*services_.routeRecorder);
+void PausedTripPulleyViewController::commitTypedName() {
+  platform::requireOutlet(dataView, "dataView")->endEditing(true);
 }
 
 void PausedTripPulleyViewController::showEndActions() {
-  endingTrip_ = EndingTrip::capture(*services_.routeRecorder);
-  if (!endingTrip_) return;
-  auto save = act([](PausedTripPulleyViewController& self) { self.saveChosen(); });
-  auto remove = act([](PausedTripPulleyViewController& self) { self.showDeleteConfirmation(); });
-  auto sheet = makeAlert(std::nullopt, std::nullopt, AlertControllerStyle::actionSheet,
-                         {AlertAction::create(localizedText(LocalizationKey::actionSave),
-                                              AlertActionStyle::defaultStyle, save),
-                          AlertAction::create(localizedText(LocalizationKey::actionDelete),
-                                              AlertActionStyle::destructive, remove),
-                          AlertAction::create(localizedText(LocalizationKey::actionCancel),
-                                              AlertActionStyle::cancel)});
-  present(sheet, true);
+  endFlow_->showEndActions();
 }
 
 void PausedTripPulleyViewController::saveChosen() {
-  if (!holdsEndingTrip()) return;
-  if (services_.routeRecorder->isStoreFailing()) {
-    // Saving now would fail: say so instead of "saved", and keep the trip paused.
-    showUnableToSaveAlert();
-    return;
-  }
-  if (services_.routeRecorder->route()->locationPointsArray().size() > 2) {
-    showSavedAlert();
-  } else {
-    showNotEnoughDataAlert();
-  }
+  endFlow_->saveChosen();
 }
 
 void PausedTripPulleyViewController::showSavedAlert() {
-  auto keep = act([](PausedTripPulleyViewController& self) { self.stop(RemoveData::no); });
-  presentAlert(*this, "", localizedText(LocalizationKey::alertSuccessfullySavedRoute),
-               AlertControllerStyle::alert,
-               {AlertAction::create(localizedText(LocalizationKey::actionOK),
-                                    AlertActionStyle::defaultStyle, keep)});
+  endFlow_->showSavedAlert();
 }
 
 void PausedTripPulleyViewController::showUnableToSaveAlert() {
-  presentAlert(*this, "", localizedText(LocalizationKey::alertUnableSaveRoute),
-               AlertControllerStyle::alert,
-               {AlertAction::create(localizedText(LocalizationKey::actionOK),
-                                    AlertActionStyle::defaultStyle)});
+  endFlow_->showUnableToSaveAlert();
 }
 
 void PausedTripPulleyViewController::showNotEnoughDataAlert() {
-  auto resumeTrip = act([](PausedTripPulleyViewController& self) {
-    if (!self.holdsEndingTrip()) return;
-    self.services_.analytics->logAlertNoDataResume();
-    self.resume();
-  });
-  auto remove = act([](PausedTripPulleyViewController& self) {
-    if (!self.holdsEndingTrip()) return;
-    self.services_.analytics->logAlertNoDataDelete();
-    self.showDeleteConfirmation();
-  });
-  presentAlert(*this, "", localizedText(LocalizationKey::alertNotEnoughData),
-               AlertControllerStyle::alert,
-               {AlertAction::create(localizedText(LocalizationKey::actionResume),
-                                    AlertActionStyle::defaultStyle, resumeTrip),
-                AlertAction::create(localizedText(LocalizationKey::actionDelete),
-                                    AlertActionStyle::destructive, remove),
-                AlertAction::create(localizedText(LocalizationKey::actionCancel),
-                                    AlertActionStyle::cancel)});
-  services_.analytics->logAlertNoDataImpression();
+  endFlow_->showNotEnoughDataAlert();
 }
 
 void PausedTripPulleyViewController::showDeleteConfirmation() {
-  if (!holdsEndingTrip()) return;
-  auto discard = act([](PausedTripPulleyViewController& self) { self.stop(RemoveData::yes); });
-  presentAlert(
-      *this, "", localizedText(LocalizationKey::alertDeleteRouteTitle), AlertControllerStyle::alert,
-      {AlertAction::create(localizedText(LocalizationKey::actionCancel), AlertActionStyle::cancel),
-       AlertAction::create(localizedText(LocalizationKey::actionYes),
-                           AlertActionStyle::defaultStyle, discard)});
+  endFlow_->showDeleteConfirmation();
 }
 
 void PausedTripPulleyViewController::stop(RemoveData discard) {
-  if (!holdsEndingTrip()) return;
-  // A name still being typed belongs to this trip: commit it while the recorder holds the trip.
-  platform::requireOutlet(dataView, "dataView")->endEditing(true);
-  const trellium::RoutePtr route = services_.routeRecorder->route();
-  std::weak_ptr<platform::ViewController> weak = weak_from_this();
-  services_.routeRecorder->stop(discard, [weak](bool saved) {
-    // The trip's crash-recovery copy stays; the next launch brings it back.
-    auto self = std::dynamic_pointer_cast<PausedTripPulleyViewController>(weak.lock());
-    if (!saved && self) self->showUnableToSaveAlert();
-  });
-  endingTrip_.reset();
-  setState(PulleyState::closed, Animated::yes);
-  services_.analytics->logRouteEnded(
-      *route, discard == RemoveData::yes ? TripEnding::discarded : TripEnding::saved,
-      TripOrigin::phone);
+  endFlow_->stop(discard);
 }
 
 }  // namespace korvane

@@ -1,7 +1,8 @@
 #pragma once
 
 // PausedTripPulleyViewController: the sheet that slides up over the phone's root screen while a
-// trip is paused, and the end-of-trip flow that runs from it.
+// trip is paused. It resumes through the trip controls and runs the end-of-trip flow both devices
+// share (EndTripFlow), whose alerts stand on the sheet; ending the trip closes it.
 //
 // Positions, and what each looks like:
 //   closed             top edge at the screen's longest side; title, holder hidden; content 0
@@ -18,11 +19,8 @@
 //   3. Leaving the open position ends the name editing, which hands the typed name to the
 //      recorder's rename(); ending the trip does so before the recorder stops, so a saved trip
 //      carries the name typed last.
-//   4. The end flow acts on one trip: the one the recorder held, paused, when the end actions
-//      were shown. Every later step (save, delete, OK, Yes, resume) first checks that the
-//      recorder still holds that trip, paused; otherwise it does nothing, so an alert left
-//      over after the trip was ended or replaced elsewhere never touches the new state.
-//   5. Every cancel leaves the recorder and the sheet as they were.
+//   4. The end flow's rules are EndTripFlow's: it acts only on the trip it was shown for, and
+//      every cancel leaves the recorder and the sheet as they were.
 
 #include <cstdint>
 #include <functional>
@@ -34,7 +32,7 @@
 #include "app/core/settings_types.hpp"
 #include "app/kit/animated.hpp"
 #include "app/kit/base_controller.hpp"
-#include "app/modules/active_trip/ending_trip.hpp"
+#include "app/modules/active_trip/end_trip_flow.hpp"
 #include "app/modules/active_trip/phone/bottom_panel.hpp"
 #include "app/modules/active_trip/phone/paused_data_view.hpp"
 #include "app/services/route_recorder.hpp"
@@ -48,8 +46,8 @@
 
 namespace korvane {
 
-class ILocationService;
 class IUserSettings;
+class TripControls;
 
 enum class PulleyState { closed = 0, partiallyRevealed = 1, open = 2 };
 
@@ -71,23 +69,19 @@ struct PausedTripServices {
   std::shared_ptr<IAnalyticsLogger> analytics;
   /// The average-speed setting, read at each use.
   std::function<SettingsAverageSpeedType()> averageSpeedType;
-  /// Whether location services are on and the app may use them.
-  std::function<bool()> locationServicesAvailable;
-  /// Opens the app's page in the system settings.
-  std::function<void()> openAppSettings;
+  /// The trip controls of the screen that hosts the sheet: resuming, and its signal-off alert.
+  std::shared_ptr<TripControls> tripControls;
   /// A trip's default title (the name field's placeholder).
   std::function<std::string(const trellium::Route&)> defaultTitle;
   /// The start date and time shown on the strip: "dd MMM yyyy, hh:mm:ss a".
   std::function<std::string(double creationTime)> titleDate;
 
-  /// The app's: the settings and location service behind the two questions, the environment's
-  /// system settings page, and the app's titles.
+  /// The app's: the settings behind the average-speed type, and the app's titles.
   static PausedTripServices app(std::shared_ptr<IRouteRecorder> routeRecorder,
                                 std::shared_ptr<trellium::IUnitsProvider> unitsProvider,
                                 std::shared_ptr<IAnalyticsLogger> analytics,
                                 std::shared_ptr<IUserSettings> settings,
-                                std::shared_ptr<ILocationService> locationService,
-                                ScreenEnvironment environment);
+                                std::shared_ptr<TripControls> tripControls);
 };
 
 /// Where the sheet reads the screen's geometry and orientation (every member is required).
@@ -108,7 +102,9 @@ struct PausedTripEnvironment {
   static PausedTripEnvironment of(const ScreenEnvironment& environment);
 };
 
-class PausedTripPulleyViewController : public BaseController, public IPausedTripPulleyController {
+class PausedTripPulleyViewController : public BaseController,
+                                       public IPausedTripPulleyController,
+                                       public EndTripScreen {
  public:
   static constexpr std::string_view typeName = "PausedTripPulleyViewController";
   static constexpr double defaultAnimationDuration = 0.3;  // seconds
@@ -161,13 +157,14 @@ class PausedTripPulleyViewController : public BaseController, public IPausedTrip
   PausedDataView::Model summary(const trellium::Route& route) const;
 
   // --- actions ---
+  /// Resumes through the trip controls (or shows why not) and closes the sheet once resumed.
   void resume();
   void resumeButtonAction() { resume(); }
   void endButtonAction() { showEndActions(); }
   void tapGesturePartiallyOpen(platform::TapGestureRecognizer& recognizer);
   void panGesturePartiallyOpen(platform::PanGestureRecognizer& recognizer);
 
-  // --- the end flow ---
+  // --- the end flow (EndTripFlow's steps) ---
   void saveChosen();
   void showSavedAlert();
   void showNotEnoughDataAlert();
@@ -175,6 +172,13 @@ class PausedTripPulleyViewController : public BaseController, public IPausedTrip
   void showUnableToSaveAlert();
   void showDeleteConfirmation();
   void stop(RemoveData discard);
+
+  // --- EndTripScreen ---
+  platform::ViewController& endTripPresenter() override { return *this; }
+  void commitTypedName() override;
+  void resumeTrip() override { resume(); }
+  /// Closes the sheet.
+  void tripDidEnd() override { setState(PulleyState::closed, Animated::yes); }
 
   void viewDidLoad() override;
   void viewWillLayoutSubviews() override;
@@ -191,12 +195,6 @@ class PausedTripPulleyViewController : public BaseController, public IPausedTrip
   /// the top, the creation's bottom inset and 8 more from the foot.
   void layoutContent();
   void applyPosition(PulleyState state, Animated animated);
-  void showSignalOffAlert();
-  /// An alert action's handler that runs `step` on the sheet while it lives. Alerts hold the
-  /// sheet weakly: an alert left on screen must not keep the sheet (and its services) alive.
-  platform::AlertAction::Handler act(std::function<void(PausedTripPulleyViewController&)> step);
-  /// Whether the recorder still holds the trip the end flow began with, paused.
-  bool holdsEndingTrip() const;
 
   PausedTripServices services_;
   PausedTripEnvironment environment_;
@@ -207,7 +205,7 @@ class PausedTripPulleyViewController : public BaseController, public IPausedTrip
   std::shared_ptr<platform::PanGestureRecognizer> panGesture_;
   std::optional<double> revealedHeight_;  // points
   std::function<void(PulleyState)> onStateChanged_;
-  std::optional<EndingTrip> endingTrip_;
+  std::shared_ptr<EndTripFlow> endFlow_;
   platform::ObserverToken orientationObserver_;
 };
 

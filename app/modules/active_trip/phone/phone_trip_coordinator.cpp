@@ -39,11 +39,11 @@ std::shared_ptr<platform::ViewController> PhoneTripCoordinatorFactory::makeLiveM
 }
 
 std::shared_ptr<IPausedTripPulleyController> PhoneTripCoordinatorFactory::makePausedTripSheet(
-    double partiallyRevealedHeight) {
+    double partiallyRevealedHeight, std::shared_ptr<TripControls> tripControls) {
   return PausedTripPulleyViewController::make(
       partiallyRevealedHeight,
       PausedTripServices::app(services_.routeRecorder, services_.unitsProvider, services_.analytics,
-                              services_.settings, services_.locationService, services_.environment),
+                              services_.settings, std::move(tripControls)),
       PausedTripEnvironment::of(services_.environment));
 }
 
@@ -106,7 +106,8 @@ void PhoneTripCoordinator::start() {
   auto map =
       factory_->makeLiveMap(mapObserver(), gps, hook(&PhoneTripCoordinator::showMapSettings));
   if (auto root = rootContainer_.lock()) {
-    root->setPausedRoutePulley(factory_->makePausedTripSheet(IPhoneTripHost::kSheetRevealedHeight));
+    root->setPausedRoutePulley(
+        factory_->makePausedTripSheet(IPhoneTripHost::kSheetRevealedHeight, root->tripControls()));
   }
   auto switchable = switchableContainer_.lock();
   if (auto pages = std::dynamic_pointer_cast<SwitchableViewContainer>(

@@ -52,7 +52,7 @@ class IPhoneTripCoordinatorFactory {
       std::shared_ptr<MapTypeObservable> typeObserver, std::function<void()> onGPSSignal,
       std::function<void()> onMapSettings) = 0;
   virtual std::shared_ptr<IPausedTripPulleyController> makePausedTripSheet(
-      double partiallyRevealedHeight) = 0;
+      double partiallyRevealedHeight, std::shared_ptr<TripControls> tripControls) = 0;
   virtual std::shared_ptr<IHUDViewController> makeHUD(std::function<void()> onClose) = 0;
   virtual std::shared_ptr<platform::ViewController> makeGPSSignalPopup(
       std::function<void()> onClose) = 0;
@@ -93,7 +93,7 @@ class PhoneTripCoordinatorFactory final : public IPhoneTripCoordinatorFactory {
       std::shared_ptr<MapTypeObservable> typeObserver, std::function<void()> onGPSSignal,
       std::function<void()> onMapSettings) override;
   std::shared_ptr<IPausedTripPulleyController> makePausedTripSheet(
-      double partiallyRevealedHeight) override;
+      double partiallyRevealedHeight, std::shared_ptr<TripControls> tripControls) override;
   std::shared_ptr<IHUDViewController> makeHUD(std::function<void()> onClose) override;
   std::shared_ptr<platform::ViewController> makeGPSSignalPopup(
       std::function<void()> onClose) override;

@@ -158,7 +158,7 @@ TEST_F(PausedTripSheetTest, ResumingWithoutLocationServicesShowsTheAlertOnly) {
   recorder->hold(pausedTrip(3), RouteManagerState::suspended);
   sheet->update(*recorder->route());
   sheet->setState(PulleyState::open, Animated::no);
-  locationOn = false;
+  setLocationOn(false);
   sheet->resumeButtonAction();
   ASSERT_NE(alert(), nullptr);
   EXPECT_EQ(alert()->actionTitles(),
@@ -171,7 +171,7 @@ TEST_F(PausedTripSheetTest, ResumingWithoutLocationServicesShowsTheAlertOnly) {
   answer(LocalizationKey::alertOpenSettings);
   EXPECT_EQ(settingsOpened, 1);
 
-  locationOn = true;
+  setLocationOn(true);
   sheet->resume();
   // Closing hands the unchanged name back (the recorder ignores an unchanged name).
   EXPECT_EQ(recorder->calls,

@@ -1,16 +1,20 @@
 #pragma once
 
-// A paused-trip sheet on a phone, with a recorder the test drives by hand, real units and a real
-// analytics logger over a recording service.
+// A paused-trip sheet on a phone, with a recorder the test drives by hand, real units, a real
+// analytics logger over a recording service, and real trip controls over a location service
+// whose switch the test turns.
 
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/kit/localization_key.hpp"
 #include "app/modules/active_trip/phone/paused_trip_pulley_view_controller.hpp"
+#include "app/modules/active_trip/trip_controls.hpp"
 #include "app/services/analytics_logger.hpp"
+#include "app/services/location_service.hpp"
 #include "app/storage/defaults_storage.hpp"
 #include "platform/analytics/testing/recording_analytics_service.hpp"
 #include "platform/foundation/files.hpp"
@@ -20,6 +24,8 @@
 #include "platform/ui/animation.hpp"
 #include "platform/ui/application.hpp"
 #include "platform/ui/window.hpp"
+#include "tests/support/recording_log_writer.hpp"
+#include "tests/support/scripted_location.hpp"
 #include "tracking/location_point_calculator.hpp"
 #include "tracking/units_provider.hpp"
 
@@ -123,8 +129,15 @@ class PausedSheetHarness {
         std::make_shared<KilometresSettings>(), platform::Locale("en_US"));
     services.analytics = analytics;
     services.averageSpeedType = [this] { return averageSpeedType; };
-    services.locationServicesAvailable = [this] { return locationOn; };
-    services.openAppSettings = [this] { ++settingsOpened; };
+    std::tie(locationSource, locationManager) = testing_support::scriptedLocation(env.runLoop());
+    ScreenEnvironment screen;
+    screen.openURL = [this](const std::string&) { ++settingsOpened; };
+    // Only resuming runs through the sheet's controls: no store, review or donations.
+    services.tripControls = std::make_shared<TripControls>(TripControlsServices{
+        recorder,
+        LocationService::create(std::make_shared<testing_support::RecordingLogWriter>(), nullptr,
+                                locationManager, center, env.runLoop()),
+        nullptr, analytics, nullptr, nullptr, screen});
     services.defaultTitle = [](const trellium::Route&) { return std::string("Default title"); };
     services.titleDate = [](double) { return std::string("14 Dec 2026, 06:00:00 AM"); };
     PausedTripEnvironment environment;
@@ -156,6 +169,11 @@ class PausedSheetHarness {
     ASSERT_TRUE(shown->answer(localized(key))) << rawValue(key);
     env.advance(1);
   }
+  /// Turns the device's location services on or off.
+  void setLocationOn(bool on) {
+    locationSource->setServicesEnabledAt(env.now(), on);
+    env.runUntilIdle();
+  }
   std::vector<std::string> events() const {
     std::vector<std::string> names;
     for (const auto& e : analyticsService->events()) names.push_back(e.name);
@@ -174,8 +192,9 @@ class PausedSheetHarness {
   std::shared_ptr<platform::RecordingAnalyticsService> analyticsService;
   std::shared_ptr<AnalyticsLogger> analytics;
   SettingsAverageSpeedType averageSpeedType = SettingsAverageSpeedType::moving;
-  bool locationOn = true;
-  int settingsOpened = 0;
+  std::shared_ptr<platform::ScriptedLocationSource> locationSource;
+  std::shared_ptr<platform::LocationManager> locationManager;
+  int settingsOpened = 0;  // the system settings page opened
   platform::DeviceOrientation orientation = platform::DeviceOrientation::portrait;
   double topInset = 47;
   int heightClass = 2;

@@ -39,6 +39,7 @@ class CountingTabsContainer : public platform::ViewController,
     return nullptr;
   }
   void setPausedRoutePulley(std::shared_ptr<IPausedTripPulleyController>) override {}
+  std::shared_ptr<TripControls> tripControls() const override { return nullptr; }
   void setOnTabSelected(std::function<void(int)>) override {}
   void selectTab(MainTabs) override {}
   void updateVisibleController() override {}
@@ -70,7 +71,8 @@ class MapOnlyTripFactory final : public IPhoneTripCoordinatorFactory {
         std::move(typeObserver), std::move(onGPSSignal), std::move(onMapSettings)));
     return livePage;
   }
-  std::shared_ptr<IPausedTripPulleyController> makePausedTripSheet(double) override {
+  std::shared_ptr<IPausedTripPulleyController> makePausedTripSheet(
+      double, std::shared_ptr<TripControls>) override {
     return nullptr;
   }
   std::shared_ptr<IHUDViewController> makeHUD(std::function<void()>) override { return nullptr; }

@@ -1,0 +1,259 @@
+// Ending a paused trip in the running app, on the phone (the paused-trip sheet) and on the
+// tablet (the trip screen): one flow, so one table over both devices. The store's file layer
+// fails on demand, as a full disk does.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "app/bridge/watch_session.hpp"
+#include "app/modules/active_trip/pad/trip_view_controller.hpp"
+#include "app/modules/active_trip/phone/paused_trip_pulley_view_controller.hpp"
+#include "app/modules/active_trip/store_failure_alerts.hpp"
+#include "platform/location/replay_file_source.hpp"
+#include "platform/ui/tab_bar_controller.hpp"
+#include "tests/app/startup/shell_fixture.hpp"
+#include "tests/support/faulty_sqlite_vfs.hpp"
+
+namespace shell_test {
+namespace {
+
+using korvane::RouteManagerState;
+using platform::ControlEvent;
+
+enum class Device { phone, tablet };
+
+struct EndCase {
+  const char* name;
+  int recordedSeconds;      // of the sample drive, before the pause
+  bool storeRemovedMidway;  // the store's file is removed half way through the recording
+  // Before the answer of that index: the disk fills, or the watch saves the trip (ending it
+  // elsewhere while an alert of the flow is open).
+  std::optional<std::size_t> diskFullBefore;
+  std::optional<std::size_t> watchSavesBefore;
+  std::vector<const char*> answers;  // given in turn, from the end actions on
+  std::vector<const char*> alerts;   // the text of each alert answered; "" for the end actions
+  // The recorder afterwards; none where only the recorder's own handling of a failed save
+  // decides it.
+  std::optional<RouteManagerState> after;
+  bool listed;  // the saved list holds the trip
+};
+
+void PrintTo(const EndCase& c, std::ostream* out) {
+  *out << c.name;
+}
+void PrintTo(Device device, std::ostream* out) {
+  *out << (device == Device::phone ? "phone" : "tablet");
+}
+
+const EndCase kCases[] = {
+    {"enough points",
+     30,
+     false,
+     {},
+     {},
+     {"Action__Save", "Action__OK"},
+     {"", "Alert__SuccessfullySavedRoute"},
+     RouteManagerState::readyToRecord,
+     true},
+    {"two points",
+     0,
+     false,
+     {},
+     {},
+     {"Action__Save", "Action__Delete", "Action__Yes"},
+     {"", "Alert__NotEnoughData", "Alert__DeleteRouteTitle"},
+     RouteManagerState::readyToRecord,
+     false},
+    {"store failing",
+     30,
+     true,
+     {},
+     {},
+     {"Action__Save", "Action__OK"},
+     {"", "Alert__UnableSaveRoute"},
+     RouteManagerState::suspended,
+     false},
+    // The store works when the user saves and fails as the confirmed trip is written: the store's
+    // own alert, then the flow's, on top of it.
+    {"store failing as the trip is saved",
+     30,
+     false,
+     1,
+     {},
+     {"Action__Save", "Action__OK", "Action__OK", "Action__OK"},
+     {"", "Alert__SuccessfullySavedRoute", "Alert__UnableSaveRoute", "storeWriteFailed"},
+     std::nullopt,
+     false},
+    {"trip ended elsewhere while the end actions are open",
+     30,
+     false,
+     {},
+     0,
+     {"Action__Save"},
+     {""},
+     RouteManagerState::readyToRecord,
+     true},
+    {"trip ended elsewhere while the saved alert is open",
+     30,
+     false,
+     {},
+     1,
+     {"Action__Save", "Action__OK"},
+     {"", "Alert__SuccessfullySavedRoute"},
+     RouteManagerState::readyToRecord,
+     true},
+};
+
+/// The file layer is in place before the app opens its store.
+struct FaultyDisk {
+  korvane::testing_support::FaultySqliteVfs disk;
+};
+
+class EndTripOnEachDeviceTest : public FaultyDisk,
+                                public ShellFixture,
+                                public ::testing::WithParamInterface<std::tuple<Device, EndCase>> {
+ protected:
+  EndTripOnEachDeviceTest() {
+    if (device() == Device::tablet) profile = platform::DeviceProfile::tablet();
+    replay = platform::makeReplaySourceForFile(
+        std::string(KORVANE_SOURCE_DIR) + "/resources/samples/sample_drive.gpx", env.runLoop());
+  }
+  Device device() const { return std::get<0>(GetParam()); }
+
+  std::shared_ptr<korvane::TripViewController> padScreen() {
+    auto tabs = std::dynamic_pointer_cast<platform::TabBarController>(
+        delegate->window()->rootViewController());
+    for (const auto& tab : tabs->viewControllers()) {
+      if (auto found = std::dynamic_pointer_cast<korvane::TripViewController>(tab)) return found;
+    }
+    return nullptr;
+  }
+  std::shared_ptr<korvane::PausedTripPulleyViewController> sheet() {
+    return std::dynamic_pointer_cast<korvane::PausedTripPulleyViewController>(
+        container()->pausedRoutePulley());
+  }
+  /// The start, pause and resume button of the device.
+  void tapStartButton() {
+    if (device() == Device::phone) {
+      container()->bottomPanelDidTapStartButton();
+    } else {
+      padScreen()->speedometerView.lock()->startButton.lock()->sendActions(
+          ControlEvent::touchUpInside);
+    }
+    settle();
+  }
+  /// The end button of the device: the sheet's on the phone, the panel's on the tablet.
+  void tapEndButton() {
+    const auto end = device() == Device::phone
+                         ? sheet()->endButton.lock()
+                         : padScreen()->speedometerView.lock()->endButton.lock();
+    ASSERT_TRUE(end);
+    ASSERT_FALSE(end->isHidden());
+    end->sendActions(ControlEvent::touchUpInside);
+    settle();
+  }
+  /// What the store's write-failure alert says of a full disk.
+  static std::optional<std::string> storeWriteFailedMessage() {
+    platform::StoreError full;
+    full.sqliteCode = SQLITE_FULL;
+    return korvane::makeStoreWriteFailedAlert(full)->message();
+  }
+  /// Answers a write-failure alert of the store, if one shows.
+  void dismissStoreAlert() {
+    const auto shown = alert();
+    if (shown && shown->alertTitle() == platform::localizedString("Alert__StoreWriteFailedTitle")) {
+      answer("Action__OK");
+    }
+  }
+  /// Runs the store's queued writes to their end, and what they hand back to the main loop.
+  void finishWrites() {
+    services().databaseProvider->waitUntilWritesFinished();
+    settle();
+  }
+  bool isListed(std::uint64_t routeID) {
+    finishWrites();
+    const auto& routes = services().routesService->routes();
+    const auto n = std::count_if(routes.begin(), routes.end(),
+                                 [&](const auto& route) { return route->routeID() == routeID; });
+    EXPECT_LE(n, 1) << "listed once at most";
+    return n > 0;
+  }
+};
+
+TEST_P(EndTripOnEachDeviceTest, TheAlertsTheRecorderAndTheSavedList) {
+  const EndCase& c = std::get<1>(GetParam());
+  launchToTabs();
+  tapStartButton();
+  ASSERT_EQ(recorder()->state(), RouteManagerState::recording);
+  for (int second = 0; second < c.recordedSeconds; ++second) {
+    if (c.storeRemovedMidway && second == c.recordedSeconds / 2) {
+      finishWrites();  // the points so far are stored; the next write finds the file gone
+      std::filesystem::remove(folder / "Documents" / "TrackedRoutes.sqlite");
+    }
+    env.advance(1);
+  }
+  finishWrites();
+  dismissStoreAlert();
+  tapStartButton();
+  ASSERT_EQ(recorder()->state(), RouteManagerState::suspended);
+  const std::uint64_t routeID = recorder()->route()->routeID();
+  const std::size_t points = recorder()->route()->locationPointsArray().size();
+  ASSERT_EQ(points > 2, c.recordedSeconds > 0) << points << " points";
+  EXPECT_EQ(recorder()->isStoreFailing(), c.storeRemovedMidway);
+
+  tapEndButton();
+  std::vector<std::string> seen;
+  for (std::size_t i = 0; i < c.answers.size(); ++i) {
+    if (i > 0) finishWrites();  // what the last answer wrote has been told
+    if (i == c.diskFullBefore) disk.failWritesFromNow();
+    if (i == c.watchSavesBefore) {
+      services().watchSession->handle(korvane::WatchCommunicatonMessage::stopRoute(false));
+      settle();
+    }
+    const auto shown = alert();
+    ASSERT_TRUE(shown) << "no alert to answer with " << c.answers[i] << " after " << seen.size();
+    seen.push_back(shown->preferredStyle() == platform::AlertControllerStyle::actionSheet
+                       ? ""
+                       : shown->message().value_or("(no message)"));
+    answer(c.answers[i]);
+  }
+  finishWrites();
+  if (const auto left = alert()) ADD_FAILURE() << "an alert is left: " << *left->message();
+  std::vector<std::string> expected;
+  for (const std::string key : c.alerts) {
+    expected.push_back(key.empty()                 ? ""
+                       : key == "storeWriteFailed" ? *storeWriteFailedMessage()
+                                                   : platform::localizedString(key));
+  }
+  EXPECT_EQ(seen, expected);
+  if (c.after) {
+    EXPECT_EQ(recorder()->state(), *c.after);
+  }
+  if (c.after == RouteManagerState::suspended) {
+    EXPECT_EQ(recorder()->route()->routeID(), routeID) << "the same trip, kept";
+  }
+  EXPECT_EQ(isListed(routeID), c.listed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PhoneAndTablet, EndTripOnEachDeviceTest,
+    ::testing::Combine(::testing::Values(Device::phone, Device::tablet),
+                       ::testing::ValuesIn(kCases)),
+    [](const ::testing::TestParamInfo<EndTripOnEachDeviceTest::ParamType>& info) {
+      std::string name = std::get<0>(info.param) == Device::phone ? "Phone_" : "Tablet_";
+      for (const char* c = std::get<1>(info.param).name; *c; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+      }
+      return name;
+    });
+
+}  // namespace
+}  // namespace shell_test
