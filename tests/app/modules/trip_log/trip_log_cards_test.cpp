@@ -1,26 +1,36 @@
 // The trip log's cards on the phone and the tablet, over a store of saved trips with their
 // preview files: previews read after the log made its cards (a launch that shows the log before
-// the stored previews are in) still show on them.
+// the stored previews are in) still show on them, and in every locale the cards read left to
+// right under their titles and the statistics row counts in the locale's digits.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/kit/named_colors.hpp"
+#include "app/modules/trip_log/statistics_collection_cell.hpp"
 #include "app/modules/trip_log/trip_log_collection_cell.hpp"
 #include "app/modules/trip_log/trip_log_view_controller.hpp"
 #include "app/services/route_previews_helper.hpp"
 #include "app/storage/saved_routes_service.hpp"
+#include "platform/foundation/calendar.hpp"
+#include "platform/foundation/date_formatter.hpp"
 #include "platform/graphics/image_context.hpp"
 #include "platform/ui/application.hpp"
 #include "platform/ui/image_view.hpp"
 #include "platform/ui/navigation_controller.hpp"
+#include "platform/ui/renderer.hpp"
 #include "platform/ui/window.hpp"
 #include "tests/app/modules/fake_screen_environment.hpp"
 #include "tests/app/storage/saved_routes_fakes.hpp"
 #include "tests/app/storage/storage_test_support.hpp"
+#include "tracking/formatter.hpp"
 #include "tracking/units_provider.hpp"
 
 namespace korvane {
@@ -48,6 +58,7 @@ class TripLogCardsTest : public storage_test::StoreFixture,
                          public ::testing::WithParamInterface<CardsDevice> {
  protected:
   ~TripLogCardsTest() override {
+    platform::Locale::setCurrentOverride(std::nullopt);
     closeLog();
     service.reset();
   }
@@ -76,7 +87,7 @@ class TripLogCardsTest : public storage_test::StoreFixture,
     env.runUntilIdle();
   }
 
-  /// The trip log on the device's screen.
+  /// The trip log on the device's screen, in the locale in force.
   void openLog() {
     app = platform::Application::create(GetParam().profile, notifications);
     screenEnvironment = std::make_unique<testing::FakeScreenEnvironment>(GetParam().profile);
@@ -157,6 +168,91 @@ TEST_P(TripLogCardsTest, StoredPreviewsReadAfterTheCardsWereMadeShowOnThem) {
   screen->viewWillAppear(false);
   settle();
   for (const auto& card : cards()) EXPECT_NE(card->mapImageView.lock()->image().get(), nullptr);
+}
+
+/// The left edge of what is drawn in `label`'s frame over the card's background, in the
+/// card's points; none when nothing is drawn there.
+std::optional<double> inkLeft(const platform::Image& card, const platform::Label& label,
+                              const platform::View& cardView, const platform::Color& background) {
+  const platform::Rect frame = label.convert(label.bounds(), &cardView);
+  const double scale = card.scale();
+  for (int x = static_cast<int>(frame.minX() * scale); x < static_cast<int>(frame.maxX() * scale);
+       ++x) {
+    for (int y = static_cast<int>(frame.minY() * scale); y < static_cast<int>(frame.maxY() * scale);
+         ++y) {
+      const platform::Color c = card.pixel(x, y);
+      const double difference = std::abs(c.red - background.red) +
+                                std::abs(c.green - background.green) +
+                                std::abs(c.blue - background.blue);
+      if (difference > 0.3) return x / scale;
+    }
+  }
+  return std::nullopt;
+}
+
+// In every locale a card reads left to right as its titles do: the trip's name (Arabic first
+// in ar_EG), the distance and the elapsed time start at their titles' edge, not at the column's
+// far end; and the statistics row counts the trips in the locale's digits, as the statistics
+// screen does.
+TEST_P(TripLogCardsTest, CardsReadLeftToRightAndTheCountIsInTheLocalesDigits) {
+  struct Row {
+    const char* locale;
+    const char* count;  // three trips
+  };
+  const Row rows[] = {
+      {"en_US", "3"},
+      {"de_DE", "3"},
+      {"ar_EG", "\u0663"},  // Arabic-Indic three
+      {"ja_JP", "3"},
+  };
+  storeTrips();
+  previews->loadCompletion(previews->files);
+  env.runUntilIdle();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.locale);
+    platform::Locale::setCurrentOverride(row.locale);
+    // Named by the app's rule in the locale: its date, then the kind of trip.
+    const platform::DateFormatter dayMonthYear{std::string(trellium::kDayMonthYearPattern)};
+    for (const auto& listed : std::vector(service->routes())) {
+      auto named = storage_test::route(listed->creationTime());
+      named->setName(trellium::defaultRouteTitle(*named, dayMonthYear,
+                                                 platform::Calendar::current(),
+                                                 platform::LocalizationTable::main()));
+      service->update(named);
+    }
+    drain();
+    openLog();
+
+    auto statistics = std::dynamic_pointer_cast<StatisticsCollectionCell>(
+        screen->collectionView->cellForItem({TripLogDataSource::statistics, 0}));
+    ASSERT_NE(statistics, nullptr);
+    EXPECT_EQ(statistics->countLabel->text(), row.count);
+
+    const platform::Color background = color(NamedColor::cellLightBgColor).resolved(false);
+    for (const auto& card : cards()) {
+      SCOPED_TRACE(card->tripDateLabel->text());
+      const auto image = platform::Renderer::render(*card, 2);
+      ASSERT_NE(image, nullptr);
+      const auto left = [&](const std::shared_ptr<platform::Label>& label) {
+        return inkLeft(*image, *label, *card, background);
+      };
+      constexpr double kBearing = 3;  // points a glyph may stand off its origin
+      const auto name = left(card->tripDateLabel);
+      ASSERT_TRUE(name);
+      EXPECT_LE(*name - card->tripDateLabel->convert(platform::Point{0, 0}, card.get()).x,
+                kBearing);
+      for (const auto& [title, value] :
+           {std::pair{card->distanceTitleLabel, card->distanceLabel},
+            std::pair{card->tripTimeTitleLabel, card->tripTimeLabel}}) {
+        SCOPED_TRACE(value->text());
+        const auto titleLeft = left(title);
+        const auto valueLeft = left(value);
+        ASSERT_TRUE(titleLeft && valueLeft);
+        EXPECT_NEAR(*valueLeft, *titleLeft, kBearing) << "the value stands under its title";
+      }
+    }
+    closeLog();
+  }
 }
 
 }  // namespace
