@@ -229,6 +229,8 @@ void SavedRoutesService::reloadRoutes() {
       if (!self) return;
       self->removeUnlistedPreviews(previews);
       self->previews_.replaceAll(previews);
+      self->observers_.forEach(
+          [](SavedRoutesServiceObserver& o) { o.savedRoutesDidLoadPreviews(); });
       // A listed trip without a preview arrived before the list was first read, or before a
       // run that ended too soon drew it: it gets its preview as an arrival does.
       for (const auto& route : self->routes_) self->awaitingPreviews_.insert(route->routeID());

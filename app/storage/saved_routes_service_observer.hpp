@@ -20,6 +20,9 @@ class SavedRoutesServiceObserver {
   virtual void savedRoutesDidRemove() = 0;
   /// A preview image was rendered and cached for `route`.
   virtual void savedRoutesDidRenderPreview(const trellium::RoutePtr& route) = 0;
+  /// The stored previews were read (at launch, and when the trips are loaded again): listed
+  /// trips shown before that may have one now.
+  virtual void savedRoutesDidLoadPreviews() {}
   /// The list was read again from the store and may have changed under the observer: trips
   /// arrived, changed or went through the cloud mirror (another install), or points of a listed
   /// trip arrived.

@@ -80,7 +80,9 @@ double NavigationBar::preferredHeight() const {
 }
 
 void NavigationBar::setItems(std::vector<std::shared_ptr<NavigationItem>> items) {
+  for (const auto& item : items_) item->setBar(nullptr);
   items_ = std::move(items);
+  for (const auto& item : items_) item->setBar(shared_from_this());
   itemsDidChange();
 }
 
@@ -152,6 +154,7 @@ void NavigationBar::rebuildButtons() {
 }
 
 void NavigationBar::layoutSubviews() {
+  followItems();
   const Rect b = bounds();
   const double rowTop = b.height() - preferredHeight();  // the button row sits at the top
   const auto place = [&](const std::shared_ptr<Button>& button, double x) {
@@ -176,6 +179,7 @@ NavigationBar::Shown NavigationBar::currentlyAsked() const {
   const auto top = topItem();
   if (!top) return asked;
   asked.title = top->title();
+  if (backItem() && !top->hidesBackButton()) asked.backTitle = backButtonTitle();
   asked.largeTitle = showsLargeTitle();
   asked.item = top.get();
   for (const auto* side : {&top->leftBarButtonItems(), &top->rightBarButtonItems()}) {
@@ -186,16 +190,13 @@ NavigationBar::Shown NavigationBar::currentlyAsked() const {
   return asked;
 }
 
-void NavigationBar::willDisplay() {
+void NavigationBar::followItems() {
   Shown asked = currentlyAsked();
-  const bool buttonsChanged = asked.item != shown_.item || asked.buttons != shown_.buttons;
+  const bool buttonsChanged = asked.item != shown_.item || asked.buttons != shown_.buttons ||
+                              asked.backTitle != shown_.backTitle;
   const bool titleChanged = asked.title != shown_.title || asked.largeTitle != shown_.largeTitle;
   shown_ = std::move(asked);
-  if (buttonsChanged) {
-    rebuildButtons();
-    setNeedsLayout();
-    layoutIfNeeded();  // the new buttons show in this frame, not the next
-  }
+  if (buttonsChanged) rebuildButtons();  // placed by the layout that follows
   if (titleChanged) setNeedsDisplay();
 }
 

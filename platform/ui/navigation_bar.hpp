@@ -7,7 +7,8 @@
 // Invariants:
 //   1. items() mirrors the navigation controller's stack, bottom first; topItem() is the last.
 //   2. Every bar button item of the top item has a button view while shown (and knows it);
-//      the views are rebuilt whenever the items change.
+//      the views are rebuilt in the layout pass after the items change: the items tell the bar
+//      (it lays out again), so a step that looks for a button finds it without a frame drawn.
 //   3. The appearance used is the scroll-edge appearance while the content is at its top edge
 //      and one is set, else the standard appearance (the app never scrolls its bars' content
 //      away, so the scroll-edge state is a flag its screens set).
@@ -57,7 +58,8 @@ class NavigationBar : public View {
   void setItems(std::vector<std::shared_ptr<NavigationItem>> items);
   std::shared_ptr<NavigationItem> topItem() const;
   std::shared_ptr<NavigationItem> backItem() const;
-  /// Call after changing the top item's title or buttons.
+  /// Rebuilds the buttons for the items as they are now; the items call for it themselves
+  /// (see invariant 2).
   void itemsDidChange();
 
   /// The back button shown for the top item, when there is one.
@@ -70,9 +72,10 @@ class NavigationBar : public View {
   void layoutSubviews() override;
   void draw(GraphicsContext& context, const Rect& rect) override;
 
-  void willDisplay() override;
-
  private:
+  // Takes in what the items ask now: rebuilds the buttons when those changed and draws the
+  // title again when it changed.
+  void followItems();
   void rebuildButtons();
   std::shared_ptr<Button> makeButton(const std::shared_ptr<BarButtonItem>& item);
 
@@ -86,7 +89,7 @@ class NavigationBar : public View {
   std::vector<std::shared_ptr<Button>> rightButtons_;
   std::function<void()> backAction_;
   // What the top item asked of the bar when it was last checked: screens set their items'
-  // titles and buttons after the push, so the bar compares before each display.
+  // titles and buttons after the push, so the bar compares at each layout pass.
   struct Shown {
     struct ButtonLook {
       const BarButtonItem* item = nullptr;
@@ -96,6 +99,7 @@ class NavigationBar : public View {
       bool operator==(const ButtonLook&) const = default;
     };
     std::string title;
+    std::string backTitle;  // empty without a back button
     bool largeTitle = false;
     const NavigationItem* item = nullptr;
     std::vector<ButtonLook> buttons;

@@ -4,7 +4,9 @@
 // buttons, back button), and BarButtonItem, one button of a bar.
 //
 // A bar button item is a model: the bar makes a button view for it when it shows the item and
-// records that view in the item (weakly), so a popover can point at it.
+// records that view in the item (weakly), so a popover can point at it. Both models tell the bar
+// showing them of each change (it lays out again and rebuilds what changed), so the bar's
+// buttons follow them in the next layout pass, whether or not a frame is drawn.
 
 #include <functional>
 #include <memory>
@@ -32,13 +34,13 @@ class BarButtonItem : public std::enable_shared_from_this<BarButtonItem> {
                                                   Action action = {});
 
   const std::optional<std::string>& title() const { return title_; }
-  void setTitle(std::optional<std::string> title) { title_ = std::move(title); }
+  void setTitle(std::optional<std::string> title);
   const std::shared_ptr<const Image>& image() const { return image_; }
-  void setImage(std::shared_ptr<const Image> image) { image_ = std::move(image); }
+  void setImage(std::shared_ptr<const Image> image);
   BarButtonItemStyle style() const { return style_; }
   void setStyle(BarButtonItemStyle style) { style_ = style; }
   bool isEnabled() const { return enabled_; }
-  void setEnabled(bool enabled) { enabled_ = enabled; }
+  void setEnabled(bool enabled);
   const std::optional<Color>& tintColor() const { return tint_; }
   void setTintColor(std::optional<Color> color) { tint_ = color; }
   void setAction(Action action) { action_ = std::move(action); }
@@ -56,6 +58,9 @@ class BarButtonItem : public std::enable_shared_from_this<BarButtonItem> {
   void setView(const std::shared_ptr<View>& view) { view_ = view; }
 
  private:
+  // Asks the bar that shows the item, if any, to lay out again.
+  void changed() const;
+
   std::optional<std::string> title_;
   std::shared_ptr<const Image> image_;
   BarButtonItemStyle style_ = BarButtonItemStyle::plain;
@@ -74,35 +79,36 @@ class NavigationItem {
   explicit NavigationItem(std::string title) : title_(std::move(title)) {}
 
   const std::string& title() const { return title_; }
-  void setTitle(std::string title) { title_ = std::move(title); }
+  void setTitle(std::string title);
   /// Shown by the next item's back button instead of the title, when set.
   const std::optional<std::string>& backButtonTitle() const { return backButtonTitle_; }
-  void setBackButtonTitle(std::optional<std::string> title) { backButtonTitle_ = std::move(title); }
+  void setBackButtonTitle(std::optional<std::string> title);
   bool hidesBackButton() const { return hidesBackButton_; }
-  void setHidesBackButton(bool hides) { hidesBackButton_ = hides; }
+  void setHidesBackButton(bool hides);
   LargeTitleDisplayMode largeTitleDisplayMode() const { return largeTitleMode_; }
-  void setLargeTitleDisplayMode(LargeTitleDisplayMode mode) { largeTitleMode_ = mode; }
+  void setLargeTitleDisplayMode(LargeTitleDisplayMode mode);
   /// The bar's look at the scroll edge while this item is on top; none: the bar's own.
   const std::optional<NavigationBarAppearance>& scrollEdgeAppearance() const { return scrollEdge_; }
-  void setScrollEdgeAppearance(std::optional<NavigationBarAppearance> appearance) {
-    scrollEdge_ = std::move(appearance);
-  }
+  void setScrollEdgeAppearance(std::optional<NavigationBarAppearance> appearance);
 
   const std::vector<std::shared_ptr<BarButtonItem>>& leftBarButtonItems() const { return left_; }
-  void setLeftBarButtonItems(std::vector<std::shared_ptr<BarButtonItem>> items) {
-    left_ = std::move(items);
-  }
+  void setLeftBarButtonItems(std::vector<std::shared_ptr<BarButtonItem>> items);
   const std::vector<std::shared_ptr<BarButtonItem>>& rightBarButtonItems() const { return right_; }
-  void setRightBarButtonItems(std::vector<std::shared_ptr<BarButtonItem>> items) {
-    right_ = std::move(items);
-  }
+  void setRightBarButtonItems(std::vector<std::shared_ptr<BarButtonItem>> items);
   /// The first item of each side (the common single-button case).
   std::shared_ptr<BarButtonItem> leftBarButtonItem() const;
   void setLeftBarButtonItem(std::shared_ptr<BarButtonItem> item);
   std::shared_ptr<BarButtonItem> rightBarButtonItem() const;
   void setRightBarButtonItem(std::shared_ptr<BarButtonItem> item);
 
+  /// The bar whose stack holds the item (held weakly): it hears of every change.
+  void setBar(const std::shared_ptr<View>& bar) { bar_ = bar; }
+
  private:
+  // Asks the bar, if any, to lay out again.
+  void changed() const;
+
+  std::weak_ptr<View> bar_;
   std::string title_;
   std::optional<std::string> backButtonTitle_;
   bool hidesBackButton_ = false;

@@ -150,6 +150,38 @@ TEST_F(KorvaneHostTest, AStepThatNeverRanFailsTheRunAndNamesIt) {
   }
 }
 
+// A step sees what a user sees whether or not the run is photographed: the trip log's bar
+// buttons, which the log sets once it has loaded and changes in edit mode, are found and tapped
+// with and without --screenshots, on each device.
+TEST_F(KorvaneHostTest, StepsFindWhatAUserSeesWithAndWithoutScreenshots) {
+  {
+    Child record(korvane::testing_support::recordSampleTrip(data(), kSample), errFile());
+    ASSERT_EQ(record.finish(), 0) << record.output() << errText();
+  }
+  for (const char* device : {"phone", "phone-classic", "tablet"}) {
+    for (const bool photographed : {false, true}) {
+      SCOPED_TRACE(std::string(device) + (photographed ? " with screenshots" : " without"));
+      std::vector<std::string> arguments{"--data-dir", data().string(), "--device",
+                                         device,       "--speed",       "max",
+                                         "--answer",   "Action__Accept"};
+      // Into edit mode, every trip selected and deselected, out of it and into it again: each
+      // tap needs the button the one before it made.
+      for (const char* step :
+           {"1:tab:0", "2:tap:Action__Edit", "3:tap:Action__SelectAll", "4:tap:Action__DeselectAll",
+            "5:tap:Action__Cancel", "6:tap:Action__Edit"}) {
+        arguments.insert(arguments.end(), {"--step", step});
+      }
+      arguments.insert(arguments.end(), {"--run-for", "7"});
+      if (photographed) {
+        arguments.insert(arguments.end(),
+                         {"--screenshots", (folder / (std::string("shots-") + device)).string()});
+      }
+      Child child(arguments, errFile());
+      EXPECT_EQ(child.finish(), 0) << child.output() << errText();
+    }
+  }
+}
+
 TEST_F(KorvaneHostTest, AStoreThatFailsToLoadEndsTheRunWithItsOwnStatus) {
   std::filesystem::create_directories(store().parent_path());
   {

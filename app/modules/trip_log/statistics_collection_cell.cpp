@@ -52,7 +52,7 @@ platform::Size StatisticsCollectionCell::size(const std::int64_t&, platform::Siz
 }
 
 void StatisticsCollectionCell::configure(const std::int64_t& count) {
-  countLabel->setText(std::to_string(count));
+  countLabel->setText(countFormatter_.string(static_cast<double>(count)));
 }
 
 void StatisticsCollectionCell::setHighlighted(bool highlighted) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/kit/reusable_view.hpp"
+#include "platform/foundation/number_formatter.hpp"
 #include "platform/ui/collection_view_cell.hpp"
 #include "platform/ui/label.hpp"
 #include "platform/ui/layer.hpp"
@@ -29,6 +30,7 @@ class StatisticsCollectionCell : public platform::CollectionViewCell,
   /// Phone: the available width by 72; tablet: half the width less 10, by 72.
   static platform::Size size(const std::int64_t& count, platform::Size container);
 
+  /// The count in the locale's digits, as the statistics screen writes it.
   void configure(const std::int64_t& count);
   bool isHighlightShown() const { return !highlightedLayer_->isHidden(); }
 
@@ -44,6 +46,7 @@ class StatisticsCollectionCell : public platform::CollectionViewCell,
   void applyColors();
 
   std::shared_ptr<platform::Layer> highlightedLayer_;
+  platform::NumberFormatter countFormatter_;  // the locale's digits, no fraction
 };
 
 }  // namespace korvane

@@ -31,6 +31,9 @@ constexpr std::string_view kCardValueFont = "SFProDisplay-Bold";
 std::shared_ptr<platform::Label> makeCardLabel(std::string_view font, double size) {
   auto label = std::make_shared<platform::Label>();
   label->setFont(appFont(font, size));
+  // The card reads left to right in every locale, as its titles do: a text that begins right
+  // to left (an Arabic date or duration) still starts at its title's edge.
+  label->setTextAlignment(platform::TextAlignment::left);
   return label;
 }
 

@@ -78,6 +78,18 @@ void TripLogDataSource::showPreview(const trellium::RoutePtr& route) {
   if (collection->cellForItem(path)) collection->reloadItems({path});
 }
 
+void TripLogDataSource::showPreviews() {
+  platform::assertMainThread();
+  auto collection = collectionView_.lock();
+  if (!collection) return;
+  std::vector<IndexPath> made;
+  for (std::size_t row = 0; row < cells_.size(); ++row) {
+    const IndexPath path{trips, row};
+    if (collection->cellForItem(path)) made.push_back(path);
+  }
+  if (!made.empty()) collection->reloadItems(made);
+}
+
 std::vector<trellium::RoutePtr> TripLogDataSource::selectedRoutes() const {
   std::vector<trellium::RoutePtr> routes;
   auto collection = collectionView_.lock();

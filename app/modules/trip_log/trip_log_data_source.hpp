@@ -77,6 +77,8 @@ class TripLogDataSource final : public platform::CollectionViewDataSource,
   void reload();
   /// Configures the card of `route` again, if it exists, so that its new preview shows.
   void showPreview(const trellium::RoutePtr& route);
+  /// Configures every card that exists again, so that previews read since it was made show.
+  void showPreviews();
   /// The trips of the selected cards (invariant 2).
   std::vector<trellium::RoutePtr> selectedRoutes() const;
   /// Applies isEditing to the cards: clears the selection, animates the visible cards, reloads

@@ -61,6 +61,9 @@ class TripLogRoutesFollower final : public SavedRoutesServiceObserver {
   void savedRoutesDidRenderPreview(const trellium::RoutePtr& route) override {
     if (auto source = dataSource()) source->showPreview(route);
   }
+  void savedRoutesDidLoadPreviews() override {
+    if (auto source = dataSource()) source->showPreviews();
+  }
 
  private:
   std::shared_ptr<TripLogDataSource> dataSource() const {

@@ -20,6 +20,7 @@
 #include "app/modules/saved_trip/saved_trip_view_controller.hpp"
 #include "app/modules/tabs/tabs_view_container.hpp"
 #include "app/services/analytics_logger.hpp"
+#include "app/services/map_image_generator.hpp"
 #include "app/services/route_recorder.hpp"
 #include "app/startup/app_delegate.hpp"
 #include "app/storage/app_user_settings.hpp"
@@ -52,6 +53,10 @@ class ShellFixture : public ::testing::Test {
   void quit() {
     if (delegate && delegate->services().databaseProvider) {
       delegate->services().databaseProvider->waitUntilWritesFinished();
+    }
+    // A map picture still being drawn reads the app's colour assets: it ends before the app.
+    if (delegate && delegate->services().mapImages) {
+      delegate->services().mapImages->waitUntilJobsAnswered();
     }
     delegate.reset();
     app.reset();

@@ -98,6 +98,46 @@ TEST(FontCatalogTest, MetricsAreThoseThatPangoReportsForEveryFaceAndSize) {
   }
 }
 
+/// The characters of `text` that no installed face has: Pango draws each as a box.
+int missingGlyphs(const Font& font, const char* text) {
+  PangoLayout* layout = pango_layout_new(detail::threadPangoContext());
+  pango_layout_set_font_description(layout, font.description());
+  pango_layout_set_text(layout, text, -1);
+  const int missing = pango_layout_get_unknown_glyphs_count(layout);
+  g_object_unref(layout);
+  return missing;
+}
+
+// A date, a duration or a trip name in Japanese, Chinese or Korean is drawn in every font the
+// app names: the app's faces have no Han, Kana or Hangul, and fontconfig falls back to the CJK
+// face the setup installs for them.
+TEST(FontCatalogTest, HanKanaAndHangulAreDrawnInEveryFontTheAppNames) {
+  FontCatalog catalog = FontCatalog::load(kFontsJson);
+  struct Row {
+    const char* script;
+    const char* text;
+    int missing;
+  };
+  const Row rows[] = {
+      {"Han (a ja_JP date)", "2026年12月17日", 0},
+      {"Kana (a trip name)", "みなとみらい ドライブ", 0},
+      {"Han (a ja_JP duration)", "2時間40分50秒", 0},
+      {"Hangul", "짧은 여행", 0},
+      {"Han (Chinese)", "短途旅行", 0},
+      // No face draws a character of the last private plane: the check can see a box.
+      {"a private character", "\U0010FFFD", 1},
+  };
+  std::vector<Font> fonts = {Font::fallback()};
+  for (const std::string& name : catalog.names()) fonts.push_back(catalog.font(name, 17));
+  for (const Font& font : fonts) {
+    for (const Row& row : rows) {
+      EXPECT_EQ(missingGlyphs(font, row.text), row.missing)
+          << row.script << " in " << font.name()
+          << (row.missing == 0 ? " (is the CJK font of scripts/setup installed?)" : "");
+    }
+  }
+}
+
 TEST(FontCatalogTest, ParseRejectsMalformedCatalogues) {
   struct Row {
     const char* what;

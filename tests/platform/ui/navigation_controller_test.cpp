@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include "platform/foundation/testing/task_environment.hpp"
 #include "platform/ui/animation.hpp"
 #include "platform/ui/renderer.hpp"
@@ -237,30 +240,54 @@ TEST_F(NavigationControllerTest, TheBarDrawsItsBackgroundLineAndCentredTitle) {
 }
 
 // Screens name themselves and set their buttons once loaded, after the push; the bar shows what
-// the top item asks at its next display, and follows later changes of a button's title.
+// the items ask at the next layout pass, whether that pass comes with a drawn frame, runs at
+// once (a scripted tap looks for a button as a user sees it) or in the run loop's turn, and
+// follows later changes of a button's title and state and of the back button's text.
 TEST_F(NavigationControllerTest, TheBarFollowsTitleAndButtonsSetAfterThePush) {
-  auto next = std::make_shared<Page>("", log);
-  nav->pushViewController(next, false);
-  next->setTitle("Trips");
-  auto edit = BarButtonItem::withTitle("Edit");
-  next->navigationItem()->setRightBarButtonItem(edit);
-  Renderer::render(*window);
-  EXPECT_EQ(nav->navigationBar()->topItem()->title(), "Trips");
-  auto button = std::dynamic_pointer_cast<Button>(edit->view());
-  ASSERT_NE(button, nullptr);
-  EXPECT_EQ(button->superview().get(), nav->navigationBar().get());
-  EXPECT_EQ(button->title(ControlState::normal), "Edit");
-  EXPECT_GT(button->frame().width(), 0);  // placed in the frame that made it
+  struct Pass {
+    const char* name;
+    std::function<void()> run;
+  };
+  const Pass passes[] = {
+      {"a drawn frame", [&] { Renderer::render(*window); }},
+      {"a layout pass", [&] { window->layoutIfNeeded(); }},
+      {"the run loop's turn", [&] { env.runUntilIdle(); }},
+  };
+  for (const Pass& pass : passes) {
+    SCOPED_TRACE(pass.name);
+    auto next = std::make_shared<Page>("", log);
+    nav->pushViewController(next, false);
+    next->setTitle("Trips");
+    auto edit = BarButtonItem::withTitle("Edit");
+    next->navigationItem()->setRightBarButtonItem(edit);
+    pass.run();
+    EXPECT_EQ(nav->navigationBar()->topItem()->title(), "Trips");
+    auto button = std::dynamic_pointer_cast<Button>(edit->view());
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->superview().get(), nav->navigationBar().get());
+    EXPECT_EQ(button->title(ControlState::normal), "Edit");
+    EXPECT_GT(button->frame().width(), 0);  // placed in the pass that made it
+    EXPECT_GT(button->frame().minX(), 320 / 2.0);
 
-  edit->setTitle("Cancel");
-  edit->setEnabled(false);
-  Renderer::render(*window);
-  button = std::dynamic_pointer_cast<Button>(edit->view());
-  ASSERT_NE(button, nullptr);
-  EXPECT_EQ(button->title(ControlState::normal), "Cancel");
-  EXPECT_FALSE(button->isEnabled());
-  EXPECT_LT(button->titleColor(ControlState::disabled).alpha,
-            button->titleColor(ControlState::normal).alpha);  // a disabled button looks it
+    edit->setTitle("Cancel");
+    edit->setEnabled(false);
+    root->navigationItem()->setBackButtonTitle("Log");
+    pass.run();
+    button = std::dynamic_pointer_cast<Button>(edit->view());
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->title(ControlState::normal), "Cancel");
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_LT(button->titleColor(ControlState::disabled).alpha,
+              button->titleColor(ControlState::normal).alpha);  // a disabled button looks it
+    auto back = nav->navigationBar()->backButton();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->title(ControlState::normal), "‹ Log");
+    EXPECT_GT(back->frame().width(), 0);
+
+    root->navigationItem()->setBackButtonTitle(std::nullopt);
+    nav->popToRootViewController(false);
+    env.runUntilIdle();
+  }
 }
 
 }  // namespace

@@ -242,8 +242,16 @@ void TripViewController::locationDidChange(const trellium::LocationPointObservin
   if (!point) return;
   panel()->update(point->speed());
   updateMarkers();
-  panel()->updateOdometers();
+  showTripDistance();
   data()->update(*point);
+}
+
+void TripViewController::showTripDistance() {
+  panel()->updateOdometers();
+  const auto& recorder = *services_.routeRecorder;
+  if (recorder.state() != RouteManagerState::readyToRecord && recorder.route()) {
+    data()->update(*recorder.route());
+  }
 }
 
 void TripViewController::signalDidChange(const trellium::GPSSignalStatus& status) {
@@ -264,9 +272,11 @@ void TripViewController::didChangeState() {
       break;
     case RouteManagerState::recording:
       data()->setDisabled(false);
+      showTripDistance();
       break;
     case RouteManagerState::suspended:
       data()->setDisabled(true);
+      showTripDistance();
       break;
   }
 }

@@ -23,6 +23,9 @@
 //   4. Every subscription holds the screen weakly; the screen ends them when released.
 //   5. The end confirmations act only while the recorder still holds the paused trip they were
 //      shown for (EndTripFlow).
+//   6. The odometers and the data panel's route values show one distance: both are set from
+//      the recorder's route on each fix and each state change (a pause counts the trip again),
+//      not only the values at the recorder's second.
 // Main thread only.
 
 #include <functional>
@@ -201,6 +204,8 @@ class TripViewController : public BaseController,
   void startObserving();
   void locationDidChange(const trellium::LocationPointObservingValue& value);
   void signalDidChange(const trellium::GPSSignalStatus& status);
+  /// The odometers and the route values from the recorder's route as it stands (invariant 6).
+  void showTripDistance();
   void applyOrientation();
   /// Points from the top of the view to the lowest edge a user sees (tab bar, window, safe area).
   double visibleBottom();

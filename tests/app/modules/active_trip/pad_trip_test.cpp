@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "app/kit/kit_assets.hpp"
@@ -188,6 +191,73 @@ TEST_F(PadTripTest, PausingAsksForAReviewFromTheSecondLaunchOn) {
     ASSERT_EQ(recorder()->state(), RouteManagerState::suspended);
     EXPECT_EQ(delegate->services().storeReviewController->requestCount(), earlier);
     EXPECT_EQ(eventCount("review_prompt") - prompts, earlier);
+    recorder()->stop(korvane::RemoveData::yes);
+    settle();
+    quit();
+  }
+}
+
+// The odometer and the data panel's Distance cell show one distance: right after each fix
+// (half a second before the recorder's next second), and at once after a pause, which counts
+// the trip again without the step into it; in each locale's digits and unit system.
+TEST_F(PadTripTest, TheOdometerAndTheDistanceCellShowOneDistance) {
+  struct LocaleGuard {
+    ~LocaleGuard() { platform::Locale::setCurrentOverride(std::nullopt); }
+  } restore;
+  struct Row {
+    const char* locale;
+    trellium::Units units;
+  };
+  const Row rows[] = {
+      {"en_US", trellium::Units::miles},
+      {"de_DE", trellium::Units::km},
+      {"ar_EG", trellium::Units::km},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.locale);
+    platform::Locale::setCurrentOverride(row.locale);
+    launchToTabs();
+    const auto& settings = services().settings;
+    settings->setSpeedUnitType(row.units);
+    settings->setAnalogSpeedometerOdometerType(korvane::OdometerType::current);
+    const auto odometer = panel()->analogSpeedometerView.lock()->odometerView.lock();
+    const auto distanceCell = screen()->dataView.lock()->distanceCell.lock();
+    const auto& units = *services().unitsProvider;
+    const auto expectOneDistance = [&](const std::string& when) {
+      const double distance = recorder()->route()->additionalInfo().distance;
+      EXPECT_EQ(odometer->currentText(), odometer->digitsText(distance).text) << when;
+      EXPECT_EQ(distanceCell->value().string(), units.distanceText(distance, 1, "")) << when;
+    };
+    // The tenths of the odometer's unit.
+    const auto tenths = [&](double metres) {
+      return std::floor(metres * units.factors().distance * 10);
+    };
+
+    tapStart();
+    ASSERT_EQ(recorder()->state(), RouteManagerState::recording);
+    // Northwards at 160 km/h, until a step has turned the tenths over, so that the pause, which
+    // takes that step back, shows a different distance.
+    double before = 0;
+    for (int fix = 0;
+         fix < 12 || tenths(before) == tenths(recorder()->route()->additionalInfo().distance);
+         ++fix) {
+      ASSERT_LT(fix, 200);
+      before = recorder()->route()->additionalInfo().distance;
+      env.advance(0.5);
+      source->deliverAt(env.now(), {platform::Location{
+                                       env.now(), {48.1 + fix * 4e-4, 11.5}, 500, 5, 5, 44.5, 0}});
+      env.runUntilIdle();
+      expectOneDistance("after fix " + std::to_string(fix));
+      env.advance(0.5);
+      env.runUntilIdle();
+    }
+    panel()->startButton.lock()->sendActions(ControlEvent::touchUpInside);
+    env.runUntilIdle();
+    ASSERT_EQ(recorder()->state(), RouteManagerState::suspended);
+    EXPECT_EQ(tenths(recorder()->route()->additionalInfo().distance), tenths(before))
+        << "the pause took the last step back";
+    expectOneDistance("paused");
+
     recorder()->stop(korvane::RemoveData::yes);
     settle();
     quit();
