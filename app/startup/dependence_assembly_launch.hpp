@@ -15,6 +15,7 @@
 namespace platform {
 class Geocoder;
 class IActivityDonations;
+class MapTileSource;
 class Window;
 class StoreReviewController;
 namespace widgets {
@@ -74,6 +75,9 @@ struct AssembledServices {
   std::shared_ptr<WatchSession> watchSession;
   /// Draws the trips' map pictures (none when the shell passed its own preview renderer).
   std::shared_ptr<MapImageGenerator> mapImages;
+  /// What the map views draw under their routes (none: a plain fill); the screens' environment
+  /// hands it to them.
+  std::shared_ptr<platform::MapTileSource> tileSource;
   std::shared_ptr<AppUserSettings> settings;
   std::shared_ptr<AnalyticsLogger> analytics;
   std::shared_ptr<IDefaultsStorage> defaults;

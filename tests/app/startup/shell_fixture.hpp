@@ -23,6 +23,7 @@
 #include "app/services/map_image_generator.hpp"
 #include "app/services/route_recorder.hpp"
 #include "app/startup/app_delegate.hpp"
+#include "app/startup/application_environment.hpp"
 #include "app/storage/app_user_settings.hpp"
 #include "app/storage/cloud_kit_helper.hpp"
 #include "app/storage/core_data_provider.hpp"
@@ -136,7 +137,7 @@ class ShellFixture : public ::testing::Test {
   const korvane::AssembledServices& services() const { return delegate->services(); }
   /// The launched app's screen environment, as the application delegate makes it.
   korvane::ScreenEnvironment environment() const {
-    return korvane::ScreenEnvironment::of(*app, delegate.get());
+    return korvane::screenEnvironmentOf(*app, delegate.get(), services().tileSource);
   }
   /// The saved-trip screens' services, cut from the assembled ones as the app coordinator does.
   korvane::SavedTripServices savedTripServices() const {

@@ -266,7 +266,7 @@ TEST_F(MapPageTest, ChoosingSatelliteStoresItAndRepaintsTheStatusBar) {
   EXPECT_EQ(page->preferredStatusBarStyle(), platform::StatusBarStyle::lightContent);
   EXPECT_EQ(tabs->statusBarAppearanceUpdateCount(), updates + 1);
 
-  app->setUserInterfaceStyle(platform::UserInterfaceStyle::dark);
+  screenEnvironment.setStyle(platform::UserInterfaceStyle::dark);
   typeObserver->notify(MapType::mutedStandard);
   EXPECT_EQ(page->preferredStatusBarStyle(), platform::StatusBarStyle::lightContent)
       << "the muted standard map in the dark";
@@ -314,7 +314,7 @@ TEST_F(MapPageTest, TheTripTabSharesTheStoredMapTypeBetweenThePageAndItsPopup) {
   window->setRootViewController(tabs);
   auto factory = std::make_shared<MapOnlyTripFactory>(phoneTripServices());
   auto coordinator = std::make_shared<PhoneTripCoordinator>(tabs, nullptr, factory, settings,
-                                                            ScreenEnvironment::of(*app, nullptr));
+                                                            screenEnvironment.value());
   coordinator->start();
   page = factory->livePage;
   ASSERT_TRUE(page);

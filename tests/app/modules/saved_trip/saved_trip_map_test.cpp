@@ -66,7 +66,8 @@ class NoAltitudeMaximum final : public korvane::TripMapAndGraphsViewModelInput {
 class SavedTripMapTest : public SavedTripTest {
  protected:
   std::shared_ptr<korvane::TripMapAndGraphsViewModel> realModel() {
-    return std::make_shared<korvane::TripMapAndGraphsViewModel>(geocoder);
+    return std::make_shared<korvane::TripMapAndGraphsViewModel>(geocoder,
+                                                                *screenEnvironment->screen);
   }
   /// The phone's map-and-graphs screen of a saved trip, presented as the coordinator does.
   std::shared_ptr<TripMapAndGraphsViewController> presentMap(
@@ -202,7 +203,7 @@ TEST_F(SavedTripMapTest, TheMapTypeSetsThePlaceholderAndTheStatusBarStyle) {
   EXPECT_EQ(screen->preferredStatusBarStyle(), platform::StatusBarStyle::lightContent);
   EXPECT_GT(screen->statusBarAppearanceUpdateCount(), updates);
   screen->mapTypeObserver->notify(platform::MapType::mutedStandard);
-  app->setUserInterfaceStyle(platform::UserInterfaceStyle::dark);
+  screenEnvironment->setStyle(platform::UserInterfaceStyle::dark);
   settle();
   EXPECT_EQ(screen->preferredStatusBarStyle(), platform::StatusBarStyle::lightContent);
   // A phone with a sensor housing shows the status bar.
@@ -362,7 +363,7 @@ TEST_P(SavedTripCalloutTest, CalloutsStandClearOfTheBadgesAndOutlinedOnTheDarkMa
   // Coordinates describe a point at once; an address would wait for the geocoder.
   services().settings->setLocationType(korvane::SettingsLocationType::coordinates);
   if (c.dark) {
-    app->setUserInterfaceStyle(platform::UserInterfaceStyle::dark);
+    screenEnvironment->setStyle(platform::UserInterfaceStyle::dark);
     settle();
   }
   const auto check = [&](platform::ViewController& screen, trellium::RouteMapView& map,
@@ -434,7 +435,7 @@ TEST_F(SavedTripPadTest, ConstraintSetsFollowOrientationAndExpansion) {
   EXPECT_EQ(screen->mapButtonsSideConstraint.front()->constant(), 20);
   EXPECT_TRUE(navigation->isNavigationBarHidden());
   // Turning while expanded changes nothing; collapsing applies the orientation of then.
-  app->device().setOrientation(platform::DeviceOrientation::landscapeLeft);
+  screenEnvironment->turn(platform::DeviceOrientation::landscapeLeft);
   settle();
   EXPECT_TRUE(Pad::isOn(screen->portraitConstraints));
   screen->mapExpandCollapseButtonAction();
@@ -456,7 +457,7 @@ TEST_F(SavedTripPadTest, TheVerticalLockIgnoresLandscape) {
   openTripLog();
   services().settings->setOrientationLockType(korvane::OrientationLockType::vertical);
   auto screen = pushPad(realModel());
-  app->device().setOrientation(platform::DeviceOrientation::landscapeLeft);
+  screenEnvironment->turn(platform::DeviceOrientation::landscapeLeft);
   settle();
   EXPECT_TRUE(Pad::isOn(screen->portraitConstraints));
 }
