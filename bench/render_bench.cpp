@@ -12,11 +12,15 @@
 //   ScreenshotEncode/<encoder>  the frame (1170 x 2532 pixels) encoded as PNG and written, as a
 //                     screenshot: 0 by a fresh encoder each frame (its 9 MB buffers touched
 //                     anew), 1 by one encoder kept across frames, as encodePNG keeps one per
-//                     thread. x_raw_write: over writing its raw pixels (the goal: 30 ms or less)
-//   ScreenshotDeflate/<codec>  the frame's rows, up-filtered as the encoder writes them, compressed
-//                     alone: 0 libdeflate at the encoder's level, 1 zlib's fastest level (the
-//                     baseline), medians of alternating passes. Counters: ms_deflate, KiB,
-//                     x_zlib_fastest (time over zlib's, same run).
+//                     thread, 2 by a kept encoder working on one strip at a time (what a
+//                     machine with one free core gets). ms_encode (the goal: 30 ms or less),
+//                     png_KiB, x_raw_write: over writing its raw pixels
+//   ScreenshotDeflate/<codec>  the compressors tried for the screenshot, each on the frame's rows
+//                     up-filtered as the encoder writes them, alone and on one thread:
+//                     0 libdeflate level 4, 1 libdeflate level 1, 2 zlib's fastest level (the
+//                     baseline), 3 zlib's run-length strategy (Z_RLE, what the encoder runs on
+//                     each strip), medians of passes alternating with the baseline's. Counters:
+//                     ms_deflate, KiB, x_zlib_fastest (time over zlib's, same run).
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -29,8 +33,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -132,8 +138,8 @@ void BM_ScreenshotEncode(benchmark::State& state) {
   const auto frame = platform::Renderer::render(app.window());
   const auto png = app.scratch.path() / "frame.png";
   const auto raw = app.scratch.path() / "frame.raw";
-  const bool keepsEncoder = state.range(0) == 1;
-  platform::PngEncoder kept;
+  const bool keepsEncoder = state.range(0) >= 1;
+  platform::PngEncoder kept(state.range(0) == 2 ? 1 : platform::PngEncoder::defaultStripsAtOnce());
   std::vector<double> encodes;
   std::vector<double> rawWrites;
   for (auto _ : state) {
@@ -158,7 +164,8 @@ void BM_ScreenshotEncode(benchmark::State& state) {
     }));
     state.ResumeTiming();
   }
-  state.SetLabel(keepsEncoder ? "encoder kept" : "fresh encoder");
+  const char* labels[] = {"fresh encoder", "encoder kept", "encoder kept, one strip at a time"};
+  state.SetLabel(labels[state.range(0)]);
   state.counters["ms_encode"] = medianOf(encodes) * 1000;
   state.counters["png_KiB"] = static_cast<double>(std::filesystem::file_size(png)) / 1024;
   state.counters["x_raw_write"] = medianOf(encodes) / medianOf(rawWrites);
@@ -189,35 +196,75 @@ std::vector<unsigned char> upFilteredRows(cairo_surface_t* pixels) {
   return rows;
 }
 
+using Rows = std::span<const unsigned char>;
+using Stream = std::vector<unsigned char>;
+
+Stream viaLibdeflate(Rows rows, int level) {
+  libdeflate_compressor* compressor = libdeflate_alloc_compressor(level);
+  Stream out(libdeflate_zlib_compress_bound(compressor, rows.size()));
+  out.resize(
+      libdeflate_zlib_compress(compressor, rows.data(), rows.size(), out.data(), out.size()));
+  libdeflate_free_compressor(compressor);
+  return out;
+}
+
+Stream viaZlib(Rows rows, int strategy) {
+  z_stream stream{};
+  deflateInit2(&stream, 1, Z_DEFLATED, 15, 8, strategy);
+  Stream out(deflateBound(&stream, rows.size()));
+  stream.next_in = const_cast<unsigned char*>(rows.data());
+  stream.avail_in = static_cast<uInt>(rows.size());
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(out.size());
+  deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+struct Codec {
+  const char* name;
+  Stream (*compress)(Rows rows);
+};
+
+constexpr Codec kCodecs[] = {
+    {"libdeflate level 4", [](Rows rows) { return viaLibdeflate(rows, 4); }},
+    {"libdeflate level 1", [](Rows rows) { return viaLibdeflate(rows, 1); }},
+    {"zlib level 1", [](Rows rows) { return viaZlib(rows, Z_DEFAULT_STRATEGY); }},
+    {"zlib Z_RLE", [](Rows rows) { return viaZlib(rows, Z_RLE); }},
+};
+constexpr const Codec& kBaseline = kCodecs[2];
+
+// True when `stream` inflates to exactly `rows`.
+bool inflatesTo(const Stream& stream, Rows rows) {
+  Stream back(rows.size() + 1);
+  uLongf size = back.size();
+  return uncompress(back.data(), &size, stream.data(), stream.size()) == Z_OK &&
+         size == rows.size() && std::equal(rows.begin(), rows.end(), back.begin());
+}
+
 void BM_ScreenshotDeflate(benchmark::State& state) {
   RecordingApp app;
   app.settle();
   const auto frame = platform::Renderer::render(app.window());
   const std::vector<unsigned char> rows = upFilteredRows(frame->surface());
-  libdeflate_compressor* compressor = libdeflate_alloc_compressor(platform::kPngCompressionLevel);
-  std::vector<unsigned char> out(libdeflate_zlib_compress_bound(compressor, rows.size()));
-  const bool zlibFastest = state.range(0) == 1;
+  const Codec& codec = kCodecs[state.range(0)];
+  Stream stream = codec.compress(rows);
+  if (!inflatesTo(stream, rows)) {
+    state.SkipWithError("the stream does not inflate to the rows");
+    return;
+  }
   std::vector<double> times;
   std::vector<double> baseline;
-  std::size_t size = 0;
-  const auto viaZlib = [&] {
-    uLongf written = out.size();
-    compress2(out.data(), &written, rows.data(), rows.size(), 1);
-    return static_cast<std::size_t>(written);
-  };
-  const auto viaLibdeflate = [&] {
-    return libdeflate_zlib_compress(compressor, rows.data(), rows.size(), out.data(), out.size());
-  };
   for (auto _ : state) {
-    times.push_back(secondsOf([&] { size = zlibFastest ? viaZlib() : viaLibdeflate(); }));
+    times.push_back(secondsOf([&] { stream = codec.compress(rows); }));
     state.PauseTiming();
-    baseline.push_back(secondsOf([&] { benchmark::DoNotOptimize(viaZlib()); }));
+    baseline.push_back(secondsOf([&] { benchmark::DoNotOptimize(kBaseline.compress(rows)); }));
     state.ResumeTiming();
   }
-  libdeflate_free_compressor(compressor);
-  state.SetLabel(zlibFastest ? "zlib level 1" : "libdeflate");
+  state.SetLabel(codec.name);
   state.counters["ms_deflate"] = medianOf(times) * 1000;
-  state.counters["KiB"] = static_cast<double>(size) / 1024;
+  state.counters["KiB"] = static_cast<double>(stream.size()) / 1024;
   state.counters["x_zlib_fastest"] = medianOf(times) / medianOf(baseline);
 }
 
@@ -225,12 +272,12 @@ void BM_ScreenshotDeflate(benchmark::State& state) {
 
 BENCHMARK(BM_MainScreenFrame)->Iterations(120)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScreenshotEncode)
-    ->DenseRange(0, 1)
+    ->DenseRange(0, 2)
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_ScreenshotDeflate)
-    ->DenseRange(0, 1)
+    ->DenseRange(0, std::size(kCodecs) - 1)
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
