@@ -18,9 +18,10 @@
 //   ScreenshotDeflate/<codec>  the compressors tried for the screenshot, each on the frame's rows
 //                     up-filtered as the encoder writes them, alone and on one thread:
 //                     0 libdeflate level 4, 1 libdeflate level 1, 2 zlib's fastest level (the
-//                     baseline), 3 zlib's run-length strategy (Z_RLE, what the encoder runs on
-//                     each strip), medians of passes alternating with the baseline's. Counters:
-//                     ms_deflate, KiB, x_zlib_fastest (time over zlib's, same run).
+//                     baseline), 3 zlib level 2 (what the encoder runs on each strip), 4 zlib
+//                     level 3, 5 zlib's run-length strategy (Z_RLE), medians of passes
+//                     alternating with the baseline's. Counters: ms_deflate, KiB, x_zlib_fastest
+//                     (time over zlib's, same run).
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -208,9 +209,9 @@ Stream viaLibdeflate(Rows rows, int level) {
   return out;
 }
 
-Stream viaZlib(Rows rows, int strategy) {
+Stream viaZlib(Rows rows, int level, int strategy) {
   z_stream stream{};
-  deflateInit2(&stream, 1, Z_DEFLATED, 15, 8, strategy);
+  deflateInit2(&stream, level, Z_DEFLATED, 15, 8, strategy);
   Stream out(deflateBound(&stream, rows.size()));
   stream.next_in = const_cast<unsigned char*>(rows.data());
   stream.avail_in = static_cast<uInt>(rows.size());
@@ -230,8 +231,10 @@ struct Codec {
 constexpr Codec kCodecs[] = {
     {"libdeflate level 4", [](Rows rows) { return viaLibdeflate(rows, 4); }},
     {"libdeflate level 1", [](Rows rows) { return viaLibdeflate(rows, 1); }},
-    {"zlib level 1", [](Rows rows) { return viaZlib(rows, Z_DEFAULT_STRATEGY); }},
-    {"zlib Z_RLE", [](Rows rows) { return viaZlib(rows, Z_RLE); }},
+    {"zlib level 1", [](Rows rows) { return viaZlib(rows, 1, Z_DEFAULT_STRATEGY); }},
+    {"zlib level 2", [](Rows rows) { return viaZlib(rows, 2, Z_DEFAULT_STRATEGY); }},
+    {"zlib level 3", [](Rows rows) { return viaZlib(rows, 3, Z_DEFAULT_STRATEGY); }},
+    {"zlib Z_RLE", [](Rows rows) { return viaZlib(rows, 1, Z_RLE); }},
 };
 constexpr const Codec& kBaseline = kCodecs[2];
 

@@ -132,8 +132,8 @@ bool pngEncoderFilterRows(const unsigned char* data, int width, int height, int 
   return true;
 }
 
-// The zlib stream's header: deflate with a 32 KiB window, the fastest kind of compression.
-constexpr unsigned char kPngEncoderStreamHeader[] = {0x78, 0x01};
+// The zlib stream's header: deflate with a 32 KiB window, a fast level.
+constexpr unsigned char kPngEncoderStreamHeader[] = {0x78, 0x5e};
 // More than a sync flush adds to a piece beyond deflateBound(): an empty stored block.
 constexpr std::size_t kPngEncoderFlushBytes = 16;
 // The most strips compressed at once by default, each by a compressor of its own (about 270 KB).
@@ -183,12 +183,13 @@ struct PngEncoder::Strips {
   }
 };
 
-// Compresses strips with zlib's run-length matching into raw deflate pieces that join into one
-// stream.
+// Compresses strips into raw deflate pieces that join into one stream.
 class PngEncoder::StripDeflater {
  public:
   StripDeflater() {
-    if (deflateInit2(&stream_, 1, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) throw std::bad_alloc();
+    if (deflateInit2(&stream_, kPngZlibLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+      throw std::bad_alloc();
+    }
   }
   ~StripDeflater() { deflateEnd(&stream_); }
   StripDeflater(const StripDeflater&) = delete;

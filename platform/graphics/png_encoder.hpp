@@ -4,15 +4,16 @@
 // encoder runs whenever one is taken.
 //
 // Every row takes the "up" filter (rows of an interface repeat the row above: bars, backgrounds,
-// list separators), which leaves mostly runs of zeros; zlib's run-length strategy (Z_RLE)
-// compresses them. A row equal to the one above is neither converted nor filtered. An image whose
-// pixels are all opaque is written without an alpha channel. Decoding gives back exactly the
-// pixels encoded.
+// list separators), which leaves mostly runs of zeros; zlib at kPngZlibLevel compresses them,
+// and its matches also find what repeats along a row (a map's streets, a dial's ticks). A row
+// equal to the one above is neither converted nor filtered. An image whose pixels are all opaque
+// is written without an alpha channel. Decoding gives back exactly the pixels encoded.
 //
 // The rows are cut into strips of about kPngStripPixels pixels, filtered and compressed side by
 // side and joined into one zlib stream as pigz joins its blocks: every strip but the last ends on
-// a byte with a sync flush, and the stream's Adler-32 is combined from the strips'. Run-length
-// matching looks one byte back, so a strip needs nothing of the one before it.
+// a byte with a sync flush, and the stream's Adler-32 is combined from the strips'. A strip starts
+// without the one before it as a dictionary: at a quarter of a million pixels a strip, that makes
+// no measurable difference to the file.
 //
 // Invariants:
 //  1. An encoder's output depends on the image alone: the strips depend on its size, never on
@@ -32,6 +33,10 @@
 #include <vector>
 
 namespace platform {
+
+/// zlib's level for each strip: on a phone screenshot as fast as level 1 and a twentieth smaller;
+/// level 3 takes a sixth longer.
+inline constexpr int kPngZlibLevel = 2;
 
 /// The pixels of a strip: a phone screenshot makes twelve, a map tile or a trip's preview one.
 inline constexpr std::size_t kPngStripPixels = std::size_t{1} << 18;
