@@ -1,6 +1,7 @@
 #include "platform/graphics/png_encoder.hpp"
 
 #include <libdeflate.h>
+#include <sched.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -233,7 +234,12 @@ unsigned char* PngEncoder::Scratch::atLeast(std::size_t size) {
 PngEncoder::PngEncoder(unsigned mostAtOnce) : mostAtOnce_(std::max(1u, mostAtOnce)) {}
 
 unsigned PngEncoder::defaultStripsAtOnce() {
-  return std::clamp(std::thread::hardware_concurrency(), 1u, kPngEncoderMostWorkers);
+  // The cores this process may run on: fewer than the machine's when it is pinned to some.
+  cpu_set_t allowed;
+  const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                        ? CPU_COUNT(&allowed)
+                        : static_cast<int>(std::thread::hardware_concurrency());
+  return std::min(static_cast<unsigned>(std::max(cores, 1)), kPngEncoderMostWorkers);
 }
 
 PngEncoder::~PngEncoder() = default;

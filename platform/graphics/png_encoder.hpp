@@ -34,8 +34,9 @@
 
 namespace platform {
 
-/// zlib's level for each strip: on a phone screenshot as fast as level 1 and a twentieth smaller;
-/// level 3 takes a sixth longer.
+/// zlib's level for each strip. On a phone screenshot it takes about level 1's time for a file 4%
+/// smaller, and level 3 a sixth longer for 5% less; zlib's run-length strategy, as fast, writes a
+/// trip's preview, whose streets repeat along a row, nearly twice as large.
 inline constexpr int kPngZlibLevel = 2;
 
 /// The pixels of a strip: a phone screenshot makes twelve, a map tile or a trip's preview one.
@@ -47,7 +48,7 @@ inline constexpr std::size_t kPngStripPixels = std::size_t{1} << 18;
 class PngEncoder {
  public:
   /// Compresses up to `mostAtOnce` strips at once (at least one): by default as many as the
-  /// machine has cores, up to eight.
+  /// process may run on cores, up to eight.
   explicit PngEncoder(unsigned mostAtOnce = defaultStripsAtOnce());
   ~PngEncoder();
   PngEncoder(const PngEncoder&) = delete;
