@@ -34,6 +34,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -199,51 +200,58 @@ std::vector<unsigned char> upFilteredRows(cairo_surface_t* pixels) {
 
 using Rows = std::span<const unsigned char>;
 using Stream = std::vector<unsigned char>;
+/// Writes the zlib stream of `rows` into `out` (room enough for any compressor's bound); its
+/// length.
+using Compress = std::function<std::size_t(Rows rows, Stream& out)>;
 
-Stream viaLibdeflate(Rows rows, int level) {
-  libdeflate_compressor* compressor = libdeflate_alloc_compressor(level);
-  Stream out(libdeflate_zlib_compress_bound(compressor, rows.size()));
-  out.resize(
-      libdeflate_zlib_compress(compressor, rows.data(), rows.size(), out.data(), out.size()));
-  libdeflate_free_compressor(compressor);
-  return out;
+// The compressors keep their state from one pass to the next, as the encoder keeps its own: a
+// pass times the compression alone.
+Compress libdeflateAt(int level) {
+  std::shared_ptr<libdeflate_compressor> compressor(libdeflate_alloc_compressor(level),
+                                                    libdeflate_free_compressor);
+  return [compressor](Rows rows, Stream& out) {
+    return libdeflate_zlib_compress(compressor.get(), rows.data(), rows.size(), out.data(),
+                                    out.size());
+  };
 }
 
-Stream viaZlib(Rows rows, int level, int strategy) {
-  z_stream stream{};
-  deflateInit2(&stream, level, Z_DEFLATED, 15, 8, strategy);
-  Stream out(deflateBound(&stream, rows.size()));
-  stream.next_in = const_cast<unsigned char*>(rows.data());
-  stream.avail_in = static_cast<uInt>(rows.size());
-  stream.next_out = out.data();
-  stream.avail_out = static_cast<uInt>(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
+Compress zlibAt(int level, int strategy) {
+  std::shared_ptr<z_stream> stream(new z_stream{}, [](z_stream* ended) {
+    deflateEnd(ended);
+    delete ended;
+  });
+  deflateInit2(stream.get(), level, Z_DEFLATED, 15, 8, strategy);
+  return [stream](Rows rows, Stream& out) -> std::size_t {
+    deflateReset(stream.get());
+    stream->next_in = const_cast<unsigned char*>(rows.data());
+    stream->avail_in = static_cast<uInt>(rows.size());
+    stream->next_out = out.data();
+    stream->avail_out = static_cast<uInt>(out.size());
+    return deflate(stream.get(), Z_FINISH) == Z_STREAM_END ? stream->total_out : 0;
+  };
 }
 
 struct Codec {
   const char* name;
-  Stream (*compress)(Rows rows);
+  Compress (*make)();
 };
 
 constexpr Codec kCodecs[] = {
-    {"libdeflate level 4", [](Rows rows) { return viaLibdeflate(rows, 4); }},
-    {"libdeflate level 1", [](Rows rows) { return viaLibdeflate(rows, 1); }},
-    {"zlib level 1", [](Rows rows) { return viaZlib(rows, 1, Z_DEFAULT_STRATEGY); }},
-    {"zlib level 2", [](Rows rows) { return viaZlib(rows, 2, Z_DEFAULT_STRATEGY); }},
-    {"zlib level 3", [](Rows rows) { return viaZlib(rows, 3, Z_DEFAULT_STRATEGY); }},
-    {"zlib Z_RLE", [](Rows rows) { return viaZlib(rows, 1, Z_RLE); }},
+    {"libdeflate level 4", [] { return libdeflateAt(4); }},
+    {"libdeflate level 1", [] { return libdeflateAt(1); }},
+    {"zlib level 1", [] { return zlibAt(1, Z_DEFAULT_STRATEGY); }},
+    {"zlib level 2", [] { return zlibAt(2, Z_DEFAULT_STRATEGY); }},
+    {"zlib level 3", [] { return zlibAt(3, Z_DEFAULT_STRATEGY); }},
+    {"zlib Z_RLE", [] { return zlibAt(1, Z_RLE); }},
 };
 constexpr const Codec& kBaseline = kCodecs[2];
 
-// True when `stream` inflates to exactly `rows`.
-bool inflatesTo(const Stream& stream, Rows rows) {
+// True when the first `size` bytes of `stream` inflate to exactly `rows`.
+bool inflatesTo(const Stream& stream, std::size_t size, Rows rows) {
   Stream back(rows.size() + 1);
-  uLongf size = back.size();
-  return uncompress(back.data(), &size, stream.data(), stream.size()) == Z_OK &&
-         size == rows.size() && std::equal(rows.begin(), rows.end(), back.begin());
+  uLongf inflated = back.size();
+  return uncompress(back.data(), &inflated, stream.data(), size) == Z_OK &&
+         inflated == rows.size() && std::equal(rows.begin(), rows.end(), back.begin());
 }
 
 void BM_ScreenshotDeflate(benchmark::State& state) {
@@ -252,23 +260,29 @@ void BM_ScreenshotDeflate(benchmark::State& state) {
   const auto frame = platform::Renderer::render(app.window());
   const std::vector<unsigned char> rows = upFilteredRows(frame->surface());
   const Codec& codec = kCodecs[state.range(0)];
-  Stream stream = codec.compress(rows);
-  if (!inflatesTo(stream, rows)) {
+  const Compress compress = codec.make();
+  const Compress baseline = kBaseline.make();
+  // More than any compressor's bound (libdeflate's, the largest, adds five bytes in 5,000).
+  Stream out(rows.size() + rows.size() / 64 + 1024);
+  Stream baselineOut(out.size());
+  std::size_t size = compress(rows, out);
+  if (!inflatesTo(out, size, rows)) {
     state.SkipWithError("the stream does not inflate to the rows");
     return;
   }
   std::vector<double> times;
-  std::vector<double> baseline;
+  std::vector<double> baselineTimes;
   for (auto _ : state) {
-    times.push_back(secondsOf([&] { stream = codec.compress(rows); }));
+    times.push_back(secondsOf([&] { size = compress(rows, out); }));
     state.PauseTiming();
-    baseline.push_back(secondsOf([&] { benchmark::DoNotOptimize(kBaseline.compress(rows)); }));
+    baselineTimes.push_back(
+        secondsOf([&] { benchmark::DoNotOptimize(baseline(rows, baselineOut)); }));
     state.ResumeTiming();
   }
   state.SetLabel(codec.name);
   state.counters["ms_deflate"] = medianOf(times) * 1000;
-  state.counters["KiB"] = static_cast<double>(stream.size()) / 1024;
-  state.counters["x_zlib_fastest"] = medianOf(times) / medianOf(baseline);
+  state.counters["KiB"] = static_cast<double>(size) / 1024;
+  state.counters["x_zlib_fastest"] = medianOf(times) / medianOf(baselineTimes);
 }
 
 }  // namespace
