@@ -14,7 +14,8 @@
 //                     anew), 1 by one encoder kept across frames, as encodePNG keeps one per
 //                     thread, 2 by a kept encoder working on one strip at a time (what a
 //                     machine with one free core gets). ms_encode (the goal: 30 ms or less),
-//                     png_KiB, x_raw_write: over writing its raw pixels
+//                     png_KiB, x_raw_write: over writing its raw pixels, x_zlib_fastest: over
+//                     the baseline below, its passes alternating with the encoder's
 //   ScreenshotDeflate/<codec>  the compressors tried for the screenshot, each on the frame's rows
 //                     up-filtered as the encoder writes them, alone and on one thread:
 //                     0 libdeflate level 4, 1 libdeflate level 1, 2 zlib's fastest level (the
@@ -134,45 +135,6 @@ void BM_MainScreenFrame(benchmark::State& state) {
   state.counters["ms_app_second"] = medianOf(seconds) * 1000;
 }
 
-void BM_ScreenshotEncode(benchmark::State& state) {
-  RecordingApp app;
-  app.settle();
-  const auto frame = platform::Renderer::render(app.window());
-  const auto png = app.scratch.path() / "frame.png";
-  const auto raw = app.scratch.path() / "frame.raw";
-  const bool keepsEncoder = state.range(0) >= 1;
-  platform::PngEncoder kept(state.range(0) == 2 ? 1 : platform::PngEncoder::defaultStripsAtOnce());
-  std::vector<double> encodes;
-  std::vector<double> rawWrites;
-  for (auto _ : state) {
-    encodes.push_back(secondsOf([&] {
-      std::optional<platform::PngEncoder> fresh;
-      platform::PngEncoder& encoder = keepsEncoder ? kept : fresh.emplace();
-      const std::string bytes = encoder.encode(frame->surface());
-      if (!(std::ofstream(png, std::ios::binary) << bytes)) {
-        state.SkipWithError("the screenshot could not be written");
-      }
-    }));
-    state.PauseTiming();
-    rawWrites.push_back(secondsOf([&] {
-      cairo_surface_t* pixels = frame->surface();
-      cairo_surface_flush(pixels);
-      FILE* file = std::fopen(raw.c_str(), "wb");
-      std::fwrite(cairo_image_surface_get_data(pixels), 1,
-                  static_cast<std::size_t>(cairo_image_surface_get_stride(pixels)) *
-                      static_cast<std::size_t>(frame->pixelHeight()),
-                  file);
-      std::fclose(file);
-    }));
-    state.ResumeTiming();
-  }
-  const char* labels[] = {"fresh encoder", "encoder kept", "encoder kept, one strip at a time"};
-  state.SetLabel(labels[state.range(0)]);
-  state.counters["ms_encode"] = medianOf(encodes) * 1000;
-  state.counters["png_KiB"] = static_cast<double>(std::filesystem::file_size(png)) / 1024;
-  state.counters["x_raw_write"] = medianOf(encodes) / medianOf(rawWrites);
-}
-
 // The rows of an opaque frame as the encoder hands them to the compressor: a filter byte, then
 // each pixel's RGB minus the one above it.
 std::vector<unsigned char> upFilteredRows(cairo_surface_t* pixels) {
@@ -246,12 +208,73 @@ constexpr Codec kCodecs[] = {
 };
 constexpr const Codec& kBaseline = kCodecs[2];
 
+/// Passes of the baseline, zlib's fastest level on the same rows, run between a benchmark's own
+/// so that both meet the machine's load alike.
+class BaselinePasses {
+ public:
+  void run(Rows rows) {
+    if (out_.size() < roomFor(rows)) out_.resize(roomFor(rows));
+    seconds_.push_back(secondsOf([&] { benchmark::DoNotOptimize(compress_(rows, out_)); }));
+  }
+  double median() const { return medianOf(seconds_); }
+  /// More than any compressor's bound (libdeflate's, the largest, adds five bytes in 5,000).
+  static std::size_t roomFor(Rows rows) { return rows.size() + rows.size() / 64 + 1024; }
+
+ private:
+  Compress compress_ = kBaseline.make();
+  Stream out_;
+  std::vector<double> seconds_;
+};
+
 // True when the first `size` bytes of `stream` inflate to exactly `rows`.
 bool inflatesTo(const Stream& stream, std::size_t size, Rows rows) {
   Stream back(rows.size() + 1);
   uLongf inflated = back.size();
   return uncompress(back.data(), &inflated, stream.data(), size) == Z_OK &&
          inflated == rows.size() && std::equal(rows.begin(), rows.end(), back.begin());
+}
+
+void BM_ScreenshotEncode(benchmark::State& state) {
+  RecordingApp app;
+  app.settle();
+  const auto frame = platform::Renderer::render(app.window());
+  const auto png = app.scratch.path() / "frame.png";
+  const auto raw = app.scratch.path() / "frame.raw";
+  const bool keepsEncoder = state.range(0) >= 1;
+  platform::PngEncoder kept(state.range(0) == 2 ? 1 : platform::PngEncoder::defaultStripsAtOnce());
+  const std::vector<unsigned char> rows = upFilteredRows(frame->surface());
+  BaselinePasses baseline;
+  std::vector<double> encodes;
+  std::vector<double> rawWrites;
+  for (auto _ : state) {
+    encodes.push_back(secondsOf([&] {
+      std::optional<platform::PngEncoder> fresh;
+      platform::PngEncoder& encoder = keepsEncoder ? kept : fresh.emplace();
+      const std::string bytes = encoder.encode(frame->surface());
+      if (!(std::ofstream(png, std::ios::binary) << bytes)) {
+        state.SkipWithError("the screenshot could not be written");
+      }
+    }));
+    state.PauseTiming();
+    rawWrites.push_back(secondsOf([&] {
+      cairo_surface_t* pixels = frame->surface();
+      cairo_surface_flush(pixels);
+      FILE* file = std::fopen(raw.c_str(), "wb");
+      std::fwrite(cairo_image_surface_get_data(pixels), 1,
+                  static_cast<std::size_t>(cairo_image_surface_get_stride(pixels)) *
+                      static_cast<std::size_t>(frame->pixelHeight()),
+                  file);
+      std::fclose(file);
+    }));
+    baseline.run(rows);
+    state.ResumeTiming();
+  }
+  const char* labels[] = {"fresh encoder", "encoder kept", "encoder kept, one strip at a time"};
+  state.SetLabel(labels[state.range(0)]);
+  state.counters["ms_encode"] = medianOf(encodes) * 1000;
+  state.counters["png_KiB"] = static_cast<double>(std::filesystem::file_size(png)) / 1024;
+  state.counters["x_raw_write"] = medianOf(encodes) / medianOf(rawWrites);
+  state.counters["x_zlib_fastest"] = medianOf(encodes) / baseline.median();
 }
 
 void BM_ScreenshotDeflate(benchmark::State& state) {
@@ -261,28 +284,24 @@ void BM_ScreenshotDeflate(benchmark::State& state) {
   const std::vector<unsigned char> rows = upFilteredRows(frame->surface());
   const Codec& codec = kCodecs[state.range(0)];
   const Compress compress = codec.make();
-  const Compress baseline = kBaseline.make();
-  // More than any compressor's bound (libdeflate's, the largest, adds five bytes in 5,000).
-  Stream out(rows.size() + rows.size() / 64 + 1024);
-  Stream baselineOut(out.size());
+  BaselinePasses baseline;
+  Stream out(BaselinePasses::roomFor(rows));
   std::size_t size = compress(rows, out);
   if (!inflatesTo(out, size, rows)) {
     state.SkipWithError("the stream does not inflate to the rows");
     return;
   }
   std::vector<double> times;
-  std::vector<double> baselineTimes;
   for (auto _ : state) {
     times.push_back(secondsOf([&] { size = compress(rows, out); }));
     state.PauseTiming();
-    baselineTimes.push_back(
-        secondsOf([&] { benchmark::DoNotOptimize(baseline(rows, baselineOut)); }));
+    baseline.run(rows);
     state.ResumeTiming();
   }
   state.SetLabel(codec.name);
   state.counters["ms_deflate"] = medianOf(times) * 1000;
   state.counters["KiB"] = static_cast<double>(size) / 1024;
-  state.counters["x_zlib_fastest"] = medianOf(times) / medianOf(baselineTimes);
+  state.counters["x_zlib_fastest"] = medianOf(times) / baseline.median();
 }
 
 }  // namespace
