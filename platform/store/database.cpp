@@ -69,6 +69,35 @@ bool Database::keepWriteAheadLogOnClose() {
   return sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) == SQLITE_OK;
 }
 
+Result<void, StoreError> Database::backUp(std::string_view schema,
+                                          const std::filesystem::path& destination) {
+  sqlite3* copy = nullptr;
+  int rc = sqlite3_open_v2(
+      destination.c_str(), &copy,
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
+      nullptr);
+  if (rc != SQLITE_OK) {
+    std::string message = copy ? sqlite3_errmsg(copy) : sqlite3_errstr(rc);
+    sqlite3_close_v2(copy);
+    return makeSqliteError(rc, "Cannot create the copy: " + message, destination);
+  }
+  const std::string source(schema);
+  sqlite3_backup* backup = sqlite3_backup_init(copy, "main", db_, source.c_str());
+  if (backup == nullptr) {
+    StoreError error = makeSqliteError(sqlite3_extended_errcode(copy), sqlite3_errmsg(copy), path_);
+    sqlite3_close_v2(copy);
+    return error;
+  }
+  rc = sqlite3_backup_step(backup, -1);  // every page in one step: one read of one snapshot
+  sqlite3_backup_finish(backup);
+  // A file of its own: no log beside it, whatever mode the store was in (kept if SQLite refuses).
+  if (rc == SQLITE_DONE)
+    sqlite3_exec(copy, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+  sqlite3_close_v2(copy);
+  if (rc != SQLITE_DONE) return makeSqliteError(rc, sqlite3_errstr(rc), path_);
+  return {};
+}
+
 bool Database::execute(std::string_view sql) {
   std::string text(sql);
   return sqlite3_exec(db_, text.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;

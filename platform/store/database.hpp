@@ -52,6 +52,13 @@ class Database {
   /// database file nor deletes the log (for a file found damaged: its log keeps what was
   /// committed, and nothing more goes into the file). False when SQLite refuses.
   bool keepWriteAheadLogOnClose();
+  /// Writes the store `schema` ("main", or an attached store's alias) as this connection reads
+  /// it, its file and its write-ahead log together, into a new database file at `destination`
+  /// (SQLite's online backup), a file of its own without a log. The connection reads through the
+  /// files it has open, so a file another program removed or replaced at its path is still the
+  /// one copied.
+  Result<void, StoreError> backUp(std::string_view schema,
+                                  const std::filesystem::path& destination);
 
   std::int64_t lastInsertRowId() const;
   int changes() const;

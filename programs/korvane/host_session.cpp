@@ -721,10 +721,15 @@ void HostSession::reportStoreOutcome() {
   if (const auto error = provider.loadError()) {
     err_ << "korvane: store failed to load: " << error->description << "\n";
     if (status_ == kSuccess) status_ = kStoreFailedToLoad;
-  } else if (provider.hasUnresolvedWriteFailure()) {
+  } else if (const auto& recorder = *delegate_->services().routeRecorder;
+             provider.hasLostWrites() || recorder.hasWritesWaiting()) {
+    // Whatever was stored after it: a write no one wrote again is lost.
     const auto last = provider.lastWriteError();
-    err_ << "korvane: store write failed: " << provider.failedWriteCount()
-         << " writes were not stored, the last: " << (last ? last->description : "unknown") << "\n";
+    err_ << "korvane: store write failed: " << provider.lostWriteCount()
+         << " writes were not stored"
+         << (recorder.hasWritesWaiting() ? ", and what the recording kept for the store is not"
+                                         : "")
+         << ", the last failure: " << (last ? last->description : "unknown") << "\n";
     if (status_ == kSuccess) status_ = kStoreWriteLost;
   }
 }

@@ -9,19 +9,35 @@ using platform::StoreError;
 
 namespace {
 
-/// `text` with its "%@" replaced by `value`.
-std::string filledIn(std::string text, const std::string& value) {
-  if (const auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, value);
+/// `text` with its "%@"s replaced by `values`, in order.
+std::string filledIn(std::string text, std::initializer_list<std::string> values) {
+  std::size_t from = 0;
+  for (const auto& value : values) {
+    const auto at = text.find("%@", from);
+    if (at == std::string::npos) break;
+    text.replace(at, 2, value);
+    from = at + value.size();  // a value's own "%@" stays as it is
+  }
   return text;
+}
+
+std::shared_ptr<platform::AlertController> okAlert(LocalizationKey title, std::string message) {
+  return makeAlert(localized(title), std::move(message), platform::AlertControllerStyle::alert,
+                   {platform::AlertAction::create(localized(LocalizationKey::actionOK),
+                                                  platform::AlertActionStyle::defaultStyle)});
 }
 
 std::shared_ptr<platform::AlertController> failureAlert(LocalizationKey title,
                                                         LocalizationKey message,
                                                         const StoreError& error) {
-  return makeAlert(localized(title), filledIn(localized(message), storeFailureReason(error)),
-                   platform::AlertControllerStyle::alert,
-                   {platform::AlertAction::create(localized(LocalizationKey::actionOK),
-                                                  platform::AlertActionStyle::defaultStyle)});
+  return okAlert(title, filledIn(localized(message), {storeFailureReason(error)}));
+}
+
+/// Whether the failure is a store file found changed under the app: nothing more is stored in
+/// this run.
+bool isDamage(const StoreError& error) {
+  return error.code == StoreError::Code::corrupt ||
+         error.userInfo.contains(DatabaseProvider::kRescueFolderKey);
 }
 
 }  // namespace
@@ -39,7 +55,7 @@ std::string storeFailureReason(const StoreError& error) {
     case StoreError::Cause::other:
       break;
   }
-  return filledIn(localized(LocalizationKey::storeFailureOther), error.description);
+  return filledIn(localized(LocalizationKey::storeFailureOther), {error.description});
 }
 
 std::shared_ptr<platform::AlertController> makeStoreWriteFailedAlert(const StoreError& error) {
@@ -50,6 +66,23 @@ std::shared_ptr<platform::AlertController> makeStoreWriteFailedAlert(const Store
 std::shared_ptr<platform::AlertController> makeStoreLoadFailedAlert(const StoreError& error) {
   return failureAlert(LocalizationKey::alertStoreLoadFailedTitle,
                       LocalizationKey::alertStoreLoadFailedMessage, error);
+}
+
+std::shared_ptr<platform::AlertController> makeStoreDamagedAlert(const StoreError& error) {
+  const auto rescue = error.userInfo.find(DatabaseProvider::kRescueFolderKey);
+  if (rescue == error.userInfo.end()) {
+    return failureAlert(LocalizationKey::alertStoreDamagedTitle,
+                        LocalizationKey::alertStoreDamagedUnkeptMessage, error);
+  }
+  return okAlert(LocalizationKey::alertStoreDamagedTitle,
+                 filledIn(localized(LocalizationKey::alertStoreDamagedMessage),
+                          {error.description, rescue->second}));
+}
+
+std::shared_ptr<platform::AlertController> makeStoreRescuedAlert(
+    const std::filesystem::path& folder) {
+  return okAlert(LocalizationKey::alertStoreRescuedTitle,
+                 filledIn(localized(LocalizationKey::alertStoreRescuedMessage), {folder.string()}));
 }
 
 std::shared_ptr<StoreFailureAlerts> StoreFailureAlerts::create(DatabaseProvider& provider,
@@ -83,7 +116,18 @@ void StoreFailureAlerts::showLoadFailure(const StoreError& error) {
   present(makeStoreLoadFailedAlert(error));
 }
 
+void StoreFailureAlerts::showRescueFolder(const std::filesystem::path& folder) {
+  present(makeStoreRescuedAlert(folder));
+}
+
 void StoreFailureAlerts::writeDidFail(const StoreError& error) {
+  if (isDamage(error)) {
+    if (damageTold_ || !present(makeStoreDamagedAlert(error))) return;
+    damageTold_ = true;
+    inEpisode_ = true;
+    ++writeAlertsShown_;
+    return;
+  }
   if (inEpisode_) return;
   if (!present(makeStoreWriteFailedAlert(error))) return;  // told at the next failure instead
   inEpisode_ = true;
