@@ -214,6 +214,7 @@ void RouteRecorder::storeWaitingMark() {
 
 void RouteRecorder::retryWaitingWrites() {
   if (!route_ || (unsaved_.empty() && !unmarked_ && !headerWaiting_->load())) return;
+  if (storage_->isDamaged()) return;  // nothing more is stored in this run
   storage_->saveTogether([&] {
     storeWaitingMark();
     writePoints({});

@@ -138,7 +138,7 @@ class CoreDataProvider : public DatabaseProvider,
     return lostWrites_.load() > 0 || droppedWrites_.load() || isDamaged_.load();
   }
   /// Whether a store file was found damaged under the app (invariant 10).
-  bool isDamaged() const { return isDamaged_.load(); }
+  bool isDamaged() const override { return isDamaged_.load(); }
   /// What was found, if a store file was.
   std::optional<platform::StoreError> lastDamage() const;
   /// Queues SQLite's quick check of the loaded store files as a write of its own (very low

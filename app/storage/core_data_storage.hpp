@@ -67,6 +67,8 @@ class CoreDataStorage : public LocalStorage {
 
   /// Whether the store cannot take writes now: it failed to load, or its last write failed.
   bool isFailing() const;
+  /// Whether nothing more is stored in this run: a store file was found damaged.
+  bool isDamaged() const { return dbProvider_->isDamaged(); }
 
   /// The stored route; with its points (statistics recomputed from them) or without.
   trellium::RoutePtr route(std::uint64_t identifier, WithPoints withPoints);

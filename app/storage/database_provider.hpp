@@ -59,6 +59,9 @@ class DatabaseProvider {
   /// Whether the store does not take writes now: the latest write ended in failure, writes were
   /// dropped unrun, or a store file was found damaged.
   virtual bool hasUnresolvedWriteFailure() const = 0;
+  /// Whether a store file was found damaged under the program: nothing more is stored in this
+  /// run, so writing again is of no use. False by default.
+  virtual bool isDamaged() const { return false; }
   /// The rescue folders an earlier run left beside the store files that no run has told about
   /// yet, each logged and marked told now, so that each is told once. None by default.
   virtual std::vector<std::filesystem::path> takeUntoldRescueFolders() { return {}; }

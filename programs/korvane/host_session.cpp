@@ -724,12 +724,16 @@ void HostSession::reportStoreOutcome() {
   } else if (const auto& recorder = *delegate_->services().routeRecorder;
              provider.hasLostWrites() || recorder.hasWritesWaiting()) {
     // Whatever was stored after it: a write no one wrote again is lost.
+    std::vector<std::string> lost;
+    if (provider.isDamaged()) lost.emplace_back("the store file changed under the app");
+    if (const auto writes = provider.lostWriteCount()) {
+      lost.push_back(std::to_string(writes) + " writes were not stored");
+    }
+    if (recorder.hasWritesWaiting()) lost.emplace_back("recorded points are not all stored");
     const auto last = provider.lastWriteError();
-    err_ << "korvane: store write failed: " << provider.lostWriteCount()
-         << " writes were not stored"
-         << (recorder.hasWritesWaiting() ? ", and what the recording kept for the store is not"
-                                         : "")
-         << ", the last failure: " << (last ? last->description : "unknown") << "\n";
+    err_ << "korvane: store write failed: ";
+    for (const auto& part : lost) err_ << part << "; ";
+    err_ << "the last failure: " << (last ? last->description : "unknown") << "\n";
     if (status_ == kSuccess) status_ = kStoreWriteLost;
   }
 }
