@@ -100,6 +100,13 @@ FlagResult parseHostAt(HostOptions& options, const std::string& value) {
   return {};
 }
 
+FlagResult parseHostReplayFrom(HostOptions& options, const std::string& value) {
+  std::optional<double> seconds;
+  if (auto problem = hostSecondsProblem("--replay-from", value, seconds)) return *problem;
+  options.replayFrom = *seconds;
+  return {};
+}
+
 FlagResult parseHostRunFor(HostOptions& options, const std::string& value) {
   std::optional<double> seconds;
   if (auto problem = hostSecondsProblem("--run-for", value, seconds)) return *problem;
@@ -178,6 +185,12 @@ const platform::options::OptionTable<HostOptions>& hostFlags() {
        .help = "feed the location manager from a GPX or NMEA file",
        .parse = storeInto(&HostOptions::replay),
        .empty = EmptyValue::missing},
+      {.name = "--replay-from",
+       .argument = "SECONDS",
+       .help = "play the replay file from that far into its track (its own time since\n"
+               "its first fix), leaving out the fixes before: a run that goes on\n"
+               "where an earlier one stopped",
+       .parse = parseHostReplayFrom},
       {.name = "--speed",
        .argument = "N|max",
        .help = "app time runs N times real time (default 1); max lets the clock\n"

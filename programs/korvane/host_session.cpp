@@ -351,6 +351,18 @@ bool HostSession::prepareLocationSource() {
   if (!replay.leftOut.empty()) {
     err_ << "korvane: " << options_.replay->string() << ": left out " << replay.leftOut << "\n";
   }
+  if (options_.replayFrom > 0 && !replay.locations.empty()) {
+    const platform::Date first = replay.locations.front().timestamp;
+    std::erase_if(replay.locations, [&](const platform::Location& fix) {
+      return fix.timestamp.timeIntervalSince(first) < options_.replayFrom;
+    });
+    if (replay.locations.empty()) {
+      err_ << "korvane: " << options_.replay->string() << ": no fix at or after --replay-from "
+           << options_.replayFrom << " s\n";
+      status_ = kUnreadableFile;
+      return false;
+    }
+  }
   source_ =
       platform::ReplayLocationSource::create(std::move(replay.locations), loop, replayOptions);
   return true;
