@@ -358,7 +358,8 @@ std::string usageText() {
          hostFlags().help(kHostHelpColumn) +
          R"(
 Exit status: 0 on success; 2 for a bad flag or value; 3 for an unreadable file; 4 when an
-alert could not be answered as asked; 5 when --listen or --watch cannot open its socket
+alert could not be answered as asked (a share or a mail the user sent or saved that could not
+be written included); 5 when --listen or --watch cannot open its socket
 (another korvane listens there, or its folder is not private); 6 when a step failed (a tab, page or
 trip that does not exist, an unknown orientation, a default that could not be stored, a step
 that never ran, an answer no alert asked for, a tap on a view that stayed covered); 7 when
