@@ -81,6 +81,8 @@ constexpr auto kLocalizationKeyRawValues = std::to_array<std::string_view>({
     "Alert__StoreDamagedUnkeptMessage",
     "Alert__StoreRescuedTitle",
     "Alert__StoreRescuedMessage",
+    "Alert__StoreReadOnlyTitle",
+    "Alert__StoreReadOnlyMessage",
     "Alert__WarningTitle",
     "Alert__HUDWarning",
     "Alert__SyncTitle",

@@ -81,6 +81,8 @@ enum class LocalizationKey {
   alertStoreDamagedUnkeptMessage,
   alertStoreRescuedTitle,
   alertStoreRescuedMessage,
+  alertStoreReadOnlyTitle,
+  alertStoreReadOnlyMessage,
   alertWarningTitle,
   alertHUDWarning,
   alertSyncTitle,

@@ -416,6 +416,14 @@ void RouteRecorder::recover() {
              "recover()");
     return;
   }
+  if (storage_->isReadOnly()) {
+    // Recording it on would store nothing: it waits in its copy for a store that takes writes.
+    writeLog(logger_, LogPriority::warning,
+             "Recovery skipped: the store is read-only, an interrupted trip stays in its "
+             "crash-recovery copy",
+             "recover()");
+    return;
+  }
   RoutePtr recovered = tryToRecoverRecordingRoute();
   if (!recovered) return;
   route_ = recovered;

@@ -101,6 +101,7 @@ class IRouteRecorder {
   virtual bool isStoreFailing() const = 0;
   virtual void rename(const std::string& name) = 0;
   /// Resumes an interrupted recording from the crash-recovery store; run once the store loaded.
+  /// A store that can only be read keeps the trip in its copy.
   virtual void recover() = 0;
 };
 

@@ -246,6 +246,13 @@ void CoreDataProvider::storeDidLoad(const std::shared_ptr<LoadState>& state,
     return;
   }
   log(trellium::LogPriority::info, "Persistent store was loaded", kLoadingFunction);
+  if (auto container = persistentContainer();
+      container && container->persistentStoreCoordinator()->isReadOnly()) {
+    log(trellium::LogPriority::warning,
+        "The store is on read-only media: its trips are read as they are, and nothing can be "
+        "written",
+        kLoadingFunction);
+  }
   if (config.isCloudEnabled && cloudHelper_) {
     cloudHelper_->addSubscription(CloudKitHelper::kRouteInfoRecordType);
   }
@@ -542,6 +549,11 @@ void CoreDataProvider::writeDidEnd(const std::optional<StoreError>& failure, boo
     lastWriteError_ = failure;
   }
   notifications_.post(kWriteFailedNotification, *failure);
+}
+
+bool CoreDataProvider::isReadOnly() const {
+  const auto container = persistentContainer();
+  return container && isLoaded() && container->persistentStoreCoordinator()->isReadOnly();
 }
 
 std::optional<StoreError> CoreDataProvider::loadError() const {

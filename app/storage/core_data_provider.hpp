@@ -139,6 +139,7 @@ class CoreDataProvider : public DatabaseProvider,
   }
   /// Whether a store file was found damaged under the app (invariant 10).
   bool isDamaged() const override { return isDamaged_.load(); }
+  bool isReadOnly() const override;
   /// What was found, if a store file was.
   std::optional<platform::StoreError> lastDamage() const;
   /// Queues SQLite's quick check of the loaded store files as a write of its own (very low

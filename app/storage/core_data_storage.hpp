@@ -69,6 +69,8 @@ class CoreDataStorage : public LocalStorage {
   bool isFailing() const;
   /// Whether nothing more is stored in this run: a store file was found damaged.
   bool isDamaged() const { return dbProvider_->isDamaged(); }
+  /// Whether the store can only be read (read-only media).
+  bool isReadOnly() const { return dbProvider_->isReadOnly(); }
 
   /// The stored route; with its points (statistics recomputed from them) or without.
   trellium::RoutePtr route(std::uint64_t identifier, WithPoints withPoints);

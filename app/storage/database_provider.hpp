@@ -62,6 +62,9 @@ class DatabaseProvider {
   /// Whether a store file was found damaged under the program: nothing more is stored in this
   /// run, so writing again is of no use. False by default.
   virtual bool isDamaged() const { return false; }
+  /// Whether the loaded store can only be read (read-only media): its trips show, and nothing
+  /// can be recorded or changed. False by default.
+  virtual bool isReadOnly() const { return false; }
   /// The rescue folders an earlier run left beside the store files that no run has told about
   /// yet, each logged and marked told now, so that each is told once. None by default.
   virtual std::vector<std::filesystem::path> takeUntoldRescueFolders() { return {}; }

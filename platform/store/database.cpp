@@ -41,9 +41,13 @@ Result<std::unique_ptr<Database>, StoreError> Database::open(const std::filesyst
     case OpenMode::readWriteCreate:
       flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
       break;
+    case OpenMode::immutable:
+      flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+      break;
   }
+  const std::string name = mode == OpenMode::immutable ? immutableURI(path) : path.string();
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close_v2(db);
@@ -143,6 +147,28 @@ void Database::clearStatementCache() {
       it = cache_.erase(it);
     }
   }
+}
+
+std::string Database::immutableURI(const std::filesystem::path& path) {
+  // Every byte but the plainest as %HH: a '?', '#' or '%' in a folder's name stays a name.
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (const unsigned char c : path.string()) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '/' || c == '.' || c == '_' || c == '-';
+    if (plain) {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 0xf];
+    }
+  }
+  return uri + "?immutable=1";
+}
+
+bool Database::isReadOnly() const {
+  return sqlite3_db_readonly(db_, "main") == 1;
 }
 
 std::int64_t Database::lastInsertRowId() const {

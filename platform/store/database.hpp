@@ -31,7 +31,9 @@ std::string quoteIdentifier(std::string_view name);
 
 class Database {
  public:
-  enum class OpenMode { readOnly, readWrite, readWriteCreate };
+  /// `immutable`: read-only, for a file on read-only media, which nothing changes while it is
+  /// open: SQLite takes no lock, keeps no shared memory beside it and reads no write-ahead log.
+  enum class OpenMode { readOnly, readWrite, readWriteCreate, immutable };
 
   static Result<std::unique_ptr<Database>, StoreError> open(const std::filesystem::path& path,
                                                             OpenMode mode);
@@ -59,6 +61,13 @@ class Database {
   /// one copied.
   Result<void, StoreError> backUp(std::string_view schema,
                                   const std::filesystem::path& destination);
+
+  /// `path` as the URI SQLite opens immutable (see OpenMode::immutable): also the name an
+  /// ATTACH of such a file takes on a connection opened immutable.
+  static std::string immutableURI(const std::filesystem::path& path);
+  /// Whether the main database is read-only: opened so, or SQLite could open its file for
+  /// reading only (read-only media, a file nobody may write).
+  bool isReadOnly() const;
 
   std::int64_t lastInsertRowId() const;
   int changes() const;

@@ -1,5 +1,6 @@
 #include "platform/store/persistent_store_coordinator.hpp"
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -90,6 +91,10 @@ Result<void, StoreError> PersistentStoreCoordinator::addPersistentStore(
   // A store that does not load stays as it was: closing this connection after a failed check
   // must not fold a write-ahead log into the file. Loaded, the stores' own connections do that.
   db.keepWriteAheadLogOnClose();
+  if (db.isReadOnly()) {
+    opened.value().reset();
+    return addReadOnlyStore(description);  // read-only media: the trips can still be read
+  }
   if (auto intact = checkIntegrity(db); !intact.ok()) return intact;
 
   auto empty = store_schema::isEmpty(db);
@@ -143,8 +148,42 @@ Result<void, StoreError> PersistentStoreCoordinator::addPersistentStore(
   auto mode = db.queryValue("PRAGMA journal_mode = WAL");
   if (!mode || mode->textValue() != "wal") return db.lastError();
   opened.value().reset();
+  registerStore(description, false);
+  return {};
+}
 
-  LoadedStore store{description, "", {}};
+Result<void, StoreError> PersistentStoreCoordinator::addReadOnlyStore(
+    const PersistentStoreDescription& description) {
+  const ManagedObjectModel& model = *model_->current();
+  const auto& url = description.url;
+  auto opened = Database::open(url, Database::OpenMode::immutable);
+  if (!opened) return opened.error();
+  Database& db = *opened.value();
+  if (auto intact = checkIntegrity(db); !intact.ok()) return intact;
+  // Nothing can be made or changed in it: it must be a whole store of this model as it is.
+  const auto metadata = store_schema::readMetadata(db);
+  const bool asItIs = metadata && metadata->modelName == model.name() &&
+                      model.isCompatible(*metadata) &&
+                      !needsTables(db, model, description.configuration) &&
+                      (!description.persistentHistoryTracking ||
+                       store_schema::tableExists(db, "_HistoryTransaction"));
+  if (!asItIs) {
+    StoreError error =
+        storeError(StoreError::Code::sqlite,
+                   "The store is read-only and would have to be changed to be read", url);
+    error.sqliteCode = SQLITE_READONLY;
+    return error;
+  }
+  opened.value().reset();
+  registerStore(description, true);
+  return {};
+}
+
+void PersistentStoreCoordinator::registerStore(const PersistentStoreDescription& description,
+                                               bool readOnly) {
+  const ManagedObjectModel& model = *model_->current();
+  const auto& url = description.url;
+  LoadedStore store{description, "", {}, readOnly};
   if (const auto file = fileAt(url)) {
     store.file = {static_cast<std::uint64_t>(file->st_dev),
                   static_cast<std::uint64_t>(file->st_ino),
@@ -169,7 +208,12 @@ Result<void, StoreError> PersistentStoreCoordinator::addPersistentStore(
   }
   ++generation_;
   idle_.clear();  // connections without the new store
-  return {};
+}
+
+bool PersistentStoreCoordinator::isReadOnly() const {
+  std::lock_guard lock(mutex_);  // guards the store list
+  return std::any_of(stores_.begin(), stores_.end(),
+                     [](const LoadedStore& store) { return store.readOnly; });
 }
 
 void PersistentStoreCoordinator::setHistoryClock(std::shared_ptr<const Clock> clock) {
@@ -186,12 +230,15 @@ std::vector<PersistentStoreDescription> PersistentStoreCoordinator::persistentSt
 
 Result<std::unique_ptr<Database>, StoreError> PersistentStoreCoordinator::openConnection(
     const std::vector<LoadedStore>& stores) {
-  auto opened = Database::open(stores.front().description.url, Database::OpenMode::readWrite);
+  auto opened = Database::open(stores.front().description.url, stores.front().readOnly
+                                                                   ? Database::OpenMode::immutable
+                                                                   : Database::OpenMode::readWrite);
   if (!opened) return opened.error();
   Database& db = *opened.value();
   for (std::size_t i = 1; i < stores.size(); ++i) {
     Statement attach = db.prepare("ATTACH DATABASE ? AS " + quoteIdentifier(stores[i].alias));
-    attach.bindText(0, stores[i].description.url.string());
+    const auto& url = stores[i].description.url;
+    attach.bindText(0, stores[i].readOnly ? Database::immutableURI(url) : url.string());
     if (!attach.run()) return makeSqliteError(attach.errorCode(), attach.errorMessage(), db.path());
   }
   for (const auto& store : stores) {
@@ -279,7 +326,7 @@ void PersistentStoreCoordinator::giveBack(Database* db) {
 }
 
 Result<void, StoreError> PersistentStoreCoordinator::checkStoreFiles(StoreFileCheck depth) {
-  std::vector<std::filesystem::path> urls;
+  std::vector<std::pair<std::filesystem::path, bool>> urls;  // file, read-only
   {
     std::lock_guard lock(mutex_);  // guards the store list
     for (LoadedStore& store : stores_) {
@@ -302,12 +349,13 @@ Result<void, StoreError> PersistentStoreCoordinator::checkStoreFiles(StoreFileCh
                           url);
       }
       store.file.size = size;
-      urls.push_back(url);
+      urls.emplace_back(url, store.readOnly);
     }
   }
   if (depth == StoreFileCheck::identity) return {};
-  for (const auto& url : urls) {
-    auto opened = Database::open(url, Database::OpenMode::readOnly);
+  for (const auto& [url, readOnly] : urls) {
+    auto opened = Database::open(
+        url, readOnly ? Database::OpenMode::immutable : Database::OpenMode::readOnly);
     if (!opened) {
       StoreError error = opened.error();
       error.code = StoreError::Code::corrupt;

@@ -21,6 +21,8 @@
 //      binding and the pool.
 //   5. Once the files are kept as they are, connections are only those already open: none is
 //      opened by a path again, and none is closed before the coordinator goes.
+//   6. A read-only store is opened immutable (no lock, no shared memory, no write-ahead log
+//      read) and never changed: a container's stores are all read-only or none is.
 
 #include <condition_variable>
 #include <cstdint>
@@ -58,8 +60,12 @@ class PersistentStoreCoordinator : public std::enable_shared_from_this<Persisten
   }
   const VersionedModel& versionedModel() const { return *model_; }
 
-  /// Opens, checks, migrates when needed, and registers a store. Runs on the calling thread.
+  /// Opens, checks, migrates when needed, and registers a store. A file SQLite can only read
+  /// (read-only media) is registered read-only when it is a whole store of this model as it is
+  /// (invariant 6). Runs on the calling thread.
   Result<void, StoreError> addPersistentStore(const PersistentStoreDescription& description);
+  /// Whether a store was registered read-only: every write to it fails.
+  bool isReadOnly() const;
   std::vector<PersistentStoreDescription> persistentStores() const;
   /// The clock that stamps history transactions and dates rescue folders (the system clock
   /// unless set before loading).
@@ -107,7 +113,12 @@ class PersistentStoreCoordinator : public std::enable_shared_from_this<Persisten
     PersistentStoreDescription description;
     std::string alias;  // "main", "s1", ...
     FileIdentity file;
+    bool readOnly = false;  // invariant 6
   };
+  /// The read-only store of a file on read-only media, when it needs no change to be read.
+  Result<void, StoreError> addReadOnlyStore(const PersistentStoreDescription& description);
+  /// Adds a checked store to the list and the binding (invariant 1).
+  void registerStore(const PersistentStoreDescription& description, bool readOnly);
   struct Pooled {
     std::unique_ptr<Database> db;
     std::uint64_t generation = 0;

@@ -79,6 +79,11 @@ std::shared_ptr<platform::AlertController> makeStoreDamagedAlert(const StoreErro
                           {error.description, rescue->second}));
 }
 
+std::shared_ptr<platform::AlertController> makeStoreReadOnlyAlert() {
+  return okAlert(LocalizationKey::alertStoreReadOnlyTitle,
+                 localized(LocalizationKey::alertStoreReadOnlyMessage));
+}
+
 std::shared_ptr<platform::AlertController> makeStoreRescuedAlert(
     const std::filesystem::path& folder) {
   return okAlert(LocalizationKey::alertStoreRescuedTitle,

@@ -36,6 +36,8 @@ std::shared_ptr<platform::AlertController> makeStoreLoadFailedAlert(
     const platform::StoreError& error);
 /// "Restart Korvane to Go On Saving", with what changed and the rescue folder, and an OK action.
 std::shared_ptr<platform::AlertController> makeStoreDamagedAlert(const platform::StoreError& error);
+/// "Trips Cannot Be Recorded": the store is on read-only media; an OK action.
+std::shared_ptr<platform::AlertController> makeStoreReadOnlyAlert();
 /// "Earlier Trips Kept Aside", naming the rescue folder, and an OK action.
 std::shared_ptr<platform::AlertController> makeStoreRescuedAlert(
     const std::filesystem::path& folder);

@@ -200,5 +200,42 @@ TEST_F(StoreFailureTest, ASaveTheDiskRefusesKeepsTheTripPaused) {
   answerAll();
 }
 
+// A data folder on read-only media: the saved trips show, an interrupted trip waits in its
+// crash-recovery copy, and starting a trip says why it cannot be recorded.
+TEST_F(StoreFailureTest, OnReadOnlyMediaTheTripsShowAndNothingIsRecorded) {
+  launchToTabs();
+  answerAll();
+  auto recording = delegate->services().routeRecorder;
+  auto provider = delegate->services().databaseProvider;
+  double t = 800'000'000;
+  recording->start();
+  for (int i = 0; i < 3; ++i) recording->handle(storage_test::point(t += 1));
+  recording->pause();
+  recording->stop(korvane::RemoveData::no);
+  provider->waitUntilWritesFinished();
+  settle();
+  recording->start();  // and the app ends while it records
+  recording->handle(storage_test::point(t += 1));
+  provider->waitUntilWritesFinished();
+  provider->close();
+  recording.reset();
+  provider.reset();
+  quit();
+
+  disk.setReadOnlyOpens(true);
+  launch();
+  answerAll();
+  EXPECT_TRUE(delegate->services().databaseProvider->isReadOnly());
+  EXPECT_EQ(delegate->services().routesService->routes().size(), 1u);
+  EXPECT_EQ(recorder()->state(), RouteManagerState::readyToRecord) << "not recovered";
+  coordinator()->handle(ExternalAction::startRecording);
+  settle();
+  ASSERT_TRUE(alert());
+  EXPECT_EQ(alert()->alertTitle(), platform::localizedString("Alert__StoreReadOnlyTitle"));
+  EXPECT_EQ(recorder()->state(), RouteManagerState::readyToRecord);
+  answerAll();
+  disk.heal();
+}
+
 }  // namespace
 }  // namespace shell_test

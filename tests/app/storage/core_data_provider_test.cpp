@@ -807,9 +807,16 @@ TEST_F(FaultyStoreTest, AMigrationThatFailsLeavesTheStoreAsItWas) {
   EXPECT_EQ(storage_test::sqlite3Cli(storeFile(), everything), "40\n900000\n3\n");
 }
 
-TEST_F(FaultyStoreTest, AStoreThatCannotBeOpenedForWritingFailsToLoadAndIsLeftAsItWas) {
+// A store on read-only media (a read-only data folder): one that needs no change to be read
+// loads read-only and shows its trips, every write fails as read-only, and the file stays as it
+// was. One that would have to change to be read (a migration) does not load.
+TEST_F(FaultyStoreTest, AStoreOnReadOnlyMediaIsReadAsItIs) {
   loadSynchronously();
+  auto trip = storage_test::route(1000, {storage_test::point(1000), storage_test::point(1001)});
+  savedStorage->savePoints(trip->locationPointsArray(), trip->routeID());
+  savedStorage->saveRoute(*trip);
   savedStorage->addTombstones({1});
+  drain();
   provider->close();
   savedStorage.reset();
   storage.reset();
@@ -818,13 +825,38 @@ TEST_F(FaultyStoreTest, AStoreThatCannotBeOpenedForWritingFailsToLoadAndIsLeftAs
   disk.setReadOnlyOpens(true);  // a read-only data folder
   makeProvider();
   loadSynchronously();
+  ASSERT_TRUE(provider->isLoaded());
+  EXPECT_FALSE(provider->loadError());
+  EXPECT_TRUE(provider->isReadOnly());
+  EXPECT_TRUE(logger->contains(LogPriority::warning, "The store is on read-only media"));
+  const auto read = savedStorage->route(1000, WithPoints::yes);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->locationPointsArray().size(), 2u);
+  EXPECT_EQ(savedStorage->deletedIdentifiers(), (std::vector<std::uint64_t>{1}));
+
+  savedStorage->addTombstones({2});
+  drain();
+  EXPECT_TRUE(provider->hasLostWrites());
+  ASSERT_TRUE(provider->lastWriteError());
+  EXPECT_EQ(provider->lastWriteError()->cause(), platform::StoreError::Cause::readOnly);
+  provider->close();
+  EXPECT_EQ(storage_test::readBytes(storeFile()), before);
+
+  savedStorage.reset();
+  storage.reset();
+  provider.reset();
+  disk.heal();
+  std::filesystem::remove(storeFile());
+  storage_test::writeStoreOfVersion(TrackingDataModel::version2(), storeFile(),
+                                    {{900000, true, 40}});
+  const std::string older = storage_test::readBytes(storeFile());
+  disk.setReadOnlyOpens(true);
+  makeProvider();
+  loadSynchronously();
   EXPECT_FALSE(provider->isLoaded());
   ASSERT_TRUE(provider->loadError());
-  EXPECT_FALSE(provider->loadError()->description.empty());
-  savedStorage->addTombstones({2});
-  provider->close();
-  EXPECT_EQ(provider->failedWriteCount(), 1u);
-  EXPECT_EQ(storage_test::readBytes(storeFile()), before);
+  EXPECT_EQ(provider->loadError()->cause(), platform::StoreError::Cause::readOnly);
+  EXPECT_EQ(storage_test::readBytes(storeFile()), older);
 }
 
 TEST_F(CoreDataProviderTest, AWriteQueuedFromAnotherThreadDuringAReloadIsStoredAfterIt) {
