@@ -9,15 +9,9 @@ using platform::StoreError;
 
 namespace {
 
-/// `text` with its "%@"s replaced by `values`, in order.
-std::string filledIn(std::string text, std::initializer_list<std::string> values) {
-  std::size_t from = 0;
-  for (const auto& value : values) {
-    const auto at = text.find("%@", from);
-    if (at == std::string::npos) break;
-    text.replace(at, 2, value);
-    from = at + value.size();  // a value's own "%@" stays as it is
-  }
+/// `text` with its "%@" replaced by `value`.
+std::string filledIn(std::string text, const std::string& value) {
+  if (const auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, value);
   return text;
 }
 
@@ -30,7 +24,7 @@ std::shared_ptr<platform::AlertController> okAlert(LocalizationKey title, std::s
 std::shared_ptr<platform::AlertController> failureAlert(LocalizationKey title,
                                                         LocalizationKey message,
                                                         const StoreError& error) {
-  return okAlert(title, filledIn(localized(message), {storeFailureReason(error)}));
+  return okAlert(title, filledIn(localized(message), storeFailureReason(error)));
 }
 
 /// Whether the failure is a store file found changed under the app: nothing more is stored in
@@ -55,7 +49,7 @@ std::string storeFailureReason(const StoreError& error) {
     case StoreError::Cause::other:
       break;
   }
-  return filledIn(localized(LocalizationKey::storeFailureOther), {error.description});
+  return filledIn(localized(LocalizationKey::storeFailureOther), error.description);
 }
 
 std::shared_ptr<platform::AlertController> makeStoreWriteFailedAlert(const StoreError& error) {
@@ -69,14 +63,14 @@ std::shared_ptr<platform::AlertController> makeStoreLoadFailedAlert(const StoreE
 }
 
 std::shared_ptr<platform::AlertController> makeStoreDamagedAlert(const StoreError& error) {
+  // What changed, in the platform's words, is in the log; the user needs what to do.
   const auto rescue = error.userInfo.find(DatabaseProvider::kRescueFolderKey);
   if (rescue == error.userInfo.end()) {
-    return failureAlert(LocalizationKey::alertStoreDamagedTitle,
-                        LocalizationKey::alertStoreDamagedUnkeptMessage, error);
+    return okAlert(LocalizationKey::alertStoreDamagedTitle,
+                   localized(LocalizationKey::alertStoreDamagedUnkeptMessage));
   }
   return okAlert(LocalizationKey::alertStoreDamagedTitle,
-                 filledIn(localized(LocalizationKey::alertStoreDamagedMessage),
-                          {error.description, rescue->second}));
+                 filledIn(localized(LocalizationKey::alertStoreDamagedMessage), rescue->second));
 }
 
 std::shared_ptr<platform::AlertController> makeStoreReadOnlyAlert() {
@@ -87,7 +81,7 @@ std::shared_ptr<platform::AlertController> makeStoreReadOnlyAlert() {
 std::shared_ptr<platform::AlertController> makeStoreRescuedAlert(
     const std::filesystem::path& folder) {
   return okAlert(LocalizationKey::alertStoreRescuedTitle,
-                 filledIn(localized(LocalizationKey::alertStoreRescuedMessage), {folder.string()}));
+                 filledIn(localized(LocalizationKey::alertStoreRescuedMessage), folder.string()));
 }
 
 std::shared_ptr<StoreFailureAlerts> StoreFailureAlerts::create(DatabaseProvider& provider,

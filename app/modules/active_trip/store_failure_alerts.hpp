@@ -34,7 +34,7 @@ std::shared_ptr<platform::AlertController> makeStoreWriteFailedAlert(
 /// "Trip History Unavailable", with the reason, and an OK action.
 std::shared_ptr<platform::AlertController> makeStoreLoadFailedAlert(
     const platform::StoreError& error);
-/// "Restart Korvane to Go On Saving", with what changed and the rescue folder, and an OK action.
+/// "Restart Korvane to Go On Saving", naming the rescue folder, and an OK action.
 std::shared_ptr<platform::AlertController> makeStoreDamagedAlert(const platform::StoreError& error);
 /// "Trips Cannot Be Recorded": the store is on read-only media; an OK action.
 std::shared_ptr<platform::AlertController> makeStoreReadOnlyAlert();
