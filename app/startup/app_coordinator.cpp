@@ -127,6 +127,14 @@ void AppCoordinator::loadStore() {
       if (auto shown = alerts.lock()) shown->showLoadFailure(error);
     });
   };
+  // What an earlier run kept aside of a store file changed under it is told once, like a
+  // failure, when the tab interface is up.
+  for (auto& folder : provider->takeUntoldRescueFolders()) {
+    platform::RunLoop::main().post(
+        [alerts = std::weak_ptr<StoreFailureAlerts>(storeAlerts_), folder = std::move(folder)] {
+          if (auto shown = alerts.lock()) shown->showRescueFolder(folder);
+        });
+  }
   if (provider->isMigrationNeeded()) {
     // The migration runs in the background; the task asks the system not to suspend the app
     // until the store is loaded (or has failed to load).

@@ -351,6 +351,18 @@ bool HostSession::prepareLocationSource() {
   if (!replay.leftOut.empty()) {
     err_ << "korvane: " << options_.replay->string() << ": left out " << replay.leftOut << "\n";
   }
+  if (options_.replayFrom > 0 && !replay.locations.empty()) {
+    const platform::Date first = replay.locations.front().timestamp;
+    std::erase_if(replay.locations, [&](const platform::Location& fix) {
+      return fix.timestamp.timeIntervalSince(first) < options_.replayFrom;
+    });
+    if (replay.locations.empty()) {
+      err_ << "korvane: " << options_.replay->string() << ": no fix at or after --replay-from "
+           << options_.replayFrom << " s\n";
+      status_ = kUnreadableFile;
+      return false;
+    }
+  }
   source_ =
       platform::ReplayLocationSource::create(std::move(replay.locations), loop, replayOptions);
   return true;
@@ -721,10 +733,19 @@ void HostSession::reportStoreOutcome() {
   if (const auto error = provider.loadError()) {
     err_ << "korvane: store failed to load: " << error->description << "\n";
     if (status_ == kSuccess) status_ = kStoreFailedToLoad;
-  } else if (provider.hasUnresolvedWriteFailure()) {
+  } else if (const auto& recorder = *delegate_->services().routeRecorder;
+             provider.hasLostWrites() || recorder.hasWritesWaiting()) {
+    // Whatever was stored after it: a write no one wrote again is lost.
+    std::vector<std::string> lost;
+    if (provider.isDamaged()) lost.emplace_back("the store file changed under the app");
+    if (const auto writes = provider.lostWriteCount()) {
+      lost.push_back(std::to_string(writes) + " writes were not stored");
+    }
+    if (recorder.hasWritesWaiting()) lost.emplace_back("recorded points are not all stored");
     const auto last = provider.lastWriteError();
-    err_ << "korvane: store write failed: " << provider.failedWriteCount()
-         << " writes were not stored, the last: " << (last ? last->description : "unknown") << "\n";
+    err_ << "korvane: store write failed: ";
+    for (const auto& part : lost) err_ << part << "; ";
+    err_ << "the last failure: " << (last ? last->description : "unknown") << "\n";
     if (status_ == kSuccess) status_ = kStoreWriteLost;
   }
 }

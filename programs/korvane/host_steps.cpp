@@ -343,8 +343,16 @@ StepOutcome answerComposer(HostSession& session, platform::MailComposeViewContro
   for (const auto& [name, kind] : kAnswers) {
     if (answer != name) continue;
     composer.finish(kind);
-    session.out() << "answered " << answer << ": mail "
-                  << kResults[static_cast<int>(composer.result().value())] << std::endl;
+    const auto result = composer.result().value();
+    session.out() << "answered " << answer << ": mail " << kResults[static_cast<int>(result)]
+                  << std::endl;
+    // The user sent or saved it: a mail that could not be written fails the run, as a share
+    // does. "fail" is the mail system's failure the run asked for.
+    if (result == platform::MailComposeResult::failed &&
+        kind != platform::MailComposeAnswer::fail) {
+      return StepOutcome::failed("the mail could not be written: " +
+                                 composer.error().value_or(platform::MailComposeError{}).message);
+    }
     return StepOutcome::done();
   }
   return StepOutcome::failed("the mail composer takes send, save, cancel or fail, not \"" + answer +
