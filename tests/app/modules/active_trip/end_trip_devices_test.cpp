@@ -166,10 +166,12 @@ class EndTripOnEachDeviceTest : public FaultyDisk,
     full.sqliteCode = SQLITE_FULL;
     return korvane::makeStoreWriteFailedAlert(full)->message();
   }
-  /// Answers a write-failure alert of the store, if one shows.
+  /// Answers the store's alert of a failed write or of a file changed under the app, if one
+  /// shows.
   void dismissStoreAlert() {
     const auto shown = alert();
-    if (shown && shown->alertTitle() == platform::localizedString("Alert__StoreWriteFailedTitle")) {
+    if (shown && (shown->alertTitle() == platform::localizedString("Alert__StoreWriteFailedTitle") ||
+                  shown->alertTitle() == platform::localizedString("Alert__StoreDamagedTitle"))) {
       answer("Action__OK");
     }
   }
