@@ -387,6 +387,7 @@ void CoreDataProvider::runGroup(const std::shared_ptr<PendingWrites::Write>& fir
   }
   std::vector<std::optional<StoreError>> failures(group.size());
   platform::ManagedObjectContext& context = writerContext(container);
+  const std::uint64_t savesThatWroteBefore = context.savesThatWrote();
   auto writeGroup = [&] {
     for (std::size_t i = 0; i < group.size(); ++i) {
       const auto& block = group[i]->block;
@@ -415,7 +416,9 @@ void CoreDataProvider::runGroup(const std::shared_ptr<PendingWrites::Write>& fir
       failure = storeWasDamaged(*failure, *container);
     }
   }
-  for (std::size_t i = 0; i < group.size(); ++i) writeEnded(*group[i], failures[i]);
+  // Only a commit that wrote to the files shows that they take writes again (invariant 3).
+  const bool reachedDisk = context.savesThatWrote() != savesThatWroteBefore;
+  for (std::size_t i = 0; i < group.size(); ++i) writeEnded(*group[i], failures[i], reachedDisk);
 }
 
 StoreError CoreDataProvider::storeWasDamaged(const StoreError& damage,
@@ -519,20 +522,22 @@ void CoreDataProvider::writeDropped(PendingWrites::Write& write) {
 }
 
 void CoreDataProvider::writeEnded(PendingWrites::Write& write,
-                                  const std::optional<StoreError>& failure) {
+                                  const std::optional<StoreError>& failure, bool reachedDisk) {
   write.ended = true;
   // Before the completion: one that reads (on the thread of a close()) must not wait for itself.
   unfinishedWrites_.ended(write.place);
-  writeDidEnd(failure, write.retried);
+  writeDidEnd(failure, write.retried, reachedDisk);
   if (write.completion) write.completion(failure);
   // What they capture goes now, not when the last handle on the write's operation does.
   write.block = nullptr;
   write.completion = nullptr;
 }
 
-void CoreDataProvider::writeDidEnd(const std::optional<StoreError>& failure, bool retried) {
+void CoreDataProvider::writeDidEnd(const std::optional<StoreError>& failure, bool retried,
+                                   bool reachedDisk) {
   if (!failure) {
-    if (isFailing_.exchange(false)) {
+    // A write that needed no page written succeeds on a full disk too: the episode goes on.
+    if (reachedDisk && isFailing_.exchange(false)) {
       log(trellium::LogPriority::info, "Writes are stored again", kEnqueueFunction);
       notifications_.post(kWritesRecoveredNotification);
     }

@@ -27,10 +27,12 @@
 //      savepoint of its own: a write whose changes cannot be stored is rolled back alone; a failed
 //      commit fails every write of the group. A group without changes saves nothing. Every write
 //      that is not stored is reported: its completion gets the error, the failure is counted and
-//      kWriteFailedNotification posted; the first stored write after failures posts
-//      kWritesRecoveredNotification. A write dropped unrun (close() without a store) counts
-//      as failed too. A failed write is lost for good (hasLostWrites()) unless its caller
-//      writes it again (enqueueRetried()); writes stored later do not make up for it.
+//      kWriteFailedNotification posted; after failures, the first group whose commit wrote to the
+//      store files ends the episode (kWritesRecoveredNotification). A group that changed nothing,
+//      or only set rows to the values they hold, writes no page and succeeds on a full disk too:
+//      it ends no episode. A write dropped unrun (close() without a store) counts as failed too. A
+//      failed write is lost for good (hasLostWrites()) unless its caller writes it again
+//      (enqueueRetried()); writes stored later do not make up for it.
 //   4. In migration mode every write queued by the migration block has finished before
 //      isLoaded is set and before the completion runs.
 //   5. A reload suspends the queue first, then waits until no write runs (a write runs from
@@ -225,13 +227,16 @@ class CoreDataProvider : public DatabaseProvider,
   /// The writer's context over `container`, made when it has none over that one.
   platform::ManagedObjectContext& writerContext(
       const std::shared_ptr<platform::PersistentContainer>& container);
-  /// Marks the write ended, counts and reports it, and tells its completion.
-  void writeEnded(PendingWrites::Write& write, const std::optional<platform::StoreError>& failure);
+  /// Marks the write ended, counts and reports it, and tells its completion; `reachedDisk`: its
+  /// group's commit wrote to the store files.
+  void writeEnded(PendingWrites::Write& write, const std::optional<platform::StoreError>& failure,
+                  bool reachedDisk = false);
   /// Ends a write that cannot be stored because no store is loaded.
   void writeDropped(PendingWrites::Write& write);
   /// Counts, logs and announces the end of a write (see invariant 3); `retried`: its caller
   /// writes it again when it failed.
-  void writeDidEnd(const std::optional<platform::StoreError>& failure, bool retried);
+  void writeDidEnd(const std::optional<platform::StoreError>& failure, bool retried,
+                   bool reachedDisk);
   bool isLocalStoreReadable() const;
 
   const std::shared_ptr<trellium::ILogWriter> logger_;
@@ -270,7 +275,8 @@ class CoreDataProvider : public DatabaseProvider,
   std::atomic<std::size_t> failedWrites_{0};
   std::atomic<std::size_t> lostWrites_{0};  // failed writes no caller writes again
   std::atomic<bool> droppedWrites_{false};
-  std::atomic<bool> isFailing_{false};  // the latest write ended in failure
+  // A write failed, and no commit wrote to the files since (invariant 3).
+  std::atomic<bool> isFailing_{false};
   std::atomic<bool> isDamaged_{false};  // invariant 10
   std::atomic<bool> isCheckQueued_{false};
   // Last, so it goes first: writes it cancels at its end still find every member above.

@@ -40,7 +40,8 @@ class DatabaseProvider {
   /// Posted on notifications() from the writer thread each time a write fails to be stored
   /// (userInfo: the platform::StoreError). The log line stays.
   static constexpr const char* kWriteFailedNotification = "TrackedRoutesWriteFailedNotification";
-  /// Posted on notifications() by the first write stored after failures: the episode is over.
+  /// Posted on notifications() by the first write after failures whose commit wrote to the store
+  /// files (one that needed nothing written proves nothing): the episode is over.
   static constexpr const char* kWritesRecoveredNotification =
       "TrackedRoutesWritesRecoveredNotification";
   using Objects = std::vector<std::shared_ptr<platform::ManagedObject>>;
@@ -56,8 +57,8 @@ class DatabaseProvider {
   /// Why the store could not load; none while it loads, once loaded, or before any load. A store
   /// that failed to load is its own state: nothing is written and its files stay untouched.
   virtual std::optional<platform::StoreError> loadError() const = 0;
-  /// Whether the store does not take writes now: the latest write ended in failure, writes were
-  /// dropped unrun, or a store file was found damaged.
+  /// Whether the store does not take writes now: a write failed and none wrote to the files
+  /// since, writes were dropped unrun, or a store file was found damaged.
   virtual bool hasUnresolvedWriteFailure() const = 0;
   /// Whether a store file was found damaged under the program: nothing more is stored in this
   /// run, so writing again is of no use. False by default.

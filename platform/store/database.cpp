@@ -189,6 +189,13 @@ std::uint64_t Database::dataVersion() const {
   return sum;
 }
 
+std::uint64_t Database::pagesWritten() const {
+  int written = 0;
+  int highest = 0;
+  sqlite3_db_status(db_, SQLITE_DBSTATUS_CACHE_WRITE, &written, &highest, 0);
+  return static_cast<std::uint64_t>(written);
+}
+
 bool Database::inTransaction() const {
   return sqlite3_get_autocommit(db_) == 0;
 }

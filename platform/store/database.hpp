@@ -76,6 +76,11 @@ class Database {
   /// at once for this connection's commits, and from this connection's next transaction for
   /// those of other connections. Neither writes nor a rollback change it.
   std::uint64_t dataVersion() const;
+  /// How many pages this connection wrote to its files (every attached store's, their
+  /// write-ahead logs included) since it opened. A commit whose changes leave every page as it
+  /// was (rows set to the values they hold) writes none: SQLite commits it without touching a
+  /// file, so it succeeds on a full disk too.
+  std::uint64_t pagesWritten() const;
   /// Tells this connection from every other the program opened, one at the same address too.
   std::uint64_t serial() const { return serial_; }
   /// Answers the first column of a one-row query, or none on error or no row.

@@ -595,6 +595,65 @@ TEST_F(FaultyStoreTest, AGroupWhoseCommitFailsFailsEachOfItsWritesAndStoresNone)
   EXPECT_EQ(storage_test::sqlite3Cli(storeFile(), "PRAGMA integrity_check"), "ok\n");
 }
 
+// On a full disk a write that needs no page written still succeeds: it does what it was asked,
+// but tells nothing of the disk, so the failure stands and no recovery is announced.
+TEST_F(FaultyStoreTest, AWriteThatNeedsNoPageWrittenDoesNotEndTheEpisode) {
+  loadSynchronously();
+  observe();
+  const auto trip = storage_test::route(1000);
+  trip->setName("Morning");
+  storage->saveRoute(*trip);
+  drain();
+  disk.failWritesFromNow();
+  trip->setName("Evening");
+  storage->saveRoute(*trip);  // the episode begins
+  drain();
+  ASSERT_EQ(failures.size(), 1u);
+  ASSERT_TRUE(provider->hasUnresolvedWriteFailure());
+
+  struct Row {
+    const char* what;
+    std::function<void(std::function<void(bool)> stored)> write;
+  };
+  const Row rows[] = {
+      {"a write that changes nothing",
+       [&](std::function<void(bool)> stored) {
+         provider->enqueue(
+             QueuePriority::normal, [](platform::ManagedObjectContext&) {}, {},
+             [stored](const std::optional<platform::StoreError>& e) { stored(!e); });
+       }},
+      {"the header set again to the values its row holds",
+       [&](std::function<void(bool)> stored) {
+         trip->setName("Morning");
+         storage->saveRoute(*trip, stored);
+       }},
+      {"the check of the store files (it tells no caller)",
+       [&](std::function<void(bool)>) { provider->queueStoreFileCheck(); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::atomic<int> told{-1};  // not told
+    row.write([&](bool stored) { told = stored; });
+    drain();
+    EXPECT_NE(told, 0) << "it did what it was asked";
+    EXPECT_EQ(recoveries, 0);
+    EXPECT_TRUE(provider->hasUnresolvedWriteFailure());
+    EXPECT_FALSE(logger->contains(LogPriority::info, "Writes are stored again"));
+  }
+  EXPECT_EQ(failures.size(), 1u);
+
+  disk.heal();
+  trip->setName("Night");
+  storage->saveRoute(*trip);
+  drain();
+  EXPECT_EQ(recoveries, 1);
+  EXPECT_FALSE(provider->hasUnresolvedWriteFailure());
+  const auto stored = storage->fetchAllRoutes();
+  ASSERT_TRUE(stored);
+  ASSERT_EQ(stored->size(), 1u);
+  EXPECT_EQ(stored->front()->name(), "Night");
+}
+
 // A store file damaged by another program while the app runs, as a user's tools or a failing
 // disk do. SQLite cannot tell; the provider notices within the run: a file removed, replaced or
 // cut short at the next commit, damaged pages by the quick check that runs every few minutes

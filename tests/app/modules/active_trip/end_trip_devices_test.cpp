@@ -40,10 +40,8 @@ struct EndCase {
   std::optional<std::size_t> watchSavesBefore;
   std::vector<const char*> answers;  // given in turn, from the end actions on
   std::vector<const char*> alerts;   // the text of each alert answered; "" for the end actions
-  // The recorder afterwards; none where only the recorder's own handling of a failed save
-  // decides it.
-  std::optional<RouteManagerState> after;
-  bool listed;  // the saved list holds the trip
+  RouteManagerState after;           // the recorder afterwards
+  bool listed;                       // the saved list holds the trip
 };
 
 void PrintTo(const EndCase& c, std::ostream* out) {
@@ -90,7 +88,7 @@ const EndCase kCases[] = {
      {},
      {"Action__Save", "Action__OK", "Action__OK", "Action__OK"},
      {"", "Alert__SuccessfullySavedRoute", "Alert__UnableSaveRoute", "storeWriteFailed"},
-     std::nullopt,
+     RouteManagerState::suspended,  // a save that fails keeps the trip paused
      false},
     {"trip ended elsewhere while the end actions are open",
      30,
@@ -170,8 +168,9 @@ class EndTripOnEachDeviceTest : public FaultyDisk,
   /// shows.
   void dismissStoreAlert() {
     const auto shown = alert();
-    if (shown && (shown->alertTitle() == platform::localizedString("Alert__StoreWriteFailedTitle") ||
-                  shown->alertTitle() == platform::localizedString("Alert__StoreDamagedTitle"))) {
+    if (shown &&
+        (shown->alertTitle() == platform::localizedString("Alert__StoreWriteFailedTitle") ||
+         shown->alertTitle() == platform::localizedString("Alert__StoreDamagedTitle"))) {
       answer("Action__OK");
     }
   }
@@ -236,9 +235,11 @@ TEST_P(EndTripOnEachDeviceTest, TheAlertsTheRecorderAndTheSavedList) {
                                                    : platform::localizedString(key));
   }
   EXPECT_EQ(seen, expected);
-  if (c.after) {
-    EXPECT_EQ(recorder()->state(), *c.after);
-  }
+  EXPECT_EQ(recorder()->state(), c.after);
+  // A store that still cannot be written is told as failing, whatever wrote nothing meanwhile.
+  const bool storeFails = c.storeRemovedMidway || c.diskFullBefore.has_value();
+  EXPECT_EQ(services().databaseProvider->hasUnresolvedWriteFailure(), storeFails);
+  EXPECT_EQ(recorder()->isStoreFailing(), storeFails);
   if (c.after == RouteManagerState::suspended) {
     EXPECT_EQ(recorder()->route()->routeID(), routeID) << "the same trip, kept";
   }
