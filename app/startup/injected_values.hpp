@@ -95,13 +95,13 @@ struct InjectedValues {
 /// What `key` holds, as the class the service assembly registered under it: for the code that
 /// drives more of a service than its key's interface offers (the app coordinator's store load;
 /// the host and the tests of the whole app draining the store's writes or flushing the log).
-/// Stops the program when the key holds nothing or an object of another class.
+/// Stops the program when the key holds no object of that class.
 template <class Concrete, InjectionKey Key, InjectedKind kKind>
 std::shared_ptr<Concrete> registeredAs(const InjectedProperty<Key, kKind>& key) {
   auto service = std::dynamic_pointer_cast<Concrete>(key.get());
   if (!service) {
     platform::fatalError("InjectedValues." + std::string(Key::name) +
-                         " holds an object of another class than the one asked for");
+                         " holds no object of the class asked for");
   }
   return service;
 }
