@@ -45,7 +45,7 @@ class StoreFailureTest : public FaultyDisk, public ShellFixture {
   }
   /// A write of one tombstone, run to its end, and what the main loop does with its outcome.
   void write(std::uint64_t identifier) {
-    auto provider = delegate->services().databaseProvider;
+    auto provider = storeProvider();
     provider->enqueue(platform::QueuePriority::normal,
                       [provider, identifier](platform::ManagedObjectContext& context) {
                         korvane::DeletedRouteRepository(provider).insert({identifier}, context);
@@ -68,7 +68,7 @@ TEST_F(StoreFailureTest, AStoreThatFailsToLoadIsToldAndStartSaysWhyAndTheFileIsL
   const std::string loadTitle = platform::localizedString("Alert__StoreLoadFailedTitle");
   const auto titles = answerAll();
   EXPECT_EQ(std::count(titles.begin(), titles.end(), loadTitle), 1);
-  auto provider = delegate->services().databaseProvider;
+  auto provider = storeProvider();
   ASSERT_TRUE(provider->loadError());
   EXPECT_FALSE(provider->isLoaded());
   EXPECT_FALSE(coordinator()->isStoreLoaded());
