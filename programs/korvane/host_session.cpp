@@ -734,7 +734,7 @@ void HostSession::reportStoreOutcome() {
   if (const auto error = provider.loadError()) {
     err_ << "korvane: store failed to load: " << error->description << "\n";
     if (status_ == kSuccess) status_ = kStoreFailedToLoad;
-  } else if (const auto& recorder = *delegate_->services().routeRecorder;
+  } else if (const auto& recorder = *registeredAs<RouteRecorder>(InjectedValues::routeRecorder);
              provider.hasLostWrites() || recorder.hasWritesWaiting()) {
     // Whatever was stored after it: a write no one wrote again is lost.
     std::vector<std::string> lost;

@@ -1,8 +1,8 @@
 #pragma once
 
 // A saved-trips list a test sets by hand: routes() answers `list` as the test keeps it, add()
-// appends what it is handed and answers that it was stored, and the observers hear only what the
-// test tells them (observers.forEach). Everything else does nothing.
+// appends what it is handed and answers `storesSucceed` as the store's outcome, and the observers
+// hear only what the test tells them (observers.forEach). Everything else does nothing.
 
 #include <cstdint>
 #include <memory>
@@ -21,7 +21,7 @@ class FakeSavedRoutesService final : public ISavedRoutesService {
   void reloadRoutes() override {}
   void add(const trellium::RoutePtr& route, LocalStorage::Stored stored) override {
     list.push_back(route);
-    if (stored) stored(true);
+    if (stored) stored(storesSucceed);
   }
   void update(const trellium::RoutePtr&) override {}
   void remove(const trellium::RoutePtr&) override {}
@@ -38,6 +38,7 @@ class FakeSavedRoutesService final : public ISavedRoutesService {
   }
 
   std::vector<trellium::RoutePtr> list;
+  bool storesSucceed = true;  // what an add's outcome says
   platform::ObserverList<SavedRoutesServiceObserver> observers;
 };
 

@@ -170,8 +170,9 @@ class EndTripOnEachDeviceTest : public FaultyDisk,
   /// shows.
   void dismissStoreAlert() {
     const auto shown = alert();
-    if (shown && (shown->alertTitle() == platform::localizedString("Alert__StoreWriteFailedTitle") ||
-                  shown->alertTitle() == platform::localizedString("Alert__StoreDamagedTitle"))) {
+    if (shown &&
+        (shown->alertTitle() == platform::localizedString("Alert__StoreWriteFailedTitle") ||
+         shown->alertTitle() == platform::localizedString("Alert__StoreDamagedTitle"))) {
       answer("Action__OK");
     }
   }
