@@ -46,6 +46,7 @@
 #include "app/core/external_action.hpp"
 #include "app/startup/app_coordinator.hpp"
 #include "app/startup/app_delegate.hpp"
+#include "app/startup/injected_values.hpp"
 #include "app/storage/core_data_provider.hpp"
 #include "app/storage/defaults_storage.hpp"
 #include "bench/wall_clock.hpp"
@@ -90,7 +91,8 @@ struct RecordingApp {
     settle();
   }
   ~RecordingApp() {
-    delegate->services().databaseProvider->waitUntilWritesFinished();
+    korvane::registeredAs<korvane::CoreDataProvider>(korvane::InjectedValues::databaseProvider)
+        ->waitUntilWritesFinished();
     delegate.reset();
     application.reset();
     env.runLoop().discardAll();

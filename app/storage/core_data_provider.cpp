@@ -1,5 +1,6 @@
 #include "app/storage/core_data_provider.hpp"
 
+#include "app/storage/delete_matching.hpp"
 #include "app/storage/tracking_data_model.hpp"
 #include "platform/foundation/dispatch_queue.hpp"
 #include "platform/foundation/fatal_error.hpp"
@@ -638,17 +639,14 @@ void CoreDataProvider::deleteObjects(const std::string& entityName, platform::Pr
         "Delete of " + entityName + " asked before the store loaded", kDeleteFunction);
     return;
   }
-  platform::FetchRequest request(entityName);
-  request.predicate = std::move(predicate);
-  auto result = context.fetch(request);
-  if (!result) {
+  const auto deleted = deleteMatching(context, entityName, std::move(predicate));
+  if (!deleted.ok()) {
     log(trellium::LogPriority::error,
-        "Delete all data error: " + result.error().description + " " +
-            result.error().userInfoDescription(),
+        "Delete all data error: " + deleted.error().description + " " +
+            deleted.error().userInfoDescription(),
         kDeleteFunction);
     return;
   }
-  for (const auto& object : result.value()) context.deleteObject(object);
   if (completion) completion();
 }
 

@@ -10,6 +10,7 @@
 #include "app/modules/tabs/main_coordinator.hpp"
 #include "app/modules/trip_log/trip_log_coordinator.hpp"
 #include "app/startup/app_delegate.hpp"
+#include "app/startup/injected_values.hpp"
 #include "app/storage/local_storage.hpp"
 #include "app/storage/saved_routes_service.hpp"
 #include "platform/foundation/localization.hpp"
@@ -394,7 +395,8 @@ StepOutcome open(HostSession& session, const std::string& target) {
   if (outcome.kind != StepOutcome::Kind::done) return outcome;
   platform::RunLoop::main().runUntilIdle();
   const AssembledServices& services = appDelegate(session)->services();
-  const auto& routes = services.routesService->routes();
+  const auto routesService = InjectedValues::routesService.get();
+  const auto& routes = routesService->routes();
   if (target == "export-report") {
     coordinator->showReport(routes);
     return StepOutcome::done();

@@ -491,7 +491,7 @@ TEST_F(RecorderFixture, StopWithRemoveDataStoresNothing) {
   EXPECT_EQ(recorder->route(), nullptr);
   EXPECT_FALSE(recorder->hasTimer());
   drain();
-  EXPECT_TRUE(routesService->added.empty());
+  EXPECT_TRUE(routesService->list.empty());
   EXPECT_TRUE(storage->allRoutes().empty());
   EXPECT_TRUE(savedStorage->allRoutes().empty());
   EXPECT_EQ(storage_test::sqlite3Cli(storeFile(), "SELECT count(*) FROM RoutePointInterrupted"),
@@ -508,8 +508,8 @@ TEST_F(RecorderFixture, StopKeepingTheTripHandsItOverAndDeletesTheCrashCopy) {
   deliver(at(2, PointType::stopping(), 0));
   auto route = recorder->route();
   recorder->stop(RemoveData::no);
-  ASSERT_EQ(routesService->added.size(), 1u);
-  EXPECT_EQ(routesService->added[0], route);
+  ASSERT_EQ(routesService->list.size(), 1u);
+  EXPECT_EQ(routesService->list[0], route);
   EXPECT_EQ(route->locationPointsArray().size(), 2u);
   drain();
   EXPECT_TRUE(storage->allRoutes().empty());
@@ -627,7 +627,7 @@ TEST_F(RecorderFixture, StopKeepingATripThatDoesNotExistOnlyChangesTheState) {
   auto observer = addObserver("o");
   recorder->stop(RemoveData::no);
   EXPECT_EQ(recorder->state(), RouteManagerState::readyToRecord);
-  EXPECT_TRUE(routesService->added.empty());
+  EXPECT_TRUE(routesService->list.empty());
   EXPECT_EQ(appLog->count("Asked to save a route, but no route is recorded"), 1u);
   EXPECT_EQ(events, std::vector<std::string>{"o:state"});
 }

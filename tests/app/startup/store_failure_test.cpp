@@ -45,7 +45,7 @@ class StoreFailureTest : public FaultyDisk, public ShellFixture {
   }
   /// A write of one tombstone, run to its end, and what the main loop does with its outcome.
   void write(std::uint64_t identifier) {
-    auto provider = delegate->services().databaseProvider;
+    auto provider = storeProvider();
     provider->enqueue(platform::QueuePriority::normal,
                       [provider, identifier](platform::ManagedObjectContext& context) {
                         korvane::DeletedRouteRepository(provider).insert({identifier}, context);
@@ -68,7 +68,7 @@ TEST_F(StoreFailureTest, AStoreThatFailsToLoadIsToldAndStartSaysWhyAndTheFileIsL
   const std::string loadTitle = platform::localizedString("Alert__StoreLoadFailedTitle");
   const auto titles = answerAll();
   EXPECT_EQ(std::count(titles.begin(), titles.end(), loadTitle), 1);
-  auto provider = delegate->services().databaseProvider;
+  auto provider = storeProvider();
   ASSERT_TRUE(provider->loadError());
   EXPECT_FALSE(provider->isLoaded());
   EXPECT_FALSE(coordinator()->isStoreLoaded());
@@ -128,8 +128,9 @@ TEST_F(StoreFailureTest, EveryPointRecordedWhileTheDiskWasFullIsStoredOnceItHasR
     SCOPED_TRACE(c.name);
     launchToTabs();
     answerAll();
-    auto recorder = delegate->services().routeRecorder;
-    auto provider = delegate->services().databaseProvider;
+    auto recorder =
+        korvane::registeredAs<korvane::RouteRecorder>(korvane::InjectedValues::routeRecorder);
+    auto provider = storeProvider();
     recorder->start();
     double t = 800'000'000;
     auto record = [&](int count) {
@@ -172,8 +173,9 @@ TEST_F(StoreFailureTest, EveryPointRecordedWhileTheDiskWasFullIsStoredOnceItHasR
 TEST_F(StoreFailureTest, ASaveTheDiskRefusesKeepsTheTripPaused) {
   launchToTabs();
   answerAll();
-  auto recorder = delegate->services().routeRecorder;
-  auto provider = delegate->services().databaseProvider;
+  auto recorder =
+      korvane::registeredAs<korvane::RouteRecorder>(korvane::InjectedValues::routeRecorder);
+  auto provider = storeProvider();
   recorder->start();
   for (double t = 1; t <= 4; ++t) recorder->handle(storage_test::point(800'000'000 + t));
   recorder->pause();
@@ -205,8 +207,9 @@ TEST_F(StoreFailureTest, ASaveTheDiskRefusesKeepsTheTripPaused) {
 TEST_F(StoreFailureTest, OnReadOnlyMediaTheTripsShowAndNothingIsRecorded) {
   launchToTabs();
   answerAll();
-  auto recording = delegate->services().routeRecorder;
-  auto provider = delegate->services().databaseProvider;
+  auto recording =
+      korvane::registeredAs<korvane::RouteRecorder>(korvane::InjectedValues::routeRecorder);
+  auto provider = storeProvider();
   double t = 800'000'000;
   recording->start();
   for (int i = 0; i < 3; ++i) recording->handle(storage_test::point(t += 1));
@@ -225,8 +228,8 @@ TEST_F(StoreFailureTest, OnReadOnlyMediaTheTripsShowAndNothingIsRecorded) {
   disk.setReadOnlyOpens(true);
   launch();
   answerAll();
-  EXPECT_TRUE(delegate->services().databaseProvider->isReadOnly());
-  EXPECT_EQ(delegate->services().routesService->routes().size(), 1u);
+  EXPECT_TRUE(storeProvider()->isReadOnly());
+  EXPECT_EQ(routesService()->routes().size(), 1u);
   EXPECT_EQ(recorder()->state(), RouteManagerState::readyToRecord) << "not recovered";
   coordinator()->handle(ExternalAction::startRecording);
   settle();

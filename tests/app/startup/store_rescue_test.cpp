@@ -70,7 +70,9 @@ class StoreRescueTest : public ShellFixture, public ::testing::WithParamInterfac
  protected:
   std::filesystem::path documents() const { return folder / "Documents"; }
   std::filesystem::path storeFile() const { return documents() / "TrackedRoutes.sqlite"; }
-  std::shared_ptr<korvane::RouteRecorder> recording() { return services().routeRecorder; }
+  std::shared_ptr<korvane::RouteRecorder> recording() {
+    return korvane::registeredAs<korvane::RouteRecorder>(korvane::InjectedValues::routeRecorder);
+  }
 
   /// Answers every alert on screen with its first action; their titles and messages, in turn.
   std::vector<std::pair<std::string, std::string>> answerAll() {
@@ -96,14 +98,14 @@ class StoreRescueTest : public ShellFixture, public ::testing::WithParamInterfac
     recording()->pause();
     recording()->stop(RemoveData::no);
     settle();
-    services().databaseProvider->waitUntilWritesFinished();
+    storeProvider()->waitUntilWritesFinished();
     settle();
   }
   /// The end of a run: the app closes its store, as it does when it ends.
   void end() {
-    services().databaseProvider->close();
+    storeProvider()->close();
     settle();
-    services().logger->flush();
+    korvane::registeredAs<korvane::AppLogWriter>(korvane::InjectedValues::logger)->flush();
     quit();
   }
   std::string log() const {
@@ -130,21 +132,21 @@ TEST_P(StoreRescueTest, TheRescueHoldsEveryCommittedTripAndTheNextLaunchLeavesTh
   launch();
   answerAll();
   saveATrip();
-  ASSERT_EQ(services().routesService->routes().size(), 2u);
+  ASSERT_EQ(routesService()->routes().size(), 2u);
   std::vector<std::uint64_t> saved;
-  for (const auto& trip : services().routesService->routes()) saved.push_back(trip->routeID());
+  for (const auto& trip : routesService()->routes()) saved.push_back(trip->routeID());
   std::sort(saved.begin(), saved.end());
   recording()->start();
   record(3);
-  services().databaseProvider->waitUntilWritesFinished();
+  storeProvider()->waitUntilWritesFinished();
   const auto recorded = recording()->route()->routeID();
 
   damage.apply(storeFile(), backup);
   const auto atThePath = platform::files::read(storeFile());
   record(1);  // the next commit finds the file changed
-  services().databaseProvider->waitUntilWritesFinished();
+  storeProvider()->waitUntilWritesFinished();
   settle();
-  auto provider = services().databaseProvider;
+  auto provider = storeProvider();
   ASSERT_TRUE(provider->isDamaged());
   const auto error = provider->lastDamage();
   ASSERT_TRUE(error->userInfo.contains(korvane::DatabaseProvider::kRescueFolderKey));
@@ -189,9 +191,9 @@ TEST_P(StoreRescueTest, TheRescueHoldsEveryCommittedTripAndTheNextLaunchLeavesTh
     return a.first == rescuedTitle && a.second.find(rescue.string()) != std::string::npos;
   });
   EXPECT_EQ(rescueAlerts, 1);
-  EXPECT_EQ(services().databaseProvider->isLoaded(), damage.nextLaunchLoads);
+  EXPECT_EQ(storeProvider()->isLoaded(), damage.nextLaunchLoads);
   if (damage.nextLaunchLoads) {
-    EXPECT_FALSE(services().databaseProvider->loadError());
+    EXPECT_FALSE(storeProvider()->loadError());
   }
   end();
   EXPECT_NE(log().find("A rescue folder holds the trips of an earlier run whose store file "

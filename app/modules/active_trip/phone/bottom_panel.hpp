@@ -215,8 +215,8 @@ class BottomPanel : public platform::View,
   platform::ObserverToken orientationObserver_;
 };
 
-/// Registers the nib "BottomPanel" (the service assembly calls it at launch; call again after a
-/// test replaced it).
+/// Registers the nib "BottomPanel" (AppDelegate::registerWith() calls it, through
+/// registerModuleScenes(); call again after a test replaced it).
 void registerBottomPanelNib();
 
 }  // namespace korvane

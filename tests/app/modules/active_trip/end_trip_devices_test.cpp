@@ -176,12 +176,12 @@ class EndTripOnEachDeviceTest : public FaultyDisk,
   }
   /// Runs the store's queued writes to their end, and what they hand back to the main loop.
   void finishWrites() {
-    services().databaseProvider->waitUntilWritesFinished();
+    storeProvider()->waitUntilWritesFinished();
     settle();
   }
   bool isListed(std::uint64_t routeID) {
     finishWrites();
-    const auto& routes = services().routesService->routes();
+    const auto& routes = routesService()->routes();
     const auto n = std::count_if(routes.begin(), routes.end(),
                                  [&](const auto& route) { return route->routeID() == routeID; });
     EXPECT_LE(n, 1) << "listed once at most";
@@ -216,7 +216,7 @@ TEST_P(EndTripOnEachDeviceTest, TheAlertsTheRecorderAndTheSavedList) {
     if (i > 0) finishWrites();  // what the last answer wrote has been told
     if (i == c.diskFullBefore) disk.failWritesFromNow();
     if (i == c.watchSavesBefore) {
-      services().watchSession->handle(korvane::WatchCommunicatonMessage::stopRoute(false));
+      watchSession()->handle(korvane::WatchCommunicatonMessage::stopRoute(false));
       settle();
     }
     const auto shown = alert();

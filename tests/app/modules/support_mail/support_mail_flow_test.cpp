@@ -105,9 +105,10 @@ class SupportMailFlowTest : public ::testing::Test {
 
   platform::testing::TaskEnvironment env;
   testing_support::SupportMailSettings fixture;
-  std::shared_ptr<testing::ScriptedRecorder> recorder =
-      std::make_shared<testing::ScriptedRecorder>();
-  std::shared_ptr<testing::ListedRoutes> routes = std::make_shared<testing::ListedRoutes>();
+  std::shared_ptr<testing_support::FakeRouteRecorder> recorder =
+      std::make_shared<testing_support::FakeRouteRecorder>();
+  std::shared_ptr<testing_support::FakeSavedRoutesService> routes =
+      std::make_shared<testing_support::FakeSavedRoutesService>();
   platform::NotificationCenter notifications;
   testing::FakeScreenEnvironment screenEnvironment{platform::DeviceProfile::phone()};
   std::shared_ptr<platform::Application> app;
