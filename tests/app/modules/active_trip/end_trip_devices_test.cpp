@@ -238,7 +238,7 @@ TEST_P(EndTripOnEachDeviceTest, TheAlertsTheRecorderAndTheSavedList) {
   EXPECT_EQ(recorder()->state(), c.after);
   // A store that still cannot be written is told as failing, whatever wrote nothing meanwhile.
   const bool storeFails = c.storeRemovedMidway || c.diskFullBefore.has_value();
-  EXPECT_EQ(services().databaseProvider->hasUnresolvedWriteFailure(), storeFails);
+  EXPECT_EQ(storeProvider()->hasUnresolvedWriteFailure(), storeFails);
   EXPECT_EQ(recorder()->isStoreFailing(), storeFails);
   if (c.after == RouteManagerState::suspended) {
     EXPECT_EQ(recorder()->route()->routeID(), routeID) << "the same trip, kept";
