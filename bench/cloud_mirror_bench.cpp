@@ -1,9 +1,14 @@
 // The cloud mirror against the plainest fast libpq program loading the same rows, at 10,000,
 // 100,000 and 1,000,000 points.
 //
-// Export: a saved trip of N points in a mirrored trip store, sent to the private cloud database
-// by the mirror (history read, records made, batches saved with their change checks).
-// Import: a second install taking the same trip in (pages fetched, rows written to its store).
+// Export: a trip of N points saved to a mirrored trip store and sent to the private cloud database
+// by the mirror (history read, records made, batches saved with their change checks), timed from
+// the save on: the save's first commit starts a mirror pass, so the timer runs before the first
+// byte goes out, and stops when a pass asked for after the save has ended. "save_ms" is the
+// store's own save within that time (the mirror's first batches go out meanwhile).
+// Import: a second install taking the same trip in (pages fetched, rows written to its store);
+// its rows are counted afterwards, untimed, and a round whose second install does not hold the
+// whole trip stops the program.
 // Bare: one libpq connection loading N rows of the same typed JSON fields with COPY in one
 // transaction into a table of the records' columns, key and change index. Everything runs against
 // a throwaway server of its own on a Unix socket, with its disk syncs on as a production server
@@ -25,6 +30,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +46,7 @@
 #include "platform/cloud/testing/postgres_test_server.hpp"
 #include "platform/foundation/files.hpp"
 #include "platform/foundation/uuid.hpp"
+#include "platform/store/managed_object_context.hpp"
 #include "tracking/location_point_calculator.hpp"
 
 namespace {
@@ -124,12 +131,18 @@ struct Install {
     storage.reset();
     provider.reset();
   }
-  /// Stores a trip of `points` points, as the saved-routes service does.
-  void saveTrip(std::int64_t points) {
-    auto route = trip(points);
-    storage->savePoints(route->locationPointsArray(), route->routeID());
-    storage->saveRoute(*route);
+  /// Stores `route`, as the saved-routes service does.
+  void saveTrip(const trellium::Route& route) {
+    storage->savePoints(route.locationPointsArray(), route.routeID());
+    storage->saveRoute(route);
     provider->waitUntilWritesFinished();
+  }
+  /// The rows of `entity` in this install's store.
+  std::size_t rows(const std::string& entity) {
+    auto counted = provider->viewContext()->count(platform::FetchRequest(entity));
+    if (!counted)
+      platform::fatalError("cannot count " + entity + ": " + counted.error().description);
+    return counted.value();
   }
   /// One mirror pass to its end, and the writes it queued.
   void sync() {
@@ -225,25 +238,36 @@ double bareCopy(std::int64_t points) {
 }
 
 struct MirrorTimes {
+  double saved = 0;
   double exported = 0;
   double imported = 0;
 };
 
-/// Seconds the mirror takes to send a saved trip of `points` points, and a second install to
-/// take it in.
+/// Seconds a trip of `points` points takes to be saved and sent by the mirror, of them the save's,
+/// and the seconds a second install takes to take it in.
 MirrorTimes mirrorPass(std::int64_t points) {
   auto account = server().createAccount("mirror");
+  const auto route = trip(points);
   MirrorTimes times;
   {
     Install a(account.connectionString);
-    a.saveTrip(points);
     settle();
-    times.exported = korvane::bench::secondsOf([&] { a.sync(); });
+    times.exported = korvane::bench::secondsOf([&] {
+      times.saved = korvane::bench::secondsOf([&] { a.saveTrip(*route); });
+      a.sync();
+    });
   }
   settle();
+  std::optional<Install> b;
   times.imported = korvane::bench::secondsOf([&] {
-    Install b(account.connectionString);  // loads, then takes the trip in
+    b.emplace(account.connectionString);  // loads, then takes the trip in
   });
+  const std::size_t arrived = b->rows("RoutePoint");
+  const std::size_t headers = b->rows("RouteInfo");
+  if (arrived != static_cast<std::size_t>(points) || headers != 1) {
+    platform::fatalError("the second install holds " + std::to_string(headers) + " trips and " +
+                         std::to_string(arrived) + " points of " + std::to_string(points));
+  }
   return times;
 }
 
@@ -258,12 +282,13 @@ void BM_MirrorAgainstBareCopy(benchmark::State& state) {
     return true;
   }();
   (void)warmed;
-  std::vector<double> bare, exported, imported;
+  std::vector<double> bare, saved, exported, imported;
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round) {
       const bool bareFirst = round % 2 == 0;
       if (bareFirst) bare.push_back(bareCopy(points));
       const MirrorTimes mirror = mirrorPass(points);
+      saved.push_back(mirror.saved);
       exported.push_back(mirror.exported);
       imported.push_back(mirror.imported);
       if (!bareFirst) bare.push_back(bareCopy(points));
@@ -275,6 +300,7 @@ void BM_MirrorAgainstBareCopy(benchmark::State& state) {
   state.counters["bare_ms"] = medianOf(bare) * 1e3;
   state.counters["bare_spread"] =
       *std::max_element(bare.begin(), bare.end()) / *std::min_element(bare.begin(), bare.end());
+  state.counters["save_ms"] = medianOf(saved) * 1e3;
   state.counters["export_x_copy"] = medianOf(exported) / medianOf(bare);
   state.counters["export_us_per_point"] = medianOf(exported) * perPoint;
   state.counters["import_x_copy"] = medianOf(imported) / medianOf(bare);

@@ -142,8 +142,8 @@ std::shared_ptr<const korvane::RouteExportStrategy> strategy(const std::string& 
 
 void exportFormat(benchmark::State& state, const std::string& format) {
   const trellium::Route& route = trip(state.range(0));
-  const korvane::RouteExporter exporter("bench_" + format + "_", strategy(format), nullptr, nullptr,
-                                        kEnglish, kBerlin);
+  const korvane::RouteExporter exporter("bench_" + format + "_", strategy(format), kEnglish,
+                                        kBerlin);
   const long residentBefore = statusKilobytes("VmRSS");
   resetPeakMemory();
   std::vector<double> exports;
@@ -186,7 +186,7 @@ void BM_ExportCSV(benchmark::State& state) {
 constexpr double kTripStart = 710928672;  // the creation time of trip()
 
 korvane::RouteExporter gpxExporter(const std::string& prefix) {
-  return korvane::RouteExporter(prefix, strategy("gpx"), nullptr, nullptr, kEnglish, kBerlin);
+  return korvane::RouteExporter(prefix, strategy("gpx"), kEnglish, kBerlin);
 }
 
 /// Points a page goes to the exporter with: small enough that memory stays level, large enough

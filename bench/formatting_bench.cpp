@@ -1,10 +1,11 @@
 // The texts an app second formats, each beside the ICU calls that wrote it before, measured in
 // alternating batches of the same inputs so that both see the same machine load:
 //
-//   NumberText    NumberFormatter::string (ASCII-digit locale)  vs  ICU formatDouble per call
-//   NumberRanges  Formatter::numberRanges                       vs  the digit-run regular
-//   expression TripClock     DurationFormatter, abbreviated and padded     vs  ICU unit numbers and
-//   list per call
+//   NumberText    NumberFormatter::string (ASCII-digit locale), against ICU's formatDouble
+//                 per call
+//   NumberRanges  Formatter::numberRanges, against the digit-run regular expression
+//   TripClock     DurationFormatter, abbreviated and padded, against ICU's unit numbers and
+//                 list per call
 //
 // Counters: ns_per_text (median batch), ns_per_text_anchor, and x_anchor, the ratio of the two
 // medians (below 1: cheaper than the ICU path it replaces).

@@ -1,16 +1,17 @@
-// Recording a two-hour drive through the host at full speed: `korvane --speed max` replays a
-// generated 7,200-fix track (one fix a second, seeded noise) with the recording started at
-// launch, its data folder on $KORVANE_BENCH_DIR (e.g. /dev/shm; else the temporary folder).
+// Recording a drive through the host at full speed: `korvane --speed max` replays a generated
+// track (one fix a second, seeded noise) with the recording started at launch, its data folder on
+// $KORVANE_BENCH_DIR (e.g. /dev/shm; else the temporary folder).
 //
-//   HostReplay         the recording run (launch, every fix through the pipeline, the recorder,
-//                      the store and the screens, and the orderly end) and the idle run (the
-//                      same with nothing recorded: the host, the pipeline and the screens
-//                      alone), in alternating pairs
-//   HostRecordingDisk  the recording run with its data folder on the disk
+//   HostReplay/N       the recording run of an N-fix drive (launch, every fix through the
+//                      pipeline, the recorder, the store and the screens, and the orderly end)
+//                      and the idle run (the same with nothing recorded: the host, the pipeline
+//                      and the screens alone), in alternating pairs: a two-hour drive (7,200
+//                      fixes) and a ten-hour one (36,000)
+//   HostRecordingDisk  the two-hour drive's recording run with its data folder on the disk
 //                      ($KORVANE_BENCH_DISK_DIR, else the temporary folder) and on tmpfs
 //                      (/dev/shm), in alternating pairs
 //
-// Every figure is a median of kPairs passes of each kind. HostReplay: fixes_per_second (fixes
+// Every figure is a median of pairsOf() passes of each kind. HostReplay: fixes_per_second (fixes
 // over the recording run's wall time; the goal is 12,000 or more), idle_fixes_per_second,
 // x_idle (the recording run's time over the idle run's; the goal is 2 or less), peak_MiB and
 // idle_peak_MiB. HostRecordingDisk: disk_s and tmpfs_s, x_tmpfs (disk over tmpfs; the goal is 2
@@ -35,10 +36,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kFixes = 7'200;
-// The runs last a fraction of a second, so a passing stall on the machine moves one run by a
-// third: fifteen pairs keep the medians steady from one bench run to the next.
-constexpr int kPairs = 15;
+constexpr std::size_t kTwoHours = 7'200;
+constexpr std::size_t kTenHours = 36'000;
+
+// Pairs of an N-fix drive. A two-hour drive's runs last a fraction of a second, so a passing stall
+// on the machine moves one run by a third: fifteen pairs keep the medians steady from one bench
+// run to the next. Longer runs take such a stall in their stride.
+int pairsOf(std::size_t fixes) {
+  return fixes <= kTwoHours ? 15 : 5;
+}
 
 fs::path freshFolderIn(const fs::path& base) {
   std::string pattern = (base / "korvane-bench-XXXXXX").string();
@@ -46,9 +52,9 @@ fs::path freshFolderIn(const fs::path& base) {
   return pattern;
 }
 
-korvane::bench::Pass runHost(bool recording, const fs::path& data,
+korvane::bench::Pass runHost(bool recording, std::size_t fixes, const fs::path& data,
                              std::vector<std::string> environment = {}) {
-  const auto drive = korvane::bench::noisyDriveFile(kFixes, 2024);
+  const auto drive = korvane::bench::noisyDriveFile(fixes, 2024);
   // The run ends once the replay has played out.
   std::vector<std::string> words = {KORVANE_HOST,   "--data-dir",    data.string(), "--replay",
                                     drive.string(), "--speed",       "max",         "--consent",
@@ -62,18 +68,19 @@ korvane::bench::Pass runHost(bool recording, const fs::path& data,
 }
 
 void BM_HostReplay(benchmark::State& state) {
+  const auto fixes = static_cast<std::size_t>(state.range(0));
   korvane::bench::Passes recording;
   korvane::bench::Passes idle;
   for (auto _ : state) {
-    for (int pair = 0; pair < kPairs; ++pair) {
-      idle.add(runHost(false, korvane::bench::freshFolder()));
-      recording.add(runHost(true, korvane::bench::freshFolder()));
+    for (int pair = 0; pair < pairsOf(fixes); ++pair) {
+      idle.add(runHost(false, fixes, korvane::bench::freshFolder()));
+      recording.add(runHost(true, fixes, korvane::bench::freshFolder()));
     }
   }
   const korvane::bench::Pass recorded = recording.median();
   const korvane::bench::Pass baseline = idle.median();
-  state.counters["fixes_per_second"] = static_cast<double>(kFixes) / recorded.seconds;
-  state.counters["idle_fixes_per_second"] = static_cast<double>(kFixes) / baseline.seconds;
+  state.counters["fixes_per_second"] = static_cast<double>(fixes) / recorded.seconds;
+  state.counters["idle_fixes_per_second"] = static_cast<double>(fixes) / baseline.seconds;
   state.counters["x_idle"] = recorded.seconds / baseline.seconds;
   state.counters["peak_MiB"] = recorded.peakMiB;
   state.counters["idle_peak_MiB"] = baseline.peakMiB;
@@ -97,12 +104,13 @@ void BM_HostRecordingDisk(benchmark::State& state) {
   std::vector<double> tmpfsSeconds;
   std::vector<double> diskSyncsPerFix;
   for (auto _ : state) {
-    for (int pair = 0; pair < kPairs; ++pair) {
+    for (int pair = 0; pair < pairsOf(kTwoHours); ++pair) {
       syncs.reset();
       diskSeconds.push_back(
-          runHost(true, freshFolderIn(disk), syncs.environment(KORVANE_SYNC_SHIM)).seconds);
-      diskSyncsPerFix.push_back(static_cast<double>(syncs.count()) / kFixes);
-      tmpfsSeconds.push_back(runHost(true, freshFolderIn(tmpfs)).seconds);
+          runHost(true, kTwoHours, freshFolderIn(disk), syncs.environment(KORVANE_SYNC_SHIM))
+              .seconds);
+      diskSyncsPerFix.push_back(static_cast<double>(syncs.count()) / kTwoHours);
+      tmpfsSeconds.push_back(runHost(true, kTwoHours, freshFolderIn(tmpfs)).seconds);
     }
   }
   using korvane::bench::medianOf;
@@ -114,5 +122,10 @@ void BM_HostRecordingDisk(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_HostReplay)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HostReplay)
+    ->Arg(kTwoHours)
+    ->Arg(kTenHours)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_HostRecordingDisk)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -3,13 +3,17 @@
 // Recording: 20,000 fixes written as the recorder writes them -- per fix a point insert and a
 // rewrite of the trip's header, queued together -- against a bare program doing the same SQL
 // (INSERT the point, UPDATE the header) with prepared statements and the same commits. Both on
-// a WAL file with synchronous=FULL, run in alternating pairs, medians of kPairs:
+// a WAL file with synchronous=FULL, run in pairs, medians of kPairs:
 //   StoreRecording/one_fix_per_commit  each fix waited for (a 1 Hz recording: every fix pays
 //                                      its own commit); the bare program commits every fix
 //   StoreRecording/all_queued          all fixes queued at once (a replay at full speed: the
 //                                      queue commits what waits together, at most
-//                                      kMaxGroupSize writes); the bare program commits every
-//                                      kMaxGroupSize / 2 fixes
+//                                      kMaxGroupSize writes); the bare program, run after
+//                                      ours in each pair, commits exactly as ours did: as many
+//                                      fixes in each commit, in the same order
+// Every connection's commits are logged with the point rows each wrote (SQLite's commit and
+// update hooks, set on each connection as it opens): ours_commits and bare_commits say both
+// committed alike, fixes_per_commit how many fixes ours put in a commit.
 // Counters: ours_ms and bare_ms (wall), x_bare_wall and x_bare_cpu (ours over bare; CPU of the
 // whole process, the writer thread's included; below 1: cheaper), each side's cpu_us and user_us
 // per fix (the difference is kernel time: file calls, and for ours the hand-off to the writer
@@ -45,10 +49,10 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <utility>
 
-#include "app/storage/pending_writes.hpp"
 #include "bench/trip_store.hpp"
 #include "bench/wall_clock.hpp"
 #include "tracking/location_point_calculator.hpp"
@@ -124,8 +128,52 @@ int countingOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int fl
   return rc;
 }
 
-// Made the default before any connection opens (the first benchmark's setup).
-void countSyncs() {
+// --- every connection's commits, with the point rows each wrote ---
+
+// The point rows the calling thread's open transaction inserted: a transaction's statements and
+// its commit run on one thread.
+thread_local std::size_t pointsInTransaction = 0;
+std::mutex commitsMutex;
+std::vector<std::size_t> pointsPerCommit;  // guarded by commitsMutex; commits that wrote points
+
+void countPointInsert(void*, int operation, const char*, const char* table, sqlite3_int64) {
+  if (operation == SQLITE_INSERT && std::string_view(table).starts_with("RoutePoint")) {
+    ++pointsInTransaction;
+  }
+}
+
+int logCommit(void*) {
+  if (pointsInTransaction > 0) {
+    std::lock_guard lock(commitsMutex);  // guards pointsPerCommit
+    pointsPerCommit.push_back(pointsInTransaction);
+  }
+  pointsInTransaction = 0;
+  return 0;  // the commit goes ahead
+}
+
+void forgetRolledBack(void*) {
+  pointsInTransaction = 0;
+}
+
+int watchCommits(sqlite3* db, const char**, const sqlite3_api_routines*) {
+  sqlite3_update_hook(db, countPointInsert, nullptr);
+  sqlite3_commit_hook(db, logCommit, nullptr);
+  sqlite3_rollback_hook(db, forgetRolledBack, nullptr);
+  return SQLITE_OK;
+}
+
+/// The commits logged since the last call, oldest first: the fixes each one wrote.
+std::vector<std::size_t> takeCommits() {
+  std::lock_guard lock(commitsMutex);  // guards pointsPerCommit
+  return std::exchange(pointsPerCommit, {});
+}
+
+// Both made before any connection opens (the first benchmark's setup): the counting VFS the
+// default, and every connection's commits logged.
+void watchConnections() {
+  static const bool hooked =
+      sqlite3_auto_extension(reinterpret_cast<void (*)()>(watchCommits)) == SQLITE_OK;
+  if (!hooked) std::abort();
   static sqlite3_vfs counting = [] {
     realVfs = sqlite3_vfs_find(nullptr);
     sqlite3_vfs vfs = *realVfs;
@@ -218,14 +266,9 @@ struct BareStore {
       sqlite3_finalize(statement);
     }
   }
-  /// Fix `i`: the point and the header's fifteen values, with a BEGIN before the first fix of a
-  /// commit and a COMMIT after the last.
-  void recordFix(const RecordingStatements& s, const trellium::LocationPoint& point, std::size_t i,
-                 std::size_t count, std::size_t fixesPerCommit) {
-    if (i % fixesPerCommit == 0) {
-      sqlite3_step(s.begin);
-      sqlite3_reset(s.begin);
-    }
+  /// Fix `i`: the point and the header's fifteen values, in the transaction open.
+  void recordFix(const RecordingStatements& s, const trellium::LocationPoint& point,
+                 std::size_t i) {
     insert(s.insertPoint, point);
     sqlite3_bind_double(s.updateHeader, 1, 1000.0);
     sqlite3_bind_text(s.updateHeader, 2, "trip", -1, SQLITE_STATIC);
@@ -236,17 +279,27 @@ struct BareStore {
     sqlite3_bind_int64(s.updateHeader, 16, kRouteID);
     sqlite3_step(s.updateHeader);
     sqlite3_reset(s.updateHeader);
-    if ((i + 1) % fixesPerCommit == 0 || i + 1 == count) {
-      sqlite3_step(s.commit);
-      sqlite3_reset(s.commit);
-    }
   }
-  /// Every fix on the calling thread, a commit after every `fixesPerCommit` fixes.
+  static void run(sqlite3_stmt* statement) {
+    sqlite3_step(statement);
+    sqlite3_reset(statement);
+  }
+  /// Fixes `first` to `first + count`, committed together.
+  void recordCommit(const RecordingStatements& s,
+                    const std::vector<trellium::LocationPointPtr>& points, std::size_t first,
+                    std::size_t count) {
+    run(s.begin);
+    for (std::size_t i = first; i < first + count; ++i) recordFix(s, *points[i], i);
+    run(s.commit);
+  }
+  /// The first fixes on the calling thread, in commits of `fixesPerCommit` fixes each in turn.
   void recordFixes(const std::vector<trellium::LocationPointPtr>& points,
-                   std::size_t fixesPerCommit) {
+                   const std::vector<std::size_t>& fixesPerCommit) {
     const RecordingStatements statements = prepareRecording();
-    for (std::size_t i = 0; i < points.size(); ++i) {
-      recordFix(statements, *points[i], i, points.size(), fixesPerCommit);
+    std::size_t first = 0;
+    for (std::size_t count : fixesPerCommit) {
+      recordCommit(statements, points, first, count);
+      first += count;
     }
     finalize(statements);
   }
@@ -263,7 +316,7 @@ struct BareStore {
       while (written < points.size()) {
         changed.wait(lock, [&] { return handed > written; });
         lock.unlock();
-        recordFix(statements, *points[written], written, points.size(), 1);
+        recordCommit(statements, points, written, 1);
         lock.lock();
         ++written;
         changed.notify_all();
@@ -317,10 +370,12 @@ struct RecordingRun {
   double cpu = 0;
   double user = 0;
   double syncsPerFix = 0;
+  std::vector<std::size_t> fixesPerCommit;  // the commits, in order
 };
 
 template <class Work>
 RecordingRun measureRecording(std::size_t fixes, Work&& work) {
+  takeCommits();  // what came before: setup
   const long syncsBefore = fileSyncs.load();
   const double cpuBefore = processCpuSeconds();
   const double userBefore = processUserSeconds();
@@ -329,11 +384,12 @@ RecordingRun measureRecording(std::size_t fixes, Work&& work) {
   run.cpu = processCpuSeconds() - cpuBefore;
   run.user = processUserSeconds() - userBefore;
   run.syncsPerFix = double(fileSyncs.load() - syncsBefore) / double(fixes);
+  run.fixesPerCommit = takeCommits();
   return run;
 }
 
 RecordingRun bareRecording(const std::vector<trellium::LocationPointPtr>& fixes,
-                           std::size_t fixesPerCommit) {
+                           const std::vector<std::size_t>& fixesPerCommit) {
   BareStore bare;
   return measureRecording(fixes.size(), [&] { bare.recordFixes(fixes, fixesPerCommit); });
 }
@@ -359,12 +415,10 @@ RecordingRun storeRecording(const std::vector<trellium::LocationPointPtr>& fixes
 }
 
 void BM_StoreRecording(benchmark::State& state) {
-  countSyncs();
+  watchConnections();
   const bool oneFixPerCommit = state.range(0) == 1;
-  // Two writes per fix (the point, the header): the queue commits at most this many fixes.
-  const std::size_t fixesPerCommit =
-      oneFixPerCommit ? 1 : korvane::PendingWrites::kMaxGroupSize / 2;
   const auto fixes = makePoints(kFixes);
+  const std::vector<std::size_t> eachFixAlone(fixes.size(), 1);
   std::vector<RecordingRun> ours;
   std::vector<RecordingRun> bare;
   std::vector<RecordingRun> bareDirect;  // one fix per commit: the bare program on one thread
@@ -372,11 +426,12 @@ void BM_StoreRecording(benchmark::State& state) {
     for (int pair = 0; pair < kPairs; ++pair) {
       if (oneFixPerCommit) {
         bare.push_back(bareRecordingOnWriter(fixes));
-        bareDirect.push_back(bareRecording(fixes, fixesPerCommit));
+        bareDirect.push_back(bareRecording(fixes, eachFixAlone));
+        ours.push_back(storeRecording(fixes, true));
       } else {
-        bare.push_back(bareRecording(fixes, fixesPerCommit));
+        ours.push_back(storeRecording(fixes, false));
+        bare.push_back(bareRecording(fixes, ours.back().fixesPerCommit));
       }
-      ours.push_back(storeRecording(fixes, oneFixPerCommit));
     }
   }
   const auto median = [](const std::vector<RecordingRun>& runs, double RecordingRun::*figure) {
@@ -403,6 +458,14 @@ void BM_StoreRecording(benchmark::State& state) {
         median(ours, &RecordingRun::wall) / median(bareDirect, &RecordingRun::wall);
     state.counters["direct_bare_cpu_us"] = perFix(median(bareDirect, &RecordingRun::cpu));
   }
+  const auto commits = [](const std::vector<RecordingRun>& runs) {
+    std::vector<double> counts;
+    for (const auto& run : runs) counts.push_back(static_cast<double>(run.fixesPerCommit.size()));
+    return korvane::bench::medianOf(std::move(counts));
+  };
+  state.counters["ours_commits"] = commits(ours);
+  state.counters["bare_commits"] = commits(bare);
+  state.counters["fixes_per_commit"] = (kFixes - 1) / commits(ours);
   state.counters["ours_syncs_per_fix"] = median(ours, &RecordingRun::syncsPerFix);
   state.counters["bare_syncs_per_fix"] = median(bare, &RecordingRun::syncsPerFix);
 }

@@ -28,8 +28,10 @@
 // Opening a saved trip of N points (N = 10,000, 36,000, 100,000 and 1,000,000; a second apart,
 // seeded, with stops and pauses), as the phone's map-and-graphs screen does it on the main thread:
 //
-//   BarePointsRead/N   a bare SQLite SELECT of the trip's point rows into structs (the store's
-//                      SQL and columns; median): the floor
+//   BarePointsRead/N   a bare SQLite SELECT of the trip's point rows into structs (median): the
+//                      floor. The store's own statement (its columns, its order along the
+//                      (routeInfo, timestamp) index) on one connection kept open and mapping the
+//                      file, as the store's are; checked to give the store's points in its order
 //   OpenRead/N         the store's read of the trip with its points (ExtendedRoute)
 //   OpenShowRoute/N    the route on the map (line, flags, fitted region) and its first render
 //   OpenGraph/N        the view model configured, the first graph configuration and its render
@@ -590,6 +592,11 @@ trellium::RoutePtr savedDrive(int count) {
       std::move(points), kFirstTrip);
 }
 
+/// A point row as a bare program keeps it: the store's eight columns, the timestamp first.
+struct BarePoint {
+  double values[8];
+};
+
 /// One saved trip of N points in a store, and the map-and-graphs screen's two halves.
 class SavedTripStore {
  public:
@@ -615,8 +622,21 @@ class SavedTripStore {
     control_->layoutIfNeeded();
     picker_ = korvane::PickerGraphView::create(platform::Rect::make(0, 0, 358, 190));
     picker_->layoutIfNeeded();
+    sqlite3_open_v2(storeFileWith(folder_, "RoutePoint").c_str(), &bareDatabase_,
+                    SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_exec(bareDatabase_, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
+    sqlite3_prepare_v2(
+        bareDatabase_,
+        "SELECT \"timestamp\", \"pointType\", \"speed\", \"latitude\", "
+        "\"longitude\", \"altitude\", \"horizontalAccuracy\", "
+        "\"verticalAccuracy\" FROM \"main\".\"RoutePoint\" WHERE (\"routeInfo\" = ?) "
+        "ORDER BY \"timestamp\" ASC, \"objectID\" ASC",
+        -1, &bareSelect_, nullptr);
+    sqlite3_bind_int64(bareSelect_, 1, static_cast<sqlite3_int64>(identifier_));
   }
   ~SavedTripStore() {
+    sqlite3_finalize(bareSelect_);
+    sqlite3_close(bareDatabase_);
     control_.reset();
     picker_.reset();
     provider_->waitUntilWritesFinished();
@@ -625,32 +645,19 @@ class SavedTripStore {
     std::filesystem::remove_all(folder_);
   }
 
-  /// The trip's points as the store reads them (the same SQL and columns), each row into a struct
-  /// of eight doubles: what a bare program pays for the same rows.
-  std::size_t barePointsRead() const {
-    struct Row {
-      double values[8];
-    };
-    std::vector<Row> rows;
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(storeFileWith(folder_, "RoutePoint").c_str(), &db, SQLITE_OPEN_READONLY,
-                    nullptr);
-    sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT \"timestamp\", \"pointType\", \"speed\", \"latitude\", "
-                       "\"longitude\", \"altitude\", \"horizontalAccuracy\", "
-                       "\"verticalAccuracy\" FROM \"RoutePoint\" WHERE (\"routeInfo\" = ?) "
-                       "ORDER BY \"objectID\" ASC",
-                       -1, &select, nullptr);
-    sqlite3_bind_int64(select, 1, static_cast<sqlite3_int64>(identifier_));
-    while (sqlite3_step(select) == SQLITE_ROW) {
-      Row row{};
-      for (int c = 0; c < 8; ++c) row.values[c] = sqlite3_column_double(select, c);
+  /// The trip's points as the store reads them, each row into a struct of eight doubles: what a
+  /// bare program pays for the same rows. Its statement is the store's own (the same columns, in
+  /// the order of the (routeInfo, timestamp) index the store walks, so no sort), on a connection
+  /// kept open and mapping the file as the store's connections do.
+  std::vector<BarePoint> barePoints() const {
+    std::vector<BarePoint> rows;
+    while (sqlite3_step(bareSelect_) == SQLITE_ROW) {
+      BarePoint row{};
+      for (int c = 0; c < 8; ++c) row.values[c] = sqlite3_column_double(bareSelect_, c);
       rows.push_back(row);
     }
-    sqlite3_finalize(select);
-    sqlite3_close(db);
-    return rows.size();
+    sqlite3_reset(bareSelect_);
+    return rows;
   }
   trellium::RoutePtr read() {
     return storage_->extendedRoute(identifier_, korvane::WithPoints::yes)->model();
@@ -682,6 +689,8 @@ class SavedTripStore {
   std::shared_ptr<korvane::CoreDataProvider> provider_;
   std::shared_ptr<korvane::CoreDataStorage> storage_;
   std::uint64_t identifier_ = 0;
+  sqlite3* bareDatabase_ = nullptr;
+  sqlite3_stmt* bareSelect_ = nullptr;
   std::shared_ptr<korvane::MapControlView> control_;
   std::shared_ptr<korvane::PickerGraphView> picker_;
   std::shared_ptr<korvane::TripMapAndGraphsViewModel> model_;
@@ -704,17 +713,32 @@ SavedTripStore& savedTripOf(int count) {
 
 std::map<int, double> barePointsSeconds;
 
+/// True when the bare read gives the store's points in the store's order.
+bool readsAsTheStore(const std::vector<BarePoint>& rows, const trellium::Route& route) {
+  const auto& points = route.locationPointsArray();
+  if (rows.size() != points.size()) return false;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].values[0] != points[i]->timestamp()) return false;
+  }
+  return true;
+}
+
 void BarePointsRead(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   SavedTripStore& store = savedTripOf(count);
+  const std::vector<BarePoint> rows = store.barePoints();
+  if (!readsAsTheStore(rows, *store.read())) {
+    state.SkipWithError("the bare read differs from the store's");
+    return;
+  }
   std::vector<double> times;
   for (auto _ : state) {
-    times.push_back(secondsOf([&] { benchmark::DoNotOptimize(store.barePointsRead()); }));
+    times.push_back(secondsOf([&] { benchmark::DoNotOptimize(store.barePoints()); }));
   }
   const double median = korvane::bench::medianOf(std::move(times));
   barePointsSeconds[count] = median;
   state.counters["ms"] = median * 1000;
-  state.counters["rows"] = static_cast<double>(store.barePointsRead());
+  state.counters["rows"] = static_cast<double>(rows.size());
 }
 
 /// Runs one step of opening per iteration; the counters say its median time and its ratio to the

@@ -25,7 +25,8 @@ namespace korvane {
 class DataViewCell : public XibView {
  public:
   static constexpr std::string_view kTypeName = "DataViewCell";
-  /// Adds the nib to the app bundle's nibs (the service assembly calls it at launch).
+  /// Adds the nib to the app bundle's nibs (AppDelegate::registerWith() calls it, through
+  /// registerModuleScenes()).
   static void registerNib();
   static constexpr float kHighPriority = 750;
   static constexpr float kLowPriority = 250;

@@ -141,6 +141,7 @@ void RouteRecorder::add(const LocationPointPtr& point) {
   }
   // The point and the header that counts it reach the disk in one commit.
   storage_->saveTogether([&] {
+    storeWaitingMark();  // before the point, so the mark finds the point it was made on
     writePoints({point});
     saveRoute();
   });
@@ -153,28 +154,79 @@ void RouteRecorder::writePoints(std::vector<LocationPointPtr> points) {
   if (points.empty()) return;
   const std::uint64_t routeID = route_->routeID();
   std::weak_ptr<RouteRecorder> weak = weak_from_this();
-  storage_->savePoints(points, routeID, [weak, &loop = runLoop_, points, routeID](bool stored) {
-    if (stored) return;
-    loop.post([weak, points, routeID] {
-      if (auto self = weak.lock()) self->keepUnsaved(points, routeID);
-    });
-  });
+  storage_->savePoints(
+      points, routeID,
+      [weak, &loop = runLoop_, points, routeID](bool stored) {
+        if (stored) return;
+        loop.post([weak, points, routeID] {
+          if (auto self = weak.lock()) self->keepUnsaved(points, routeID);
+        });
+      },
+      Retried::byCaller);
 }
 
 void RouteRecorder::keepUnsaved(const std::vector<LocationPointPtr>& points,
                                 std::uint64_t routeID) {
-  // A trip that ended meanwhile was handed over whole, its points included.
-  if (!route_ || route_->routeID() != routeID) return;
-  unsaved_.insert(unsaved_.end(), points.begin(), points.end());
-  std::stable_sort(unsaved_.begin(), unsaved_.end(),
-                   [](const auto& a, const auto& b) { return a->timestamp() < b->timestamp(); });
-  writeLog(logger_, LogPriority::warning,
-           std::to_string(unsaved_.size()) + " recorded points wait for the store",
-           "keepUnsaved(points:)");
+  const auto byTime = [](const auto& a, const auto& b) { return a->timestamp() < b->timestamp(); };
+  if (route_ && route_->routeID() == routeID) {
+    unsaved_.insert(unsaved_.end(), points.begin(), points.end());
+    std::stable_sort(unsaved_.begin(), unsaved_.end(), byTime);
+    writeLog(logger_, LogPriority::warning,
+             std::to_string(unsaved_.size()) + " recorded points wait for the store",
+             "keepUnsaved(points:)");
+    return;
+  }
+  // A trip being saved keeps them for the case that its save fails; a trip that was saved or
+  // removed needs them no more.
+  for (HandedOver& handed : handedOver_) {
+    if (handed.route->routeID() != routeID) continue;
+    handed.unsaved.insert(handed.unsaved.end(), points.begin(), points.end());
+    std::stable_sort(handed.unsaved.begin(), handed.unsaved.end(), byTime);
+  }
 }
 
 void RouteRecorder::saveRoute() {
-  if (route_) storage_->saveRoute(*route_);
+  if (!route_) return;
+  storage_->saveRoute(
+      *route_, [waiting = headerWaiting_](bool stored) { *waiting = !stored; }, Retried::byCaller);
+}
+
+void RouteRecorder::storeMark(const LocationPointPtr& point) {
+  const std::uint64_t routeID = route_->routeID();
+  std::weak_ptr<RouteRecorder> weak = weak_from_this();
+  storage_->updateLastPoint(
+      *point, routeID,
+      [weak, &loop = runLoop_, point, routeID](bool stored) {
+        if (stored) return;
+        loop.post([weak, point, routeID] {
+          auto self = weak.lock();
+          // A trip that ended meanwhile is stored whole by its save, or marked again if it
+          // comes back.
+          if (self && self->route_ && self->route_->routeID() == routeID) self->unmarked_ = point;
+        });
+      },
+      Retried::byCaller);
+}
+
+void RouteRecorder::storeWaitingMark() {
+  if (unmarked_) storeMark(std::exchange(unmarked_, nullptr));
+}
+
+void RouteRecorder::retryWaitingWrites() {
+  if (!route_ || (unsaved_.empty() && !unmarked_ && !headerWaiting_->load())) return;
+  if (storage_->isDamaged()) return;  // nothing more is stored in this run
+  storage_->saveTogether([&] {
+    storeWaitingMark();
+    writePoints({});
+    saveRoute();
+  });
+}
+
+bool RouteRecorder::hasWritesWaiting() const {
+  const bool handedOverWaiting = std::any_of(handedOver_.begin(), handedOver_.end(),
+                                             [](const auto& h) { return !h.unsaved.empty(); });
+  return !unsaved_.empty() || unmarked_ || headerWaiting_->load() || handedOverWaiting ||
+         lostPoints_ > 0;
 }
 
 void RouteRecorder::start() {
@@ -185,6 +237,7 @@ void RouteRecorder::start() {
                                    std::vector<LocationPointPtr>{}, freeCreationTime());
   route_->setName(defaultTitle_(*route_));
   isRouteNameEdited_ = false;
+  *headerWaiting_ = false;  // a header an earlier trip failed to store is no longer this one's
   state_ = RouteManagerState::recording;
   scheduleTimerIfNeeded();
   saveRoute();
@@ -224,9 +277,7 @@ void RouteRecorder::markLastPointAsPause() {
   route_->setPoints(route_->locationPointsArray());
   storage_->saveTogether([&] {
     // A point waiting for the store is written with its new kind when it is written again.
-    if (std::find(unsaved_.begin(), unsaved_.end(), last) == unsaved_.end()) {
-      storage_->updateLastPoint(*last, route_->routeID());
-    }
+    if (std::find(unsaved_.begin(), unsaved_.end(), last) == unsaved_.end()) storeMark(last);
     saveRoute();
   });
 }
@@ -251,39 +302,80 @@ void RouteRecorder::stop(RemoveData removeData, Saved saved) {
     }
   } else if (route_) {
     storage_->deleteRoute(route_->routeID(), nullptr);
+    *headerWaiting_ = false;
   }
   route_.reset();
   unsaved_.clear();
+  unmarked_.reset();
   isRouteNameEdited_ = false;
   notifyStateChanged();
 }
 
 void RouteRecorder::handOver(Saved saved) {
   // The crash-recovery copy goes only once the saved trip is stored; until then it holds
-  // every point (those still waiting go in now), so a trip that cannot be saved is recovered
+  // every point (what still waits goes in now), so a trip that cannot be saved is recovered
   // at the next launch instead of lost.
-  writePoints({});
+  retryWaitingWrites();
+  handedOver_.push_back({route_, {}});
   const std::uint64_t routeID = route_->routeID();
-  auto settle = [storage = storage_, logger = logger_, routeID, saved](bool stored) {
-    if (stored) {
-      storage->deleteRoute(routeID, nullptr);
-    } else {
-      writeLog(logger, LogPriority::error,
-               "The trip could not be saved; its crash-recovery copy is kept", "stop(removeData:)");
-    }
-    if (saved) saved(stored);
-  };
-  routesService_->add(route_, [settle, &loop = runLoop_](bool stored) {
-    if (loop.isMainThread()) {
-      settle(stored);
-    } else {
-      loop.post([settle, stored] { settle(stored); });
-    }
+  std::weak_ptr<RouteRecorder> weak = weak_from_this();
+  // Told on a later turn of the loop, even when the service answers at once: stop() has ended
+  // the trip by then.
+  routesService_->add(route_, [weak, routeID, saved, &loop = runLoop_](bool stored) {
+    loop.post([weak, routeID, saved, stored] {
+      if (auto self = weak.lock()) {
+        self->saveDidEnd(routeID, stored, saved);
+      } else if (saved) {
+        saved(stored);
+      }
+    });
   });
 }
 
+void RouteRecorder::saveDidEnd(std::uint64_t routeID, bool stored, const Saved& saved) {
+  const auto handed = std::find_if(handedOver_.begin(), handedOver_.end(),
+                                   [&](const auto& h) { return h.route->routeID() == routeID; });
+  if (handed == handedOver_.end()) {
+    if (saved) saved(stored);
+    return;
+  }
+  HandedOver trip = std::move(*handed);
+  handedOver_.erase(handed);
+  if (stored) {
+    storage_->deleteRoute(routeID, nullptr);
+  } else if (state_ == RouteManagerState::readyToRecord && !route_) {
+    writeLog(logger_, LogPriority::error,
+             "The trip could not be saved; it stays paused, and its crash-recovery copy is kept",
+             "stop(removeData:)");
+    route_ = std::move(trip.route);
+    unsaved_ = std::move(trip.unsaved);
+    isRouteNameEdited_ = route_->name() != defaultTitle_(*route_);
+    state_ = RouteManagerState::suspended;
+    scheduleTimerIfNeeded();
+    // Its mark may be among what the crash-recovery copy did not take: stored again.
+    const auto& points = route_->locationPointsArray();
+    if (!points.empty() && points.back()->pointType().isStartPause() &&
+        std::find(unsaved_.begin(), unsaved_.end(), points.back()) == unsaved_.end()) {
+      unmarked_ = points.back();
+    }
+    markLastPointAsPause();
+    retryWaitingWrites();
+    notifyStateChanged();
+    notifyRouteUpdated();
+  } else {
+    // Defensive: another trip is recorded now; this one stays in its crash-recovery copy.
+    lostPoints_ += trip.unsaved.size();
+    writeLog(logger_, LogPriority::error,
+             "The trip could not be saved and another one began meanwhile; its crash-recovery "
+             "copy is kept, without " +
+                 std::to_string(trip.unsaved.size()) + " points it could not take",
+             "stop(removeData:)");
+  }
+  if (saved) saved(stored);
+}
+
 bool RouteRecorder::isStoreFailing() const {
-  return !unsaved_.empty() || storage_->isFailing();
+  return !unsaved_.empty() || unmarked_ || headerWaiting_->load() || storage_->isFailing();
 }
 
 void RouteRecorder::rename(const std::string& name) {
@@ -297,7 +389,7 @@ void RouteRecorder::rename(const std::string& name) {
 void RouteRecorder::timerAction(std::uint64_t ticks) {
   platform::assertMainThread();
   if (!route_) return;
-  if (!unsaved_.empty()) writePoints({});  // the store may have room again
+  retryWaitingWrites();  // the store may have room again
   auto& times = *route_->timeInfo();
   const auto seconds = static_cast<double>(ticks) * kTimerInterval;
   switch (state_) {
@@ -321,6 +413,14 @@ void RouteRecorder::recover() {
   if (state_ != RouteManagerState::readyToRecord) {
     // Defensive: recovering now would replace the trip being recorded.
     writeLog(logger_, LogPriority::warning, "Recovery skipped: a route is already being recorded",
+             "recover()");
+    return;
+  }
+  if (storage_->isReadOnly()) {
+    // Recording it on would store nothing: it waits in its copy for a store that takes writes.
+    writeLog(logger_, LogPriority::warning,
+             "Recovery skipped: the store is read-only, an interrupted trip stays in its "
+             "crash-recovery copy",
              "recover()");
     return;
   }
@@ -357,8 +457,12 @@ RoutePtr RouteRecorder::tryToRecoverRecordingRoute() {
 
 void RouteRecorder::applicationWillTerminate() {
   platform::assertMainThread();
-  if (route_) writePoints({});  // a last try for points still waiting for the store
-  saveRoute();
+  // A last try for what still waits for the store, with the header as it is now.
+  storage_->saveTogether([&] {
+    storeWaitingMark();
+    if (route_) writePoints({});
+    saveRoute();
+  });
 }
 
 void RouteRecorder::scheduleTimerIfNeeded() {

@@ -24,11 +24,16 @@
 //     the header, so the store holds a prefix of the route's points; a pause that marks the last
 //     point queues the rewrite of that stored point, ordered after its insert.
 //  3. Writes are queued with copies of the values and never awaited; the store runs them on its
-//     serial queue. Nothing here blocks on the store. Points of a write the store failed to
-//     store wait in unsaved() (oldest first) and go first into the next point write, so a
+//     serial queue. Nothing here blocks on the store. What the store failed to store is kept
+//     and written again (the store counts none of it as lost): points wait in unsaved() (oldest
+//     first) and go first into the next point write, a header that was not stored is saved
+//     again, and a pause mark that was not stored is written again before the next point. So a
 //     store that fails for a while and recovers loses nothing; meanwhile the trip goes on in
-//     memory, and each tick tries them again. stop() keeping the trip deletes the crash-recovery
-//     copy only once the saved trip is stored.
+//     memory, and each tick tries again. hasWritesWaiting() tells whether anything still waits.
+//  9. stop() keeping the trip deletes the crash-recovery copy only once the saved trip is
+//     stored. A save that fails gives the trip back, paused, with the points still waiting for
+//     the crash-recovery copy, unless another trip began meanwhile: then that trip stays in its
+//     crash-recovery copy, and what it could not store there counts as lost.
 //  4. A run of stopping points keeps only its first point; the timer still counts stopped time.
 //  5. The route's points never go back in time: a point older than the last one is dropped.
 //  6. Times are counted in ticks of the one-second timer, never read from the clock; the clock
@@ -43,6 +48,7 @@
 // Teardown: the location subscription, the will-terminate registration and the timer end with
 // the recorder; their closures hold it weakly.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -91,10 +97,11 @@ class IRouteRecorder {
   /// its crash-recovery copy (once the saved trip is stored; `saved` hears whether it was).
   virtual void stop(RemoveData removeData, Saved saved = {}) = 0;
   /// Whether the store cannot take the trip now: it failed to load, its writes fail, or
-  /// recorded points wait for it.
+  /// recorded points, the header or a pause mark wait for it.
   virtual bool isStoreFailing() const = 0;
   virtual void rename(const std::string& name) = 0;
   /// Resumes an interrupted recording from the crash-recovery store; run once the store loaded.
+  /// A store that can only be read keeps the trip in its copy.
   virtual void recover() = 0;
 };
 
@@ -136,6 +143,10 @@ class RouteRecorder final : public IRouteRecorder,
   bool hasTimer() const { return timer_ != nullptr; }
   /// Points of the trip the store failed to store so far, waiting for the next write.
   const std::vector<trellium::LocationPointPtr>& unsaved() const { return unsaved_; }
+  /// Whether something recorded is not stored (invariant 3): points, the header or a pause mark
+  /// waiting for the store, points of a trip being saved that the crash-recovery copy did not
+  /// take, or points lost for good because another trip began before a failed save came back.
+  bool hasWritesWaiting() const;
 
   [[nodiscard]] platform::Subscription addObserver(
       const std::shared_ptr<RouteRecorderObserver>& observer) override;
@@ -166,8 +177,17 @@ class RouteRecorder final : public IRouteRecorder,
   /// Queues `points` behind those still unsaved; a failure hands them back to keepUnsaved().
   void writePoints(std::vector<trellium::LocationPointPtr> points);
   void keepUnsaved(const std::vector<trellium::LocationPointPtr>& points, std::uint64_t routeID);
+  /// Queues the header; a failure leaves headerWaiting_ set until a later save is stored.
   void saveRoute();
+  /// Queues the rewrite of the stored `point` as marked now; a failure keeps it in unmarked_.
+  void storeMark(const trellium::LocationPointPtr& point);
+  /// Writes again what the store failed to store (invariant 3), the mark first.
+  void retryWaitingWrites();
+  void storeWaitingMark();
   void handOver(Saved saved);
+  /// The outcome of a trip's save (main thread): the crash-recovery copy goes, or the trip
+  /// comes back (invariant 9).
+  void saveDidEnd(std::uint64_t routeID, bool stored, const Saved& saved);
   void markLastPointAsPause();
   void scheduleTimerIfNeeded();
   void invalidateTimer();
@@ -186,6 +206,17 @@ class RouteRecorder final : public IRouteRecorder,
   RouteManagerState state_ = RouteManagerState::readyToRecord;
   trellium::RoutePtr route_;
   std::vector<trellium::LocationPointPtr> unsaved_;  // see invariant 3
+  // The latest header save failed; set and cleared by the saves' outcomes, on the writer thread.
+  std::shared_ptr<std::atomic<bool>> headerWaiting_ = std::make_shared<std::atomic<bool>>(false);
+  trellium::LocationPointPtr unmarked_;  // a stored point whose pause mark was not stored
+  /// A trip handed to the saved-routes service whose save has not come back, and the points
+  /// its crash-recovery copy failed to take meanwhile.
+  struct HandedOver {
+    trellium::RoutePtr route;
+    std::vector<trellium::LocationPointPtr> unsaved;
+  };
+  std::vector<HandedOver> handedOver_;
+  std::size_t lostPoints_ = 0;  // recorded points no write of this run can store any more
   platform::ObserverList<RouteRecorderObserver> observers_;
   platform::Subscription locationSubscription_;
   platform::ObserverToken willTerminateObserver_;

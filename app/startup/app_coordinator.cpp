@@ -130,7 +130,7 @@ void AppCoordinator::launchDidFinish(const std::weak_ptr<BaseCoordinator>& launc
 
 void AppCoordinator::loadStore() {
   // The store object itself: whether a migration is due is no part of its interface.
-  auto provider = dependencies_.services.databaseProvider;
+  const auto provider = registeredAs<CoreDataProvider>(InjectedValues::databaseProvider);
   ContatinerLoadingConfig config;
   config.isCloudEnabled = _settings->isICloudSyncEnabled();
   std::weak_ptr<AppCoordinator> weak = std::static_pointer_cast<AppCoordinator>(shared_from_this());
@@ -141,6 +141,14 @@ void AppCoordinator::loadStore() {
       if (auto shown = alerts.lock()) shown->showLoadFailure(error);
     });
   };
+  // What an earlier run kept aside of a store file changed under it is told once, like a
+  // failure, when the tab interface is up.
+  for (auto& folder : provider->takeUntoldRescueFolders()) {
+    platform::RunLoop::main().post(
+        [alerts = std::weak_ptr<StoreFailureAlerts>(storeAlerts_), folder = std::move(folder)] {
+          if (auto shown = alerts.lock()) shown->showRescueFolder(folder);
+        });
+  }
   if (provider->isMigrationNeeded()) {
     // The migration runs in the background; the task asks the system not to suspend the app
     // until the store is loaded (or has failed to load).
@@ -188,8 +196,9 @@ void AppCoordinator::showMainInterface() {
     wrapper = phoneWrapper;
   }
   tabsController_ = wrapper;
-  // The services of the key table come from the container; the store objects, the cloud helper,
-  // the geocoder and the donations, which it has no keys for, from the assembly's set.
+  // Each service from its one source: the key table's from the container; the store objects,
+  // the cloud helper, the geocoder and the donations, which it has no keys for, from the
+  // assembly's set.
   const AssembledServices& s = dependencies_.services;
   const ScreenEnvironment& environment = dependencies_.environment;
   const TripLogTabServices tripLog{

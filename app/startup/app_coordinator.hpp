@@ -55,8 +55,9 @@ class AppCoordinator final : public BaseExternalActionCoordinator {
   using Options = SetActor<AppCoordinatorOption>;
 
   /// What the launch assembled beyond the container's key table (the store objects, the cloud
-  /// helper, the geocoder, the widgets' side), the analytics service the welcome page grants
-  /// consent on, and the screens' environment, handed beside each bundle.
+  /// helper, the geocoder, the widgets' side; the container holds the rest), the analytics
+  /// service the welcome page grants consent on, and the screens' environment, handed beside each
+  /// bundle.
   struct Dependencies {
     AssembledServices services;  // its cloud helper may be null
     std::shared_ptr<platform::IAnalyticsService> analyticsService;

@@ -94,6 +94,7 @@ void AppDelegate::runLaunchSteps(platform::Application& application,
       std::make_shared<CommonLaunch>()};
   for (const auto& step : steps) step->configure(application, options);
   services_ = assembly->services();
+  registration_ = assembly->takeRegistration();
 }
 
 void AppDelegate::setUpOptionReactions() {
@@ -169,14 +170,13 @@ void AppDelegate::didReceiveRemoteNotification(
     completion(platform::BackgroundFetchResult::noData);
     return;
   }
-  services_.routesService->updateRoutes();
+  _routesService->updateRoutes();
   completion(platform::BackgroundFetchResult::newData);
-  services_.logger->write(LogPriority::info, "CloudKit database changed",
-                          std::source_location::current());
+  _logger->write(LogPriority::info, "CloudKit database changed", std::source_location::current());
 }
 
 bool AppDelegate::isLandscape() const {
-  return orientation_.isLandscape(services_.settings->orientationLockType());
+  return orientation_.isLandscape(_settings->orientationLockType());
 }
 
 }  // namespace korvane

@@ -8,7 +8,9 @@
 //
 // States: before launch (no window, no coordinator) -> launched (both set once, never replaced).
 // currentOptions_: empty after launch, {becomeInactive} in the background, {becomeActive} after
-// the first return. Main thread only.
+// the first return. The delegate holds the registration the service assembly filled the
+// dependency container in: when the delegate (and with it the app) goes, every slot empties.
+// Main thread only.
 
 #include <functional>
 #include <memory>
@@ -17,6 +19,7 @@
 #include "app/core/set_actor.hpp"
 #include "app/kit/orientation_control.hpp"
 #include "app/startup/app_coordinator.hpp"
+#include "app/startup/injected.hpp"
 #include "app/startup/shell_environment.hpp"
 #include "platform/intents/app_intent_registry.hpp"
 #include "platform/ui/application.hpp"
@@ -65,6 +68,7 @@ class AppDelegate final : public platform::ApplicationDelegate,
   /// The app's intents by name (StartRideIntent) and its app shortcuts, both from start-up on.
   const platform::intents::AppIntentRegistry& appIntents() const { return appIntents_; }
   const AppShortcuts& appShortcuts() const { return appShortcuts_; }
+  /// What the assembly made beyond the container's key table (the container holds the rest).
   const AssembledServices& services() const { return services_; }
   const SetActor<Options>& currentOptions() const { return currentOptions_; }
 
@@ -74,6 +78,11 @@ class AppDelegate final : public platform::ApplicationDelegate,
   void updateOptions(Options inserting, Options removing);
 
   std::shared_ptr<ShellEnvironment> environment_;
+  // Declared before everything that may use the container's services, so it ends after them.
+  InjectedRegistration registration_;
+  Injected<InjectedValues::settings> _settings;
+  Injected<InjectedValues::routesService> _routesService;
+  Injected<InjectedValues::logger> _logger;
   std::shared_ptr<AppCoordinator> appCoordinator_;
   SetActor<Options> currentOptions_;
   InterfaceOrientationControl orientation_;

@@ -174,8 +174,9 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
                                 env.sandbox.groupContainer(std::string(kAppGroupIdentifier)),
                                 mainLoop.clock(), widgetWrites);
 
-  // The container, in the order of its key table; the keys no service of the app implements are
-  // set to nothing.
+  // The container, in the order of its key table, inside the registration the application
+  // delegate holds; the keys no service of the app implements are set to nothing.
+  registration_ = InjectedRegistration::open();
   InjectedValues::logger.set(logger);
   InjectedValues::databaseProvider.set(provider);
   InjectedValues::settings.set(settings);
@@ -192,28 +193,16 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
   InjectedValues::storeReview.set(storeReview);
   InjectedValues::defaults.set(defaults_);
 
-  services_ = AssembledServices{.logger = logger,
-                                .databaseProvider = provider,
-                                .savedStorage = savedStorage,
+  services_ = AssembledServices{.savedStorage = savedStorage,
                                 .interruptedStorage = interruptedStorage,
-                                .routesService = routesService,
-                                .routeRecorder = recorder,
-                                .locationService = locationService,
-                                .storeReview = storeReview,
-                                .adService = adService,
                                 .storeReviewController = reviewController,
                                 .cloudHelper = cloudHelper,
                                 .previews = previews,
-                                .unitsProvider = unitsProvider,
                                 .appGroupStorage = appGroupStorage,
                                 .widgetCenter = widgetCenter,
                                 .widgetWrites = widgetWrites,
-                                .watchSession = watchSession,
                                 .mapImages = mapImages,
                                 .tileSource = tiles,
-                                .settings = settings,
-                                .analytics = analytics,
-                                .defaults = defaults_,
                                 .geocoder = geocoder,
                                 .activityDonations = activityDonations,
                                 .savedPoints = savedPoints};

@@ -1,14 +1,16 @@
 #pragma once
 
 // DependenceAssemblyLaunch: the launch step that builds every service once, in a fixed order,
-// and registers the services of the key table in the dependency container (InjectedValues).
-// What it built is the one set of services of the process: the app coordinator cuts each
-// feature's bundle from the container and from AssembledServices, and nothing else reads them.
+// and registers the services of the key table in the dependency container (InjectedValues),
+// inside a registration that the application delegate takes and holds as long as the app lives.
+// What it built is the one set of services of the app: the app coordinator cuts each feature's
+// bundle from the container and, for what the container has no key for, from AssembledServices.
 
 #include <filesystem>
 #include <memory>
 #include <optional>
 
+#include "app/startup/injected_registration.hpp"
 #include "app/startup/launch_steps.hpp"
 #include "app/startup/shell_environment.hpp"
 
@@ -23,64 +25,37 @@ class IWidgetCenter;
 }  // namespace widgets
 }  // namespace platform
 
-namespace trellium {
-class UnitsProvider;
-}  // namespace trellium
-
 namespace korvane {
 
 class IDefaultsStorage;
-class AppLogWriter;
-class CoreDataProvider;
 class CoreDataStorage;
 class PointRepository;
-class SavedRoutesService;
-class RouteRecorder;
-class LocationService;
-class StoreReviewHelper;
-class AdvertisementService;
 class CloudKitHelper;
 class RoutePreviewsHelper;
 class AppGroupDefaultsStorage;
-class WatchSession;
-class AppUserSettings;
-class AnalyticsLogger;
 class MapImageGenerator;
 
-/// The objects the assembly made, as their own types: the app coordinator takes what the
-/// container has no key for from them; the host reaches them through the application delegate
-/// (drain, flush).
+/// The objects the assembly made that the container has no key for: the app coordinator takes
+/// them from here; the host reaches them through the application delegate (drain, flush).
 struct AssembledServices {
-  std::shared_ptr<AppLogWriter> logger;
-  std::shared_ptr<CoreDataProvider> databaseProvider;
   std::shared_ptr<CoreDataStorage> savedStorage;        // "RouteInfo" / "RoutePoint"
   std::shared_ptr<CoreDataStorage> interruptedStorage;  // the trip being recorded
-  std::shared_ptr<SavedRoutesService> routesService;
-  std::shared_ptr<RouteRecorder> routeRecorder;
-  std::shared_ptr<LocationService> locationService;
-  std::shared_ptr<StoreReviewHelper> storeReview;
-  std::shared_ptr<AdvertisementService> adService;
   /// The store's rating prompt that the store-review helper asks.
   std::shared_ptr<platform::StoreReviewController> storeReviewController;
   /// The one cloud helper of the process (none without a cloud container): the store's
   /// subscription and the foreground account check share its account flag.
   std::shared_ptr<CloudKitHelper> cloudHelper;
   std::shared_ptr<RoutePreviewsHelper> previews;
-  std::shared_ptr<trellium::UnitsProvider> unitsProvider;
   /// The widgets' side: the app group's suite and the timeline reloads.
   std::shared_ptr<AppGroupDefaultsStorage> appGroupStorage;
   std::shared_ptr<platform::widgets::IWidgetCenter> widgetCenter;
   /// Where the suite and the reload files are written; drained when the app leaves.
   std::shared_ptr<platform::CoalescingWriteQueue> widgetWrites;
-  std::shared_ptr<WatchSession> watchSession;
   /// Draws the trips' map pictures (none when the shell passed its own preview renderer).
   std::shared_ptr<MapImageGenerator> mapImages;
   /// What the map views draw under their routes (none: a plain fill); the screens' environment
   /// hands it to them.
   std::shared_ptr<platform::MapTileSource> tileSource;
-  std::shared_ptr<AppUserSettings> settings;
-  std::shared_ptr<AnalyticsLogger> analytics;
-  std::shared_ptr<IDefaultsStorage> defaults;
   /// The platform's reverse geocoder, shared by every screen that names streets (each keeps its
   /// own answer cache on top); none: the screens show coordinates.
   std::shared_ptr<platform::Geocoder> geocoder;
@@ -103,6 +78,9 @@ class DependenceAssemblyLaunch final : public ILaunchConfigurable {
 
   void configure(platform::Application&, const platform::LaunchOptions&) override;
   const AssembledServices& services() const { return services_; }
+  /// The registration the container was filled in, for the application delegate to hold: the
+  /// slots empty when it ends.
+  [[nodiscard]] InjectedRegistration takeRegistration() { return std::move(registration_); }
 
  private:
   std::shared_ptr<platform::Window> window_;
@@ -110,6 +88,7 @@ class DependenceAssemblyLaunch final : public ILaunchConfigurable {
   std::optional<std::filesystem::path> logFileURL_;
   std::shared_ptr<ShellEnvironment> environment_;
   AssembledServices services_;
+  InjectedRegistration registration_;
 };
 
 }  // namespace korvane

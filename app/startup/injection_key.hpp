@@ -6,7 +6,9 @@
 //  1. Each key type owns exactly one slot, a function-local static: the first access sets it to
 //     nothing exactly once, even when threads race to it.
 //  2. A slot is written only by the service assembly, on the main thread, before anything that
-//     reads it from another thread starts; so reads need no lock.
+//     reads it from another thread starts, and emptied on the main thread when the app's
+//     registration ends (InjectedRegistration), after everything that reads it has stopped; so
+//     reads need no lock.
 
 #include <algorithm>
 #include <concepts>

@@ -1,5 +1,6 @@
 #include "app/storage/core_data_provider.hpp"
 
+#include "app/storage/delete_matching.hpp"
 #include "app/storage/tracking_data_model.hpp"
 #include "platform/foundation/dispatch_queue.hpp"
 #include "platform/foundation/fatal_error.hpp"
@@ -24,8 +25,9 @@ class CoreDataProvider::QueuedWrite final : public PendingWrites::Write {
  public:
   // `provider` outlives every write: its destructor drains the queue, which is a member.
   QueuedWrite(CoreDataProvider& provider, platform::QueuePriority priority, WriteBlock block,
-              WriteCompletion completion, bool alone = false)
-      : Write(priority, std::move(block), std::move(completion), alone), provider_(provider) {}
+              WriteCompletion completion, bool alone = false, bool retried = false)
+      : Write(priority, std::move(block), std::move(completion), alone, retried),
+        provider_(provider) {}
 
  protected:
   void main() override {
@@ -245,6 +247,13 @@ void CoreDataProvider::storeDidLoad(const std::shared_ptr<LoadState>& state,
     return;
   }
   log(trellium::LogPriority::info, "Persistent store was loaded", kLoadingFunction);
+  if (auto container = persistentContainer();
+      container && container->persistentStoreCoordinator()->isReadOnly()) {
+    log(trellium::LogPriority::warning,
+        "The store is on read-only media: its trips are read as they are, and nothing can be "
+        "written",
+        kLoadingFunction);
+  }
   if (config.isCloudEnabled && cloudHelper_) {
     cloudHelper_->addSubscription(CloudKitHelper::kRouteInfoRecordType);
   }
@@ -305,6 +314,14 @@ std::shared_ptr<platform::Operation> CoreDataProvider::enqueue(
   return enqueueWrite(
       std::make_shared<QueuedWrite>(*this, priority, std::move(block), std::move(completion)),
       std::move(dependencies));
+}
+
+std::shared_ptr<platform::Operation> CoreDataProvider::enqueueRetried(
+    platform::QueuePriority priority, WriteBlock block,
+    std::vector<std::shared_ptr<platform::Operation>> dependencies, WriteCompletion completion) {
+  return enqueueWrite(std::make_shared<QueuedWrite>(*this, priority, std::move(block),
+                                                    std::move(completion), false, true),
+                      std::move(dependencies));
 }
 
 std::shared_ptr<platform::Operation> CoreDataProvider::enqueueWrite(
@@ -371,6 +388,7 @@ void CoreDataProvider::runGroup(const std::shared_ptr<PendingWrites::Write>& fir
   }
   std::vector<std::optional<StoreError>> failures(group.size());
   platform::ManagedObjectContext& context = writerContext(container);
+  const std::uint64_t savesThatWroteBefore = context.savesThatWrote();
   auto writeGroup = [&] {
     for (std::size_t i = 0; i < group.size(); ++i) {
       const auto& block = group[i]->block;
@@ -399,7 +417,9 @@ void CoreDataProvider::runGroup(const std::shared_ptr<PendingWrites::Write>& fir
       failure = storeWasDamaged(*failure, *container);
     }
   }
-  for (std::size_t i = 0; i < group.size(); ++i) writeEnded(*group[i], failures[i]);
+  // Only a commit that wrote to the files shows that they take writes again (invariant 3).
+  const bool reachedDisk = context.savesThatWrote() != savesThatWroteBefore;
+  for (std::size_t i = 0; i < group.size(); ++i) writeEnded(*group[i], failures[i], reachedDisk);
 }
 
 StoreError CoreDataProvider::storeWasDamaged(const StoreError& damage,
@@ -414,11 +434,13 @@ StoreError CoreDataProvider::storeWasDamaged(const StoreError& damage,
   coordinator->keepFilesAsTheyAre();
   StoreError noticed = damage;
   std::string kept;
-  if (auto rescue = coordinator->copyStoreFilesAside(); rescue.ok()) {
-    noticed.userInfo[kRescueFolderKey] = rescue.value().string();
-    kept = "; what the run committed is kept in " + rescue.value().string();
+  if (auto rescue = coordinator->rescueStoreFiles(); rescue.ok()) {
+    noticed.userInfo[kRescueFolderKey] = rescue.value().folder.string();
+    kept = "; what the run committed is kept in " + rescue.value().folder.string();
+    // Said in the same line: a reader of the log learns at once what the folder lacks.
+    for (const auto& problem : rescue.value().problems) kept += "; " + problem;
   } else {
-    kept = "; " + rescue.error().description;
+    kept = "; nothing could be kept aside: " + rescue.error().description;
   }
   {
     std::lock_guard lock(mutex_);  // guards damage_
@@ -430,6 +452,26 @@ StoreError CoreDataProvider::storeWasDamaged(const StoreError& damage,
           damage.userInfoDescription() + "; nothing more is written to it" + kept,
       kEnqueueFunction);
   return noticed;
+}
+
+std::vector<std::filesystem::path> CoreDataProvider::takeUntoldRescueFolders() {
+  std::vector<std::filesystem::path> untold;
+  // A rescue folder is named after the first store of its container: either file's.
+  for (const auto& store : {storeURL(), localStoreURL()}) {
+    for (auto& folder : platform::store_rescue::untoldFolders(store)) {
+      log(trellium::LogPriority::warning,
+          "A rescue folder holds the trips of an earlier run whose store file changed under "
+          "the app: " +
+              folder.string(),
+          kLoadingFunction);
+      if (!platform::store_rescue::markTold(folder)) {
+        log(trellium::LogPriority::error, "The rescue folder cannot be marked as told",
+            kLoadingFunction);
+      }
+      untold.push_back(std::move(folder));
+    }
+  }
+  return untold;
 }
 
 void CoreDataProvider::queueStoreFileCheck() {
@@ -481,20 +523,22 @@ void CoreDataProvider::writeDropped(PendingWrites::Write& write) {
 }
 
 void CoreDataProvider::writeEnded(PendingWrites::Write& write,
-                                  const std::optional<StoreError>& failure) {
+                                  const std::optional<StoreError>& failure, bool reachedDisk) {
   write.ended = true;
   // Before the completion: one that reads (on the thread of a close()) must not wait for itself.
   unfinishedWrites_.ended(write.place);
-  writeDidEnd(failure);
+  writeDidEnd(failure, write.retried, reachedDisk);
   if (write.completion) write.completion(failure);
   // What they capture goes now, not when the last handle on the write's operation does.
   write.block = nullptr;
   write.completion = nullptr;
 }
 
-void CoreDataProvider::writeDidEnd(const std::optional<StoreError>& failure) {
+void CoreDataProvider::writeDidEnd(const std::optional<StoreError>& failure, bool retried,
+                                   bool reachedDisk) {
   if (!failure) {
-    if (isFailing_.exchange(false)) {
+    // A write that needed no page written succeeds on a full disk too: the episode goes on.
+    if (reachedDisk && isFailing_.exchange(false)) {
       log(trellium::LogPriority::info, "Writes are stored again", kEnqueueFunction);
       notifications_.post(kWritesRecoveredNotification);
     }
@@ -504,12 +548,18 @@ void CoreDataProvider::writeDidEnd(const std::optional<StoreError>& failure) {
       "Could not save / update: " + failure->description + ", " + failure->userInfoDescription(),
       kEnqueueFunction);
   ++failedWrites_;
+  if (!retried) ++lostWrites_;
   isFailing_ = true;
   {
     std::lock_guard lock(mutex_);  // guards lastWriteError_
     lastWriteError_ = failure;
   }
   notifications_.post(kWriteFailedNotification, *failure);
+}
+
+bool CoreDataProvider::isReadOnly() const {
+  const auto container = persistentContainer();
+  return container && isLoaded() && container->persistentStoreCoordinator()->isReadOnly();
 }
 
 std::optional<StoreError> CoreDataProvider::loadError() const {
@@ -589,17 +639,14 @@ void CoreDataProvider::deleteObjects(const std::string& entityName, platform::Pr
         "Delete of " + entityName + " asked before the store loaded", kDeleteFunction);
     return;
   }
-  platform::FetchRequest request(entityName);
-  request.predicate = std::move(predicate);
-  auto result = context.fetch(request);
-  if (!result) {
+  const auto deleted = deleteMatching(context, entityName, std::move(predicate));
+  if (!deleted.ok()) {
     log(trellium::LogPriority::error,
-        "Delete all data error: " + result.error().description + " " +
-            result.error().userInfoDescription(),
+        "Delete all data error: " + deleted.error().description + " " +
+            deleted.error().userInfoDescription(),
         kDeleteFunction);
     return;
   }
-  for (const auto& object : result.value()) context.deleteObject(object);
   if (completion) completion();
 }
 

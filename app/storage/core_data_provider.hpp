@@ -27,9 +27,12 @@
 //      savepoint of its own: a write whose changes cannot be stored is rolled back alone; a failed
 //      commit fails every write of the group. A group without changes saves nothing. Every write
 //      that is not stored is reported: its completion gets the error, the failure is counted and
-//      kWriteFailedNotification posted; the first stored write after failures posts
-//      kWritesRecoveredNotification. A write dropped unrun (close() without a store) counts
-//      as failed too.
+//      kWriteFailedNotification posted; after failures, the first group whose commit wrote to the
+//      store files ends the episode (kWritesRecoveredNotification). A group that changed nothing,
+//      or only set rows to the values they hold, writes no page and succeeds on a full disk too:
+//      it ends no episode. A write dropped unrun (close() without a store) counts as failed too. A
+//      failed write is lost for good (hasLostWrites()) unless its caller writes it again
+//      (enqueueRetried()); writes stored later do not make up for it.
 //   4. In migration mode every write queued by the migration block has finished before
 //      isLoaded is set and before the completion runs.
 //   5. A reload suspends the queue first, then waits until no write runs (a write runs from
@@ -58,8 +61,11 @@
 //      every later write fails unrun with the same error, so nothing more goes into the damaged
 //      file and hasUnresolvedWriteFailure() holds: the store-failure path of a failed write.
 //      From then on no connection checkpoints into the files or deletes their write-ahead logs
-//      when it closes, and the files and logs as they were are copied into a rescue folder
-//      beside the store, named in the log line and in the error (kRescueFolderKey).
+//      when it closes, and none is opened by their paths. What the run committed is kept in a
+//      rescue folder beside the store, named in the log line and in the error (kRescueFolderKey):
+//      each store as an open connection reads it, a copy of what the path holds, and the logs,
+//      moved away so that no later start folds them into the file the path names then (see
+//      platform/store/store_rescue.hpp). What it could not keep is said in the log line.
 
 #include <atomic>
 #include <filesystem>
@@ -119,13 +125,23 @@ class CoreDataProvider : public DatabaseProvider,
   bool isInMigration() const override { return isInMigration_.load(); }
   std::optional<platform::StoreError> loadError() const override;
   platform::NotificationCenter& notifications() override { return notifications_; }
+  std::vector<std::filesystem::path> takeUntoldRescueFolders() override;
   /// Writes not stored since the provider was made (failed saves and writes dropped unrun).
   std::size_t failedWriteCount() const { return failedWrites_.load(); }
   bool hasUnresolvedWriteFailure() const override {
     return isFailing_.load() || droppedWrites_.load() || isDamaged_.load();
   }
+  /// Whether something the program meant to store is lost: a write failed that its caller does
+  /// not write again (see enqueueRetried()), writes were dropped unrun, or a store file was found
+  /// damaged, after which nothing more is stored. Writes stored later do not make up for it.
+  /// Failed writes no caller writes again (see hasLostWrites()).
+  std::size_t lostWriteCount() const { return lostWrites_.load(); }
+  bool hasLostWrites() const {
+    return lostWrites_.load() > 0 || droppedWrites_.load() || isDamaged_.load();
+  }
   /// Whether a store file was found damaged under the app (invariant 10).
-  bool isDamaged() const { return isDamaged_.load(); }
+  bool isDamaged() const override { return isDamaged_.load(); }
+  bool isReadOnly() const override;
   /// What was found, if a store file was.
   std::optional<platform::StoreError> lastDamage() const;
   /// Queues SQLite's quick check of the loaded store files as a write of its own (very low
@@ -135,8 +151,6 @@ class CoreDataProvider : public DatabaseProvider,
   /// Runs queueStoreFileCheck() every `interval` seconds of `loop`'s clock (the main loop), for
   /// as long as the provider lives. Call it on the loop's thread.
   void checkStoreFilesEvery(platform::RunLoop& loop, platform::TimeInterval interval);
-  /// The key of a damage error's userInfo that names the folder the store files were copied to.
-  static constexpr const char* kRescueFolderKey = "rescueFolder";
   /// How often the app checks its store files (seconds).
   static constexpr platform::TimeInterval kStoreFileCheckInterval = 5 * 60;
   /// The error of the latest failed write, if any.
@@ -146,6 +160,10 @@ class CoreDataProvider : public DatabaseProvider,
       bool isCloudEnabled,
       std::function<void(platform::Result<void, platform::StoreError>)> completion) override;
   std::shared_ptr<platform::Operation> enqueue(
+      platform::QueuePriority priority, WriteBlock block,
+      std::vector<std::shared_ptr<platform::Operation>> dependencies = {},
+      WriteCompletion completion = {}) override;
+  std::shared_ptr<platform::Operation> enqueueRetried(
       platform::QueuePriority priority, WriteBlock block,
       std::vector<std::shared_ptr<platform::Operation>> dependencies = {},
       WriteCompletion completion = {}) override;
@@ -209,12 +227,16 @@ class CoreDataProvider : public DatabaseProvider,
   /// The writer's context over `container`, made when it has none over that one.
   platform::ManagedObjectContext& writerContext(
       const std::shared_ptr<platform::PersistentContainer>& container);
-  /// Marks the write ended, counts and reports it, and tells its completion.
-  void writeEnded(PendingWrites::Write& write, const std::optional<platform::StoreError>& failure);
+  /// Marks the write ended, counts and reports it, and tells its completion; `reachedDisk`: its
+  /// group's commit wrote to the store files.
+  void writeEnded(PendingWrites::Write& write, const std::optional<platform::StoreError>& failure,
+                  bool reachedDisk = false);
   /// Ends a write that cannot be stored because no store is loaded.
   void writeDropped(PendingWrites::Write& write);
-  /// Counts, logs and announces the end of a write (see invariant 3).
-  void writeDidEnd(const std::optional<platform::StoreError>& failure);
+  /// Counts, logs and announces the end of a write (see invariant 3); `retried`: its caller
+  /// writes it again when it failed.
+  void writeDidEnd(const std::optional<platform::StoreError>& failure, bool retried,
+                   bool reachedDisk);
   bool isLocalStoreReadable() const;
 
   const std::shared_ptr<trellium::ILogWriter> logger_;
@@ -251,8 +273,10 @@ class CoreDataProvider : public DatabaseProvider,
   std::atomic<bool> isInMigration_{false};
   std::atomic<bool> isLoaded_{false};
   std::atomic<std::size_t> failedWrites_{0};
+  std::atomic<std::size_t> lostWrites_{0};  // failed writes no caller writes again
   std::atomic<bool> droppedWrites_{false};
-  std::atomic<bool> isFailing_{false};  // the latest write ended in failure
+  // A write failed, and no commit wrote to the files since (invariant 3).
+  std::atomic<bool> isFailing_{false};
   std::atomic<bool> isDamaged_{false};  // invariant 10
   std::atomic<bool> isCheckQueued_{false};
   // Last, so it goes first: writes it cancels at its end still find every member above.

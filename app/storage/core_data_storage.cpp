@@ -79,9 +79,21 @@ bool CoreDataStorage::isFailing() const {
 // Every write below captures its values and the repositories it calls, which hold the provider
 // weakly, and reaches the store through the context it is given.
 
-void CoreDataStorage::saveRoute(const trellium::Route& route, Stored stored) {
-  dbProvider_->enqueue(
-      QueuePriority::veryHigh,
+std::shared_ptr<platform::Operation> CoreDataStorage::queue(
+    Retried retried, QueuePriority priority, DatabaseProvider::WriteBlock block,
+    std::vector<std::shared_ptr<platform::Operation>> dependencies,
+    DatabaseProvider::WriteCompletion completion) {
+  if (retried == Retried::byCaller) {
+    return dbProvider_->enqueueRetried(priority, std::move(block), std::move(dependencies),
+                                       std::move(completion));
+  }
+  return dbProvider_->enqueue(priority, std::move(block), std::move(dependencies),
+                              std::move(completion));
+}
+
+void CoreDataStorage::saveRoute(const trellium::Route& route, Stored stored, Retried retried) {
+  queue(
+      retried, QueuePriority::veryHigh,
       [routes = routeRepository_,
        record = RouteRecord::from(route)](platform::ManagedObjectContext& c) {
         if (auto saved = routes->save(record, c); !saved.ok()) c.refuseWrite(saved.error());
@@ -90,9 +102,9 @@ void CoreDataStorage::saveRoute(const trellium::Route& route, Stored stored) {
 }
 
 void CoreDataStorage::savePoints(const std::vector<trellium::LocationPointPtr>& points,
-                                 std::uint64_t routeIdentifier, Stored stored) {
-  auto operation = dbProvider_->enqueue(
-      QueuePriority::normal,
+                                 std::uint64_t routeIdentifier, Stored stored, Retried retried) {
+  auto operation = queue(
+      retried, QueuePriority::normal,
       [points = pointRepository_, records = storedPointRecords(points), routeIdentifier](
           platform::ManagedObjectContext& c) { points->insert(records, routeIdentifier, c); },
       {}, completionFor(std::move(stored)));
@@ -101,7 +113,8 @@ void CoreDataStorage::savePoints(const std::vector<trellium::LocationPointPtr>& 
 }
 
 void CoreDataStorage::updateLastPoint(const trellium::LocationPoint& point,
-                                      std::uint64_t routeIdentifier) {
+                                      std::uint64_t routeIdentifier, Stored stored,
+                                      Retried retried) {
   std::vector<std::shared_ptr<platform::Operation>> dependencies;
   {
     std::lock_guard lock(mutex_);  // guards lastPointWrite_
@@ -109,13 +122,13 @@ void CoreDataStorage::updateLastPoint(const trellium::LocationPoint& point,
       dependencies.push_back(pending);
     }
   }
-  dbProvider_->enqueue(
-      QueuePriority::veryHigh,
+  queue(
+      retried, QueuePriority::veryHigh,
       [points = pointRepository_, record = PointRecord::from(point),
        routeIdentifier](platform::ManagedObjectContext& c) {
         points->addOrUpdateLast(record, routeIdentifier, c);
       },
-      std::move(dependencies));
+      std::move(dependencies), completionFor(std::move(stored)));
 }
 
 void CoreDataStorage::saveTogether(const std::function<void()>& writes) {

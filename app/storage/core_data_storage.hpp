@@ -26,6 +26,10 @@
 
 namespace korvane {
 
+/// Whether a write's caller keeps what it writes and writes it again when it was not stored
+/// (the recorder): its failure is then no loss of the store's (DatabaseProvider::enqueueRetried).
+enum class Retried : bool { no = false, byCaller = true };
+
 class CoreDataStorage : public LocalStorage {
  public:
   CoreDataStorage(std::shared_ptr<DatabaseProvider> dbProvider,
@@ -36,13 +40,25 @@ class CoreDataStorage : public LocalStorage {
 
   std::optional<std::vector<trellium::RoutePtr>> fetchAllRoutes() override;
   std::optional<std::vector<std::uint64_t>> deletedIdentifiers() override;
-  void saveRoute(const trellium::Route& route, Stored stored = {}) override;
+  void saveRoute(const trellium::Route& route, Stored stored = {}) override {
+    saveRoute(route, std::move(stored), Retried::no);
+  }
+  void saveRoute(const trellium::Route& route, Stored stored, Retried retried);
   void savePoints(const std::vector<trellium::LocationPointPtr>& points,
-                  std::uint64_t routeIdentifier, Stored stored = {}) override;
+                  std::uint64_t routeIdentifier, Stored stored = {}) override {
+    savePoints(points, routeIdentifier, std::move(stored), Retried::no);
+  }
+  void savePoints(const std::vector<trellium::LocationPointPtr>& points,
+                  std::uint64_t routeIdentifier, Stored stored, Retried retried);
   void replacePoints(const std::vector<trellium::LocationPointPtr>& points,
                      std::uint64_t routeIdentifier, Stored stored = {}) override;
   void updateLastPoint(const trellium::LocationPoint& point,
-                       std::uint64_t routeIdentifier) override;
+                       std::uint64_t routeIdentifier) override {
+    updateLastPoint(point, routeIdentifier, {}, Retried::no);
+  }
+  /// As updateLastPoint(), telling `stored` (on the writer thread) whether it was stored.
+  void updateLastPoint(const trellium::LocationPoint& point, std::uint64_t routeIdentifier,
+                       Stored stored, Retried retried);
   void saveTogether(const std::function<void()>& writes) override;
   void addTombstones(const std::vector<std::uint64_t>& identifiers) override;
   void deleteRoute(std::uint64_t identifier, std::function<void()> completion) override;
@@ -51,6 +67,10 @@ class CoreDataStorage : public LocalStorage {
 
   /// Whether the store cannot take writes now: it failed to load, or its last write failed.
   bool isFailing() const;
+  /// Whether nothing more is stored in this run: a store file was found damaged.
+  bool isDamaged() const { return dbProvider_->isDamaged(); }
+  /// Whether the store can only be read (read-only media).
+  bool isReadOnly() const { return dbProvider_->isReadOnly(); }
 
   /// The stored route; with its points (statistics recomputed from them) or without.
   trellium::RoutePtr route(std::uint64_t identifier, WithPoints withPoints);
@@ -64,6 +84,11 @@ class CoreDataStorage : public LocalStorage {
 
  private:
   std::optional<PersistentRoute> header(std::uint64_t identifier);
+  /// Queues a write on the provider, as one its caller retries or not.
+  std::shared_ptr<platform::Operation> queue(
+      Retried retried, platform::QueuePriority priority, DatabaseProvider::WriteBlock block,
+      std::vector<std::shared_ptr<platform::Operation>> dependencies,
+      DatabaseProvider::WriteCompletion completion);
   /// Queues (very low priority) the deletion of the route's header and points, and of its
   /// tombstone when `dropsTombstone`; `inWrite` runs in that write once they are deleted.
   void queueRouteDelete(std::uint64_t identifier, bool dropsTombstone,

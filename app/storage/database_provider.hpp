@@ -40,10 +40,13 @@ class DatabaseProvider {
   /// Posted on notifications() from the writer thread each time a write fails to be stored
   /// (userInfo: the platform::StoreError). The log line stays.
   static constexpr const char* kWriteFailedNotification = "TrackedRoutesWriteFailedNotification";
-  /// Posted on notifications() by the first write stored after failures: the episode is over.
+  /// Posted on notifications() by the first write after failures whose commit wrote to the store
+  /// files (one that needed nothing written proves nothing): the episode is over.
   static constexpr const char* kWritesRecoveredNotification =
       "TrackedRoutesWritesRecoveredNotification";
   using Objects = std::vector<std::shared_ptr<platform::ManagedObject>>;
+  /// The key of a damage error's userInfo that names the rescue folder of the store files.
+  static constexpr const char* kRescueFolderKey = "rescueFolder";
 
   virtual ~DatabaseProvider() = default;
 
@@ -54,9 +57,18 @@ class DatabaseProvider {
   /// Why the store could not load; none while it loads, once loaded, or before any load. A store
   /// that failed to load is its own state: nothing is written and its files stay untouched.
   virtual std::optional<platform::StoreError> loadError() const = 0;
-  /// Whether the last write ended in failure or writes were dropped unrun: something the
-  /// program meant to store is not stored.
+  /// Whether the store does not take writes now: a write failed and none wrote to the files
+  /// since, writes were dropped unrun, or a store file was found damaged.
   virtual bool hasUnresolvedWriteFailure() const = 0;
+  /// Whether a store file was found damaged under the program: nothing more is stored in this
+  /// run, so writing again is of no use. False by default.
+  virtual bool isDamaged() const { return false; }
+  /// Whether the loaded store can only be read (read-only media): its trips show, and nothing
+  /// can be recorded or changed. False by default.
+  virtual bool isReadOnly() const { return false; }
+  /// The rescue folders an earlier run left beside the store files that no run has told about
+  /// yet, each logged and marked told now, so that each is told once. None by default.
+  virtual std::vector<std::filesystem::path> takeUntoldRescueFolders() { return {}; }
   /// Where the write failure notifications are posted (any thread observes them).
   virtual platform::NotificationCenter& notifications() = 0;
 
@@ -77,6 +89,15 @@ class DatabaseProvider {
       platform::QueuePriority priority, WriteBlock block,
       std::vector<std::shared_ptr<platform::Operation>> dependencies = {},
       WriteCompletion completion = {}) = 0;
+  /// As enqueue(), for a write whose caller keeps what it writes and writes it again when it was
+  /// not stored (the recorder's points and header): its failure is the caller's to account for,
+  /// not a loss of the store's. A provider that keeps no such account queues it as any write.
+  virtual std::shared_ptr<platform::Operation> enqueueRetried(
+      platform::QueuePriority priority, WriteBlock block,
+      std::vector<std::shared_ptr<platform::Operation>> dependencies = {},
+      WriteCompletion completion = {}) {
+    return enqueue(priority, std::move(block), std::move(dependencies), std::move(completion));
+  }
   /// Runs `queueWrites` and makes the writes it queues on this thread waiting all at once, so
   /// the write that starts first takes the others with it into one commit (each keeps its
   /// priority, its savepoint and its completion; one with an unfinished dependency still

@@ -51,11 +51,15 @@ class PendingWrites {
   class Write : public platform::Operation {
    public:
     Write(platform::QueuePriority priority, DatabaseProvider::WriteBlock block,
-          DatabaseProvider::WriteCompletion completion, bool alone = false)
-        : alone(alone), block(std::move(block)), completion(std::move(completion)) {
+          DatabaseProvider::WriteCompletion completion, bool alone = false, bool retried = false)
+        : alone(alone),
+          retried(retried),
+          block(std::move(block)),
+          completion(std::move(completion)) {
       setQueuePriority(priority);
     }
-    const bool alone;  // invariant 5
+    const bool alone;    // invariant 5
+    const bool retried;  // its caller writes it again when it fails (enqueueRetried())
     // Used on the writer thread only, and let go there once the write ended, so what they
     // capture does not live on with a caller's handle on the operation.
     DatabaseProvider::WriteBlock block;

@@ -41,9 +41,22 @@ platform::Result<void, platform::StoreError> RoutePointWrites::addOrUpdateLast(
   auto& lastPoint = stored.value();
   if (!lastPoint) {
     add(point, routeIdentifier, context);
-  } else if (lastPoint->timestamp() == point.timestamp) {
-    lastPoint->update(point);
+    return {};
   }
+  if (lastPoint->timestamp() == point.timestamp) {
+    lastPoint->update(point);
+    return {};
+  }
+  // Points a failed write left behind are stored again after newer ones: the point with this
+  // timestamp is then not the last inserted.
+  platform::FetchRequest request(entityName_);
+  request.predicate = platform::Predicate::andPredicate(
+      {routePointOwnerIs(routeIdentifier),
+       platform::Predicate::equal("timestamp", platform::Value::real(point.timestamp))});
+  request.sortDescriptors = {{platform::SortDescriptor::kObjectID, false}};
+  auto found = context.fetchFirst(std::move(request));
+  if (!found) return found.error();
+  if (found.value()) PersistentRoutePoint(std::move(found.value())).update(point);
   return {};
 }
 

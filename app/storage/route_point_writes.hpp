@@ -24,8 +24,8 @@ class RoutePointWrites {
   /// The point of the route inserted last, if any.
   platform::Result<std::optional<PersistentRoutePoint>, platform::StoreError> last(
       std::uint64_t routeIdentifier, platform::ManagedObjectContext& context) const;
-  /// Refills the last stored point when it has the same timestamp; adds the point when the
-  /// route has none; changes nothing otherwise.
+  /// Refills the stored point with the same timestamp (the last inserted of them); adds the point
+  /// when the route has none; changes nothing otherwise.
   platform::Result<void, platform::StoreError> addOrUpdateLast(
       const PointRecord& point, std::uint64_t routeIdentifier,
       platform::ManagedObjectContext& context) const;

@@ -116,16 +116,19 @@ bool SavedRoutesService::rereadRoutes() {
     fetchFailureLogged_ = false;
     listed_ = true;
   }
-  const std::vector<std::uint64_t> tombstones = deletedIdentifiers();
   if (fetched) {
     // A listed trip the store no longer holds, and that has no tombstone (a removal made here),
     // was deleted through the mirror: it leaves as a local removal does, preview files and all.
     const auto stored = identifiersOf(routes_);
-    const std::unordered_set<std::uint64_t> removedHere(tombstones.begin(), tombstones.end());
     std::vector<RoutePtr> gone;
     for (const auto& route : previous) {
-      const std::uint64_t id = route->routeID();
-      if (!stored.contains(id) && !removedHere.contains(id)) gone.push_back(route);
+      if (!stored.contains(route->routeID())) gone.push_back(route);
+    }
+    if (!gone.empty()) {
+      const std::vector<std::uint64_t> tombstones = deletedIdentifiers();
+      const std::unordered_set<std::uint64_t> removedHere(tombstones.begin(), tombstones.end());
+      std::erase_if(gone,
+                    [&](const RoutePtr& route) { return removedHere.contains(route->routeID()); });
     }
     if (!gone.empty() && dbProvider_->isLoaded()) startBackgroundRemoving(std::move(gone));
     // A trip newly listed arrived through the mirror, whichever read lists it first (the
@@ -138,7 +141,7 @@ bool SavedRoutesService::rereadRoutes() {
       }
     }
   }
-  removeRoutes(tombstones);
+  removeDeletedRoutes();
   if (sameHeaders(previous, routes_)) return false;
   updateStatistics();
   return true;
@@ -415,17 +418,14 @@ void SavedRoutesService::remove(const std::vector<RoutePtr>& routes) {
 
 void SavedRoutesService::removeDeletedRoutes() {
   platform::assertMainThread();
-  removeRoutes(deletedIdentifiers());
+  const std::vector<std::uint64_t> tombstones = deletedIdentifiers();
+  if (tombstones.empty()) return;
+  std::vector<RoutePtr> removed = takeRoutes(tombstones);
+  if (!removed.empty()) startBackgroundRemoving(std::move(removed));
 }
 
 std::vector<std::uint64_t> SavedRoutesService::deletedIdentifiers() const {
   return storage_->deletedIdentifiers().value_or(std::vector<std::uint64_t>{});
-}
-
-void SavedRoutesService::removeRoutes(const std::vector<std::uint64_t>& identifiers) {
-  if (identifiers.empty()) return;
-  std::vector<RoutePtr> removed = takeRoutes(identifiers);
-  if (!removed.empty()) startBackgroundRemoving(std::move(removed));
 }
 
 std::vector<RoutePtr> SavedRoutesService::takeRoutes(

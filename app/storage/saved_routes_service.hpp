@@ -66,9 +66,9 @@ class ISavedRoutesService {
 
   /// Saved trips without points, newest first.
   virtual const std::vector<trellium::RoutePtr>& routes() const = 0;
-  /// Re-reads the list from the store and drops tombstoned trips; a failed read keeps the
-  /// current list (and is logged once until a read succeeds). Observers hear
-  /// savedRoutesDidMerge() when the list changed.
+  /// Re-reads the list from the store, then drops tombstoned trips (removeDeletedRoutes()); a
+  /// failed read keeps the current list (and is logged once until a read succeeds). Observers
+  /// hear savedRoutesDidMerge() when the list changed.
   virtual void updateRoutes() = 0;
   /// updateRoutes(), then reloads every preview image.
   virtual void reloadRoutes() = 0;
@@ -168,12 +168,10 @@ class SavedRoutesService final : public ISavedRoutesService,
   // Drops from `previews`, and deletes the files of, the trips that are not listed.
   void removeUnlistedPreviews(RoutePreviews& previews);
   void storeHeader(const trellium::RoutePtr& route, LocalStorage::Stored stored = {});
-  // Takes the entries whose identifier is among `identifiers` out of `routes_` (the rest stay
-  // newest first) and gives them back.
   /// The store's tombstones (none when it cannot be read).
   std::vector<std::uint64_t> deletedIdentifiers() const;
-  /// Takes the listed trips with these identifiers off the list and removes them behind.
-  void removeRoutes(const std::vector<std::uint64_t>& identifiers);
+  // Takes the entries whose identifier is among `identifiers` out of `routes_` (the rest stay
+  // newest first) and gives them back.
   std::vector<trellium::RoutePtr> takeRoutes(const std::vector<std::uint64_t>& identifiers);
   void startBackgroundRemoving(std::vector<trellium::RoutePtr> routes);
   void deleteRoute(const trellium::RoutePtr& route);

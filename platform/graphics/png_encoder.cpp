@@ -1,14 +1,21 @@
 #include "platform/graphics/png_encoder.hpp"
 
 #include <libdeflate.h>
+#include <sched.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include "platform/foundation/fatal_error.hpp"
+#include "platform/foundation/side_by_side.hpp"
 
 namespace platform {
 
@@ -105,15 +112,15 @@ bool pngEncoderFilterOpaqueRow(const unsigned char* row, const unsigned char* ab
 }
 
 // Writes into `out` the rows, each as its filter byte and then its bytes with the "up" filter
-// (the difference from the row above). `filterRow(row, rowAbove, out)` writes a row's filtered
-// bytes (the row above the first is all zeros); false, with `out` left half written, as soon as
-// it returns false.
+// (the difference from the row above). `above` is the row above the first, none for an image's
+// first row (the row above it is all zeros). `filterRow(row, rowAbove, out)` writes a row's
+// filtered bytes; false, with `out` left half written, as soon as it returns false.
 template <typename FilterRow>
 bool pngEncoderFilterRows(const unsigned char* data, int width, int height, int stride,
-                          std::size_t rowBytes, unsigned char* out, FilterRow filterRow) {
+                          std::size_t rowBytes, const unsigned char* above, unsigned char* out,
+                          FilterRow filterRow) {
   const std::size_t sourceBytes = static_cast<std::size_t>(width) * 4;
-  const std::vector<unsigned char> zeros(sourceBytes, 0);
-  const unsigned char* above = nullptr;
+  const std::vector<unsigned char> zeros(above != nullptr ? 0 : sourceBytes, 0);
   for (int y = 0; y < height; ++y, above = data, data += stride, out += rowBytes + 1) {
     out[0] = kPngEncoderUpFilter;
     // A row that repeats the one above filters to zeros: nothing to convert or check.
@@ -126,7 +133,94 @@ bool pngEncoderFilterRows(const unsigned char* data, int width, int height, int 
   return true;
 }
 
+// The zlib stream's header: deflate with a 32 KiB window, a fast level.
+constexpr unsigned char kPngEncoderStreamHeader[] = {0x78, 0x5e};
+// More than a sync flush adds to a piece beyond deflateBound(): an empty stored block.
+constexpr std::size_t kPngEncoderFlushBytes = 16;
+// The most strips compressed at once by default, each by a compressor of its own (about 270 KB).
+constexpr unsigned kPngEncoderMostWorkers = 8;
+
 }  // namespace
+
+// The strips of one image: which rows each holds, and how many are worked on at once.
+struct PngEncoder::Strips {
+  const unsigned char* data;
+  int width;
+  int height;
+  int stride;
+  bool checkAlpha;  // ARGB32: an opaque attempt must look at each pixel's alpha
+  int rowsPerStrip;
+  int count;
+  int workers;
+
+  int firstRow(int strip) const { return strip * rowsPerStrip; }
+  int rowCount(int strip) const { return std::min(height - firstRow(strip), rowsPerStrip); }
+
+  // Writes the strip's rows filtered into `out`, `rowBytes` each after its filter byte, with
+  // `alpha` or without; false as soon as a pixel turns out not to be opaque (without `alpha`).
+  bool filter(int strip, bool alpha, std::size_t rowBytes, unsigned char* out) const {
+    const unsigned char* first = data + static_cast<std::ptrdiff_t>(firstRow(strip)) * stride;
+    const unsigned char* above = strip > 0 ? first - stride : nullptr;
+    if (!alpha) {
+      return pngEncoderFilterRows(
+          first, width, rowCount(strip), stride, rowBytes, above, out,
+          [&](const unsigned char* row, const unsigned char* rowAbove, unsigned char* written) {
+            return pngEncoderFilterOpaqueRow(row, rowAbove, width, checkAlpha, written);
+          });
+    }
+    std::vector<unsigned char> straightAbove(rowBytes, 0);
+    std::vector<unsigned char> straight(rowBytes);
+    if (above != nullptr) pngEncoderStraightRow(above, width, straightAbove.data());
+    return pngEncoderFilterRows(
+        first, width, rowCount(strip), stride, rowBytes, above, out,
+        [&](const unsigned char* row, const unsigned char*, unsigned char* written) {
+          pngEncoderStraightRow(row, width, straight.data());
+          for (std::size_t i = 0; i < straight.size(); ++i) {
+            written[i] = static_cast<unsigned char>(straight[i] - straightAbove[i]);
+          }
+          std::swap(straight, straightAbove);
+          return true;
+        });
+  }
+};
+
+// Compresses strips into raw deflate pieces that join into one stream.
+class PngEncoder::StripDeflater {
+ public:
+  StripDeflater() {
+    if (deflateInit2(&stream_, kPngZlibLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+      throw std::bad_alloc();
+    }
+  }
+  ~StripDeflater() { deflateEnd(&stream_); }
+  StripDeflater(const StripDeflater&) = delete;
+  StripDeflater& operator=(const StripDeflater&) = delete;
+
+  /// Room enough for the piece of `size` bytes of rows.
+  std::size_t room(std::size_t size) {
+    return deflateBound(&stream_, static_cast<uLong>(size)) + kPngEncoderFlushBytes;
+  }
+
+  /// `rows` compressed into `out`, which has `room(rows.size())` bytes: a piece ending with the
+  /// stream's last block when `last`, else with a sync flush, on a byte. Its length.
+  std::size_t compress(std::span<const unsigned char> rows, bool last, unsigned char* out,
+                       std::size_t room) {
+    deflateReset(&stream_);  // nothing of the strip before
+    stream_.next_in = const_cast<unsigned char*>(rows.data());
+    stream_.avail_in = static_cast<uInt>(rows.size());
+    stream_.next_out = out;
+    stream_.avail_out = static_cast<uInt>(room);
+    const int result = deflate(&stream_, last ? Z_FINISH : Z_SYNC_FLUSH);
+    // The room always suffices: the whole strip goes in one call.
+    const bool whole = last ? result == Z_STREAM_END
+                            : result == Z_OK && stream_.avail_in == 0 && stream_.avail_out > 0;
+    if (!whole) fatalError("A PNG strip did not fit the room zlib promised for it");
+    return room - stream_.avail_out;
+  }
+
+ private:
+  z_stream stream_{};
+};
 
 unsigned char* PngEncoder::Scratch::atLeast(std::size_t size) {
   if (size > size_) {
@@ -137,23 +231,69 @@ unsigned char* PngEncoder::Scratch::atLeast(std::size_t size) {
   return bytes_.get();
 }
 
-void PngEncoder::CompressorRelease::operator()(libdeflate_compressor* compressor) const {
-  libdeflate_free_compressor(compressor);
-}
+PngEncoder::PngEncoder(unsigned mostAtOnce) : mostAtOnce_(std::max(1u, mostAtOnce)) {}
 
-PngEncoder::PngEncoder() : compressor_(libdeflate_alloc_compressor(kPngCompressionLevel)) {
-  if (!compressor_) throw std::bad_alloc();
+unsigned PngEncoder::defaultStripsAtOnce() {
+  // The cores this process may run on: fewer than the machine's when it is pinned to some.
+  cpu_set_t allowed;
+  const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                        ? CPU_COUNT(&allowed)
+                        : static_cast<int>(std::thread::hardware_concurrency());
+  return std::min(static_cast<unsigned>(std::max(cores, 1)), kPngEncoderMostWorkers);
 }
 
 PngEncoder::~PngEncoder() = default;
 
-std::span<const unsigned char> PngEncoder::compress(std::span<const unsigned char> rows) {
-  const std::size_t bound = libdeflate_zlib_compress_bound(compressor_.get(), rows.size());
-  unsigned char* out = compressed_.atLeast(bound);
-  // The bound always suffices, so the size written is never 0.
-  const std::size_t written =
-      libdeflate_zlib_compress(compressor_.get(), rows.data(), rows.size(), out, bound);
-  return {out, written};
+bool PngEncoder::encodeStrips(const Strips& strips, bool alpha) {
+  const auto width = static_cast<std::size_t>(strips.width);
+  const std::size_t rowBytes = width * (alpha ? 4 : 3);
+  unsigned char* rows = rows_.atLeast((rowBytes + 1) * static_cast<std::size_t>(strips.height));
+  std::size_t at = sizeof kPngEncoderStreamHeader;
+  for (int k = 0; k < strips.count; ++k) {
+    StripResult& result = stripResults_[static_cast<std::size_t>(k)];
+    result.at = at;
+    result.rowBytes = (rowBytes + 1) * static_cast<std::size_t>(strips.rowCount(k));
+    result.room = deflaters_.front()->room(result.rowBytes);
+    at += result.room;
+  }
+  unsigned char* pieces = compressed_.atLeast(at + 4);  // and the stream's checksum
+
+  std::atomic<int> next{0};
+  std::atomic<bool> translucent{false};
+  runSideBySide(strips.workers, [&](int worker) {
+    StripDeflater& deflater = *deflaters_[static_cast<std::size_t>(worker)];
+    for (int k = next++; k < strips.count && !translucent; k = next++) {
+      StripResult& result = stripResults_[static_cast<std::size_t>(k)];
+      unsigned char* out = rows + (rowBytes + 1) * static_cast<std::size_t>(strips.firstRow(k));
+      if (!strips.filter(k, alpha, rowBytes, out)) {
+        translucent = true;
+        return;
+      }
+      const std::span<const unsigned char> stripRows(out, result.rowBytes);
+      result.length =
+          deflater.compress(stripRows, k + 1 == strips.count, pieces + result.at, result.room);
+      // libdeflate's Adler-32 takes a fraction of zlib's time.
+      result.checksum = libdeflate_adler32(1, stripRows.data(), stripRows.size());
+    }
+  });
+  return !translucent;
+}
+
+std::span<const unsigned char> PngEncoder::joinStrips(const Strips& strips) {
+  unsigned char* stream = compressed_.data();  // as encodeStrips() left it
+  std::memcpy(stream, kPngEncoderStreamHeader, sizeof kPngEncoderStreamHeader);
+  std::size_t end = sizeof kPngEncoderStreamHeader;
+  uLong checksum = adler32(0, nullptr, 0);
+  for (int k = 0; k < strips.count; ++k) {
+    const StripResult& result = stripResults_[static_cast<std::size_t>(k)];
+    std::memmove(stream + end, stream + result.at, result.length);
+    end += result.length;
+    checksum = adler32_combine(checksum, result.checksum, static_cast<z_off_t>(result.rowBytes));
+  }
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    stream[end++] = static_cast<unsigned char>(checksum >> shift);
+  }
+  return {stream, end};
 }
 
 std::string PngEncoder::encode(cairo_surface_t* surface) {
@@ -170,36 +310,24 @@ std::string PngEncoder::encode(cairo_surface_t* surface) {
   const unsigned char* data = cairo_image_surface_get_data(surface);
   if (width <= 0 || height <= 0 || data == nullptr) return {};
 
-  // Room for the rows with alpha, which an opaque image leaves partly untouched.
-  const std::size_t pixelCount = static_cast<std::size_t>(width);
-  unsigned char* rows = rows_.atLeast((pixelCount * 4 + 1) * static_cast<std::size_t>(height));
+  const int rowsPerStrip =
+      static_cast<int>(std::max<std::size_t>(1, kPngStripPixels / static_cast<std::size_t>(width)));
+  const int count = (height + rowsPerStrip - 1) / rowsPerStrip;
+  const int workers = static_cast<int>(std::min(static_cast<unsigned>(count), mostAtOnce_));
+  const Strips strips{data,         width, height, stride, format == CAIRO_FORMAT_ARGB32,
+                      rowsPerStrip, count, workers};
+  while (deflaters_.size() < static_cast<std::size_t>(workers)) {
+    deflaters_.push_back(std::make_unique<StripDeflater>());
+  }
+  stripResults_.resize(static_cast<std::size_t>(count));
   // Most screens are opaque: written without alpha, and begun again with it the moment a
   // translucent pixel shows up.
-  const bool checkAlpha = format == CAIRO_FORMAT_ARGB32;
   PngColorType colorType = PngColorType::rgb;
-  std::size_t rowBytes = pixelCount * 3;
-  const bool opaque = pngEncoderFilterRows(
-      data, width, height, stride, rowBytes, rows,
-      [&](const unsigned char* row, const unsigned char* above, unsigned char* out) {
-        return pngEncoderFilterOpaqueRow(row, above, width, checkAlpha, out);
-      });
-  if (!opaque) {
+  if (!encodeStrips(strips, false)) {
     colorType = PngColorType::rgba;
-    rowBytes = pixelCount * 4;
-    std::vector<unsigned char> straightAbove(rowBytes, 0);
-    std::vector<unsigned char> straight(rowBytes);
-    pngEncoderFilterRows(data, width, height, stride, rowBytes, rows,
-                         [&](const unsigned char* row, const unsigned char*, unsigned char* out) {
-                           pngEncoderStraightRow(row, width, straight.data());
-                           for (std::size_t i = 0; i < straight.size(); ++i) {
-                             out[i] = static_cast<unsigned char>(straight[i] - straightAbove[i]);
-                           }
-                           std::swap(straight, straightAbove);
-                           return true;
-                         });
+    encodeStrips(strips, true);
   }
-  const std::size_t rowsSize = (rowBytes + 1) * static_cast<std::size_t>(height);
-  return pngEncoderFile(width, height, colorType, compress({rows, rowsSize}));
+  return pngEncoderFile(width, height, colorType, joinStrips(strips));
 }
 
 std::string encodePNG(cairo_surface_t* surface) {

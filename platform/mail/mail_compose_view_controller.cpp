@@ -144,6 +144,7 @@ bool MailComposeViewController::finish(MailComposeAnswer answer) {
       error = MailComposeError{"the mail system reported a failure"};
       break;
   }
+  error_ = error;
   if (error)
     std::fprintf(stderr, "Warning: the mail was not written: %s\n", error->message.c_str());
   if (auto delegate = delegate_.lock()) {

@@ -72,6 +72,8 @@ class MailComposeViewController : public ViewController {
   bool isFinished() const { return result_.has_value(); }
   /// The result reported, once finished.
   const std::optional<MailComposeResult>& result() const { return result_; }
+  /// Why it failed, once finished with a failure.
+  const std::optional<MailComposeError>& error() const { return error_; }
 
   void loadView() override;
   void viewWillLayoutSubviews() override;
@@ -85,6 +87,7 @@ class MailComposeViewController : public ViewController {
   MailDraft draft_;
   std::weak_ptr<MailComposeViewControllerDelegate> delegate_;
   std::optional<MailComposeResult> result_;
+  std::optional<MailComposeError> error_;
   std::shared_ptr<Label> title_, recipientsLabel_, subjectLabel_, bodyLabel_, attachmentsLabel_;
   std::vector<std::shared_ptr<View>> separators_;
   std::shared_ptr<View> bar_;

@@ -18,6 +18,18 @@ constexpr const char* kTileQuery =
     "SELECT CASE WHEN length(tile_data) <= ? THEN tile_data END FROM tiles"
     " WHERE zoom_level = ? AND tile_column = ? AND tile_row = ?";
 
+/// The file, opened read-only for tile reads. A `tiles` view that joins a table of images
+/// without an index on the join's key would have SQLite build an automatic covering index for
+/// the query, a copy of every blob, before the length check reads a row; without it the join
+/// scans the images, a page at a time.
+Result<std::unique_ptr<Database>, StoreError> openTiles(const std::filesystem::path& file) {
+  auto opened = Database::open(file, Database::OpenMode::readOnly);
+  if (opened && !opened.value()->execute("PRAGMA automatic_index = OFF")) {
+    return opened.value()->lastError();
+  }
+  return opened;
+}
+
 std::optional<int> parseLevel(const std::string& text) {
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -58,7 +70,7 @@ std::shared_ptr<MBTilesTileSource> MBTilesTileSource::open(const std::filesystem
     report(diagnostics, prefix + checked.error().description + "; drawing the plain map");
     return nullptr;
   }
-  auto opened = Database::open(file, Database::OpenMode::readOnly);
+  auto opened = openTiles(file);
   if (!opened) {
     report(diagnostics, prefix + opened.error().description + "; drawing the plain map");
     return nullptr;
@@ -118,7 +130,7 @@ Database* MBTilesTileSource::connectionForThisThread() {
   const std::lock_guard lock(mutex_);
   auto& connection = connections_[std::this_thread::get_id()];
   if (!connection) {
-    auto opened = Database::open(file_, Database::OpenMode::readOnly);
+    auto opened = openTiles(file_);
     if (!opened) {
       reportOnce(reportedReadFailure_, opened.error().description + "; drawing the plain map");
       return nullptr;

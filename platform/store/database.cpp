@@ -41,9 +41,13 @@ Result<std::unique_ptr<Database>, StoreError> Database::open(const std::filesyst
     case OpenMode::readWriteCreate:
       flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
       break;
+    case OpenMode::immutable:
+      flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+      break;
   }
+  const std::string name = mode == OpenMode::immutable ? immutableURI(path) : path.string();
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close_v2(db);
@@ -67,6 +71,35 @@ Database::~Database() {
 
 bool Database::keepWriteAheadLogOnClose() {
   return sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) == SQLITE_OK;
+}
+
+Result<void, StoreError> Database::backUp(std::string_view schema,
+                                          const std::filesystem::path& destination) {
+  sqlite3* copy = nullptr;
+  int rc = sqlite3_open_v2(
+      destination.c_str(), &copy,
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
+      nullptr);
+  if (rc != SQLITE_OK) {
+    std::string message = copy ? sqlite3_errmsg(copy) : sqlite3_errstr(rc);
+    sqlite3_close_v2(copy);
+    return makeSqliteError(rc, "Cannot create the copy: " + message, destination);
+  }
+  const std::string source(schema);
+  sqlite3_backup* backup = sqlite3_backup_init(copy, "main", db_, source.c_str());
+  if (backup == nullptr) {
+    StoreError error = makeSqliteError(sqlite3_extended_errcode(copy), sqlite3_errmsg(copy), path_);
+    sqlite3_close_v2(copy);
+    return error;
+  }
+  rc = sqlite3_backup_step(backup, -1);  // every page in one step: one read of one snapshot
+  sqlite3_backup_finish(backup);
+  // A file of its own: no log beside it, whatever mode the store was in (kept if SQLite refuses).
+  if (rc == SQLITE_DONE)
+    sqlite3_exec(copy, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+  sqlite3_close_v2(copy);
+  if (rc != SQLITE_DONE) return makeSqliteError(rc, sqlite3_errstr(rc), path_);
+  return {};
 }
 
 bool Database::execute(std::string_view sql) {
@@ -116,6 +149,28 @@ void Database::clearStatementCache() {
   }
 }
 
+std::string Database::immutableURI(const std::filesystem::path& path) {
+  // Every byte but the plainest as %HH: a '?', '#' or '%' in a folder's name stays a name.
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (const unsigned char c : path.string()) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '/' || c == '.' || c == '_' || c == '-';
+    if (plain) {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 0xf];
+    }
+  }
+  return uri + "?immutable=1";
+}
+
+bool Database::isReadOnly() const {
+  return sqlite3_db_readonly(db_, "main") == 1;
+}
+
 std::int64_t Database::lastInsertRowId() const {
   return sqlite3_last_insert_rowid(db_);
 }
@@ -132,6 +187,13 @@ std::uint64_t Database::dataVersion() const {
     }
   }
   return sum;
+}
+
+std::uint64_t Database::pagesWritten() const {
+  int written = 0;
+  int highest = 0;
+  sqlite3_db_status(db_, SQLITE_DBSTATUS_CACHE_WRITE, &written, &highest, 0);
+  return static_cast<std::uint64_t>(written);
 }
 
 bool Database::inTransaction() const {

@@ -31,7 +31,9 @@ std::string quoteIdentifier(std::string_view name);
 
 class Database {
  public:
-  enum class OpenMode { readOnly, readWrite, readWriteCreate };
+  /// `immutable`: read-only, for a file on read-only media, which nothing changes while it is
+  /// open: SQLite takes no lock, keeps no shared memory beside it and reads no write-ahead log.
+  enum class OpenMode { readOnly, readWrite, readWriteCreate, immutable };
 
   static Result<std::unique_ptr<Database>, StoreError> open(const std::filesystem::path& path,
                                                             OpenMode mode);
@@ -52,6 +54,20 @@ class Database {
   /// database file nor deletes the log (for a file found damaged: its log keeps what was
   /// committed, and nothing more goes into the file). False when SQLite refuses.
   bool keepWriteAheadLogOnClose();
+  /// Writes the store `schema` ("main", or an attached store's alias) as this connection reads
+  /// it, its file and its write-ahead log together, into a new database file at `destination`
+  /// (SQLite's online backup), a file of its own without a log. The connection reads through the
+  /// files it has open, so a file another program removed or replaced at its path is still the
+  /// one copied.
+  Result<void, StoreError> backUp(std::string_view schema,
+                                  const std::filesystem::path& destination);
+
+  /// `path` as the URI SQLite opens immutable (see OpenMode::immutable): also the name an
+  /// ATTACH of such a file takes on a connection opened immutable.
+  static std::string immutableURI(const std::filesystem::path& path);
+  /// Whether the main database is read-only: opened so, or SQLite could open its file for
+  /// reading only (read-only media, a file nobody may write).
+  bool isReadOnly() const;
 
   std::int64_t lastInsertRowId() const;
   int changes() const;
@@ -60,6 +76,11 @@ class Database {
   /// at once for this connection's commits, and from this connection's next transaction for
   /// those of other connections. Neither writes nor a rollback change it.
   std::uint64_t dataVersion() const;
+  /// How many pages this connection wrote to its files (every attached store's, their
+  /// write-ahead logs included) since it opened. A commit whose changes leave every page as it
+  /// was (rows set to the values they hold) writes none: SQLite commits it without touching a
+  /// file, so it succeeds on a full disk too.
+  std::uint64_t pagesWritten() const;
   /// Tells this connection from every other the program opened, one at the same address too.
   std::uint64_t serial() const { return serial_; }
   /// Answers the first column of a one-row query, or none on error or no row.

@@ -615,11 +615,15 @@ Result<void, StoreError> ManagedObjectContext::save() {
       return recorded;
     }
     if (transaction_) {
+      const std::uint64_t pagesBefore = lease_.database().pagesWritten();
       if (auto committed = transaction_->commit(); !committed.ok()) {
         abandonTransaction();
         return committed;
       }
       transaction_.reset();
+      // SQLite's commit writes a page whenever the transaction changed any: at least the one
+      // that carries the commit, after the pages it spilled before.
+      if (lease_.database().pagesWritten() != pagesBefore) ++savesThatWrote_;
       // The commit moved the connection's data version on; only this context wrote since.
       auto& kept = updateShape_.kept;
       if (kept && kept->connection == lease_.database().serial()) {
@@ -647,6 +651,11 @@ Result<void, StoreError> ManagedObjectContext::recordHistory() {
   add(written_.updated, HistoryChange::Kind::update);
   add(written_.deleted, HistoryChange::Kind::deletion);
   return persistent_history::record(lease_.database(), *lease_.history(), changes);
+}
+
+std::uint64_t ManagedObjectContext::savesThatWrote() const {
+  std::lock_guard lock(mutex_);
+  return savesThatWrote_;
 }
 
 void ManagedObjectContext::rollback() {

@@ -28,6 +28,10 @@
 //      the record the history is made from. When SQLite ends the whole transaction instead (a
 //      full disk, an I/O error), every later write and the save answer that error: nothing is
 //      committed, and no write runs outside the transaction.
+//   7. A save counts in savesThatWrote() only when its commit wrote pages to the store files.
+//      One whose changes SQLite finds already stored (an update to the values a row holds)
+//      commits without writing a page, so it succeeds on a full disk too: its success says
+//      nothing of whether the files can be written.
 
 #include <functional>
 #include <memory>
@@ -98,6 +102,8 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
   bool hasChanges() const;
   /// Writes and commits every change as one transaction. Nothing to do answers success.
   Result<void, StoreError> save();
+  /// How many of this context's saves wrote to the store files (see invariant 7).
+  std::uint64_t savesThatWrote() const;
   /// Drops every change not yet saved.
   void rollback();
   /// One of several writes committed together by one save(): runs `write`, then writes what
@@ -241,6 +247,7 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
   WriteScope writeScope_ = WriteScope::none;
   std::optional<StoreError> savepointFailure_;  // the running write's, once it failed
   std::optional<StoreError> transactionLost_;   // why SQLite ended the open transaction
+  std::uint64_t savesThatWrote_ = 0;            // invariant 7
   UpdateShape updateShape_;                     // of the latest updateFirst()
   std::vector<ObjectWriteSql> objectWriteSql_;  // by entity and table, as written so far
 };

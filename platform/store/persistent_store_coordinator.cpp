@@ -1,10 +1,9 @@
 #include "platform/store/persistent_store_coordinator.hpp"
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cmath>
-#include <ctime>
 
 #include "platform/store/store_migrator.hpp"
 #include "platform/store/store_schema.hpp"
@@ -40,16 +39,6 @@ Result<void, StoreError> checkIntegrity(Database& db) {
                       db.path());
   }
   return {};
-}
-
-/// `date` in UTC as a file name takes it, "2026-12-16 09.30.05".
-std::string utcText(Date date) {
-  const auto seconds = static_cast<time_t>(std::floor(date.unixTime()));
-  tm utc{};
-  gmtime_r(&seconds, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H.%M.%S", &utc);
-  return text;
 }
 
 /// The file now at `url`, if any.
@@ -91,9 +80,21 @@ Result<void, StoreError> PersistentStoreCoordinator::addPersistentStore(
     return storeError(StoreError::Code::unknownEntity,
                       "The model has no configuration " + *description.configuration, url);
   }
+  // SQLite would open a FIFO and wait for its writer for ever, and a folder is no store.
+  if (const auto file = fileAt(url); file && !S_ISREG(file->st_mode)) {
+    return storeError(StoreError::Code::notADatabase,
+                      "The store's path holds something that is not a file", url);
+  }
   auto opened = Database::open(url, Database::OpenMode::readWriteCreate);
   if (!opened) return opened.error();
   Database& db = *opened.value();
+  // A store that does not load stays as it was: closing this connection after a failed check
+  // must not fold a write-ahead log into the file. Loaded, the stores' own connections do that.
+  db.keepWriteAheadLogOnClose();
+  if (db.isReadOnly()) {
+    opened.value().reset();
+    return addReadOnlyStore(description);  // read-only media: the trips can still be read
+  }
   if (auto intact = checkIntegrity(db); !intact.ok()) return intact;
 
   auto empty = store_schema::isEmpty(db);
@@ -147,8 +148,42 @@ Result<void, StoreError> PersistentStoreCoordinator::addPersistentStore(
   auto mode = db.queryValue("PRAGMA journal_mode = WAL");
   if (!mode || mode->textValue() != "wal") return db.lastError();
   opened.value().reset();
+  registerStore(description, false);
+  return {};
+}
 
-  LoadedStore store{description, "", {}};
+Result<void, StoreError> PersistentStoreCoordinator::addReadOnlyStore(
+    const PersistentStoreDescription& description) {
+  const ManagedObjectModel& model = *model_->current();
+  const auto& url = description.url;
+  auto opened = Database::open(url, Database::OpenMode::immutable);
+  if (!opened) return opened.error();
+  Database& db = *opened.value();
+  if (auto intact = checkIntegrity(db); !intact.ok()) return intact;
+  // Nothing can be made or changed in it: it must be a whole store of this model as it is.
+  const auto metadata = store_schema::readMetadata(db);
+  const bool asItIs = metadata && metadata->modelName == model.name() &&
+                      model.isCompatible(*metadata) &&
+                      !needsTables(db, model, description.configuration) &&
+                      (!description.persistentHistoryTracking ||
+                       store_schema::tableExists(db, "_HistoryTransaction"));
+  if (!asItIs) {
+    StoreError error =
+        storeError(StoreError::Code::sqlite,
+                   "The store is read-only and would have to be changed to be read", url);
+    error.sqliteCode = SQLITE_READONLY;
+    return error;
+  }
+  opened.value().reset();
+  registerStore(description, true);
+  return {};
+}
+
+void PersistentStoreCoordinator::registerStore(const PersistentStoreDescription& description,
+                                               bool readOnly) {
+  const ManagedObjectModel& model = *model_->current();
+  const auto& url = description.url;
+  LoadedStore store{description, "", {}, readOnly};
   if (const auto file = fileAt(url)) {
     store.file = {static_cast<std::uint64_t>(file->st_dev),
                   static_cast<std::uint64_t>(file->st_ino),
@@ -173,7 +208,12 @@ Result<void, StoreError> PersistentStoreCoordinator::addPersistentStore(
   }
   ++generation_;
   idle_.clear();  // connections without the new store
-  return {};
+}
+
+bool PersistentStoreCoordinator::isReadOnly() const {
+  std::lock_guard lock(mutex_);  // guards the store list
+  return std::any_of(stores_.begin(), stores_.end(),
+                     [](const LoadedStore& store) { return store.readOnly; });
 }
 
 void PersistentStoreCoordinator::setHistoryClock(std::shared_ptr<const Clock> clock) {
@@ -190,12 +230,15 @@ std::vector<PersistentStoreDescription> PersistentStoreCoordinator::persistentSt
 
 Result<std::unique_ptr<Database>, StoreError> PersistentStoreCoordinator::openConnection(
     const std::vector<LoadedStore>& stores) {
-  auto opened = Database::open(stores.front().description.url, Database::OpenMode::readWrite);
+  auto opened = Database::open(stores.front().description.url, stores.front().readOnly
+                                                                   ? Database::OpenMode::immutable
+                                                                   : Database::OpenMode::readWrite);
   if (!opened) return opened.error();
   Database& db = *opened.value();
   for (std::size_t i = 1; i < stores.size(); ++i) {
     Statement attach = db.prepare("ATTACH DATABASE ? AS " + quoteIdentifier(stores[i].alias));
-    attach.bindText(0, stores[i].description.url.string());
+    const auto& url = stores[i].description.url;
+    attach.bindText(0, stores[i].readOnly ? Database::immutableURI(url) : url.string());
     if (!attach.run()) return makeSqliteError(attach.errorCode(), attach.errorMessage(), db.path());
   }
   for (const auto& store : stores) {
@@ -227,6 +270,17 @@ Result<ConnectionLease, StoreError> PersistentStoreCoordinator::leaseConnection(
       idle_.pop_back();
       break;
     }
+    if (keepsFiles_) {
+      // The paths may name other files now (invariant 5): wait for an open connection.
+      if (leased_.empty()) {
+        StoreError e;
+        e.code = StoreError::Code::noStores;
+        e.description = "No connection to the store files is open";
+        return e;
+      }
+      givenBack_.wait(lock);
+      continue;
+    }
     auto stores = stores_;
     auto generation = generation_;
     lock.unlock();  // opening a connection does not need the pool
@@ -257,7 +311,13 @@ void PersistentStoreCoordinator::giveBack(Database* db) {
   if (it == leased_.end()) return;
   Pooled pooled = std::move(*it);
   leased_.erase(it);
-  if (keepsFiles_) db->keepWriteAheadLogOnClose();
+  if (keepsFiles_) {
+    db->keepWriteAheadLogOnClose();
+    if (db->inTransaction()) db->execute("ROLLBACK");
+    idle_.push_back(std::move(pooled));  // none can be opened again (invariant 5)
+    givenBack_.notify_all();
+    return;
+  }
   if (pooled.generation != generation_ || db->inTransaction() || idle_.size() >= 4) {
     closing = std::move(pooled.db);
     return;
@@ -266,7 +326,7 @@ void PersistentStoreCoordinator::giveBack(Database* db) {
 }
 
 Result<void, StoreError> PersistentStoreCoordinator::checkStoreFiles(StoreFileCheck depth) {
-  std::vector<std::filesystem::path> urls;
+  std::vector<std::pair<std::filesystem::path, bool>> urls;  // file, read-only
   {
     std::lock_guard lock(mutex_);  // guards the store list
     for (LoadedStore& store : stores_) {
@@ -289,12 +349,13 @@ Result<void, StoreError> PersistentStoreCoordinator::checkStoreFiles(StoreFileCh
                           url);
       }
       store.file.size = size;
-      urls.push_back(url);
+      urls.emplace_back(url, store.readOnly);
     }
   }
   if (depth == StoreFileCheck::identity) return {};
-  for (const auto& url : urls) {
-    auto opened = Database::open(url, Database::OpenMode::readOnly);
+  for (const auto& [url, readOnly] : urls) {
+    auto opened = Database::open(
+        url, readOnly ? Database::OpenMode::immutable : Database::OpenMode::readOnly);
     if (!opened) {
       StoreError error = opened.error();
       error.code = StoreError::Code::corrupt;
@@ -315,7 +376,7 @@ void PersistentStoreCoordinator::keepFilesAsTheyAre() {
   for (const Pooled& idle : idle_) idle.db->keepWriteAheadLogOnClose();
 }
 
-Result<std::filesystem::path, StoreError> PersistentStoreCoordinator::copyStoreFilesAside() const {
+Result<StoreRescue, StoreError> PersistentStoreCoordinator::rescueStoreFiles() {
   std::vector<std::filesystem::path> urls;
   std::shared_ptr<const Clock> clock;
   {
@@ -326,25 +387,48 @@ Result<std::filesystem::path, StoreError> PersistentStoreCoordinator::copyStoreF
   if (urls.empty()) {
     return storeError(StoreError::Code::noStores, "No persistent store is loaded", {});
   }
-  const std::filesystem::path beside = urls.front().parent_path();
-  const std::string name = urls.front().filename().string() + " rescue " + utcText(clock->now());
-  std::filesystem::path folder = beside / name;
-  for (int n = 2; std::filesystem::exists(folder); ++n) {
-    folder = beside / (name + "-" + std::to_string(n));
-  }
-  std::error_code failed;
-  std::filesystem::create_directory(folder, failed);
+  auto folder = store_rescue::makeFolder(urls.front(), clock->now());
+  if (!folder) return storeError(StoreError::Code::sqlite, folder.error(), urls.front());
+  StoreRescue rescue{folder.value(), {}};
+  backUpStores(rescue.folder, rescue.problems);
   for (const auto& url : urls) {
-    for (const auto& file : {url, std::filesystem::path(url.string() + "-wal")}) {
-      if (failed || !std::filesystem::exists(file)) continue;
-      std::filesystem::copy_file(file, folder / file.filename(), failed);
+    store_rescue::copyWhatThePathHolds(url, rescue.folder, rescue.problems);
+    store_rescue::moveLogsAway(url, rescue.folder, rescue.problems);
+  }
+  return rescue;
+}
+
+void PersistentStoreCoordinator::backUpStores(const std::filesystem::path& folder,
+                                              std::vector<std::string>& problems) {
+  std::vector<std::pair<std::string, std::filesystem::path>> stores;  // alias, file
+  {
+    std::lock_guard lock(mutex_);  // guards the store list
+    for (const LoadedStore& store : stores_)
+      stores.emplace_back(store.alias, store.description.url);
+  }
+  auto leased = leaseConnection();
+  if (!leased) {
+    problems.push_back("the stores cannot be read: " + leased.error().description);
+    return;
+  }
+  Database& db = leased.value().database();
+  for (const auto& [alias, url] : stores) {
+    const std::string name = url.filename().string();
+    // Read, not mapped: a page mapped from a file another program cut short ends the process.
+    db.execute("PRAGMA " + quoteIdentifier(alias) + ".mmap_size = 0");
+    const std::filesystem::path copy = folder / name;
+    if (auto copied = db.backUp(alias, copy); !copied.ok()) {
+      problems.push_back(name + " cannot be read whole through the open connection: " +
+                         copied.error().description);
+      continue;
+    }
+    auto reopened = Database::open(copy, Database::OpenMode::readOnly);
+    auto intact =
+        reopened ? checkIntegrity(*reopened.value()) : Result<void, StoreError>(reopened.error());
+    if (!intact.ok()) {
+      problems.push_back(name + " was read with damaged pages: " + intact.error().description);
     }
   }
-  if (failed) {
-    return storeError(StoreError::Code::sqlite,
-                      "The store files could not be copied aside: " + failed.message(), folder);
-  }
-  return folder;
 }
 
 std::optional<StoreMetadata> PersistentStoreCoordinator::metadataForPersistentStore(

@@ -19,7 +19,12 @@
 //      names the stores that track each entity, so a save records its history in its transaction.
 //   4. A connection is leased to one context at a time; `mutex_` guards the store list, the
 //      binding and the pool.
+//   5. Once the files are kept as they are, connections are only those already open: none is
+//      opened by a path again, and none is closed before the coordinator goes.
+//   6. A read-only store is opened immutable (no lock, no shared memory, no write-ahead log
+//      read) and never changed: a container's stores are all read-only or none is.
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -32,6 +37,7 @@
 #include "platform/store/persistent_history.hpp"
 #include "platform/store/persistent_store_description.hpp"
 #include "platform/store/store_error.hpp"
+#include "platform/store/store_rescue.hpp"
 
 namespace platform {
 
@@ -54,8 +60,12 @@ class PersistentStoreCoordinator : public std::enable_shared_from_this<Persisten
   }
   const VersionedModel& versionedModel() const { return *model_; }
 
-  /// Opens, checks, migrates when needed, and registers a store. Runs on the calling thread.
+  /// Opens, checks, migrates when needed, and registers a store. A file SQLite can only read
+  /// (read-only media) is registered read-only when it is a whole store of this model as it is
+  /// (invariant 6). Runs on the calling thread.
   Result<void, StoreError> addPersistentStore(const PersistentStoreDescription& description);
+  /// Whether a store was registered read-only: every write to it fails.
+  bool isReadOnly() const;
   std::vector<PersistentStoreDescription> persistentStores() const;
   /// The clock that stamps history transactions and dates rescue folders (the system clock
   /// unless set before loading).
@@ -72,14 +82,18 @@ class PersistentStoreCoordinator : public std::enable_shared_from_this<Persisten
 
   /// Leaves the store files as they are for the rest of the process: no connection of the
   /// stores, open now or later, checkpoints its write-ahead log into them or deletes the log
-  /// when it closes. For files found damaged (checkStoreFiles()), so that what the logs hold
-  /// stays whole and nothing more is written into the damaged files. Any thread.
+  /// when it closes, and no new connection is opened by their paths, which may name other files
+  /// now: leases are of the connections already open. For files found damaged
+  /// (checkStoreFiles()), so that nothing more is written into them. Any thread.
   void keepFilesAsTheyAre();
-  /// Copies each store's file and its write-ahead log, as they are on disk, into a new folder
-  /// beside the first store, "<file name> rescue <UTC date and time>" (dated by the history
-  /// clock; "-2", "-3", ... added when taken), and answers that folder. What was committed is
-  /// then kept even if the damaged files are replaced. Any thread.
-  Result<std::filesystem::path, StoreError> copyStoreFilesAside() const;
+  /// Keeps what the stores hold in a new rescue folder beside the first store (see
+  /// store_rescue.hpp): each store as a connection already open reads it, so the files it has
+  /// open are read even when their paths were removed or replaced; a copy of what each path
+  /// holds; and the stores' write-ahead logs, moved away from their paths. A copy that does not
+  /// read back as an undamaged store is named in the problems. Call it after
+  /// keepFilesAsTheyAre(). Any thread; it waits for a connection to be given back when every
+  /// one is leased.
+  Result<StoreRescue, StoreError> rescueStoreFiles();
 
   /// The metadata of a store file, read without changing it; none when the file is missing,
   /// unreadable or not a store.
@@ -99,7 +113,12 @@ class PersistentStoreCoordinator : public std::enable_shared_from_this<Persisten
     PersistentStoreDescription description;
     std::string alias;  // "main", "s1", ...
     FileIdentity file;
+    bool readOnly = false;  // invariant 6
   };
+  /// The read-only store of a file on read-only media, when it needs no change to be read.
+  Result<void, StoreError> addReadOnlyStore(const PersistentStoreDescription& description);
+  /// Adds a checked store to the list and the binding (invariant 1).
+  void registerStore(const PersistentStoreDescription& description, bool readOnly);
   struct Pooled {
     std::unique_ptr<Database> db;
     std::uint64_t generation = 0;
@@ -107,6 +126,8 @@ class PersistentStoreCoordinator : public std::enable_shared_from_this<Persisten
   Result<std::unique_ptr<Database>, StoreError> openConnection(
       const std::vector<LoadedStore>& stores);
   void giveBack(Database* db);
+  /// Backs every store up into `folder` through a connection already open (invariant 5).
+  void backUpStores(const std::filesystem::path& folder, std::vector<std::string>& problems);
 
   const std::shared_ptr<const VersionedModel> model_;
   mutable std::mutex mutex_;  // guards everything below
@@ -114,7 +135,8 @@ class PersistentStoreCoordinator : public std::enable_shared_from_this<Persisten
   std::shared_ptr<const StoreBinding> binding_;
   std::shared_ptr<const HistoryBinding> history_;  // none while no store tracks history
   std::shared_ptr<const Clock> historyClock_ = std::make_shared<SystemClock>();
-  bool keepsFiles_ = false;  // keepFilesAsTheyAre() was called
+  bool keepsFiles_ = false;            // keepFilesAsTheyAre() was called
+  std::condition_variable givenBack_;  // a leased connection came back
   std::uint64_t generation_ = 0;
   std::vector<Pooled> idle_;
   std::vector<Pooled> leased_;  // a few at most: found by a scan, kept without a node each

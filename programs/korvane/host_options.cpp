@@ -100,6 +100,13 @@ FlagResult parseHostAt(HostOptions& options, const std::string& value) {
   return {};
 }
 
+FlagResult parseHostReplayFrom(HostOptions& options, const std::string& value) {
+  std::optional<double> seconds;
+  if (auto problem = hostSecondsProblem("--replay-from", value, seconds)) return *problem;
+  options.replayFrom = *seconds;
+  return {};
+}
+
 FlagResult parseHostRunFor(HostOptions& options, const std::string& value) {
   std::optional<double> seconds;
   if (auto problem = hostSecondsProblem("--run-for", value, seconds)) return *problem;
@@ -178,6 +185,12 @@ const platform::options::OptionTable<HostOptions>& hostFlags() {
        .help = "feed the location manager from a GPX or NMEA file",
        .parse = storeInto(&HostOptions::replay),
        .empty = EmptyValue::missing},
+      {.name = "--replay-from",
+       .argument = "SECONDS",
+       .help = "play the replay file from that far into its track (its own time since\n"
+               "its first fix), leaving out the fixes before: a run that goes on\n"
+               "where an earlier one stopped",
+       .parse = parseHostReplayFrom},
       {.name = "--speed",
        .argument = "N|max",
        .help = "app time runs N times real time (default 1); max lets the clock\n"
@@ -345,7 +358,8 @@ std::string usageText() {
          hostFlags().help(kHostHelpColumn) +
          R"(
 Exit status: 0 on success; 2 for a bad flag or value; 3 for an unreadable file; 4 when an
-alert could not be answered as asked; 5 when --listen or --watch cannot open its socket
+alert could not be answered as asked (a share or a mail the user sent or saved that could not
+be written included); 5 when --listen or --watch cannot open its socket
 (another korvane listens there, or its folder is not private); 6 when a step failed (a tab, page or
 trip that does not exist, an unknown orientation, a default that could not be stored, a step
 that never ran, an answer no alert asked for, a tap on a view that stayed covered); 7 when

@@ -30,6 +30,7 @@ struct HostOptions {
   std::optional<std::string> locale;
   std::optional<std::string> timeZone;
   std::optional<std::filesystem::path> replay;
+  double replayFrom = 0;              // seconds of the track's own time, from its first fix
   std::optional<double> speed = 1.0;  // none: "max", time jumps to the next due event
   bool denyLocation = false;
   std::optional<std::string> mapTiles;  // an MBTiles file or a tile server's URL template

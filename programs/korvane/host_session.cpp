@@ -26,6 +26,7 @@
 #include "app/services/route_recorder.hpp"
 #include "app/services/route_recorder_observer.hpp"
 #include "app/startup/app_delegate.hpp"
+#include "app/startup/injected_values.hpp"
 #include "app/storage/core_data_provider.hpp"
 #include "app/storage/recorded_time_probe.hpp"
 #include "app/storage/saved_routes_service.hpp"
@@ -351,6 +352,18 @@ bool HostSession::prepareLocationSource() {
   if (!replay.leftOut.empty()) {
     err_ << "korvane: " << options_.replay->string() << ": left out " << replay.leftOut << "\n";
   }
+  if (options_.replayFrom > 0 && !replay.locations.empty()) {
+    const platform::Date first = replay.locations.front().timestamp;
+    std::erase_if(replay.locations, [&](const platform::Location& fix) {
+      return fix.timestamp.timeIntervalSince(first) < options_.replayFrom;
+    });
+    if (replay.locations.empty()) {
+      err_ << "korvane: " << options_.replay->string() << ": no fix at or after --replay-from "
+           << options_.replayFrom << " s\n";
+      status_ = kUnreadableFile;
+      return false;
+    }
+  }
   source_ =
       platform::ReplayLocationSource::create(std::move(replay.locations), loop, replayOptions);
   return true;
@@ -423,14 +436,15 @@ void HostSession::launch() {
   application_->launch(AppDelegate::kName);
   delegate_ = std::dynamic_pointer_cast<AppDelegate>(application_->delegate());
   if (watchPrinter_) {
-    delegate_->services().watchSession->setCommandObserver(
-        [printer = std::weak_ptr<WatchPrinter>(watchPrinter_)](
-            const WatchCommunicatonMessage& command, bool carriedOut, RouteManagerState state) {
-          if (auto shown = printer.lock()) shown->command(command, carriedOut, state);
-        });
+    registeredAs<WatchSession>(InjectedValues::watchSession)
+        ->setCommandObserver(
+            [printer = std::weak_ptr<WatchPrinter>(watchPrinter_)](
+                const WatchCommunicatonMessage& command, bool carriedOut, RouteManagerState state) {
+              if (auto shown = printer.lock()) shown->command(command, carriedOut, state);
+            });
   }
   std::weak_ptr<StoreEpisodes> episodes = storeEpisodes_;
-  auto& storeNotifications = delegate_->services().databaseProvider->notifications();
+  auto& storeNotifications = InjectedValues::databaseProvider.get()->notifications();
   storeFailedObserver_ = storeNotifications.addObserver(
       DatabaseProvider::kWriteFailedNotification, [episodes](const platform::Notification& n) {
         auto shared = episodes.lock();
@@ -447,7 +461,7 @@ void HostSession::launch() {
         std::lock_guard lock(shared->mutex);
         shared->inEpisode = false;
       });
-  const auto& recorder = delegate_->services().routeRecorder;
+  const auto recorder = InjectedValues::routeRecorder.get();
   printer_ = std::make_shared<StatePrinter>(out_, recorder);
   printerSubscription_ = recorder->addObserver(printer_);
   out_ << "launched " << options_.device << (adRegistrations_ ? " first-launch" : "") << std::endl;
@@ -649,9 +663,8 @@ void HostSession::finish() {
 
   // Leaving: tell the app, then drain the store's write queue and whatever it posts back.
   const auto& services = delegate_->services();
-  const auto drainWrites = [&services] {
-    if (services.databaseProvider) services.databaseProvider->waitUntilWritesFinished();
-  };
+  const auto provider = registeredAs<CoreDataProvider>(InjectedValues::databaseProvider);
+  const auto drainWrites = [&provider] { provider->waitUntilWritesFinished(); };
   // A mirror pass asked for before leaving (a push just answered, a trip just saved, or one the
   // loop's last tasks ask for) ends and is merged while the app still runs, so the trip list and
   // previews leave matching the store. The store's writes land first: each commit asks the
@@ -680,16 +693,16 @@ void HostSession::finish() {
   // takes in is written, merged and drawn in turn.
   cloud_.settle();
   runOut();
-  if (services.databaseProvider) services.databaseProvider->close();  // drops what cannot run
-  cloud_.end();  // what the mirror had not sent goes with the next start
+  provider->close();  // drops what cannot run
+  cloud_.end();       // what the mirror had not sent goes with the next start
   loop.runUntilIdle();
   // The widgets' files that the last turns changed land before the host reports and leaves.
   if (services.widgetWrites) services.widgetWrites->drain();
-  out_ << "saved " << services.routesService->routes().size() << " state "
-       << static_cast<int>(services.routeRecorder->state()) << std::endl;
+  out_ << "saved " << InjectedValues::routesService.get()->routes().size() << " state "
+       << static_cast<int>(InjectedValues::routeRecorder.get()->state()) << std::endl;
   reportPreviews();
   reportStoreOutcome();
-  if (services.logger) services.logger->flush();
+  registeredAs<AppLogWriter>(InjectedValues::logger)->flush();
 }
 
 void HostSession::reportPreviews() {
@@ -717,14 +730,23 @@ void HostSession::reportStoreFailures() {
 
 void HostSession::reportStoreOutcome() {
   reportStoreFailures();
-  const auto& provider = *delegate_->services().databaseProvider;
+  const auto& provider = *registeredAs<CoreDataProvider>(InjectedValues::databaseProvider);
   if (const auto error = provider.loadError()) {
     err_ << "korvane: store failed to load: " << error->description << "\n";
     if (status_ == kSuccess) status_ = kStoreFailedToLoad;
-  } else if (provider.hasUnresolvedWriteFailure()) {
+  } else if (const auto& recorder = *registeredAs<RouteRecorder>(InjectedValues::routeRecorder);
+             provider.hasLostWrites() || recorder.hasWritesWaiting()) {
+    // Whatever was stored after it: a write no one wrote again is lost.
+    std::vector<std::string> lost;
+    if (provider.isDamaged()) lost.emplace_back("the store file changed under the app");
+    if (const auto writes = provider.lostWriteCount()) {
+      lost.push_back(std::to_string(writes) + " writes were not stored");
+    }
+    if (recorder.hasWritesWaiting()) lost.emplace_back("recorded points are not all stored");
     const auto last = provider.lastWriteError();
-    err_ << "korvane: store write failed: " << provider.failedWriteCount()
-         << " writes were not stored, the last: " << (last ? last->description : "unknown") << "\n";
+    err_ << "korvane: store write failed: ";
+    for (const auto& part : lost) err_ << part << "; ";
+    err_ << "the last failure: " << (last ? last->description : "unknown") << "\n";
     if (status_ == kSuccess) status_ = kStoreWriteLost;
   }
 }

@@ -10,6 +10,7 @@
 #include "app/modules/tabs/main_coordinator.hpp"
 #include "app/modules/trip_log/trip_log_coordinator.hpp"
 #include "app/startup/app_delegate.hpp"
+#include "app/startup/injected_values.hpp"
 #include "app/storage/local_storage.hpp"
 #include "app/storage/saved_routes_service.hpp"
 #include "platform/foundation/localization.hpp"
@@ -343,8 +344,16 @@ StepOutcome answerComposer(HostSession& session, platform::MailComposeViewContro
   for (const auto& [name, kind] : kAnswers) {
     if (answer != name) continue;
     composer.finish(kind);
-    session.out() << "answered " << answer << ": mail "
-                  << kResults[static_cast<int>(composer.result().value())] << std::endl;
+    const auto result = composer.result().value();
+    session.out() << "answered " << answer << ": mail " << kResults[static_cast<int>(result)]
+                  << std::endl;
+    // The user sent or saved it: a mail that could not be written fails the run, as a share
+    // does. "fail" is the mail system's failure the run asked for.
+    if (result == platform::MailComposeResult::failed &&
+        kind != platform::MailComposeAnswer::fail) {
+      return StepOutcome::failed("the mail could not be written: " +
+                                 composer.error().value_or(platform::MailComposeError{}).message);
+    }
     return StepOutcome::done();
   }
   return StepOutcome::failed("the mail composer takes send, save, cancel or fail, not \"" + answer +
@@ -386,7 +395,8 @@ StepOutcome open(HostSession& session, const std::string& target) {
   if (outcome.kind != StepOutcome::Kind::done) return outcome;
   platform::RunLoop::main().runUntilIdle();
   const AssembledServices& services = appDelegate(session)->services();
-  const auto& routes = services.routesService->routes();
+  const auto routesService = InjectedValues::routesService.get();
+  const auto& routes = routesService->routes();
   if (target == "export-report") {
     coordinator->showReport(routes);
     return StepOutcome::done();

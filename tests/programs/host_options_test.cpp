@@ -68,6 +68,8 @@ TEST(HostOptionsTest, AcceptedCommandLines) {
   EXPECT_TRUE(full.consent);
   EXPECT_TRUE(full.denyLocation);
   EXPECT_EQ(parsed({"--speed", "2.5"}).speed, 2.5);
+  EXPECT_EQ(parsed({"--replay-from", "120.5"}).replayFrom, 120.5);
+  EXPECT_EQ(parsed({}).replayFrom, 0);
   EXPECT_EQ(parsed({"--system-version", "13.4"}).systemVersion, "13.4");
   EXPECT_TRUE(parsed({"--list-app-shortcuts"}).listAppShortcuts);
   EXPECT_EQ(
@@ -97,6 +99,7 @@ TEST(HostOptionsTest, RefusedCommandLinesNameTheProblem) {
       {{"--run-for", "-1"}, "--run-for"},                              // negative
       {{"--run-for", "10s"}, "10s"},                                   // trailing text
       {{"--run-for", "1e13"}, "--run-for takes seconds (0 to 1e12)"},  // past app time
+      {{"--replay-from", "-3"}, "--replay-from takes seconds"},        // before the track
       {{"--open-url", "x", "--at", "9007199254740993"}, "--at takes seconds"},
       {{"--step", "2e12:consent"}, "a step's time is seconds (0 to 1e12)"},
       {{"--at", "5"}, "--at must follow"},                                  // no request before it
@@ -149,13 +152,28 @@ TEST(HostPaceTest, ARunKeepsItsSpeedWhileItsEndIsOpen) {
 
 TEST(HostOptionsTest, HelpDocumentsEveryFlag) {
   const std::string text = usageText();
-  for (const char* flag : {"--device",         "--data-dir",   "--locale",
-                           "--time-zone",      "--replay",     "--speed",
-                           "--deny-location",  "--open-url",   "--quick-action",
-                           "--user-activity",  "--at",         "--consent",
-                           "--answer",         "--run-for",    "--screenshots",
-                           "--system-version", "--app-intent", "--list-app-shortcuts",
-                           "--mail-outbox",    "--mail-from",  "--help"}) {
+  for (const char* flag : {"--device",
+                           "--data-dir",
+                           "--locale",
+                           "--time-zone",
+                           "--replay",
+                           "--speed",
+                           "--deny-location",
+                           "--open-url",
+                           "--quick-action",
+                           "--user-activity",
+                           "--at",
+                           "--consent",
+                           "--answer",
+                           "--run-for",
+                           "--screenshots",
+                           "--system-version",
+                           "--app-intent",
+                           "--list-app-shortcuts",
+                           "--mail-outbox",
+                           "--mail-from",
+                           "--replay-from",
+                           "--help"}) {
     EXPECT_NE(text.find(flag), std::string::npos) << flag;
   }
 }

@@ -195,6 +195,32 @@ TEST_F(KorvaneHostTest, AStoreThatFailsToLoadEndsTheRunWithItsOwnStatus) {
   EXPECT_EQ(platform::files::read(store()).value_or(""), before);
 }
 
+// A store file removed while the host records: the run exits 8, and what it committed reads
+// back whole from the rescue folder, through the connection the app held.
+TEST_F(KorvaneHostTest, AStoreFileRemovedWhileRecordingIsRescuedAndTheRunExits8) {
+  Child child(
+      {"--data-dir", data().string(), "--consent", "--answer", "Action__Accept", "--replay",
+       kSample, "--speed", "20", "--open-url", "widget://startRecording", "--run-for", "60"},
+      errFile());
+  ASSERT_TRUE(child.waitFor("points 10")) << child.output() << errText();
+  std::filesystem::remove(store());
+  EXPECT_EQ(child.finish(), 8) << child.output() << errText();
+  EXPECT_NE(errText().find("korvane: store write failed: the store file changed under the app"),
+            std::string::npos)
+      << errText();
+  std::vector<std::filesystem::path> rescues;
+  for (const auto& entry : std::filesystem::directory_iterator(store().parent_path())) {
+    if (entry.path().filename().string().starts_with("TrackedRoutes.sqlite rescue ")) {
+      rescues.push_back(entry.path());
+    }
+  }
+  ASSERT_EQ(rescues.size(), 1u);
+  EXPECT_GE(queryNumber(rescues[0] / "TrackedRoutes.sqlite",
+                        "SELECT count(*) FROM RoutePointInterrupted"),
+            10);
+  EXPECT_FALSE(std::filesystem::exists(store().string() + "-wal"));
+}
+
 TEST_F(KorvaneHostTest, ColdLaunchByDeepLinkRecordsPausesAndSavesTheTrip) {
   Child child(korvane::testing_support::recordSampleTrip(data(), kSample), errFile());
   ASSERT_EQ(child.finish(), 0) << child.output() << errText();

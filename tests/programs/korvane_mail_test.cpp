@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,22 @@ TEST_F(KorvaneMailTest, TheComposerAnswersWriteIntoTheOutbox) {
           entry.path().filename().string().find("MailComposeViewController") != std::string::npos;
     }
     EXPECT_TRUE(composerShot);
+  }
+}
+
+// The user sent or saved the mail and it could not be written (the outbox names a file, not a
+// folder): the run fails, as a share that cannot be written does, and says why.
+TEST_F(KorvaneMailTest, AMailThatCannotBeWrittenFailsTheRun) {
+  const auto notAFolder = folder / "outbox-file";
+  { std::ofstream(notAFolder) << "a file where the outbox should be"; }
+  for (const char* answer : {"send", "save"}) {
+    SCOPED_TRACE(answer);
+    Child child(arguments(answer, {"--mail-outbox", notAFolder.string(), "--step",
+                                   std::string("4:answer:") + answer}),
+                folder / "stderr.txt");
+    EXPECT_EQ(child.finish(), 4) << child.output() << errText();
+    EXPECT_TRUE(child.saw(std::string("answered ") + answer + ": mail failed")) << child.output();
+    EXPECT_NE(errText().find("the mail could not be written: "), std::string::npos) << errText();
   }
 }
 

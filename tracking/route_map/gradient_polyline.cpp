@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "tracking/route_map/side_by_side.hpp"
+#include "platform/foundation/side_by_side.hpp"
 
 namespace trellium {
 namespace {
@@ -28,7 +28,7 @@ struct GradientPolyline::Vertices {
     const bool speed = displayType == RouteDisplayType::speed;
     const std::size_t count = points.size();
     const std::size_t parts = std::min(kMostParts, 1 + count / kPointsPerExtraPart);
-    runSideBySide(static_cast<int>(parts), [&](int part) {
+    platform::runSideBySide(static_cast<int>(parts), [&](int part) {
       const std::size_t end = count * static_cast<std::size_t>(part + 1) / parts;
       for (std::size_t i = count * static_cast<std::size_t>(part) / parts; i < end; ++i) {
         const LocationPoint& point = *points[i];

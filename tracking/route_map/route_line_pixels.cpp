@@ -6,8 +6,8 @@
 #include <optional>
 #include <thread>
 
+#include "platform/foundation/side_by_side.hpp"
 #include "platform/graphics/graphics_context.hpp"
-#include "tracking/route_map/side_by_side.hpp"
 
 namespace trellium {
 namespace {
@@ -268,7 +268,7 @@ void RouteLinePixels::paint(std::span<const GradientSegment> segments, const Seg
   const int count = std::clamp(bands.value_or(bandCount(segments.size(), rows)), 1, rows);
   std::vector<Band> parts = bandsOfEqualWork(segments, paint.width * scale_ / 2, count);
   // Each band writes its own rows only: the bands share nothing they change.
-  runSideBySide(count, [&](int k) {
+  platform::runSideBySide(count, [&](int k) {
     Band& band = parts[static_cast<std::size_t>(k)];
     for (const GradientSegment& segment : segments) paintInBand(segment, paint, band);
   });

@@ -19,7 +19,8 @@ namespace korvane {
 class AboutViewController : public BaseController {
  public:
   static constexpr std::string_view typeName = "AboutViewController";
-  /// Adds the scene to the app bundle's storyboards (the service assembly calls it at launch).
+  /// Adds the scene to the app bundle's storyboards (AppDelegate::registerWith() calls it, through
+  /// registerModuleScenes()).
   static void registerScene();
 
   /// The screen from the "Settings" storyboard, shown in `environment`, with its row handler.

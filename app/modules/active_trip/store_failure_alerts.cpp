@@ -15,13 +15,23 @@ std::string filledIn(std::string text, const std::string& value) {
   return text;
 }
 
+std::shared_ptr<platform::AlertController> okAlert(LocalizationKey title, std::string message) {
+  return makeAlert(localized(title), std::move(message), platform::AlertControllerStyle::alert,
+                   {platform::AlertAction::create(localized(LocalizationKey::actionOK),
+                                                  platform::AlertActionStyle::defaultStyle)});
+}
+
 std::shared_ptr<platform::AlertController> failureAlert(LocalizationKey title,
                                                         LocalizationKey message,
                                                         const StoreError& error) {
-  return makeAlert(localized(title), filledIn(localized(message), storeFailureReason(error)),
-                   platform::AlertControllerStyle::alert,
-                   {platform::AlertAction::create(localized(LocalizationKey::actionOK),
-                                                  platform::AlertActionStyle::defaultStyle)});
+  return okAlert(title, filledIn(localized(message), storeFailureReason(error)));
+}
+
+/// Whether the failure is a store file found changed under the app: nothing more is stored in
+/// this run.
+bool isDamage(const StoreError& error) {
+  return error.code == StoreError::Code::corrupt ||
+         error.userInfo.contains(DatabaseProvider::kRescueFolderKey);
 }
 
 }  // namespace
@@ -50,6 +60,28 @@ std::shared_ptr<platform::AlertController> makeStoreWriteFailedAlert(const Store
 std::shared_ptr<platform::AlertController> makeStoreLoadFailedAlert(const StoreError& error) {
   return failureAlert(LocalizationKey::alertStoreLoadFailedTitle,
                       LocalizationKey::alertStoreLoadFailedMessage, error);
+}
+
+std::shared_ptr<platform::AlertController> makeStoreDamagedAlert(const StoreError& error) {
+  // What changed, in the platform's words, is in the log; the user needs what to do.
+  const auto rescue = error.userInfo.find(DatabaseProvider::kRescueFolderKey);
+  if (rescue == error.userInfo.end()) {
+    return okAlert(LocalizationKey::alertStoreDamagedTitle,
+                   localized(LocalizationKey::alertStoreDamagedUnkeptMessage));
+  }
+  return okAlert(LocalizationKey::alertStoreDamagedTitle,
+                 filledIn(localized(LocalizationKey::alertStoreDamagedMessage), rescue->second));
+}
+
+std::shared_ptr<platform::AlertController> makeStoreReadOnlyAlert() {
+  return okAlert(LocalizationKey::alertStoreReadOnlyTitle,
+                 localized(LocalizationKey::alertStoreReadOnlyMessage));
+}
+
+std::shared_ptr<platform::AlertController> makeStoreRescuedAlert(
+    const std::filesystem::path& folder) {
+  return okAlert(LocalizationKey::alertStoreRescuedTitle,
+                 filledIn(localized(LocalizationKey::alertStoreRescuedMessage), folder.string()));
 }
 
 std::shared_ptr<StoreFailureAlerts> StoreFailureAlerts::create(DatabaseProvider& provider,
@@ -83,7 +115,18 @@ void StoreFailureAlerts::showLoadFailure(const StoreError& error) {
   present(makeStoreLoadFailedAlert(error));
 }
 
+void StoreFailureAlerts::showRescueFolder(const std::filesystem::path& folder) {
+  present(makeStoreRescuedAlert(folder));
+}
+
 void StoreFailureAlerts::writeDidFail(const StoreError& error) {
+  if (isDamage(error)) {
+    if (damageTold_ || !present(makeStoreDamagedAlert(error))) return;
+    damageTold_ = true;
+    inEpisode_ = true;
+    ++writeAlertsShown_;
+    return;
+  }
   if (inEpisode_) return;
   if (!present(makeStoreWriteFailedAlert(error))) return;  // told at the next failure instead
   inEpisode_ = true;

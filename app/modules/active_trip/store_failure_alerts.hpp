@@ -1,14 +1,19 @@
 #pragma once
 
 // What the user is told when the trip store does not work: an alert once per episode of failed
-// writes, and the alert that says why a store that failed to load cannot record.
+// writes, the alert that says why a store that failed to load cannot record, the alert that a
+// store file was changed under the app (restart, and where the rescue is), and at a later launch
+// where an earlier run's rescue is.
 //
 // Invariants:
 //  1. One write-failure alert per episode: the first failure after launch, or after a write was
-//     stored again, shows it; further failures of the same episode show nothing.
+//     stored again, shows it; further failures of the same episode show nothing. A store file
+//     found damaged is told once, whatever the episode: nothing is stored for the rest of the
+//     run, so the alert promises no save and names the rescue folder.
 //  2. The provider's notifications arrive on its writer thread; they are posted to the main
 //     run loop, where everything else happens. Observers are held by token and end with this.
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -29,6 +34,13 @@ std::shared_ptr<platform::AlertController> makeStoreWriteFailedAlert(
 /// "Trip History Unavailable", with the reason, and an OK action.
 std::shared_ptr<platform::AlertController> makeStoreLoadFailedAlert(
     const platform::StoreError& error);
+/// "Restart Korvane to Go On Saving", naming the rescue folder, and an OK action.
+std::shared_ptr<platform::AlertController> makeStoreDamagedAlert(const platform::StoreError& error);
+/// "Trips Cannot Be Recorded": the store is on read-only media; an OK action.
+std::shared_ptr<platform::AlertController> makeStoreReadOnlyAlert();
+/// "Earlier Trips Kept Aside", naming the rescue folder, and an OK action.
+std::shared_ptr<platform::AlertController> makeStoreRescuedAlert(
+    const std::filesystem::path& folder);
 
 class StoreFailureAlerts : public std::enable_shared_from_this<StoreFailureAlerts> {
  public:
@@ -42,6 +54,8 @@ class StoreFailureAlerts : public std::enable_shared_from_this<StoreFailureAlert
 
   /// Shows the load-failure alert at once.
   void showLoadFailure(const platform::StoreError& error);
+  /// Shows at once that an earlier run kept its trips in the rescue `folder`.
+  void showRescueFolder(const std::filesystem::path& folder);
   /// Write-failure alerts shown so far.
   int writeFailureAlertsShown() const { return writeAlertsShown_; }
 
@@ -52,6 +66,7 @@ class StoreFailureAlerts : public std::enable_shared_from_this<StoreFailureAlert
 
   Presenter presenter_;
   bool inEpisode_ = false;  // an alert was shown for the failures since the last stored write
+  bool damageTold_ = false;
   int writeAlertsShown_ = 0;
   platform::ObserverToken failedObserver_, recoveredObserver_;
 };

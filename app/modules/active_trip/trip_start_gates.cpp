@@ -8,7 +8,7 @@ namespace korvane {
 
 StartGate startGate(ILocationService& location, const DatabaseProvider& store) {
   if (!location.vozudor().servicesAvailable()) return StartGate::locationOff;
-  return store.isLoaded() ? StartGate::open : StartGate::storeNotReady;
+  return store.isLoaded() && !store.isReadOnly() ? StartGate::open : StartGate::storeNotReady;
 }
 
 void presentSignalOffAlert(platform::ViewController& presenter, std::weak_ptr<const void> screen,
@@ -38,6 +38,10 @@ void presentStoreNotReadyAlert(platform::ViewController& presenter, const Databa
   auto top = topMostPresented(presenter.shared_from_this());
   if (const auto error = store.loadError()) {
     top->present(makeStoreLoadFailedAlert(*error), true);
+    return;
+  }
+  if (store.isReadOnly()) {
+    top->present(makeStoreReadOnlyAlert(), true);
     return;
   }
   presentAlert(*top, std::string(), platform::localizedString("Alert__DatabaseMigration"),

@@ -78,14 +78,15 @@ void ExportTripViewController::exportRoute(const std::shared_ptr<const RouteExpo
                                            ExportTripOption option) {
   const std::filesystem::path folder =
       documentsFolder.empty() ? platform::Sandbox::fromEnvironment().documents() : documentsFolder;
-  const RouteExporter exporter(std::string(kFilePrefix), chosen, nullptr, services_.log);
+  const RouteExporter exporter(std::string(kFilePrefix), chosen);
   auto exported = exporter.exportRoute(
       *route_,
       storedRoutePointFeed(*route_, services_.savedStorage, services_.savedPoints, services_.log),
       folder);
   stopLoading();
   if (!exported.ok()) {
-    // The exporter logged the cause; this says which screen and format it cost.
+    // The cause, then which screen and format it cost.
+    services_.log->write(trellium::LogPriority::error, exported.error().description);
     services_.log->write(trellium::LogPriority::warning,
                          "The trip export screen shared nothing: the " + exportTripTitle(option) +
                              " export of route " + std::to_string(route_->routeID()) + " failed");

@@ -39,7 +39,8 @@ struct GPSSignalLevelViewInspectables {
 class GPSSignalLevelView : public XibView {
  public:
   static constexpr std::string_view kTypeName = "GPSSignalLevelView";
-  /// Adds the nib to the app bundle's nibs (the service assembly calls it at launch).
+  /// Adds the nib to the app bundle's nibs (AppDelegate::registerWith() calls it, through
+  /// registerModuleScenes()).
   static void registerNib();
   /// The grey of the bar frames.
   static constexpr platform::Color kBarFrameColor = platform::Color::rgb(48, 48, 48);

@@ -45,7 +45,8 @@ struct GPSSignalStatusServices {
 class GPSSignalStatusViewController : public ActionViewController {
  public:
   static constexpr std::string_view typeName = "GPSSignalStatusViewController";
-  /// Adds the scene to the app bundle's storyboards (the service assembly calls it at launch).
+  /// Adds the scene to the app bundle's storyboards (AppDelegate::registerWith() calls it, through
+  /// registerModuleScenes()).
   static void registerScene();
   static constexpr double kSheetCornerRadius = 10;     // points, top corners only
   static constexpr double kExplanationFontSize = 15;   // points

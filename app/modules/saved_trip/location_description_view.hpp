@@ -16,7 +16,8 @@ namespace korvane {
 class LocationDescriptionView : public XibView {
  public:
   static constexpr std::string_view kTypeName = "LocationDescriptionView";
-  /// Adds the nib to the app bundle's nibs (the service assembly calls it at launch).
+  /// Adds the nib to the app bundle's nibs (AppDelegate::registerWith() calls it, through
+  /// registerModuleScenes()).
   static void registerNib();
 
   using XibView::XibView;

@@ -48,7 +48,8 @@ class PickerGraphView : public XibView, public platform::charts::ChartViewDelega
   /// The height of a picker whose chart is `chartHeight` points tall: the marker above it and
   /// the step buttons below.
   static double heightAround(double chartHeight);
-  /// Adds the nib to the app bundle's nibs (the service assembly calls it at launch).
+  /// Adds the nib to the app bundle's nibs (AppDelegate::registerWith() calls it, through
+  /// registerModuleScenes()).
   static void registerNib();
 
   using XibView::XibView;

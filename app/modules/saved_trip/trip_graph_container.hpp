@@ -26,7 +26,8 @@ class TripGraphContainerDelegate {
 class TripGraphContainer : public XibView, public PickerGraphViewDelegate {
  public:
   static constexpr std::string_view kTypeName = "TripGraphContainer";
-  /// Adds the nib to the app bundle's nibs (the service assembly calls it at launch).
+  /// Adds the nib to the app bundle's nibs (AppDelegate::registerWith() calls it, through
+  /// registerModuleScenes()).
   static void registerNib();
 
   using XibView::XibView;

@@ -8,13 +8,9 @@ namespace korvane {
 
 RouteExporter::RouteExporter(std::string filePrefix,
                              std::shared_ptr<const RouteExportStrategy> exportingStrategy,
-                             RoutePointsReader pointsReader,
-                             std::shared_ptr<trellium::ILogWriter> logWriter,
                              platform::Locale locale, platform::TimeZone timeZone)
     : filePrefix_(std::move(filePrefix)),
       exportingStrategy_(std::move(exportingStrategy)),
-      pointsReader_(std::move(pointsReader)),
-      logWriter_(std::move(logWriter)),
       nameFormatter_("dd_MMM_yyyy_HH_mm_ss", std::move(locale), std::move(timeZone)) {
   if (!exportingStrategy_) platform::fatalError("RouteExporter needs an export strategy");
 }
@@ -24,17 +20,9 @@ std::string RouteExporter::fileName(const trellium::Route& route) const {
                       exportingStrategy_->fileExtension());
 }
 
-ExportFailure RouteExporter::fail(ExportFailure failure) const {
-  if (logWriter_) logWriter_->write(trellium::LogPriority::error, failure.description);
-  return failure;
-}
-
 platform::Result<std::filesystem::path, ExportFailure> RouteExporter::exportRoute(
     const trellium::Route& route, const std::filesystem::path& folder) const {
-  if (!pointsReader_) return exportRoute(route, pointFeedOf(route.locationPointsArray()), folder);
-  const auto points = pointsReader_(route);
-  if (!points) return fail(pointsUnread(route));
-  return exportRoute(route, pointFeedOf(*points), folder);
+  return exportRoute(route, pointFeedOf(route.locationPointsArray()), folder);
 }
 
 platform::Result<std::filesystem::path, ExportFailure> RouteExporter::exportRoute(
@@ -46,16 +34,16 @@ platform::Result<std::filesystem::path, ExportFailure> RouteExporter::exportRout
     AtomicFileOutput& output = *opened.value();
     // A feed that fails part way leaves the file unwritten: the output abandons it unless
     // committed.
-    if (!exportingStrategy_->write(route, points, output)) return fail(pointsUnread(route));
+    if (!exportingStrategy_->write(route, points, output)) return pointsUnread(route);
     auto committed = output.commit();
     if (committed.ok()) return file;
     error = committed.error();
   } else {
     error = opened.error();
   }
-  return fail({ExportFailure::Reason::writingFile, error,
-               "Export of route " + std::to_string(route.routeID()) + " to " + file.string() +
-                   " failed: " + error.message()});
+  return ExportFailure{ExportFailure::Reason::writingFile, error,
+                       "Export of route " + std::to_string(route.routeID()) + " to " +
+                           file.string() + " failed: " + error.message()};
 }
 
 ExportFailure RouteExporter::pointsUnread(const trellium::Route& route) {

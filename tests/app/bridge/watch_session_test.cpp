@@ -15,8 +15,10 @@
 #include "platform/analytics/testing/recording_analytics_service.hpp"
 #include "platform/foundation/files.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
+#include "tests/app/bridge/bridge_test_trips.hpp"
 #include "tests/app/bridge/scripted_watch_session.hpp"
-#include "tests/app/bridge/widget_service_fakes.hpp"
+#include "tests/support/app/fake_route_recorder.hpp"
+#include "tests/support/app/fake_saved_routes_service.hpp"
 #include "tests/support/recording_log_writer.hpp"
 #include "tests/support/scripted_location.hpp"
 
@@ -85,9 +87,10 @@ class WatchSessionTest : public ::testing::Test {
       std::make_shared<testing_support::RecordingLogWriter>();
   std::shared_ptr<AppUserSettings> settings =
       std::make_shared<AppUserSettings>(defaults, analytics, log, platform::Locale("en_US"));
-  std::shared_ptr<bridge_test::ListedTrips> routes = std::make_shared<bridge_test::ListedTrips>();
-  std::shared_ptr<bridge_test::HeldRecorder> recorder =
-      std::make_shared<bridge_test::HeldRecorder>();
+  std::shared_ptr<testing_support::FakeSavedRoutesService> routes =
+      std::make_shared<testing_support::FakeSavedRoutesService>();
+  std::shared_ptr<testing_support::FakeRouteRecorder> recorder =
+      std::make_shared<testing_support::FakeRouteRecorder>();
   platform::NotificationCenter notifications;
   std::shared_ptr<LocationService> location = LocationService::create(
       log, nullptr, testing_support::scriptedLocation(environment.runLoop()).second, notifications,
@@ -109,7 +112,8 @@ TEST_F(WatchSessionTest, TheMessageReadsTheRecorderTheFixAndTheSavedTrips) {
   routes->list = {bridge_test::tripWithPoints(600000000, 5), bridge_test::tripWithPoints(0, 3)};
   const std::pair<int, bool> enough[] = {{0, false}, {2, false}, {3, true}};
   for (const auto& [points, isEnough] : enough) {
-    recorder->hold(bridge_test::tripWithPoints(700000000, points), RouteManagerState::suspended);
+    recorder->announce(bridge_test::tripWithPoints(700000000, points),
+                       RouteManagerState::suspended);
     message = service->makeMessage();
     EXPECT_EQ(message.context.isEnoughData, isEnough) << points;
     EXPECT_EQ(message.context.routeState, RouteManagerState::suspended);
@@ -132,7 +136,8 @@ TEST_F(WatchSessionTest, TheMessageReadsTheRecorderTheFixAndTheSavedTrips) {
 
 TEST_F(WatchSessionTest, SendsOnEachOccasionAndQueuesWhileTheWatchIsAway) {
   service->activationDidCompleted();
-  recorder->hold(bridge_test::tripWithPoints(700000000, 3), RouteManagerState::recording);  // sends
+  recorder->announce(bridge_test::tripWithPoints(700000000, 3),
+                     RouteManagerState::recording);  // sends
   service->didUpdate(recorder->route());
   service->sendCurrentState();
   link->reachable = false;
@@ -197,7 +202,7 @@ TEST_F(WatchSessionTest, ACommandThatWantsAReplyIsAnsweredWithTheStateAfterIt) {
 
 TEST_F(WatchSessionTest, ACachedCommandTheStateNoLongerAllowsIsIgnored) {
   service->didReciveWithApplicationContext({{"startRoute", "_"}});
-  recorder->hold(bridge_test::tripWithPoints(700000000, 4), RouteManagerState::recording);
+  recorder->announce(bridge_test::tripWithPoints(700000000, 4), RouteManagerState::recording);
   const trellium::RoutePtr recovered = recorder->route();
   service->startHandlingMessages();
   EXPECT_EQ(recorder->route(), recovered);
@@ -224,8 +229,8 @@ TEST_F(WatchSessionTest, CommandsAreCheckedAgainstTheRecordersState) {
       {RouteManagerState::suspended, Command::resumeRoute(), "resume", ""},
       {RouteManagerState::recording, Command::resumeRoute(), "", ""},
       {RouteManagerState::readyToRecord, Command::resumeRoute(), "", ""},
-      {RouteManagerState::recording, Command::stopRoute(false), "stop", "route_recorded"},
-      {RouteManagerState::suspended, Command::stopRoute(true), "stop discard", "route_discarded"},
+      {RouteManagerState::recording, Command::stopRoute(false), "stop(keep)", "route_recorded"},
+      {RouteManagerState::suspended, Command::stopRoute(true), "stop(remove)", "route_discarded"},
       {RouteManagerState::readyToRecord, Command::stopRoute(false), "", ""},
   };
   for (const Row& row : rows) {
@@ -233,7 +238,7 @@ TEST_F(WatchSessionTest, CommandsAreCheckedAgainstTheRecordersState) {
     if (row.state != RouteManagerState::readyToRecord) {
       held = bridge_test::tripWithPoints(700000000, 4);
     }
-    recorder->hold(held, row.state);
+    recorder->announce(held, row.state);
     recorder->calls.clear();
     link->calls.clear();
     log->clear();
@@ -286,7 +291,7 @@ TEST_F(WatchSessionTest, AFailedLiveMessageLeavesTheStateAsItIsNowInTheApplicati
   EXPECT_EQ(takeSends(), std::vector<std::string>{"message 0"});
   // The watch left as the message went; the recorder moves on before the failure is seen.
   link->reachable = false;
-  recorder->hold(bridge_test::tripWithPoints(700000000, 3), RouteManagerState::recording);
+  recorder->announce(bridge_test::tripWithPoints(700000000, 3), RouteManagerState::recording);
   link->calls.clear();
   environment.runUntilIdle();
   EXPECT_TRUE(log->contains(LogPriority::error,

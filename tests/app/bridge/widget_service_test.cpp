@@ -11,17 +11,19 @@
 #include "platform/foundation/files.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
 #include "platform/foundation/url_text.hpp"
+#include "tests/app/bridge/bridge_test_trips.hpp"
 #include "tests/app/bridge/shared/bridge_test_support.hpp"
-#include "tests/app/bridge/widget_service_fakes.hpp"
+#include "tests/support/app/fake_route_recorder.hpp"
+#include "tests/support/app/fake_saved_routes_service.hpp"
 #include "tests/support/file_replacements.hpp"
 
 namespace korvane {
 namespace {
 
-using bridge_test::HeldRecorder;
-using bridge_test::ListedTrips;
 using bridge_test::listEntry;
 using bridge_test::tripWithPoints;
+using testing_support::FakeRouteRecorder;
+using testing_support::FakeSavedRoutesService;
 using Key = AppGroupStorageKey;
 
 class WidgetServiceTest : public ::testing::Test {
@@ -60,8 +62,8 @@ class WidgetServiceTest : public ::testing::Test {
   std::shared_ptr<AppGroupDefaultsStorage> storage_ = scratch_.storage();
   std::shared_ptr<bridge_test::RecordingWidgetCenter> center_ =
       std::make_shared<bridge_test::RecordingWidgetCenter>();
-  std::shared_ptr<ListedTrips> routes_ = std::make_shared<ListedTrips>();
-  std::shared_ptr<HeldRecorder> recorder_ = std::make_shared<HeldRecorder>();
+  std::shared_ptr<FakeSavedRoutesService> routes_ = std::make_shared<FakeSavedRoutesService>();
+  std::shared_ptr<FakeRouteRecorder> recorder_ = std::make_shared<FakeRouteRecorder>();
   bridge_test::TestUnits km_ = bridge_test::makeUnits(trellium::Units::km);
   std::shared_ptr<RoutePreviewsHelper> previews_ = std::make_shared<RoutePreviewsHelper>(
       nullptr, nullptr,
@@ -215,19 +217,19 @@ TEST_F(WidgetServiceTest, SavingSendsTheStateThenTheNewTrip) {
 
 TEST_F(WidgetServiceTest, ARecordingIsSentEveryTickAndPausingKeepsItsFigures) {
   const auto service = makeService();
-  recorder_->hold(nullptr, RouteManagerState::recording);  // no route: nothing is sent
+  recorder_->announce(nullptr, RouteManagerState::recording);  // no route: nothing is sent
   EXPECT_FALSE(storage_->quickStartState());
 
-  recorder_->hold(tripWithPoints(800000000, 0, 0, 5), RouteManagerState::recording);
+  recorder_->announce(tripWithPoints(800000000, 0, 0, 5), RouteManagerState::recording);
   const WidgetTrackingData started{true, 5, {"0.0", "km"}, {"0", "km/h"}};
   EXPECT_EQ(storage_->quickStartState(), QuickStartState::tracking(started));
 
-  recorder_->hold(tripWithPoints(800000000, 3, 7.6, 6), RouteManagerState::recording);
-  recorder_->tick();
+  recorder_->announce(tripWithPoints(800000000, 3, 7.6, 6), RouteManagerState::recording);
+  recorder_->tellUpdate();
   EXPECT_EQ(storage_->quickStartState()->trackingData()->speed.formatted, "27");
   EXPECT_EQ(storage_->widgetData()->routeManagerState, RouteManagerState::recording);
 
-  recorder_->hold(recorder_->route(), RouteManagerState::suspended);
+  recorder_->announce(recorder_->route(), RouteManagerState::suspended);
   EXPECT_FALSE(storage_->quickStartState()->trackingData()->isOn);
   EXPECT_EQ(storage_->widgetData()->routeManagerState, RouteManagerState::suspended);
   EXPECT_EQ(reloadsOf(kQuickStartWidgetSuffix).size(), 3u);
@@ -253,7 +255,7 @@ TEST_F(WidgetServiceTest, ATickWritesTheSuiteOnceWhenATextChangesAndReloadsAfter
   const auto center = std::make_shared<WidgetWriteOrderCenter>(suiteWrites);
   const auto service = makeService({17, 0}, center);
   // Two points ten metres apart, five seconds in, ten metres a second.
-  recorder_->hold(tripWithPoints(800000000, 2, 10, 5), RouteManagerState::recording);
+  recorder_->announce(tripWithPoints(800000000, 2, 10, 5), RouteManagerState::recording);
   const trellium::RoutePtr trip = recorder_->route();
   const auto pointsOf = [](int count) {
     return tripWithPoints(800000000, count, 10, 5)->locationPointsArray();
@@ -279,7 +281,7 @@ TEST_F(WidgetServiceTest, ATickWritesTheSuiteOnceWhenATextChangesAndReloadsAfter
     const std::size_t reloadsBefore = center->reloads.size();
     environment_.advance(1);  // the recorder ticks once an app second
     row.change(*trip);
-    recorder_->tick();
+    recorder_->tellUpdate();
     EXPECT_EQ(suiteWrites.count() - writesBefore, row.writes);
     ASSERT_EQ(center->reloads.size() - reloadsBefore, static_cast<std::size_t>(row.writes))
         << "the quick-start widget is reloaded only when its payload changed";
@@ -294,7 +296,7 @@ TEST_F(WidgetServiceTest, ATickWritesTheSuiteOnceWhenATextChangesAndReloadsAfter
 
 TEST_F(WidgetServiceTest, ATickWritesOverPayloadsChangedOrRemovedBehindTheAppsBack) {
   const auto service = makeService();
-  recorder_->hold(tripWithPoints(800000000, 2, 10, 5), RouteManagerState::recording);
+  recorder_->announce(tripWithPoints(800000000, 2, 10, 5), RouteManagerState::recording);
   const std::optional<WidgetData> ours = storage_->widgetData();
   const std::optional<QuickStartState> oursQuickStart = storage_->quickStartState();
   ASSERT_TRUE(ours && oursQuickStart);
@@ -323,7 +325,7 @@ TEST_F(WidgetServiceTest, ATickWritesOverPayloadsChangedOrRemovedBehindTheAppsBa
     const std::size_t reloadsBefore = reloadsOf(kQuickStartWidgetSuffix).size();
     row.change();
     ASSERT_NE(storage_->widgetData(), ours);
-    recorder_->tick();  // the trip's texts are as they were
+    recorder_->tellUpdate();  // the trip's texts are as they were
     EXPECT_EQ(storage_->widgetData(), ours);
     EXPECT_EQ(storage_->quickStartState(), oursQuickStart);
     EXPECT_EQ(reloadsOf(kQuickStartWidgetSuffix).size(), reloadsBefore + 1);
@@ -334,7 +336,7 @@ TEST_F(WidgetServiceTest, BeforeSystem14OnlyTheTodayWidgetsPayloadIsWritten) {
   save(800000000);
   const auto service = makeService({13, 0});
   service->update();
-  recorder_->hold(tripWithPoints(800000000, 3), RouteManagerState::recording);
+  recorder_->announce(tripWithPoints(800000000, 3), RouteManagerState::recording);
   std::vector<std::string> keys;
   for (const auto& [key, value] : scratch_.suite->dictionaryRepresentation()) keys.push_back(key);
   EXPECT_EQ(keys, std::vector<std::string>{"kUIKitWidgetData"});
@@ -348,7 +350,7 @@ TEST_F(WidgetServiceTest, TheServiceListensToBothServicesUntilItIsGone) {
   service.reset();
   EXPECT_EQ(recorder_->observers.size(), 0u);
   EXPECT_EQ(routes_->observers.size(), 0u);
-  recorder_->hold(tripWithPoints(800000000, 3), RouteManagerState::recording);
+  recorder_->announce(tripWithPoints(800000000, 3), RouteManagerState::recording);
   EXPECT_FALSE(storage_->quickStartState());
 }
 

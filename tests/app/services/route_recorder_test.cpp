@@ -222,6 +222,143 @@ TEST_F(RecorderOnAFaultyDiskTest, TheLastTryAtTerminationStoresWhatWaits) {
       2u);
 }
 
+TEST_F(RecorderOnAFaultyDiskTest, AHeaderAndAPauseMarkTheStoreFailedToTakeAreStoredLater) {
+  makeRecorder();
+  recorder->start();
+  deliver(at(1, PointType::moving(), 5));
+  deliver(at(2, PointType::moving(), 5));
+  drain();
+  const auto id = recorder->route()->routeID();
+
+  disk.failWritesFromNow();  // the disk fills: the pause's mark and the renamed header fail
+  env.advance(3);
+  recorder->pause();
+  drain();
+  env.runUntilIdle();  // the failures come back to the main thread
+  EXPECT_TRUE(recorder->hasWritesWaiting());
+  EXPECT_TRUE(recorder->isStoreFailing());
+  ASSERT_EQ(kinds(storage->route(id, WithPoints::yes)->locationPointsArray()),
+            (std::vector<std::string>{"M", "M"}));
+
+  disk.heal();
+  env.advance(1);  // the next tick writes them again
+  drain();
+  env.runUntilIdle();
+  EXPECT_FALSE(recorder->hasWritesWaiting());
+  EXPECT_EQ(kinds(storage->route(id, WithPoints::yes)->locationPointsArray()),
+            (std::vector<std::string>{"M", "P"}));
+  EXPECT_EQ(storedHeader(id)->name(), recorder->route()->name());
+  EXPECT_EQ(storedHeader(id)->timeInfo()->allTime, 3);
+  // Written again by the recorder, the failed writes are no loss of the store's.
+  EXPECT_FALSE(provider->hasLostWrites());
+}
+
+TEST_F(RecorderOnAFaultyDiskTest, AMarkFailedBehindPointsStoredLaterFindsItsOwnPoint) {
+  makeRecorder();
+  recorder->start();
+  deliver(at(1, PointType::moving(), 5));
+  drain();
+  const auto id = recorder->route()->routeID();
+  disk.failWritesFromNow();
+  deliver(at(2, PointType::moving(), 5));  // fails, and waits
+  drain();
+  env.runUntilIdle();
+  disk.heal();
+  deliver(at(3, PointType::moving(), 5));  // stored with the one that waited
+  drain();
+  disk.failWritesFromNow();
+  recorder->pause();  // the mark of point 3 fails
+  drain();
+  env.runUntilIdle();
+  disk.heal();
+  env.advance(1);
+  drain();
+  env.runUntilIdle();
+  std::vector<double> times;
+  const auto stored = storage->route(id, WithPoints::yes)->locationPointsArray();
+  for (const auto& p : stored) times.push_back(p->timestamp());
+  EXPECT_EQ(times, (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(kinds(stored), (std::vector<std::string>{"M", "M", "P"}));
+}
+
+TEST_F(RecorderOnAFaultyDiskTest, AFailedSaveGivesTheTripBackPausedWithEveryPoint) {
+  makeRecorder();
+  auto observer = addObserver("o");
+  recorder->start();
+  for (int t = 1; t <= 3; ++t) deliver(at(t, PointType::moving(), 5));
+  drain();
+  const auto id = recorder->route()->routeID();
+  recorder->pause();
+  drain();
+  disk.failWritesFromNow();                // the disk fills before the user saves
+  deliver(at(4, PointType::moving(), 5));  // ignored: paused
+  recorder->resume();
+  deliver(at(5, PointType::moving(), 5));  // the end of the pause, waiting for the store
+  recorder->pause();
+  drain();
+  env.runUntilIdle();
+  ASSERT_EQ(recorder->unsaved().size(), 1u);
+
+  routesService->storesSucceed = false;  // and the save fails
+  std::vector<bool> outcomes;
+  events.clear();
+  recorder->stop(RemoveData::no, [&](bool saved) { outcomes.push_back(saved); });
+  EXPECT_EQ(recorder->state(), RouteManagerState::readyToRecord);
+  drain();
+  env.runUntilIdle();
+  EXPECT_EQ(outcomes, (std::vector<bool>{false}));
+  // Back, paused, with every point and its clock; observers hear it.
+  ASSERT_NE(recorder->route(), nullptr);
+  EXPECT_EQ(recorder->route()->routeID(), id);
+  EXPECT_EQ(recorder->state(), RouteManagerState::suspended);
+  EXPECT_TRUE(recorder->hasTimer());
+  EXPECT_EQ(recorder->route()->locationPointsArray().size(), 4u);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "o:state"), 2);
+  EXPECT_TRUE(recorder->hasWritesWaiting());
+
+  // Room again: the crash-recovery copy takes what waited, and the next save goes through.
+  disk.heal();
+  env.advance(1);
+  drain();
+  env.runUntilIdle();
+  EXPECT_FALSE(recorder->hasWritesWaiting());
+  const auto copy = storage->route(id, WithPoints::yes);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(kinds(copy->locationPointsArray()), (std::vector<std::string>{"M", "M", "P", "E"}));
+  routesService->storesSucceed = true;
+  recorder->stop(RemoveData::no, [&](bool saved) { outcomes.push_back(saved); });
+  drain();
+  env.runUntilIdle();
+  drain();
+  EXPECT_EQ(outcomes, (std::vector<bool>{false, true}));
+  EXPECT_EQ(recorder->route(), nullptr);
+  EXPECT_TRUE(storage->allRoutes().empty()) << "the crash-recovery copy goes once saved";
+}
+
+TEST_F(RecorderOnAFaultyDiskTest, WhatTheStoreNeverTookIsTold) {
+  makeRecorder();
+  recorder->start();
+  deliver(at(1, PointType::moving(), 5));
+  drain();
+  disk.failWritesFromNow();  // full to the end of the run
+  deliver(at(2, PointType::moving(), 5));
+  drain();
+  env.runUntilIdle();
+  notifications.post(platform::ApplicationNotifications::willTerminate);
+  drain();
+  env.runUntilIdle();
+  EXPECT_TRUE(recorder->hasWritesWaiting()) << "the point never stored";
+  EXPECT_FALSE(provider->hasLostWrites()) << "the recorder answers for its own writes";
+  // A write nobody writes again is lost for good, whatever is stored after it.
+  savedStorage->addTombstones({9});
+  drain();
+  disk.heal();
+  savedStorage->addTombstones({10});
+  drain();
+  EXPECT_TRUE(provider->hasLostWrites());
+  EXPECT_FALSE(provider->hasUnresolvedWriteFailure()) << "the store takes writes again";
+}
+
 // ---------------------------------------------------------------------------------------------
 // Names
 
@@ -354,7 +491,7 @@ TEST_F(RecorderFixture, StopWithRemoveDataStoresNothing) {
   EXPECT_EQ(recorder->route(), nullptr);
   EXPECT_FALSE(recorder->hasTimer());
   drain();
-  EXPECT_TRUE(routesService->added.empty());
+  EXPECT_TRUE(routesService->list.empty());
   EXPECT_TRUE(storage->allRoutes().empty());
   EXPECT_TRUE(savedStorage->allRoutes().empty());
   EXPECT_EQ(storage_test::sqlite3Cli(storeFile(), "SELECT count(*) FROM RoutePointInterrupted"),
@@ -371,8 +508,8 @@ TEST_F(RecorderFixture, StopKeepingTheTripHandsItOverAndDeletesTheCrashCopy) {
   deliver(at(2, PointType::stopping(), 0));
   auto route = recorder->route();
   recorder->stop(RemoveData::no);
-  ASSERT_EQ(routesService->added.size(), 1u);
-  EXPECT_EQ(routesService->added[0], route);
+  ASSERT_EQ(routesService->list.size(), 1u);
+  EXPECT_EQ(routesService->list[0], route);
   EXPECT_EQ(route->locationPointsArray().size(), 2u);
   drain();
   EXPECT_TRUE(storage->allRoutes().empty());
@@ -490,7 +627,7 @@ TEST_F(RecorderFixture, StopKeepingATripThatDoesNotExistOnlyChangesTheState) {
   auto observer = addObserver("o");
   recorder->stop(RemoveData::no);
   EXPECT_EQ(recorder->state(), RouteManagerState::readyToRecord);
-  EXPECT_TRUE(routesService->added.empty());
+  EXPECT_TRUE(routesService->list.empty());
   EXPECT_EQ(appLog->count("Asked to save a route, but no route is recorded"), 1u);
   EXPECT_EQ(events, std::vector<std::string>{"o:state"});
 }

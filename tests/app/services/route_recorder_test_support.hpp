@@ -1,9 +1,9 @@
 #pragma once
 
 // Pieces shared by the recorder and preview tests: a location service whose stream the test
-// feeds directly, an app log that keeps its lines, a saved-routes service that records what it is
-// handed, an observer that writes what it hears into a shared event list, and a fixture that
-// wires a recorder to a real trip store in a temporary folder.
+// feeds directly, an app log that keeps its lines, an observer that writes what it hears into a
+// shared event list, and a fixture that wires a recorder to a real trip store in a temporary
+// folder, its trips handed to a saved-trips list that keeps them.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,7 @@
 #include "platform/foundation/notification_center.hpp"
 #include "platform/foundation/subscription.hpp"
 #include "tests/app/storage/storage_test_support.hpp"
+#include "tests/support/app/fake_saved_routes_service.hpp"
 #include "tests/support/recording_log_writer.hpp"
 
 namespace recording_test {
@@ -64,32 +65,6 @@ class FakeLocationService final : public korvane::ILocationService {
       korvane::Observable<korvane::GPSSignalStatus>::create();
   std::shared_ptr<korvane::Observable<korvane::LocationPointObservingValue>> location_ =
       korvane::Observable<korvane::LocationPointObservingValue>::create();
-};
-
-/// Records the trips handed to it; everything else does nothing.
-class FakeSavedRoutesService final : public korvane::ISavedRoutesService {
- public:
-  const std::vector<trellium::RoutePtr>& routes() const override { return added; }
-  void updateRoutes() override {}
-  void reloadRoutes() override {}
-  void add(const trellium::RoutePtr& route, korvane::LocalStorage::Stored stored) override {
-    added.push_back(route);
-    if (stored) stored(storesSucceed);
-  }
-  void update(const trellium::RoutePtr&) override {}
-  void remove(const trellium::RoutePtr&) override {}
-  void remove(const std::vector<trellium::RoutePtr>&) override {}
-  void removeDeletedRoutes() override {}
-  korvane::PreviewImage previewImage(std::uint64_t) const override { return nullptr; }
-  void ensurePreview(const trellium::RoutePtr&) override {}
-  platform::Subscription addObserver(
-      const std::shared_ptr<korvane::SavedRoutesServiceObserver>&) override {
-    return {};
-  }
-  void removeObserver(const std::shared_ptr<korvane::SavedRoutesServiceObserver>&) override {}
-
-  std::vector<trellium::RoutePtr> added;
-  bool storesSucceed = true;  // what an add's outcome says
 };
 
 /// Writes "<name>:state" and "<name>:update" into `events`.
@@ -143,8 +118,8 @@ class RecorderFixture : public storage_test::StoreFixture {
   std::shared_ptr<FakeLocationService> locationService = std::make_shared<FakeLocationService>();
   std::shared_ptr<korvane::testing_support::RecordingLogWriter> appLog =
       std::make_shared<korvane::testing_support::RecordingLogWriter>();
-  std::shared_ptr<FakeSavedRoutesService> routesService =
-      std::make_shared<FakeSavedRoutesService>();
+  std::shared_ptr<korvane::testing_support::FakeSavedRoutesService> routesService =
+      std::make_shared<korvane::testing_support::FakeSavedRoutesService>();
   std::vector<std::string> events;
   std::shared_ptr<korvane::RouteRecorder> recorder;
 };

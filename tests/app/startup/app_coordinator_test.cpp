@@ -33,7 +33,7 @@ TEST_F(AppCoordinatorTest, AMigratingLoadShowsTheTabsAtOnceAndLoadsInsideABackgr
   EXPECT_FALSE(coordinator()->isStoreLoaded());
   EXPECT_EQ(app->activeBackgroundTasks(),
             std::vector<std::string>{std::string(AppCoordinator::kMigrationTaskName)});
-  auto routes = delegate->services().routesService;
+  auto routes = routesService();
   EXPECT_TRUE(routes->routes().empty());
 
   for (auto& load : heldLoads) load();
@@ -57,7 +57,7 @@ TEST_F(AppCoordinatorTest, TheForegroundAccountCheckIsWhatTheStoreSideReads) {
   launchToTabs();
   const auto& helper = delegate->services().cloudHelper;
   ASSERT_TRUE(helper);
-  EXPECT_EQ(delegate->services().databaseProvider->cloudHelper(), helper);
+  EXPECT_EQ(storeProvider()->cloudHelper(), helper);
   for (auto status :
        {platform::CloudAccountStatus::noAccount, platform::CloudAccountStatus::available}) {
     fake->setAccountStatus(status);

@@ -53,7 +53,7 @@ TEST_F(LaunchFlowTest, FirstLaunchShowsTheWelcomePageAndTheCheckboxGatesContinue
   settle();
   // Consent stored and granted, the launch finished, the phone's tabs are the window's root and
   // the welcome page went with the old root.
-  EXPECT_TRUE(services().settings->isPrivacyPolicyConsent());
+  EXPECT_TRUE(settings()->isPrivacyPolicyConsent());
   EXPECT_EQ(analytics->consent().size(), 4u);
   EXPECT_TRUE(coordinator()->isLaunchFinished());
   ASSERT_TRUE(container());

@@ -41,7 +41,7 @@ class ServiceAssemblyTest : public ShellFixture {
     return result;
   }
   std::size_t stored(const std::string& entity) {
-    auto& provider = *services().databaseProvider;
+    auto& provider = *storeProvider();
     const auto objects =
         provider.fetch(entity, std::nullopt, {}, false, *provider.viewContext(), "test");
     return objects ? objects->size() : 0;
@@ -50,8 +50,10 @@ class ServiceAssemblyTest : public ShellFixture {
 
 TEST_F(ServiceAssemblyTest, TheAssemblyMakesTheStoreReviewAndAdvertisementServices) {
   launch();
-  EXPECT_TRUE(delegate->services().storeReview);
-  EXPECT_TRUE(delegate->services().adService);
+  EXPECT_TRUE(std::dynamic_pointer_cast<korvane::StoreReviewHelper>(
+      korvane::InjectedValues::storeReview.get()));
+  EXPECT_TRUE(std::dynamic_pointer_cast<korvane::AdvertisementService>(
+      korvane::InjectedValues::adService.get()));
 }
 
 TEST_F(ServiceAssemblyTest, TheTwoStoragesShareTheProviderAndTombstonesButNameTheirOwnEntities) {
@@ -62,7 +64,7 @@ TEST_F(ServiceAssemblyTest, TheTwoStoragesShareTheProviderAndTombstonesButNameTh
   s.savedStorage->saveRoute(*saved);
   s.interruptedStorage->saveRoute(*interrupted);
   s.savedStorage->addTombstones({42});
-  s.databaseProvider->waitUntilWritesFinished();
+  storeProvider()->waitUntilWritesFinished();
   settle();
 
   EXPECT_EQ(ids(s.savedStorage->fetchAllRoutes()), std::vector<std::uint64_t>{saved->routeID()});

@@ -15,15 +15,18 @@
 #include <utility>
 #include <vector>
 
+#include "app/bridge/watch_session.hpp"
 #include "app/core/app_log_writer.hpp"
 #include "app/kit/alert_presenting.hpp"
 #include "app/modules/saved_trip/saved_trip_view_controller.hpp"
 #include "app/modules/tabs/tabs_view_container.hpp"
 #include "app/services/analytics_logger.hpp"
+#include "app/services/location_service.hpp"
 #include "app/services/map_image_generator.hpp"
 #include "app/services/route_recorder.hpp"
 #include "app/startup/app_delegate.hpp"
 #include "app/startup/application_environment.hpp"
+#include "app/startup/injected_values.hpp"
 #include "app/storage/app_user_settings.hpp"
 #include "app/storage/cloud_kit_helper.hpp"
 #include "app/storage/core_data_provider.hpp"
@@ -52,9 +55,7 @@ class ShellFixture : public ::testing::Test {
 
   /// Ends the app as if it were killed once its writes are done; launch() starts it again.
   void quit() {
-    if (delegate && delegate->services().databaseProvider) {
-      delegate->services().databaseProvider->waitUntilWritesFinished();
-    }
+    if (delegate) storeProvider()->waitUntilWritesFinished();
     // A map picture still being drawn reads the app's colour assets: it ends before the app.
     if (delegate && delegate->services().mapImages) {
       delegate->services().mapImages->waitUntilJobsAnswered();
@@ -133,19 +134,44 @@ class ShellFixture : public ::testing::Test {
     return std::dynamic_pointer_cast<korvane::TabsViewContainer>(
         delegate->window()->rootViewController());
   }
-  /// The services the launch assembled, as the application delegate holds them.
+  /// What the launch assembled beyond the container's key table, as the application delegate
+  /// holds it.
   const korvane::AssembledServices& services() const { return delegate->services(); }
+  /// The launched app's services of the key table, read from the container as the app
+  /// coordinator reads them.
+  std::shared_ptr<korvane::IUserSettings> settings() const {
+    return korvane::InjectedValues::settings.get();
+  }
+  std::shared_ptr<trellium::IUnitsProvider> unitsProvider() const {
+    return korvane::InjectedValues::unitsProvider.get();
+  }
+  std::shared_ptr<korvane::ISavedRoutesService> routesService() const {
+    return korvane::InjectedValues::routesService.get();
+  }
+  std::shared_ptr<korvane::IRouteRecorder> recorder() const {
+    return korvane::InjectedValues::routeRecorder.get();
+  }
+  std::shared_ptr<korvane::ILocationService> locationService() const {
+    return korvane::InjectedValues::locationService.get();
+  }
+  /// The watch link as the class the assembly made (to hand it the watch's commands).
+  std::shared_ptr<korvane::WatchSession> watchSession() const {
+    return korvane::registeredAs<korvane::WatchSession>(korvane::InjectedValues::watchSession);
+  }
+  /// The store provider as the class the assembly made (to wait for its writes).
+  std::shared_ptr<korvane::CoreDataProvider> storeProvider() const {
+    return korvane::registeredAs<korvane::CoreDataProvider>(
+        korvane::InjectedValues::databaseProvider);
+  }
   /// The launched app's screen environment, as the application delegate makes it.
   korvane::ScreenEnvironment environment() const {
     return korvane::screenEnvironmentOf(*app, delegate.get(), services().tileSource);
   }
   /// The saved-trip screens' services, cut from the assembled ones as the app coordinator does.
   korvane::SavedTripServices savedTripServices() const {
-    const korvane::AssembledServices& s = services();
-    return {s.savedStorage,  s.routesService, s.settings,
-            s.unitsProvider, s.cloudHelper,   environment()};
+    return {services().savedStorage, routesService(),        settings(),
+            unitsProvider(),         services().cloudHelper, environment()};
   }
-  std::shared_ptr<korvane::IRouteRecorder> recorder() { return services().routeRecorder; }
   int eventCount(const std::string& name) const {
     int n = 0;
     for (const auto& e : analytics->events()) n += e.name == name;

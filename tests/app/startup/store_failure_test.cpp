@@ -12,6 +12,7 @@
 #include "app/storage/deleted_route_repository.hpp"
 #include "platform/foundation/localization.hpp"
 #include "tests/app/startup/shell_fixture.hpp"
+#include "tests/app/storage/storage_test_support.hpp"
 #include "tests/support/faulty_sqlite_vfs.hpp"
 
 namespace shell_test {
@@ -44,7 +45,7 @@ class StoreFailureTest : public FaultyDisk, public ShellFixture {
   }
   /// A write of one tombstone, run to its end, and what the main loop does with its outcome.
   void write(std::uint64_t identifier) {
-    auto provider = delegate->services().databaseProvider;
+    auto provider = storeProvider();
     provider->enqueue(platform::QueuePriority::normal,
                       [provider, identifier](platform::ManagedObjectContext& context) {
                         korvane::DeletedRouteRepository(provider).insert({identifier}, context);
@@ -67,7 +68,7 @@ TEST_F(StoreFailureTest, AStoreThatFailsToLoadIsToldAndStartSaysWhyAndTheFileIsL
   const std::string loadTitle = platform::localizedString("Alert__StoreLoadFailedTitle");
   const auto titles = answerAll();
   EXPECT_EQ(std::count(titles.begin(), titles.end(), loadTitle), 1);
-  auto provider = delegate->services().databaseProvider;
+  auto provider = storeProvider();
   ASSERT_TRUE(provider->loadError());
   EXPECT_FALSE(provider->isLoaded());
   EXPECT_FALSE(coordinator()->isStoreLoaded());
@@ -112,6 +113,129 @@ TEST_F(StoreFailureTest, FailedWritesAreToldOncePerEpisode) {
   ASSERT_TRUE(alert());
   EXPECT_EQ(alert()->alertTitle(), title);
   EXPECT_EQ(alerts->writeFailureAlertsShown(), 2);
+  answerAll();
+  disk.heal();
+}
+
+// A disk that fills while the app records, for a while or to the end. What the host's exit
+// status tells (8 when something was lost) is what the provider and the recorder say here.
+TEST_F(StoreFailureTest, EveryPointRecordedWhileTheDiskWasFullIsStoredOnceItHasRoom) {
+  struct Case {
+    const char* name;
+    bool roomAgain;  // the disk frees before the run ends
+  };
+  for (const Case& c : {Case{"full for a while", true}, Case{"full to the end", false}}) {
+    SCOPED_TRACE(c.name);
+    launchToTabs();
+    answerAll();
+    auto recorder =
+        korvane::registeredAs<korvane::RouteRecorder>(korvane::InjectedValues::routeRecorder);
+    auto provider = storeProvider();
+    recorder->start();
+    double t = 800'000'000;
+    auto record = [&](int count) {
+      for (int i = 0; i < count; ++i) {
+        recorder->handle(storage_test::point(t += 1));
+        provider->waitUntilWritesFinished();
+        env.advance(1);  // a tick between fixes: the recorder tries what waits again
+        provider->waitUntilWritesFinished();
+        settle();
+      }
+    };
+    record(3);
+    disk.failWritesFromNow();
+    record(5);
+    if (c.roomAgain) disk.heal();
+    record(2);
+    app->terminate();  // the last try
+    provider->waitUntilWritesFinished();
+    settle();
+    const auto id = recorder->route()->routeID();
+    const auto points = recorder->route()->locationPointsArray().size();
+    EXPECT_EQ(points, 10u);
+    EXPECT_EQ(recorder->hasWritesWaiting(), !c.roomAgain);
+    EXPECT_EQ(provider->hasLostWrites() || recorder->hasWritesWaiting(), !c.roomAgain)
+        << "exit 8 exactly when something was lost";
+    const auto stored =
+        delegate->services().interruptedStorage->route(id, korvane::WithPoints::yes);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->locationPointsArray().size(), c.roomAgain ? points : 3u);
+    disk.heal();
+    answerAll();
+    provider->close();
+    quit();
+    std::filesystem::remove_all(folder / "Documents");
+  }
+}
+
+// A save the full disk refuses gives the trip back, paused and whole; the save is lost all the
+// same, and the run says so.
+TEST_F(StoreFailureTest, ASaveTheDiskRefusesKeepsTheTripPaused) {
+  launchToTabs();
+  answerAll();
+  auto recorder =
+      korvane::registeredAs<korvane::RouteRecorder>(korvane::InjectedValues::routeRecorder);
+  auto provider = storeProvider();
+  recorder->start();
+  for (double t = 1; t <= 4; ++t) recorder->handle(storage_test::point(800'000'000 + t));
+  recorder->pause();
+  provider->waitUntilWritesFinished();
+  settle();
+  const auto trip = recorder->route();
+  disk.failWritesFromNow();
+  std::vector<bool> outcomes;
+  recorder->stop(korvane::RemoveData::no, [&](bool saved) { outcomes.push_back(saved); });
+  provider->waitUntilWritesFinished();
+  settle();
+  EXPECT_EQ(outcomes, (std::vector<bool>{false}));
+  EXPECT_EQ(recorder->route(), trip);
+  EXPECT_EQ(recorder->state(), RouteManagerState::suspended);
+  EXPECT_EQ(trip->locationPointsArray().size(), 4u);
+  disk.heal();
+  EXPECT_EQ(delegate->services()
+                .interruptedStorage->route(trip->routeID(), korvane::WithPoints::yes)
+                ->locationPointsArray()
+                .size(),
+            4u)
+      << "its crash-recovery copy is kept";
+  EXPECT_TRUE(provider->hasLostWrites());
+  answerAll();
+}
+
+// A data folder on read-only media: the saved trips show, an interrupted trip waits in its
+// crash-recovery copy, and starting a trip says why it cannot be recorded.
+TEST_F(StoreFailureTest, OnReadOnlyMediaTheTripsShowAndNothingIsRecorded) {
+  launchToTabs();
+  answerAll();
+  auto recording =
+      korvane::registeredAs<korvane::RouteRecorder>(korvane::InjectedValues::routeRecorder);
+  auto provider = storeProvider();
+  double t = 800'000'000;
+  recording->start();
+  for (int i = 0; i < 3; ++i) recording->handle(storage_test::point(t += 1));
+  recording->pause();
+  recording->stop(korvane::RemoveData::no);
+  provider->waitUntilWritesFinished();
+  settle();
+  recording->start();  // and the app ends while it records
+  recording->handle(storage_test::point(t += 1));
+  provider->waitUntilWritesFinished();
+  provider->close();
+  recording.reset();
+  provider.reset();
+  quit();
+
+  disk.setReadOnlyOpens(true);
+  launch();
+  answerAll();
+  EXPECT_TRUE(storeProvider()->isReadOnly());
+  EXPECT_EQ(routesService()->routes().size(), 1u);
+  EXPECT_EQ(recorder()->state(), RouteManagerState::readyToRecord) << "not recovered";
+  coordinator()->handle(ExternalAction::startRecording);
+  settle();
+  ASSERT_TRUE(alert());
+  EXPECT_EQ(alert()->alertTitle(), platform::localizedString("Alert__StoreReadOnlyTitle"));
+  EXPECT_EQ(recorder()->state(), RouteManagerState::readyToRecord);
   answerAll();
   disk.heal();
 }

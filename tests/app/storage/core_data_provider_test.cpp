@@ -595,6 +595,65 @@ TEST_F(FaultyStoreTest, AGroupWhoseCommitFailsFailsEachOfItsWritesAndStoresNone)
   EXPECT_EQ(storage_test::sqlite3Cli(storeFile(), "PRAGMA integrity_check"), "ok\n");
 }
 
+// On a full disk a write that needs no page written still succeeds: it does what it was asked,
+// but tells nothing of the disk, so the failure stands and no recovery is announced.
+TEST_F(FaultyStoreTest, AWriteThatNeedsNoPageWrittenDoesNotEndTheEpisode) {
+  loadSynchronously();
+  observe();
+  const auto trip = storage_test::route(1000);
+  trip->setName("Morning");
+  storage->saveRoute(*trip);
+  drain();
+  disk.failWritesFromNow();
+  trip->setName("Evening");
+  storage->saveRoute(*trip);  // the episode begins
+  drain();
+  ASSERT_EQ(failures.size(), 1u);
+  ASSERT_TRUE(provider->hasUnresolvedWriteFailure());
+
+  struct Row {
+    const char* what;
+    std::function<void(std::function<void(bool)> stored)> write;
+  };
+  const Row rows[] = {
+      {"a write that changes nothing",
+       [&](std::function<void(bool)> stored) {
+         provider->enqueue(
+             QueuePriority::normal, [](platform::ManagedObjectContext&) {}, {},
+             [stored](const std::optional<platform::StoreError>& e) { stored(!e); });
+       }},
+      {"the header set again to the values its row holds",
+       [&](std::function<void(bool)> stored) {
+         trip->setName("Morning");
+         storage->saveRoute(*trip, stored);
+       }},
+      {"the check of the store files (it tells no caller)",
+       [&](std::function<void(bool)>) { provider->queueStoreFileCheck(); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::atomic<int> told{-1};  // not told
+    row.write([&](bool stored) { told = stored; });
+    drain();
+    EXPECT_NE(told, 0) << "it did what it was asked";
+    EXPECT_EQ(recoveries, 0);
+    EXPECT_TRUE(provider->hasUnresolvedWriteFailure());
+    EXPECT_FALSE(logger->contains(LogPriority::info, "Writes are stored again"));
+  }
+  EXPECT_EQ(failures.size(), 1u);
+
+  disk.heal();
+  trip->setName("Night");
+  storage->saveRoute(*trip);
+  drain();
+  EXPECT_EQ(recoveries, 1);
+  EXPECT_FALSE(provider->hasUnresolvedWriteFailure());
+  const auto stored = storage->fetchAllRoutes();
+  ASSERT_TRUE(stored);
+  ASSERT_EQ(stored->size(), 1u);
+  EXPECT_EQ(stored->front()->name(), "Night");
+}
+
 // A store file damaged by another program while the app runs, as a user's tools or a failing
 // disk do. SQLite cannot tell; the provider notices within the run: a file removed, replaced or
 // cut short at the next commit, damaged pages by the quick check that runs every few minutes
@@ -702,15 +761,16 @@ TEST_F(FaultyStoreTest, AStoreFileDamagedUnderTheAppIsNoticedWithinTheRun) {
   }
 }
 
-// Once damage is noticed, what the run committed is kept whole: the files and the write-ahead
-// log are copied aside into a dated rescue folder beside the store (named in the log line and
-// in the error every write then hears), and no connection checkpoints the log into the damaged
-// file or deletes it when it closes.
+// Once damage is noticed, what the run committed is kept whole in a dated rescue folder beside
+// the store (named in the log line and in the error every write then hears): the store as the
+// app's open connection reads it, a copy of what the path holds, and the write-ahead log, moved
+// away from the path. No connection checkpoints into the damaged file or deletes the log when
+// it closes.
 TEST_F(FaultyStoreTest, ADamagedStoreKeepsWhatTheRunCommitted) {
   struct Case {
     const char* name;
     std::function<void(const std::filesystem::path&)> damage;
-    bool rescueReads;  // whether the rescued file and log read back as a store
+    bool rescueReads;  // whether the connection read both trips whole
   };
   const Case cases[] = {
       {"replaced", replaceByACopy, true},
@@ -745,16 +805,23 @@ TEST_F(FaultyStoreTest, ADamagedStoreKeepsWhatTheRunCommitted) {
     EXPECT_EQ(rescue.parent_path(), documents);
     EXPECT_TRUE(rescue.filename().string().starts_with("TrackedRoutes.sqlite rescue 20")) << rescue;
     const auto lines = logger->lines();
+    const std::string kept = "what the run committed is kept in " + rescue.string();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const auto& line) {
       return line.priority == LogPriority::error &&
              line.message.starts_with("The store file changed under the app: ") &&
-             line.message.ends_with("what the run committed is kept in " + rescue.string());
+             line.message.find(kept) != std::string::npos &&
+             // Pages the connection read damaged are said in the same line.
+             (line.message.find("was read with damaged pages") != std::string::npos) ==
+                 !c.rescueReads;
     }));
     // Compared whole, not printed: the bytes are a binary file.
-    EXPECT_TRUE(platform::files::read(rescue / "TrackedRoutes.sqlite") == damaged);
-    const auto rescuedLog = platform::files::read(rescue / "TrackedRoutes.sqlite-wal");
-    ASSERT_TRUE(rescuedLog);
-    EXPECT_GT(rescuedLog->size(), 32u) << "the log holds the late trip's commit";
+    EXPECT_TRUE(platform::files::read(rescue / "found at the path" / "TrackedRoutes.sqlite") ==
+                damaged);
+    const auto movedLog =
+        platform::files::read(rescue / "write-ahead log" / "TrackedRoutes.sqlite-wal");
+    ASSERT_TRUE(movedLog);
+    EXPECT_GT(movedLog->size(), 32u) << "the log holds the late trip's commit";
+    EXPECT_FALSE(platform::files::exists(storeFile().string() + "-wal"));
 
     // The end of the run: every connection closes.
     provider->close();
@@ -763,17 +830,14 @@ TEST_F(FaultyStoreTest, ADamagedStoreKeepsWhatTheRunCommitted) {
     provider.reset();
     EXPECT_TRUE(platform::files::read(storeFile()) == damaged)
         << "nothing was checkpointed into it";
-    EXPECT_TRUE(platform::files::read(storeFile().string() + "-wal") == rescuedLog)
-        << "the log is still there, as it was";
+    EXPECT_FALSE(platform::files::exists(storeFile().string() + "-wal"))
+        << "no log left to meet the file at the path";
 
     if (c.rescueReads) {
-      platform::files::ScratchDirectory copy{"korvane-rescued"};
-      for (const auto& file : platform::files::list(rescue)) {
-        std::filesystem::copy_file(file, copy.path() / file.filename());
-      }
-      EXPECT_EQ(storage_test::sqlite3Cli(copy.path() / "TrackedRoutes.sqlite",
-                                         "SELECT identifier FROM RouteInfo ORDER BY identifier"),
-                "1000\n2000\n");
+      EXPECT_EQ(storage_test::sqlite3Cli(rescue / "TrackedRoutes.sqlite",
+                                         "SELECT identifier FROM RouteInfo ORDER BY identifier; "
+                                         "PRAGMA integrity_check"),
+                "1000\n2000\nok\n");
     }
   }
 }
@@ -802,9 +866,16 @@ TEST_F(FaultyStoreTest, AMigrationThatFailsLeavesTheStoreAsItWas) {
   EXPECT_EQ(storage_test::sqlite3Cli(storeFile(), everything), "40\n900000\n3\n");
 }
 
-TEST_F(FaultyStoreTest, AStoreThatCannotBeOpenedForWritingFailsToLoadAndIsLeftAsItWas) {
+// A store on read-only media (a read-only data folder): one that needs no change to be read
+// loads read-only and shows its trips, every write fails as read-only, and the file stays as it
+// was. One that would have to change to be read (a migration) does not load.
+TEST_F(FaultyStoreTest, AStoreOnReadOnlyMediaIsReadAsItIs) {
   loadSynchronously();
+  auto trip = storage_test::route(1000, {storage_test::point(1000), storage_test::point(1001)});
+  savedStorage->savePoints(trip->locationPointsArray(), trip->routeID());
+  savedStorage->saveRoute(*trip);
   savedStorage->addTombstones({1});
+  drain();
   provider->close();
   savedStorage.reset();
   storage.reset();
@@ -813,13 +884,38 @@ TEST_F(FaultyStoreTest, AStoreThatCannotBeOpenedForWritingFailsToLoadAndIsLeftAs
   disk.setReadOnlyOpens(true);  // a read-only data folder
   makeProvider();
   loadSynchronously();
+  ASSERT_TRUE(provider->isLoaded());
+  EXPECT_FALSE(provider->loadError());
+  EXPECT_TRUE(provider->isReadOnly());
+  EXPECT_TRUE(logger->contains(LogPriority::warning, "The store is on read-only media"));
+  const auto read = savedStorage->route(1000, WithPoints::yes);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->locationPointsArray().size(), 2u);
+  EXPECT_EQ(savedStorage->deletedIdentifiers(), (std::vector<std::uint64_t>{1}));
+
+  savedStorage->addTombstones({2});
+  drain();
+  EXPECT_TRUE(provider->hasLostWrites());
+  ASSERT_TRUE(provider->lastWriteError());
+  EXPECT_EQ(provider->lastWriteError()->cause(), platform::StoreError::Cause::readOnly);
+  provider->close();
+  EXPECT_EQ(storage_test::readBytes(storeFile()), before);
+
+  savedStorage.reset();
+  storage.reset();
+  provider.reset();
+  disk.heal();
+  std::filesystem::remove(storeFile());
+  storage_test::writeStoreOfVersion(TrackingDataModel::version2(), storeFile(),
+                                    {{900000, true, 40}});
+  const std::string older = storage_test::readBytes(storeFile());
+  disk.setReadOnlyOpens(true);
+  makeProvider();
+  loadSynchronously();
   EXPECT_FALSE(provider->isLoaded());
   ASSERT_TRUE(provider->loadError());
-  EXPECT_FALSE(provider->loadError()->description.empty());
-  savedStorage->addTombstones({2});
-  provider->close();
-  EXPECT_EQ(provider->failedWriteCount(), 1u);
-  EXPECT_EQ(storage_test::readBytes(storeFile()), before);
+  EXPECT_EQ(provider->loadError()->cause(), platform::StoreError::Cause::readOnly);
+  EXPECT_EQ(storage_test::readBytes(storeFile()), older);
 }
 
 TEST_F(CoreDataProviderTest, AWriteQueuedFromAnotherThreadDuringAReloadIsStoredAfterIt) {

@@ -1,13 +1,17 @@
 #include "platform/graphics/png_encoder.hpp"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/graphics/gradient.hpp"
@@ -118,7 +122,9 @@ void expectRoundTrip(const Image& image, int expectedColorType, const std::strin
                      std::uint32_t opaqueMask = 0) {
   const std::string png = encodePNG(image.surface());
   EXPECT_EQ(colorType(png), expectedColorType) << what;
-  const auto decoded = Image::decodePNG(png, image.scale());
+  const auto decoded =
+      Image::decodePNG(png, image.scale(),
+                       std::max({Image::kMaxDecodedSide, image.pixelWidth(), image.pixelHeight()}));
   ASSERT_TRUE(decoded) << what;
   ASSERT_EQ(decoded->pixelWidth(), image.pixelWidth()) << what;
   ASSERT_EQ(decoded->pixelHeight(), image.pixelHeight()) << what;
@@ -135,19 +141,22 @@ void expectRoundTrip(const Image& image, int expectedColorType, const std::strin
   EXPECT_EQ(differing, 0) << what;
 }
 
+// An image made pixel by pixel, and the colour type it is written with.
+struct ImageCase {
+  const char* what;
+  int width;
+  int height;
+  std::function<std::uint32_t(int, int)> pixelAt;
+  int expectedColorType;
+};
+
 TEST(PngEncoderTest, EdgeShapesComeBackBitForBit) {
   std::mt19937 random(11);
   std::vector<std::uint32_t> noise(64 * 64);
   for (auto& pixel : noise) pixel = static_cast<std::uint32_t>(random());
   const auto noiseAt = [&](int x, int y) { return noise[(y * 17 + x) % noise.size()]; };
   const auto opaqueNoiseAt = [&](int x, int y) { return noiseAt(x, y) | 0xff000000; };
-  struct Row {
-    const char* what;
-    int width;
-    int height;
-    std::function<std::uint32_t(int, int)> pixelAt;
-    int expectedColorType;
-  } rows[] = {
+  const ImageCase rows[] = {
       {"one opaque pixel", 1, 1, [](int, int) { return 0xff336699u; }, 2},
       {"one clear pixel", 1, 1, [](int, int) { return 0u; }, 6},
       {"one row", 37, 1, opaqueNoiseAt, 2},
@@ -276,6 +285,86 @@ TEST(PngEncoderTest, AnEncoderKeptAcrossImagesWritesWhatAFreshOneWrites) {
     ASSERT_FALSE(fresh.empty()) << image.what;
     EXPECT_EQ(kept.encode(pixels->surface()), fresh) << image.what;
     EXPECT_EQ(encodePNG(pixels->surface()), fresh) << image.what;  // the thread's own encoder
+  }
+}
+
+// The strips of a tall image are worked on at once; translucency found late in any strip starts
+// every strip again with alpha.
+std::vector<ImageCase> stripCases() {
+  static const std::vector<std::uint32_t> noise = [] {
+    std::mt19937 random(17);
+    std::vector<std::uint32_t> values(4099);
+    for (auto& pixel : values) pixel = static_cast<std::uint32_t>(random());
+    return values;
+  }();
+  const auto bandsAt = [](int x, int y) {
+    return (y / 90) % 2 == 0 ? 0xff000000u | static_cast<std::uint32_t>(y / 90) * 0x010203u
+                             : noise[(x * 11 + y * 7) % noise.size()] | 0xff000000u;
+  };
+  return {
+      {"opaque bands over several strips", 700, 1500, bandsAt, 2},
+      {"translucent in the last strip's last pixel", 700, 1500,
+       [=](int x, int y) { return x == 699 && y == 1499 ? 0x40ff0000u : bandsAt(x, y); }, 6},
+      {"translucent in the first strip only", 700, 1500,
+       [=](int x, int y) {
+         return y < 3 ? (bandsAt(x, y) & 0xffffffu) | 0x80000000u : bandsAt(x, y);
+       },
+       6},
+      {"alpha everywhere", 700, 1500,
+       [](int x, int y) { return noise[(x + y * 3) % noise.size()]; }, 6},
+      // Strips of a few rows each.
+      {"rows wider than most strips", 30000, 20,
+       [](int x, int y) { return 0xff000000u | noise[(x / 50 + y) % noise.size()]; }, 2},
+  };
+}
+
+TEST(PngEncoderTest, StripsWorkedOnAtOnceWriteTheBytesOfOneAtATime) {
+  for (const auto& row : stripCases()) {
+    const auto image = imageOf(row.width, row.height, row.pixelAt);
+    const std::string oneAtATime = PngEncoder(1).encode(image->surface());
+    for (unsigned atOnce : {2u, 3u, 8u}) {
+      EXPECT_EQ(PngEncoder(atOnce).encode(image->surface()), oneAtATime)
+          << row.what << ", " << atOnce << " at once";
+    }
+    EXPECT_EQ(encodePNG(image->surface()), oneAtATime) << row.what;
+    expectRoundTrip(*image, row.expectedColorType, row.what);
+  }
+}
+
+// The chunks' data of `type`, joined, each chunk's CRC checked.
+std::string chunksOf(const std::string& png, std::string_view type) {
+  std::string joined;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const auto word = [&](std::size_t from) {
+      std::uint32_t value = 0;
+      for (std::size_t i = 0; i < 4; ++i)
+        value = value << 8 | static_cast<unsigned char>(png[from + i]);
+      return value;
+    };
+    const std::uint32_t length = word(at);
+    const auto* typeAndData = reinterpret_cast<const Bytef*>(png.data() + at + 4);
+    EXPECT_EQ(crc32(0, typeAndData, length + 4), word(at + 8 + length))
+        << png.substr(at + 4, 4) << " at " << at;
+    if (png.compare(at + 4, 4, type) == 0) joined.append(png, at + 8, length);
+    at += 12 + length;
+  }
+  return joined;
+}
+
+TEST(PngEncoderTest, ThePixelsAreOneZlibStreamWhoseChecksumHolds) {
+  // zlib checks the stream's Adler-32 and that it ends once, with the last strip.
+  for (const auto& row : stripCases()) {
+    const auto image = imageOf(row.width, row.height, row.pixelAt);
+    const std::string stream = chunksOf(encodePNG(image->surface()), "IDAT");
+    const std::size_t rowBytes =
+        static_cast<std::size_t>(row.width) * (row.expectedColorType == 2 ? 3 : 4);
+    std::vector<unsigned char> rows((rowBytes + 1) * static_cast<std::size_t>(row.height) + 1);
+    uLongf size = rows.size();
+    ASSERT_EQ(uncompress(rows.data(), &size, reinterpret_cast<const Bytef*>(stream.data()),
+                         stream.size()),
+              Z_OK)
+        << row.what;
+    EXPECT_EQ(size, rows.size() - 1) << row.what;
   }
 }
 

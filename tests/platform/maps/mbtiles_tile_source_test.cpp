@@ -1,6 +1,7 @@
 #include "platform/maps/mbtiles_tile_source.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <thread>
 
@@ -8,6 +9,7 @@
 #include "platform/graphics/image_context.hpp"
 #include "platform/maps/map_background.hpp"
 #include "platform/maps/map_zoom.hpp"
+#include "platform/store/database.hpp"
 #include "tests/platform/graphics/graphics_test_support.hpp"
 #include "tests/platform/maps/map_test_support.hpp"
 #include "tests/support/unreadable_input.hpp"
@@ -118,6 +120,38 @@ TEST(MBTilesTileSourceTest, ATileBlobAbove16MiBIsNeverLoadedAndDrawsThePlainFill
   EXPECT_FALSE(source->tile(key).image);
   EXPECT_TRUE(source->tile(MapTileKey{1, 1, 0}).image);
   EXPECT_EQ(reports.lines.size(), 1u);
+}
+
+// A deduplicated file, as tools that store equal tiles once write it: `tiles` is a view joining
+// `map` to `images`, here without an index on the join's key. SQLite would build an automatic
+// covering index for each read, a copy of every blob, before the length check sees a row.
+TEST(MBTilesTileSourceTest, AViewWithoutAnIndexIsReadWithoutCopyingItsBlobs) {
+  const files::ScratchDirectory scratch("korvane-mbtiles");
+  const auto file = scratch.path() / "shared.mbtiles";
+  const MapTileKey big{1, 0, 0};
+  const MapTileKey small{1, 1, 0};
+  writeMBTiles(file, "png", 1, 1,
+               {{big, solidTilePNG(kRed) + std::string(std::size_t{20} << 20, '\0')},
+                {small, solidTilePNG(kRed)}});
+  {
+    auto db = Database::open(file, Database::OpenMode::readWrite);
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db.value()->execute(
+        "CREATE TABLE map AS SELECT zoom_level, tile_column, tile_row, rowid AS tile_id FROM tiles;"
+        "CREATE TABLE images AS SELECT tile_data, rowid AS tile_id FROM tiles;"
+        "DROP TABLE tiles;"
+        "CREATE VIEW tiles AS SELECT zoom_level, tile_column, tile_row, tile_data"
+        " FROM map JOIN images ON images.tile_id = map.tile_id;"));
+  }
+  Reports reports;
+  const auto source = MBTilesTileSource::open(file, reports.diagnostics());
+  ASSERT_TRUE(source);
+  const sqlite3_int64 before = sqlite3_memory_used();
+  sqlite3_memory_highwater(1);  // from now on
+  EXPECT_TRUE(source->tile(small).image);
+  EXPECT_FALSE(source->tile(big).image) << "above the cap: never loaded";
+  const sqlite3_int64 taken = sqlite3_memory_highwater(0) - before;
+  EXPECT_LT(taken, std::int64_t{16} << 20) << "SQLite's memory for two tile reads";
 }
 
 TEST(MBTilesTileSourceTest, AFifoOrAFolderIsRefusedBeforeSQLiteOpensIt) {

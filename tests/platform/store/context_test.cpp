@@ -110,6 +110,52 @@ TEST_F(ContextTest, ContextWithoutChangesHasNothingToSave) {
   EXPECT_TRUE(c->save().ok());
 }
 
+// A save that SQLite commits without writing a page succeeds on a full disk too, so only a save
+// whose commit wrote pages counts as one that reached the files.
+TEST_F(ContextTest, OnlyASaveThatWrotePagesCountsAsWritten) {
+  auto c = container->newBackgroundContext();
+  addFix(*c, 1, 1.0);
+  ASSERT_TRUE(c->save().ok());
+  EXPECT_EQ(c->savesThatWrote(), 1u);
+  auto first = c->fetchFirst(fixesOf(1));
+  ASSERT_TRUE(first && first.value());
+  const auto fix = first.value();
+
+  struct Row {
+    const char* what;
+    std::function<void()> change;
+    bool writes;
+  };
+  const Row rows[] = {
+      {"nothing", [] {}, false},
+      {"an insert deleted again", [&] { c->deleteObject(c->insertNewObject("Fix")); }, false},
+      {"a row updated to the values it holds",
+       [&] {
+         EXPECT_TRUE(c->updateFirst(fixesOf(1), {{"latitude", Value::real(1.0)}}).value());
+       },
+       false},
+      {"an update that matches no row",
+       [&] {
+         EXPECT_FALSE(c->updateFirst(fixesOf(7), {{"latitude", Value::real(3.0)}}).value());
+       },
+       false},
+      {"an object set to a new value", [&] { fix->setDouble("latitude", 2.0); }, true},
+      {"a row updated to a new value",
+       [&] {
+         EXPECT_TRUE(c->updateFirst(fixesOf(1), {{"latitude", Value::real(3.0)}}).value());
+       },
+       true},
+      {"an insert", [&] { addFix(*c, 2, 4.0); }, true},
+  };
+  for (const auto& row : rows) {
+    const std::uint64_t before = c->savesThatWrote();
+    EXPECT_TRUE(c->performInSavepoint(row.change).ok()) << row.what;
+    EXPECT_TRUE(c->save().ok()) << row.what;
+    EXPECT_EQ(c->savesThatWrote() - before, row.writes ? 1u : 0u) << row.what;
+  }
+  EXPECT_EQ(container->viewContext()->fetchFirst(fixesOf(1)).value()->doubleValue("latitude"), 3.0);
+}
+
 TEST_F(ContextTest, FailedSaveRollsBackTheWholeWrite) {
   {
     // A fault injected from outside, as a full disk would: inserts of latitude 666 abort.

@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "platform/maps/map_point.hpp"
-#include "tracking/route_map/side_by_side.hpp"
 
 namespace trellium {
 namespace {
@@ -44,14 +42,6 @@ TEST(GradientPolylineTest, ALongTripKeepsEveryPointsVertexValueAndKindInRouteOrd
       ASSERT_EQ(line.pointType(i), point.pointType()) << i;
     }
     EXPECT_EQ(line.boundingMapRect(), platform::boundingMapRect(line.points()));
-  }
-}
-
-TEST(RunSideBySideTest, EveryPartRunsOnceAndHasEndedOnReturn) {
-  for (int count : {0, 1, 2, 5}) {
-    std::vector<std::atomic<int>> runs(static_cast<std::size_t>(count));
-    runSideBySide(count, [&](int part) { ++runs[static_cast<std::size_t>(part)]; });
-    for (int k = 0; k < count; ++k) EXPECT_EQ(runs[static_cast<std::size_t>(k)], 1) << count;
   }
 }
 

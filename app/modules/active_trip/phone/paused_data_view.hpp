@@ -30,7 +30,8 @@ namespace korvane {
 class PausedDataView : public XibView, public platform::TextFieldDelegate {
  public:
   static constexpr std::string_view kTypeName = "PausedDataView";
-  /// Adds the nib to the app bundle's nibs (the service assembly calls it at launch).
+  /// Adds the nib to the app bundle's nibs (AppDelegate::registerWith() calls it, through
+  /// registerModuleScenes()).
   static void registerNib();
   static constexpr std::string_view kValueFont = "HelveticaNeueLTPro-Bd";
 

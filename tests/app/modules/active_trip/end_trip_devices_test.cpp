@@ -40,10 +40,8 @@ struct EndCase {
   std::optional<std::size_t> watchSavesBefore;
   std::vector<const char*> answers;  // given in turn, from the end actions on
   std::vector<const char*> alerts;   // the text of each alert answered; "" for the end actions
-  // The recorder afterwards; none where only the recorder's own handling of a failed save
-  // decides it.
-  std::optional<RouteManagerState> after;
-  bool listed;  // the saved list holds the trip
+  RouteManagerState after;           // the recorder afterwards
+  bool listed;                       // the saved list holds the trip
 };
 
 void PrintTo(const EndCase& c, std::ostream* out) {
@@ -90,7 +88,7 @@ const EndCase kCases[] = {
      {},
      {"Action__Save", "Action__OK", "Action__OK", "Action__OK"},
      {"", "Alert__SuccessfullySavedRoute", "Alert__UnableSaveRoute", "storeWriteFailed"},
-     std::nullopt,
+     RouteManagerState::suspended,  // a save that fails keeps the trip paused
      false},
     {"trip ended elsewhere while the end actions are open",
      30,
@@ -166,21 +164,24 @@ class EndTripOnEachDeviceTest : public FaultyDisk,
     full.sqliteCode = SQLITE_FULL;
     return korvane::makeStoreWriteFailedAlert(full)->message();
   }
-  /// Answers a write-failure alert of the store, if one shows.
+  /// Answers the store's alert of a failed write or of a file changed under the app, if one
+  /// shows.
   void dismissStoreAlert() {
     const auto shown = alert();
-    if (shown && shown->alertTitle() == platform::localizedString("Alert__StoreWriteFailedTitle")) {
+    if (shown &&
+        (shown->alertTitle() == platform::localizedString("Alert__StoreWriteFailedTitle") ||
+         shown->alertTitle() == platform::localizedString("Alert__StoreDamagedTitle"))) {
       answer("Action__OK");
     }
   }
   /// Runs the store's queued writes to their end, and what they hand back to the main loop.
   void finishWrites() {
-    services().databaseProvider->waitUntilWritesFinished();
+    storeProvider()->waitUntilWritesFinished();
     settle();
   }
   bool isListed(std::uint64_t routeID) {
     finishWrites();
-    const auto& routes = services().routesService->routes();
+    const auto& routes = routesService()->routes();
     const auto n = std::count_if(routes.begin(), routes.end(),
                                  [&](const auto& route) { return route->routeID() == routeID; });
     EXPECT_LE(n, 1) << "listed once at most";
@@ -215,7 +216,7 @@ TEST_P(EndTripOnEachDeviceTest, TheAlertsTheRecorderAndTheSavedList) {
     if (i > 0) finishWrites();  // what the last answer wrote has been told
     if (i == c.diskFullBefore) disk.failWritesFromNow();
     if (i == c.watchSavesBefore) {
-      services().watchSession->handle(korvane::WatchCommunicatonMessage::stopRoute(false));
+      watchSession()->handle(korvane::WatchCommunicatonMessage::stopRoute(false));
       settle();
     }
     const auto shown = alert();
@@ -234,9 +235,11 @@ TEST_P(EndTripOnEachDeviceTest, TheAlertsTheRecorderAndTheSavedList) {
                                                    : platform::localizedString(key));
   }
   EXPECT_EQ(seen, expected);
-  if (c.after) {
-    EXPECT_EQ(recorder()->state(), *c.after);
-  }
+  EXPECT_EQ(recorder()->state(), c.after);
+  // A store that still cannot be written is told as failing, whatever wrote nothing meanwhile.
+  const bool storeFails = c.storeRemovedMidway || c.diskFullBefore.has_value();
+  EXPECT_EQ(storeProvider()->hasUnresolvedWriteFailure(), storeFails);
+  EXPECT_EQ(recorder()->isStoreFailing(), storeFails);
   if (c.after == RouteManagerState::suspended) {
     EXPECT_EQ(recorder()->route()->routeID(), routeID) << "the same trip, kept";
   }

@@ -217,12 +217,11 @@ TEST_F(PadTripTest, TheOdometerAndTheDistanceCellShowOneDistance) {
     SCOPED_TRACE(row.locale);
     platform::Locale::setCurrentOverride(row.locale);
     launchToTabs();
-    const auto& settings = services().settings;
-    settings->setSpeedUnitType(row.units);
-    settings->setAnalogSpeedometerOdometerType(korvane::OdometerType::current);
+    settings()->setSpeedUnitType(row.units);
+    settings()->setAnalogSpeedometerOdometerType(korvane::OdometerType::current);
     const auto odometer = panel()->analogSpeedometerView.lock()->odometerView.lock();
     const auto distanceCell = screen()->dataView.lock()->distanceCell.lock();
-    const auto& units = *services().unitsProvider;
+    const auto& units = *unitsProvider();
     const auto expectOneDistance = [&](const std::string& when) {
       const double distance = recorder()->route()->additionalInfo().distance;
       EXPECT_EQ(odometer->currentText(), odometer->digitsText(distance).text) << when;
@@ -281,7 +280,7 @@ TEST_F(PadTripTest, ATripWithoutEnoughPointsIsResumedOrDeleted) {
   answer("Action__Yes");
   EXPECT_EQ(recorder()->state(), RouteManagerState::readyToRecord);
   EXPECT_EQ(eventCount("route_discarded"), 1);
-  EXPECT_TRUE(delegate->services().routesService->routes().empty());
+  EXPECT_TRUE(routesService()->routes().empty());
 }
 
 TEST_F(PadTripTest, ASavedTripIsStoredOnlyAfterOK) {
@@ -302,9 +301,9 @@ TEST_F(PadTripTest, ASavedTripIsStoredOnlyAfterOK) {
   })) << "the panel and the tab bar animate back";
   EXPECT_EQ(recorder()->state(), RouteManagerState::readyToRecord);
   EXPECT_EQ(eventCount("route_recorded"), 1);
-  delegate->services().databaseProvider->waitUntilWritesFinished();
+  storeProvider()->waitUntilWritesFinished();
   settle();
-  EXPECT_EQ(delegate->services().routesService->routes().size(), 1u);
+  EXPECT_EQ(routesService()->routes().size(), 1u);
   // The end animates the panel, shows the tab bar, takes the line off and resets the values.
   EXPECT_TRUE(map().mapView()->overlays().empty());
   EXPECT_FALSE(map().startRouteAnnotation());
@@ -436,7 +435,7 @@ TEST_F(PadTripTest, ExpandingTheMapCoversTheScreenAndTheStatusBarFollowsTheMapTy
   EXPECT_EQ(s->preferredStatusBarStyle(), platform::StatusBarStyle::lightContent);
   EXPECT_EQ(s->mapPage()->statusBarPlaceholder.lock()->currentOption(),
             korvane::StatusBarPlaceholderOption::other);
-  EXPECT_EQ(services().settings->mapType(), platform::rawValue(platform::MapType::satellite));
+  EXPECT_EQ(settings()->mapType(), platform::rawValue(platform::MapType::satellite));
   s->mapPage()->mapSettingsButtonAction();
   settle();
   EXPECT_EQ(s->presentedViewController(), sheet) << "the same sheet, kept";
@@ -452,7 +451,7 @@ TEST_F(PadTripTest, ExpandingTheMapCoversTheScreenAndTheStatusBarFollowsTheMapTy
 
 TEST_F(PadTripTest, TheMapShowsTheSpeedAndTheFollowButtonCycles) {
   launchToTabs();
-  services().settings->setSpeedUnitType(trellium::Units::km);
+  settings()->setSpeedUnitType(trellium::Units::km);
   source->deliverAt(env.now(), {platform::Location{env.now(), {48.1, 11.5}, 500, 5, 5, 3.6, 90}});
   settle();
   EXPECT_EQ(screen()->mapPage()->currentSpeedLabel.lock()->text(), "12.9km/h");
@@ -474,7 +473,7 @@ TEST_F(PadTripTest, TheMapShowsTheSpeedAndTheFollowButtonCycles) {
 
 TEST_F(PadTripTest, WithTheVerticalLockLandscapeChangesNothing) {
   launchToTabs();
-  services().settings->setOrientationLockType(korvane::OrientationLockType::vertical);
+  settings()->setOrientationLockType(korvane::OrientationLockType::vertical);
   auto background = screen()->backgroundImageView.lock();
   const auto picture = background->image();
   const float portrait = screen()->portraitConstraints.front()->priority();
@@ -596,16 +595,16 @@ TEST_F(PadTripTest, TheReplayedDriveShowsOnTheWholeScreen) {
   const auto route = recorder()->route();
   ASSERT_TRUE(route);
   ASSERT_GT(route->additionalInfo().distance, 100);
-  const auto& fix = services().locationService->locationObserver()->value();
+  const auto& fix = locationService()->locationObserver()->value();
   ASSERT_TRUE(fix && fix->locationPoint());
-  const double factor = services().unitsProvider->factors().speed;
+  const double factor = unitsProvider()->factors().speed;
   auto dial = panel()->analogSpeedometerView.lock()->scaleView.lock();
   EXPECT_FLOAT_EQ(dial->previousSpeedAngle(),
                   korvane::AnalogSpeedometerScaleView::angle(fix->locationPoint()->speed(), factor,
                                                              dial->maxScaleValue));
   auto data = screen()->dataView.lock();
   EXPECT_EQ(data->distanceCell.lock()->value().string(),
-            services().unitsProvider->distanceText(route->additionalInfo().distance, 1, ""));
+            unitsProvider()->distanceText(route->additionalInfo().distance, 1, ""));
   EXPECT_NE(data->locationValue.lock()->attributedText().string(), "-");
   ASSERT_TRUE(map().routePolylineOverlay()) << "the line on the map";
 

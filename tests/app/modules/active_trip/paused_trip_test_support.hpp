@@ -18,74 +18,18 @@
 #include "app/storage/defaults_storage.hpp"
 #include "platform/analytics/testing/recording_analytics_service.hpp"
 #include "platform/foundation/files.hpp"
-#include "platform/foundation/observer_list.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
 #include "platform/ui/alert_controller.hpp"
 #include "platform/ui/animation.hpp"
 #include "platform/ui/window.hpp"
 #include "tests/app/kit/fake_screen_environment.hpp"
+#include "tests/support/app/fake_route_recorder.hpp"
 #include "tests/support/recording_log_writer.hpp"
 #include "tests/support/scripted_location.hpp"
 #include "tracking/location_point_calculator.hpp"
 #include "tracking/units_provider.hpp"
 
 namespace korvane::testing {
-
-/// A recorder whose state and trip the test sets; it records what it is asked to do, and tells
-/// its observers only when the test says so (announce, tellUpdate).
-class ScriptedRecorder final : public IRouteRecorder {
- public:
-  RouteManagerState state() const override { return state_; }
-  const trellium::RoutePtr& route() const override { return route_; }
-  platform::Subscription addObserver(
-      const std::shared_ptr<RouteRecorderObserver>& observer) override {
-    return observers.add(observer);
-  }
-  void removeObserver(const std::shared_ptr<RouteRecorderObserver>& observer) override {
-    observers.remove(observer);
-  }
-  void start() override { calls.push_back("start"); }
-  void pause() override {
-    calls.push_back("pause");
-    state_ = RouteManagerState::suspended;
-  }
-  void resume() override {
-    calls.push_back("resume");
-    state_ = RouteManagerState::recording;
-  }
-  void stop(RemoveData removeData, Saved saved) override {
-    calls.push_back(removeData == RemoveData::yes ? "stop(remove)" : "stop(keep)");
-    state_ = RouteManagerState::readyToRecord;
-    route_.reset();
-    if (saved && removeData == RemoveData::no) saved(savesSucceed);
-  }
-  bool isStoreFailing() const override { return storeFailing; }
-  void rename(const std::string& name) override { calls.push_back("rename(" + name + ")"); }
-  void recover() override {}
-
-  /// Takes `route` in `state`, silently.
-  void hold(trellium::RoutePtr route, RouteManagerState state) {
-    route_ = std::move(route);
-    state_ = state;
-  }
-  /// Takes `route` in `state` and tells the observers of the state.
-  void announce(trellium::RoutePtr route, RouteManagerState state) {
-    hold(std::move(route), state);
-    observers.forEach([](RouteRecorderObserver& observer) { observer.didChangeState(); });
-  }
-  /// Tells the observers of an update of the held route.
-  void tellUpdate() {
-    observers.forEach([this](RouteRecorderObserver& observer) { observer.didUpdate(route_); });
-  }
-  std::vector<std::string> calls;
-  bool savesSucceed = true;   // what a kept trip's outcome says
-  bool storeFailing = false;  // what isStoreFailing() answers
-  platform::ObserverList<RouteRecorderObserver> observers;
-
- private:
-  RouteManagerState state_ = RouteManagerState::readyToRecord;
-  trellium::RoutePtr route_;
-};
 
 class KilometresSettings : public trellium::IUnitsSettings {
  public:
@@ -116,7 +60,7 @@ inline trellium::RoutePtr pausedTrip(int count, double creationTime = 800000000,
 class PausedSheetHarness {
  public:
   PausedSheetHarness() : folder_("paused-sheet") {
-    recorder = std::make_shared<ScriptedRecorder>();
+    recorder = std::make_shared<testing_support::FakeRouteRecorder>();
     analyticsService = std::make_shared<platform::RecordingAnalyticsService>();
     auto defaults = std::make_shared<DefaultsStorage>(
         std::make_shared<platform::UserDefaults>(folder_.path() / "standard.json"));
@@ -187,7 +131,7 @@ class PausedSheetHarness {
   platform::files::ScratchDirectory folder_;
 
  public:
-  std::shared_ptr<ScriptedRecorder> recorder;
+  std::shared_ptr<testing_support::FakeRouteRecorder> recorder;
   std::shared_ptr<platform::RecordingAnalyticsService> analyticsService;
   std::shared_ptr<AnalyticsLogger> analytics;
   SettingsAverageSpeedType averageSpeedType = SettingsAverageSpeedType::moving;

@@ -294,7 +294,7 @@ TEST_F(PhoneLandscapeTest, TheLandscapeLockTurnsThePagesAsTheDeviceDoes) {
   keepShot("turned_speedometer");
 
   turn(platform::DeviceOrientation::portrait);
-  services().settings->setOrientationLockType(korvane::OrientationLockType::horizontal);
+  settings()->setOrientationLockType(korvane::OrientationLockType::horizontal);
   container()->selectTab(korvane::MainTabs::settings);
   container()->selectTab(korvane::MainTabs::trip);
   settle();

@@ -158,9 +158,9 @@ TEST_F(PhoneTripTest, LivePagesShowTheReplayedDrive) {
 
   // The speedometer page: the needle at the last fix's speed, the odometer at the distance.
   auto page = speedometer();
-  const auto& fix = services().locationService->locationObserver()->value();
+  const auto& fix = locationService()->locationObserver()->value();
   ASSERT_TRUE(fix && fix->locationPoint());
-  const double factor = services().unitsProvider->factors().speed;
+  const double factor = unitsProvider()->factors().speed;
   auto dial = page->analogSpeedometerView.lock()->scaleView.lock();
   EXPECT_FLOAT_EQ(dial->previousSpeedAngle(),
                   korvane::AnalogSpeedometerScaleView::angle(fix->locationPoint()->speed(), factor,
@@ -182,7 +182,7 @@ TEST_F(PhoneTripTest, LivePagesShowTheReplayedDrive) {
     EXPECT_NE(cell.lock()->value().string(), "-") << cell.lock()->title().value_or("");
   }
   EXPECT_EQ(data->distanceCell.lock()->value().string(),
-            services().unitsProvider->distanceText(route->additionalInfo().distance, 1, ""));
+            unitsProvider()->distanceText(route->additionalInfo().distance, 1, ""));
   EXPECT_NE(data->locationLabel.lock()->attributedText().string(), "-");
   const auto dataShot = platform::Renderer::render(*delegate->window());
   EXPECT_TRUE(dataShot->writePNG(folder / "data_after_drive.png"));

@@ -24,34 +24,11 @@
 #include "tests/app/kit/fake_screen_environment.hpp"
 #include "tests/app/modules/active_trip/paused_trip_test_support.hpp"
 #include "tests/app/modules/speedometer/speedometer_test_support.hpp"
+#include "tests/support/app/fake_saved_routes_service.hpp"
 #include "tests/support/recording_log_writer.hpp"
 #include "tests/support/scripted_location.hpp"
 
 namespace korvane::testing {
-
-/// The saved trips the test sets; nothing else.
-class ListedRoutes final : public ISavedRoutesService {
- public:
-  const std::vector<trellium::RoutePtr>& routes() const override { return routes_; }
-  void updateRoutes() override {}
-  void reloadRoutes() override {}
-  void add(const trellium::RoutePtr& route, LocalStorage::Stored) override {
-    routes_.push_back(route);
-  }
-  void update(const trellium::RoutePtr&) override {}
-  void remove(const trellium::RoutePtr&) override {}
-  void remove(const std::vector<trellium::RoutePtr>&) override {}
-  void removeDeletedRoutes() override {}
-  PreviewImage previewImage(std::uint64_t) const override { return nullptr; }
-  void ensurePreview(const trellium::RoutePtr&) override {}
-  platform::Subscription addObserver(const std::shared_ptr<SavedRoutesServiceObserver>&) override {
-    return {};
-  }
-  void removeObserver(const std::shared_ptr<SavedRoutesServiceObserver>&) override {}
-
- private:
-  std::vector<trellium::RoutePtr> routes_;
-};
 
 /// A trip of `metres` travelled, `allTime` seconds long, fastest `maxSpeed` and moving on
 /// average at `movingSpeed` (metres per second).
@@ -112,8 +89,10 @@ class TripPagesEnvironment : public SpeedometerEnvironment {
   std::shared_ptr<testing_support::RecordingLogWriter> log =
       std::make_shared<testing_support::RecordingLogWriter>(false);
   std::shared_ptr<AppUserSettings> settings;
-  std::shared_ptr<ScriptedRecorder> recorder = std::make_shared<ScriptedRecorder>();
-  std::shared_ptr<ListedRoutes> routes = std::make_shared<ListedRoutes>();
+  std::shared_ptr<testing_support::FakeRouteRecorder> recorder =
+      std::make_shared<testing_support::FakeRouteRecorder>();
+  std::shared_ptr<testing_support::FakeSavedRoutesService> routes =
+      std::make_shared<testing_support::FakeSavedRoutesService>();
   platform::NotificationCenter center;
   std::shared_ptr<platform::ScriptedLocationSource> source;
   std::shared_ptr<platform::LocationManager> manager;

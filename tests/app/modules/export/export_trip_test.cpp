@@ -197,7 +197,8 @@ TEST_F(ExportTripTest, CSVFollowsTheUnitsOfTheMomentAndASecondExportReplacesTheF
   EXPECT_EQ(platform::files::list(screen->documentsFolder).size(), 1u);
 }
 
-// Each failure: the indicator stops, touches come back, no sheet, no event, a warning.
+// Each failure: the indicator stops, touches come back, no sheet, no event, the cause and a
+// warning.
 TEST_F(ExportTripTest, FailuresShareNothing) {
   struct Case {
     const char* name;
@@ -231,6 +232,8 @@ TEST_F(ExportTripTest, FailuresShareNothing) {
     EXPECT_TRUE(screen->view()->isUserInteractionEnabled());
     EXPECT_FALSE(sheet());
     EXPECT_TRUE(events("export_trip").empty());
+    EXPECT_TRUE(logger->contains(trellium::LogPriority::error,
+                                 "Export of route " + std::to_string(header->routeID())));
     EXPECT_TRUE(logger->contains(trellium::LogPriority::warning,
                                  "The trip export screen shared nothing: the GPX export"));
     if (c.pointsMissing) {

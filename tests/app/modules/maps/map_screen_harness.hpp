@@ -47,7 +47,7 @@ class MapScreenHarness : public ::testing::Test {
         platform::LocationManager::create(source,
                                           {platform::AuthorizationStatus::authorizedAlways, true}),
         notifications, env.runLoop());
-    recorder = std::make_shared<ScriptedRecorder>();
+    recorder = std::make_shared<testing_support::FakeRouteRecorder>();
     units = std::make_shared<trellium::UnitsProvider>(std::make_shared<KilometresSettings>(),
                                                       platform::Locale("en_US"));
     window = screenEnvironment.makeWindow();
@@ -107,7 +107,7 @@ class MapScreenHarness : public ::testing::Test {
   std::shared_ptr<trellium::UnitsProvider> units;
   std::shared_ptr<platform::ScriptedLocationSource> source;
   std::shared_ptr<LocationService> locationService;
-  std::shared_ptr<ScriptedRecorder> recorder;
+  std::shared_ptr<testing_support::FakeRouteRecorder> recorder;
   std::shared_ptr<platform::Window> window;
 };
 

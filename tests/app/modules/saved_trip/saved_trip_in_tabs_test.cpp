@@ -18,7 +18,7 @@ TEST_F(SavedTripInTabsTest, OnTheSmallPhoneTheTilesEndAboveTheMapAndGraphsButton
   profile = platform::DeviceProfile::phoneClassic();  // 375 x 667
   openTripLog();
   saveTrips({saved_trip_test::savedTrip(saved_trip_test::kSavedTripStart)});
-  tripLogCoordinator()->showDetails(services().routesService->routes().front());
+  tripLogCoordinator()->showDetails(routesService()->routes().front());
   settle();
   auto screen = std::dynamic_pointer_cast<korvane::SavedTripInfoViewController>(
       tripLogNavigation()->topViewController());

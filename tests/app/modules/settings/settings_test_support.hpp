@@ -135,7 +135,8 @@ class SettingsScreenFixture : public storage_test::StoreFixture {
   std::shared_ptr<AppUserSettings> settings;
   std::shared_ptr<trellium::UnitsProvider> units;
   std::shared_ptr<DatabaseProvider> screenProvider;
-  std::shared_ptr<ScriptedRecorder> recorder = std::make_shared<ScriptedRecorder>();
+  std::shared_ptr<testing_support::FakeRouteRecorder> recorder =
+      std::make_shared<testing_support::FakeRouteRecorder>();
   std::shared_ptr<SavedRoutesService> routes;
   // The installed device's: a phone until the test installs another.
   std::unique_ptr<FakeScreenEnvironment> screenEnvironment =

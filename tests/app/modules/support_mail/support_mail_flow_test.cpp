@@ -102,9 +102,10 @@ class SupportMailFlowTest : public ::testing::Test {
 
   platform::testing::TaskEnvironment env;
   testing_support::SupportMailSettings fixture;
-  std::shared_ptr<testing::ScriptedRecorder> recorder =
-      std::make_shared<testing::ScriptedRecorder>();
-  std::shared_ptr<testing::ListedRoutes> routes = std::make_shared<testing::ListedRoutes>();
+  std::shared_ptr<testing_support::FakeRouteRecorder> recorder =
+      std::make_shared<testing_support::FakeRouteRecorder>();
+  std::shared_ptr<testing_support::FakeSavedRoutesService> routes =
+      std::make_shared<testing_support::FakeSavedRoutesService>();
   testing::FakeScreenEnvironment screenEnvironment{platform::DeviceProfile::phone()};
   std::shared_ptr<platform::Window> window;
   std::shared_ptr<platform::NavigationController> navigation;

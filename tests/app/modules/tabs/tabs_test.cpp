@@ -293,14 +293,14 @@ TEST_F(TabsTest, LeavingTheSettingsTabReturnsToItsFirstScreen) {
 
 TEST_F(TabsTest, TheTripTabFollowsTheOrientationLockWhileTheOtherTabsAskForPortrait) {
   launchToTabs();
-  services().settings->setOrientationLockType(korvane::OrientationLockType::horizontal);
+  settings()->setOrientationLockType(korvane::OrientationLockType::horizontal);
   auto tabs = coordinator()->tabsController();
   tabs->select(0);
   EXPECT_EQ(delegate->orientation().orientationMask().rawValue, 2u);
   tabs->select(1);
   EXPECT_EQ(delegate->orientation().orientationMask().rawValue, 24u);
   EXPECT_TRUE(delegate->isLandscape());
-  services().settings->setOrientationLockType(korvane::OrientationLockType::auto_);
+  settings()->setOrientationLockType(korvane::OrientationLockType::auto_);
   tabs->select(2);
   tabs->select(1);
   EXPECT_EQ(delegate->orientation().orientationMask().rawValue, 26u);

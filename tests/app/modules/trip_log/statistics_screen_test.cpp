@@ -142,7 +142,7 @@ TEST_F(StatisticsFromTheLogTest, TotalsAreSumsOverTheStoredTrips) {
   EXPECT_DOUBLE_EQ(shown.stoppedTime, stoppedTime);
   EXPECT_DOUBLE_EQ(allTime, 60 + 1250 + 95 + 30 + 400 + 3700 + 12);
 
-  const auto units = services().unitsProvider;
+  const auto units = unitsProvider();
   auto time = [](double seconds) {
     return korvane::AppFormatter::timeSummary(korvane::AppFormatter::Hours::fromAnHour, "",
                                               seconds);

@@ -85,7 +85,7 @@ TEST_F(TripLogDeleteTest, YesRemovesTheSelectedTripsAndEndsEditing) {
   saveThreeTrips();
   leaveTripLog();
   showTripLog();
-  const auto kept = services().routesService->routes()[2]->routeID();
+  const auto kept = routesService()->routes()[2]->routeID();
   editWithSelection(2);
   tapDelete();
   answer("Action__Yes");
@@ -95,7 +95,7 @@ TEST_F(TripLogDeleteTest, YesRemovesTheSelectedTripsAndEndsEditing) {
   EXPECT_EQ(screen()->dataSource().routesArray().front()->routeID(), kept);
   EXPECT_EQ(cell<korvane::StatisticsCollectionCell>({0, 0})->countLabel->text(), "1");
   // The store agrees at the next appearance.
-  delegate->services().databaseProvider->waitUntilWritesFinished();
+  storeProvider()->waitUntilWritesFinished();
   leaveTripLog();
   showTripLog();
   EXPECT_EQ(log().numberOfItems(1), 1u);

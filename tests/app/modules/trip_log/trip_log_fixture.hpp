@@ -71,9 +71,9 @@ class TripLogTest : public ShellFixture {
   /// Saves trips through the service, as ending a recording does, and waits for the store and
   /// for their map pictures (drawn off the main thread).
   void saveTrips(const std::vector<RoutePtr>& trips) {
-    for (const auto& trip : trips) services().routesService->add(trip);
+    for (const auto& trip : trips) routesService()->add(trip);
     settle();
-    delegate->services().databaseProvider->waitUntilWritesFinished();
+    storeProvider()->waitUntilWritesFinished();
     settle();
     delegate->services().mapImages->waitUntilJobsAnswered();
     settle();

@@ -76,7 +76,7 @@ TEST_P(TripLogRowsTest, RowsAndSizes) {
     EXPECT_EQ(collection.numberOfItems(2), 0u);
     EXPECT_TRUE(rightButton()->isEnabled());
     EXPECT_EQ(cell<korvane::StatisticsCollectionCell>({0, 0})->countLabel->text(), "3");
-    EXPECT_EQ(card(0)->tripDateLabel->text(), services().routesService->routes().front()->name());
+    EXPECT_EQ(card(0)->tripDateLabel->text(), routesService()->routes().front()->name());
     if (c.phone) {
       EXPECT_EQ(frame({1, 0}).size, (platform::Size{width, 180}));
       EXPECT_EQ(frame({1, 1}).minY() - frame({1, 0}).maxY(), 10);  // one card per line
@@ -112,17 +112,16 @@ class MigratingProvider final : public korvane::testing_support::ForwardingDatab
 TEST_F(TripLogTest, WhileTheStoreMigratesEveryAppearanceWarnsAndNothingIsReread) {
   launchToTabs();
   saveThreeTrips();
-  auto migrating = std::make_shared<MigratingProvider>(delegate->services().databaseProvider);
+  auto migrating = std::make_shared<MigratingProvider>(storeProvider());
   // The tab's root becomes a trip log over the migrating store.
   tripLogNavigation()->setViewControllers(
-      {TripLogViewController::make(
-          {services().routesService, migrating, services().unitsProvider, environment()}, {}, {},
-          {}, {})},
+      {TripLogViewController::make({routesService(), migrating, unitsProvider(), environment()}, {},
+                                   {}, {}, {})},
       false);
   // A trip deleted on another device: its tombstone reaches the store.
-  const auto gone = services().routesService->routes().front()->routeID();
+  const auto gone = routesService()->routes().front()->routeID();
   delegate->services().savedStorage->addTombstones({gone});
-  delegate->services().databaseProvider->waitUntilWritesFinished();
+  storeProvider()->waitUntilWritesFinished();
 
   for (int appearance = 0; appearance < 2; ++appearance) {
     SCOPED_TRACE(appearance);
@@ -138,7 +137,7 @@ TEST_F(TripLogTest, WhileTheStoreMigratesEveryAppearanceWarnsAndNothingIsReread)
   // Loaded: the service reads the store again, as the app has it do once loading ends; the log
   // drops the tombstoned trip at once, and the next appearance warns no more.
   migrating->loaded = true;
-  services().routesService->updateRoutes();
+  routesService()->updateRoutes();
   settle();
   EXPECT_EQ(log().numberOfItems(1), 2u);
   showTripLog();
@@ -155,22 +154,22 @@ TEST_F(TripLogTest, TheLogFollowsTheServiceAndAnAppearanceReadsNoStore) {
   saveThreeTrips();
   // Saved while the log is on screen: shown at once, with their pictures.
   ASSERT_EQ(log().numberOfItems(1), 3u);
-  const auto routes = services().routesService->routes();
+  const auto routes = routesService()->routes();
   for (std::size_t row = 0; row < 3; ++row) {
     SCOPED_TRACE(row);
     ASSERT_TRUE(card(row));
-    const auto preview = services().routesService->previewImage(routes[row]->routeID());
+    const auto preview = routesService()->previewImage(routes[row]->routeID());
     ASSERT_TRUE(preview);
     EXPECT_EQ(card(row)->mapImageView.lock()->image(), preview);
   }
 
   const auto behind = makeTrip(kTripStart + 4 * 3600, 90);
   delegate->services().savedStorage->saveRoute(*behind);
-  delegate->services().databaseProvider->waitUntilWritesFinished();
+  storeProvider()->waitUntilWritesFinished();
   leaveTripLog();
   showTripLog();
   EXPECT_EQ(log().numberOfItems(1), 3u);
-  services().routesService->updateRoutes();
+  routesService()->updateRoutes();
   settle();
   ASSERT_EQ(log().numberOfItems(1), 4u);
   EXPECT_EQ(screen()->dataSource().routesArray().front()->routeID(), behind->routeID());
@@ -178,15 +177,14 @@ TEST_F(TripLogTest, TheLogFollowsTheServiceAndAnAppearanceReadsNoStore) {
   // A rename shows on its card at once.
   auto renamed = makeTrip(routes[1]->creationTime(), 120);
   renamed->setName("Harbour loop");
-  services().routesService->update(renamed);
+  routesService()->update(renamed);
   settle();
   EXPECT_EQ(card(2)->tripDateLabel->text(), "Harbour loop");
 
   // Other units: the cards are made again at the next appearance.
   const std::string before = card(0)->distanceLabel->text();
-  const bool miles = services().unitsProvider->units() == trellium::Units::miles;
-  delegate->services().settings->setSpeedUnitType(miles ? trellium::Units::km
-                                                        : trellium::Units::miles);
+  const bool miles = unitsProvider()->units() == trellium::Units::miles;
+  settings()->setSpeedUnitType(miles ? trellium::Units::km : trellium::Units::miles);
   leaveTripLog();
   showTripLog();
   EXPECT_NE(card(0)->distanceLabel->text(), before);
@@ -197,7 +195,7 @@ TEST_F(TripLogTest, CardsShowTheirTripWithPreviewAndCount) {
   saveThreeTrips();
   leaveTripLog();
   showTripLog();
-  const auto routes = services().routesService->routes();
+  const auto routes = routesService()->routes();
   ASSERT_EQ(routes.size(), 3u);
   for (std::size_t row = 0; row < 3; ++row) {
     SCOPED_TRACE(row);
@@ -206,7 +204,7 @@ TEST_F(TripLogTest, CardsShowTheirTripWithPreviewAndCount) {
     EXPECT_EQ(shown->tripDateLabel->text(), routes[row]->name());
     EXPECT_EQ(shown->distanceTitleLabel->text(), text("TripLog__TripDistanceTitle"));
     EXPECT_EQ(shown->tripTimeTitleLabel->text(), text("TripLog__TripElapsedTimeTitle"));
-    const auto preview = services().routesService->previewImage(routes[row]->routeID());
+    const auto preview = routesService()->previewImage(routes[row]->routeID());
     ASSERT_TRUE(preview);
     EXPECT_EQ(shown->mapImageView.lock()->image(), preview);
   }

@@ -68,7 +68,7 @@ class PeersTest : public ::testing::Test {
   std::filesystem::path exportWith(std::shared_ptr<const RouteExportStrategy> strategy,
                                    const trellium::Route& route) {
     const RouteExporter exporter("korvane_" + std::to_string(counter++) + "_", std::move(strategy),
-                                 nullptr, nullptr, kEnglish, kBerlin);
+                                 kEnglish, kBerlin);
     const auto outcome = exporter.exportRoute(route, folder.path());
     EXPECT_TRUE(outcome.ok());
     return outcome.value();

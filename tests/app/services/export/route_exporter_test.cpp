@@ -13,7 +13,6 @@
 #include "app/services/export/gpx_export_strategy.hpp"
 #include "app/services/export/kml_export_strategy.hpp"
 #include "export_test_support.hpp"
-#include "tests/support/recording_log_writer.hpp"
 
 namespace korvane {
 namespace {
@@ -22,10 +21,8 @@ using namespace korvane::testing;
 
 class RouteExporterTest : public ::testing::Test {
  protected:
-  RouteExporter exporter(std::shared_ptr<const RouteExportStrategy> strategy,
-                         RoutePointsReader reader = nullptr) {
-    return RouteExporter("korvane_", std::move(strategy), std::move(reader), log, kEnglish,
-                         kBerlin);
+  RouteExporter exporter(std::shared_ptr<const RouteExportStrategy> strategy) {
+    return RouteExporter("korvane_", std::move(strategy), kEnglish, kBerlin);
   }
   std::shared_ptr<const RouteExportStrategy> gpx = std::make_shared<GPXExportStrategy>(kBerlin);
   std::vector<std::shared_ptr<const RouteExportStrategy>> everyFormat() const {
@@ -35,8 +32,6 @@ class RouteExporterTest : public ::testing::Test {
             gpx, std::make_shared<KMLExportStrategy>(kEnglish, kBerlin)};
   }
 
-  std::shared_ptr<korvane::testing_support::RecordingLogWriter> log =
-      std::make_shared<korvane::testing_support::RecordingLogWriter>();
   platform::files::ScratchDirectory folder{"korvane-export-test"};
 };
 
@@ -50,7 +45,6 @@ TEST_F(RouteExporterTest, NamesTheFileAfterTheCreationTimeAndWritesTheDocument) 
     EXPECT_EQ(platform::files::read(outcome.value()), strategy->content(*route));
   }
   EXPECT_EQ(platform::files::list(folder.path()).size(), 3u);  // no temporary file is left
-  EXPECT_TRUE(log->lines().empty());
 }
 
 TEST_F(RouteExporterTest, ASecondExportReplacesTheFirst) {
@@ -61,31 +55,6 @@ TEST_F(RouteExporterTest, ASecondExportReplacesTheFirst) {
   ASSERT_TRUE(outcome.ok());
   EXPECT_EQ(platform::files::list(folder.path()).size(), 1u);
   EXPECT_NE(platform::files::read(outcome.value())->find("<name>second</name>"), std::string::npos);
-}
-
-TEST_F(RouteExporterTest, ReadsTheTripsPointsThroughTheReader) {
-  const trellium::RoutePtr full = pausedTrip();
-  const trellium::RoutePtr header = makeRoute(full->creationTime(), full->name(), {});
-  std::vector<std::uint64_t> asked;
-  const auto outcome = exporter(gpx, [&](const trellium::Route& route) {
-                         asked.push_back(route.routeID());
-                         return std::optional(full->locationPointsArray());
-                       }).exportRoute(*header, folder.path());
-  ASSERT_TRUE(outcome.ok());
-  EXPECT_EQ(asked, std::vector<std::uint64_t>{header->routeID()});
-  EXPECT_EQ(platform::files::read(outcome.value()), gpx->content(*full));
-}
-
-TEST_F(RouteExporterTest, PointsThatCannotBeReadGiveAFailureAndNoFile) {
-  const auto outcome = exporter(gpx, [](const trellium::Route&) {
-                         return std::optional<std::vector<trellium::LocationPointPtr>>();
-                       }).exportRoute(*pausedTrip(), folder.path());
-  ASSERT_FALSE(outcome.ok());
-  EXPECT_EQ(outcome.error().reason, ExportFailure::Reason::readingPoints);
-  EXPECT_TRUE(platform::files::list(folder.path()).empty());
-  ASSERT_EQ(log->lines().size(), 1u);
-  EXPECT_EQ(log->lines()[0].priority, trellium::LogPriority::error);
-  EXPECT_NE(log->lines()[0].message.find("points could not be read"), std::string::npos);
 }
 
 // Hands `points` over in pages of `size`, fresh copies each, the way a store or a file read
@@ -104,6 +73,34 @@ RoutePointFeed pagedFeed(const std::vector<trellium::LocationPointPtr>& points, 
     }
     return true;
   };
+}
+
+// A trip from the list holds no points: they come from the store through a feed, as the trip
+// export screen hands them over.
+TEST_F(RouteExporterTest, ATripWithoutItsPointsIsWrittenFromTheFeed) {
+  const trellium::RoutePtr full = pausedTrip();
+  const trellium::RoutePtr header = makeRoute(full->creationTime(), full->name(), {});
+  int reads = 0;
+  const RoutePointFeed stored = [&](const std::function<void(RoutePointPage)>& take) {
+    ++reads;
+    take(full->locationPointsArray());
+    return true;
+  };
+  const auto outcome = exporter(gpx).exportRoute(*header, stored, folder.path());
+  ASSERT_TRUE(outcome.ok());
+  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(platform::files::read(outcome.value()), gpx->content(*full));
+}
+
+TEST_F(RouteExporterTest, PointsThatCannotBeReadGiveAFailureAndNoFile) {
+  const RoutePointFeed unreadable = [](const std::function<void(RoutePointPage)>&) {
+    return false;
+  };
+  const auto outcome = exporter(gpx).exportRoute(*pausedTrip(), unreadable, folder.path());
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.error().reason, ExportFailure::Reason::readingPoints);
+  EXPECT_NE(outcome.error().description.find("points could not be read"), std::string::npos);
+  EXPECT_TRUE(platform::files::list(folder.path()).empty());
 }
 
 TEST_F(RouteExporterTest, PagesOfPointsWriteTheSameDocumentAsTheWholeTrip) {
@@ -131,8 +128,7 @@ TEST_F(RouteExporterTest, AFeedThatFailsPartWayGivesAFailureAndLeavesTheOldFile)
   EXPECT_EQ(outcome.error().reason, ExportFailure::Reason::readingPoints);
   EXPECT_EQ(platform::files::list(folder.path()).size(), 1u) << "no temporary file is left";
   EXPECT_EQ(platform::files::read(first.value()), gpx->content(*full)) << "the old file stays";
-  ASSERT_EQ(log->lines().size(), 1u);
-  EXPECT_NE(log->lines()[0].message.find("points could not be read"), std::string::npos);
+  EXPECT_NE(outcome.error().description.find("points could not be read"), std::string::npos);
 }
 
 TEST_F(RouteExporterTest, AMissingFolderIsAFailure) {
@@ -140,7 +136,7 @@ TEST_F(RouteExporterTest, AMissingFolderIsAFailure) {
   ASSERT_FALSE(outcome.ok());
   EXPECT_EQ(outcome.error().reason, ExportFailure::Reason::writingFile);
   EXPECT_EQ(outcome.error().error, std::errc::no_such_file_or_directory);
-  ASSERT_EQ(log->lines().size(), 1u);
+  EXPECT_NE(outcome.error().description.find((folder.path() / "gone").string()), std::string::npos);
 }
 
 TEST_F(RouteExporterTest, AWriteThatFailsHalfwayLeavesTheOldFileAndNoTemporary) {
@@ -171,13 +167,12 @@ TEST_F(RouteExporterTest, AWriteThatFailsHalfwayLeavesTheOldFileAndNoTemporary) 
   EXPECT_EQ(outcome.error().error, std::errc::file_too_large);
   EXPECT_EQ(platform::files::read(first.value()), old);
   EXPECT_EQ(platform::files::list(folder.path()).size(), 1u);
-  ASSERT_EQ(log->lines().size(), 1u);
-  EXPECT_NE(log->lines()[0].message.find("failed"), std::string::npos);
+  EXPECT_NE(outcome.error().description.find("failed"), std::string::npos);
 }
 
 TEST_F(RouteExporterTest, FileNamesKeepPathCharactersOut) {
   const trellium::RoutePtr route = pausedTrip();
-  const RouteExporter sneaky("../korvane/", gpx, nullptr, log, kEnglish, kBerlin);
+  const RouteExporter sneaky("../korvane/", gpx, kEnglish, kBerlin);
   const auto outcome = sneaky.exportRoute(*route, folder.path());
   ASSERT_TRUE(outcome.ok());
   EXPECT_EQ(outcome.value().parent_path(), folder.path());

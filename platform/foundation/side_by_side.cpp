@@ -1,10 +1,10 @@
-#include "tracking/route_map/side_by_side.hpp"
+#include "platform/foundation/side_by_side.hpp"
 
 #include <system_error>
 #include <thread>
 #include <vector>
 
-namespace trellium {
+namespace platform {
 
 void runSideBySide(int count, const std::function<void(int)>& part) {
   if (count <= 0) return;
@@ -21,4 +21,4 @@ void runSideBySide(int count, const std::function<void(int)>& part) {
   for (std::thread& other : others) other.join();
 }
 
-}  // namespace trellium
+}  // namespace platform

@@ -1,0 +1,120 @@
+#include "platform/store/store_rescue.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <system_error>
+
+namespace platform::store_rescue {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kToldMark = ".told";
+
+/// `date` in UTC as a file name takes it, "2026-12-16 09.30.05".
+std::string utcText(Date date) {
+  const auto seconds = static_cast<time_t>(std::floor(date.unixTime()));
+  tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H.%M.%S", &utc);
+  return text;
+}
+
+std::string folderPrefix(const fs::path& store) {
+  return store.filename().string() + " rescue ";
+}
+
+/// The subfolder `name` of `folder`, made when missing; false (named in `problems`) when it
+/// cannot be made.
+bool makeSubfolder(const fs::path& folder, const char* name, std::vector<std::string>& problems) {
+  std::error_code failed;
+  fs::create_directories(folder / name, failed);
+  if (failed)
+    problems.push_back(std::string("\"") + name + "\" cannot be made: " + failed.message());
+  return !failed;
+}
+
+}  // namespace
+
+Result<fs::path, std::string> makeFolder(const fs::path& store, Date now) {
+  const fs::path beside = store.parent_path();
+  const std::string name = folderPrefix(store) + utcText(now);
+  for (int n = 1;; ++n) {
+    const fs::path folder = beside / (n == 1 ? name : name + "-" + std::to_string(n));
+    std::error_code failed;
+    if (fs::create_directory(folder, failed)) return folder;
+    // Taken: try the next name. Anything else stops here.
+    if (failed || !fs::exists(fs::symlink_status(folder, failed))) {
+      return "the rescue folder " + folder.string() +
+             " cannot be made: " + (failed ? failed.message() : std::string("unknown reason"));
+    }
+  }
+}
+
+void copyWhatThePathHolds(const fs::path& store, const fs::path& folder,
+                          std::vector<std::string>& problems) {
+  std::error_code failed;
+  const fs::file_status status = fs::symlink_status(store, failed);
+  if (!fs::exists(status)) return;  // removed: nothing to keep
+  const std::string name = store.filename().string();
+  if (!fs::is_regular_file(status)) {
+    problems.push_back(name +
+                       " is not kept as found: the path holds something that is not a "
+                       "file, left as it is");
+    return;
+  }
+  if (!makeSubfolder(folder, kFoundAtThePath, problems)) return;
+  if (!fs::copy_file(store, folder / kFoundAtThePath / name, failed)) {
+    problems.push_back(name + " as found cannot be copied: " + failed.message());
+  }
+}
+
+void moveLogsAway(const fs::path& store, const fs::path& folder,
+                  std::vector<std::string>& problems) {
+  bool madeFolder = false;
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const fs::path log = store.string() + suffix;
+    std::error_code failed;
+    if (!fs::exists(fs::symlink_status(log, failed))) continue;
+    if (!madeFolder && !makeSubfolder(folder, kWriteAheadLog, problems)) return;
+    madeFolder = true;
+    const fs::path moved = folder / kWriteAheadLog / log.filename();
+    fs::rename(log, moved, failed);
+    if (!failed) continue;
+    // Another file system under the path: a copy, then the original goes.
+    std::error_code copyFailed;
+    if (fs::copy_file(log, moved, copyFailed) && fs::remove(log, copyFailed)) continue;
+    problems.push_back(log.filename().string() + " cannot be moved away from the store's path (" +
+                       failed.message() +
+                       "): the next start may fold it into the file the path names");
+  }
+}
+
+std::vector<fs::path> untoldFolders(const fs::path& store) {
+  std::vector<fs::path> untold;
+  std::error_code failed;
+  const std::string prefix = folderPrefix(store);
+  // Stepped with error codes: a folder that cannot be read gives what was read, never throws.
+  for (fs::directory_iterator entry(store.parent_path(), failed), end; !failed && entry != end;
+       entry.increment(failed)) {
+    const std::string name = entry->path().filename().string();
+    std::error_code unreadable;
+    if (!name.starts_with(prefix) || !entry->is_directory(unreadable)) continue;
+    if (fs::exists(entry->path() / kToldMark, unreadable)) continue;
+    untold.push_back(entry->path());
+  }
+  // The names carry their dates: in name order, oldest first.
+  std::sort(untold.begin(), untold.end());
+  return untold;
+}
+
+bool markTold(const fs::path& folder) {
+  const fs::path mark = folder / kToldMark;
+  FILE* file = std::fopen(mark.c_str(), "w");
+  return file != nullptr && std::fclose(file) == 0;
+}
+
+}  // namespace platform::store_rescue

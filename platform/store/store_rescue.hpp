@@ -1,0 +1,63 @@
+#pragma once
+
+// What is kept of store files found damaged under the program, and how a later run finds the
+// rescue folders it has not told about yet.
+//
+// A rescue folder lies beside the first store, "<store file name> rescue <UTC date and time>":
+//   <store file name>, one per store  the store as the program's open connection read it, its
+//                                     file and write-ahead log together: sqlite3 opens it
+//   found at the path/                a copy of what each store's path held when the rescue was
+//                                     taken (another program's file, or the damaged one), when
+//                                     it was a regular file
+//   write-ahead log/                  each store's write-ahead log and shared-memory files,
+//                                     moved away from beside its path
+//
+// Invariants:
+//   1. Each part is taken on its own: one that cannot be taken is named in the problems and never
+//      keeps another from being taken.
+//   2. Once a rescue was taken, no write-ahead log of the store is left beside its path: no later
+//      open folds it into whatever the path names then, and the file at the path stays as it is.
+//   3. A later run tells about a rescue folder once: markTold() leaves a mark inside it.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/date.hpp"
+#include "platform/foundation/result.hpp"
+
+namespace platform {
+
+/// What a rescue kept: the folder it made, and what it could not keep.
+struct StoreRescue {
+  std::filesystem::path folder;
+  std::vector<std::string> problems;  // one sentence each, naming the file and why
+};
+
+namespace store_rescue {
+
+inline constexpr const char* kFoundAtThePath = "found at the path";
+inline constexpr const char* kWriteAheadLog = "write-ahead log";
+
+/// A new folder beside `store`, "<file name> rescue <UTC date and time of now>", with "-2",
+/// "-3", ... appended when the name is taken; why not when it cannot be made.
+Result<std::filesystem::path, std::string> makeFolder(const std::filesystem::path& store, Date now);
+
+/// Copies what the path `store` holds into folder/"found at the path" when it is a regular file;
+/// anything else there is left as it is and named in `problems`.
+void copyWhatThePathHolds(const std::filesystem::path& store, const std::filesystem::path& folder,
+                          std::vector<std::string>& problems);
+
+/// Moves the write-ahead log and shared-memory files of `store` from beside its path into
+/// folder/"write-ahead log" (invariant 2). Connections that have them open keep reading them.
+void moveLogsAway(const std::filesystem::path& store, const std::filesystem::path& folder,
+                  std::vector<std::string>& problems);
+
+/// The rescue folders beside `store` that no run has told about yet, oldest first.
+std::vector<std::filesystem::path> untoldFolders(const std::filesystem::path& store);
+
+/// Marks `folder` as told (invariant 3). False when the mark cannot be written.
+bool markTold(const std::filesystem::path& folder);
+
+}  // namespace store_rescue
+}  // namespace platform
