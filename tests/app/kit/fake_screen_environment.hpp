@@ -35,6 +35,14 @@ class FixedOrientationControl final : public IOrientationControlling {
   InterfaceOrientationControl control_{InterfaceOrientationControl::DeviceAccess{}};
 };
 
+/// A tile source with no tiles, for tests where only which source a map draws from matters.
+class EmptyTileSource final : public platform::MapTileSource {
+ public:
+  int minimumZoomLevel() const override { return 0; }
+  int maximumZoomLevel() const override { return 0; }
+  Lookup tile(const platform::MapTileKey&) override { return {}; }
+};
+
 class FakeScreenEnvironment {
  public:
   explicit FakeScreenEnvironment(const platform::DeviceProfile& profile)

@@ -19,20 +19,12 @@ namespace {
 using platform::DeviceOrientation;
 using platform::DeviceProfile;
 
-/// A source with no tiles: only its identity matters here.
-class NoTiles final : public platform::MapTileSource {
- public:
-  int minimumZoomLevel() const override { return 0; }
-  int maximumZoomLevel() const override { return 0; }
-  Lookup tile(const platform::MapTileKey&) override { return {}; }
-};
-
 TEST(ApplicationEnvironmentTest, EveryAnswerIsTheApplicationsAndTheTilesAreTheAssemblys) {
   platform::testing::TaskEnvironment env;
   platform::NotificationCenter center;
   auto app = platform::Application::create(DeviceProfile::tablet(), center);
   testing::FixedOrientationControl control;
-  const auto tiles = std::make_shared<NoTiles>();
+  const auto tiles = std::make_shared<testing::EmptyTileSource>();
   const ScreenEnvironment environment = screenEnvironmentOf(*app, &control, tiles);
 
   EXPECT_EQ(environment.notificationCenter, &center);

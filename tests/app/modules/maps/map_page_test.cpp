@@ -154,6 +154,15 @@ TEST_F(MapPageTest, LoadingSetsTheMapUpFromTheSettings) {
   EXPECT_EQ(observers, (std::vector<const RouteRecorderObserver*>{page.get()}));
 }
 
+TEST_F(MapPageTest, TheMapDrawsUnderTheLineFromTheEnvironmentsTileSource) {
+  open();
+  EXPECT_EQ(map().mapView()->tileSource(), nullptr) << "none given: the plain fill";
+  const auto tiles = std::make_shared<testing::EmptyTileSource>();
+  screenEnvironment.tileSource = tiles;
+  open();
+  EXPECT_EQ(map().mapView()->tileSource(), tiles);
+}
+
 TEST_F(MapPageTest, TheFollowButtonCyclesAndADragTurnsFollowingOff) {
   open();
   struct Step {

@@ -109,6 +109,14 @@ class SavedTripMapTest : public SavedTripTest {
 
 // --- the phone ---
 
+TEST_F(SavedTripMapTest, TheMapDrawsFromTheEnvironmentsTileSource) {
+  openTripLog();
+  const auto tiles = std::make_shared<korvane::testing::EmptyTileSource>();
+  screenEnvironment->tileSource = tiles;
+  auto screen = presentMap(realModel());
+  EXPECT_EQ(mapOf(*screen).mapView()->tileSource(), tiles);
+}
+
 TEST_F(SavedTripMapTest, ExpandingTakesTheGraphAwayAndCollapsingGivesItBack) {
   openTripLog();
   auto screen = presentMap(realModel());
@@ -419,6 +427,14 @@ class SavedTripPadTest : public SavedTripMapTest {
     profile = platform::DeviceProfile::tablet();
   }
 };
+
+TEST_F(SavedTripPadTest, TheMapDrawsFromTheEnvironmentsTileSource) {
+  openTripLog();
+  const auto tiles = std::make_shared<korvane::testing::EmptyTileSource>();
+  screenEnvironment->tileSource = tiles;
+  auto screen = pushPad(realModel());
+  EXPECT_EQ(screen->tripMapView.lock()->mapView()->tileSource(), tiles);
+}
 
 TEST_F(SavedTripPadTest, ConstraintSetsFollowOrientationAndExpansion) {
   openTripLog();
