@@ -1,6 +1,6 @@
 #pragma once
 
-// Shared pieces of the speedometer tests: a unit system the test switches, a fake screen
+// What the speedometer tests share: a unit system the test switches, a fake screen
 // environment of a chosen device with a units provider for the views, and pixel probes of
 // rendered views.
 
