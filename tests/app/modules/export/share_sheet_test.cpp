@@ -13,6 +13,7 @@
 #include "platform/ui/navigation_controller.hpp"
 #include "platform/ui/share_destination.hpp"
 #include "platform/ui/window.hpp"
+#include "tests/app/kit/fake_screen_environment.hpp"
 #include "tests/app/storage/storage_test_support.hpp"
 
 namespace korvane {
@@ -22,8 +23,15 @@ using platform::ActivityType;
 
 /// A screen that shares, as the export, report and share-a-trip screens do.
 class SharingScreen final : public platform::ViewController, public ActivitySharable {
+ public:
+  explicit SharingScreen(ScreenEnvironment environment) : environment_(std::move(environment)) {}
+
  protected:
   platform::ViewController& sharingScreen() override { return *this; }
+  const ScreenEnvironment& environment() const override { return environment_; }
+
+ private:
+  ScreenEnvironment environment_;
 };
 
 class ShareSheetTest : public ::testing::Test {
@@ -31,11 +39,9 @@ class ShareSheetTest : public ::testing::Test {
   void open(const platform::DeviceProfile& profile) {
     window.reset();
     navigation.reset();
-    app.reset();
-    app = platform::Application::create(profile, notifications);
-    window = platform::Window::create(
-        platform::Rect::make(0, 0, profile.screenWidth, profile.screenHeight), app->mainScreen());
-    screen = std::make_shared<SharingScreen>();
+    screenEnvironment = std::make_unique<testing::FakeScreenEnvironment>(profile);
+    window = screenEnvironment->makeWindow();
+    screen = std::make_shared<SharingScreen>(screenEnvironment->value());
     navigation = std::make_shared<platform::NavigationController>(screen);
     window->setRootViewController(navigation);
     window->makeKeyAndVisible();
@@ -59,8 +65,7 @@ class ShareSheetTest : public ::testing::Test {
   }
 
   platform::testing::TaskEnvironment env;
-  platform::NotificationCenter notifications;
-  std::shared_ptr<platform::Application> app;
+  std::unique_ptr<testing::FakeScreenEnvironment> screenEnvironment;
   std::shared_ptr<platform::Window> window;
   std::shared_ptr<SharingScreen> screen;
   std::shared_ptr<platform::NavigationController> navigation;
@@ -184,7 +189,10 @@ TEST_F(ShareSheetTest, SavingAnExportToFilesLeavesTheFileAloneInTheShareFolder) 
   const std::string bytes = "<?xml version=\"1.0\"?>\n<gpx>\xc3\xa9</gpx>";
   ASSERT_TRUE(platform::files::writeAtomically(exported, bytes));
   open(platform::DeviceProfile::phone());
-  app->setShareDestination(std::make_shared<platform::ShareDestination>(scratch.path() / "out"));
+  // What a completed share sheet shares, the system keeps: the platform has its application
+  // write it, so this test installs one for that alone.
+  auto system = platform::Application::create(platform::DeviceProfile::phone());
+  system->setShareDestination(std::make_shared<platform::ShareDestination>(scratch.path() / "out"));
   ShareContent content;
   content.subject = "Korvane - Home run";
   content.items = {

@@ -9,6 +9,7 @@
 #include "app/modules/export/share_trip_view_controller.hpp"
 #include "platform/foundation/locale.hpp"
 #include "platform/graphics/text_layout.hpp"
+#include "platform/ui/application.hpp"
 #include "platform/ui/renderer.hpp"
 #include "platform/ui/share_destination.hpp"
 #include "tests/app/modules/export/export_test_support.hpp"
@@ -105,8 +106,8 @@ TEST_F(ShareTripTest, TheDrawnScreenInEachAppearance) {
     for (const bool dark : {false, true}) {
       SCOPED_TRACE(std::string(profile.name) + (dark ? " dark" : " light"));
       open(profile);
-      app->setUserInterfaceStyle(dark ? platform::UserInterfaceStyle::dark
-                                      : platform::UserInterfaceStyle::light);
+      screenEnvironment->setStyle(dark ? platform::UserInterfaceStyle::dark
+                                       : platform::UserInterfaceStyle::light);
       env.runUntilIdle();
       const auto shot = render();
       ASSERT_TRUE(shot);
@@ -210,7 +211,7 @@ TEST_F(ShareTripTest, OpenedInADarkAppThePanelAndThePictureAreDark) {
        {platform::DeviceProfile::phone(), platform::DeviceProfile::tablet()}) {
     SCOPED_TRACE(profile.name);
     install(profile);
-    app->setUserInterfaceStyle(platform::UserInterfaceStyle::dark);
+    screenEnvironment->setStyle(platform::UserInterfaceStyle::dark);
     const auto header = saveTrip(700'000'000 + 1000 * opened++, 40, "Night ride");
     screen = ShareTripViewController::make(shareTripServices(),
                                            savedStorage->route(header->routeID(), WithPoints::yes),
@@ -268,7 +269,7 @@ TEST_F(ShareTripTest, OnlyAChangeOfAppearanceRecolours) {
   title->setTextColor(Color::white());
   screen->traitCollectionDidChange(light);  // light to light
   EXPECT_EQ(textColor(*title), Color::white());
-  app->setUserInterfaceStyle(platform::UserInterfaceStyle::dark);
+  screenEnvironment->setStyle(platform::UserInterfaceStyle::dark);
   env.runUntilIdle();
   EXPECT_EQ(textColor(*title), ShareTripViewController::titleColor(true));
   EXPECT_EQ(screen->gradient()->colors(), ShareTripViewController::gradientColors(true));
@@ -278,7 +279,10 @@ TEST_F(ShareTripTest, OnlyAChangeOfAppearanceRecolours) {
 // not shared.
 TEST_F(ShareTripTest, TheSharedPictureStaysInsideTheFolderAndADeletedTripIsNotShared) {
   open(platform::DeviceProfile::phone(), "../a/b");
-  app->setShareDestination(std::make_shared<platform::ShareDestination>(documents / "shared"));
+  // What a completed share sheet shares, the system keeps: the platform has its application
+  // write it, so this test installs one for that alone.
+  auto system = platform::Application::create(platform::DeviceProfile::phone());
+  system->setShareDestination(std::make_shared<platform::ShareDestination>(documents / "shared"));
   render();
   share()->sendActions(platform::ControlEvent::touchUpInside);
   env.advance(1);
