@@ -44,7 +44,7 @@ struct ShellEnvironment {
   /// Makes the mirror of the trip store's cloud configuration, given how to run its writes with
   /// the store's others and where its log lines go; none: a store with cloud on opens unmirrored.
   std::function<std::shared_ptr<platform::StoreMirroring>(
-      std::function<void(std::function<void()>)> writes,
+      std::function<void(std::function<void(const std::optional<std::string>& refusal)>)> writes,
       std::function<void(trellium::LogPriority, const std::string&)> log)>
       storeMirroring;
   /// Runs a store load that migrates; none: a global user-initiated queue.

@@ -144,15 +144,27 @@ std::shared_ptr<platform::PersistentContainer> CoreDataProvider::makeContainer(b
     if (mirroringFactory_) {
       // What the mirror imports is written with the provider's other writes, in turn.
       std::weak_ptr<CoreDataProvider> weak = weak_from_this();
-      mirrored->setMirroring(mirroringFactory_([weak](std::function<void()> write) {
-        if (auto self = weak.lock()) {
-          // It stores through the mirror's own connection, so it runs as a group of its own.
-          self->enqueueWrite(
-              std::make_shared<QueuedWrite>(
-                  *self, platform::QueuePriority::normal,
-                  [write](platform::ManagedObjectContext&) { write(); }, WriteCompletion{}, true),
-              {});
+      mirrored->setMirroring(mirroringFactory_([weak](MirrorWrite write) {
+        auto self = weak.lock();
+        if (!self) {
+          write("the store is closed");
+          return;
         }
+        // It stores through the mirror's own connection, so it runs as a group of its own. One
+        // refused unrun is told so: the mirror's pass waits for it.
+        auto ran = std::make_shared<bool>(false);
+        self->enqueueWrite(std::make_shared<QueuedWrite>(
+                               *self, platform::QueuePriority::normal,
+                               [write, ran](platform::ManagedObjectContext&) {
+                                 *ran = true;
+                                 write(std::nullopt);
+                               },
+                               [write, ran](const std::optional<StoreError>& failure) {
+                                 if (!*ran)
+                                   write(failure ? failure->description : "the write was not run");
+                               },
+                               true),
+                           {});
       }));
     }
     container = mirrored;

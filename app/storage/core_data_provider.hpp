@@ -100,8 +100,12 @@ class CoreDataProvider : public DatabaseProvider,
       std::shared_ptr<CloudKitHelper> cloudHelper, platform::AsyncExecutor loadingExecutor = {});
   ~CoreDataProvider() override;
 
-  /// Runs a block as one of the provider's writes (normal priority), with the others in order.
-  using WriteScheduler = std::function<void(std::function<void()> write)>;
+  /// A mirror's write: run with no refusal, or told why it is not run (no store loaded, a store
+  /// found damaged).
+  using MirrorWrite = std::function<void(const std::optional<std::string>& refusal)>;
+  /// Runs a mirror's write as one of the provider's writes (normal priority), with the others in
+  /// order, exactly once.
+  using WriteScheduler = std::function<void(MirrorWrite write)>;
   /// Makes the mirror of a load with cloud on; it applies what it imports through `writes`.
   using MirroringFactory =
       std::function<std::shared_ptr<platform::StoreMirroring>(WriteScheduler writes)>;

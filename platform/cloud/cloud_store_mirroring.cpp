@@ -52,7 +52,8 @@ void CloudStoreMirroring::storeDidLoad(
   store->limits = options_.limits;
   store->keys = options_.keys;
   store->log = options_.log;
-  auto opened = Database::open(description.url, Database::OpenMode::readWrite);
+  // The coordinator's: it writes nothing into a file found damaged (invariant 7).
+  auto opened = coordinator->openStoreConnection(description.url);
   if (!opened) {
     write(LogLevel::error, "The mirror cannot open its store: " + opened.error().description);
     return;
@@ -156,7 +157,8 @@ std::optional<std::string> CloudStoreMirroring::lastError() const {
 
 void CloudStoreMirroring::startPass() {
   auto records = container_->recordStore();
-  if (!store_ || !records) {  // nothing loaded yet, or no account: nothing to mirror
+  // Nothing loaded yet, no account, or the store's files found damaged: nothing to mirror.
+  if (!store_ || !records || store_->db->keepsFilesAsTheyAre()) {
     endPass(std::nullopt);
     return;
   }
@@ -214,13 +216,20 @@ void CloudStoreMirroring::takePage(CloudResult<RecordChanges> page, std::int64_t
   const bool more = page->moreComing;
   const std::int64_t next = page->token;
   std::weak_ptr<CloudStoreMirroring> weak = weak_from_this();
-  auto write = [weak, store = store_, fetched = std::move(page.value())] {
-    if (auto self = weak.lock()) self->applyPage(store, fetched);
+  Write write = [weak, store = store_,
+                 fetched = std::move(page.value())](const std::optional<std::string>& refusal) {
+    auto self = weak.lock();
+    if (!self) return;
+    if (refusal) {
+      self->pageRefused(*refusal);
+    } else {
+      self->applyPage(store, fetched);
+    }
   };
   if (options_.writes) {
     options_.writes(std::move(write));
   } else {
-    write();
+    write(std::nullopt);
   }
   // The next page comes over the network while the store writes this one.
   if (more) prefetched_ = fetchPage(next);
@@ -237,6 +246,13 @@ void CloudStoreMirroring::applyPage(const std::shared_ptr<MirroredStore>& store,
   if (!applied.ok()) error = "Import: " + applied.error().description;
   queue_->async([weak, error, more = page.moreComing, token = page.token] {
     if (auto self = weak.lock()) self->pageApplied(error, more, token);
+  });
+}
+
+void CloudStoreMirroring::pageRefused(const std::string& refusal) {
+  std::weak_ptr<CloudStoreMirroring> weak = weak_from_this();
+  queue_->async([weak, error = "Import: the store took no page: " + refusal] {
+    if (auto self = weak.lock()) self->pageApplied(error, false, 0);
   });
 }
 

@@ -23,6 +23,11 @@
 //   6. An export the server refuses for good (permissionFailure: a read-only session, a privilege
 //      taken away) makes the container's account restricted with the server's words, and the
 //      next export it takes makes it available again (PostgresCloudContainer::setSendRefusal).
+//   7. The mirror's connection to the store file comes from the store's coordinator: once the
+//      store's files are kept as they are (found damaged under the app), it writes nothing into
+//      them, closes keeping their write-ahead log, and no pass runs.
+//   8. A pass whose page the store's writes refuse (no store loaded, a store found damaged) ends
+//      with that error, as one whose page fails: nothing waits for it for ever.
 
 #include <condition_variable>
 #include <functional>
@@ -44,8 +49,11 @@ namespace platform {
 class CloudStoreMirroring : public StoreMirroring,
                             public std::enable_shared_from_this<CloudStoreMirroring> {
  public:
-  /// Runs a write with the store's other writes (the app's write queue); its argument runs there.
-  using WriteScheduler = std::function<void(std::function<void()> write)>;
+  /// A write of the mirror's, run with no refusal, or told why the store's writes refuse it (no
+  /// store loaded, a store found damaged): then it does nothing but end what waits for it.
+  using Write = std::function<void(const std::optional<std::string>& refusal)>;
+  /// Runs a write with the store's other writes (the app's write queue), each exactly once.
+  using WriteScheduler = std::function<void(Write write)>;
 
   struct Options {
     WriteScheduler writes;  // none: pages are applied on the mirror's queue
@@ -87,6 +95,8 @@ class CloudStoreMirroring : public StoreMirroring,
   /// Hands a page fetched from `token` to the store's writes and fetches the one after it.
   void takePage(CloudResult<RecordChanges> page, std::int64_t token);
   void applyPage(const std::shared_ptr<MirroredStore>& store, const RecordChanges& page);
+  /// Ends the pass a page the store's writes refused belonged to (invariant 8).
+  void pageRefused(const std::string& refusal);
   void pageApplied(const std::optional<std::string>& error, bool more, std::int64_t token);
   void finishImport(std::int64_t token);
   /// Ends the pass with the export's error, if any, and the import's.

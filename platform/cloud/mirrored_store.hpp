@@ -21,7 +21,7 @@ struct MirroredStore {
   std::filesystem::path url;
   std::shared_ptr<const ManagedObjectModel> model;  // keeps `entities` alive
   std::vector<const EntityDescription*> entities;   // those of the mirrored configuration
-  std::unique_ptr<Database> db;                     // the mirror's own connection
+  std::unique_ptr<Database> db;                     // the mirror's own, from the coordinator
   std::string deviceID;                             // this install, as records name it
   std::string zone;                                 // where the records live
   std::vector<AttributeLimit> limits;               // on the values that arrive

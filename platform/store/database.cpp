@@ -66,11 +66,39 @@ Database::Database(sqlite3* db, std::filesystem::path path) : db_(db), path_(std
 
 Database::~Database() {
   for (auto& [sql, entry] : cache_) sqlite3_finalize(entry->stmt);
-  sqlite3_close_v2(db_);
+  if (!keeping_) {
+    sqlite3_close_v2(db_);
+    return;
+  }
+  // Closing, the last connection to a file checkpoints into it: not once the files are kept, nor
+  // while keep() is being decided (invariant 4).
+  keeping_->run([this](bool kept) {
+    if (kept) keepWriteAheadLogOnClose();
+    sqlite3_close_v2(db_);
+  });
 }
 
 bool Database::keepWriteAheadLogOnClose() {
   return sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) == SQLITE_OK;
+}
+
+void Database::keepFilesWith(std::shared_ptr<FileKeeping> keeping) {
+  keeping_ = std::move(keeping);
+  // Told before the commit is written: non-zero turns it into a rollback.
+  sqlite3_commit_hook(
+      db_, [](void* keeping) { return static_cast<const FileKeeping*>(keeping)->isKept() ? 1 : 0; },
+      keeping_.get());
+  // Told after each commit, in place of SQLite's automatic checkpoint, at its default size.
+  constexpr int kCheckpointPages = 1000;
+  sqlite3_wal_hook(
+      db_,
+      [](void* keeping, sqlite3* db, const char* schema, int pages) {
+        static_cast<const FileKeeping*>(keeping)->run([&](bool kept) {
+          if (!kept && pages >= kCheckpointPages) sqlite3_wal_checkpoint(db, schema);
+        });
+        return SQLITE_OK;
+      },
+      keeping_.get());
 }
 
 Result<void, StoreError> Database::backUp(std::string_view schema,

@@ -10,6 +10,8 @@
 //      handed out twice: a second request gets a freshly prepared one.
 //   3. SQL text given to execute()/prepare() is program text (identifiers from the compiled
 //      model, quoted with quoteIdentifier()); data always travels as bound values.
+//   4. A connection that keeps its files with a FileKeeping writes nothing into them once it is
+//      kept: its commits fail, it checkpoints nothing and its close keeps the write-ahead log.
 
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +20,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/store/file_keeping.hpp"
 #include "platform/store/statement.hpp"
 #include "platform/store/store_error.hpp"
 
@@ -54,6 +57,11 @@ class Database {
   /// database file nor deletes the log (for a file found damaged: its log keeps what was
   /// committed, and nothing more goes into the file). False when SQLite refuses.
   bool keepWriteAheadLogOnClose();
+  /// Obeys `keeping` from now on (invariant 4): SQLite's automatic checkpoint is replaced by the
+  /// same one that asks it first.
+  void keepFilesWith(std::shared_ptr<FileKeeping> keeping);
+  /// Whether the files are kept as they are by the FileKeeping this connection obeys.
+  bool keepsFilesAsTheyAre() const { return keeping_ && keeping_->isKept(); }
   /// Writes the store `schema` ("main", or an attached store's alias) as this connection reads
   /// it, its file and its write-ahead log together, into a new database file at `destination`
   /// (SQLite's online backup), a file of its own without a log. The connection reads through the
@@ -102,6 +110,7 @@ class Database {
   sqlite3* db_;
   std::filesystem::path path_;
   std::uint64_t serial_;
+  std::shared_ptr<FileKeeping> keeping_;  // none: SQLite's own checkpoints and close
   std::unordered_map<std::string, std::unique_ptr<CachedStatement>> cache_;
 };
 

@@ -370,7 +370,32 @@ Result<void, StoreError> PersistentStoreCoordinator::checkStoreFiles(StoreFileCh
   return {};
 }
 
+Result<std::unique_ptr<Database>, StoreError> PersistentStoreCoordinator::openStoreConnection(
+    const std::filesystem::path& url) {
+  bool readOnly = false;
+  {
+    std::lock_guard lock(mutex_);  // guards the store list
+    const auto store = std::find_if(stores_.begin(), stores_.end(),
+                                    [&](const LoadedStore& s) { return s.description.url == url; });
+    if (store == stores_.end()) {
+      return storeError(StoreError::Code::noStores, "No store is loaded from this file", url);
+    }
+    if (keepsFiles_) {
+      return storeError(StoreError::Code::noStores,
+                        "The store file is no longer opened: it changed under the program", url);
+    }
+    readOnly = store->readOnly;
+  }
+  auto opened =
+      Database::open(url, readOnly ? Database::OpenMode::immutable : Database::OpenMode::readWrite);
+  if (!opened) return opened.error();
+  // Kept meanwhile, it writes nothing either.
+  opened.value()->keepFilesWith(handedOutKeeping_);
+  return std::move(opened.value());
+}
+
 void PersistentStoreCoordinator::keepFilesAsTheyAre() {
+  handedOutKeeping_->keep();     // waits for a checkpoint of theirs under way
   std::lock_guard lock(mutex_);  // guards the pool; leased connections follow in giveBack()
   keepsFiles_ = true;
   for (const Pooled& idle : idle_) idle.db->keepWriteAheadLogOnClose();

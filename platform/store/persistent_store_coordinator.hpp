@@ -20,7 +20,9 @@
 //   4. A connection is leased to one context at a time; `mutex_` guards the store list, the
 //      binding and the pool.
 //   5. Once the files are kept as they are, connections are only those already open: none is
-//      opened by a path again, and none is closed before the coordinator goes.
+//      opened by a path again, and none of the pool is closed before the coordinator goes. A
+//      connection of a store handed out (openStoreConnection()) obeys too: from then on its
+//      commits fail, it checkpoints nothing, and its close keeps the write-ahead log.
 //   6. A read-only store is opened immutable (no lock, no shared memory, no write-ahead log
 //      read) and never changed: a container's stores are all read-only or none is.
 
@@ -73,6 +75,13 @@ class PersistentStoreCoordinator : public std::enable_shared_from_this<Persisten
 
   /// A connection over every registered store; an error when none is registered.
   Result<ConnectionLease, StoreError> leaseConnection();
+
+  /// A connection of its own to the loaded store at `url`, no other store attached, for a part
+  /// that works on that file alone (a store's mirror). It keeps the files as they are with the
+  /// coordinator's own (invariant 5). An error when no store is loaded there, or once the files
+  /// are kept. Any thread.
+  Result<std::unique_ptr<Database>, StoreError> openStoreConnection(
+      const std::filesystem::path& url);
 
   /// Whether the loaded stores' files are still the ones loaded, undamaged (see StoreFileCheck):
   /// the first store whose file was removed, replaced, cut short or damaged since it loaded, as
@@ -135,7 +144,9 @@ class PersistentStoreCoordinator : public std::enable_shared_from_this<Persisten
   std::shared_ptr<const StoreBinding> binding_;
   std::shared_ptr<const HistoryBinding> history_;  // none while no store tracks history
   std::shared_ptr<const Clock> historyClock_ = std::make_shared<SystemClock>();
-  bool keepsFiles_ = false;            // keepFilesAsTheyAre() was called
+  bool keepsFiles_ = false;  // keepFilesAsTheyAre() was called
+  // Told by keepFilesAsTheyAre() to the connections handed out (invariant 5).
+  const std::shared_ptr<FileKeeping> handedOutKeeping_ = std::make_shared<FileKeeping>();
   std::condition_variable givenBack_;  // a leased connection came back
   std::uint64_t generation_ = 0;
   std::vector<Pooled> idle_;

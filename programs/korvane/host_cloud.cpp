@@ -111,7 +111,7 @@ CloudConnection connectCloud(ShellEnvironment& environment,
   environment.storeMirroring =
       [cloud, relay, made = connection.mirroring_,
        localStore = environment.sandbox.documents() / CoreDataProvider::kLocalStoreFileName](
-          std::function<void(std::function<void()>)> writes,
+          platform::CloudStoreMirroring::WriteScheduler writes,
           std::function<void(trellium::LogPriority, const std::string&)> log) {
         relay->attach(log);
         platform::CloudStoreMirroring::Options options;

@@ -123,6 +123,8 @@ class Install {
   }
 
   bool isListening() { return cloud_->isListening(); }
+  /// The mirror, while the store's container holds it.
+  std::shared_ptr<platform::CloudStoreMirroring> mirror() const { return mirror_.lock(); }
 
   trellium::RoutePtr listed(std::uint64_t id) {
     for (const auto& r : service->routes()) {
@@ -749,6 +751,58 @@ TEST_F(CloudMirrorTest, ATripWhosePointsCannotAllArriveIsCompleteWithThoseThatDi
     ASSERT_TRUE(sent.contains("Renamed here"));
     EXPECT_EQ(std::get<std::int64_t>(sent.at("Renamed here").at("CD_pointsCount")), 3);
     EXPECT_EQ(b->storage->extendedRoute(second, WithPoints::no)->pointsCount(), 2);
+  }
+}
+
+TEST_F(CloudMirrorTest, AStoreFileChangedUnderTheAppIsLeftAsItIsByTheMirrorsConnection) {
+  // The mirror works on the store file through a connection of its own. When that connection is
+  // the last to close (a pass still running as the app ends keeps the mirror), it neither folds
+  // the app's log into what the path holds now nor deletes a log found at the path.
+  struct Damage {
+    const char* name;
+    std::function<void(const std::filesystem::path& store, const std::filesystem::path& other)>
+        apply;
+  };
+  const Damage damages[] = {
+      {"removed", [](const auto& store, const auto&) { std::filesystem::remove(store); }},
+      {"replaced by another store",
+       [](const auto& store, const auto& other) { std::filesystem::rename(other, store); }},
+      {"cut short",
+       [](const auto& store, const auto&) {
+         std::filesystem::resize_file(store, std::filesystem::file_size(store) / 2);
+       }},
+  };
+  int index = 0;
+  for (const auto& damage : damages) {
+    SCOPED_TRACE(damage.name);
+    useNewAccount("damaged_store");
+    auto a = install("a" + std::to_string(index++));
+    a->service->add(trip(700000000, 120));
+    a->settle();  // the mirror has sent the trip and kept its state through its connection
+    const auto store = a->provider->storeURL();
+    const auto other = store.parent_path() / "other.sqlite";
+    storage_test::sqlite3Cli(other, "CREATE TABLE kept(x); INSERT INTO kept VALUES (1)");
+    auto mirror = a->mirror();
+    ASSERT_TRUE(mirror);
+
+    damage.apply(store, other);
+    a->service->add(trip(700100000, 10));  // the write after it finds the file changed
+    a->provider->waitUntilWritesFinished();
+    ASSERT_TRUE(a->provider->isDamaged());
+    const auto atThePath = platform::files::read(store);
+    // A log another program puts at the path once the app's was moved aside.
+    const std::string theirs = "another program's log";
+    const std::filesystem::path log = store.string() + "-wal";
+    ASSERT_FALSE(platform::files::exists(log));
+    ASSERT_TRUE(platform::files::writeAtomically(log, theirs));
+    a->service->add(trip(700200000, 10));  // refused, and a pass runs after it
+    a->settle();
+    a->close();
+    mirror.reset();  // the last connection to the store's files closes
+
+    EXPECT_TRUE(platform::files::read(store) == atThePath) << "the file at the path changed";
+    EXPECT_EQ(platform::files::read(log), theirs) << "the log at the path was touched";
+    EXPECT_FALSE(platform::files::exists(store.string() + "-shm"));
   }
 }
 

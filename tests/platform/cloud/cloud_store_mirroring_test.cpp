@@ -44,6 +44,7 @@ class Install {
       options.batchSize = 3;  // small batches, so a trip of a few points spans several
       options.pageSize = 4;
       options.limits = limits_;
+      options.writes = writes;
       mirroring_ = CloudStoreMirroring::create(cloud_, options);
       container->setMirroring(mirroring_);
     }
@@ -147,6 +148,8 @@ class Install {
   const std::shared_ptr<PostgresCloudContainer>& cloud() const { return cloud_; }
   NotificationCenter center;
   Inbox<std::string> log;
+  // How the mirror's writes run from the next open(); none: on the mirror's queue.
+  CloudStoreMirroring::WriteScheduler writes;
   // The container's own lines (the account's refusals); shared, as its worker may outlive this.
   std::shared_ptr<Inbox<std::string>> cloudLog = std::make_shared<Inbox<std::string>>();
 
@@ -208,6 +211,23 @@ TEST(CloudStoreMirroringTest, TwoInstallsShareTracksRenamesAndDeletions) {
   EXPECT_EQ(b.tracks(), (std::map<std::int64_t, std::string>{{7, "Ride to the lake"}}));
   EXPECT_TRUE(b.fixes(8).empty());
   EXPECT_EQ(serverRecords(account.connectionString), 6u);
+}
+
+TEST(CloudStoreMirroringTest, APassWhosePageTheStoreRefusesEndsAndSaysWhy) {
+  KORVANE_REQUIRE_POSTGRES(server);
+  auto account = server->createAccount("refused");
+  Install a(account.connectionString);
+  a.addTrack(7, "Morning ride");
+  ASSERT_EQ(a.sync(), std::nullopt);
+  Install b(account.connectionString, /*mirrored=*/false);
+  b.close();
+  // The store's writes refuse every page unrun, as those of a store found damaged do.
+  b.writes = [](CloudStoreMirroring::Write write) { write("the store file changed"); };
+  b.open(true);
+  const auto error = b.sync();  // ends: nothing waits for the page for ever
+  ASSERT_TRUE(error);
+  EXPECT_NE(error->find("the store file changed"), std::string::npos) << *error;
+  EXPECT_TRUE(b.tracks().empty());
 }
 
 TEST(CloudStoreMirroringTest, AnExportWhoseAnswersWereLostIsSentAgainWithoutDoubles) {

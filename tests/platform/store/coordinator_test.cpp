@@ -188,6 +188,35 @@ TEST(CoordinatorTest, LeaseKeepsItsCoordinatorUntilItEnds) {
   EXPECT_TRUE(coordinator.expired());
 }
 
+// A connection of one store handed out (a mirror's) keeps the files as the pool's do once they
+// are found damaged: it commits nothing more, and closing last it folds no log into the file.
+TEST(CoordinatorTest, AHandedOutConnectionWritesNothingOnceTheFilesAreKept) {
+  TemporaryFolder folder;
+  const auto file = folder.file("s.sqlite");
+  auto container = store_test::openContainer(file, store_test::versioned());
+  auto coordinator = container->persistentStoreCoordinator();
+  EXPECT_FALSE(coordinator->openStoreConnection(folder.file("other.sqlite")));
+  auto opened = coordinator->openStoreConnection(file);
+  ASSERT_TRUE(opened) << opened.error().description;
+  auto connection = std::move(opened.value());
+  ASSERT_TRUE(connection->execute("INSERT INTO Track (identifier) VALUES (1)"));
+  EXPECT_FALSE(connection->keepsFilesAsTheyAre());
+
+  coordinator->keepFilesAsTheyAre();
+  EXPECT_TRUE(connection->keepsFilesAsTheyAre());
+  EXPECT_FALSE(coordinator->openStoreConnection(file)) << "its path may name another file now";
+  const auto kept = store_test::readBytes(file);
+  const auto log = store_test::readBytes(file.string() + "-wal");
+  ASSERT_FALSE(log.empty());
+  EXPECT_FALSE(connection->execute("INSERT INTO Track (identifier) VALUES (2)"));
+  container.reset();
+  coordinator.reset();
+  connection.reset();  // the last connection to the file
+  EXPECT_TRUE(store_test::readBytes(file) == kept) << "a checkpoint wrote into the file";
+  EXPECT_TRUE(store_test::readBytes(file.string() + "-wal") == log) << "the log changed";
+  EXPECT_EQ(store_test::sqlite3Cli(file, "SELECT identifier FROM Track"), "1\n");
+}
+
 TEST(ContainerTest, AsynchronousStoresLoadOnTheExecutorAndAnswerOnce) {
   TemporaryFolder folder;
   std::vector<std::thread> threads;

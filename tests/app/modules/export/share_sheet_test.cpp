@@ -9,7 +9,6 @@
 #include "app/modules/export/text_activity_item_source.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
 #include "platform/ui/animation.hpp"
-#include "platform/ui/application.hpp"
 #include "platform/ui/navigation_controller.hpp"
 #include "platform/ui/share_destination.hpp"
 #include "platform/ui/window.hpp"
@@ -189,10 +188,6 @@ TEST_F(ShareSheetTest, SavingAnExportToFilesLeavesTheFileAloneInTheShareFolder) 
   const std::string bytes = "<?xml version=\"1.0\"?>\n<gpx>\xc3\xa9</gpx>";
   ASSERT_TRUE(platform::files::writeAtomically(exported, bytes));
   open(platform::DeviceProfile::phone());
-  // What a completed share sheet shares, the system keeps: the platform has its application
-  // write it, so this test installs one for that alone.
-  auto system = platform::Application::create(platform::DeviceProfile::phone());
-  system->setShareDestination(std::make_shared<platform::ShareDestination>(scratch.path() / "out"));
   ShareContent content;
   content.subject = "Korvane - Home run";
   content.items = {
@@ -201,6 +196,9 @@ TEST_F(ShareSheetTest, SavingAnExportToFilesLeavesTheFileAloneInTheShareFolder) 
           "the text", std::vector<std::string>{std::string(ActivityType::saveToFiles)})};
   sheet = screen->presentShareSheet(content, nullptr, {});
   env.advance(1);
+  // What a completed share sheet shares, the system keeps: the test keeps it as the system does.
+  platform::ShareDestination system(scratch.path() / "out");
+  ASSERT_TRUE(system.write(*sheet, std::string(ActivityType::saveToFiles)).ok());
   ASSERT_TRUE(sheet->complete(std::string(ActivityType::saveToFiles)));
   const auto folder = scratch.path() / "out" / "001-save-to-files";
   EXPECT_EQ(storage_test::readBytes(folder / exported.filename()), bytes);

@@ -9,7 +9,6 @@
 #include "app/modules/export/share_trip_view_controller.hpp"
 #include "platform/foundation/locale.hpp"
 #include "platform/graphics/text_layout.hpp"
-#include "platform/ui/application.hpp"
 #include "platform/ui/renderer.hpp"
 #include "platform/ui/share_destination.hpp"
 #include "tests/app/modules/export/export_test_support.hpp"
@@ -279,13 +278,13 @@ TEST_F(ShareTripTest, OnlyAChangeOfAppearanceRecolours) {
 // not shared.
 TEST_F(ShareTripTest, TheSharedPictureStaysInsideTheFolderAndADeletedTripIsNotShared) {
   open(platform::DeviceProfile::phone(), "../a/b");
-  // What a completed share sheet shares, the system keeps: the platform has its application
-  // write it, so this test installs one for that alone.
-  auto system = platform::Application::create(platform::DeviceProfile::phone());
-  system->setShareDestination(std::make_shared<platform::ShareDestination>(documents / "shared"));
   render();
   share()->sendActions(platform::ControlEvent::touchUpInside);
   env.advance(1);
+  // What a completed share sheet shares, the system keeps: the test keeps it as the system does.
+  ASSERT_TRUE(sheet());
+  platform::ShareDestination system(documents / "shared");
+  ASSERT_TRUE(system.write(*sheet(), std::string(ActivityType::saveToFiles)).ok());
   ASSERT_TRUE(sheet()->complete(std::string(ActivityType::saveToFiles)));
   env.advance(1);
   const auto folder = documents / "shared" / "001-save-to-files";
