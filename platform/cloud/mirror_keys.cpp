@@ -135,6 +135,18 @@ Result<bool, StoreError> MirrorKeys::isOwned(const KeyRule& rule, std::int64_t k
   return s.columnInt64(0) != 0;
 }
 
+Result<bool, StoreError> MirrorKeys::isOwnKey(const KeyRule& rule, std::int64_t key) {
+  Statement s = store_.db->cachedStatement(
+      "SELECT EXISTS (SELECT 1 FROM " + quoteIdentifier(rule.entity) + " WHERE " +
+      quoteIdentifier(rule.attribute) +
+      " = ?1) AND NOT EXISTS (SELECT 1 FROM \"_MirrorKey\" WHERE \"entity\" = ?2 AND "
+      "\"localKey\" = ?1)");
+  s.bindInt64(0, key);
+  s.bindText(1, rule.entity);
+  if (s.step() != StepResult::row) return failed(s);
+  return s.columnInt64(0) != 0;
+}
+
 Result<std::int64_t, StoreError> MirrorKeys::localKey(const KeyRule& rule,
                                                       const std::string& origin,
                                                       std::int64_t cloudKey) {
@@ -151,6 +163,16 @@ Result<std::int64_t, StoreError> MirrorKeys::localKey(const KeyRule& rule,
     local = known.columnInt64(0);
   } else {
     if (!known.succeeded()) return failed(known);
+    if (origin == store_.deviceID) {
+      // This install's key names its own object here, as it does on every other install: what
+      // arrives under it is of that object, or kept apart from it, alike everywhere.
+      auto own = isOwnKey(rule, cloudKey);
+      if (!own) return own.error();
+      if (own.value()) {
+        localKeys_.emplace(cacheKey, local);
+        return local;
+      }
+    }
     // An origin's key new here: it stays as it came unless an object here holds it.
     for (;;) {
       auto taken = isTaken(rule, local);

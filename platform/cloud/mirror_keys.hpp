@@ -13,8 +13,11 @@
 // arrives new is another install's, whatever its record says: one that names no install (an older
 // app's) is of the one origin kUnnamedOrigin, and one that names this install came from elsewhere
 // all the same (a copy of this install's data, or a record made by hand), for what this install
-// wrote itself it holds already. The keys this store held before it kept the table are rows of
-// the empty origin: taken as they came, and sent without an origin.
+// wrote itself it holds already. Yet a key of this install's own that one of its objects holds
+// names that object, here as on every other install: a header arriving under it is a second one
+// of that trip (4.), kept apart alike everywhere, and a tombstone under it deletes it everywhere.
+// The keys this store held before it kept the table are rows of the empty origin: taken as they
+// came, and sent without an origin.
 //
 // Invariants:
 //   1. A local key names at most one origin's key; a row goes once no object holds its key.
@@ -87,6 +90,9 @@ class MirrorKeys {
   Result<bool, StoreError> isTaken(const KeyRule& rule, std::int64_t key);
   /// Whether an object of the rule's own entity holds `key`.
   Result<bool, StoreError> isOwned(const KeyRule& rule, std::int64_t key);
+  /// Whether an object of the rule's own entity holds `key` as this install gave it (no origin's
+  /// key was moved onto it).
+  Result<bool, StoreError> isOwnKey(const KeyRule& rule, std::int64_t key);
   StoreError failed(const Statement& s) const;
 
   MirroredStore& store_;

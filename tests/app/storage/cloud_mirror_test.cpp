@@ -584,65 +584,89 @@ TEST_F(CloudMirrorTest, AnIdentifierNamesOneTripPerOriginAndADeletionTakesOnlyTh
        2,
        "Along the river",
        {"Bob's ride"}},
+      {"a tombstone that names A's own install: A's trip, gone everywhere",
+       [](std::uint64_t second, const std::string& a) {
+         return madeByHand(
+             "RouteInfoDeleted", "by-hand-tombstone",
+             {{"CD_identifier", static_cast<std::int64_t>(second)}, {"MIRROR_keyOrigin", a}});
+       },
+       1,
+       "Bob's ride",
+       {}},
   };
   const std::map<std::string, std::size_t> points = {
       {"Along the river", 30}, {"Bob's ride", 50}, {"Made by hand", 0}};
+  // The app writes a deletion's tombstone before it removes the trip: a pass can send it alone.
+  struct Deletion {
+    const char* what;
+    bool tombstoneAlone;
+  };
+  const Deletion deletions[] = {{"removed in one pass", false},
+                                {"its tombstone sent in a pass before the trip goes", true}};
   int index = 0;
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.what);
-    useNewAccount("one_per_origin");
-    const std::string n = std::to_string(index++);
-    auto a = install("a" + n);
-    auto b = install("b" + n);
-    const auto [alices, bobs, second] = tripsOfOneSecond();
-    a->service->add(alices);
-    b->service->add(bobs);
-    a->settle();
-    b->settle();
-    a->settle();
-    const auto origin = headersOnServer(account.connectionString).at("Along the river");
-    const std::string aInstall = std::get<std::string>(origin.at("MIRROR_keyOrigin"));
-    saveOnServer(account.connectionString, {row.made(second, aInstall)});
+    for (const auto& deletion : deletions) {
+      SCOPED_TRACE(std::string(row.what) + ", " + deletion.what);
+      useNewAccount("one_per_origin");
+      const std::string n = std::to_string(index++);
+      auto a = install("a" + n);
+      auto b = install("b" + n);
+      const auto [alices, bobs, second] = tripsOfOneSecond();
+      a->service->add(alices);
+      b->service->add(bobs);
+      a->settle();
+      b->settle();
+      a->settle();
+      const auto origin = headersOnServer(account.connectionString).at("Along the river");
+      const std::string aInstall = std::get<std::string>(origin.at("MIRROR_keyOrigin"));
+      saveOnServer(account.connectionString, {row.made(second, aInstall)});
 
-    // Each install lists its trips whole, by names it holds once.
-    auto holdsWhole = [&](Install& install, std::size_t count, const std::set<std::string>& only) {
-      install.service->updateRoutes();
-      install.settle();
-      std::set<std::string> names;
-      for (const auto& route : install.service->routes()) {
-        auto stored = install.storage->extendedRoute(route->routeID(), WithPoints::yes);
-        ASSERT_TRUE(stored) << route->routeID();
-        names.insert(route->name());
-        EXPECT_EQ(stored->model()->locationPointsArray().size(), points.at(route->name()))
-            << route->name();
-      }
-      EXPECT_EQ(install.service->routes().size(), count);
-      EXPECT_EQ(names.size(), count) << "a trip listed twice";
-      if (!only.empty()) {
-        EXPECT_EQ(names, only);
-      }
-    };
-    a->settle();
-    b->settle();
-    holdsWhole(*a, row.listed, {});
-    holdsWhole(*b, row.listed, {});
+      // Each install lists its trips whole, by names it holds once.
+      auto holdsWhole = [&](Install& install, std::size_t count,
+                            const std::set<std::string>& only) {
+        install.service->updateRoutes();
+        install.settle();
+        std::set<std::string> names;
+        for (const auto& route : install.service->routes()) {
+          auto stored = install.storage->extendedRoute(route->routeID(), WithPoints::yes);
+          ASSERT_TRUE(stored) << route->routeID();
+          names.insert(route->name());
+          EXPECT_EQ(stored->model()->locationPointsArray().size(), points.at(route->name()))
+              << route->name();
+        }
+        EXPECT_EQ(install.service->routes().size(), count);
+        EXPECT_EQ(names.size(), count) << "a trip listed twice";
+        if (!only.empty()) {
+          EXPECT_EQ(names, only);
+        }
+      };
+      a->settle();
+      b->settle();
+      holdsWhole(*a, row.listed, {});
+      holdsWhole(*b, row.listed, {});
 
-    trellium::RoutePtr doomed;
-    for (const auto& route : a->service->routes()) {
-      if (route->name() == row.deleted) doomed = route;
+      trellium::RoutePtr doomed;
+      for (const auto& route : a->service->routes()) {
+        if (route->name() == row.deleted) doomed = route;
+      }
+      ASSERT_TRUE(doomed);
+      if (deletion.tombstoneAlone) {
+        a->storage->addTombstones({doomed->routeID()});
+        a->settle();
+        b->settle();
+      }
+      a->service->remove(doomed);
+      a->settle();
+      b->settle();
+      a->settle();
+      holdsWhole(*a, row.left.size(), row.left);
+      holdsWhole(*b, row.left.size(), row.left);
+      std::set<std::string> onServer;
+      for (const auto& [name, fields] : headersOnServer(account.connectionString)) {
+        onServer.insert(name);
+      }
+      EXPECT_EQ(onServer, row.left);
     }
-    ASSERT_TRUE(doomed);
-    a->service->remove(doomed);
-    a->settle();
-    b->settle();
-    a->settle();
-    holdsWhole(*a, row.left.size(), row.left);
-    holdsWhole(*b, row.left.size(), row.left);
-    std::set<std::string> onServer;
-    for (const auto& [name, fields] : headersOnServer(account.connectionString)) {
-      onServer.insert(name);
-    }
-    EXPECT_EQ(onServer, row.left);
   }
 }
 
