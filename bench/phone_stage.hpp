@@ -8,6 +8,7 @@
 
 #include "app/kit/screen_environment.hpp"
 #include "app/modules/module_scenes.hpp"
+#include "app/startup/application_environment.hpp"
 #include "platform/foundation/notification_center.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
 #include "platform/ui/application.hpp"
@@ -29,7 +30,7 @@ struct PhoneStage {
   platform::NotificationCenter center;
   std::shared_ptr<platform::Application> application;
   /// What a screen on this stage is handed, as the app hands its own (no orientation control).
-  ScreenEnvironment screenEnvironment = ScreenEnvironment::of(*application, nullptr);
+  ScreenEnvironment screenEnvironment = screenEnvironmentOf(*application, nullptr, nullptr);
   std::shared_ptr<trellium::UnitsProvider> units = std::make_shared<trellium::UnitsProvider>(
       std::make_shared<Kilometres>(), platform::Locale("en_US"));
 };

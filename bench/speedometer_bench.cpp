@@ -68,7 +68,7 @@ BENCHMARK(BareFill)->Unit(benchmark::kMillisecond);
 
 void AnalogFrame(benchmark::State& state) {
   auto& stage = korvane::bench::phoneStage();
-  auto view = korvane::AnalogSpeedometerView::create(kPage);
+  auto view = korvane::AnalogSpeedometerView::create(kPage, stage.screenEnvironment.idiom);
   view->setUnitsProvider(stage.units);
   view->configure(
       {.maxScaleValue = 240, .unitText = "km/h", .showsSpeed = true, .showsOdometer = true});
@@ -87,7 +87,7 @@ BENCHMARK(AnalogFrame)->Unit(benchmark::kMillisecond);
 
 void DigitalFrame(benchmark::State& state) {
   auto& stage = korvane::bench::phoneStage();
-  auto view = korvane::DigitalSpeedometerView::create(kPage);
+  auto view = korvane::DigitalSpeedometerView::create(kPage, stage.screenEnvironment.idiom);
   view->setUnitsProvider(stage.units);
   view->configure({.unitText = "km/h", .showsDecimalPoint = true, .showsOdometer = true});
   auto label = view->speedValueLabel.lock();

@@ -667,7 +667,8 @@ class SavedTripStore {
     benchmark::DoNotOptimize(platform::Renderer::render(*control_, kScale));
   }
   void showGraph(const trellium::RoutePtr& route) {
-    model_ = std::make_shared<korvane::TripMapAndGraphsViewModel>(std::make_shared<NoGeocoding>());
+    model_ = std::make_shared<korvane::TripMapAndGraphsViewModel>(
+        std::make_shared<NoGeocoding>(), *korvane::bench::phoneStage().screenEnvironment.screen);
     model_->configure(route, korvane::bench::phoneStage().units, settings_);
     picker_->configure(model_->graphConfiguration());
     benchmark::DoNotOptimize(platform::Renderer::render(*picker_, kScale));

@@ -16,7 +16,7 @@ add_library(GeographicLib::GeographicLib UNKNOWN IMPORTED)
 set_target_properties(GeographicLib::GeographicLib PROPERTIES IMPORTED_LOCATION ${GEOGRAPHICLIB_LIBRARY})
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
-# Screenshots are deflated by libdeflate, framed and checksummed with zlib.
+# Screenshots are deflated by zlib; libdeflate gives their Adler-32 sums.
 pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 find_package(ZLIB REQUIRED)
 pkg_check_modules(PANGO REQUIRED IMPORTED_TARGET pangocairo)

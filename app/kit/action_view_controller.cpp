@@ -1,8 +1,5 @@
 #include "app/kit/action_view_controller.hpp"
 
-#include "app/kit/device_extensions.hpp"
-#include "app/kit/device_family.hpp"
-
 namespace korvane {
 
 void ActionViewController::addTopBorder(const std::shared_ptr<platform::View>& view,
@@ -26,9 +23,10 @@ platform::Rect ActionViewController::topBorderFrame() const {
 }
 
 platform::Size ActionViewController::preferredContentSize() const {
-  if (isTabletFamily() && shoudUpdatePreferredContentSize_) {
-    return platform::isLandscape(resolvedOrientation()) ? tabletSheetLandscapeSize
-                                                        : tabletSheetPortraitSize;
+  const ScreenEnvironment& shownIn = environment();
+  if (shownIn.isTablet() && shoudUpdatePreferredContentSize_) {
+    return platform::isLandscape(shownIn.resolvedOrientation()) ? tabletSheetLandscapeSize
+                                                                : tabletSheetPortraitSize;
   }
   return ViewController::preferredContentSize();
 }

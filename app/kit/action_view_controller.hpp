@@ -6,12 +6,13 @@
 // Invariants:
 //   1. On a tablet, while shoudUpdatePreferredContentSize is true, the preferred content size is
 //      540 x 480 points in landscape and 540 x 620 otherwise (read at each call, from the
-//      resolved device orientation); elsewhere it is whatever was set.
+//      environment's resolved device orientation); elsewhere it is whatever was set.
 //   2. The top border layer, once added, is laid out again after every layout of the view: it
 //      sticks out one point left, right and below, so only the top edge and corners show.
 
 #include <memory>
 
+#include "app/kit/screen_environment.hpp"
 #include "platform/ui/layer.hpp"
 #include "platform/ui/view.hpp"
 #include "platform/ui/view_controller.hpp"
@@ -22,6 +23,9 @@ class ActionViewController : public platform::ViewController {
  public:
   static constexpr platform::Size tabletSheetLandscapeSize{540, 480};  // points
   static constexpr platform::Size tabletSheetPortraitSize{540, 620};   // points
+
+  /// The world the sheet lives in, as it was handed to the sheet.
+  virtual const ScreenEnvironment& environment() const = 0;
 
   bool shoudUpdatePreferredContentSize() const { return shoudUpdatePreferredContentSize_; }
   void setShoudUpdatePreferredContentSize(bool update) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/kit/device_family.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "platform/ui/screen.hpp"
 
@@ -11,18 +10,28 @@ namespace korvane {
 namespace {
 
 constexpr double kReferenceScreenHeight = 812;  // points: sizes are designed for this screen
+constexpr double kSmallestScreenSide = 568;     // points: the smallest phone's larger side
+
+double longerSide(const platform::Screen& screen) {
+  const platform::Rect b = screen.bounds();
+  return std::max(b.width(), b.height());
+}
 
 }  // namespace
 
-double AppFormatter::screenScale() {
-  return mainScreen().scale();
+double AppFormatter::screenScale(const platform::Screen& screen) {
+  return longerSide(screen) / kSmallestScreenSide;
 }
 
 platform::AttributedString AppFormatter::valueText(std::string_view text, std::string_view fontName,
                                                    double valueSize, double unitSize,
-                                                   Scaling scaling) {
-  const platform::Rect b = mainScreen().bounds();
-  return valueText(text, fontName, valueSize, unitSize, scaling, std::max(b.width(), b.height()));
+                                                   const platform::Screen& screen) {
+  return valueText(text, fontName, valueSize, unitSize, Scaling::toScreen, longerSide(screen));
+}
+
+platform::AttributedString AppFormatter::valueText(std::string_view text, std::string_view fontName,
+                                                   double valueSize, double unitSize) {
+  return valueText(text, fontName, valueSize, unitSize, Scaling::fixed, kReferenceScreenHeight);
 }
 
 platform::AttributedString AppFormatter::valueText(std::string_view text, std::string_view fontName,

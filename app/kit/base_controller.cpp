@@ -1,6 +1,6 @@
 #include "app/kit/base_controller.hpp"
 
-#include "app/kit/device_family.hpp"
+#include "app/kit/common_constants.hpp"
 
 namespace korvane {
 
@@ -10,11 +10,7 @@ void BaseController::viewDidLoad() {
 }
 
 bool BaseController::prefersStatusBarHidden() const {
-  return hidesStatusBar();
-}
-
-bool hidesStatusBar() {
-  return hidesStatusBarOn(currentDevice());
+  return CommonConstants::hidesStatusBar(environment());
 }
 
 }  // namespace korvane

@@ -1,17 +1,16 @@
 #include "app/kit/base_page_view_controller.hpp"
 
-#include "app/kit/base_controller.hpp"
-#include "app/kit/device_family.hpp"
+#include "app/kit/common_constants.hpp"
 
 namespace korvane {
 
 bool BasePageViewController::prefersStatusBarHidden() const {
-  return hidesStatusBar();
+  return CommonConstants::hidesStatusBar(environment());
 }
 
 platform::InterfaceOrientationMask BasePageViewController::supportedInterfaceOrientations() const {
-  return isPhoneFamily() ? platform::InterfaceOrientationMask::portrait()
-                         : platform::InterfaceOrientationMask::all();
+  return environment().isPhone() ? platform::InterfaceOrientationMask::portrait()
+                                 : platform::InterfaceOrientationMask::all();
 }
 
 }  // namespace korvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/kit/screen_environment.hpp"
 #include "platform/ui/page_view_controller.hpp"
 
 namespace korvane {
@@ -11,6 +12,9 @@ class BasePageViewController : public platform::PageViewController {
   static constexpr std::string_view typeName = "BasePageViewController";
 
   using platform::PageViewController::PageViewController;
+
+  /// The world the pages live in, as it was handed to the controller.
+  virtual const ScreenEnvironment& environment() const = 0;
 
   bool prefersStatusBarHidden() const override;
   platform::StatusBarStyle preferredStatusBarStyle() const override {

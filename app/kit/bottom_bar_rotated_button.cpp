@@ -1,26 +1,27 @@
 #include "app/kit/bottom_bar_rotated_button.hpp"
 
-#include "app/kit/device_family.hpp"
 #include "platform/foundation/run_loop.hpp"
 #include "platform/ui/device.hpp"
 
 namespace korvane {
 
 std::shared_ptr<BottomBarRotatedButton> BottomBarRotatedButton::create(
-    platform::NotificationCenter& center, const platform::Rect& frame) {
-  auto button = std::make_shared<BottomBarRotatedButton>(Passkey{}, frame);
+    const ScreenEnvironment& environment, const platform::Rect& frame) {
+  auto button =
+      std::make_shared<BottomBarRotatedButton>(Passkey{}, frame, environment.deviceOrientation);
   std::weak_ptr<BottomBarRotatedButton> weak = button;
-  button->observer_ = center.addObserver(platform::Device::orientationDidChangeNotification,
-                                         [weak](const platform::Notification&) {
-                                           if (auto strong = weak.lock()) {
-                                             strong->applyDeviceOrientation();
-                                           }
-                                         });
+  button->observer_ = environment.notificationCenter->addObserver(
+      platform::Device::orientationDidChangeNotification, [weak](const platform::Notification&) {
+        if (auto strong = weak.lock()) {
+          strong->applyDeviceOrientation();
+        }
+      });
   return button;
 }
 
-BottomBarRotatedButton::BottomBarRotatedButton(Passkey, const platform::Rect& frame)
-    : Button(frame) {}
+BottomBarRotatedButton::BottomBarRotatedButton(Passkey, const platform::Rect& frame,
+                                               OrientationSource deviceOrientation)
+    : Button(frame), deviceOrientation_(std::move(deviceOrientation)) {}
 
 void BottomBarRotatedButton::applyDeviceOrientation() {
   using platform::DeviceOrientation;
@@ -29,14 +30,14 @@ void BottomBarRotatedButton::applyDeviceOrientation() {
     if (!label->text().empty()) storedTitle_ = label->text();
   };
   double angle = 0;
-  switch (currentDevice().orientation()) {
+  const DeviceOrientation turnedTo = deviceOrientation_();
+  switch (turnedTo) {
     case DeviceOrientation::landscapeRight:
     case DeviceOrientation::landscapeLeft:
       rememberTitle();
       setTitle(std::nullopt, platform::ControlState::normal);
       label->setText("");
-      angle = currentDevice().orientation() == DeviceOrientation::landscapeRight ? -quarterTurn
-                                                                                 : quarterTurn;
+      angle = turnedTo == DeviceOrientation::landscapeRight ? -quarterTurn : quarterTurn;
       break;
     case DeviceOrientation::portrait:
       rememberTitle();

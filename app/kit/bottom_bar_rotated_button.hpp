@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "app/kit/screen_environment.hpp"
 #include "platform/foundation/notification_center.hpp"
 #include "platform/ui/button.hpp"
 
@@ -30,10 +31,11 @@ class BottomBarRotatedButton : public platform::Button {
   static constexpr double rotationDelay = 0.6;              // seconds
   static constexpr double rotationDuration = 0.2;           // seconds
 
-  /// Starts observing the device's orientation changes on `center`.
-  static std::shared_ptr<BottomBarRotatedButton> create(platform::NotificationCenter& center,
+  /// Starts observing the device's orientation changes on the environment's centre; the
+  /// environment's device says which one it turned to.
+  static std::shared_ptr<BottomBarRotatedButton> create(const ScreenEnvironment& environment,
                                                         const platform::Rect& frame = {});
-  BottomBarRotatedButton(Passkey, const platform::Rect& frame);
+  BottomBarRotatedButton(Passkey, const platform::Rect& frame, OrientationSource deviceOrientation);
 
   const std::optional<std::string>& storedTitle() const { return storedTitle_; }
 
@@ -42,6 +44,7 @@ class BottomBarRotatedButton : public platform::Button {
   void layoutSubviews() override;
 
  private:
+  OrientationSource deviceOrientation_;
   std::optional<std::string> storedTitle_;
   platform::ObserverToken observer_;
 };

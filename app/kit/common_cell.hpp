@@ -37,6 +37,8 @@ class CommonCell : public platform::TableViewCell, public ReusableView, public N
   static std::shared_ptr<CommonCell> loadFromNib();
   /// The nib's builder: the view tree with its outlets connected.
   static std::shared_ptr<CommonCell> buildNib();
+  /// Adds the nib to the app bundle's nibs.
+  static void registerNib() { addBuiltNib<CommonCell>(); }
   static platform::Size size(const CommonCellData& data, platform::Size container) {
     return {container.width, data.height};
   }

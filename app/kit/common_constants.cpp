@@ -1,7 +1,6 @@
 #include "app/kit/common_constants.hpp"
 
 #include "app/core/app_log_writer.hpp"
-#include "app/kit/base_controller.hpp"
 #include "platform/foundation/fatal_error.hpp"
 #include "platform/foundation/sandbox.hpp"
 
@@ -47,8 +46,8 @@ std::string makeAppVersionText(const platform::BundleInfo& info) {
   return *shortVersion + " (" + *build + ")";
 }
 
-bool CommonConstants::hidesStatusBar() {
-  return korvane::hidesStatusBar();
+bool CommonConstants::hidesStatusBar(const ScreenEnvironment& environment) {
+  return environment.isPhone() && !environment.hasSensorHousing;
 }
 
 const std::optional<std::filesystem::path>& CommonConstants::logFileURL() {

@@ -1,22 +1,24 @@
 #pragma once
 
-// Process-wide constants many parts share: the status-bar flag, the log file, the fixed web and
-// store addresses, and the app's name and version text. Each is made once, on first use
-// (thread-safe), and never changes; the make... functions compute them from given inputs.
+// Process-wide constants many parts share: the status-bar flag (asked of a screen's environment),
+// the log file, the fixed web and store addresses, and the app's name and version text. Each is
+// made once, on first use (thread-safe), and never changes; the make... functions compute them
+// from given inputs.
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "app/kit/screen_environment.hpp"
 #include "platform/ui/bundle_info.hpp"
 
 namespace korvane {
 
 class CommonConstants {
  public:
-  /// True on a phone without a sensor housing.
-  static bool hidesStatusBar();
+  /// True on a phone without a sensor housing, as the environment's device is.
+  static bool hidesStatusBar(const ScreenEnvironment& environment);
   /// The log file in the documents folder; absent without a documents folder.
   static const std::optional<std::filesystem::path>& logFileURL();
   static const std::string& privacyPolicyURL();

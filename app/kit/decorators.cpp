@@ -1,13 +1,12 @@
 #include "app/kit/decorators.hpp"
 
-#include "app/kit/device_family.hpp"
 #include "app/kit/navigation_bar_gradient.hpp"
 #include "app/kit/view_extensions.hpp"
-#include "platform/ui/screen.hpp"
 
 namespace korvane {
 
-void NavigationDecorator::decorate(platform::NavigationBar& bar, const NavigationBarStyle& style) {
+void NavigationDecorator::decorate(platform::NavigationBar& bar, const NavigationBarStyle& style,
+                                   const platform::Screen& screen) {
   platform::TextAttributes title;
   title.font = style.titleFont;
   platform::TextAttributes largeTitle;
@@ -16,8 +15,8 @@ void NavigationDecorator::decorate(platform::NavigationBar& bar, const Navigatio
   std::shared_ptr<const platform::Image> background;
   if (style.drawsGradient) {
     auto gradient = NavigationBarGradient::create(
-        platform::Rect::make(0, 0, mainScreen().bounds().width(), bar.frame().height()));
-    if (auto rendered = renderedImage(*gradient)) {
+        platform::Rect::make(0, 0, screen.bounds().width(), bar.frame().height()));
+    if (auto rendered = renderedImage(*gradient, screen.scale())) {
       background =
           rendered->resizable(platform::EdgeInsets::zero(), platform::ResizingMode::stretch);
     }

@@ -6,15 +6,17 @@
 #include "app/kit/styles.hpp"
 #include "platform/ui/activity_indicator_view.hpp"
 #include "platform/ui/navigation_bar.hpp"
+#include "platform/ui/screen.hpp"
 #include "platform/ui/switch_control.hpp"
 
 namespace korvane {
 
 class NavigationDecorator {
  public:
-  /// Title attributes, a gradient or no background, transparent standard and scroll-edge
-  /// appearances, large titles and tint, in that order.
-  static void decorate(platform::NavigationBar& bar, const NavigationBarStyle& style);
+  /// Title attributes, a gradient (as wide as `screen`, at its scale) or no background,
+  /// transparent standard and scroll-edge appearances, large titles and tint, in that order.
+  static void decorate(platform::NavigationBar& bar, const NavigationBarStyle& style,
+                       const platform::Screen& screen);
 };
 
 class SwitchDecorator {

@@ -23,6 +23,8 @@ class DescriptionMultilineCell : public platform::TableViewCell,
   static std::shared_ptr<DescriptionMultilineCell> loadFromNib();
   /// The nib's builder: the view tree with its outlets connected.
   static std::shared_ptr<DescriptionMultilineCell> buildNib();
+  /// Adds the nib to the app bundle's nibs.
+  static void registerNib() { addBuiltNib<DescriptionMultilineCell>(); }
 
   void awakeFromNib() override;
   void configure(const std::string& text);

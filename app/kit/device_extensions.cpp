@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "app/kit/device_family.hpp"
-
 namespace korvane {
 
 namespace {
@@ -27,10 +25,6 @@ platform::DeviceOrientation resolvedOrientation(platform::DeviceOrientation repo
     default:
       return reported;
   }
-}
-
-platform::DeviceOrientation resolvedOrientation() {
-  return resolvedOrientation(currentDevice().orientation(), mainScreen());
 }
 
 int nativeHeightClass(const platform::Screen& screen) {

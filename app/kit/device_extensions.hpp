@@ -2,7 +2,6 @@
 
 // What the screens ask of the device and the main screen beyond the platform's own answers.
 
-#include "platform/ui/application.hpp"
 #include "platform/ui/device.hpp"
 #include "platform/ui/interface_orientation.hpp"
 #include "platform/ui/screen.hpp"
@@ -14,8 +13,6 @@ namespace korvane {
 /// landscape left otherwise; unknown, portrait and the two landscapes pass unchanged.
 platform::DeviceOrientation resolvedOrientation(platform::DeviceOrientation reported,
                                                 const platform::Screen& screen);
-/// Of the installed application's device and main screen.
-platform::DeviceOrientation resolvedOrientation();
 
 /// 0 for a screen 1136 pixels high (natively), 1 for 1334, 2 for any other.
 int nativeHeightClass(const platform::Screen& screen);

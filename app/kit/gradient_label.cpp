@@ -2,10 +2,8 @@
 
 #include <cmath>
 
-#include "app/kit/device_family.hpp"
 #include "platform/graphics/graphics_context.hpp"
 #include "platform/graphics/image_context.hpp"
-#include "platform/ui/screen.hpp"
 
 namespace korvane {
 
@@ -31,7 +29,7 @@ void GradientUILabel::drawText(platform::GraphicsContext& context, const platfor
   std::shared_ptr<const platform::Image> gradientImage;
   context.saveGState();
   if (rect.width() > 0 && rect.height() > 0) {
-    platform::ImageContext canvas(rect.size, mainScreen().scale());
+    platform::ImageContext canvas(rect.size, traitCollection().displayScale);
     platform::LinearGradient gradient;
     gradient.stops.colors = {top, bottom};
     gradient.stops.locations = {0, 1};

@@ -1,6 +1,5 @@
 #include "app/kit/hud_button.hpp"
 
-#include "app/kit/device_family.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/localization_key.hpp"
 

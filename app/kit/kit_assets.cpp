@@ -1,32 +1,20 @@
 #include "app/kit/kit_assets.hpp"
 
-#include <map>
-#include <mutex>
-
 #include "platform/foundation/resources.hpp"
 #include "platform/graphics/font_catalog.hpp"
 #include "platform/graphics/image_assets.hpp"
-#include "platform/ui/application.hpp"
 
 namespace korvane {
 
 namespace {
 
-constexpr double kScaleWithoutScreen = 2;  // pixels per point when no application is installed
+// The scale the catalogue's images are parsed at; each is drawn anew at the scale of the window
+// that shows it (View::atDisplayScale), so one catalogue serves phones and tablets alike.
+constexpr double kCatalogueScale = 2;  // pixels per point
 
 const platform::ImageAssets& assets() {
-  const double scale = platform::Application::isInstalled()
-                           ? platform::Application::shared().screen().scale()
-                           : kScaleWithoutScreen;
-  // One catalogue per scale: tests build phones and tablets in turn within one process.
-  static std::mutex mutex;
-  static std::map<double, std::unique_ptr<platform::ImageAssets>> byScale;
-  std::lock_guard lock(mutex);  // guards byScale
-  auto& slot = byScale[scale];
-  if (!slot) {
-    slot = std::make_unique<platform::ImageAssets>(platform::resourcePath("images"), scale);
-  }
-  return *slot;
+  static const platform::ImageAssets catalogue(platform::resourcePath("images"), kCatalogueScale);
+  return catalogue;
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 
 // The packaged image assets and fonts as the kit's views reach them: by ImageKeys or asset name,
 // and by font name. Both catalogues load once, on first use, from the resources folder; a
-// missing image or font is a packaging error and stops the program.
+// missing image or font is a packaging error and stops the program. An image is the same for
+// every device: a view draws it at the scale of the window it is shown in.
 
 #include <memory>
 #include <optional>
@@ -14,7 +15,7 @@
 
 namespace korvane {
 
-/// The image of an asset key, rasterised at the installed screen's scale (2 without one).
+/// The image of an asset key.
 std::shared_ptr<const platform::Image> image(ImageKeys key);
 /// The image of an asset name; stops the program when there is none.
 std::shared_ptr<const platform::Image> imageNamed(std::string_view name);

@@ -12,12 +12,12 @@
 namespace korvane {
 
 void registerKitNibs() {
-  registerNib<CommonCell>();
-  registerNib<DescriptionMultilineCell>();
-  registerNib<SegmentedControlCell>();
-  registerNib<SelectableCell>();
-  registerNib<SwitchIndicatorCell>();
-  registerNib<TitleSectionHeader>();
+  CommonCell::registerNib();
+  DescriptionMultilineCell::registerNib();
+  SegmentedControlCell::registerNib();
+  SelectableCell::registerNib();
+  SwitchIndicatorCell::registerNib();
+  TitleSectionHeader::registerNib();
   DataViewCell::registerNib();
 }
 

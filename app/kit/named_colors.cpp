@@ -4,7 +4,6 @@
 
 #include "app/kit/raw_value_table.hpp"
 #include "platform/graphics/color_asset_table.hpp"
-#include "platform/ui/application.hpp"
 
 namespace korvane {
 namespace {
@@ -66,11 +65,8 @@ const platform::DynamicColor& color(NamedColor name) {
   return platform::ColorAssetTable::main().require(rawValue(name));
 }
 
-platform::Color resolvedColor(NamedColor name) {
-  const bool dark =
-      platform::Application::isInstalled() &&
-      platform::Application::shared().userInterfaceStyle() == platform::UserInterfaceStyle::dark;
-  return color(name).resolved(dark);
+platform::Color color(NamedColor name, const platform::TraitCollection& traits) {
+  return traits.resolve(color(name));
 }
 
 const std::array<platform::DynamicColor, 5>& speedGradientColors() {

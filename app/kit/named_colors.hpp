@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/graphics/color.hpp"
+#include "platform/ui/trait_collection.hpp"
 
 namespace korvane {
 
@@ -41,8 +42,8 @@ std::span<const NamedColor> allNamedColors();
 /// The colour of the asset, from the app's colour assets (read on first use, from any thread).
 /// A missing asset stops the program.
 const platform::DynamicColor& color(NamedColor name);
-/// The colour of the asset in the application's appearance (the light one without an application).
-platform::Color resolvedColor(NamedColor name);
+/// The colour of the asset in the appearance of `traits` (a view's: light or dark).
+platform::Color color(NamedColor name, const platform::TraitCollection& traits);
 
 /// Five colours each, lowest value first, for drawing a route by speed or by altitude. Made on
 /// first use (thread-safe) from the assets "speedGradient1".."speedGradient5" and

@@ -1,20 +1,9 @@
 #include "app/kit/orientation_control.hpp"
 
-#include "app/kit/device_extensions.hpp"
-#include "platform/ui/application.hpp"
-
 namespace korvane {
 
 using platform::DeviceOrientation;
 using platform::InterfaceOrientationMask;
-
-InterfaceOrientationControl::DeviceAccess InterfaceOrientationControl::applicationDevice() {
-  return DeviceAccess{
-      [] { return platform::Application::shared().device().orientation(); },
-      [] { return resolvedOrientation(); },
-      [](DeviceOrientation o) { platform::Application::shared().device().forceOrientation(o); },
-      [] { return platform::Application::shared().statusBarOrientation(); }};
-}
 
 DeviceOrientation effectiveOrientation(DeviceOrientation device, InterfaceOrientationMask mask) {
   const bool portraitPasses =

@@ -13,10 +13,6 @@
 #include "platform/ui/device_profile.hpp"
 #include "platform/ui/interface_orientation.hpp"
 
-namespace platform {
-class Application;
-}  // namespace platform
-
 namespace korvane {
 
 class InterfaceOrientationControl {
@@ -31,8 +27,6 @@ class InterfaceOrientationControl {
   };
 
   explicit InterfaceOrientationControl(DeviceAccess device) : device_(std::move(device)) {}
-  /// Over the installed application's device.
-  static DeviceAccess applicationDevice();
 
   platform::InterfaceOrientationMask orientationMask() const { return mask_; }
 

@@ -10,9 +10,12 @@
 //     the name of its nib;
 //   - `void configure(const DataType&)`;
 //   - optionally `static ReuseInfo reuseInfo()` and `static platform::Size size(const DataType&,
-//     platform::Size container)`; reuseInfoOf<V>() and sizeOf<V>() supply the defaults.
+//     platform::Size container)`, or, for a size that differs by device family, `size(const
+//     DataType&, platform::Size container, platform::UserInterfaceIdiom)`; reuseInfoOf<V>() and
+//     sizeOf<V>() supply the defaults.
 // A nib-loaded type derives from NibLoadableView and provides
-// `static std::shared_ptr<V> buildNib()` (the nib's builder, registered with registerNib<V>());
+// `static std::shared_ptr<V> buildNib()` (the nib's builder) and `static void registerNib()`, which
+// adds it (addBuiltNib<V>());
 // a class-registered type derives from ClassProviderView and is made with make_shared.
 
 #include <concepts>
@@ -23,6 +26,7 @@
 #include <variant>
 
 #include "platform/graphics/geometry.hpp"
+#include "platform/ui/device_profile.hpp"
 #include "platform/ui/nib.hpp"
 #include "platform/ui/storyboard.hpp"
 #include "platform/ui/table_view.hpp"
@@ -62,9 +66,9 @@ struct ReuseInfo {
   }
 };
 
-/// Registers V::buildNib() as the nib named after the type in the app bundle's registry.
+/// Adds V::buildNib() as the nib named after the type to the app bundle's registry.
 template <typename V>
-void registerNib() {
+void addBuiltNib() {
   platform::NibRegistry::main().add(std::string(V::typeName), [](const platform::NibOwner&) {
     return std::vector<std::shared_ptr<platform::View>>{V::buildNib()};
   });
@@ -97,6 +101,12 @@ concept HasOwnSize = requires(const typename V::DataType& data, platform::Size s
   { V::size(data, size) } -> std::same_as<platform::Size>;
 };
 
+template <typename V>
+concept HasDeviceSize = requires(const typename V::DataType& data, platform::Size size,
+                                 platform::UserInterfaceIdiom idiom) {
+  { V::size(data, size, idiom) } -> std::same_as<platform::Size>;
+};
+
 /// The view type's reuse info: its own, else the default for a nib or a class registration.
 template <typename V>
 ReuseInfo reuseInfoOf() {
@@ -114,11 +124,14 @@ ReuseInfo reuseInfoOf() {
   }
 }
 
-/// The view type's size for a value: its own, else the container's width and the table's
-/// automatic height.
+/// The view type's size for a value on a device of the family `idiom`: its own, else the
+/// container's width and the table's automatic height.
 template <typename V>
-platform::Size sizeOf(const typename V::DataType& data, platform::Size container) {
-  if constexpr (HasOwnSize<V>) {
+platform::Size sizeOf(const typename V::DataType& data, platform::Size container,
+                      platform::UserInterfaceIdiom idiom) {
+  if constexpr (HasDeviceSize<V>) {
+    return V::size(data, container, idiom);
+  } else if constexpr (HasOwnSize<V>) {
     return V::size(data, container);
   } else {
     return platform::Size{container.width, platform::TableView::automaticDimension};

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/kit/device_family.hpp"
 #include "app/kit/kit_assets.hpp"
 
 namespace korvane {

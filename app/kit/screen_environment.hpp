@@ -2,9 +2,10 @@
 
 // ScreenEnvironment: what a screen reads of the world around it besides its services (the
 // notification centre it hears the device's notices on, the orientation and the app's choice of
-// it, the main screen, the window to present on, the interface style, the system's settings
-// page). The composition root makes one over the application and hands it beside each feature's
-// bundle; a test builds a screen with one of its own, so no screen looks the application up.
+// it, the device family, the main screen, the window to present on, the system's settings page,
+// the maps' background). The composition root makes one over the application and hands it beside
+// each feature's bundle; a test builds a screen with one of its own, so no screen looks the
+// application up. Light or dark is no part of it: a view reads it from its trait collection.
 
 #include <functional>
 #include <memory>
@@ -13,10 +14,9 @@
 #include "platform/ui/device.hpp"
 #include "platform/ui/interface_orientation.hpp"
 #include "platform/ui/screen.hpp"
-#include "platform/ui/trait_collection.hpp"
 
 namespace platform {
-class Application;
+class MapTileSource;
 class NotificationCenter;
 class Window;
 }  // namespace platform
@@ -42,18 +42,19 @@ struct ScreenEnvironment {
   std::function<void()> attemptRotation;
   /// The main screen: its scale, bounds and native size.
   std::shared_ptr<platform::Screen> screen;
+  /// The device family, as the device-model catalogue says.
   platform::UserInterfaceIdiom idiom = platform::UserInterfaceIdiom::phone;
+  /// Whether the device's screen has a sensor housing (the cut-out at a phone's top).
+  bool hasSensorHousing = false;
   /// The window screens present on; none before the app shows one.
   std::function<std::shared_ptr<platform::Window>()> window;
-  std::function<platform::UserInterfaceStyle()> interfaceStyle;
   /// Opens an URL with the system.
   std::function<void(const std::string&)> openURL;
+  /// What the maps draw under their routes: the tile source the user named; none: a plain fill.
+  std::shared_ptr<platform::MapTileSource> tileSource;
 
-  /// Over the application: its centre, device, screen, key window, style and URL opening, with
-  /// the app's orientation control.
-  static ScreenEnvironment of(platform::Application& application,
-                              IOrientationControlling* orientationControl);
-
+  bool isPhone() const { return idiom == platform::UserInterfaceIdiom::phone; }
+  bool isTablet() const { return idiom == platform::UserInterfaceIdiom::pad; }
   /// The device orientation resolved against the main screen (see resolvedOrientation).
   platform::DeviceOrientation resolvedOrientation() const;
   /// The orientation the phone's live screens lay themselves out for: the resolved device
@@ -61,7 +62,6 @@ struct ScreenEnvironment {
   platform::DeviceOrientation effectiveOrientation() const;
   /// Whether to lay out as landscape under the app's orientation choice (none: portrait).
   bool isLandscape() const;
-  bool isDark() const;
   /// The key window's safe-area insets (none without a window).
   platform::EdgeInsets windowSafeAreaInsets() const;
   /// Opens the app's page in the system settings.

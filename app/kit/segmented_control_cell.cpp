@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/kit/kit_device.hpp"
 #include "app/kit/option_cell_style.hpp"
 
 namespace korvane {
@@ -29,8 +28,10 @@ std::shared_ptr<SegmentedControlCell> SegmentedControlCell::buildNib() {
   return cell;
 }
 
-platform::Size SegmentedControlCell::size(const Model&, platform::Size container) {
-  return {container.width, isPhoneFamily() ? phoneHeight : otherHeight};
+platform::Size SegmentedControlCell::size(const Model&, platform::Size container,
+                                          platform::UserInterfaceIdiom idiom) {
+  return {container.width,
+          idiom == platform::UserInterfaceIdiom::phone ? phoneHeight : otherHeight};
 }
 
 void SegmentedControlCell::awakeFromNib() {

@@ -34,7 +34,10 @@ class SegmentedControlCell : public platform::TableViewCell,
   static std::shared_ptr<SegmentedControlCell> loadFromNib();
   /// The nib's builder: the view tree with its outlets connected.
   static std::shared_ptr<SegmentedControlCell> buildNib();
-  static platform::Size size(const Model& model, platform::Size container);
+  /// Adds the nib to the app bundle's nibs.
+  static void registerNib() { addBuiltNib<SegmentedControlCell>(); }
+  static platform::Size size(const Model& model, platform::Size container,
+                             platform::UserInterfaceIdiom idiom);
 
   void awakeFromNib() override;
   void configure(const Model& model);

@@ -28,6 +28,8 @@ class SelectableCell : public platform::TableViewCell, public ReusableView, publ
   static std::shared_ptr<SelectableCell> loadFromNib();
   /// The nib's builder: the view tree with its outlets connected.
   static std::shared_ptr<SelectableCell> buildNib();
+  /// Adds the nib to the app bundle's nibs.
+  static void registerNib() { addBuiltNib<SelectableCell>(); }
   static platform::Size size(const SelectableCellModel& model, platform::Size container) {
     return {container.width, model.height};
   }

@@ -1,7 +1,5 @@
 #include "app/kit/storyboards.hpp"
 
-#include "app/kit/device_family.hpp"
-
 namespace korvane {
 
 namespace {
@@ -14,14 +12,16 @@ platform::Storyboard load(std::string_view base, StoryboardVariant variant) {
                               registry);
 }
 
-// A storyboard's phone and tablet variants, made once; the installed device picks one on each
-// call, so an app started again on another device (as tests do) gets its own.
+// A storyboard's phone and tablet variants, made once; the caller's device family picks one on
+// each call, so an app started again on another device (as tests do) gets its own.
 class StoryboardVariants {
  public:
   explicit StoryboardVariants(std::string_view base)
       : phone_(load(base, StoryboardVariant::phone)),
         tablet_(load(base, StoryboardVariant::tablet)) {}
-  const platform::Storyboard& forDevice() const { return isTabletFamily() ? tablet_ : phone_; }
+  const platform::Storyboard& forDevice(platform::UserInterfaceIdiom idiom) const {
+    return idiom == platform::UserInterfaceIdiom::pad ? tablet_ : phone_;
+  }
 
  private:
   platform::Storyboard phone_;
@@ -48,39 +48,39 @@ void addSceneToBothVariants(std::string_view base, const std::string& identifier
   }
 }
 
-const platform::Storyboard& Storyboards::launch() {
+const platform::Storyboard& Storyboards::launch(platform::UserInterfaceIdiom idiom) {
   static const StoryboardVariants variants("Launch");
-  return variants.forDevice();
+  return variants.forDevice(idiom);
 }
 
-const platform::Storyboard& Storyboards::welcome() {
+const platform::Storyboard& Storyboards::welcome(platform::UserInterfaceIdiom idiom) {
   static const StoryboardVariants variants("Welcome");
-  return variants.forDevice();
+  return variants.forDevice(idiom);
 }
 
-const platform::Storyboard& Storyboards::main() {
+const platform::Storyboard& Storyboards::main(platform::UserInterfaceIdiom idiom) {
   static const StoryboardVariants variants("Main");
-  return variants.forDevice();
+  return variants.forDevice(idiom);
 }
 
-const platform::Storyboard& Storyboards::settings() {
+const platform::Storyboard& Storyboards::settings(platform::UserInterfaceIdiom idiom) {
   static const StoryboardVariants variants("Settings");
-  return variants.forDevice();
+  return variants.forDevice(idiom);
 }
 
-const platform::Storyboard& Storyboards::tripLog() {
+const platform::Storyboard& Storyboards::tripLog(platform::UserInterfaceIdiom idiom) {
   static const StoryboardVariants variants("TripLog");
-  return variants.forDevice();
+  return variants.forDevice(idiom);
 }
 
-const platform::Storyboard& Storyboards::trip() {
+const platform::Storyboard& Storyboards::trip(platform::UserInterfaceIdiom idiom) {
   static const StoryboardVariants variants("Trip");
-  return variants.forDevice();
+  return variants.forDevice(idiom);
 }
 
-const platform::Storyboard& Storyboards::controls() {
+const platform::Storyboard& Storyboards::controls(platform::UserInterfaceIdiom idiom) {
   static const StoryboardVariants variants("Controls");
-  return variants.forDevice();
+  return variants.forDevice(idiom);
 }
 
 }  // namespace korvane

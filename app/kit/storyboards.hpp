@@ -1,12 +1,14 @@
 #pragma once
 
-// The seven storyboards every screen is instantiated from, each in the variant of the installed
-// device: on a tablet the storyboard named after the base with "_pad" appended when the bundle
-// holds one, else the base storyboard. Both variants are made on first use (thread-safe) and kept.
+// The seven storyboards every screen is instantiated from, each in the variant of the screen's
+// device family: on a tablet the storyboard named after the base with "_pad" appended when the
+// bundle holds one, else the base storyboard. Both variants are made on first use (thread-safe)
+// and kept.
 
 #include <string>
 #include <string_view>
 
+#include "platform/ui/device_profile.hpp"
 #include "platform/ui/storyboard.hpp"
 
 namespace korvane {
@@ -24,13 +26,13 @@ void addSceneToBothVariants(std::string_view base, const std::string& identifier
 
 class Storyboards {
  public:
-  static const platform::Storyboard& launch();
-  static const platform::Storyboard& welcome();
-  static const platform::Storyboard& main();
-  static const platform::Storyboard& settings();
-  static const platform::Storyboard& tripLog();
-  static const platform::Storyboard& trip();
-  static const platform::Storyboard& controls();
+  static const platform::Storyboard& launch(platform::UserInterfaceIdiom idiom);
+  static const platform::Storyboard& welcome(platform::UserInterfaceIdiom idiom);
+  static const platform::Storyboard& main(platform::UserInterfaceIdiom idiom);
+  static const platform::Storyboard& settings(platform::UserInterfaceIdiom idiom);
+  static const platform::Storyboard& tripLog(platform::UserInterfaceIdiom idiom);
+  static const platform::Storyboard& trip(platform::UserInterfaceIdiom idiom);
+  static const platform::Storyboard& controls(platform::UserInterfaceIdiom idiom);
 };
 
 }  // namespace korvane

@@ -1,6 +1,5 @@
 #include "app/kit/styles.hpp"
 
-#include "app/kit/device_family.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/named_colors.hpp"
 
@@ -18,11 +17,11 @@ NavigationBarStyle makeNavigationBarStyle(platform::UserInterfaceIdiom idiom) {
   return style;
 }
 
-const NavigationBarStyle& sharedNavigationBarStyle() {
+const NavigationBarStyle& sharedNavigationBarStyle(platform::UserInterfaceIdiom idiom) {
   static const NavigationBarStyle phone =
       makeNavigationBarStyle(platform::UserInterfaceIdiom::phone);
   static const NavigationBarStyle pad = makeNavigationBarStyle(platform::UserInterfaceIdiom::pad);
-  return isPhoneFamily() ? phone : pad;
+  return idiom == platform::UserInterfaceIdiom::phone ? phone : pad;
 }
 
 TabBarStyle makeTabBarStyle() {
@@ -54,8 +53,8 @@ double makeActionSheetCornerRadius(bool phone) {
   return phone ? 11 : 15;
 }
 
-double actionSheetCornerRadius() {
-  return makeActionSheetCornerRadius(isPhoneFamily());
+double actionSheetCornerRadius(platform::UserInterfaceIdiom idiom) {
+  return makeActionSheetCornerRadius(idiom == platform::UserInterfaceIdiom::phone);
 }
 
 }  // namespace korvane

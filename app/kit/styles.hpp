@@ -1,8 +1,8 @@
 #pragma once
 
 // The style records the decorators apply, and the app's shared styles. The shared values are
-// computed once, on first use, from the device they first meet, and never change afterwards;
-// the make... functions compute them for a given device family (for tests and previews).
+// computed once, on first use, for each device family they are asked for, and never change
+// afterwards; the make... functions compute them anew (for tests and previews).
 
 #include <memory>
 #include <optional>
@@ -52,7 +52,7 @@ struct TabBarStyle {
 
 /// The navigation bar style of the phone family or of the tablet.
 NavigationBarStyle makeNavigationBarStyle(platform::UserInterfaceIdiom idiom);
-const NavigationBarStyle& sharedNavigationBarStyle();
+const NavigationBarStyle& sharedNavigationBarStyle(platform::UserInterfaceIdiom idiom);
 TabBarStyle makeTabBarStyle();
 const TabBarStyle& sharedTabBarStyle();
 /// The tablet's tab bars (the main one and the launch screen's): the shared style with a
@@ -62,6 +62,6 @@ const TabBarStyle& padTabBarStyle();
 
 /// The corner radius of the bottom sheets' top border: 11 on a phone, 15 elsewhere.
 double makeActionSheetCornerRadius(bool phone);
-double actionSheetCornerRadius();
+double actionSheetCornerRadius(platform::UserInterfaceIdiom idiom);
 
 }  // namespace korvane

@@ -31,6 +31,8 @@ class SwitchIndicatorCell : public platform::TableViewCell,
   static std::shared_ptr<SwitchIndicatorCell> loadFromNib();
   /// The nib's builder: the view tree with its outlets connected.
   static std::shared_ptr<SwitchIndicatorCell> buildNib();
+  /// Adds the nib to the app bundle's nibs.
+  static void registerNib() { addBuiltNib<SwitchIndicatorCell>(); }
   static platform::Size size(const Model& model, platform::Size container) {
     return {container.width, model.height};
   }

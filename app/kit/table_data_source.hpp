@@ -32,14 +32,16 @@ class TableDataSource : public platform::TableViewDataSource,
  public:
   using SectionBuilder = std::function<std::vector<OperatorData<Item>>()>;
 
-  /// Installs a new data source on `table` and fills it from `op` (kept alive by the source).
+  /// Installs a new data source on `table` and fills it from `op` (kept alive by the source); its
+  /// rows take the sizes of the device family `idiom`.
   template <typename DataSource = TableDataSource>
   static std::shared_ptr<DataSource> create(const std::shared_ptr<platform::TableView>& table,
                                             std::shared_ptr<IOperator<Item>> op,
-                                            double topSectionOffset, double defaultSectionsOffset) {
+                                            double topSectionOffset, double defaultSectionsOffset,
+                                            platform::UserInterfaceIdiom idiom) {
     auto source = std::make_shared<DataSource>(
         Passkey{}, table, [op] { return op->sections(); },
-        TableDataSourceConfig{topSectionOffset, defaultSectionsOffset});
+        TableDataSourceConfig{topSectionOffset, defaultSectionsOffset}, idiom);
     table->setDataSource(source);
     table->setTableDelegate(source);
     source->data_ = source->assembleData_();
@@ -48,8 +50,9 @@ class TableDataSource : public platform::TableViewDataSource,
   }
 
   TableDataSource(Passkey, const std::shared_ptr<platform::TableView>& table,
-                  SectionBuilder assemble, TableDataSourceConfig config)
-      : config_(config), assembleData_(std::move(assemble)) {
+                  SectionBuilder assemble, TableDataSourceConfig config,
+                  platform::UserInterfaceIdiom idiom)
+      : config_(config), idiom_(idiom), assembleData_(std::move(assemble)) {
     std::weak_ptr<platform::TableView> weakTable = table;
     reloadData_ = [weakTable] {
       if (auto t = weakTable.lock()) t->reloadData();
@@ -84,7 +87,7 @@ class TableDataSource : public platform::TableViewDataSource,
   // --- the table's delegate ---
   double heightForHeader(platform::TableView& table, std::size_t section) override {
     const auto& header = sectionAt(section).header;
-    if (header) return header->size(table.bounds().size).height;
+    if (header) return header->size(table.bounds().size, idiom_).height;
     return section == 0 ? config_.topSectionOffset : config_.defaultSectionsOffset;
   }
   std::shared_ptr<platform::View> viewForHeader(platform::TableView& table,
@@ -100,7 +103,7 @@ class TableDataSource : public platform::TableViewDataSource,
     return view;
   }
   double heightForRow(platform::TableView& table, const platform::IndexPath& path) override {
-    return rowAt(path).configurator->size(table.bounds().size).height;
+    return rowAt(path).configurator->size(table.bounds().size, idiom_).height;
   }
   void didSelectRow(platform::TableView& table, const platform::IndexPath& path) override {
     if (onOptionSelected_) onOptionSelected_(rowAt(path).item);
@@ -126,6 +129,7 @@ class TableDataSource : public platform::TableViewDataSource,
 
  private:
   TableDataSourceConfig config_;
+  platform::UserInterfaceIdiom idiom_;
   std::vector<OperatorData<Item>> data_;
   SectionBuilder assembleData_;
   std::function<void()> reloadData_;

@@ -24,6 +24,8 @@ class TitleSectionHeader : public platform::CollectionReusableView,
   static ReuseInfo reuseInfo();
   /// The nib's builder: the header with its title label connected.
   static std::shared_ptr<TitleSectionHeader> buildNib();
+  /// Adds the nib to the app bundle's nibs.
+  static void registerNib() { addBuiltNib<TitleSectionHeader>(); }
   /// A fresh copy of the nib named after the type.
   static std::shared_ptr<TitleSectionHeader> loadFromNib();
 

@@ -4,7 +4,6 @@
 
 #include "app/core/route_figures.hpp"
 #include "app/kit/app_formatter.hpp"
-#include "app/kit/device_family.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "platform/ui/screen.hpp"
 #include "tracking/formatter.hpp"
@@ -13,18 +12,12 @@ namespace korvane {
 
 namespace {
 
-constexpr double kReferenceSide = 568;  // points: the smallest phone's larger side
 constexpr int kFractionDigits = 1;
 
 }  // namespace
 
 double ScaledSize::at(double screenScale) const {
   return std::min(std::max(base * screenScale, base), cap);
-}
-
-double TripValueRules::screenScale() {
-  const platform::Rect b = mainScreen().bounds();
-  return std::max(b.width(), b.height()) / kReferenceSide;
 }
 
 std::string TripValueRules::durationText(double seconds) {
@@ -69,8 +62,14 @@ std::string TripValueRules::altitudeText(double metres, int fractionDigits) cons
 }
 
 platform::AttributedString TripValueRules::present(std::string_view text, double valueSize,
-                                                   double unitSize, AppFormatter::Scaling scaling) {
-  return AppFormatter::valueText(text, kFontName, valueSize, unitSize, scaling);
+                                                   double unitSize,
+                                                   const platform::Screen& screen) {
+  return AppFormatter::valueText(text, kFontName, valueSize, unitSize, screen);
+}
+
+platform::AttributedString TripValueRules::present(std::string_view text, double valueSize,
+                                                   double unitSize) {
+  return AppFormatter::valueText(text, kFontName, valueSize, unitSize);
 }
 
 platform::AttributedString TripValueRules::placeholder(double valueSize) {

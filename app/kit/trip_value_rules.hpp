@@ -29,9 +29,6 @@ class TripValueRules {
 
   explicit TripValueRules(const trellium::IUnitsProvider& units) : units_(units) {}
 
-  /// The larger side of the main screen over 568 points.
-  static double screenScale();
-
   /// An abbreviated duration ("1h 2m 3s") without its blanks; empty when it cannot be formatted.
   static std::string durationText(double seconds);
   /// All time minus stopped time; 0 without time info.
@@ -57,10 +54,12 @@ class TripValueRules {
   RouteTexts routeTexts(const trellium::Route& route, SettingsAverageSpeedType averageType) const;
 
   /// The text in the value font: number runs at `valueSize`, the rest at `unitSize`, both
-  /// scaled to the screen unless `scaling` says fixed (the tablet's sizes).
-  static platform::AttributedString present(
-      std::string_view text, double valueSize, double unitSize,
-      AppFormatter::Scaling scaling = AppFormatter::Scaling::toScreen);
+  /// scaled to `screen`.
+  static platform::AttributedString present(std::string_view text, double valueSize,
+                                            double unitSize, const platform::Screen& screen);
+  /// The same at fixed sizes (the tablet's).
+  static platform::AttributedString present(std::string_view text, double valueSize,
+                                            double unitSize);
   /// "-" in the value font at `valueSize`.
   static platform::AttributedString placeholder(double valueSize);
 

@@ -20,7 +20,9 @@ class IViewConfigurator {
   virtual ReuseInfo reuseInfo() const = 0;
   /// Fills `view`, which must be of the configured type (anything else stops the program).
   virtual void configure(platform::View& view) const = 0;
-  virtual platform::Size size(platform::Size container) const = 0;
+  /// The view's size in a container of `container` points on a device of the family `idiom`.
+  virtual platform::Size size(platform::Size container,
+                              platform::UserInterfaceIdiom idiom) const = 0;
 };
 
 template <typename V>
@@ -47,8 +49,8 @@ class ViewConfigurator final : public IViewConfigurator {
     typed->configure(item_);
   }
 
-  platform::Size size(platform::Size container) const override {
-    return sizeOf<V>(item_, container);
+  platform::Size size(platform::Size container, platform::UserInterfaceIdiom idiom) const override {
+    return sizeOf<V>(item_, container, idiom);
   }
 
  private:

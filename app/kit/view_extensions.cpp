@@ -1,8 +1,6 @@
 #include "app/kit/view_extensions.hpp"
 
-#include "app/kit/device_family.hpp"
 #include "platform/ui/renderer.hpp"
-#include "platform/ui/screen.hpp"
 
 namespace korvane {
 
@@ -25,10 +23,10 @@ void hideSubviewsExceptFirst(platform::View& view) {
   for (std::size_t i = 1; i < subviews.size(); ++i) subviews[i]->setHidden(true);
 }
 
-std::shared_ptr<const platform::Image> renderedImage(platform::Layer& layer) {
+std::shared_ptr<const platform::Image> renderedImage(platform::Layer& layer, double scale) {
   const platform::Rect frame = layer.frame();
   if (frame.isEmpty()) return nullptr;
-  return platform::Renderer::render(layer, mainScreen().scale());
+  return platform::Renderer::render(layer, scale);
 }
 
 void setAttributedText(platform::Label& label, platform::AttributedString text,

@@ -31,9 +31,9 @@ std::vector<std::shared_ptr<platform::LayoutConstraint>> pinSubview(
 /// Hides every subview after the first.
 void hideSubviewsExceptFirst(platform::View& view);
 
-/// The layer drawn into an image as large as its frame, at the main screen's scale; nothing for
+/// The layer drawn into an image as large as its frame, at `scale` pixels per point; nothing for
 /// an empty frame.
-std::shared_ptr<const platform::Image> renderedImage(platform::Layer& layer);
+std::shared_ptr<const platform::Image> renderedImage(platform::Layer& layer, double scale);
 
 /// Sets the text with a drop shadow over its whole length.
 void setAttributedText(platform::Label& label, platform::AttributedString text,

@@ -1,6 +1,5 @@
 #include "app/kit/xib_view.hpp"
 
-#include "app/kit/device_family.hpp"
 #include "platform/ui/nib.hpp"
 
 namespace korvane {
@@ -14,8 +13,8 @@ std::shared_ptr<platform::View> XibView::loadViewFromNib() {
   return loadNib(std::string(typeName()));
 }
 
-std::string XibView::deviceNibName(std::string_view base) {
-  return std::string(base) + (isTabletFamily() ? "_Pad" : "_Phone");
+std::string XibView::deviceNibName(std::string_view base, platform::UserInterfaceIdiom idiom) {
+  return std::string(base) + (idiom == platform::UserInterfaceIdiom::pad ? "_Pad" : "_Phone");
 }
 
 void XibView::loadContent() {

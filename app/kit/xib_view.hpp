@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/ui/device_profile.hpp"
 #include "platform/ui/view.hpp"
 
 namespace korvane {
@@ -36,7 +37,7 @@ class XibView : public platform::View {
   virtual std::shared_ptr<platform::View> loadViewFromNib();
 
   /// The nib name for the two device variants: `base` + "_Pad" on a tablet, "_Phone" elsewhere.
-  static std::string deviceNibName(std::string_view base);
+  static std::string deviceNibName(std::string_view base, platform::UserInterfaceIdiom idiom);
 
  protected:
   /// Loads the nib `name` with the receiver as owner; its first top-level view, if any.

@@ -32,7 +32,10 @@
 #include "app/modules/settings/orientation_settings_view_controller.hpp"
 #include "app/modules/settings/speedometer_appearance_view_controller.hpp"
 #include "app/modules/settings/switch_speedometer_cell.hpp"
-#include "app/modules/speedometer/speedometer_nibs.hpp"
+#include "app/modules/speedometer/analog_speedometer_scale_view.hpp"
+#include "app/modules/speedometer/analog_speedometer_view.hpp"
+#include "app/modules/speedometer/digital_speedometer_view.hpp"
+#include "app/modules/speedometer/odometer_view.hpp"
 #include "app/modules/tabs/tabs_view_container.hpp"
 #include "app/modules/trip_log/editing_panel_view.hpp"
 #include "app/modules/trip_log/info_collection_cell.hpp"
@@ -72,17 +75,20 @@ void registerModuleScenes() {
   ExportReportViewController::registerScene();
   ShareTripViewController::registerScene();
   // Nibs of the screens' views.
-  registerBottomPanelNib();
+  BottomPanel::registerNib();
   PausedDataView::registerNib();
   GPSSignalLevelView::registerNib();
-  registerSpeedometerNibs();
+  AnalogSpeedometerScaleView::registerNib();
+  OdometerView::registerNib();
+  AnalogSpeedometerView::registerNib();
+  DigitalSpeedometerView::registerNib();
   TripSpeedometerView::registerNib();
   TripDataView::registerNib();
   PickerGraphView::registerNib();
   LocationDescriptionView::registerNib();
   TripGraphContainer::registerNib();
   MapControlView::registerNib();
-  registerNib<SwitchSpeedometerCell>();
+  SwitchSpeedometerCell::registerNib();
   EditingPanelView::registerNib();
   StatisticsCollectionCell::registerNib();
   TripLogCollectionCell::registerNib();

@@ -8,7 +8,6 @@
 #include "app/core/app_log_writer.hpp"
 #include "app/kit/alert_presenting.hpp"
 #include "app/kit/base_controller.hpp"
-#include "app/kit/device_family.hpp"
 #include "app/kit/styles.hpp"
 #include "app/modules/active_trip/store_failure_alerts.hpp"
 #include "app/modules/launch/launch_coordinator.hpp"
@@ -34,6 +33,21 @@
 #include "tracking/statistics_calculator.hpp"
 
 namespace korvane {
+
+namespace {
+
+// The window's first root, under the launch screen: a screen with nothing of its own.
+class BlankRootController final : public BaseController {
+ public:
+  explicit BlankRootController(ScreenEnvironment environment)
+      : environment_(std::move(environment)) {}
+  const ScreenEnvironment& environment() const override { return environment_; }
+
+ private:
+  ScreenEnvironment environment_;
+};
+
+}  // namespace
 
 std::shared_ptr<AppCoordinator> AppCoordinator::create(std::shared_ptr<platform::Window> window,
                                                        Dependencies dependencies) {
@@ -75,7 +89,7 @@ std::shared_ptr<MainCoordinator> AppCoordinator::mainCoordinator() const {
 }
 
 void AppCoordinator::startLaunchFlow() {
-  auto blankRoot = std::make_shared<BaseController>();
+  auto blankRoot = std::make_shared<BlankRootController>(dependencies_.environment);
   blankRoot->view()->setBackgroundColor(platform::Color::clear());
   // The app has no consent or notifications service: their keys read as nothing and the launch
   // flow goes without them.
@@ -162,11 +176,12 @@ void AppCoordinator::loadStore() {
 }
 
 void AppCoordinator::showMainInterface() {
-  const bool isPad = isTabletFamily();
+  const bool isPad = dependencies_.environment.isTablet();
   std::shared_ptr<ITabsController> wrapper;
   if (isPad) {
     auto tabBar = std::make_shared<MainTabBarController>();
-    TabBarDecorator::decorate(*tabBar->tabBar(), padTabBarStyle());
+    TabBarDecorator::decorate(*tabBar->tabBar(), padTabBarStyle(),
+                              *dependencies_.environment.screen);
     wrapper = TabBarControllerWrapper::create(tabBar);
   } else {
     auto container = TabsViewContainer::make(

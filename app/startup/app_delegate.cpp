@@ -4,6 +4,7 @@
 
 #include "app/core/app_log_writer.hpp"
 #include "app/modules/module_scenes.hpp"
+#include "app/startup/application_environment.hpp"
 #include "app/storage/app_user_settings.hpp"
 #include "app/storage/cloud_kit_helper.hpp"
 #include "app/storage/defaults_storage.hpp"
@@ -34,7 +35,7 @@ platform::json::Json remoteNotificationJson(const platform::RemoteNotificationIn
 
 AppDelegate::AppDelegate(std::shared_ptr<ShellEnvironment> environment)
     : environment_(std::move(environment)),
-      orientation_(InterfaceOrientationControl::applicationDevice()),
+      orientation_(applicationDevice()),
       // The delegate owns the registry that makes the intents, so they never outlive it.
       appShortcuts_([this](ExternalAction action) {
         if (appCoordinator_) appCoordinator_->handle(action);
@@ -59,8 +60,9 @@ bool AppDelegate::didFinishLaunching(platform::Application& application,
   setUpOptionReactions();
   // No notifications service is registered, so there is nothing to hand the delegate to.
   appCoordinator_ = AppCoordinator::create(
-      window_, AppCoordinator::Dependencies{services_, environment_->analytics,
-                                            ScreenEnvironment::of(application, this)});
+      window_,
+      AppCoordinator::Dependencies{services_, environment_->analytics,
+                                   screenEnvironmentOf(application, this, services_.tileSource)});
   appCoordinator_->start();
   if (options.shortcutItem && options.shortcutItem->type == kStartRecordingQuickActionType) {
     appCoordinator_->handle(ExternalAction::startRecording);

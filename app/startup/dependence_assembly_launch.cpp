@@ -4,7 +4,6 @@
 #include "app/bridge/shared/app_group_defaults_storage.hpp"
 #include "app/bridge/watch_session.hpp"
 #include "app/core/app_log_writer.hpp"
-#include "app/kit/device_family.hpp"
 #include "app/services/advertisement_service.hpp"
 #include "app/services/analytics_logger.hpp"
 #include "app/services/location_service.hpp"
@@ -140,8 +139,7 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
       env.watchSession ? env.watchSession : std::make_shared<platform::watch::NullWatchSession>(),
       mainLoop);
 
-  // 17. The maps' background, made with the previews above: installed for the map views.
-  platform::installMapTileSource(tiles);
+  // 17. The maps' background, made with the previews above, goes to the screens' environment.
   // 18. Street names: the geocoding server the user named, if any (without one the screens show
   // coordinates).
   std::shared_ptr<platform::Geocoder> geocoder;
@@ -204,6 +202,7 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
                                 .widgetCenter = widgetCenter,
                                 .widgetWrites = widgetWrites,
                                 .mapImages = mapImages,
+                                .tileSource = tiles,
                                 .geocoder = geocoder,
                                 .activityDonations = activityDonations,
                                 .savedPoints = savedPoints};

@@ -17,6 +17,7 @@
 namespace platform {
 class Geocoder;
 class IActivityDonations;
+class MapTileSource;
 class Window;
 class StoreReviewController;
 namespace widgets {
@@ -52,6 +53,9 @@ struct AssembledServices {
   std::shared_ptr<platform::CoalescingWriteQueue> widgetWrites;
   /// Draws the trips' map pictures (none when the shell passed its own preview renderer).
   std::shared_ptr<MapImageGenerator> mapImages;
+  /// What the map views draw under their routes (none: a plain fill); the screens' environment
+  /// hands it to them.
+  std::shared_ptr<platform::MapTileSource> tileSource;
   /// The platform's reverse geocoder, shared by every screen that names streets (each keeps its
   /// own answer cache on top); none: the screens show coordinates.
   std::shared_ptr<platform::Geocoder> geocoder;

@@ -38,7 +38,7 @@ std::vector<std::shared_ptr<platform::View>> buildWidgetLayout(const platform::N
 
 void registerTamselNibs() {
   platform::NibRegistry::main().add("WidgetViewController", buildWidgetLayout);
-  registerNib<WidgetInfoTableCell>();
+  WidgetInfoTableCell::registerNib();
 }
 
 std::shared_ptr<const platform::LocalizationTable> loadTamselTexts() {

@@ -24,6 +24,8 @@ class WidgetInfoTableCell : public platform::TableViewCell,
 
   /// The nib's builder: the cell with its two labels connected.
   static std::shared_ptr<WidgetInfoTableCell> buildNib();
+  /// Adds the nib to the bundle's nibs.
+  static void registerNib() { addBuiltNib<WidgetInfoTableCell>(); }
   static platform::Size size(const WidgetInfo&, platform::Size container) {
     return {container.width, kRowHeight};
   }

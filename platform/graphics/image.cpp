@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <mutex>
 
 #include "platform/graphics/cairo_handles.hpp"
 #include "platform/graphics/png_encoder.hpp"
@@ -68,9 +70,44 @@ std::shared_ptr<const Image> decodePngSource(PngSource source, double scale, int
 
 }  // namespace
 
+// An image's drawings at other scales, each made once, on first use, from any thread.
+class ImageRenditions {
+ public:
+  explicit ImageRenditions(Image::Redraw redraw) : redraw_(std::move(redraw)) {}
+
+  /// The drawing at `scale`; nullptr when it cannot be made.
+  const Image* at(double scale) const {
+    std::lock_guard lock(mutex_);  // guards made_
+    auto& slot = made_[scale];
+    if (!slot) slot = redraw_(scale);
+    return slot.get();
+  }
+
+  /// The renditions of a copy made from `source`'s by `change` (resizing, tinting).
+  static std::shared_ptr<const ImageRenditions> derived(
+      std::shared_ptr<const ImageRenditions> source,
+      std::function<std::shared_ptr<const Image>(const Image&)> change) {
+    if (!source) return nullptr;
+    return std::make_shared<const ImageRenditions>(
+        [source = std::move(source), change = std::move(change)](double scale) {
+          const Image* drawn = source->at(scale);
+          return drawn ? change(*drawn) : nullptr;
+        });
+  }
+
+ private:
+  Image::Redraw redraw_;
+  mutable std::mutex mutex_;
+  mutable std::map<double, std::shared_ptr<const Image>> made_;
+};
+
 Image::Image(Passkey, std::shared_ptr<const ImagePixels> pixels, double scale, EdgeInsets capInsets,
-             ResizingMode mode)
-    : pixels_(std::move(pixels)), scale_(scale), capInsets_(capInsets), resizingMode_(mode) {}
+             ResizingMode mode, std::shared_ptr<const ImageRenditions> renditions)
+    : pixels_(std::move(pixels)),
+      scale_(scale),
+      capInsets_(capInsets),
+      resizingMode_(mode),
+      renditions_(std::move(renditions)) {}
 
 std::shared_ptr<const Image> Image::adopt(cairo_surface_t* raw, double scale) {
   detail::SurfaceHandle surface(raw);
@@ -161,7 +198,22 @@ Size Image::size() const {
 
 std::shared_ptr<const Image> Image::resizable(const EdgeInsets& capInsets,
                                               ResizingMode mode) const {
-  return std::make_shared<const Image>(Passkey{}, pixels_, scale_, capInsets, mode);
+  return std::make_shared<const Image>(
+      Passkey{}, pixels_, scale_, capInsets, mode,
+      ImageRenditions::derived(renditions_, [capInsets, mode](const Image& drawn) {
+        return drawn.resizable(capInsets, mode);
+      }));
+}
+
+std::shared_ptr<const Image> Image::redrawnAtOtherScales(Redraw redraw) const {
+  return std::make_shared<const Image>(Passkey{}, pixels_, scale_, capInsets_, resizingMode_,
+                                       std::make_shared<const ImageRenditions>(std::move(redraw)));
+}
+
+const Image& Image::atScale(double scale) const {
+  if (!renditions_ || scale == scale_ || !(scale > 0)) return *this;
+  const Image* drawn = renditions_->at(scale);
+  return drawn ? *drawn : *this;
 }
 
 std::shared_ptr<const Image> Image::tinted(const Color& tint) const {
@@ -178,7 +230,9 @@ std::shared_ptr<const Image> Image::tinted(const Color& tint) const {
   return std::make_shared<const Image>(
       Passkey{},
       std::make_shared<const ImagePixels>(pixelWidth(), pixelHeight(), std::move(tintedPixels)),
-      scale_, capInsets_, resizingMode_);
+      scale_, capInsets_, resizingMode_,
+      ImageRenditions::derived(renditions_,
+                               [tint](const Image& drawn) { return drawn.tinted(tint); }));
 }
 
 Color Image::pixel(int x, int y) const {

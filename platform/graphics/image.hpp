@@ -12,11 +12,15 @@
 //  3. A decoder reads the pixel size from the header (PNG IHDR, JPEG SOF) and refuses an image
 //     wider or taller than its caller's bound before it allocates any pixels, so a file that
 //     claims 16000 x 16000 costs nothing.
+//  4. An image that can be drawn again at another scale (an SVG asset) answers atScale() with
+//     that drawing, made once per scale and kept with the image; its resizable and tinted copies
+//     can be drawn again too. Any other image answers with itself.
 
 #include <cairo.h>
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +32,8 @@
 
 namespace platform {
 
+class ImageRenditions;
+
 /// How the middle of a resizable image fills the space between its caps.
 enum class ResizingMode { tile, stretch };
 
@@ -35,6 +41,9 @@ class Image {
   struct Passkey {};
 
  public:
+  /// Draws the same picture anew at another scale (pixels per point), the same size in points.
+  using Redraw = std::function<std::shared_ptr<const Image>(double scale)>;
+
   /// Takes ownership of `surface` (any image format; converted to ARGB32), `scale` pixels per
   /// point. A surface in an error state, or a scale of 0 or less, gives nullptr.
   static std::shared_ptr<const Image> adopt(cairo_surface_t* surface, double scale);
@@ -84,6 +93,12 @@ class Image {
   /// each pixel keeps its coverage (alpha) and takes `tint`. Caps and resizing are kept.
   std::shared_ptr<const Image> tinted(const Color& tint) const;
 
+  /// The same pixels, drawn anew by `redraw` wherever the picture is asked for at another scale
+  /// (see atScale).
+  std::shared_ptr<const Image> redrawnAtOtherScales(Redraw redraw) const;
+  /// The picture at `scale` pixels per point (invariant 4): valid as long as this image is.
+  const Image& atScale(double scale) const;
+
   /// The colour of one pixel (straight, not premultiplied alpha); clear outside the image.
   Color pixel(int x, int y) const;
 
@@ -96,7 +111,7 @@ class Image {
   }
 
   Image(Passkey, std::shared_ptr<const ImagePixels> pixels, double scale, EdgeInsets capInsets,
-        ResizingMode mode);
+        ResizingMode mode, std::shared_ptr<const ImageRenditions> renditions = nullptr);
 
  private:
   std::shared_ptr<const ImagePixels> pixels_;  // shared by the resizable copies
@@ -104,6 +119,7 @@ class Image {
   EdgeInsets capInsets_;                       // points
   ResizingMode resizingMode_;
   mutable ResampledPixels resampled_;
+  std::shared_ptr<const ImageRenditions> renditions_;  // none: drawn at its own scale only
 };
 
 }  // namespace platform

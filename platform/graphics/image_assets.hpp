@@ -1,7 +1,8 @@
 #pragma once
 
 // ImageAssets: the image catalogue, SVG files in one folder (resources/images/<name>.svg),
-// rasterised with librsvg at the screen's scale when first drawn.
+// rasterised with librsvg at the catalogue's scale when first drawn, and drawn anew from the same
+// parse where they are shown at another scale (Image::atScale).
 //
 // Invariants:
 //  1. Each name is parsed at most once and rasterised at most once, when its pixels are first

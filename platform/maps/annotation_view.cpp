@@ -24,7 +24,7 @@ void AnnotationView::setCenterOffset(Point offset) {
 }
 
 void AnnotationView::draw(GraphicsContext& context, const Rect&) {
-  if (image_) context.drawImage(*image_, bounds());
+  if (image_) context.drawImage(atDisplayScale(*image_), bounds());
 }
 
 }  // namespace platform

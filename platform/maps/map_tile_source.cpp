@@ -42,19 +42,4 @@ void MapTileSource::report(const MapDiagnostics& diagnostics, std::string_view m
   }
 }
 
-namespace {
-std::mutex installedMutex;  // guards installedSource
-std::shared_ptr<MapTileSource> installedSource;
-}  // namespace
-
-std::shared_ptr<MapTileSource> installedMapTileSource() {
-  const std::lock_guard lock(installedMutex);
-  return installedSource;
-}
-
-void installMapTileSource(std::shared_ptr<MapTileSource> source) {
-  const std::lock_guard lock(installedMutex);
-  installedSource = std::move(source);
-}
-
 }  // namespace platform

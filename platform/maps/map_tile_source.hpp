@@ -60,9 +60,4 @@ class MapTileSource : public std::enable_shared_from_this<MapTileSource> {
   bool announcing_ = false;
 };
 
-/// The tile source maps draw from unless given their own: none (the plain map) until the
-/// program installs the one the user named, at start-up. Any thread.
-std::shared_ptr<MapTileSource> installedMapTileSource();
-void installMapTileSource(std::shared_ptr<MapTileSource> source);
-
 }  // namespace platform

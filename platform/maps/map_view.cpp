@@ -36,10 +36,7 @@ std::shared_ptr<OverlayRenderer> MapViewDelegate::rendererFor(
   return std::make_shared<OverlayRenderer>(overlay);
 }
 
-MapView::MapView(const Rect& frame)
-    : View(frame),
-      region_(regionForMapRect(MapRect::world())),
-      tileSource_(installedMapTileSource()) {
+MapView::MapView(const Rect& frame) : View(frame), region_(regionForMapRect(MapRect::world())) {
   camera_.centerCoordinate = region_.center;
   setClipsToBounds(true);
 }

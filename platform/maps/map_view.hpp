@@ -135,7 +135,7 @@ class MapView : public View, public MapTileObserver {
   std::shared_ptr<AnnotationView> dequeueReusableAnnotationView(const std::string& identifier);
 
   // --- the background
-  /// The tile source to draw from; made with the installed one (installedMapTileSource()).
+  /// The tile source to draw from; none (the plain map) until its owner hands it one.
   const std::shared_ptr<MapTileSource>& tileSource() const { return tileSource_; }
   void setTileSource(std::shared_ptr<MapTileSource> source);
   /// Reports didFinishRenderingMap as a render pass would (for tests and hosts that need the

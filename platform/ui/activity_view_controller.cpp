@@ -51,8 +51,7 @@ ActivityValue placeholderOf(const ActivityItem& item) {
 
 ActivityViewController::ActivityViewController(std::vector<ActivityItem> items)
     : items_(std::move(items)) {
-  setModalPresentationStyle(presentsAsFloatingSheet() ? ModalPresentationStyle::popover
-                                                      : ModalPresentationStyle::overFullScreen);
+  setModalPresentationStyle(ModalPresentationStyle::popover);
 }
 
 std::optional<std::string> ActivityViewController::value(const std::string& key) const {

@@ -6,7 +6,6 @@
 #include "platform/foundation/main_thread.hpp"
 #include "platform/graphics/graphics_context.hpp"
 #include "platform/graphics/text_layout.hpp"
-#include "platform/ui/application.hpp"
 #include "platform/ui/button.hpp"
 #include "platform/ui/label.hpp"
 #include "platform/ui/popover_placement.hpp"
@@ -84,9 +83,9 @@ AlertController::AlertController(std::optional<std::string> title,
                                  std::optional<std::string> message, AlertControllerStyle style)
     : alertTitle_(std::move(title)), message_(std::move(message)), style_(style) {
   if (alertTitle_) setTitle(*alertTitle_);
-  const bool popover = style_ == AlertControllerStyle::actionSheet && presentsAsFloatingSheet();
-  setModalPresentationStyle(popover ? ModalPresentationStyle::popover
-                                    : ModalPresentationStyle::overFullScreen);
+  setModalPresentationStyle(style_ == AlertControllerStyle::actionSheet
+                                ? ModalPresentationStyle::popover
+                                : ModalPresentationStyle::overFullScreen);
   setModalTransitionStyle(ModalTransitionStyle::crossDissolve);
 }
 
@@ -134,12 +133,10 @@ Size AlertController::cardSize() const {
   const bool sheet = style_ == AlertControllerStyle::actionSheet;
   double width = alertWidth;
   if (sheet) {
-    if (presentsAsFloatingSheet()) {
+    if (showsAsPopover()) {
       width = sheetPopoverWidth;
     } else {
-      const double screen =
-          Application::isInstalled() ? Application::shared().screen().bounds().width() : 375;
-      width = screen - 2 * kSheetMargin;
+      width = presenterArea().value_or(Rect::make(0, 0, 375, 0)).width() - 2 * kSheetMargin;
     }
   }
   const double textWidth = width - 2 * kPadding;
@@ -219,9 +216,7 @@ void AlertController::loadView() {
     setView(backdrop);
     return;
   }
-  const Rect screen =
-      Application::isInstalled() ? Application::shared().screen().bounds() : card_->frame();
-  auto dim = std::make_shared<View>(screen);
+  auto dim = std::make_shared<View>(presenterArea().value_or(card_->frame()));
   dim->setBackgroundColor(Color::black().withAlpha(0.4));
   dim->addSubview(card_);
   setView(dim);

@@ -26,20 +26,6 @@ Application*& installed() {
   return current;
 }
 
-// Quarter turns from portrait, clockwise, for the rotation handed to controllers.
-int quarterTurns(InterfaceOrientation o) {
-  switch (o) {
-    case InterfaceOrientation::landscapeLeft:
-      return 1;
-    case InterfaceOrientation::portraitUpsideDown:
-      return 2;
-    case InterfaceOrientation::landscapeRight:
-      return 3;
-    default:
-      return 0;
-  }
-}
-
 }  // namespace
 
 bool ApplicationDelegateRegistry::add(const std::string& name, Factory factory) {

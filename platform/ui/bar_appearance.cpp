@@ -1,6 +1,7 @@
 #include "platform/ui/bar_appearance.hpp"
 
 #include "platform/graphics/graphics_context.hpp"
+#include "platform/ui/view.hpp"
 
 namespace platform {
 
@@ -31,9 +32,10 @@ void BarAppearance::configureWithTransparentBackground() {
   shadowColor.reset();
 }
 
-void BarAppearance::drawBackground(GraphicsContext& context, const Rect& bounds) const {
+void BarAppearance::drawBackground(GraphicsContext& context, const Rect& bounds,
+                                   const View& bar) const {
   if (backgroundColor) context.fillRect(bounds, Paint{*backgroundColor});
-  if (backgroundImage) context.drawImage(*backgroundImage, bounds);
+  if (backgroundImage) context.drawImage(bar.atDisplayScale(*backgroundImage), bounds);
 }
 
 }  // namespace platform

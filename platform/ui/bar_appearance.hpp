@@ -10,6 +10,7 @@
 namespace platform {
 
 class GraphicsContext;
+class View;
 
 /// What navigation and tab bars share in their look: the background and the hairline along the
 /// edge that meets the content. A value.
@@ -26,8 +27,9 @@ struct BarAppearance {
   /// No background, no effect, no line.
   void configureWithTransparentBackground();
 
-  /// Fills `bounds` with the background colour, then the background image.
-  void drawBackground(GraphicsContext& context, const Rect& bounds) const;
+  /// Fills `bounds` of `bar` with the background colour, then the background image (at the bar's
+  /// display scale).
+  void drawBackground(GraphicsContext& context, const Rect& bounds, const View& bar) const;
 
   bool operator==(const BarAppearance&) const = default;
 };

@@ -60,12 +60,17 @@ std::optional<AttributedString> Button::attributedTitle(ControlState state) cons
 }
 
 void Button::setTitleColor(std::optional<Color> color, ControlState state) {
-  assign(titleColors_, color, state);
+  assign(titleColors_, color ? std::optional(DynamicColor{*color, *color}) : std::nullopt, state);
+  refresh();
+}
+
+void Button::setTitleColor(const DynamicColor& color, ControlState state) {
+  assign(titleColors_, std::optional(color), state);
   refresh();
 }
 
 Color Button::titleColor(ControlState state) const {
-  if (auto c = lookup(titleColors_, state)) return *c;
+  if (auto c = lookup(titleColors_, state)) return traitCollection().resolve(*c);
   if (contains(state, ControlState::disabled)) return kDisabledGray;
   if (type_ == ButtonType::system) {
     const Color tint = tintColor();
@@ -223,8 +228,15 @@ void Button::layoutSubviews() {
   }
 }
 
+void Button::traitCollectionDidChange(const TraitCollection& previous) {
+  Control::traitCollectionDidChange(previous);
+  if (traitCollection().hasDifferentColorAppearance(previous)) refresh();
+}
+
 void Button::draw(GraphicsContext& context, const Rect& rect) {
-  if (auto background = backgroundImage(state())) context.drawImage(*background, rect);
+  if (auto background = backgroundImage(state())) {
+    context.drawImage(atDisplayScale(*background), rect);
+  }
 }
 
 }  // namespace platform

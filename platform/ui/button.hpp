@@ -39,6 +39,8 @@ class Button : public Control {
                           ControlState state = ControlState::normal);
   std::optional<AttributedString> attributedTitle(ControlState state) const;
   void setTitleColor(std::optional<Color> color, ControlState state = ControlState::normal);
+  /// A colour of each appearance: the title takes the one of the button's traits.
+  void setTitleColor(const DynamicColor& color, ControlState state = ControlState::normal);
   Color titleColor(ControlState state) const;
   void setImage(std::shared_ptr<const Image> image, ControlState state = ControlState::normal);
   std::shared_ptr<const Image> image(ControlState state) const;
@@ -79,6 +81,7 @@ class Button : public Control {
   Size sizeThatFits(Size size) const override;
   void layoutSubviews() override;
   void draw(GraphicsContext& context, const Rect& rect) override;
+  void traitCollectionDidChange(const TraitCollection& previous) override;
 
  private:
   template <typename T>
@@ -91,7 +94,7 @@ class Button : public Control {
   ButtonType type_;
   std::map<ControlState, std::string> titles_;
   std::map<ControlState, AttributedString> attributedTitles_;
-  std::map<ControlState, Color> titleColors_;
+  std::map<ControlState, DynamicColor> titleColors_;
   std::map<ControlState, std::shared_ptr<const Image>> images_;
   std::map<ControlState, std::shared_ptr<const Image>> backgrounds_;
   std::shared_ptr<Label> titleLabel_;

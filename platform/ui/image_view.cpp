@@ -57,7 +57,7 @@ void ImageView::draw(GraphicsContext& context, const Rect& rect) {
   const Rect target = resizable ? rect : contentRect(contentMode(), rect, image->size());
   context.saveGState();
   context.clip(rect);
-  context.drawImage(*image, target);
+  context.drawImage(atDisplayScale(*image), target);
   context.restoreGState();
 }
 

@@ -80,6 +80,21 @@ constexpr InterfaceOrientation interfaceOrientation(DeviceOrientation o) {
   }
 }
 
+/// Quarter turns from portrait, clockwise (the rotation handed to controllers when the interface
+/// turns).
+constexpr int quarterTurns(InterfaceOrientation o) {
+  switch (o) {
+    case InterfaceOrientation::landscapeLeft:
+      return 1;
+    case InterfaceOrientation::portraitUpsideDown:
+      return 2;
+    case InterfaceOrientation::landscapeRight:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
 std::string_view toString(DeviceOrientation orientation);
 
 }  // namespace platform

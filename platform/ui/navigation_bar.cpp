@@ -203,7 +203,7 @@ void NavigationBar::followItems() {
 void NavigationBar::draw(GraphicsContext& context, const Rect& rect) {
   const NavigationBarAppearance& look = currentAppearance();
   const Rect b = bounds();
-  look.drawBackground(context, b);
+  look.drawBackground(context, b, *this);
   if (look.shadowColor) {
     context.fillRect(Rect::make(b.minX(), b.maxY() - 0.5, b.width(), 0.5),
                      Paint{*look.shadowColor});

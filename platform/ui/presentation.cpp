@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/ui/application.hpp"
 #include "platform/ui/navigation_item.hpp"
 #include "platform/ui/view.hpp"
 #include "platform/ui/view_controller.hpp"
@@ -64,15 +63,18 @@ void FloatingController::place() {
   if (Window* window = root ? root->window() : nullptr) placeIn(window->bounds());
 }
 
+std::optional<Rect> FloatingController::presenterArea() const {
+  const auto presenter = presentingViewController();
+  const auto shown = presenter ? presenter->viewIfLoaded() : nullptr;
+  const Window* window = shown ? shown->window() : nullptr;
+  return window ? std::optional(window->bounds()) : std::nullopt;
+}
+
 std::shared_ptr<ViewController> topMostPresented(
     const std::shared_ptr<ViewController>& controller) {
   auto top = controller;
   while (top && top->presentedViewController()) top = top->presentedViewController();
   return top;
-}
-
-bool presentsAsFloatingSheet() {
-  return Application::isInstalled() && Application::shared().device().isPad();
 }
 
 }  // namespace platform

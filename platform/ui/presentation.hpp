@@ -70,8 +70,9 @@ class PopoverPresentationController {
 };
 
 /// The base of the controllers that float over a screen (alerts, action sheets, the share
-/// sheet): a popover on a tablet, an overlay on a phone. It keeps the popover settings and places
-/// its view each time it appears or lays out inside a window.
+/// sheet): a popover on a tablet, an overlay on a phone (a popover presented from a window that is
+/// not a tablet's adapts to one). It keeps the popover settings and places its view each time it
+/// appears or lays out inside a window.
 class FloatingController : public ViewController {
  public:
   PopoverPresentationController& popoverPresentationController() { return popover_; }
@@ -79,6 +80,8 @@ class FloatingController : public ViewController {
   bool showsAsPopover() const {
     return modalPresentationStyle() == ModalPresentationStyle::popover;
   }
+  /// The bounds of the window the controller is presented from, if it is presented from one.
+  std::optional<Rect> presenterArea() const;
 
   void viewWillAppear(bool animated) override { place(); }
   void viewDidAppear(bool animated) override { place(); }
@@ -97,8 +100,5 @@ class FloatingController : public ViewController {
 /// The controller at the end of the presentation chain that starts at `controller`: the one
 /// presenting nothing (`controller` itself when it presents nothing).
 std::shared_ptr<ViewController> topMostPresented(const std::shared_ptr<ViewController>& controller);
-
-/// True on a tablet of the installed application (sheets and popovers float there).
-bool presentsAsFloatingSheet();
 
 }  // namespace platform

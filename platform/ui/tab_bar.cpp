@@ -81,7 +81,7 @@ void TabBar::willDisplay() {
 void TabBar::draw(GraphicsContext& context, const Rect& rect) {
   const TabBarAppearance& look = standard_;
   const Rect b = bounds();
-  look.drawBackground(context, b);
+  look.drawBackground(context, b, *this);
   if (look.shadowColor) {
     context.fillRect(Rect::make(b.minX(), b.minY(), b.width(), 0.5), Paint{*look.shadowColor});
   }
@@ -95,7 +95,7 @@ void TabBar::draw(GraphicsContext& context, const Rect& rect) {
     if (image) {
       Rect box = Rect::make(slot.midX() - kImageSide / 2, slot.minY() + 4, kImageSide, kImageSide)
                      .inset(item->imageInsets());
-      context.drawImage(*image->tinted(tint), box);
+      context.drawImage(*atDisplayScale(*image).tinted(tint), box);
     }
     if (!item->title().empty()) {
       TextAttributes attributes;

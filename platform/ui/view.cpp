@@ -283,6 +283,11 @@ Window* View::window() const {
   return v->asWindow();
 }
 
+const Image& View::atDisplayScale(const Image& image) const {
+  const Window* shownIn = window();
+  return shownIn ? image.atScale(shownIn->windowTraits().displayScale) : image;
+}
+
 bool View::isDescendant(const View* of) const {
   for (const View* v = this; v != nullptr;) {
     if (v == of) return true;

@@ -32,6 +32,7 @@
 #include "platform/graphics/affine_transform.hpp"
 #include "platform/graphics/color.hpp"
 #include "platform/graphics/geometry.hpp"
+#include "platform/graphics/image.hpp"
 #include "platform/ui/animation.hpp"
 #include "platform/ui/layer.hpp"
 #include "platform/ui/layout_constraint.hpp"
@@ -221,6 +222,8 @@ class View : public std::enable_shared_from_this<View> {
   UserInterfaceStyle overrideUserInterfaceStyle() const { return overrideStyle_; }
   void setOverrideUserInterfaceStyle(UserInterfaceStyle style);
   virtual void traitCollectionDidChange(const TraitCollection& previous) {}
+  /// `image` as this view shows it: at the display scale of its window, as it is outside one.
+  const Image& atDisplayScale(const Image& image) const;
   /// Re-resolves traits in this subtree and reports changes (see invariant 6).
   void updateTraitsInSubtree();
 

@@ -221,10 +221,15 @@ bool ViewController::present(const std::shared_ptr<ViewController>& controller, 
   Window* window = presenterView->window();
   presented_ = controller;
   controller->presenting_ = weak_from_this();
+  // Sheets float on a tablet's window; elsewhere a popover adapts to an overlay of the screen.
+  const bool tablet =
+      window != nullptr && window->windowTraits().userInterfaceIdiom == UserInterfaceIdiom::pad;
+  if (!tablet && controller->presentationStyle_ == ModalPresentationStyle::popover) {
+    controller->presentationStyle_ = ModalPresentationStyle::overFullScreen;
+  }
   const bool sheet = controller->presentationStyle_ == ModalPresentationStyle::formSheet ||
                      controller->presentationStyle_ == ModalPresentationStyle::pageSheet ||
                      controller->presentationStyle_ == ModalPresentationStyle::popover;
-  const bool tablet = Application::isInstalled() && Application::shared().device().isPad();
   const bool coversPresenter = !(sheet && tablet) && controller->presentationStyle_ !=
                                                          ModalPresentationStyle::overFullScreen;
   auto shown = controller->view();

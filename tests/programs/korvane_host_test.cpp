@@ -202,7 +202,10 @@ TEST_F(KorvaneHostTest, AStoreFileRemovedWhileRecordingIsRescuedAndTheRunExits8)
       {"--data-dir", data().string(), "--consent", "--answer", "Action__Accept", "--replay",
        kSample, "--speed", "20", "--open-url", "widget://startRecording", "--run-for", "60"},
       errFile());
-  ASSERT_TRUE(child.waitFor("points 10")) << child.output() << errText();
+  // Ten points stored, not only recorded: the store's writer runs behind the recorder.
+  do {
+    ASSERT_TRUE(child.waitFor("points ")) << child.output() << errText();
+  } while (rows(store(), "RoutePointInterrupted") < 10);
   std::filesystem::remove(store());
   EXPECT_EQ(child.finish(), 8) << child.output() << errText();
   EXPECT_NE(errText().find("korvane: store write failed: the store file changed under the app"),

@@ -1,7 +1,6 @@
 #include "app/modules/about/about_view_controller.hpp"
 
 #include "app/kit/common_constants.hpp"
-#include "app/kit/kit_device.hpp"
 #include "app/kit/localization_key.hpp"
 #include "app/kit/settings_table_scene.hpp"
 #include "app/kit/storyboards.hpp"
@@ -14,15 +13,17 @@
 namespace korvane {
 
 std::shared_ptr<AboutViewController> AboutViewController::make(
-    std::function<void(AboutOption)> onHandle) {
-  auto screen = instantiateByTypeName<AboutViewController>(Storyboards::settings());
+    ScreenEnvironment environment, std::function<void(AboutOption)> onHandle) {
+  auto screen =
+      instantiateByTypeName<AboutViewController>(Storyboards::settings(environment.idiom));
+  screen->environment_ = std::move(environment);
   screen->onHandle = std::move(onHandle);
   return screen;
 }
 
 void AboutViewController::viewDidLoad() {
   BaseController::viewDidLoad();
-  layout_ = AboutLayout::make(isPhoneFamily());
+  layout_ = AboutLayout::make(environment_.isPhone());
   setTitle(localized(LocalizationKey::aboutTitle));
   auto& table = platform::requireOutlet(tableView, "tableView");
   // A hairline footer keeps the table from drawing empty rows below the last one.
@@ -45,7 +46,7 @@ void AboutViewController::viewWillAppear(bool animated) {
     auto source = TableDataSource<AboutOption>::create(
         platform::requireOutlet(std::weak_ptr<platform::TableView>(tableView), "tableView"),
         std::make_shared<AboutOperator>(CommonConstants::appVersionText(), layout_.rowHeight),
-        layout_.topSectionOffset, layout_.defaultSectionsOffset);
+        layout_.topSectionOffset, layout_.defaultSectionsOffset, environment_.idiom);
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
     source->setOnOptionSelected([weak](const AboutOption& option) {
       auto self = weak.lock();

@@ -23,9 +23,11 @@ class AboutViewController : public BaseController {
   /// registerModuleScenes()).
   static void registerScene();
 
-  /// The screen from the "Settings" storyboard, with its row handler.
-  static std::shared_ptr<AboutViewController> make(std::function<void(AboutOption)> onHandle);
+  /// The screen from the "Settings" storyboard, shown in `environment`, with its row handler.
+  static std::shared_ptr<AboutViewController> make(ScreenEnvironment environment,
+                                                   std::function<void(AboutOption)> onHandle);
 
+  const ScreenEnvironment& environment() const override { return environment_; }
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   bool shouldAutorotate() const override { return false; }
@@ -40,6 +42,7 @@ class AboutViewController : public BaseController {
   std::function<void(AboutOption)> onHandle;
 
  private:
+  ScreenEnvironment environment_;
   AboutLayout layout_;
   std::shared_ptr<IDataSource> dataSource_;
 };

@@ -1,6 +1,5 @@
 #include "app/modules/export/activity_sharable.hpp"
 
-#include "app/kit/kit_device.hpp"
 #include "platform/foundation/run_loop.hpp"
 
 namespace korvane {
@@ -32,7 +31,7 @@ std::shared_ptr<platform::ActivityViewController> ActivitySharable::presentShare
   sheet->setExcludedActivityTypes(content.excludedActivityTypes);
   platform::ViewController& screen = sharingScreen();
 
-  if (!isPhoneFamily()) {
+  if (!environment().isPhone()) {
     sheet->setCompletionHandler(
         [completion = std::move(completion)](const std::optional<std::string>& type, bool completed,
                                              const std::optional<std::string>&) {

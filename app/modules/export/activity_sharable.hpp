@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/kit/screen_environment.hpp"
 #include "platform/ui/activity_view_controller.hpp"
 #include "platform/ui/presentation.hpp"
 #include "platform/ui/view.hpp"
@@ -55,6 +56,8 @@ class ActivitySharable {
  protected:
   /// The adopting screen, which presents.
   virtual platform::ViewController& sharingScreen() = 0;
+  /// Where it is shown: a tablet's sheet is a popover.
+  virtual const ScreenEnvironment& environment() const = 0;
 };
 
 }  // namespace korvane

@@ -1,6 +1,5 @@
 #include "app/modules/export/export_list_view_controller.hpp"
 
-#include "app/kit/kit_device.hpp"
 #include "app/kit/storyboards.hpp"
 #include "app/modules/export/sheet_chrome.hpp"
 #include "app/modules/export/text_activity_item_source.hpp"
@@ -40,8 +39,8 @@ platform::InterfaceOrientationMask ExportListViewController::supportedInterfaceO
   return platform::InterfaceOrientationMask::portrait();
 }
 
-double ExportListViewController::topSectionOffset() {
-  return isPhoneFamily() ? kPhoneTopOffset : 0;
+double ExportListViewController::topSectionOffset() const {
+  return environment().isPhone() ? kPhoneTopOffset : 0;
 }
 
 void ExportListViewController::setUpList(LocalizationKey titleKey) {
@@ -57,14 +56,14 @@ void ExportListViewController::setUpList(LocalizationKey titleKey) {
   table->setTableFooterView(platform::View::create(platform::Rect::make(0, 0, 0, 1)));
   table->setTableHeaderView(platform::View::create(platform::Rect::make(0, 0, 0, 1)));
   table->setSectionHeaderTopPadding(0);
-  if (!isPhoneFamily()) addTopBorder(view(), SheetChrome::kTabletCornerRadius);
+  if (!environment().isPhone()) addTopBorder(view(), SheetChrome::kTabletCornerRadius);
 }
 
 void ExportListViewController::viewDidLayoutSubviews() {
   ActionViewController::viewDidLayoutSubviews();
   const platform::Rect b = view()->bounds();
-  const double top =
-      SheetChrome::layOutHeader(b, titleLabel.lock().get(), cancelButton.lock().get());
+  const double top = SheetChrome::layOutHeader(environment().idiom, b, titleLabel.lock().get(),
+                                               cancelButton.lock().get());
   if (auto table = tableView.lock()) {
     table->setFrame(platform::Rect::make(0, top, b.width(), b.height() - top));
   }
@@ -75,7 +74,7 @@ void ExportListViewController::cancelButtonAction() {
 }
 
 std::shared_ptr<platform::View> ExportListViewController::selectedCellAnchor() const {
-  if (isPhoneFamily()) return nullptr;
+  if (environment().isPhone()) return nullptr;
   auto table = tableView.lock();
   if (!table) return nullptr;
   const auto selected = table->indexPathForSelectedRow();

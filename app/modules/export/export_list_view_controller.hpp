@@ -45,6 +45,8 @@ class ExportListViewController : public ActionViewController,
   static void registerListScene(std::string_view identifier,
                                 std::function<std::shared_ptr<ExportListViewController>()> make);
 
+  /// The sheet's environment (the subclass's services hold it).
+  const ScreenEnvironment& environment() const override = 0;
   platform::InterfaceOrientationMask supportedInterfaceOrientations() const override;
   void viewDidLayoutSubviews() override;
 
@@ -69,14 +71,15 @@ class ExportListViewController : public ActionViewController,
   void shareFile(const std::string& subject, const std::filesystem::path& file,
                  const std::string& text, const std::shared_ptr<platform::View>& anchor);
   /// Top section offset of the list: 24 points on a phone, none on a tablet.
-  static double topSectionOffset();
+  double topSectionOffset() const;
   /// The table's data source over `op`, made on the first call and reloaded on every call; a
   /// selected row goes to `choose` of the screen while it lives.
   template <typename Screen, typename Option>
   void reloadOptions(std::shared_ptr<IOperator<Option>> op, void (Screen::*choose)(const Option&)) {
     if (!optionsSource_) {
       auto source = TableDataSource<Option>::create(platform::requireOutlet(tableView, "tableView"),
-                                                    std::move(op), topSectionOffset(), 0);
+                                                    std::move(op), topSectionOffset(), 0,
+                                                    environment().idiom);
       std::weak_ptr<platform::ViewController> weak = weak_from_this();
       source->setOnOptionSelected([weak, choose](const Option& option) {
         if (auto self = weak.lock()) (static_cast<Screen&>(*self).*choose)(option);

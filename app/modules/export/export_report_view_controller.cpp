@@ -36,7 +36,8 @@ void ExportReportViewController::registerScene() {
 std::shared_ptr<ExportReportViewController> ExportReportViewController::make(
     ExportReportServices services, std::vector<trellium::RoutePtr> routes,
     std::function<void()> onClose) {
-  auto screen = instantiateByTypeName<ExportReportViewController>(Storyboards::tripLog());
+  auto screen = instantiateByTypeName<ExportReportViewController>(
+      Storyboards::tripLog(services.environment.idiom));
   screen->services_ = std::move(services);
   screen->routes_ = std::move(routes);
   screen->onClose = std::move(onClose);

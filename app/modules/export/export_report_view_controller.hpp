@@ -42,6 +42,8 @@ struct ExportReportServices {
   std::shared_ptr<IUserSettings> settings;
   std::shared_ptr<trellium::IUnitsProvider> unitsProvider;
   std::shared_ptr<trellium::ILogWriter> log;
+  /// Where the sheet is shown.
+  ScreenEnvironment environment;
 };
 
 class ExportReportViewController final : public ExportListViewController {
@@ -56,6 +58,7 @@ class ExportReportViewController final : public ExportListViewController {
                                                           std::vector<trellium::RoutePtr> routes,
                                                           std::function<void()> onClose);
 
+  const ScreenEnvironment& environment() const override { return services_.environment; }
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;

@@ -26,7 +26,8 @@ void ExportTripViewController::registerScene() {
 std::shared_ptr<ExportTripViewController> ExportTripViewController::make(
     ExportTripServices services, trellium::RoutePtr route, std::function<void()> onClose) {
   if (!route) platform::fatalError("The export screen was given no trip");
-  auto screen = instantiateByTypeName<ExportTripViewController>(Storyboards::tripLog());
+  auto screen = instantiateByTypeName<ExportTripViewController>(
+      Storyboards::tripLog(services.environment.idiom));
   screen->services_ = std::move(services);
   screen->route_ = std::move(route);
   screen->onClose = std::move(onClose);

@@ -34,13 +34,14 @@ class IAnalyticsLogger;
 class LocalStorage;
 
 /// What the export screen uses: the stored trips and their points, the units of the files, the
-/// export analytics and the log of what could not be written.
+/// export analytics, the log of what could not be written, and where the sheet is shown.
 struct ExportTripServices {
   std::shared_ptr<LocalStorage> savedStorage;
   std::shared_ptr<trellium::IUnitsProvider> unitsProvider;
   std::shared_ptr<IAnalyticsLogger> analytics;
   std::shared_ptr<trellium::ILogWriter> log;
   std::shared_ptr<IPointRepository> savedPoints;  // the points of savedStorage's trips
+  ScreenEnvironment environment;
 };
 
 class ExportTripViewController final : public ExportListViewController {
@@ -57,6 +58,7 @@ class ExportTripViewController final : public ExportListViewController {
                                                         trellium::RoutePtr route,
                                                         std::function<void()> onClose);
 
+  const ScreenEnvironment& environment() const override { return services_.environment; }
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
 

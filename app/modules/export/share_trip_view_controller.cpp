@@ -7,7 +7,6 @@
 #include "app/kit/app_formatter.hpp"
 #include "app/kit/image_keys.hpp"
 #include "app/kit/kit_assets.hpp"
-#include "app/kit/kit_device.hpp"
 #include "app/kit/localization_key.hpp"
 #include "app/kit/named_colors.hpp"
 #include "app/kit/storyboards.hpp"
@@ -70,7 +69,7 @@ void addShareTripScene() {
       map->addSubviews({panel, icon});
       auto share = std::make_shared<platform::Button>();
       share->setTitleColor(platform::Color::white());
-      share->setBackgroundColor(resolvedColor(NamedColor::kvLightBlue));
+      share->setBackgroundColor(color(NamedColor::kvLightBlue));
       share->layer()->setCornerRadius(10);
       share->setEnabled(false);  // until the map has rendered (invariant 1)
       share->setAlpha(ShareTripLayout::disabledShareAlpha);
@@ -104,7 +103,8 @@ void ShareTripViewController::registerScene() {
 std::shared_ptr<ShareTripViewController> ShareTripViewController::make(
     ShareTripServices services, trellium::RoutePtr route, std::function<void()> onClose) {
   if (!route) platform::fatalError("The share screen was given no trip");
-  auto screen = instantiateByTypeName<ShareTripViewController>(Storyboards::tripLog());
+  auto screen = instantiateByTypeName<ShareTripViewController>(
+      Storyboards::tripLog(services.environment.idiom));
   screen->services_ = std::move(services);
   screen->route_ = std::move(route);
   screen->onClose = std::move(onClose);
@@ -128,7 +128,7 @@ void ShareTripViewController::setTripMapView(const std::shared_ptr<trellium::Rou
   map->setFinishImage(imageNamed("endRouteFlag"));
   map->setLocationImage(imageNamed("ic_active_location_arrow"));
   std::vector<platform::Color> colors;
-  const bool dark = services_.environment.isDark();
+  const bool dark = map->traitCollection().isDark();
   for (const auto& color : speedGradientColors()) colors.push_back(color.resolved(dark));
   map->setGradientColors(std::move(colors));
   map->setDelegate(std::static_pointer_cast<ShareTripViewController>(shared_from_this()));
@@ -168,6 +168,7 @@ void ShareTripViewController::viewDidLoad() {
     value->setAdjustsFontSizeToFitWidth(true);  // hours in German words fit their column
   }
   auto map = platform::requireOutlet(tripMapView_, "tripMapView");
+  map->mapView()->setTileSource(services_.environment.tileSource);
   map->showRoute(*route_);
   fillValues();
   platform::requireOutlet(appIcon, "appIcon")->setImage(image(ImageKeys::icAppSharing));
@@ -178,7 +179,7 @@ void ShareTripViewController::viewDidLoad() {
   panel->layer()->insertSublayer(gradient(), std::size_t{0});
   followAppearance();
   view()->layoutIfNeeded();
-  if (!isPhoneFamily()) addTopBorder(view(), SheetChrome::kTabletCornerRadius);
+  if (!services_.environment.isPhone()) addTopBorder(view(), SheetChrome::kTabletCornerRadius);
   platform::requireOutlet(shareButton, "shareButton")
       ->setTitle(localized(LocalizationKey::shareTripShareAction));
   platform::requireOutlet(distanceTitleLabel, "distanceTitleLabel")
@@ -192,8 +193,7 @@ void ShareTripViewController::viewDidLoad() {
 void ShareTripViewController::fillValues() {
   const auto units = services_.unitsProvider;
   auto valueText = [](const std::string& text) {
-    return AppFormatter::valueText(text, kValueFont, kValueSize, kUnitSize,
-                                   AppFormatter::Scaling::fixed);
+    return AppFormatter::valueText(text, kValueFont, kValueSize, kUnitSize);
   };
   const auto& info = route_->additionalInfo();
   platform::requireOutlet(distanceValueLabel, "distanceValueLabel")
@@ -235,8 +235,8 @@ void ShareTripViewController::viewDidLayoutSubviews() {
   ActionViewController::viewDidLayoutSubviews();
   followAppearance();
   const platform::Rect b = view()->bounds();
-  const double top =
-      SheetChrome::layOutHeader(b, titleLabel.lock().get(), cancelButton.lock().get());
+  const double top = SheetChrome::layOutHeader(services_.environment.idiom, b,
+                                               titleLabel.lock().get(), cancelButton.lock().get());
   const double side = std::max(0.0, std::min(b.width() - 2 * ShareTripLayout::margin,
                                              b.height() - top - ShareTripLayout::shareButtonHeight -
                                                  3 * ShareTripLayout::margin));

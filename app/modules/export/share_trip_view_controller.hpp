@@ -50,7 +50,8 @@ struct ShareTripServices {
   std::shared_ptr<ISavedRoutesService> routesService;
   std::shared_ptr<IAnalyticsLogger> analytics;
   std::shared_ptr<trellium::ILogWriter> log;
-  /// The style the map's colours resolve in and the scale the picture is drawn at.
+  /// The device family of the sheet, the map's tile source and the scale the picture is drawn
+  /// at.
   ScreenEnvironment environment;
 };
 
@@ -75,6 +76,7 @@ class ShareTripViewController final : public ActionViewController,
                                                        std::function<void()> onClose);
 
   platform::InterfaceOrientationMask supportedInterfaceOrientations() const override;
+  const ScreenEnvironment& environment() const override { return services_.environment; }
   void viewDidLoad() override;
   void viewDidLayoutSubviews() override;
   void traitCollectionDidChange(const platform::TraitCollection& previous) override;

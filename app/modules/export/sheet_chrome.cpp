@@ -1,7 +1,6 @@
 #include "app/modules/export/sheet_chrome.hpp"
 
 #include "app/kit/kit_assets.hpp"
-#include "app/kit/kit_device.hpp"
 #include "app/kit/localization_key.hpp"
 #include "app/kit/named_colors.hpp"
 #include "platform/ui/navigation_item.hpp"
@@ -18,7 +17,7 @@ std::shared_ptr<platform::Label> SheetChrome::makeTitleLabel() {
 
 std::shared_ptr<platform::Button> SheetChrome::makeCancelButton() {
   auto cancel = std::make_shared<platform::Button>();
-  cancel->setTitleColor(resolvedColor(NamedColor::kvRed));
+  cancel->setTitleColor(color(NamedColor::kvRed));
   return cancel;
 }
 
@@ -37,9 +36,9 @@ void SheetChrome::setUp(platform::ViewController& screen, const std::string& tit
       [cancel = std::move(cancel)](platform::BarButtonItem&) { cancel(); }));
 }
 
-double SheetChrome::layOutHeader(const platform::Rect& bounds, platform::Label* titleLabel,
-                                 platform::Button* cancelButton) {
-  const bool shown = !isPhoneFamily();
+double SheetChrome::layOutHeader(platform::UserInterfaceIdiom idiom, const platform::Rect& bounds,
+                                 platform::Label* titleLabel, platform::Button* cancelButton) {
+  const bool shown = idiom != platform::UserInterfaceIdiom::phone;
   if (titleLabel) titleLabel->setHidden(!shown);
   if (cancelButton) cancelButton->setHidden(!shown);
   if (!shown) return 0;

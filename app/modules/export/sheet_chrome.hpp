@@ -11,6 +11,7 @@
 
 #include "platform/graphics/geometry.hpp"
 #include "platform/ui/button.hpp"
+#include "platform/ui/device_profile.hpp"
 #include "platform/ui/label.hpp"
 #include "platform/ui/view_controller.hpp"
 
@@ -36,10 +37,10 @@ struct SheetChrome {
   static void setUp(platform::ViewController& screen, const std::string& title,
                     platform::Label& titleLabel, platform::Button& cancelButton,
                     std::function<void()> cancel);
-  /// Places the header at the top of `bounds` on a tablet and hides it on a phone; returns the
-  /// height it takes.
-  static double layOutHeader(const platform::Rect& bounds, platform::Label* titleLabel,
-                             platform::Button* cancelButton);
+  /// Places the header at the top of `bounds` on a tablet and hides it on a phone (`idiom`);
+  /// returns the height it takes.
+  static double layOutHeader(platform::UserInterfaceIdiom idiom, const platform::Rect& bounds,
+                             platform::Label* titleLabel, platform::Button* cancelButton);
 };
 
 }  // namespace korvane

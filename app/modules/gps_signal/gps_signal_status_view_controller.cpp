@@ -82,7 +82,8 @@ void addSignalStatusScene() {
 
 std::shared_ptr<GPSSignalStatusViewController> GPSSignalStatusViewController::create(
     GPSSignalStatusServices services, std::function<void()> onClose) {
-  auto screen = instantiateByTypeName<GPSSignalStatusViewController>(Storyboards::controls());
+  auto screen = instantiateByTypeName<GPSSignalStatusViewController>(
+      Storyboards::controls(services.environment.idiom));
   screen->services_ = std::move(services);
   screen->onClose = std::move(onClose);
   return screen;
@@ -117,7 +118,7 @@ platform::AttributedString GPSSignalStatusViewController::plainValueText(
 platform::AttributedString GPSSignalStatusViewController::measuredValueText(
     const std::string& text) const {
   platform::AttributedString value = AppFormatter::valueText(
-      text, kStatusValueFont, kValueDigitSize, kValueUnitSize, AppFormatter::Scaling::toScreen);
+      text, kStatusValueFont, kValueDigitSize, kValueUnitSize, *services_.environment.screen);
   platform::ParagraphStyle paragraph;
   paragraph.alignment = platform::TextAlignment::right;
   platform::TextAttributes attributes;
@@ -159,7 +160,7 @@ void GPSSignalStatusViewController::viewDidLoad() {
   });
 
   showDashes();
-  addTopBorder(sheet, actionSheetCornerRadius());
+  addTopBorder(sheet, actionSheetCornerRadius(services_.environment.idiom));
 
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
   locationSubscription_ = services_.locationService->locationObserver()->subscribe(

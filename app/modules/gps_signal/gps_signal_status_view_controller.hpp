@@ -63,6 +63,8 @@ class GPSSignalStatusViewController : public ActionViewController {
                                                                std::function<void()> onClose);
   ~GPSSignalStatusViewController() override;
 
+  const ScreenEnvironment& environment() const override { return services_.environment; }
+
   /// The pattern of the settings link for a localised link text (invariant 3).
   static std::string linkPattern(std::string_view linkText);
   /// A status word or a row's plain value: bold 28-point text with a 30-point line height.

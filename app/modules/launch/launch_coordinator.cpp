@@ -7,10 +7,10 @@
 namespace korvane {
 
 void LaunchCoordinator::start() {
-  launchController_ =
-      Storyboards::launch().instantiate<LaunchViewController>(LaunchViewController::typeName);
+  launchController_ = Storyboards::launch(environment_.idiom)
+                          .instantiate<LaunchViewController>(LaunchViewController::typeName);
   launchController_->settings = settings_;
-  launchController_->environment = environment_;
+  launchController_->setEnvironment(environment_);
   std::weak_ptr<LaunchCoordinator> weak =
       std::static_pointer_cast<LaunchCoordinator>(shared_from_this());
   // The facade runs on the next turn of the main loop, as the platform reports the appearance
@@ -43,10 +43,11 @@ void LaunchCoordinator::runLaunchFacade() {
 
 void LaunchCoordinator::showWelcome(WelcomeViewState state) {
   auto pages = std::make_shared<OnboardingPageController>(
-      platform::PageTransitionStyle::scroll, platform::PageNavigationOrientation::horizontal);
+      environment_, platform::PageTransitionStyle::scroll,
+      platform::PageNavigationOrientation::horizontal);
   pages->setModalPresentationStyle(platform::ModalPresentationStyle::fullScreen);
   auto welcome = std::make_shared<WelcomeCoordinator>(
-      pages, state, std::make_shared<WelcomeCoordinatorFactory>(consent_));
+      pages, state, std::make_shared<WelcomeCoordinatorFactory>(consent_, environment_));
   addChild(welcome);
   std::weak_ptr<LaunchCoordinator> weakSelf =
       std::static_pointer_cast<LaunchCoordinator>(shared_from_this());

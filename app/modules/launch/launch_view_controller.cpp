@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/kit/device_family.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/orientation_control.hpp"
 #include "app/kit/styles.hpp"
@@ -24,15 +23,15 @@ constexpr const char* kPadTitles[] = {
     "DataCell__MaxSpeedTitle",    "DataCell__StoppedTimeTitle", "DataCell__AverageSpeedTitle",
     "DataCell__AltitudeTitle",    "DataCell__DistanceTitle",    "DataCell__LocationTitle"};
 
-std::shared_ptr<platform::View> darkRoot() {
-  auto root = platform::View::create(mainScreen().bounds());
+std::shared_ptr<platform::View> darkRoot(const LaunchViewController& screen) {
+  auto root = platform::View::create(screen.environment().screen->bounds());
   root->setBackgroundColor(platform::Color::rgb(0, 0, 0));
   return root;
 }
 
 void loadPhoneLaunch(platform::ViewController& controller) {
   auto& screen = dynamic_cast<PhoneLaunchViewController&>(controller);
-  auto root = darkRoot();
+  auto root = darkRoot(screen);
   screen.tripLogTabButton = std::make_shared<platform::Button>();
   screen.tripTabButton = std::make_shared<platform::Button>();
   screen.settingsTabButton = std::make_shared<platform::Button>();
@@ -46,7 +45,7 @@ void loadPhoneLaunch(platform::ViewController& controller) {
 
 void loadPadLaunch(platform::ViewController& controller) {
   auto& screen = dynamic_cast<PadLaunchViewController&>(controller);
-  auto root = darkRoot();
+  auto root = darkRoot(screen);
   auto background = std::make_shared<platform::ImageView>();
   background->setContentMode(platform::ContentMode::scaleAspectFill);
   root->addSubview(background);
@@ -107,14 +106,14 @@ void PhoneLaunchViewController::localize() {
 }
 
 void PhoneLaunchViewController::viewDidAppear(bool animated) {
-  if (auto* control = environment.orientationControl) {
+  if (auto* control = environment_.orientationControl) {
     control->orientation().applyOrientationMask(platform::InterfaceOrientationMask::portrait());
   }
   LaunchViewController::viewDidAppear(animated);
 }
 
 bool PhoneLaunchViewController::shouldAutorotate() const {
-  const auto o = currentDevice().orientation();
+  const auto o = environment_.deviceOrientation();
   return o != platform::DeviceOrientation::portrait &&
          o != platform::DeviceOrientation::portraitUpsideDown;
 }
@@ -135,7 +134,7 @@ void PhoneLaunchViewController::viewDidLayoutSubviews() {
 void PadLaunchViewController::viewDidLoad() {
   LaunchViewController::viewDidLoad();
   if (auto bar = tabBar.lock()) {
-    TabBarDecorator::decorate(*bar, padTabBarStyle());
+    TabBarDecorator::decorate(*bar, padTabBarStyle(), *environment_.screen);
     for (const auto& item : {tripLogTab, tripTab, settingsTab}) {
       item->setImageInsets(platform::EdgeInsets{0, -6, 0, 6});
     }
@@ -157,7 +156,7 @@ void PadLaunchViewController::localize() {
 
 void PadLaunchViewController::viewWillAppear(bool animated) {
   LaunchViewController::viewWillAppear(animated);
-  if (auto* control = environment.orientationControl) {
+  if (auto* control = environment_.orientationControl) {
     control->orientation().applyOrientationMask(
         orientationMask(settings->orientationLockType(), platform::UserInterfaceIdiom::pad));
   }
@@ -168,7 +167,7 @@ void PadLaunchViewController::viewDidAppear(bool animated) {
   if (presentedViewController() || orientationObserver_) return;
   std::weak_ptr<PadLaunchViewController> weak =
       std::static_pointer_cast<PadLaunchViewController>(shared_from_this());
-  orientationObserver_ = environment.notificationCenter->addObserver(
+  orientationObserver_ = environment_.notificationCenter->addObserver(
       platform::Device::orientationDidChangeNotification, [weak](const platform::Notification&) {
         auto self = weak.lock();
         if (!self) return;
@@ -179,7 +178,7 @@ void PadLaunchViewController::viewDidAppear(bool animated) {
 }
 
 void PadLaunchViewController::layoutForOrientation() {
-  const bool landscape = environment.isLandscape();
+  const bool landscape = environment_.isLandscape();
   // Both backgrounds are loaded once and kept for the process.
   static const auto portraitImage = imageNamed("backgroundWithGradient");
   static const auto landscapeImage = imageNamed("backgroundWithGradientLandscape");

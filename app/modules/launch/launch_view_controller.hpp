@@ -44,12 +44,16 @@ class LaunchViewController : public BaseController, public IShowSupportable {
   /// The settings whose orientation lock the tablet's launch screen keeps (set before it
   /// appears).
   std::shared_ptr<const IMainSettings> settings;
-  /// Where the launch screen applies its orientations and hears the device turn (set before it
-  /// appears).
-  ScreenEnvironment environment;
+  /// Where the launch screen applies its orientations and hears the device turn (set before its
+  /// view loads).
+  void setEnvironment(ScreenEnvironment environment) { environment_ = std::move(environment); }
+  const ScreenEnvironment& environment() const override { return environment_; }
 
   void viewDidAppear(bool animated) override;
   void show(IPresentable& presentable, std::function<void()> completion) override;
+
+ protected:
+  ScreenEnvironment environment_;
 };
 
 class PhoneLaunchViewController final : public LaunchViewController {

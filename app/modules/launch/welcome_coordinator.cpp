@@ -6,8 +6,9 @@ namespace korvane {
 
 std::shared_ptr<WelcomeViewController> WelcomeCoordinatorFactory::makeWelcomeViewController(
     WelcomeViewState state, std::function<void()> onNext) {
-  auto page =
-      Storyboards::welcome().instantiate<WelcomeViewController>(WelcomeViewController::typeName);
+  auto page = Storyboards::welcome(environment_.idiom)
+                  .instantiate<WelcomeViewController>(WelcomeViewController::typeName);
+  page->setEnvironment(environment_);
   page->state = state;
   page->onNext = std::move(onNext);
   page->setConsentService(consent_);

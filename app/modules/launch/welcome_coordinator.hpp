@@ -20,16 +20,18 @@ class IWelcomeCoordinatorFactory {
 };
 
 /// From the storyboard "Welcome"; the page records consent with an AppConsentService over the
-/// registered analytics service and user settings.
+/// registered analytics service and user settings, and is shown in `environment`.
 class WelcomeCoordinatorFactory final : public IWelcomeCoordinatorFactory {
  public:
-  explicit WelcomeCoordinatorFactory(std::shared_ptr<IAppConsentService> consent)
-      : consent_(std::move(consent)) {}
+  WelcomeCoordinatorFactory(std::shared_ptr<IAppConsentService> consent,
+                            ScreenEnvironment environment)
+      : consent_(std::move(consent)), environment_(std::move(environment)) {}
   std::shared_ptr<WelcomeViewController> makeWelcomeViewController(
       WelcomeViewState state, std::function<void()> onNext) override;
 
  private:
   std::shared_ptr<IAppConsentService> consent_;
+  ScreenEnvironment environment_;
 };
 
 class WelcomeCoordinator final : public BaseExternalActionCoordinator {

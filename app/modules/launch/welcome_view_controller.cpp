@@ -1,7 +1,6 @@
 #include "app/modules/launch/welcome_view_controller.hpp"
 
 #include "app/kit/common_constants.hpp"
-#include "app/kit/device_family.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/named_colors.hpp"
 #include "app/kit/view_extensions.hpp"
@@ -18,7 +17,7 @@ namespace {
 
 void loadWelcomeView(platform::ViewController& controller) {
   auto& page = dynamic_cast<WelcomeViewController&>(controller);
-  auto root = platform::View::create(mainScreen().bounds());
+  auto root = platform::View::create(page.environment().screen->bounds());
   auto title = std::make_shared<platform::Label>();
   auto image = std::make_shared<platform::ImageView>();
   auto info = std::make_shared<platform::Label>();

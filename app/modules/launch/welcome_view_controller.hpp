@@ -57,6 +57,9 @@ class WelcomeViewController : public BaseController {
   void setConsentService(std::shared_ptr<IAppConsentService> consent) {
     appConsentService_ = std::move(consent);
   }
+  /// Where the page is shown (set before its view loads).
+  void setEnvironment(ScreenEnvironment environment) { environment_ = std::move(environment); }
+  const ScreenEnvironment& environment() const override { return environment_; }
 
   void viewDidLoad() override;
   void viewDidLayoutSubviews() override;
@@ -68,13 +71,20 @@ class WelcomeViewController : public BaseController {
 
   bool isCheckboxSelected_ = false;
   std::shared_ptr<IAppConsentService> appConsentService_;
+  ScreenEnvironment environment_;
 };
 
 /// The page controller that shows the welcome page, over the onboarding background.
 class OnboardingPageController : public BasePageViewController {
  public:
-  using BasePageViewController::BasePageViewController;
+  OnboardingPageController(ScreenEnvironment environment, platform::PageTransitionStyle style,
+                           platform::PageNavigationOrientation orientation)
+      : BasePageViewController(style, orientation), environment_(std::move(environment)) {}
+  const ScreenEnvironment& environment() const override { return environment_; }
   void viewDidLoad() override;
+
+ private:
+  ScreenEnvironment environment_;
 };
 
 /// Adds the full-screen onboarding background behind every other subview.

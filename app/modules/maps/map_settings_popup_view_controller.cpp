@@ -65,7 +65,8 @@ void MapSettingsPopupViewController::registerScene() {
 std::shared_ptr<MapSettingsPopupViewController> MapSettingsPopupViewController::make(
     std::shared_ptr<MapTypeObservable> typeObserver, std::function<void()> onClose,
     ScreenEnvironment environment) {
-  auto screen = instantiateByTypeName<MapSettingsPopupViewController>(Storyboards::controls());
+  auto screen = instantiateByTypeName<MapSettingsPopupViewController>(
+      Storyboards::controls(environment.idiom));
   screen->typeObserver = std::move(typeObserver);
   screen->onClose = std::move(onClose);
   screen->environment_ = std::move(environment);
@@ -79,7 +80,7 @@ void MapSettingsPopupViewController::viewDidLoad() {
   }
   platform::requireOutlet(popupBlackoutView, "popupBlackoutView")->setAlpha(0);
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
-  content_ = MapSettingsViewController::make(typeObserver, [weak] {
+  content_ = MapSettingsViewController::make(typeObserver, environment_, [weak] {
     if (auto self = weak.lock()) mapSettingsPopup(*self).hidePopupAnimated();
   });
   embedChild(content_, *platform::requireOutlet(popupView, "popupView"));

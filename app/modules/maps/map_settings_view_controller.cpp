@@ -85,9 +85,12 @@ void MapSettingsViewController::registerScene() {
 }
 
 std::shared_ptr<MapSettingsViewController> MapSettingsViewController::make(
-    std::shared_ptr<MapTypeObservable> typeObserver, std::function<void()> onClose) {
-  auto screen = instantiateByTypeName<MapSettingsViewController>(Storyboards::controls());
+    std::shared_ptr<MapTypeObservable> typeObserver, ScreenEnvironment environment,
+    std::function<void()> onClose) {
+  auto screen =
+      instantiateByTypeName<MapSettingsViewController>(Storyboards::controls(environment.idiom));
   screen->typeObserver = std::move(typeObserver);
+  screen->environment_ = std::move(environment);
   screen->onClose = std::move(onClose);
   return screen;
 }
@@ -133,7 +136,7 @@ void MapSettingsViewController::viewDidLoad() {
   content->layer()->setCornerRadius(kContentCornerRadius);
   content->layer()->setMaskedCorners(platform::CornerMask::topLeft |
                                      platform::CornerMask::topRight);
-  addTopBorder(content, actionSheetCornerRadius());
+  addTopBorder(content, actionSheetCornerRadius(environment_.idiom));
 }
 
 void MapSettingsViewController::viewDidLayoutSubviews() {

@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "app/kit/action_view_controller.hpp"
-#include "app/modules/maps/map_view_controller.hpp"
+#include "app/modules/maps/map_type_observable.hpp"
 #include "platform/ui/label.hpp"
 #include "platform/ui/segmented_control.hpp"
 
@@ -32,7 +32,10 @@ class MapSettingsViewController : public ActionViewController {
   /// The sheet from the "Controls" storyboard; the stream must hold a value by the time the view
   /// loads.
   static std::shared_ptr<MapSettingsViewController> make(
-      std::shared_ptr<MapTypeObservable> typeObserver, std::function<void()> onClose);
+      std::shared_ptr<MapTypeObservable> typeObserver, ScreenEnvironment environment,
+      std::function<void()> onClose);
+
+  const ScreenEnvironment& environment() const override { return environment_; }
 
   /// The map type a segment writes (anything but 1 and 2 is the muted standard type).
   static platform::MapType mapType(int segment);
@@ -53,6 +56,9 @@ class MapSettingsViewController : public ActionViewController {
 
   void viewDidLoad() override;
   void viewDidLayoutSubviews() override;
+
+ private:
+  ScreenEnvironment environment_;
 };
 
 }  // namespace korvane

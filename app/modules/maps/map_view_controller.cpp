@@ -113,7 +113,8 @@ void MapViewController::registerScene() {
 std::shared_ptr<MapViewController> MapViewController::make(
     MapServices services, std::shared_ptr<MapTypeObservable> typeObserver,
     std::function<void()> onGPSSignal, std::function<void()> onSettings) {
-  auto screen = instantiateByTypeName<MapViewController>(Storyboards::trip());
+  auto screen =
+      instantiateByTypeName<MapViewController>(Storyboards::trip(services.environment.idiom));
   screen->services_ = std::move(services);
   screen->typeObserver = std::move(typeObserver);
   screen->onGPSSignal = std::move(onGPSSignal);
@@ -201,8 +202,9 @@ void MapViewController::viewDidLayoutSubviews() {
 // --- set-up
 
 void MapViewController::configureMap() {
-  setUpTripMap(*platform::requireOutlet(tripMapView, "tripMapView"), storedMapType(),
-               view()->traitCollection().isDark(),
+  auto map = platform::requireOutlet(tripMapView, "tripMapView");
+  map->mapView()->setTileSource(services_.environment.tileSource);
+  setUpTripMap(*map, storedMapType(), view()->traitCollection().isDark(),
                std::dynamic_pointer_cast<trellium::RouteMapViewDelegate>(shared_from_this()),
                services_.routeRecorder->state());
 }

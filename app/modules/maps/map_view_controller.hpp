@@ -26,8 +26,10 @@
 #include <string_view>
 
 #include "app/core/observable.hpp"
+#include "app/kit/screen_environment.hpp"
 #include "app/kit/status_bar_placeholder_view.hpp"
 #include "app/modules/gps_signal/gps_signal_level_view.hpp"
+#include "app/modules/maps/map_type_observable.hpp"
 #include "app/services/location_service.hpp"
 #include "app/services/route_recorder.hpp"
 #include "app/services/route_recorder_observer.hpp"
@@ -42,9 +44,6 @@
 
 namespace korvane {
 
-/// The map types a user picks from, as one stream shared by the map screens and the popup.
-using MapTypeObservable = Observable<platform::MapType>;
-
 /// Where the readout and the buttons sit over the map (points from the page's edges, below the
 /// status-bar strip); the default is the phone's page filling its tab.
 struct MapPageLayout {
@@ -57,12 +56,14 @@ struct MapPageLayout {
   double cornerRadius = 0;
 };
 
-/// What the live map reads: the map-type and speed-unit settings, the trip it draws, the fixes.
+/// What the live map reads: the map-type and speed-unit settings, the trip it draws, the fixes,
+/// and the environment whose tile source it draws on.
 struct MapServices {
   std::shared_ptr<IUserSettings> settings;
   std::shared_ptr<const trellium::IUnitsProvider> unitsProvider;
   std::shared_ptr<IRouteRecorder> routeRecorder;
   std::shared_ptr<ILocationService> locationService;
+  ScreenEnvironment environment;
 };
 
 class MapViewController : public platform::ViewController,

@@ -72,8 +72,7 @@ platform::AttributedString mapSpeedText(const trellium::IUnitsProvider& units,
     return platform::AttributedString("-", attributes);
   }
   return AppFormatter::valueText(units.speedText(*metresPerSecond, 1, ""), kTripMapSpeedFont,
-                                 kTripMapSpeedValueSize, kTripMapSpeedUnitSize,
-                                 AppFormatter::Scaling::fixed);
+                                 kTripMapSpeedValueSize, kTripMapSpeedUnitSize);
 }
 
 StatusBarPlaceholderOption statusBarPlaceholderOption(platform::MapType type) {

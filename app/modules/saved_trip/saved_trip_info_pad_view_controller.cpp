@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "app/kit/constraint_sets.hpp"
-#include "app/kit/device_family.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/orientation_control.hpp"
 #include "app/kit/rounded_segmented_control.hpp"
@@ -53,7 +52,7 @@ std::shared_ptr<MapButton> padMapButton(std::string_view identifier, std::string
 // picker graph, the point's description and the status-bar strip above an expanded map.
 void loadPadScreenView(platform::ViewController& controller) {
   auto& screen = padScreen(controller);
-  auto root = platform::View::create(mainScreen().bounds());
+  auto root = platform::View::create(screen.environment().screen->bounds());
   root->setBackgroundColor(platform::Color::black());
   for (auto* outlet : {&screen.allTimeCell, &screen.distanceCell, &screen.travelTimeCell,
                        &screen.stoppedTimeCell, &screen.maxAltitudeCell, &screen.avgAltitudeCell,
@@ -155,6 +154,7 @@ void SavedTripInfoPadViewController::viewDidLoad() {
   platform::requireOutlet(tripGraph, "tripGraph")->delegate =
       std::dynamic_pointer_cast<PickerGraphViewDelegate>(shared_from_this());
   auto tripMap = map();
+  tripMap->mapView()->setTileSource(environment().tileSource);
   setUpSavedTripMap(*tripMap);
   tripMap->layer()->setCornerRadius(kMapCornerRadius);
   tripMap->setClipsToBounds(true);
@@ -238,7 +238,7 @@ void SavedTripInfoPadViewController::didUserDragMap() {
 void SavedTripInfoPadViewController::mapSettingsButtonAction() {
   if (!mapSettingsController_) {
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
-    auto settings = MapSettingsViewController::make(mapTypeObserver(), [weak] {
+    auto settings = MapSettingsViewController::make(mapTypeObserver(), environment(), [weak] {
       // Dismisses only what this screen presents: a second close finds nothing to dismiss.
       auto self = weak.lock();
       if (self && self->presentedViewController()) self->dismiss(true);

@@ -26,7 +26,7 @@
 #include "app/kit/constraint_sets.hpp"
 #include "app/kit/coordinator.hpp"
 #include "app/kit/status_bar_placeholder_view.hpp"
-#include "app/modules/maps/map_view_controller.hpp"
+#include "app/modules/maps/map_type_observable.hpp"
 #include "app/modules/saved_trip/location_description_view.hpp"
 #include "app/modules/saved_trip/picker_graph_view.hpp"
 #include "app/modules/saved_trip/saved_trip_info_view_controller.hpp"

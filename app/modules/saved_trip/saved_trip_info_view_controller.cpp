@@ -7,7 +7,6 @@
 #include "app/kit/alert_presenting.hpp"
 #include "app/kit/app_formatter.hpp"
 #include "app/kit/kit_assets.hpp"
-#include "app/kit/kit_device.hpp"
 #include "app/kit/named_colors.hpp"
 #include "app/kit/storyboards.hpp"
 #include "app/kit/view_extensions.hpp"
@@ -70,7 +69,7 @@ void loadInfoScreenView(platform::ViewController& controller) {
   }
   auto button = std::make_shared<platform::Button>();
   button->setAccessibilityIdentifier(std::string(SavedTripInfoViewController::kMapAndGraphsButton));
-  button->setBackgroundColor(resolvedColor(NamedColor::kvLightBlue));
+  button->setBackgroundColor(color(NamedColor::kvLightBlue));
   button->setTitleColor(platform::Color::white());
   button->layer()->setCornerRadius(kInfoButtonCornerRadius);
   button->addTarget(screen, &SavedTripInfoViewController::mapAndGraphsButtonAction,
@@ -98,7 +97,8 @@ void SavedTripInfoViewController::registerScene() {
 
 std::shared_ptr<SavedTripInfoViewController> SavedTripInfoViewController::make(
     SavedTripServices services) {
-  auto screen = instantiateByTypeName<SavedTripInfoViewController>(Storyboards::tripLog());
+  auto screen = instantiateByTypeName<SavedTripInfoViewController>(
+      Storyboards::tripLog(services.environment.idiom));
   screen->setServices(std::move(services));
   return screen;
 }
@@ -141,7 +141,7 @@ void SavedTripInfoViewController::setTitles() {
   for (const auto& [cell, key] : titles) {
     platform::requireOutlet(*cell, "a saved-trip cell")->setTitle(infoText(key));
   }
-  if (!isPhoneFamily()) return;
+  if (!environment().isPhone()) return;
   setTitle(infoText("SavedTrip__Title"));
   if (auto button = mapAndGraphsButton.lock()) {
     button->setTitle(infoText("SavedTrip__MapAndGraphs"), platform::ControlState::normal);
@@ -149,7 +149,7 @@ void SavedTripInfoViewController::setTitles() {
 }
 
 void SavedTripInfoViewController::showValues(const trellium::Route& route) {
-  const bool phone = isPhoneFamily();
+  const bool phone = environment().isPhone();
   if (phone) {
     platform::requireOutlet(titleNameLabel, "titleNameLabel")->setText(route.name());
   } else {
@@ -161,11 +161,11 @@ void SavedTripInfoViewController::showValues(const trellium::Route& route) {
   const double stoppedTime = route.timeInfo() ? route.timeInfo()->stoppedTime : 0;
   const InfoFigureSize large = phone ? InfoFigureSize{38, 23} : InfoFigureSize{28, 14};
   const InfoFigureSize small{28, 14};
-  auto set = [](const std::weak_ptr<DataViewCell>& cell, const std::string& text,
-                InfoFigureSize size) {
+  const platform::Screen& screen = *environment().screen;
+  auto set = [&screen](const std::weak_ptr<DataViewCell>& cell, const std::string& text,
+                       InfoFigureSize size) {
     platform::requireOutlet(cell, "a saved-trip cell")
-        ->setValue(AppFormatter::valueText(text, kValueFont, size.value, size.unit,
-                                           AppFormatter::Scaling::toScreen));
+        ->setValue(AppFormatter::valueText(text, kValueFont, size.value, size.unit, screen));
   };
   auto time = [](double seconds) {
     return AppFormatter::timeSummary(AppFormatter::Hours::fromAnHour, "", seconds);
@@ -212,7 +212,7 @@ void SavedTripInfoViewController::showMoreMenu() {
                                      platform::AlertActionStyle::destructive, run(remove)),
        platform::AlertAction::create(infoText("Action__Cancel"),
                                      platform::AlertActionStyle::cancel)});
-  if (!isPhoneFamily()) {
+  if (!environment().isPhone()) {
     sheet->popoverPresentationController().setBarButtonItem(navigationItem()->rightBarButtonItem());
   }
   present(sheet, true);
@@ -248,7 +248,7 @@ void SavedTripInfoViewController::rename(const std::string& typed) {
   const auto& route = displayedRoute();
   const std::string name = typed.empty() ? route->defaultName() : typed;
   navigationItem()->setBackButtonTitle(name);
-  if (isPhoneFamily()) {
+  if (environment().isPhone()) {
     platform::requireOutlet(titleNameLabel, "titleNameLabel")->setText(name);
   } else {
     setTitle(name);

@@ -52,7 +52,8 @@ struct SavedTripServices {
   std::shared_ptr<IUserSettings> settings;
   std::shared_ptr<trellium::IUnitsProvider> unitsProvider;
   std::shared_ptr<CloudKitHelper> cloudHelper;
-  /// The tablet's screen lays out for its orientation and hears the device turn.
+  /// The device family the screens lay out for, the map's tile source; the tablet's screen lays
+  /// out for its orientation and hears the device turn.
   ScreenEnvironment environment;
 };
 
@@ -71,6 +72,7 @@ class SavedTripViewController : public BaseController,
   /// Before the screen appears.
   void setServices(SavedTripServices services) { services_ = std::move(services); }
   const SavedTripServices& services() const { return services_; }
+  const ScreenEnvironment& environment() const override { return services_.environment; }
   /// The header the screen was opened with.
   const trellium::RoutePtr& route() const { return route_; }
   /// The trip as read from the store, or the header before that (invariant 1).

@@ -80,6 +80,9 @@ void TripMapAndGraphsViewController::viewDidLoad() {
   model();
   layoutGraphHeight();
   control()->delegate = std::dynamic_pointer_cast<MapControlViewDelegate>(shared_from_this());
+  platform::requireOutlet(control()->mapView, "mapView")
+      ->mapView()
+      ->setTileSource(environment().tileSource);
   graph()->delegate = std::dynamic_pointer_cast<TripGraphContainerDelegate>(shared_from_this());
   updateStatusBarPlaceholder(control()->mapType);
   std::weak_ptr<platform::ViewController> weak = weak_from_this();

@@ -23,7 +23,7 @@
 #include <string_view>
 
 #include "app/kit/status_bar_placeholder_view.hpp"
-#include "app/modules/maps/map_view_controller.hpp"
+#include "app/modules/maps/map_type_observable.hpp"
 #include "app/modules/saved_trip/map_control_view.hpp"
 #include "app/modules/saved_trip/saved_trip_view_controller.hpp"
 #include "app/modules/saved_trip/trip_graph_container.hpp"

@@ -27,10 +27,10 @@ namespace {
 constexpr std::string_view kDescriptionFont = "HelveticaNeueLTPro-Bd";
 constexpr std::string_view kTitleFont = "SFProDisplay-Bold";
 
-/// The size of the location, date and time texts: 16 points times the screen scale, within 16
-/// to 20.
-double locationFontSize() {
-  return std::clamp(16 * AppFormatter::screenScale(), 16.0, 20.0);
+/// The size of the location, date and time texts on `screen`: 16 points times the screen scale,
+/// within 16 to 20.
+double locationFontSize(const platform::Screen& screen) {
+  return std::clamp(16 * AppFormatter::screenScale(screen), 16.0, 20.0);
 }
 
 const platform::DateFormatter& dateFormatter() {
@@ -44,9 +44,9 @@ const platform::DateFormatter& timeFormatter() {
   return formatter;
 }
 
-AttributedString descriptionText(std::string_view text) {
+AttributedString descriptionText(std::string_view text, double fontSize) {
   platform::TextAttributes attributes;
-  attributes.font = appFont(kDescriptionFont, locationFontSize());
+  attributes.font = appFont(kDescriptionFont, fontSize);
   return AttributedString(text, attributes);
 }
 
@@ -66,8 +66,9 @@ trellium::LocationPointPtr firstGreatest(const trellium::Route& route,
 
 }  // namespace
 
-TripMapAndGraphsViewModel::TripMapAndGraphsViewModel(std::shared_ptr<TripPointGeocoding> geocoder)
-    : geocoder_(std::move(geocoder)) {
+TripMapAndGraphsViewModel::TripMapAndGraphsViewModel(std::shared_ptr<TripPointGeocoding> geocoder,
+                                                     const platform::Screen& screen)
+    : geocoder_(std::move(geocoder)), locationFontSize_(locationFontSize(screen)) {
   if (!geocoder_) platform::fatalError("The trip graphs need a geocoder");
 }
 
@@ -164,8 +165,7 @@ AttributedString TripMapAndGraphsViewModel::valueText(const LocationPoint& point
   const std::string text = selected_ == TripMapAndGraphsGraphOption::altitude
                                ? units().elevationText(point.altitude(), 0, "")
                                : units().speedText(point.speed(), 1, "");
-  AttributedString value =
-      AppFormatter::valueText(text, kDescriptionFont, 24, 13, AppFormatter::Scaling::fixed);
+  AttributedString value = AppFormatter::valueText(text, kDescriptionFont, 24, 13);
   platform::TextAttributes colour;
   colour.foregroundColor = color;
   value.addAttributes(colour, {0, value.length()});
@@ -191,12 +191,13 @@ void TripMapAndGraphsViewModel::locationText(platform::Coordinate2D coordinate,
                                              std::function<void(AttributedString)> done) {
   if (!settings_) platform::fatalError("The trip graphs were not configured");
   if (!showsAddress(settings_->locationType(), geocoder_->isAvailable())) {
-    done(descriptionText(coordinatesText(coordinate)));
+    done(descriptionText(coordinatesText(coordinate), locationFontSize_));
     return;
   }
-  geocoder_->geocode(coordinate, [done = std::move(done)](auto lines) {
-    done(descriptionText(lines && !lines->empty() ? lines->front() : "-"));
-  });
+  geocoder_->geocode(
+      coordinate, [done = std::move(done), fontSize = locationFontSize_](auto lines) {
+        done(descriptionText(lines && !lines->empty() ? lines->front() : "-", fontSize));
+      });
 }
 
 void TripMapAndGraphsViewModel::describePoint(std::size_t index, DescriptionCompletion completion) {
@@ -220,9 +221,9 @@ void TripMapAndGraphsViewModel::complete(std::uint64_t request, const LocationPo
   const platform::Date date{point.timestamp()};
   completion(TripPointDescription{
       valueText(point, resolved(NamedColor::kvLightBlue)), point.coordinate(),
-      LocationDescriptionViewModel{std::move(location),
-                                   descriptionText(dateFormatter().string(date)),
-                                   descriptionText(timeFormatter().string(date))}});
+      LocationDescriptionViewModel{
+          std::move(location), descriptionText(dateFormatter().string(date), locationFontSize_),
+          descriptionText(timeFormatter().string(date), locationFontSize_)}});
 }
 
 }  // namespace korvane

@@ -31,6 +31,7 @@
 #include "app/storage/app_user_settings.hpp"
 #include "platform/graphics/attributed_string.hpp"
 #include "platform/location/location.hpp"
+#include "platform/ui/screen.hpp"
 #include "tracking/location_point.hpp"
 #include "tracking/route.hpp"
 #include "tracking/units_provider.hpp"
@@ -78,8 +79,10 @@ class TripMapAndGraphsViewModel final
  public:
   static constexpr double kAltitudeAxisMargin = 5;  // display units below a flat trip
 
-  /// `geocoder` answers the address setting's location texts; it must not be null.
-  explicit TripMapAndGraphsViewModel(std::shared_ptr<TripPointGeocoding> geocoder);
+  /// `geocoder` answers the address setting's location texts; it must not be null. The texts of
+  /// a point's place and time grow with `screen`.
+  TripMapAndGraphsViewModel(std::shared_ptr<TripPointGeocoding> geocoder,
+                            const platform::Screen& screen);
 
   void configure(trellium::RoutePtr route,
                  std::shared_ptr<const trellium::IUnitsProvider> unitsProvider,
@@ -112,6 +115,7 @@ class TripMapAndGraphsViewModel final
                 platform::AttributedString location, const DescriptionCompletion& completion);
 
   std::shared_ptr<TripPointGeocoding> geocoder_;
+  double locationFontSize_;  // points
   trellium::RoutePtr route_;
   std::shared_ptr<const trellium::IUnitsProvider> unitsProvider_;
   std::optional<RouteGraphDataGenerator> generator_;

@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "app/kit/alert_presenting.hpp"
-#include "app/kit/kit_device.hpp"
 #include "app/kit/settings_table_scene.hpp"
 #include "app/kit/storyboards.hpp"
 #include "app/kit/view_extensions.hpp"
@@ -43,7 +42,8 @@ void MainSettingsViewController::registerScene() {
 
 std::shared_ptr<MainSettingsViewController> MainSettingsViewController::make(
     MainSettingsServices services, std::function<void(SettingsOption)> onHandle) {
-  auto screen = instantiateByTypeName<MainSettingsViewController>(Storyboards::settings());
+  auto screen = instantiateByTypeName<MainSettingsViewController>(
+      Storyboards::settings(services.environment.idiom));
   screen->services_ = std::move(services);
   screen->onHandle = std::move(onHandle);
   return screen;
@@ -51,7 +51,7 @@ std::shared_ptr<MainSettingsViewController> MainSettingsViewController::make(
 
 void MainSettingsViewController::viewDidLoad() {
   BaseController::viewDidLoad();
-  const bool phone = isPhoneFamily();
+  const bool phone = environment().isPhone();
   layout_ = MainSettingsLayout::make(phone);
   setTitle(localized(LocalizationKey::settingsTitle));
   auto item = navigationItem();
@@ -116,7 +116,7 @@ void MainSettingsViewController::reloadRows() {
   auto source = TableDataSource<SettingsOption>::create<MainSettingsDataSource>(
       platform::requireOutlet(std::weak_ptr<platform::TableView>(tableView), "tableView"),
       std::make_shared<MainSettingsOperator>(services_.settings, accountStatus, layout_.rowHeight),
-      layout_.topSectionOffset, layout_.defaultSectionsOffset);
+      layout_.topSectionOffset, layout_.defaultSectionsOffset, environment().idiom);
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
   source->setOnOptionSelected([weak](const SettingsOption& option) {
     if (auto self = weak.lock()) static_cast<MainSettingsViewController&>(*self).handle(option);

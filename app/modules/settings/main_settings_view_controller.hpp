@@ -78,6 +78,7 @@ class MainSettingsViewController : public BaseController, public LoadingControll
   static std::shared_ptr<MainSettingsViewController> make(
       MainSettingsServices services, std::function<void(SettingsOption)> onHandle);
 
+  const ScreenEnvironment& environment() const override { return services_.environment; }
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   bool shouldAutorotate() const override { return false; }

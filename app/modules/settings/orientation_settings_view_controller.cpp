@@ -1,6 +1,5 @@
 #include "app/modules/settings/orientation_settings_view_controller.hpp"
 
-#include "app/kit/kit_device.hpp"
 #include "app/kit/localization_key.hpp"
 #include "app/kit/orientation_control.hpp"
 #include "app/kit/settings_table_scene.hpp"
@@ -28,7 +27,8 @@ void OrientationSettingsViewController::registerScene() {
 
 std::shared_ptr<OrientationSettingsViewController> OrientationSettingsViewController::make(
     std::shared_ptr<IUserSettings> settings, ScreenEnvironment environment) {
-  auto screen = instantiateByTypeName<OrientationSettingsViewController>(Storyboards::settings());
+  auto screen = instantiateByTypeName<OrientationSettingsViewController>(
+      Storyboards::settings(environment.idiom));
   screen->settings_ = std::move(settings);
   screen->environment_ = std::move(environment);
   return screen;
@@ -36,7 +36,7 @@ std::shared_ptr<OrientationSettingsViewController> OrientationSettingsViewContro
 
 void OrientationSettingsViewController::viewDidLoad() {
   BaseController::viewDidLoad();
-  layout_ = OrientationSettingsLayout::make(isPhoneFamily());
+  layout_ = OrientationSettingsLayout::make(environment_.isPhone());
   setTitle(localized(LocalizationKey::settingsOrientationLock));
   navigationItem()->setLargeTitleDisplayMode(
       platform::NavigationItem::LargeTitleDisplayMode::never);
@@ -52,7 +52,7 @@ void OrientationSettingsViewController::viewWillAppear(bool animated) {
     auto source = TableDataSource<OrientationLockType>::create(
         platform::requireOutlet(std::weak_ptr<platform::TableView>(tableView), "tableView"),
         std::make_shared<OrientationSettingsOperator>(settings_, layout_.rowHeight),
-        layout_.topSectionOffset, layout_.defaultSectionsOffset);
+        layout_.topSectionOffset, layout_.defaultSectionsOffset, environment_.idiom);
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
     source->setOnOptionSelected([weak](const OrientationLockType& lock) {
       if (auto self = weak.lock())

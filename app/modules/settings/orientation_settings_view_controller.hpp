@@ -38,6 +38,7 @@ class OrientationSettingsViewController : public BaseController {
   static std::shared_ptr<OrientationSettingsViewController> make(
       std::shared_ptr<IUserSettings> settings, ScreenEnvironment environment);
 
+  const ScreenEnvironment& environment() const override { return environment_; }
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
 

@@ -33,7 +33,7 @@ std::shared_ptr<platform::ViewController> SettingsCoordinatorFactory::makeOrient
 
 std::shared_ptr<platform::ViewController> SettingsCoordinatorFactory::makeAbout(
     std::function<void(AboutOption)> onHandle) {
-  return AboutViewController::make(std::move(onHandle));
+  return AboutViewController::make(services_.environment, std::move(onHandle));
 }
 
 SettingsCoordinator::SettingsCoordinator(

@@ -59,10 +59,12 @@ OperatorData<Option> odometerSection(OdometerType type) {
 
 SpeedometerAppearanceOperator::SpeedometerAppearanceOperator(
     std::shared_ptr<IUserSettings> settings,
-    std::shared_ptr<trellium::IUnitsProvider> unitsProvider, platform::Color headerColor)
+    std::shared_ptr<trellium::IUnitsProvider> unitsProvider, platform::Color headerColor,
+    platform::UserInterfaceIdiom idiom)
     : settings_(std::move(settings)),
       unitsProvider_(std::move(unitsProvider)),
-      headerColor_(headerColor) {}
+      headerColor_(headerColor),
+      idiom_(idiom) {}
 
 std::vector<Option> SpeedometerAppearanceOperator::odometerBlock(OdometerType type) {
   if (type == OdometerType::off) return {{Option::Odometer{false}}};
@@ -88,6 +90,7 @@ std::vector<OperatorData<Option>> SpeedometerAppearanceOperator::sections() cons
   kind.showsDecimalPoint = settings_->showSpeedDecimalPointIsOn();
   kind.sampleSpeed = kind.maxScaleValue / 2.0 / trellium::unitFactors(units).speed;
   kind.units = unitsProvider_;
+  kind.idiom = idiom_;
   OperatorData<Option> kindSection;
   kindSection.rows.push_back(
       {{Option::Speedometer{type}}, ViewConfigurator<SwitchSpeedometerCell>::create(kind)});

@@ -23,10 +23,11 @@ class SpeedometerAppearanceOperator final : public IOperator<SpeedometerAppearan
  public:
   static constexpr double kRowHeight = 44;  // points, every row but the kind's
 
-  /// `headerColor` is the scale header's text colour in the screen's appearance.
+  /// `headerColor` is the scale header's text colour in the screen's appearance; the pictures
+  /// of the kind's row show the speedometers of the device family `idiom`.
   SpeedometerAppearanceOperator(std::shared_ptr<IUserSettings> settings,
                                 std::shared_ptr<trellium::IUnitsProvider> unitsProvider,
-                                platform::Color headerColor);
+                                platform::Color headerColor, platform::UserInterfaceIdiom idiom);
 
   std::vector<OperatorData<SpeedometerAppearanceOption>> sections() const override;
 
@@ -39,6 +40,7 @@ class SpeedometerAppearanceOperator final : public IOperator<SpeedometerAppearan
   std::shared_ptr<IUserSettings> settings_;
   std::shared_ptr<trellium::IUnitsProvider> unitsProvider_;
   platform::Color headerColor_;
+  platform::UserInterfaceIdiom idiom_;
 };
 
 }  // namespace korvane

@@ -1,8 +1,6 @@
 #include "app/modules/settings/speedometer_appearance_view_controller.hpp"
 
-#include "app/kit/device_family.hpp"
 #include "app/kit/kit_assets.hpp"
-#include "app/kit/kit_device.hpp"
 #include "app/kit/localization_key.hpp"
 #include "app/kit/named_colors.hpp"
 #include "app/kit/option_cell_style.hpp"
@@ -71,7 +69,8 @@ void SpeedometerAppearanceViewController::registerScene() {
 std::shared_ptr<SpeedometerAppearanceViewController> SpeedometerAppearanceViewController::make(
     SpeedometerAppearanceServices services, std::shared_ptr<SignalObservable> updateObserver,
     std::function<void()> onClose) {
-  auto sheet = instantiateByTypeName<SpeedometerAppearanceViewController>(Storyboards::controls());
+  auto sheet = instantiateByTypeName<SpeedometerAppearanceViewController>(
+      Storyboards::controls(services.environment.idiom));
   sheet->services_ = std::move(services);
   sheet->updateObserver = std::move(updateObserver);
   sheet->onClose = std::move(onClose);
@@ -86,16 +85,17 @@ void SpeedometerAppearanceViewController::viewDidLoad() {
   table.setTableFooterView(platform::View::create(Rect::make(0, 0, 0, 1)));
   table.setSectionHeaderTopPadding(0);
   platform::requireOutlet(headerView, "headerView");
-  addTopBorder(headerView, isPhoneFamily() ? 0 : kAppearancePadCornerRadius);
+  addTopBorder(headerView, services_.environment.isPhone() ? 0 : kAppearancePadCornerRadius);
 }
 
 platform::Size SpeedometerAppearanceViewController::preferredContentSize() const {
-  if (isPhoneFamily()) return ActionViewController::preferredContentSize();
+  const ScreenEnvironment& shownIn = services_.environment;
+  if (shownIn.isPhone()) return ActionViewController::preferredContentSize();
   // The form sheet as tall as the screen allows in either orientation (not the action sheets'
   // fixed size, which ends at the scale header), so that the analog set with its nine scale
   // presets shows whole as far as it fits; the rest scrolls.
   return platform::Size{kAppearancePadSheetWidth,
-                        mainScreen().bounds().height() - 2 * kAppearancePadSheetMargin};
+                        shownIn.screen->bounds().height() - 2 * kAppearancePadSheetMargin};
 }
 
 void SpeedometerAppearanceViewController::viewWillAppear(bool animated) {
@@ -149,8 +149,8 @@ void SpeedometerAppearanceViewController::refresh() {
         tableView,
         std::make_shared<SpeedometerAppearanceOperator>(
             services_.settings, services_.unitsProvider,
-            color(NamedColor::kvDarkGray).resolved(dark)),
-        kTopSectionOffset, kDefaultSectionsOffset);
+            color(NamedColor::kvDarkGray).resolved(dark), services_.environment.idiom),
+        kTopSectionOffset, kDefaultSectionsOffset, services_.environment.idiom);
     std::weak_ptr<platform::ViewController> weak = weak_from_this();
     source->setOnOptionSelected([weak](const Option& option) {
       if (auto self = weak.lock()) {

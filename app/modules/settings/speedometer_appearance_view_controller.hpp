@@ -36,6 +36,8 @@ class IUserSettings;
 struct SpeedometerAppearanceServices {
   std::shared_ptr<IUserSettings> settings;
   std::shared_ptr<trellium::IUnitsProvider> unitsProvider;
+  /// The device the sheet is shown on and sized for.
+  ScreenEnvironment environment;
 };
 
 class SpeedometerAppearanceViewController : public ActionViewController {
@@ -53,6 +55,7 @@ class SpeedometerAppearanceViewController : public ActionViewController {
       SpeedometerAppearanceServices services, std::shared_ptr<SignalObservable> updateObserver,
       std::function<void()> onClose);
 
+  const ScreenEnvironment& environment() const override { return services_.environment; }
   void viewDidLoad() override;
   platform::Size preferredContentSize() const override;
   void viewWillAppear(bool animated) override;

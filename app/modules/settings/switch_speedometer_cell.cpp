@@ -38,26 +38,29 @@ std::shared_ptr<platform::Label> addChoiceTitle(platform::TableViewCell& cell) {
   return label;
 }
 
-/// The still picture of one speedometer: `preview` at `design` size, scaled into a tile of the
-/// trip page's colour (the speedometers' white labels need their dark ground in either
-/// appearance).
-std::shared_ptr<platform::View> addPicture(platform::TableViewCell& cell,
-                                           const std::shared_ptr<platform::View>& preview,
-                                           platform::Size design) {
+/// The tile of one speedometer's still picture, of the trip page's colour (the speedometers'
+/// white labels need their dark ground in either appearance).
+std::shared_ptr<platform::View> addPicture(platform::TableViewCell& cell) {
   auto tile =
       platform::View::create(Rect::make(0, 0, kSwitchCellPictureSide, kSwitchCellPictureSide));
   tile->setBackgroundColor(kTripPageColor);
   tile->layer()->setCornerRadius(kSwitchCellPictureCorner);
   tile->setClipsToBounds(true);
   tile->setUserInteractionEnabled(false);
+  cell.contentView()->addSubview(tile);
+  return tile;
+}
+
+/// `preview` at `design` size, scaled into `tile` in place of the picture it held.
+void showPreview(platform::View& tile, const std::shared_ptr<platform::View>& preview,
+                 platform::Size design) {
+  for (const auto& shown : std::vector(tile.subviews())) shown->removeFromSuperview();
   preview->setUserInteractionEnabled(false);  // a still picture
   preview->setBounds(Rect{platform::Point{}, design});
   preview->setCenter({kSwitchCellPictureSide / 2, kSwitchCellPictureSide / 2});
   const double scale = kSwitchCellPictureSide / std::max(design.width, design.height);
   preview->setTransform(platform::AffineTransform::scale(scale, scale));
-  tile->addSubview(preview);
-  cell.contentView()->addSubview(tile);
-  return tile;
+  tile.addSubview(preview);
 }
 
 /// A clear button over a whole half: the half is the control.
@@ -88,12 +91,8 @@ void layOutHalf(double x, double width, platform::View& picture, platform::View*
 
 std::shared_ptr<SwitchSpeedometerCell> SwitchSpeedometerCell::buildNib() {
   auto cell = std::make_shared<SwitchSpeedometerCell>();
-  cell->analogPreview =
-      AnalogSpeedometerView::create(Rect{platform::Point{}, kSwitchCellAnalogDesign});
-  cell->digitalPreview =
-      DigitalSpeedometerView::create(Rect{platform::Point{}, kSwitchCellDigitalDesign});
-  cell->analogPicture = addPicture(*cell, cell->analogPreview, kSwitchCellAnalogDesign);
-  cell->digitalPicture = addPicture(*cell, cell->digitalPreview, kSwitchCellDigitalDesign);
+  cell->analogPicture = addPicture(*cell);
+  cell->digitalPicture = addPicture(*cell);
   cell->analogTitleLabel = addChoiceTitle(*cell);
   cell->digitalTitleLabel = addChoiceTitle(*cell);
   cell->analogCheckboxImageView = addImageView(*cell);
@@ -118,7 +117,18 @@ void SwitchSpeedometerCell::awakeFromNib() {
   }
 }
 
+void SwitchSpeedometerCell::showPreviews(platform::UserInterfaceIdiom idiom) {
+  analogPreview =
+      AnalogSpeedometerView::create(Rect{platform::Point{}, kSwitchCellAnalogDesign}, idiom);
+  digitalPreview =
+      DigitalSpeedometerView::create(Rect{platform::Point{}, kSwitchCellDigitalDesign}, idiom);
+  showPreview(outlet(analogPicture, "analogPicture"), analogPreview, kSwitchCellAnalogDesign);
+  showPreview(outlet(digitalPicture, "digitalPicture"), digitalPreview, kSwitchCellDigitalDesign);
+  previewIdiom_ = idiom;
+}
+
 void SwitchSpeedometerCell::configure(const Model& model) {
+  if (!analogPreview || previewIdiom_ != model.idiom) showPreviews(model.idiom);
   const bool analog = model.type == SpeedometerType::analog;
   outlet(analogCheckboxImageView, "analogCheckboxImageView")
       .setImage(image(analog ? ImageKeys::icCheckBoxOn : ImageKeys::icCheckBoxOff));

@@ -14,6 +14,7 @@
 #include "app/core/speedometer_types.hpp"
 #include "app/kit/reusable_view.hpp"
 #include "platform/ui/button.hpp"
+#include "platform/ui/device_profile.hpp"
 #include "platform/ui/image_view.hpp"
 #include "platform/ui/label.hpp"
 #include "platform/ui/table_view_cell.hpp"
@@ -39,6 +40,8 @@ class SwitchSpeedometerCell : public platform::TableViewCell,
     bool showsDecimalPoint = false;
     double sampleSpeed = 0;  // metres per second: half the dial's top value
     std::shared_ptr<const trellium::IUnitsProvider> units;  // what the pictures' numbers are in
+    /// The device family whose speedometers the pictures show.
+    platform::UserInterfaceIdiom idiom = platform::UserInterfaceIdiom::phone;
   };
   using DataType = Model;
   static constexpr std::string_view typeName = "SwitchSpeedometerCell";
@@ -48,6 +51,8 @@ class SwitchSpeedometerCell : public platform::TableViewCell,
   static std::shared_ptr<SwitchSpeedometerCell> loadFromNib();
   /// The nib's builder: the view tree with its outlets and actions connected.
   static std::shared_ptr<SwitchSpeedometerCell> buildNib();
+  /// Adds the nib to the app bundle's nibs.
+  static void registerNib() { addBuiltNib<SwitchSpeedometerCell>(); }
   static platform::Size size(const Model&, platform::Size container) {
     return {container.width, height};
   }
@@ -73,6 +78,12 @@ class SwitchSpeedometerCell : public platform::TableViewCell,
   std::shared_ptr<DigitalSpeedometerView> digitalPreview;
   std::shared_ptr<platform::Button> analogButton;
   std::shared_ptr<platform::Button> digitalButton;
+
+ private:
+  /// Both pictures anew, of the speedometers of the device family `idiom`.
+  void showPreviews(platform::UserInterfaceIdiom idiom);
+
+  platform::UserInterfaceIdiom previewIdiom_ = platform::UserInterfaceIdiom::phone;
 };
 
 }  // namespace korvane

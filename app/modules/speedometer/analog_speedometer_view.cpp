@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/kit/device_family.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "app/modules/speedometer/speedometer_nibs.hpp"
 #include "platform/ui/nib.hpp"
@@ -66,14 +65,15 @@ int AnalogSpeedometerView::speedLabelLimit(int maxScaleValue) {
   return limit;
 }
 
-void AnalogSpeedometerView::registerNibs() {
+void AnalogSpeedometerView::registerNib() {
   auto& nibs = platform::NibRegistry::main();
   nibs.add(speedometerNibName(kTypeName, platform::UserInterfaceIdiom::phone), builder(kPhone));
   nibs.add(speedometerNibName(kTypeName, platform::UserInterfaceIdiom::pad), builder(kPad));
 }
 
-std::shared_ptr<AnalogSpeedometerView> AnalogSpeedometerView::create(const Rect& frame) {
-  auto view = XibView::make<AnalogSpeedometerView>(frame);
+std::shared_ptr<AnalogSpeedometerView> AnalogSpeedometerView::create(
+    const Rect& frame, platform::UserInterfaceIdiom idiom) {
+  auto view = XibView::make<AnalogSpeedometerView>(frame, idiom);
   view->awakeFromNib();
   return view;
 }
@@ -88,7 +88,7 @@ void AnalogSpeedometerView::setUnitsProvider(
 }
 
 std::shared_ptr<platform::View> AnalogSpeedometerView::loadViewFromNib() {
-  return loadNib(speedometerNibName(kTypeName));
+  return loadNib(speedometerNibName(kTypeName, idiom_));
 }
 
 void AnalogSpeedometerView::awakeFromNib() {
@@ -107,10 +107,9 @@ void AnalogSpeedometerView::configure(const Appearance& appearance) {
   scale->layoutScaleLabels();
   platform::requireOutlet(speedView, "speedView")->setHidden(!appearance.showsSpeed);
   platform::requireOutlet(odometerView, "odometerView")->setHidden(!appearance.showsOdometer);
-  // Read each time, never kept: the device is the installed application's, and a process may
-  // install one after another.
-  const double offset =
-      appearance.showsSpeed || appearance.showsOdometer ? 0 : dialOffset(isTabletFamily());
+  const double offset = appearance.showsSpeed || appearance.showsOdometer
+                            ? 0
+                            : dialOffset(idiom_ == platform::UserInterfaceIdiom::pad);
   scaleCenterConstraint->setConstant(offset);
   if (scaleBottomConstraint) scaleBottomConstraint->setConstant(offset * 2);
   setNeedsLayout();

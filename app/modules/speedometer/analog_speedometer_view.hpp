@@ -33,13 +33,15 @@ class AnalogSpeedometerView : public XibView {
   static int speedLabelLimit(int maxScaleValue);
 
   /// Adds the "_phone" and "_pad" nibs.
-  static void registerNibs();
-  /// Made with the nib of the device and woken.
-  static std::shared_ptr<AnalogSpeedometerView> create(const platform::Rect& frame);
+  static void registerNib();
+  /// Made with the nib of the device family `idiom` and woken.
+  static std::shared_ptr<AnalogSpeedometerView> create(const platform::Rect& frame,
+                                                       platform::UserInterfaceIdiom idiom);
   /// The units shown, handed on to the parts that draw numbers.
   void setUnitsProvider(std::shared_ptr<const trellium::IUnitsProvider> units);
 
-  using XibView::XibView;
+  AnalogSpeedometerView(const platform::Rect& frame, platform::UserInterfaceIdiom idiom)
+      : XibView(frame), idiom_(idiom) {}
   std::string_view typeName() const override { return kTypeName; }
   std::shared_ptr<platform::View> loadViewFromNib() override;
 
@@ -68,6 +70,7 @@ class AnalogSpeedometerView : public XibView {
   std::shared_ptr<platform::LayoutConstraint> scaleBottomConstraint;  // may be absent
 
  private:
+  platform::UserInterfaceIdiom idiom_;  // whose nib and dial offset
   std::shared_ptr<const trellium::IUnitsProvider> units_;
   ShownDigits shownSpeed_;  // the small label's
 };

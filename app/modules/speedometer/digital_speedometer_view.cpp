@@ -48,7 +48,7 @@ platform::NibRegistry::Builder digitalNibBuilder(DigitalNibMetrics metrics) {
     value->setTextAlignment(platform::TextAlignment::center);
     auto unit = std::make_shared<platform::Label>();
     unit->setFont(appFont("SFProDisplay-Bold", metrics.unitSize));
-    unit->setTextColor(resolvedColor(NamedColor::kvGray));
+    unit->setTextColor(color(NamedColor::kvGray));
     unit->setTextAlignment(platform::TextAlignment::center);
     auto odometer = XibView::make<OdometerView>(Rect::make(0, 0, metrics.width, 44));
     content->addSubviews({value, unit, odometer});
@@ -61,7 +61,7 @@ platform::NibRegistry::Builder digitalNibBuilder(DigitalNibMetrics metrics) {
 
 }  // namespace
 
-void DigitalSpeedometerView::registerNibs() {
+void DigitalSpeedometerView::registerNib() {
   auto& nibs = platform::NibRegistry::main();
   nibs.add(speedometerNibName(kTypeName, platform::UserInterfaceIdiom::phone),
            digitalNibBuilder(kDigitalPhone));
@@ -69,8 +69,9 @@ void DigitalSpeedometerView::registerNibs() {
            digitalNibBuilder(kDigitalPad));
 }
 
-std::shared_ptr<DigitalSpeedometerView> DigitalSpeedometerView::create(const Rect& frame) {
-  auto view = XibView::make<DigitalSpeedometerView>(frame);
+std::shared_ptr<DigitalSpeedometerView> DigitalSpeedometerView::create(
+    const Rect& frame, platform::UserInterfaceIdiom idiom) {
+  auto view = XibView::make<DigitalSpeedometerView>(frame, idiom);
   view->awakeFromNib();
   return view;
 }
@@ -96,7 +97,7 @@ void DigitalSpeedometerView::showSpeed(double speed) {
 }
 
 std::shared_ptr<platform::View> DigitalSpeedometerView::loadViewFromNib() {
-  return loadNib(speedometerNibName(kTypeName));
+  return loadNib(speedometerNibName(kTypeName, idiom_));
 }
 
 void DigitalSpeedometerView::awakeFromNib() {
@@ -135,7 +136,7 @@ platform::AttributedString DigitalSpeedometerView::speedText(double speed) const
   whole.shadow = glow(color, kValueGlowBlur);
   platform::AttributedString attributed(text, whole);
   if (showDecimalPoint_ && attributed.length() >= 2) {
-    const Color tenths = resolvedColor(NamedColor::kvDarkGray);
+    const Color tenths = korvane::color(NamedColor::kvDarkGray, traitCollection());
     platform::TextAttributes dimmed;
     dimmed.foregroundColor = tenths;
     dimmed.shadow = glow(tenths, kValueGlowBlur);
@@ -145,13 +146,23 @@ platform::AttributedString DigitalSpeedometerView::speedText(double speed) const
 }
 
 void DigitalSpeedometerView::setUnitText(const std::string& text) {
+  unitText_ = text;
   auto unit = platform::requireOutlet(speedUnitLabel, "speedUnitLabel");
-  const Color color = colorOf(unit->textColor());
+  // The label's own colour may not have followed a new appearance yet: asked of this view.
+  const Color color = korvane::color(NamedColor::kvGray, traitCollection());
   platform::TextAttributes attributes;
   attributes.font = unit->font();
   attributes.foregroundColor = color;
   setAttributedText(*unit, platform::AttributedString(text, attributes), color, {0, 0},
                     kUnitGlowBlur);
+}
+
+void DigitalSpeedometerView::traitCollectionDidChange(const platform::TraitCollection& previous) {
+  XibView::traitCollectionDidChange(previous);
+  if (!traitCollection().hasDifferentColorAppearance(previous)) return;
+  // The unit's and the tenths' colours are set in their texts: made again in the new appearance.
+  setUnitText(unitText_);
+  if (units_) redrawSpeed();
 }
 
 void DigitalSpeedometerView::layoutSubviews() {

@@ -29,14 +29,16 @@ class DigitalSpeedometerView : public XibView {
   static constexpr std::string_view kTypeName = "DigitalSpeedometerView";
 
   /// Adds the "_phone" and "_pad" nibs.
-  static void registerNibs();
-  /// Made with the nib of the device and woken.
-  static std::shared_ptr<DigitalSpeedometerView> create(const platform::Rect& frame);
+  static void registerNib();
+  /// Made with the nib of the device family `idiom` and woken.
+  static std::shared_ptr<DigitalSpeedometerView> create(const platform::Rect& frame,
+                                                        platform::UserInterfaceIdiom idiom);
   /// The units shown, handed on to the odometer; shows the last speed in them (until then the
   /// number stays empty).
   void setUnitsProvider(std::shared_ptr<const trellium::IUnitsProvider> units);
 
-  using XibView::XibView;
+  DigitalSpeedometerView(const platform::Rect& frame, platform::UserInterfaceIdiom idiom)
+      : XibView(frame), idiom_(idiom) {}
   std::string_view typeName() const override { return kTypeName; }
   std::shared_ptr<platform::View> loadViewFromNib() override;
 
@@ -57,6 +59,7 @@ class DigitalSpeedometerView : public XibView {
   bool showDecimalPoint() const { return showDecimalPoint_; }
 
   void awakeFromNib() override;
+  void traitCollectionDidChange(const platform::TraitCollection& previous) override;
   void layoutSubviews() override;
 
   double lastSpeedValue = 0;  // metres per second
@@ -70,6 +73,8 @@ class DigitalSpeedometerView : public XibView {
   /// Draws lastSpeedValue whole.
   void redrawSpeed();
 
+  platform::UserInterfaceIdiom idiom_;  // whose nib
+  std::string unitText_;
   bool showDecimalPoint_ = false;
   ShownDigits shownDigits_;
   std::shared_ptr<const trellium::IUnitsProvider> units_;

@@ -42,7 +42,11 @@ std::vector<std::shared_ptr<platform::View>> buildOdometerView(const platform::N
     label->layer()->setCornerRadius(4);
     const bool tenths = i == kDigitCount - 1;
     label->setBackgroundColor(tenths ? kTenthsTileColor : kTileColor);
-    label->setTextColor(tenths ? kTenthsColor : resolvedColor(NamedColor::kvDarkDarkGray));
+    if (tenths) {
+      label->setTextColor(kTenthsColor);
+    } else {
+      label->setTextColor(color(NamedColor::kvDarkDarkGray));
+    }
     label->setText("0");
     content->addSubview(label);
     owner.labels.push_back(label);
@@ -150,8 +154,8 @@ void OdometerView::setDistance(double distance, Animated animated) {
   const auto [text, padCount] = digitsOfShown(shown);
   if (text == currentText()) return;
   const std::size_t last = labels.size() - 1;
-  const Color padding = resolvedColor(NamedColor::kvDarkDarkGray);
-  const Color digit = resolvedColor(NamedColor::kvGray);
+  const platform::DynamicColor& padding = color(NamedColor::kvDarkDarkGray);
+  const platform::DynamicColor& digit = color(NamedColor::kvGray);
   const std::vector<std::string> characters = characterTexts(text);
   for (std::size_t k = labels.size(); k-- > 0;) {
     const auto& label = labels[k];

@@ -1,8 +1,8 @@
 #pragma once
 
-// The nibs of the speedometer views. The two speedometers have a nib per device family, named
-// after the type with "_pad" on a tablet and "_phone" elsewhere; the dial and the odometer have
-// one nib each, named after the type.
+// The names of the speedometers' nibs: the two speedometers have a nib per device family, named
+// after the type with "_pad" on a tablet and "_phone" elsewhere (the dial and the odometer have
+// one nib each, named after the type).
 
 #include <string>
 #include <string_view>
@@ -13,10 +13,5 @@ namespace korvane {
 
 /// `typeName` + "_pad" on a tablet, + "_phone" on a phone.
 std::string speedometerNibName(std::string_view typeName, platform::UserInterfaceIdiom idiom);
-/// The same for the device the app runs on.
-std::string speedometerNibName(std::string_view typeName);
-
-/// Adds the nibs of the dial, the odometer and both speedometers to the app bundle's nibs.
-void registerSpeedometerNibs();
 
 }  // namespace korvane

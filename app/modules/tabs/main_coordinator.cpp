@@ -24,16 +24,17 @@ namespace korvane {
 
 namespace {
 
-std::shared_ptr<BaseNavigationController> makeNavigation() {
+std::shared_ptr<BaseNavigationController> makeNavigation(const ScreenEnvironment& environment) {
   auto navigation = std::make_shared<BaseNavigationController>();
-  NavigationDecorator::decorate(*navigation->navigationBar(), sharedNavigationBarStyle());
+  NavigationDecorator::decorate(*navigation->navigationBar(),
+                                sharedNavigationBarStyle(environment.idiom), *environment.screen);
   return navigation;
 }
 
 /// The trip log's tab, alike on both devices.
 MainTab makeTripLogNavigationTab(const TripLogTabServices& services,
                                  std::shared_ptr<EditingPanelOperable> panelOperator) {
-  auto navigation = makeNavigation();
+  auto navigation = makeNavigation(services.environment);
   return {navigation,
           std::make_shared<TripLogCoordinator>(
               navigation,
@@ -43,7 +44,7 @@ MainTab makeTripLogNavigationTab(const TripLogTabServices& services,
 
 /// The settings tab, alike on both devices.
 MainTab makeSettingsNavigationTab(const SettingsTabServices& services) {
-  auto navigation = makeNavigation();
+  auto navigation = makeNavigation(services.environment);
   return {navigation,
           std::make_shared<SettingsCoordinator>(
               navigation, std::make_shared<SettingsCoordinatorFactory>(services), services)};

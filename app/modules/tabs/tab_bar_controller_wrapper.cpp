@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/kit/device_family.hpp"
 #include "platform/ui/layer.hpp"
 #include "platform/ui/screen.hpp"
 #include "platform/ui/tab_bar.hpp"
@@ -13,7 +12,8 @@ namespace {
 constexpr double kPanelFade = 0.3;  // seconds
 }  // namespace
 
-MainTabBarController::MainTabBarController() : editingPanel_(EditingPanelView::create()) {}
+MainTabBarController::MainTabBarController()
+    : editingPanel_(EditingPanelView::create(platform::UserInterfaceIdiom::pad)) {}
 
 void MainTabBarController::viewDidLoad() {
   TabBarController::viewDidLoad();
@@ -53,7 +53,8 @@ void MainTabBarController::hideEditingPanel() {
 void TabBarDecorator::decorate(platform::TabBar& tabBar, const platform::DynamicColor& tintColor,
                                const platform::DynamicColor& unselectedTintColor,
                                std::optional<platform::Color> topLineColor,
-                               std::shared_ptr<const platform::Image> backgroundImage) {
+                               std::shared_ptr<const platform::Image> backgroundImage,
+                               const platform::Screen& screen) {
   tabBar.setTintColor(tintColor);
   tabBar.setUnselectedItemTintColor(unselectedTintColor);
   platform::TabBarAppearance appearance = tabBar.standardAppearance();
@@ -61,10 +62,10 @@ void TabBarDecorator::decorate(platform::TabBar& tabBar, const platform::Dynamic
   appearance.shadowColor = platform::Color::clear();
   tabBar.setStandardAppearance(appearance);
   if (topLineColor) {
-    const platform::Rect screen = mainScreen().bounds();
+    const platform::Rect bounds = screen.bounds();
     auto line = platform::Layer::create();
     line->setBackgroundColor(*topLineColor);
-    line->setFrame(platform::Rect::make(0, 0, std::max(screen.width(), screen.height()), 1));
+    line->setFrame(platform::Rect::make(0, 0, std::max(bounds.width(), bounds.height()), 1));
     tabBar.layer()->addSublayer(line);
   }
 }

@@ -14,12 +14,14 @@
 #include "app/kit/styles.hpp"
 #include "app/modules/tabs/tabs_controller.hpp"
 #include "app/modules/trip_log/editing_panel_view.hpp"
+#include "platform/ui/screen.hpp"
 #include "platform/ui/tab_bar_controller.hpp"
 
 namespace korvane {
 
 class MainTabBarController : public platform::TabBarController, public EditingPanelOperable {
  public:
+  /// The tablet's tab bar, with the tablet's edit panel.
   MainTabBarController();
   const std::shared_ptr<EditingPanelView>& editingPanel() const { return editingPanel_; }
 
@@ -37,16 +39,18 @@ class MainTabBarController : public platform::TabBarController, public EditingPa
 };
 
 /// Styles a tab bar: tints, a background image with no shadow line, and an optional one-point
-/// line along the top edge, long enough for either orientation.
+/// line along the top edge, long enough for `screen` in either orientation.
 class TabBarDecorator {
  public:
   static void decorate(platform::TabBar& tabBar, const platform::DynamicColor& tintColor,
                        const platform::DynamicColor& unselectedTintColor,
                        std::optional<platform::Color> topLineColor,
-                       std::shared_ptr<const platform::Image> backgroundImage);
-  static void decorate(platform::TabBar& tabBar, const TabBarStyle& style) {
+                       std::shared_ptr<const platform::Image> backgroundImage,
+                       const platform::Screen& screen);
+  static void decorate(platform::TabBar& tabBar, const TabBarStyle& style,
+                       const platform::Screen& screen) {
     decorate(tabBar, style.tintColor, style.unselectedItemTintColor, style.topLineColor,
-             style.backgroundImage);
+             style.backgroundImage, screen);
   }
 };
 

@@ -36,7 +36,7 @@ void loadContainerView(platform::ViewController& controller) {
   auto transparent = platform::View::create(root->bounds());
   transparent->setBackgroundColor(platform::Color::gray(0, 0.4));
   transparent->setHidden(true);
-  auto editing = EditingPanelView::create();
+  auto editing = EditingPanelView::create(environment.idiom);
   editing->setAlpha(0);
   root->addSubview(content);
   root->addSubview(transparent);
@@ -63,7 +63,8 @@ void loadContainerView(platform::ViewController& controller) {
 }  // namespace
 
 std::shared_ptr<TabsViewContainer> TabsViewContainer::make(TabsServices services) {
-  auto container = Storyboards::main().instantiate<TabsViewContainer>(typeName);
+  auto container =
+      Storyboards::main(services.environment.idiom).instantiate<TabsViewContainer>(typeName);
   container->controls_ = std::make_shared<TripControls>(TripControlsServices::of(services));
   container->services_ = std::move(services);
   return container;
@@ -316,7 +317,7 @@ void TabsViewContainer::fitTripPages() {
 }
 
 bool TabsViewContainer::prefersStatusBarHidden() const {
-  return hidesStatusBar() || isHUDShown_;
+  return BaseController::prefersStatusBarHidden() || isHUDShown_;
 }
 
 platform::StatusBarStyle TabsViewContainer::preferredStatusBarStyle() const {

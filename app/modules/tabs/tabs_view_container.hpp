@@ -87,7 +87,7 @@ class TabsViewContainer : public BaseController,
   std::weak_ptr<platform::View> transparentView;
 
   MainTabs visibleControllerType() const { return visibleControllerType_; }
-  const ScreenEnvironment& environment() const { return services_.environment; }
+  const ScreenEnvironment& environment() const override { return services_.environment; }
   bool rotationEnabled() const { return rotationEnabled_; }
   /// The user activity made current when a recording started here (none before).
   const std::optional<platform::UserActivity>& currentUserActivity() const {

@@ -1,7 +1,6 @@
 #include "app/modules/trip_log/editing_panel_view.hpp"
 
 #include "app/kit/kit_assets.hpp"
-#include "app/kit/kit_device.hpp"
 #include "platform/foundation/localization.hpp"
 #include "platform/ui/control.hpp"
 #include "platform/ui/nib.hpp"
@@ -55,13 +54,13 @@ void EditingPanelView::registerNib() {
   addEditingPanelNib();
 }
 
-std::shared_ptr<EditingPanelView> EditingPanelView::create() {
+std::shared_ptr<EditingPanelView> EditingPanelView::create(platform::UserInterfaceIdiom idiom) {
   auto panel = std::make_shared<EditingPanelView>();
-  panel->loadNib();
+  panel->loadNib(idiom);
   return panel;
 }
 
-void EditingPanelView::loadNib() {
+void EditingPanelView::loadNib(platform::UserInterfaceIdiom idiom) {
   const auto views = platform::Nib(std::string(nibName)).instantiate(*this);
   if (views.empty()) platform::fatalError("The nib EditingPanelView has no view");
   contentView = views.front();
@@ -73,7 +72,8 @@ void EditingPanelView::loadNib() {
       .setTitle(platform::localizedString("Action__Export"));
   platform::requireOutlet(deleteButton, "deleteButton")
       .setTitle(platform::localizedString("Action__Delete"));
-  const double margin = isPhoneFamily() ? kPanelPhoneMargin : kPanelTabletMargin;
+  const double margin =
+      idiom == platform::UserInterfaceIdiom::phone ? kPanelPhoneMargin : kPanelTabletMargin;
   for (const auto& constraint : horizontalConstraints) constraint->setConstant(margin);
 }
 

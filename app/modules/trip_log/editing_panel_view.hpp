@@ -29,8 +29,8 @@ class EditingPanelView : public platform::View {
   /// Adds the nib to the app bundle's nibs.
   static void registerNib();
   /// The panel with its nib loaded: titles set, side margins 16 on the phone and 20 on the
-  /// tablet.
-  static std::shared_ptr<EditingPanelView> create();
+  /// tablet (`idiom`).
+  static std::shared_ptr<EditingPanelView> create(platform::UserInterfaceIdiom idiom);
 
   std::shared_ptr<EditingPanelDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(std::weak_ptr<EditingPanelDelegate> delegate) {
@@ -49,7 +49,7 @@ class EditingPanelView : public platform::View {
   std::vector<std::shared_ptr<platform::LayoutConstraint>> horizontalConstraints;
 
  private:
-  void loadNib();
+  void loadNib(platform::UserInterfaceIdiom idiom);
 
   std::weak_ptr<EditingPanelDelegate> delegate_;
 };

@@ -1,7 +1,6 @@
 #include "app/modules/trip_log/info_collection_cell.hpp"
 
 #include "app/kit/kit_assets.hpp"
-#include "app/kit/kit_device.hpp"
 #include "app/kit/named_colors.hpp"
 #include "platform/foundation/localization.hpp"
 #include "platform/ui/nib.hpp"
@@ -15,7 +14,7 @@ constexpr double kInfoTextInset = 16;      // points
 }  // namespace
 
 void InfoCollectionCell::registerNib() {
-  korvane::registerNib<InfoCollectionCell>();
+  addBuiltNib<InfoCollectionCell>();
 }
 
 std::shared_ptr<InfoCollectionCell> InfoCollectionCell::buildNib() {
@@ -39,8 +38,10 @@ std::shared_ptr<InfoCollectionCell> InfoCollectionCell::buildNib() {
   return cell;
 }
 
-platform::Size InfoCollectionCell::size(const State&, platform::Size container) {
-  return {container.width, isPhoneFamily() ? kInfoPhoneHeight : kInfoTabletHeight};
+platform::Size InfoCollectionCell::size(const State&, platform::Size container,
+                                        platform::UserInterfaceIdiom idiom) {
+  return {container.width,
+          idiom == platform::UserInterfaceIdiom::phone ? kInfoPhoneHeight : kInfoTabletHeight};
 }
 
 void InfoCollectionCell::configure(const State& state) {

@@ -26,7 +26,8 @@ class InfoCollectionCell : public platform::CollectionViewCell,
   static void registerNib();
   static std::shared_ptr<InfoCollectionCell> buildNib();
   /// The available width by 90 on the phone, 121 on the tablet.
-  static platform::Size size(const State& state, platform::Size container);
+  static platform::Size size(const State& state, platform::Size container,
+                             platform::UserInterfaceIdiom idiom);
 
   void configure(const State& state);
   void layoutSubviews() override;

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "app/kit/kit_assets.hpp"
-#include "app/kit/kit_device.hpp"
 #include "app/kit/named_colors.hpp"
 #include "platform/foundation/localization.hpp"
 
@@ -19,7 +18,7 @@ constexpr double kStatisticsTextInset = 16;      // points
 }  // namespace
 
 void StatisticsCollectionCell::registerNib() {
-  korvane::registerNib<StatisticsCollectionCell>();
+  addBuiltNib<StatisticsCollectionCell>();
 }
 
 std::shared_ptr<StatisticsCollectionCell> StatisticsCollectionCell::buildNib() {
@@ -46,8 +45,9 @@ std::shared_ptr<StatisticsCollectionCell> StatisticsCollectionCell::buildNib() {
   return cell;
 }
 
-platform::Size StatisticsCollectionCell::size(const std::int64_t&, platform::Size container) {
-  if (isPhoneFamily()) return {container.width, kStatisticsRowHeight};
+platform::Size StatisticsCollectionCell::size(const std::int64_t&, platform::Size container,
+                                              platform::UserInterfaceIdiom idiom) {
+  if (idiom == platform::UserInterfaceIdiom::phone) return {container.width, kStatisticsRowHeight};
   return {(container.width - kStatisticsTabletSpacing) * 0.5, kStatisticsRowHeight};
 }
 

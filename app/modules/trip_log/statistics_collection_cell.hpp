@@ -28,7 +28,8 @@ class StatisticsCollectionCell : public platform::CollectionViewCell,
   static void registerNib();
   static std::shared_ptr<StatisticsCollectionCell> buildNib();
   /// Phone: the available width by 72; tablet: half the width less 10, by 72.
-  static platform::Size size(const std::int64_t& count, platform::Size container);
+  static platform::Size size(const std::int64_t& count, platform::Size container,
+                             platform::UserInterfaceIdiom idiom);
 
   /// The count in the locale's digits, as the statistics screen writes it.
   void configure(const std::int64_t& count);

@@ -3,7 +3,6 @@
 #include "app/kit/alert_presenting.hpp"
 #include "app/kit/app_formatter.hpp"
 #include "app/kit/kit_assets.hpp"
-#include "app/kit/kit_device.hpp"
 #include "app/kit/storyboards.hpp"
 #include "app/kit/view_extensions.hpp"
 #include "app/storage/app_user_settings.hpp"
@@ -69,7 +68,8 @@ void StatisticsInfoViewController::registerScene() {
 std::shared_ptr<StatisticsInfoViewController> StatisticsInfoViewController::make(
     StatisticsServices services, std::vector<trellium::RoutePtr> routes,
     std::function<void(const std::vector<trellium::RoutePtr>&)> onExport) {
-  auto screen = instantiateByTypeName<StatisticsInfoViewController>(Storyboards::tripLog());
+  auto screen = instantiateByTypeName<StatisticsInfoViewController>(
+      Storyboards::tripLog(services.environment.idiom));
   screen->services_ = std::move(services);
   screen->routes_ = std::move(routes);
   screen->onExport_ = std::move(onExport);
@@ -120,14 +120,15 @@ void StatisticsInfoViewController::fillValues() {
           ? figures.avgSpeedTotal
           : figures.avgSpeedTravel;
   auto units = services_.unitsProvider;
-  const bool phone = isPhoneFamily();
+  const bool phone = environment().isPhone();
   const FigureSize large = phone ? FigureSize{38, 23} : FigureSize{28, 14};
   const FigureSize small{28, 14};
-  auto set = [](const std::weak_ptr<DataViewCell>& cell, const std::string& value,
-                FigureSize size) {
+  const platform::Screen& screen = *environment().screen;
+  auto set = [&screen](const std::weak_ptr<DataViewCell>& cell, const std::string& value,
+                       FigureSize size) {
     platform::requireOutlet(cell, "a statistics cell")
-        ->setValue(AppFormatter::valueText(value, kStatisticsValueFont, size.value, size.unit,
-                                           AppFormatter::Scaling::toScreen));
+        ->setValue(
+            AppFormatter::valueText(value, kStatisticsValueFont, size.value, size.unit, screen));
   };
   auto time = [](double seconds) {
     return AppFormatter::timeSummary(AppFormatter::Hours::fromAnHour, "", seconds);
@@ -152,7 +153,7 @@ void StatisticsInfoViewController::viewDidLayoutSubviews() {
   const double width = b.width() - 2 * kStatisticsMargin;
   const auto cells = cellsInOrder();
   // Phone: all time and distance on full-width rows, then two columns; tablet: three columns.
-  const bool phone = isPhoneFamily();
+  const bool phone = environment().isPhone();
   const std::size_t wide = phone ? 2 : 0;
   const std::size_t columns = phone ? 2 : 3;
   double y = top;
@@ -185,7 +186,7 @@ void StatisticsInfoViewController::moreButtonAction() {
                                      platform::AlertActionStyle::defaultStyle, exportReport),
        platform::AlertAction::create(statisticsText("Action__Cancel"),
                                      platform::AlertActionStyle::cancel)});
-  if (!isPhoneFamily()) {
+  if (!environment().isPhone()) {
     sheet->popoverPresentationController().setBarButtonItem(navigationItem()->rightBarButtonItem());
   }
   present(sheet, true);

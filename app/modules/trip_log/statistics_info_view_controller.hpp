@@ -23,10 +23,12 @@ namespace korvane {
 
 class IMainSettings;
 
-/// What the statistics screen reads: the average-speed setting and the units of its figures.
+/// What the statistics screen reads: the average-speed setting, the units of its figures, and
+/// the device and screen it lays them out for.
 struct StatisticsServices {
   std::shared_ptr<const IMainSettings> settings;
   std::shared_ptr<const trellium::IUnitsProvider> unitsProvider;
+  ScreenEnvironment environment;
 };
 
 class StatisticsInfoViewController : public BaseController {
@@ -42,6 +44,7 @@ class StatisticsInfoViewController : public BaseController {
       StatisticsServices services, std::vector<trellium::RoutePtr> routes,
       std::function<void(const std::vector<trellium::RoutePtr>&)> onExport);
 
+  const ScreenEnvironment& environment() const override { return services_.environment; }
   void localize() override;
   void viewDidLoad() override;
   void viewDidLayoutSubviews() override;

@@ -2,7 +2,6 @@
 
 #include "app/kit/app_formatter.hpp"
 #include "app/kit/kit_assets.hpp"
-#include "app/kit/kit_device.hpp"
 #include "app/kit/named_colors.hpp"
 #include "app/kit/view_extensions.hpp"
 #include "platform/foundation/localization.hpp"
@@ -38,8 +37,7 @@ std::shared_ptr<platform::Label> makeCardLabel(std::string_view font, double siz
 }
 
 platform::AttributedString cardValue(const std::string& text) {
-  return AppFormatter::valueText(text, kCardValueFont, kCardValueSize, kCardUnitSize,
-                                 AppFormatter::Scaling::fixed);
+  return AppFormatter::valueText(text, kCardValueFont, kCardValueSize, kCardUnitSize);
 }
 
 }  // namespace
@@ -55,7 +53,7 @@ const std::shared_ptr<const platform::Image>& TripLogCollectionCell::checkboxOff
 }
 
 void TripLogCollectionCell::registerNib() {
-  korvane::registerNib<TripLogCollectionCell>();
+  addBuiltNib<TripLogCollectionCell>();
 }
 
 std::shared_ptr<TripLogCollectionCell> TripLogCollectionCell::buildNib() {
@@ -98,8 +96,9 @@ std::shared_ptr<TripLogCollectionCell> TripLogCollectionCell::buildNib() {
   return cell;
 }
 
-platform::Size TripLogCollectionCell::size(const TripLogCellData&, platform::Size container) {
-  if (isPhoneFamily()) return {container.width, kCardPhoneHeight};
+platform::Size TripLogCollectionCell::size(const TripLogCellData&, platform::Size container,
+                                           platform::UserInterfaceIdiom idiom) {
+  if (idiom == platform::UserInterfaceIdiom::phone) return {container.width, kCardPhoneHeight};
   const double width = (container.width - kCardTabletSpacing) * 0.5;
   return {width, width * kCardPreviewAspect + kCardInfoHeight};
 }

@@ -55,7 +55,8 @@ class TripLogCollectionCell : public platform::CollectionViewCell,
   static const std::shared_ptr<const platform::Image>& checkboxOnImage();
   static const std::shared_ptr<const platform::Image>& checkboxOffImage();
   /// Phone: the available width by 180; tablet: half the width less 10, by w × 314 / 600 + 80.
-  static platform::Size size(const TripLogCellData& data, platform::Size container);
+  static platform::Size size(const TripLogCellData& data, platform::Size container,
+                             platform::UserInterfaceIdiom idiom);
 
   void configure(const TripLogCellData& data);
   void setEditing(bool editing, bool animated);

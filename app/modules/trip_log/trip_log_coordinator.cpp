@@ -3,7 +3,6 @@
 #include "app/kit/action_view_controller.hpp"
 #include "app/kit/base_navigation_controller.hpp"
 #include "app/kit/decorators.hpp"
-#include "app/kit/kit_device.hpp"
 #include "app/kit/styles.hpp"
 #include "app/modules/export/export_report_view_controller.hpp"
 #include "app/modules/export/export_trip_view_controller.hpp"
@@ -95,7 +94,7 @@ void TripLogCoordinator::handle(ExternalAction action) {
     case ExternalAction::showLastTripMap:
     case ExternalAction::showLastTripSpeedGraph:
       // The tablet's saved-trip screen shows the map and the graphs itself.
-      if (isPhoneFamily()) {
+      if (services_.environment.isPhone()) {
         showMapAndGraphs(last);
       } else {
         showDetails(last);
@@ -161,8 +160,9 @@ void TripLogCoordinator::showMapSettings(const std::shared_ptr<MapTypeObservable
 void TripLogCoordinator::showStatistics(const std::vector<trellium::RoutePtr>& routes) {
   auto navigation = navigationController();
   if (!navigation) return;
-  auto screen = StatisticsInfoViewController::make({services_.settings, services_.unitsProvider},
-                                                   routes, hook(&TripLogCoordinator::showReport));
+  auto screen = StatisticsInfoViewController::make(
+      {services_.settings, services_.unitsProvider, services_.environment}, routes,
+      hook(&TripLogCoordinator::showReport));
   navigation->pushViewController(screen, true);
 }
 
@@ -186,10 +186,12 @@ void TripLogCoordinator::showShare(const trellium::RoutePtr& route) {
 void TripLogCoordinator::presentSheet(const std::shared_ptr<platform::ViewController>& screen) {
   auto navigation = navigationController();
   if (!navigation) return;
-  if (isPhoneFamily()) {
+  const ScreenEnvironment& environment = services_.environment;
+  if (environment.isPhone()) {
     auto sheet = std::make_shared<BaseNavigationController>();
     sheet->setViewControllers({screen}, false);
-    NavigationDecorator::decorate(*sheet->navigationBar(), sharedNavigationBarStyle());
+    NavigationDecorator::decorate(*sheet->navigationBar(),
+                                  sharedNavigationBarStyle(environment.idiom), *environment.screen);
     // Over the tab, which stays beneath it: the trip log keeps its edit mode and selection.
     sheet->setModalPresentationStyle(platform::ModalPresentationStyle::overFullScreen);
     navigation->present(sheet, true);
@@ -232,15 +234,17 @@ std::shared_ptr<platform::ViewController> TripLogCoordinator::makeMapAndGraphsSc
 
 std::shared_ptr<platform::ViewController> TripLogCoordinator::makeExportScreen(
     const trellium::RoutePtr& route, std::function<void()> onClose) {
-  return ExportTripViewController::make({services_.savedStorage, services_.unitsProvider,
-                                         services_.analytics, services_.log, services_.savedPoints},
-                                        route, std::move(onClose));
+  return ExportTripViewController::make(
+      {services_.savedStorage, services_.unitsProvider, services_.analytics, services_.log,
+       services_.savedPoints, services_.environment},
+      route, std::move(onClose));
 }
 
 std::shared_ptr<platform::ViewController> TripLogCoordinator::makeReportScreen(
     const std::vector<trellium::RoutePtr>& routes, std::function<void()> onClose) {
   return ExportReportViewController::make(
-      {services_.settings, services_.unitsProvider, services_.log}, routes, std::move(onClose));
+      {services_.settings, services_.unitsProvider, services_.log, services_.environment}, routes,
+      std::move(onClose));
 }
 
 std::shared_ptr<platform::ViewController> TripLogCoordinator::makeShareScreen(
@@ -252,7 +256,8 @@ std::shared_ptr<platform::ViewController> TripLogCoordinator::makeShareScreen(
 
 std::shared_ptr<TripMapAndGraphsViewModel> TripLogCoordinator::makeViewModel() const {
   return std::make_shared<TripMapAndGraphsViewModel>(
-      makeTripPointGeocoding(makeReverseGeocode(services_.geocoder), services_.log));
+      makeTripPointGeocoding(makeReverseGeocode(services_.geocoder), services_.log),
+      *services_.environment.screen);
 }
 
 }  // namespace korvane

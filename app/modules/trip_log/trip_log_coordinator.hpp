@@ -21,7 +21,7 @@
 
 #include "app/core/observable.hpp"
 #include "app/kit/coordinator.hpp"
-#include "app/modules/maps/map_view_controller.hpp"
+#include "app/modules/maps/map_type_observable.hpp"
 #include "app/modules/saved_trip/saved_trip_view_controller.hpp"
 #include "app/modules/trip_log/editing_panel_operable.hpp"
 #include "app/modules/trip_log/trip_log_view_controller.hpp"

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/kit/kit_device.hpp"
 #include "app/kit/table_view_dequeue.hpp"
 #include "app/kit/title_section_header.hpp"
 #include "platform/foundation/fatal_error.hpp"
@@ -31,9 +30,10 @@ void registerTripLogCell(platform::CollectionView& collection) {
 TripLogDataSource::TripLogDataSource(
     const std::shared_ptr<platform::CollectionView>& collectionView,
     std::shared_ptr<ISavedRoutesService> routesService,
-    std::shared_ptr<const trellium::IUnitsProvider> units)
+    std::shared_ptr<const trellium::IUnitsProvider> units, platform::UserInterfaceIdiom idiom)
     : routesService_(std::move(routesService)),
       units_(std::move(units)),
+      idiom_(idiom),
       collectionView_(collectionView),
       statRow_(ViewConfigurator<StatisticsCollectionCell>::create(0)),
       infoRow_(ViewConfigurator<InfoCollectionCell>::create(InfoCollectionCell::State::empty)) {
@@ -197,7 +197,7 @@ platform::Size TripLogDataSource::availableSize(const platform::CollectionView& 
 
 std::optional<platform::Size> TripLogDataSource::sizeForItem(platform::CollectionView& collection,
                                                              const IndexPath& indexPath) {
-  return configurator(indexPath).size(availableSize(collection));
+  return configurator(indexPath).size(availableSize(collection), idiom_);
 }
 
 std::optional<platform::Size> TripLogDataSource::referenceSizeForHeader(
@@ -207,12 +207,13 @@ std::optional<platform::Size> TripLogDataSource::referenceSizeForHeader(
 
 std::optional<double> TripLogDataSource::minimumLineSpacingForSection(platform::CollectionView&,
                                                                       std::size_t) {
-  return isPhoneFamily() ? kTripLogPhoneLineSpacing : kTripLogTabletLineSpacing;
+  return idiom_ == platform::UserInterfaceIdiom::phone ? kTripLogPhoneLineSpacing
+                                                       : kTripLogTabletLineSpacing;
 }
 
 std::optional<double> TripLogDataSource::minimumInteritemSpacingForSection(
     platform::CollectionView&, std::size_t) {
-  return isPhoneFamily() ? 0 : kTripLogTabletItemSpacing;
+  return idiom_ == platform::UserInterfaceIdiom::phone ? 0 : kTripLogTabletItemSpacing;
 }
 
 bool TripLogDataSource::shouldHighlightItem(platform::CollectionView&, const IndexPath& path) {

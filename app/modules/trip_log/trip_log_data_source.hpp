@@ -63,10 +63,12 @@ class TripLogDataSource final : public platform::CollectionViewDataSource,
   static constexpr std::size_t kSectionCount = 3;
   static constexpr double kHeaderHeight = 44;  // points, the trips section's title
 
-  /// Registers the header and the three cells with the collection.
+  /// Registers the header and the three cells with the collection, whose items take the sizes
+  /// and spacings of the device family `idiom`.
   TripLogDataSource(const std::shared_ptr<platform::CollectionView>& collectionView,
                     std::shared_ptr<ISavedRoutesService> routesService,
-                    std::shared_ptr<const trellium::IUnitsProvider> units);
+                    std::shared_ptr<const trellium::IUnitsProvider> units,
+                    platform::UserInterfaceIdiom idiom);
 
   void setDelegate(std::weak_ptr<TripLogDataSourceDelegate> delegate) {
     delegate_ = std::move(delegate);
@@ -125,6 +127,7 @@ class TripLogDataSource final : public platform::CollectionViewDataSource,
 
   std::shared_ptr<ISavedRoutesService> routesService_;
   std::shared_ptr<const trellium::IUnitsProvider> units_;
+  platform::UserInterfaceIdiom idiom_;
   std::weak_ptr<platform::CollectionView> collectionView_;
   std::weak_ptr<TripLogDataSourceDelegate> delegate_;
   std::vector<trellium::RoutePtr> routesArray_;

@@ -2,7 +2,6 @@
 
 #include "app/kit/alert_presenting.hpp"
 #include "app/kit/kit_assets.hpp"
-#include "app/kit/kit_device.hpp"
 #include "app/kit/main_tabs.hpp"
 #include "app/kit/storyboards.hpp"
 #include "app/kit/view_extensions.hpp"
@@ -88,7 +87,8 @@ std::shared_ptr<TripLogViewController> TripLogViewController::make(
     std::function<void(const trellium::RoutePtr&)> onDetails,
     std::function<void(const trellium::RoutePtr&)> onExport,
     std::function<void(const std::vector<trellium::RoutePtr>&)> onStatistics) {
-  auto screen = instantiateByTypeName<TripLogViewController>(Storyboards::tripLog());
+  auto screen = instantiateByTypeName<TripLogViewController>(
+      Storyboards::tripLog(services.environment.idiom));
   screen->services_ = std::move(services);
   screen->panelOperator_ = std::move(panelOperator);
   screen->onDetails_ = std::move(onDetails);
@@ -116,7 +116,7 @@ const std::shared_ptr<platform::BarButtonItem>& TripLogViewController::editButto
 
 void TripLogViewController::viewDidLoad() {
   BaseController::viewDidLoad();
-  const bool phone = isPhoneFamily();
+  const bool phone = services_.environment.isPhone();
   auto& item = *navigationItem();
   item.setLargeTitleDisplayMode(phone ? platform::NavigationItem::LargeTitleDisplayMode::always
                                       : platform::NavigationItem::LargeTitleDisplayMode::never);
@@ -164,8 +164,8 @@ TripLogDataSource& TripLogViewController::dataSource() {
   if (!dataSource_) {
     auto collection = collectionView;
     if (!collection) platform::fatalError("Outlet 'collectionView' is not connected");
-    dataSource_ = std::make_shared<TripLogDataSource>(collection, services_.routesService,
-                                                      services_.unitsProvider);
+    dataSource_ = std::make_shared<TripLogDataSource>(
+        collection, services_.routesService, services_.unitsProvider, services_.environment.idiom);
     collection->setDataSource(dataSource_);
     collection->setCollectionDelegate(dataSource_);
     dataSource_->setDelegate(std::static_pointer_cast<TripLogViewController>(shared_from_this()));

@@ -71,6 +71,7 @@ class TripLogViewController : public BaseController,
   /// How the delete alert learns the account status; none: the account counts as unavailable.
   AccountStatusCheck accountStatusCheck;
 
+  const ScreenEnvironment& environment() const override { return services_.environment; }
   void localize() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;

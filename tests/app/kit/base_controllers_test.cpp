@@ -4,11 +4,11 @@
 #include "app/kit/alert_presenting.hpp"
 #include "app/kit/base_controller.hpp"
 #include "app/kit/base_navigation_controller.hpp"
-#include "app/kit/device_family.hpp"
+#include "app/kit/common_constants.hpp"
 #include "app/kit/view_extensions.hpp"
 #include "app/kit/xib_view.hpp"
-#include "kit_test_support.hpp"
 #include "platform/ui/nib.hpp"
+#include "tests/app/kit/kit_test_support.hpp"
 
 namespace korvane {
 namespace {
@@ -19,10 +19,11 @@ using platform::Rect;
 using platform::Size;
 
 // Writes its life cycle into a shared log as "<name>.<call>".
-class Logged : public BaseController {
+class Logged : public testing::InEnvironment<BaseController> {
  public:
   static constexpr std::string_view typeName = "Logged";
-  Logged(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
+  Logged(std::string name, std::vector<std::string>& log, ScreenEnvironment environment = {})
+      : InEnvironment(std::move(environment)), name_(std::move(name)), log_(log) {}
   void viewDidLoad() override {
     log_.push_back(name_ + ".didLoad");
     BaseController::viewDidLoad();
@@ -128,31 +129,33 @@ TEST(StatusBarTest, HiddenOnlyOnAPhoneWithoutASensorHousing) {
   };
   for (const auto& row : rows) {
     testing::TestDevice device(row.profile);
-    EXPECT_EQ(hidesStatusBarOn(currentDevice()), row.hidden) << row.profile.name;
+    EXPECT_EQ(CommonConstants::hidesStatusBar(device.environment()), row.hidden)
+        << row.profile.name;
+    std::vector<std::string> log;
+    Logged screen("s", log, device.environment());
+    EXPECT_EQ(screen.prefersStatusBarHidden(), row.hidden) << row.profile.name;
+    EXPECT_EQ(screen.preferredStatusBarStyle(), platform::StatusBarStyle::lightContent);
   }
-  testing::TestDevice device(DeviceProfile::phone());
-  std::vector<std::string> log;
-  Logged screen("s", log);
-  EXPECT_EQ(screen.prefersStatusBarHidden(), hidesStatusBar());
-  EXPECT_EQ(screen.preferredStatusBarStyle(), platform::StatusBarStyle::lightContent);
 }
+
+using Sheet = testing::InEnvironment<ActionViewController>;
 
 class SheetSizeTest : public ::testing::Test {
  protected:
   testing::TestDevice device{DeviceProfile::tablet()};
-  std::shared_ptr<ActionViewController> sheet = std::make_shared<ActionViewController>();
+  std::shared_ptr<ActionViewController> sheet = std::make_shared<Sheet>(device.environment());
 };
 
 TEST_F(SheetSizeTest, TabletSheetsFollowTheResolvedOrientation) {
   sheet->setPreferredContentSize(Size{100, 100});
-  auto& tablet = device.app->device();
-  tablet.setOrientation(DeviceOrientation::landscapeLeft);
+  device.turn(DeviceOrientation::landscapeLeft);
   EXPECT_EQ(sheet->preferredContentSize(), (Size{540, 480}));
-  tablet.setOrientation(DeviceOrientation::portrait);
+  device.turn(DeviceOrientation::portrait);
   EXPECT_EQ(sheet->preferredContentSize(), (Size{540, 620}));
   // Face up on a screen wider than high counts as landscape.
-  device.app->rotateInterface(platform::InterfaceOrientation::landscapeLeft);
-  tablet.setOrientation(DeviceOrientation::faceUp);
+  device.screenEnvironment.screen->setInterfaceOrientation(
+      platform::InterfaceOrientation::landscapeLeft);
+  device.turn(DeviceOrientation::faceUp);
   EXPECT_EQ(sheet->preferredContentSize(), (Size{540, 480}));
   sheet->setShoudUpdatePreferredContentSize(false);
   EXPECT_EQ(sheet->preferredContentSize(), (Size{100, 100}));
@@ -160,7 +163,7 @@ TEST_F(SheetSizeTest, TabletSheetsFollowTheResolvedOrientation) {
 
 TEST(SheetOnPhoneTest, APhoneSheetKeepsWhatWasSet) {
   testing::TestDevice device(DeviceProfile::phone());
-  auto sheet = std::make_shared<ActionViewController>();
+  auto sheet = std::make_shared<Sheet>(device.environment());
   sheet->setPreferredContentSize(Size{320, 200});
   EXPECT_EQ(sheet->preferredContentSize(), (Size{320, 200}));
   EXPECT_EQ(sheet->animationDuration(), 0.3);
@@ -168,7 +171,7 @@ TEST(SheetOnPhoneTest, APhoneSheetKeepsWhatWasSet) {
 
 TEST(TopBorderTest, OnlyTheTopEdgeAndCornersShowAndTheBorderFollowsLayout) {
   testing::TestDevice device(DeviceProfile::phone());
-  auto sheet = std::make_shared<ActionViewController>();
+  auto sheet = std::make_shared<Sheet>(device.environment());
   device.show(sheet);
   auto panel = std::make_shared<platform::View>(Rect::make(0, 400, 300, 200));
   sheet->view()->addSubview(panel);
@@ -188,7 +191,7 @@ TEST(TopBorderTest, OnlyTheTopEdgeAndCornersShowAndTheBorderFollowsLayout) {
 }
 
 // A type whose name is registered with a controller of another type.
-struct WronglyBuilt : ActionViewController {
+struct WronglyBuilt : Sheet {
   static constexpr std::string_view typeName = "ActionViewController";
 };
 
@@ -200,8 +203,9 @@ TEST(StoryboardByTypeNameTest, FindsTheSceneNamedAfterTheType) {
                              c.setView(std::make_shared<platform::View>(Rect::make(0, 0, 10, 10)));
                            }};
   });
-  platform::StoryboardRegistry::main().add("KitTest", "ActionViewController",
-                                           [] { return std::make_shared<BaseController>(); });
+  platform::StoryboardRegistry::main().add("KitTest", "ActionViewController", [] {
+    return std::make_shared<testing::InEnvironment<BaseController>>();
+  });
   platform::Storyboard storyboard("KitTest");
   auto screen = instantiateByTypeName<Logged>(storyboard);
   EXPECT_EQ(screen->view()->frame(), Rect::make(0, 0, 10, 10));  // the scene's view
@@ -213,22 +217,25 @@ TEST(StoryboardByTypeNameTest, FindsTheSceneNamedAfterTheType) {
 // A nib-backed view with a device-specific nib.
 class Gauge : public XibView {
  public:
-  using XibView::XibView;
+  Gauge(const Rect& frame, platform::UserInterfaceIdiom idiom) : XibView(frame), idiom_(idiom) {}
   std::string_view typeName() const override { return "Gauge"; }
   std::shared_ptr<platform::View> loadViewFromNib() override {
-    return loadNib(deviceNibName(typeName()));
+    return loadNib(deviceNibName(typeName(), idiom_));
   }
   std::shared_ptr<platform::View> dial;  // outlet
+
+ private:
+  platform::UserInterfaceIdiom idiom_;
 };
 
 TEST(XibViewTest, TheNibsFirstViewFillsTheOwner) {
-  testing::TestDevice device(DeviceProfile::tablet());
+  const auto tablet = platform::UserInterfaceIdiom::pad;
   platform::NibRegistry::main().add("Gauge_Pad", [](const platform::NibOwner& owner) {
     auto content = std::make_shared<platform::View>();
     owner.as<Gauge>().dial = content;
     return std::vector<std::shared_ptr<platform::View>>{content};
   });
-  auto gauge = XibView::make<Gauge>(Rect::make(0, 0, 200, 120));
+  auto gauge = XibView::make<Gauge>(Rect::make(0, 0, 200, 120), tablet);
   ASSERT_NE(gauge->contentView(), nullptr);
   EXPECT_EQ(gauge->contentView(), gauge->dial);
   EXPECT_EQ(gauge->contentView()->frame(), Rect::make(0, 0, 200, 120));
@@ -239,9 +246,11 @@ TEST(XibViewTest, TheNibsFirstViewFillsTheOwner) {
   platform::NibRegistry::main().add("Gauge_Pad", [](const platform::NibOwner&) {
     return std::vector<std::shared_ptr<platform::View>>{};
   });
-  EXPECT_EQ(XibView::make<Gauge>()->contentView(), nullptr);
+  EXPECT_EQ(XibView::make<Gauge>(Rect{}, tablet)->contentView(), nullptr);
   platform::NibRegistry::main().remove("Gauge_Pad");
-  EXPECT_DEATH(XibView::make<Gauge>(), "Gauge_Pad");
+  EXPECT_DEATH(XibView::make<Gauge>(Rect{}, tablet), "Gauge_Pad");
+  // A phone loads the other nib.
+  EXPECT_DEATH(XibView::make<Gauge>(Rect{}, platform::UserInterfaceIdiom::phone), "Gauge_Phone");
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 #include "app/kit/pages_view.hpp"
 #include "app/kit/status_bar_placeholder_view.hpp"
 #include "app/kit/view_extensions.hpp"
-#include "kit_test_support.hpp"
 #include "platform/foundation/files.hpp"
 #include "platform/ui/renderer.hpp"
+#include "tests/app/kit/kit_test_support.hpp"
 
 namespace korvane {
 namespace {
@@ -144,15 +144,14 @@ class BottomBarButtonTest : public ::testing::Test {
   BottomBarButtonTest() {
     button->setTitle("Map");
     button->setImage(platform::Image::blank(24, 24, 1));
-    device.app->device().beginGeneratingDeviceOrientationNotifications();
   }
   void turn(DeviceOrientation orientation) {
-    device.app->device().setOrientation(orientation);
+    device.turn(orientation);
     device.env.advance(BottomBarRotatedButton::rotationDelay);
   }
   testing::TestDevice device{DeviceProfile::phone()};
   std::shared_ptr<BottomBarRotatedButton> button =
-      BottomBarRotatedButton::create(device.app->notificationCenter(), Rect::make(0, 0, 80, 60));
+      BottomBarRotatedButton::create(device.environment(), Rect::make(0, 0, 80, 60));
 };
 
 TEST_F(BottomBarButtonTest, TurningToLandscapeAndBackRestoresTheTitle) {
@@ -182,7 +181,7 @@ TEST_F(BottomBarButtonTest, FaceUpLeavesTheButtonAsItWas) {
 
 TEST_F(BottomBarButtonTest, TheImageTurnsAfterADelayInAShortAnimation) {
   platform::Animator::main().clearLog();
-  device.app->device().setOrientation(DeviceOrientation::landscapeLeft);
+  device.turn(DeviceOrientation::landscapeLeft);
   device.env.advance(BottomBarRotatedButton::rotationDelay - 0.01);
   EXPECT_TRUE(platform::Animator::main().log().empty());
   device.env.advance(0.01);
@@ -192,11 +191,11 @@ TEST_F(BottomBarButtonTest, TheImageTurnsAfterADelayInAShortAnimation) {
 
 TEST_F(BottomBarButtonTest, ADelayedTurnForAButtonThatIsGoneDoesNothing) {
   std::weak_ptr<BottomBarRotatedButton> weak = button;
-  device.app->device().setOrientation(DeviceOrientation::landscapeLeft);
+  device.turn(DeviceOrientation::landscapeLeft);
   button.reset();
   EXPECT_TRUE(weak.expired());  // neither the observer nor the delayed block keeps it
   device.env.advance(1);
-  device.app->device().setOrientation(DeviceOrientation::portrait);  // no observer left
+  device.turn(DeviceOrientation::portrait);  // no observer left
 }
 
 TEST_F(BottomBarButtonTest, TheImageSitsAboveTheTitleWhileThereIsOne) {
@@ -220,9 +219,9 @@ TEST(StatusBarPlaceholderTest, KeepsItsOptionsColourAcrossAppearanceChanges) {
   placeholder->apply(StatusBarPlaceholderOption::other);
   const auto& other = statusBarPlaceholderColor(StatusBarPlaceholderOption::other);
   EXPECT_EQ(placeholder->backgroundColor(), other.light);
-  device.app->setUserInterfaceStyle(platform::UserInterfaceStyle::dark);
+  device.screenEnvironment.setStyle(platform::UserInterfaceStyle::dark);
   EXPECT_EQ(placeholder->backgroundColor(), other.dark);
-  device.app->setUserInterfaceStyle(platform::UserInterfaceStyle::light);
+  device.screenEnvironment.setStyle(platform::UserInterfaceStyle::light);
   EXPECT_EQ(placeholder->backgroundColor(), other.light);
   EXPECT_EQ(placeholder->currentOption(), StatusBarPlaceholderOption::other);
   EXPECT_EQ(statusBarPlaceholderColor(StatusBarPlaceholderOption::standard),
@@ -233,17 +232,17 @@ TEST(DataViewCellAppearanceTest, TheValueColoursFollowTheAppearanceInEitherState
   testing::TestDevice device(DeviceProfile::phone());
   auto root = std::make_shared<platform::ViewController>();
   device.show(root);
-  device.app->setUserInterfaceStyle(platform::UserInterfaceStyle::dark);
+  device.screenEnvironment.setStyle(platform::UserInterfaceStyle::dark);
   // A tile made and shown in dark: its value is in the dark gradient before any state change.
   auto cell = DataViewCell::create(Rect::make(0, 0, 160, 90));
   root->view()->addSubview(cell);
   auto value = cell->valueLabel.lock();
   EXPECT_EQ(value->topGradientColor(), color(NamedColor::labelTopGradient).dark);
   EXPECT_EQ(value->bottomGradientColor(), color(NamedColor::labelBottomGradient).dark);
-  device.app->setUserInterfaceStyle(platform::UserInterfaceStyle::light);
+  device.screenEnvironment.setStyle(platform::UserInterfaceStyle::light);
   EXPECT_EQ(value->topGradientColor(), color(NamedColor::labelTopGradient).light);
   cell->setDisabled(true);
-  device.app->setUserInterfaceStyle(platform::UserInterfaceStyle::dark);
+  device.screenEnvironment.setStyle(platform::UserInterfaceStyle::dark);
   EXPECT_EQ(value->topGradientColor(), color(NamedColor::kvDisabledValue).dark);
   EXPECT_EQ(value->bottomGradientColor(), color(NamedColor::kvDisabledValue).dark);
   EXPECT_EQ(cell->valueRedrawCount(), 1);  // appearance changes are not state changes

@@ -1,22 +1,26 @@
 #pragma once
 
-// A device to test the kit's views and controllers on: virtual time, an installed application
-// for a device profile, and a visible window holding a root controller.
+// A device to test the kit's views and controllers on, without an application: virtual time, a
+// fake screen environment of a device profile, and its window holding a root controller; and the
+// kit's screen bases made concrete over a given environment.
 
 #include <memory>
+#include <utility>
 
-#include "platform/foundation/notification_center.hpp"
+#include "app/kit/screen_environment.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
-#include "platform/ui/application.hpp"
 #include "platform/ui/view_controller.hpp"
 #include "platform/ui/window.hpp"
+#include "tests/app/kit/fake_screen_environment.hpp"
 
 namespace korvane::testing {
 
 struct TestDevice {
-  explicit TestDevice(platform::DeviceProfile profile)
-      : app(platform::Application::create(std::move(profile), center)),
-        window(platform::Window::create(app->screen().bounds())) {}
+  explicit TestDevice(const platform::DeviceProfile& profile)
+      : screenEnvironment(profile), window(screenEnvironment.makeWindow()) {}
+
+  /// What a screen shown on this device is handed.
+  ScreenEnvironment environment() const { return screenEnvironment.value(); }
 
   /// Shows `root` in the window and lets the first layout run.
   void show(const std::shared_ptr<platform::ViewController>& root) {
@@ -25,10 +29,27 @@ struct TestDevice {
     env.runUntilIdle();
   }
 
+  /// The device turned: the orientation it reports now, posted as the platform does.
+  void turn(platform::DeviceOrientation orientation) {
+    screenEnvironment.orientation = orientation;
+    screenEnvironment.center.post(platform::Device::orientationDidChangeNotification);
+  }
+
   platform::testing::TaskEnvironment env;
-  platform::NotificationCenter center;
-  std::shared_ptr<platform::Application> app;
+  FakeScreenEnvironment screenEnvironment;
   std::shared_ptr<platform::Window> window;
+};
+
+/// A kit base (BaseController, ActionViewController, ...) shown in a given environment.
+template <typename Base>
+class InEnvironment : public Base {
+ public:
+  explicit InEnvironment(ScreenEnvironment environment = {})
+      : environment_(std::move(environment)) {}
+  const ScreenEnvironment& environment() const override { return environment_; }
+
+ private:
+  ScreenEnvironment environment_;
 };
 
 }  // namespace korvane::testing

@@ -3,7 +3,8 @@
 #include "app/kit/base_controller.hpp"
 #include "app/kit/base_navigation_controller.hpp"
 #include "app/kit/base_page_view_controller.hpp"
-#include "kit_test_support.hpp"
+#include "app/kit/common_constants.hpp"
+#include "tests/app/kit/kit_test_support.hpp"
 
 namespace korvane {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 using platform::DeviceProfile;
 using platform::StatusBarStyle;
 
-class Styled : public BaseController {
+class Styled : public testing::InEnvironment<BaseController> {
  public:
   explicit Styled(StatusBarStyle style) : style_(style) {}
   StatusBarStyle preferredStatusBarStyle() const override { return style_; }
@@ -46,10 +47,11 @@ TEST(BasePageViewControllerTest, EveryOrientationOnATabletPortraitOnAPhone) {
   };
   for (const auto& row : rows) {
     testing::TestDevice device(row.profile);
-    BasePageViewController pager;
+    testing::InEnvironment<BasePageViewController> pager(device.environment());
     EXPECT_EQ(pager.supportedInterfaceOrientations().rawValue, row.mask) << row.profile.name;
     EXPECT_EQ(pager.preferredStatusBarStyle(), StatusBarStyle::lightContent);
-    EXPECT_EQ(pager.prefersStatusBarHidden(), hidesStatusBar());
+    EXPECT_EQ(pager.prefersStatusBarHidden(),
+              CommonConstants::hidesStatusBar(device.environment()));
   }
 }
 

@@ -8,6 +8,7 @@
 #include "app/kit/switch_indicator_cell.hpp"
 #include "app/kit/title_header_view.hpp"
 #include "app/kit/title_section_header.hpp"
+#include "app/kit/view_configurator.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
 #include "platform/ui/application.hpp"
 
@@ -72,12 +73,13 @@ TEST_F(OptionCellsTest, SegmentedCellKeepsOnlyTheLatestSegments) {
 }
 
 TEST_F(OptionCellsTest, SegmentedCellHeightFollowsTheDeviceFamily) {
-  {
-    auto app = platform::Application::create(platform::DeviceProfile::phone());
-    EXPECT_EQ(SegmentedControlCell::size({}, Size{320, 0}).height, 48);
-  }
-  auto app = platform::Application::create(platform::DeviceProfile::tablet());
-  EXPECT_EQ(SegmentedControlCell::size({}, Size{320, 0}).height, 60);
+  EXPECT_EQ(
+      SegmentedControlCell::size({}, Size{320, 0}, platform::UserInterfaceIdiom::phone).height, 48);
+  EXPECT_EQ(SegmentedControlCell::size({}, Size{320, 0}, platform::UserInterfaceIdiom::pad).height,
+            60);
+  // A configurator asks with the device family it is given.
+  const auto row = ViewConfigurator<SegmentedControlCell>::create({});
+  EXPECT_EQ(row->size(Size{320, 0}, platform::UserInterfaceIdiom::pad), (Size{320, 60}));
 }
 
 TEST_F(OptionCellsTest, SwitchCellReportsFlipsOnlyToAnInstalledHandler) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/kit/orientation_control.hpp"
+#include "platform/ui/application.hpp"
 #include "tests/app/kit/kit_test_support.hpp"
 
 namespace korvane {
@@ -16,54 +17,45 @@ using platform::DeviceOrientation;
 using platform::DeviceProfile;
 using platform::InterfaceOrientationMask;
 
-/// The orientation control a delegate owns, answering landscape as the test says.
-class FixedOrientationControl final : public IOrientationControlling {
- public:
-  InterfaceOrientationControl& orientation() override { return control_; }
-  bool isLandscape() const override { return landscape; }
-
-  bool landscape = false;
-
- private:
-  InterfaceOrientationControl control_{InterfaceOrientationControl::DeviceAccess{}};
-};
-
-TEST(ScreenEnvironmentTest, OverTheApplicationEveryAnswerIsTheApplications) {
-  testing::TestDevice device(DeviceProfile::tablet());
-  FixedOrientationControl control;
-  const ScreenEnvironment environment = ScreenEnvironment::of(*device.app, &control);
-
-  EXPECT_EQ(environment.notificationCenter, &device.center);
-  EXPECT_EQ(environment.screen, device.app->mainScreen());
-  EXPECT_EQ(environment.idiom, platform::UserInterfaceIdiom::pad);
-  device.app->device().setOrientation(DeviceOrientation::landscapeRight);
-  EXPECT_EQ(environment.deviceOrientation(), DeviceOrientation::landscapeRight);
-
+TEST(ScreenEnvironmentTest, TheLandscapeLayoutIsTheOrientationControlsAnswer) {
+  testing::TestDevice device(DeviceProfile::phone());
+  device.turn(DeviceOrientation::landscapeLeft);
+  EXPECT_FALSE(device.environment().isLandscape()) << "without a control nothing is landscape";
+  testing::FixedOrientationControl control;
+  device.screenEnvironment.orientationControl = &control;
+  const ScreenEnvironment environment = device.environment();
   EXPECT_FALSE(environment.isLandscape());
   control.landscape = true;
   EXPECT_TRUE(environment.isLandscape());
-
-  EXPECT_FALSE(environment.isDark());
-  device.app->setUserInterfaceStyle(platform::UserInterfaceStyle::dark);
-  EXPECT_TRUE(environment.isDark());
-
-  // No key window yet: nothing to present on and no insets; then the shown one.
-  EXPECT_EQ(environment.window(), nullptr);
-  EXPECT_EQ(environment.windowSafeAreaInsets(), platform::EdgeInsets{});
-  device.window->makeKeyAndVisible();
-  EXPECT_EQ(environment.window(), device.window);
-
-  environment.openSettings();
-  environment.openURL("https://example.invalid/terms");
-  EXPECT_EQ(device.app->openedURLs(),
-            (std::vector<std::string>{platform::Application::openSettingsURLString,
-                                      "https://example.invalid/terms"}));
 }
 
-TEST(ScreenEnvironmentTest, WithoutAnOrientationControlNothingIsLandscape) {
+TEST(ScreenEnvironmentTest, TheDeviceFamilyAndTheWindowAreWhatItWasGiven) {
+  struct Row {
+    DeviceProfile profile;
+    bool phone;
+  };
+  for (const Row& row : {Row{DeviceProfile::phone(), true}, Row{DeviceProfile::tablet(), false}}) {
+    testing::TestDevice device(row.profile);
+    const ScreenEnvironment environment = device.environment();
+    EXPECT_EQ(environment.isPhone(), row.phone) << row.profile.name;
+    EXPECT_EQ(environment.isTablet(), !row.phone) << row.profile.name;
+    EXPECT_EQ(environment.window(), device.window);
+    EXPECT_EQ(environment.windowSafeAreaInsets(), device.window->windowSafeAreaInsets());
+  }
+  // Outside the app: no window to present on, no insets.
+  const ScreenEnvironment outside;
+  EXPECT_EQ(outside.windowSafeAreaInsets(), platform::EdgeInsets{});
+}
+
+TEST(ScreenEnvironmentTest, TheSettingsPageOpensThroughTheSystem) {
   testing::TestDevice device(DeviceProfile::phone());
-  device.app->device().setOrientation(DeviceOrientation::landscapeLeft);
-  EXPECT_FALSE(ScreenEnvironment::of(*device.app, nullptr).isLandscape());
+  const ScreenEnvironment environment = device.environment();
+  environment.openSettings();
+  environment.openURL("https://example.invalid/terms");
+  EXPECT_EQ(device.screenEnvironment.openedURLs,
+            (std::vector<std::string>{platform::Application::openSettingsURLString,
+                                      "https://example.invalid/terms"}));
+  ScreenEnvironment{}.openSettings();  // nothing to open with: nothing happens
 }
 
 TEST(ScreenEnvironmentTest, TheEffectiveOrientationIsTheResolvedOneReducedByTheAllowedMask) {

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/foundation/notification_center.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
-#include "platform/ui/application.hpp"
 
 namespace korvane {
 namespace {
@@ -34,28 +32,26 @@ TEST(StoryboardChoiceTest, TheTabletVariantIsUsedOnlyWhereItExists) {
   EXPECT_EQ(storyboardSuffix(false), "");
 }
 
-TEST(StoryboardsTest, EachStoryboardIsChosenOnceForTheDevice) {
+TEST(StoryboardsTest, EachStoryboardIsChosenOnceForEachDeviceFamily) {
   platform::testing::TaskEnvironment env;
-  platform::NotificationCenter center;
-  auto app = platform::Application::create(platform::DeviceProfile::tablet(), center);
   auto& registry = platform::StoryboardRegistry::main();
   const auto scene = [] { return std::make_shared<platform::ViewController>(); };
   registry.add("Controls", "Sheet", scene);
   registry.add("Controls_pad", "Sheet", scene);
-  const platform::Storyboard& first = Storyboards::controls();
+  const auto tablet = platform::UserInterfaceIdiom::pad;
+  const platform::Storyboard& first = Storyboards::controls(tablet);
   EXPECT_EQ(first.name(), "Controls_pad");
-  EXPECT_EQ(&Storyboards::controls(), &first);  // kept for the process
+  EXPECT_EQ(&Storyboards::controls(tablet), &first);  // kept for the process
+  EXPECT_EQ(Storyboards::controls(platform::UserInterfaceIdiom::phone).name(), "Controls");
   registry.remove("Controls_pad");
-  EXPECT_EQ(Storyboards::controls().name(), "Controls_pad");
+  EXPECT_EQ(Storyboards::controls(tablet).name(), "Controls_pad");
 }
 
 TEST(StoryboardsDeathTest, AStoryboardTheBundleLacksStopsTheProgram) {
   EXPECT_DEATH(
       {
         platform::testing::TaskEnvironment env;
-        platform::NotificationCenter center;
-        auto app = platform::Application::create(platform::DeviceProfile::phone(), center);
-        Storyboards::trip();
+        Storyboards::trip(platform::UserInterfaceIdiom::phone);
       },
       "storyboard named 'Trip'");
 }

@@ -6,6 +6,7 @@
 
 #include "app/kit/common_cell.hpp"
 #include "app/kit/description_multiline_cell.hpp"
+#include "app/kit/segmented_control_cell.hpp"
 #include "app/kit/table_data_source.hpp"
 #include "app/kit/title_header_view.hpp"
 #include "app/kit/title_section_header.hpp"
@@ -67,7 +68,7 @@ class TableKitTest : public ::testing::Test {
   }
 
   std::shared_ptr<TableDataSource<Option>> makeSource() {
-    return TableDataSource<Option>::create(table, op, 24, 34);
+    return TableDataSource<Option>::create(table, op, 24, 34, platform::UserInterfaceIdiom::phone);
   }
 
   platform::testing::TaskEnvironment env;
@@ -110,9 +111,32 @@ TEST_F(TableKitTest, SecondSectionWithoutHeaderGetsTheDefaultOffset) {
       return {s, s};
     }
   };
-  auto source = TableDataSource<Option>::create(table, std::make_shared<Flat>(), 24, 34);
+  auto source = TableDataSource<Option>::create(table, std::make_shared<Flat>(), 24, 34,
+                                                platform::UserInterfaceIdiom::phone);
   EXPECT_EQ(table->rectForHeader(0).height(), 24);
   EXPECT_EQ(table->rectForHeader(1).height(), 34);
+}
+
+TEST_F(TableKitTest, ARowSizedByTheDeviceFamilyTakesTheFamilyTheSourceWasMadeFor) {
+  struct Segmented : IOperator<Option> {
+    std::vector<OperatorData<Option>> sections() const override {
+      OperatorData<Option> s;
+      s.rows.push_back({Option::first, ViewConfigurator<SegmentedControlCell>::create(
+                                           {"Units", {"km/h", "mph"}, 0})});
+      return {s};
+    }
+  };
+  struct Row {
+    platform::UserInterfaceIdiom idiom;
+    double height;
+  };
+  for (const Row& row :
+       {Row{platform::UserInterfaceIdiom::phone, 48}, Row{platform::UserInterfaceIdiom::pad, 60}}) {
+    auto source =
+        TableDataSource<Option>::create(table, std::make_shared<Segmented>(), 24, 34, row.idiom);
+    EXPECT_EQ(source->heightForRow(*table, {0, 0}), row.height);
+    EXPECT_EQ(table->rectForRow({0, 0}).height(), row.height);
+  }
 }
 
 TEST_F(TableKitTest, RowHeightsComeFromTheModelOrTheCell) {

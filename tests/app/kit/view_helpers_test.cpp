@@ -5,15 +5,14 @@
 #include "app/kit/app_formatter.hpp"
 #include "app/kit/decorators.hpp"
 #include "app/kit/device_extensions.hpp"
-#include "app/kit/device_family.hpp"
 #include "app/kit/named_colors.hpp"
 #include "app/kit/navigation_bar_gradient.hpp"
 #include "app/kit/styles.hpp"
 #include "app/kit/tab_bar_hiding.hpp"
 #include "app/kit/trip_value_rules.hpp"
 #include "app/kit/view_extensions.hpp"
-#include "kit_test_support.hpp"
 #include "platform/ui/animation.hpp"
+#include "tests/app/kit/kit_test_support.hpp"
 
 namespace korvane {
 namespace {
@@ -42,11 +41,10 @@ TEST(ResolvedOrientationTest, AttitudesWithoutAnUprightSideFollowTheScreensShape
       {DeviceOrientation::unknown, InterfaceOrientation::landscapeLeft,
        DeviceOrientation::unknown},  // passes unchanged
   };
-  testing::TestDevice device(DeviceProfile::tablet());
+  platform::Screen screen(DeviceProfile::tablet());
   for (const auto& row : rows) {
-    device.app->rotateInterface(row.interface);
-    device.app->device().setOrientation(row.device);
-    EXPECT_EQ(resolvedOrientation(), row.resolved)
+    screen.setInterfaceOrientation(row.interface);
+    EXPECT_EQ(resolvedOrientation(row.device, screen), row.resolved)
         << platform::toString(row.device) << " on " << static_cast<int>(row.interface);
   }
 }
@@ -72,7 +70,6 @@ TEST(NativeHeightClassTest, ClassesByNativePixelHeight) {
 }
 
 TEST(ValueTextTest, FontsShrinkOnShortScreensAndNeverGrow) {
-  testing::TestDevice device(DeviceProfile::phone());
   struct Row {
     double longerSide;  // points
     double valueSize;   // expected points
@@ -97,22 +94,29 @@ TEST(ValueTextTest, FontsShrinkOnShortScreensAndNeverGrow) {
           .attributes(0)
           .font->pointSize(),
       56);
-  const auto plain =
-      AppFormatter::valueText("5 km", "NoSuchFont", 56, 20, AppFormatter::Scaling::toScreen);
+  EXPECT_DOUBLE_EQ(
+      AppFormatter::valueText("5", "SFProDisplay-Bold", 56, 20).attributes(0).font->pointSize(),
+      56);
+  const platform::Screen phone(DeviceProfile::phone());
+  const auto plain = AppFormatter::valueText("5 km", "NoSuchFont", 56, 20, phone);
   EXPECT_FALSE(plain.attributes(0).font.has_value());
   EXPECT_EQ(plain.string(), "5 km");
-  // The installed screen (844 points) keeps the sizes.
-  EXPECT_DOUBLE_EQ(
-      AppFormatter::valueText("7", "SFProDisplay-Bold", 56, 20, AppFormatter::Scaling::toScreen)
-          .attributes(0)
-          .font->pointSize(),
-      56);
+  // Scaled to a screen: the phone's (844 points) keeps the sizes, the classic phone's (667)
+  // shrinks them.
+  EXPECT_DOUBLE_EQ(AppFormatter::valueText("7", "SFProDisplay-Bold", 56, 20, phone)
+                       .attributes(0)
+                       .font->pointSize(),
+                   56);
+  const platform::Screen classic(DeviceProfile::phoneClassic());
+  EXPECT_DOUBLE_EQ(AppFormatter::valueText("7", "SFProDisplay-Bold", 56, 20, classic)
+                       .attributes(0)
+                       .font->pointSize(),
+                   56 * 667 / 812.0);
 }
 
 // A value as each locale formats it: its digits, in whatever script, are drawn at the value's
 // size and its unit at the unit's. Egyptian Arabic values were once drawn whole at the unit size.
 TEST(ValueTextTest, DigitsOfEveryScriptTakeTheValueSize) {
-  testing::TestDevice device(DeviceProfile::phone());
   const struct {
     const char* locale;
     std::string text;   // 12.5 km/h in the locale
@@ -207,11 +211,13 @@ TEST(DecoratorsTest, TheNavigationBarGetsAStretchedGradientOnAPhone) {
   const NavigationBarStyle style = makeNavigationBarStyle(platform::UserInterfaceIdiom::phone);
   EXPECT_EQ(style.titleFont.pointSize(), 16);
   EXPECT_EQ(makeNavigationBarStyle(platform::UserInterfaceIdiom::pad).titleFont.pointSize(), 24);
-  NavigationDecorator::decorate(bar, style);
+  const platform::Screen screen(DeviceProfile::phone());
+  NavigationDecorator::decorate(bar, style, screen);
   const auto& standard = bar.standardAppearance();
   ASSERT_NE(standard.backgroundImage, nullptr);
   EXPECT_EQ(standard.backgroundImage->resizingMode(), platform::ResizingMode::stretch);
   EXPECT_EQ(standard.backgroundImage->size(), (platform::Size{390, 44}));
+  EXPECT_EQ(standard.backgroundImage->scale(), 3) << "drawn at the screen's scale";
   EXPECT_FALSE(standard.hasBackgroundEffect);
   ASSERT_TRUE(bar.scrollEdgeAppearance());
   EXPECT_EQ(bar.scrollEdgeAppearance()->backgroundImage, standard.backgroundImage);
@@ -232,7 +238,8 @@ TEST(DecoratorsTest, TheNavigationBarGetsAStretchedGradientOnAPhone) {
 
   // Other devices: no background image.
   platform::NavigationBar plain(Rect::make(0, 0, 390, 44));
-  NavigationDecorator::decorate(plain, makeNavigationBarStyle(platform::UserInterfaceIdiom::pad));
+  NavigationDecorator::decorate(plain, makeNavigationBarStyle(platform::UserInterfaceIdiom::pad),
+                                screen);
   EXPECT_EQ(plain.standardAppearance().backgroundImage, nullptr);
 }
 
@@ -280,7 +287,30 @@ TEST(SharedStylesTest, TabBarStyleAndSheetRadius) {
   EXPECT_EQ(pad.backgroundImage, style.backgroundImage);
   EXPECT_EQ(makeActionSheetCornerRadius(true), 11);
   EXPECT_EQ(makeActionSheetCornerRadius(false), 15);
-  EXPECT_DOUBLE_EQ(TripValueRules::screenScale(), 844 / 568.0);
+  EXPECT_EQ(actionSheetCornerRadius(platform::UserInterfaceIdiom::phone), 11);
+  EXPECT_EQ(actionSheetCornerRadius(platform::UserInterfaceIdiom::pad), 15);
+  // Each device family's shared navigation bar style is made once and kept.
+  EXPECT_EQ(&sharedNavigationBarStyle(platform::UserInterfaceIdiom::pad),
+            &sharedNavigationBarStyle(platform::UserInterfaceIdiom::pad));
+  EXPECT_EQ(sharedNavigationBarStyle(platform::UserInterfaceIdiom::pad).titleFont.pointSize(), 24);
+  EXPECT_EQ(sharedNavigationBarStyle(platform::UserInterfaceIdiom::phone).titleFont.pointSize(),
+            16);
+}
+
+TEST(ScreenScaleTest, TheLongerSideOverTheSmallestPhones) {
+  struct Row {
+    DeviceProfile profile;
+    double scale;
+  };
+  for (const Row& row :
+       {Row{DeviceProfile::phone(), 844 / 568.0}, Row{DeviceProfile::phoneClassic(), 667 / 568.0},
+        Row{DeviceProfile::tablet(), 1180 / 568.0}}) {
+    platform::Screen screen(row.profile);
+    EXPECT_DOUBLE_EQ(AppFormatter::screenScale(screen), row.scale) << row.profile.name;
+    // Turned, the longer side is the same.
+    screen.setInterfaceOrientation(platform::InterfaceOrientation::landscapeLeft);
+    EXPECT_DOUBLE_EQ(AppFormatter::screenScale(screen), row.scale) << row.profile.name;
+  }
 }
 
 }  // namespace

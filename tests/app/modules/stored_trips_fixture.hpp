@@ -1,9 +1,10 @@
 #pragma once
 
-// The trip log's and saved trip's screens without a launch: a phone or tablet application whose
-// window shows a navigation stack run by the trip log's coordinator, over a trip store in a
-// scratch folder, the real saved-routes service with map previews, settings in the host's units
-// (en_US: miles and feet) and a scripted cloud account. Each screen gets its bundle from these.
+// The trip log's and saved trip's screens without a launch or an application: the window of a
+// fake phone or tablet environment shows a navigation stack run by the trip log's coordinator,
+// over a trip store in a scratch folder, the real saved-routes service with map previews, settings
+// in the host's units (en_US: miles and feet) and a scripted cloud account. Each screen gets its
+// bundle from these.
 
 #include <gtest/gtest.h>
 
@@ -26,23 +27,22 @@
 #include "app/storage/saved_routes_service.hpp"
 #include "platform/analytics/testing/recording_analytics_service.hpp"
 #include "platform/foundation/localization.hpp"
-#include "platform/maps/map_tile_source.hpp"
-#include "platform/ui/application.hpp"
 #include "platform/ui/navigation_controller.hpp"
 #include "platform/ui/window.hpp"
+#include "tests/app/kit/fake_screen_environment.hpp"
 #include "tests/app/modules/presented_alert.hpp"
 #include "tests/app/storage/storage_test_support.hpp"
 #include "tracking/units_provider.hpp"
 
 namespace korvane::testing {
 
-/// An application delegate that owns the orientation control and answers whether to lay out in
-/// landscape under the user's lock, as the app's delegate does for the screens.
-class LockFollowingOrientationDelegate final : public platform::ApplicationDelegate,
-                                               public IOrientationControlling {
+/// The orientation control over a fake device, answering whether to lay out in landscape under
+/// the user's lock, as the app's delegate does for the screens.
+class LockFollowingOrientationControl final : public IOrientationControlling {
  public:
-  explicit LockFollowingOrientationDelegate(std::shared_ptr<const IUserSettings> settings)
-      : settings_(std::move(settings)) {}
+  LockFollowingOrientationControl(std::shared_ptr<const IUserSettings> settings,
+                                  InterfaceOrientationControl::DeviceAccess device)
+      : settings_(std::move(settings)), control_(std::move(device)) {}
   InterfaceOrientationControl& orientation() override { return control_; }
   bool isLandscape() const override {
     return control_.isLandscape(settings_->orientationLockType());
@@ -50,7 +50,7 @@ class LockFollowingOrientationDelegate final : public platform::ApplicationDeleg
 
  private:
   std::shared_ptr<const IUserSettings> settings_;
-  InterfaceOrientationControl control_{InterfaceOrientationControl::applicationDevice()};
+  InterfaceOrientationControl control_;
 };
 
 class StoredTripsFixture : public storage_test::StoreFixture {
@@ -72,8 +72,7 @@ class StoredTripsFixture : public storage_test::StoreFixture {
 
   /// Loads the store and shows the trip log on a device of `profile` (set it before).
   void openTripLog() {
-    platform::installMapTileSource(nullptr);  // the plain fill: nothing from outside
-    app = platform::Application::create(profile);
+    screenEnvironment = std::make_unique<FakeScreenEnvironment>(profile);
     loadSynchronously();
     auto defaultsStorage = std::make_shared<DefaultsStorage>(defaults);
     analytics = std::make_shared<AnalyticsLogger>(
@@ -81,22 +80,22 @@ class StoredTripsFixture : public storage_test::StoreFixture {
     settings = std::make_shared<AppUserSettings>(defaultsStorage, analytics, logger,
                                                  platform::Locale("en_US"));
     units = std::make_shared<trellium::UnitsProvider>(settings, platform::Locale("en_US"));
-    orientationDelegate = std::make_shared<LockFollowingOrientationDelegate>(settings);
-    app->setDelegate(orientationDelegate);
-    const platform::Screen& screen = app->screen();
+    orientationControl = std::make_unique<LockFollowingOrientationControl>(
+        settings, screenEnvironment->deviceAccess());
+    screenEnvironment->orientationControl = orientationControl.get();
+    const platform::Screen& screen = *screenEnvironment->screen;
     mapImages = std::make_shared<MapImageGenerator>(screen.scale(), nullptr);
     auto previews = std::make_shared<RoutePreviewsHelper>(
         logger, std::make_shared<MapPreviewRenderer>(mapImages),
         RoutePreviewsHelper::Folders{documents / "Route_Map_Previews",
                                      documents / "Group" / "Route_Map_Previews"},
-        RoutePreviewsHelper::previewSize(app->device().isPhone(), screen.bounds().size),
+        RoutePreviewsHelper::previewSize(profile.model.isPhone(), screen.bounds().size),
         screen.scale());
     routesService = SavedRoutesService::create(savedStorage, provider, previews, analytics, logger,
                                                env.runLoop());
     routesService->reloadRoutes();
 
-    window = platform::Window::create(
-        platform::Rect::make(0, 0, profile.screenWidth, profile.screenHeight), app->mainScreen());
+    window = screenEnvironment->makeWindow();
     navigation = std::make_shared<platform::NavigationController>();
     window->setRootViewController(navigation);
     window->makeKeyAndVisible();
@@ -119,7 +118,7 @@ class StoredTripsFixture : public storage_test::StoreFixture {
             cloudHelper,
             nullptr,
             nullptr,
-            ScreenEnvironment::of(*app, orientationDelegate.get())};
+            screenEnvironment->value()};
   }
   SavedTripServices savedTripServices() const { return services().savedTrip(); }
 
@@ -160,8 +159,8 @@ class StoredTripsFixture : public storage_test::StoreFixture {
   }
 
   platform::DeviceProfile profile = platform::DeviceProfile::phone();
-  std::shared_ptr<platform::Application> app;
-  std::shared_ptr<LockFollowingOrientationDelegate> orientationDelegate;
+  std::unique_ptr<FakeScreenEnvironment> screenEnvironment;  // made for `profile` at the opening
+  std::unique_ptr<LockFollowingOrientationControl> orientationControl;
   std::shared_ptr<AnalyticsLogger> analytics;
   std::shared_ptr<AppUserSettings> settings;
   std::shared_ptr<trellium::UnitsProvider> units;

@@ -25,6 +25,7 @@
 #include "app/services/map_image_generator.hpp"
 #include "app/services/route_recorder.hpp"
 #include "app/startup/app_delegate.hpp"
+#include "app/startup/application_environment.hpp"
 #include "app/startup/injected_values.hpp"
 #include "app/storage/app_user_settings.hpp"
 #include "app/storage/cloud_kit_helper.hpp"
@@ -164,7 +165,7 @@ class ShellFixture : public ::testing::Test {
   }
   /// The launched app's screen environment, as the application delegate makes it.
   korvane::ScreenEnvironment environment() const {
-    return korvane::ScreenEnvironment::of(*app, delegate.get());
+    return korvane::screenEnvironmentOf(*app, delegate.get(), services().tileSource);
   }
   /// The saved-trip screens' services, cut from the assembled ones as the app coordinator does.
   korvane::SavedTripServices savedTripServices() const {

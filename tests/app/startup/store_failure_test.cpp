@@ -54,6 +54,15 @@ class StoreFailureTest : public FaultyDisk, public ShellFixture {
     settle();
   }
   std::filesystem::path storeFile() const { return folder / "Documents" / "TrackedRoutes.sqlite"; }
+  /// The app at its tabs with every alert answered, recording.
+  std::shared_ptr<korvane::RouteRecorder> launchAndStartRecording() {
+    launchToTabs();
+    answerAll();
+    auto recorder =
+        korvane::registeredAs<korvane::RouteRecorder>(korvane::InjectedValues::routeRecorder);
+    recorder->start();
+    return recorder;
+  }
 };
 
 TEST_F(StoreFailureTest, AStoreThatFailsToLoadIsToldAndStartSaysWhyAndTheFileIsLeftAlone) {
@@ -126,12 +135,8 @@ TEST_F(StoreFailureTest, EveryPointRecordedWhileTheDiskWasFullIsStoredOnceItHasR
   };
   for (const Case& c : {Case{"full for a while", true}, Case{"full to the end", false}}) {
     SCOPED_TRACE(c.name);
-    launchToTabs();
-    answerAll();
-    auto recorder =
-        korvane::registeredAs<korvane::RouteRecorder>(korvane::InjectedValues::routeRecorder);
+    auto recorder = launchAndStartRecording();
     auto provider = storeProvider();
-    recorder->start();
     double t = 800'000'000;
     auto record = [&](int count) {
       for (int i = 0; i < count; ++i) {
@@ -171,12 +176,8 @@ TEST_F(StoreFailureTest, EveryPointRecordedWhileTheDiskWasFullIsStoredOnceItHasR
 // A save the full disk refuses gives the trip back, paused and whole; the save is lost all the
 // same, and the run says so.
 TEST_F(StoreFailureTest, ASaveTheDiskRefusesKeepsTheTripPaused) {
-  launchToTabs();
-  answerAll();
-  auto recorder =
-      korvane::registeredAs<korvane::RouteRecorder>(korvane::InjectedValues::routeRecorder);
+  auto recorder = launchAndStartRecording();
   auto provider = storeProvider();
-  recorder->start();
   for (double t = 1; t <= 4; ++t) recorder->handle(storage_test::point(800'000'000 + t));
   recorder->pause();
   provider->waitUntilWritesFinished();
@@ -205,13 +206,9 @@ TEST_F(StoreFailureTest, ASaveTheDiskRefusesKeepsTheTripPaused) {
 // A data folder on read-only media: the saved trips show, an interrupted trip waits in its
 // crash-recovery copy, and starting a trip says why it cannot be recorded.
 TEST_F(StoreFailureTest, OnReadOnlyMediaTheTripsShowAndNothingIsRecorded) {
-  launchToTabs();
-  answerAll();
-  auto recording =
-      korvane::registeredAs<korvane::RouteRecorder>(korvane::InjectedValues::routeRecorder);
+  auto recording = launchAndStartRecording();
   auto provider = storeProvider();
   double t = 800'000'000;
-  recording->start();
   for (int i = 0; i < 3; ++i) recording->handle(storage_test::point(t += 1));
   recording->pause();
   recording->stop(korvane::RemoveData::no);

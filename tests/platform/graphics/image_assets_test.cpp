@@ -60,6 +60,28 @@ TEST_F(ImageAssetsTest, SvgIsRasterisedAtTheScreensScale) {
   EXPECT_TRUE(colorNear(pixelAtPoint(*image, 18, 8), Color::rgb(0, 0, 255)));
 }
 
+TEST_F(ImageAssetsTest, AnAssetShownAtAnotherScaleIsDrawnAnewAtIt) {
+  ImageAssets assets(folder.path(), 2);
+  auto image = assets.image("twoColours");
+  EXPECT_EQ(&image->atScale(2), image.get()) << "its own scale: itself";
+  const Image& sharper = image->atScale(3);
+  EXPECT_EQ(sharper.pixelWidth(), 72);
+  EXPECT_EQ(sharper.scale(), 3);
+  EXPECT_EQ(sharper.size(), image->size());
+  EXPECT_EQ(&image->atScale(3), &sharper) << "drawn once per scale";
+  EXPECT_TRUE(colorNear(pixelAtPoint(sharper, 18, 8), Color::rgb(0, 0, 255)));
+  // Its tinted and resizable copies are drawn anew too, keeping the tint and the caps.
+  const auto green = image->tinted(Color::rgb(0, 255, 0));
+  const Image& tinted = green->atScale(3);
+  EXPECT_EQ(tinted.pixelWidth(), 72);
+  EXPECT_TRUE(colorNear(pixelAtPoint(tinted, 6, 8), Color::rgb(0, 255, 0)));
+  const EdgeInsets caps{4, 4, 4, 4};
+  const auto stretched = image->resizable(caps, ResizingMode::stretch);
+  const Image& capped = stretched->atScale(3);
+  EXPECT_EQ(capped.pixelWidth(), 72);
+  EXPECT_EQ(capped.capInsets(), caps);
+}
+
 TEST_F(ImageAssetsTest, EachAssetIsRasterisedOnce) {
   ImageAssets assets(folder.path(), 2);
   EXPECT_EQ(assets.image("twoColours"), assets.image("twoColours"));

@@ -135,6 +135,24 @@ TEST_F(AlertControllerTest, AnActionSheetOnATabletIsAPopoverAtItsAnchor) {
   EXPECT_GT(beside.red, tipArea.red);
 }
 
+TEST_F(AlertControllerTest, AnActionSheetPresentedOnAPhonesWindowCoversItsScreen) {
+  standUp(DeviceProfile::phone());
+  auto sheet =
+      AlertController::create(std::nullopt, std::nullopt, AlertControllerStyle::actionSheet);
+  sheet->addAction(AlertAction::create("Export", AlertActionStyle::defaultStyle));
+  sheet->popoverPresentationController().setSourceView(presenter->view());
+  presenter->present(sheet, true);
+  EXPECT_EQ(sheet->modalPresentationStyle(), ModalPresentationStyle::overFullScreen);
+  EXPECT_FALSE(sheet->showsAsPopover());
+  EXPECT_EQ(sheet->view()->frame(), window->bounds()) << "the dimmed screen under the card";
+  ASSERT_EQ(sheet->view()->subviews().size(), 1u);
+  // The card spans the screen between equal margins, wider than a tablet's popover.
+  const Rect card = sheet->view()->subviews().front()->frame();
+  EXPECT_GT(card.minX(), 0);
+  EXPECT_DOUBLE_EQ(card.width(), window->bounds().width() - 2 * card.minX());
+  EXPECT_GT(card.width(), AlertController::sheetPopoverWidth);
+}
+
 TEST_F(AlertControllerTest, PopoverPlacementFollowsThePermittedArrows) {
   standUp(DeviceProfile::tablet());
   auto anchor = std::make_shared<View>(Rect::make(400, 500, 20, 20));

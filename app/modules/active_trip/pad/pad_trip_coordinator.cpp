@@ -13,8 +13,9 @@ namespace korvane {
 
 std::shared_ptr<platform::ViewController> PadTripCoordinatorFactory::makeSpeedometerAppearance(
     std::shared_ptr<SignalObservable> updateObserver, std::function<void()> onClose) {
-  return SpeedometerAppearanceViewController::make({services_.settings, services_.unitsProvider},
-                                                   std::move(updateObserver), std::move(onClose));
+  return SpeedometerAppearanceViewController::make(
+      {services_.settings, services_.unitsProvider, services_.environment},
+      std::move(updateObserver), std::move(onClose));
 }
 
 std::shared_ptr<platform::ViewController> PadTripCoordinatorFactory::makeGPSSignalStatus(
@@ -26,7 +27,8 @@ std::shared_ptr<platform::ViewController> PadTripCoordinatorFactory::makeGPSSign
 
 std::shared_ptr<platform::ViewController> PadTripCoordinatorFactory::makeMapSettings(
     std::shared_ptr<MapTypeObservable> typeObserver, std::function<void()> onClose) {
-  return MapSettingsViewController::make(std::move(typeObserver), std::move(onClose));
+  return MapSettingsViewController::make(std::move(typeObserver), services_.environment,
+                                         std::move(onClose));
 }
 
 std::shared_ptr<IHUDViewController> PadTripCoordinatorFactory::makeHUD(

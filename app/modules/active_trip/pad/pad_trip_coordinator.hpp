@@ -20,7 +20,7 @@
 #include "app/kit/coordinator.hpp"
 #include "app/modules/active_trip/pad/trip_view_controller.hpp"
 #include "app/modules/active_trip/phone/hud_view_controller.hpp"
-#include "app/modules/maps/map_view_controller.hpp"
+#include "app/modules/maps/map_type_observable.hpp"
 
 namespace korvane {
 

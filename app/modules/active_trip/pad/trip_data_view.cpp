@@ -73,8 +73,7 @@ platform::AttributedString dataPanelText(const std::string& text, double size) {
 
 void presentValue(const std::weak_ptr<DataViewCell>& cell, const std::string& text) {
   platform::requireOutlet(cell, "cell")
-      ->setValue(TripValueRules::present(text, TripDataView::kValueSize, TripDataView::kUnitSize,
-                                         AppFormatter::Scaling::fixed));
+      ->setValue(TripValueRules::present(text, TripDataView::kValueSize, TripDataView::kUnitSize));
 }
 
 }  // namespace

@@ -75,8 +75,11 @@ void addTripSpeedometerViewNib() {
             std::make_shared<platform::Button>(Rect::make(0, 0, kPanelBarHeight, kPanelBarHeight));
         appearance->setImage(imageNamed("settingsIconUnselected"));
         appearance->setAccessibilityIdentifier("padTrip.appearance");
-        auto analog = AnalogSpeedometerView::create(Rect::make(0, 0, 356, 356));
-        auto digital = DigitalSpeedometerView::create(Rect::make(0, 0, 356, 356));
+        // The tablet's panel: the tablet's speedometers.
+        auto analog = AnalogSpeedometerView::create(Rect::make(0, 0, 356, 356),
+                                                    platform::UserInterfaceIdiom::pad);
+        auto digital = DigitalSpeedometerView::create(Rect::make(0, 0, 356, 356),
+                                                      platform::UserInterfaceIdiom::pad);
         auto nameRow = platform::View::create(Rect::make(0, 0, 356, kPanelNameRowHeight));
         auto nameTitle = std::make_shared<platform::Label>();
         nameTitle->setFont(appFont("SFProDisplay-Regular", 14));
@@ -189,7 +192,7 @@ const std::shared_ptr<platform::TextField>& TripSpeedometerView::accessoryTextFi
     auto label = platform::requireOutlet(routeNameValueLabel, "routeNameValueLabel");
     accessoryTextField_ = std::make_shared<platform::TextField>(Rect::make(0, 0, 100, 44));
     accessoryTextField_->setTextAlignment(platform::TextAlignment::center);
-    accessoryTextField_->setBackgroundColor(resolvedColor(NamedColor::plashBgColor));
+    accessoryTextField_->setBackgroundColor(color(NamedColor::plashBgColor));
     accessoryTextField_->setFont(label->font());
     if (const auto* color = std::get_if<Color>(&label->textColor())) {
       accessoryTextField_->setTextColor(*color);
@@ -250,7 +253,7 @@ void TripSpeedometerView::updateButtons() {
   const StartLook look = startLook(services_.routeRecorder->state());
   platform::requireOutlet(endButton, "endButton")->setHidden(look.endHidden);
   auto start = platform::requireOutlet(startButton, "startButton");
-  const Color top = resolvedColor(look.topColor);
+  const Color top = color(look.topColor, traitCollection());
   start->setTopColor(top);
   start->topView()->setBackgroundColor(top);
   start->setImage(imageNamed(look.image), platform::ControlState::normal);
@@ -339,6 +342,13 @@ void TripSpeedometerView::hudAction() {
 
 void TripSpeedometerView::speedometerAppearanceAction() {
   if (auto target = requireDelegate()) target->showAppearance();
+}
+
+void TripSpeedometerView::traitCollectionDidChange(const platform::TraitCollection& previous) {
+  XibView::traitCollectionDidChange(previous);
+  if (traitCollection().hasDifferentColorAppearance(previous) && services_.routeRecorder) {
+    updateButtons();
+  }
 }
 
 void TripSpeedometerView::layoutSubviews() {

@@ -113,6 +113,8 @@ class TripSpeedometerView : public XibView, public platform::TextFieldDelegate {
 
   void awakeFromNib() override;
   void layoutSubviews() override;
+  /// The start button's colour follows the appearance.
+  void traitCollectionDidChange(const platform::TraitCollection& previous) override;
 
  private:
   SpeedometerFeed feed() const;

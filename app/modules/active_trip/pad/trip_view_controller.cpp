@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/kit/constraint_sets.hpp"
-#include "app/kit/device_family.hpp"
 #include "app/kit/image_keys.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/orientation_control.hpp"
@@ -54,7 +53,7 @@ TripViewController& tripScreen(platform::ViewController& controller) {
 // loaded. The root view takes the screen's size before the screen loads.
 void loadTripScreenView(platform::ViewController& controller) {
   auto& screen = tripScreen(controller);
-  auto root = platform::View::create(mainScreen().bounds());
+  auto root = platform::View::create(screen.environment().screen->bounds());
   root->setBackgroundColor(Color::black());
   auto background =
       std::make_shared<platform::ImageView>(image(ImageKeys::backgroundWithGradientP));
@@ -172,7 +171,7 @@ void TripViewController::embedMapPage() {
   };
   auto page =
       MapViewController::make({services_.settings, services_.unitsProvider, services_.routeRecorder,
-                               services_.locationService},
+                               services_.locationService, services_.environment},
                               mapTypeObserver_, onScreen(&TripViewController::showGPSSignal),
                               onScreen(&TripViewController::showMapSettings));
   page->setExpandHook(onScreen(&TripViewController::mapExpandCollapseButtonAction));

@@ -148,6 +148,7 @@ class TripViewController : public BaseController,
   }
 
   // --- life cycle, status bar ---
+  const ScreenEnvironment& environment() const override { return services_.environment; }
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/kit/device_family.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/named_colors.hpp"
 #include "app/kit/orientation_control.hpp"
@@ -104,8 +103,8 @@ ActiveRouteDataViewController::Sizes ActiveRouteDataViewController::sizesFor(dou
           ScaledSize{12, 20}.at(screenScale)};
 }
 
-ActiveRouteDataViewController::Sizes ActiveRouteDataViewController::sizes() {
-  return sizesFor(TripValueRules::screenScale());
+ActiveRouteDataViewController::Sizes ActiveRouteDataViewController::sizes() const {
+  return sizesFor(AppFormatter::screenScale(*services_.environment.screen));
 }
 
 void ActiveRouteDataViewController::registerScene() {
@@ -231,7 +230,9 @@ void ActiveRouteDataViewController::present(const std::weak_ptr<DataViewCell>& c
                                             std::optional<std::string>& shown) const {
   if (value == shown) return;
   shown = value;
-  cell.lock()->setValue(TripValueRules::present(value, sizes().value, sizes().unit));
+  const Sizes s = sizes();
+  cell.lock()->setValue(
+      TripValueRules::present(value, s.value, s.unit, *services_.environment.screen));
 }
 
 void ActiveRouteDataViewController::showLocationValue(const LocationPointObservingValue& value) {
@@ -306,8 +307,8 @@ void ActiveRouteDataViewController::didChangeState() {
 }
 
 void ActiveRouteDataViewController::updateLayout() {
-  if (isTabletFamily() || !currentDevice().hasSensorHousing()) return;
   const ScreenEnvironment& environment = services_.environment;
+  if (!environment.isPhone() || !environment.hasSensorHousing) return;
   const auto insets =
       insetsFor(environment.supportedOrientations(), environment.resolvedOrientation());
   if (!insets) return;

@@ -81,12 +81,14 @@ class ActiveRouteDataViewController : public BaseController, public RouteRecorde
     double location;
   };
   static Sizes sizesFor(double screenScale);
-  static Sizes sizes();
+  /// The sizes for the environment's screen.
+  Sizes sizes() const;
 
   static void registerScene();
   static std::shared_ptr<ActiveRouteDataViewController> make(LiveDataServices services,
                                                              std::function<void()> onGPSSignal);
 
+  const ScreenEnvironment& environment() const override { return services_.environment; }
   void localize() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;

@@ -257,11 +257,12 @@ void BottomPanel::updateStartButton(RouteManagerState state) {
   if (!icon) platform::fatalError("The image asset of the start button is missing");
   if (recording && platform::isLandscape(o)) {
     platform::ImageContext canvas(kLandscapePauseIconSize, environment_.scale);
-    canvas.context().drawImage(*icon, Rect{{0, 0}, kLandscapePauseIconSize});
+    canvas.context().drawImage(icon->atScale(environment_.scale),
+                               Rect{{0, 0}, kLandscapePauseIconSize});
     icon = canvas.makeImage();
   }
   const Color topColor =
-      resolvedColor(recording ? NamedColor::kvGradientGray : NamedColor::kvGradientBlue);
+      color(recording ? NamedColor::kvGradientGray : NamedColor::kvGradientBlue, traitCollection());
   auto& button = platform::requireOutlet(startButton, "startButton");
   // Laid out upright before it turns: a turned view's frame moves it without sizing it, so an
   // icon first shown sideways (under the landscape lock) would keep an empty box.
@@ -359,7 +360,7 @@ platform::AttributedString BottomPanel::routeTimeText(const std::string& text,
                                                       std::optional<platform::Size> room) {
   const auto styled = [&text](double factor) {
     return AppFormatter::valueText(text, kPanelValueFont, kTimeValueSize * factor,
-                                   kTimeUnitSize * factor, AppFormatter::Scaling::fixed);
+                                   kTimeUnitSize * factor);
   };
   platform::AttributedString shown = styled(1);
   if (!room) return shown;
@@ -486,7 +487,7 @@ std::shared_ptr<platform::View> BottomPanel::viewForRow(platform::PickerView& pi
   // Hiding everything after the wheels takes the selection lines away.
   hideSubviewsExceptFirst(picker);
   auto label = std::make_shared<platform::Label>();
-  label->setTextColor(resolvedColor(NamedColor::kvGray));
+  label->setTextColor(color(NamedColor::kvGray));
   label->setFont(appFont("SFProDisplay-Regular", kRowFontSize));
   label->setText(pageTitles().at(static_cast<std::size_t>(row)));
   label->setTextAlignment(platform::TextAlignment::center);
@@ -526,6 +527,12 @@ Rect BottomPanel::tabBarFrame() const {
   const double bottom = bounds().height() - safeAreaInsets().bottom -
                         platform::requireOutlet(bottomConstraint, "bottomConstraint")->constant();
   return Rect::make(0, bottom - kTabBarHeight, bounds().width(), kTabBarHeight);
+}
+
+void BottomPanel::traitCollectionDidChange(const platform::TraitCollection& previous) {
+  View::traitCollectionDidChange(previous);
+  if (!traitCollection().hasDifferentColorAppearance(previous)) return;
+  if (auto route = state_.routeState()) updateStartButton(*route);
 }
 
 void BottomPanel::layoutSubviews() {

@@ -66,8 +66,7 @@ class BottomPanelDelegate {
 /// colours, so this only copies them).
 std::vector<platform::Color> cgColors(const std::vector<platform::Color>& colors);
 
-/// What the live screens read from their surroundings; empty members take the installed
-/// application's.
+/// What the live screens read from their surroundings.
 struct LiveScreenEnvironment {
   OrientationSource orientation;
   /// Where device-orientation changes are posted.
@@ -101,6 +100,8 @@ class BottomPanel : public platform::View,
 
   using Environment = LiveScreenEnvironment;
 
+  /// Adds the nib "BottomPanel" to the app bundle's nibs.
+  static void registerNib();
   /// Builds the panel, loads the nib "BottomPanel" and sets it up.
   static std::shared_ptr<BottomPanel> create(const platform::Rect& frame = {},
                                              Environment environment = {});
@@ -168,6 +169,8 @@ class BottomPanel : public platform::View,
   }
 
   void layoutSubviews() override;
+  /// The start button's colour follows the appearance.
+  void traitCollectionDidChange(const platform::TraitCollection& previous) override;
   /// What the panel needs above the safe area: the rows shown in the current state (picker strip,
   /// start panel, tab bar) and the bottom inset under them.
   double contentHeight() const;
@@ -214,9 +217,5 @@ class BottomPanel : public platform::View,
   bool isRouteDraftAvailable_ = false;
   platform::ObserverToken orientationObserver_;
 };
-
-/// Registers the nib "BottomPanel" (AppDelegate::registerWith() calls it, through
-/// registerModuleScenes(); call again after a test replaced it).
-void registerBottomPanelNib();
 
 }  // namespace korvane

@@ -121,7 +121,7 @@ std::vector<std::shared_ptr<platform::View>> buildBottomPanel(const platform::Ni
 
 }  // namespace
 
-void registerBottomPanelNib() {
+void BottomPanel::registerNib() {
   platform::NibRegistry::main().add(std::string(BottomPanel::typeName), buildBottomPanel);
 }
 

@@ -32,6 +32,7 @@ class GPSSignalStatusPopupViewController : public BaseController {
   static std::shared_ptr<GPSSignalStatusPopupViewController> make(GPSSignalStatusServices services,
                                                                   std::function<void()> onClose);
 
+  const ScreenEnvironment& environment() const override { return services_.environment; }
   void viewDidLoad() override;
   void viewDidAppear(bool animated) override;
   void viewDidLayoutSubviews() override;

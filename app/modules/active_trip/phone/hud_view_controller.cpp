@@ -168,8 +168,8 @@ void HUDViewController::updateTransform() {
 void HUDViewController::setSpeed(double speed) {
   const std::string text = services_.unitsProvider->speedText(speed, 0, " ");
   platform::requireOutlet(speedLabel, "speedLabel")
-      ->setAttributedText(AppFormatter::valueText(text, "SFProDisplay-Bold", kValueSize, kUnitSize,
-                                                  AppFormatter::Scaling::fixed));
+      ->setAttributedText(
+          AppFormatter::valueText(text, "SFProDisplay-Bold", kValueSize, kUnitSize));
 }
 
 void HUDViewController::closeButtonAction() {

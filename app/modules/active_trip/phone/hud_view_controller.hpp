@@ -64,6 +64,7 @@ class HUDViewController : public BaseController, public IHUDViewController {
   static platform::AffineTransform transform(platform::UserInterfaceIdiom idiom,
                                              platform::DeviceOrientation resolved);
 
+  const ScreenEnvironment& environment() const override { return services_.environment; }
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;

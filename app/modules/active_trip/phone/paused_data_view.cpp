@@ -113,12 +113,12 @@ void PausedDataView::setupTitles() {
 }
 
 void PausedDataView::present(DataViewCell& cell, const std::string& text, double valueSize,
-                             double unitSize) {
+                             double unitSize, double screenLongerSide) {
   cell.setValue(AppFormatter::valueText(text, kValueFont, valueSize, unitSize,
-                                        AppFormatter::Scaling::toScreen));
+                                        AppFormatter::Scaling::toScreen, screenLongerSide));
 }
 
-void PausedDataView::update(const Model& model) {
+void PausedDataView::update(const Model& model, double screenLongerSide) {
   const bool vertical = platform::requireOutlet(switchableAxisRow, "switchableAxisRow")->axis() ==
                         platform::LayoutAxis::vertical;
   const double firstValue = vertical ? kLargeValue : kValue;
@@ -127,15 +127,17 @@ void PausedDataView::update(const Model& model) {
   field->setText(model.name);
   field->setPlaceholder(model.placeholder);
   present(*platform::requireOutlet(timeSummaryCell, "timeSummaryCell"), model.timeSummary,
-          firstValue, firstUnit);
+          firstValue, firstUnit, screenLongerSide);
   present(*platform::requireOutlet(distanceCell, "distanceCell"), model.distance, firstValue,
-          firstUnit);
-  present(*platform::requireOutlet(maxSpeedCell, "maxSpeedCell"), model.maxSpeed, kValue, kUnit);
-  present(*platform::requireOutlet(avgSpeedCell, "avgSpeedCell"), model.avgSpeed, kValue, kUnit);
+          firstUnit, screenLongerSide);
+  present(*platform::requireOutlet(maxSpeedCell, "maxSpeedCell"), model.maxSpeed, kValue, kUnit,
+          screenLongerSide);
+  present(*platform::requireOutlet(avgSpeedCell, "avgSpeedCell"), model.avgSpeed, kValue, kUnit,
+          screenLongerSide);
   present(*platform::requireOutlet(maxAltitudeCell, "maxAltitudeCell"), model.maxAltitude, kValue,
-          kUnit);
+          kUnit, screenLongerSide);
   present(*platform::requireOutlet(avgAltitudeCell, "avgAltitudeCell"), model.avgAltitude, kValue,
-          kUnit);
+          kUnit, screenLongerSide);
 }
 
 void PausedDataView::hideLastRows(int count) {

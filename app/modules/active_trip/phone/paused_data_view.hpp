@@ -68,7 +68,8 @@ class PausedDataView : public XibView, public platform::TextFieldDelegate {
   /// Called with the typed name when editing ends.
   std::function<void(const std::string&)> nameUpdatedBlock;
 
-  void update(const Model& model);
+  /// Shows the texts, their sizes scaled to a screen whose longer side is `screenLongerSide`.
+  void update(const Model& model, double screenLongerSide);
   /// Hides the last `count` rows of infoRows and shows the others.
   void hideLastRows(int count);
   /// Ends the name editing (invariant 1), then resigns the field; true when nothing edits.
@@ -85,7 +86,7 @@ class PausedDataView : public XibView, public platform::TextFieldDelegate {
  private:
   void setupTitles();
   static void present(DataViewCell& cell, const std::string& text, double valueSize,
-                      double unitSize);
+                      double unitSize, double screenLongerSide);
 };
 
 }  // namespace korvane

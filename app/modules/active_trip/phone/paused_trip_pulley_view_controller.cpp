@@ -198,6 +198,7 @@ PausedTripEnvironment PausedTripEnvironment::of(const ScreenEnvironment& environ
     return korvane::nativeHeightClass(*screen);
   };
   sheet.safeAreaBottomOffset = environment.windowSafeAreaInsets().bottom;
+  sheet.screenEnvironment = environment;
   return sheet;
 }
 
@@ -457,7 +458,7 @@ void PausedTripPulleyViewController::panGesturePartiallyOpen(
 }
 
 void PausedTripPulleyViewController::update(const trellium::Route& route) {
-  platform::requireOutlet(dataView, "dataView")->update(summary(route));
+  platform::requireOutlet(dataView, "dataView")->update(summary(route), longestScreenSide());
   platform::requireOutlet(titleLabel, "titleLabel")
       ->setText(services_.titleDate(route.creationTime()));
 }

@@ -97,6 +97,8 @@ struct PausedTripEnvironment {
   std::function<int()> nativeHeightClass;
   /// The key window's bottom safe inset when the sheet is made, points.
   double safeAreaBottomOffset = 0;
+  /// The screen environment the sheet is shown in (its device).
+  ScreenEnvironment screenEnvironment;
 
   /// The app's, read from the screen environment.
   static PausedTripEnvironment of(const ScreenEnvironment& environment);
@@ -180,6 +182,7 @@ class PausedTripPulleyViewController : public BaseController,
   /// Closes the sheet.
   void tripDidEnd() override { setState(PulleyState::closed, Animated::yes); }
 
+  const ScreenEnvironment& environment() const override { return environment_.screenEnvironment; }
   void viewDidLoad() override;
   void viewWillLayoutSubviews() override;
   void localize() override;

@@ -26,7 +26,8 @@ std::shared_ptr<platform::ViewController> PhoneTripCoordinatorFactory::makeSpeed
     std::function<void()> onHUD, std::function<void()> onGPSSignal) {
   return SpeedometerViewController::make({{services_.settings, services_.routeRecorder,
                                            services_.routesService, services_.unitsProvider},
-                                          services_.locationService},
+                                          services_.locationService,
+                                          services_.environment},
                                          std::move(updateObserver), std::move(onAppearance),
                                          std::move(onHUD), std::move(onGPSSignal));
 }

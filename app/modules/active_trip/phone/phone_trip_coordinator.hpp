@@ -74,9 +74,13 @@ struct PhoneTripServices {
   std::shared_ptr<platform::Geocoder> geocoder;  // none: the pages show coordinates
   ScreenEnvironment environment;
 
-  MapServices map() const { return {settings, unitsProvider, routeRecorder, locationService}; }
+  MapServices map() const {
+    return {settings, unitsProvider, routeRecorder, locationService, environment};
+  }
   GPSSignalStatusServices signal() const { return {locationService, unitsProvider, environment}; }
-  SpeedometerAppearanceServices appearance() const { return {settings, unitsProvider}; }
+  SpeedometerAppearanceServices appearance() const {
+    return {settings, unitsProvider, environment};
+  }
   HUDServices hud() const { return {locationService, unitsProvider, environment}; }
 };
 

@@ -28,8 +28,9 @@ void loadSpeedometerPageView(platform::ViewController& controller) {
   auto& page = dynamic_cast<SpeedometerViewController&>(controller);
   auto root = platform::View::create(Rect::make(0, 0, 390, 691));
   root->setBackgroundColor(kTripPageColor);
-  auto analog = AnalogSpeedometerView::create(Rect::make(0, 100, 390, 480));
-  auto digital = DigitalSpeedometerView::create(Rect::make(0, 100, 390, 480));
+  const platform::UserInterfaceIdiom idiom = page.environment().idiom;
+  auto analog = AnalogSpeedometerView::create(Rect::make(0, 100, 390, 480), idiom);
+  auto digital = DigitalSpeedometerView::create(Rect::make(0, 100, 390, 480), idiom);
   auto signal = GPSSignalLevelView::create(
       Rect::make(kPageMargin, 56, GPSSignalLevelView::kMinimumWidth, kBarHeight),
       {.isClickable = true});

@@ -27,6 +27,7 @@
 #include "app/core/speedometer_types.hpp"
 #include "app/kit/base_controller.hpp"
 #include "app/kit/hud_button.hpp"
+#include "app/kit/screen_environment.hpp"
 #include "app/modules/active_trip/speedometer_feed.hpp"
 #include "app/modules/gps_signal/gps_signal_level_view.hpp"
 #include "app/modules/speedometer/analog_speedometer_view.hpp"
@@ -43,6 +44,8 @@ namespace korvane {
 struct SpeedometerPageServices {
   SpeedometerFeedServices speedometers;
   std::shared_ptr<ILocationService> locationService;
+  /// The device whose speedometers the page shows.
+  ScreenEnvironment environment;
 };
 
 class SpeedometerViewController : public BaseController, public RouteRecorderObserver {
@@ -57,6 +60,7 @@ class SpeedometerViewController : public BaseController, public RouteRecorderObs
       std::function<void()> onAppearance, std::function<void()> onHUD,
       std::function<void()> onGPSSignal);
 
+  const ScreenEnvironment& environment() const override { return services_.environment; }
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewDidLayoutSubviews() override;

@@ -5,12 +5,11 @@
 #include "app/kit/common_cell.hpp"
 #include "app/modules/about/about_operator.hpp"
 #include "app/modules/about/about_view_controller.hpp"
-#include "platform/foundation/notification_center.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
-#include "platform/ui/application.hpp"
 #include "platform/ui/navigation_controller.hpp"
 #include "platform/ui/renderer.hpp"
 #include "platform/ui/window.hpp"
+#include "tests/app/kit/fake_screen_environment.hpp"
 
 namespace korvane {
 namespace {
@@ -20,10 +19,10 @@ using platform::Rect;
 class AboutScreenTest : public ::testing::Test {
  protected:
   void open(const platform::DeviceProfile& profile) {
-    app = platform::Application::create(profile, notifications);
-    const platform::Size size{profile.screenWidth, profile.screenHeight};
-    window = platform::Window::create(Rect{{0, 0}, size}, app->mainScreen());
-    screen = AboutViewController::make([this](AboutOption option) { handled.push_back(option); });
+    screenEnvironment = std::make_unique<testing::FakeScreenEnvironment>(profile);
+    window = screenEnvironment->makeWindow();
+    screen = AboutViewController::make(screenEnvironment->value(),
+                                       [this](AboutOption option) { handled.push_back(option); });
     window->setRootViewController(screen);
     window->makeKeyAndVisible();
     window->layoutIfNeeded();
@@ -33,8 +32,7 @@ class AboutScreenTest : public ::testing::Test {
   }
 
   platform::testing::TaskEnvironment env;
-  platform::NotificationCenter notifications;
-  std::shared_ptr<platform::Application> app;
+  std::unique_ptr<testing::FakeScreenEnvironment> screenEnvironment;
   std::shared_ptr<platform::Window> window;
   std::shared_ptr<AboutViewController> screen;
   std::vector<AboutOption> handled;
@@ -69,7 +67,6 @@ TEST_F(AboutScreenTest, RowsAndHeightsByDevice) {
     EXPECT_EQ(table.tableFooterView()->frame().height(), 1);
     screen.reset();
     window.reset();
-    app.reset();
   }
 }
 
@@ -126,8 +123,8 @@ TEST_F(AboutScreenTest, IconsAreVisibleAndTheCopyrightIsWhole) {
   for (const bool dark : {false, true}) {
     SCOPED_TRACE(dark ? "dark" : "light");
     open(platform::DeviceProfile::phone());
-    app->setUserInterfaceStyle(dark ? platform::UserInterfaceStyle::dark
-                                    : platform::UserInterfaceStyle::light);
+    screenEnvironment->setStyle(dark ? platform::UserInterfaceStyle::dark
+                                     : platform::UserInterfaceStyle::light);
     window->layoutIfNeeded();
     const auto shot = platform::Renderer::render(*window);
     const double s = shot->pixelWidth() / window->bounds().width();
@@ -155,7 +152,6 @@ TEST_F(AboutScreenTest, IconsAreVisibleAndTheCopyrightIsWhole) {
     EXPECT_GT(copyright.frame().width(), 0);
     screen.reset();
     window.reset();
-    app.reset();
   }
 }
 
@@ -170,9 +166,10 @@ TEST_F(AboutScreenTest, TheDataSourceIsMadeOnceAndRebuiltOnEachAppearance) {
 }
 
 TEST_F(AboutScreenTest, InsideANavigationStackTheTitleIsNeverLarge) {
-  app = platform::Application::create(platform::DeviceProfile::phone(), notifications);
-  window = platform::Window::create(Rect::make(0, 0, 390, 844), app->mainScreen());
-  screen = AboutViewController::make({});
+  screenEnvironment =
+      std::make_unique<testing::FakeScreenEnvironment>(platform::DeviceProfile::phone());
+  window = screenEnvironment->makeWindow();
+  screen = AboutViewController::make(screenEnvironment->value(), {});
   auto navigation = std::make_shared<platform::NavigationController>(screen);
   window->setRootViewController(navigation);
   window->makeKeyAndVisible();

@@ -12,7 +12,6 @@
 #include "app/kit/named_colors.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
 #include "platform/ui/animation.hpp"
-#include "platform/ui/application.hpp"
 #include "platform/ui/device.hpp"
 #include "platform/ui/renderer.hpp"
 #include "platform/ui/window.hpp"
@@ -77,8 +76,6 @@ class BottomPanelTest : public ::testing::Test {
 
   platform::testing::TaskEnvironment env;
   platform::NotificationCenter center;
-  std::shared_ptr<platform::Application> application =
-      platform::Application::create(platform::DeviceProfile::phone(), center);
   DeviceOrientation orientation = DeviceOrientation::portrait;
   std::shared_ptr<const platform::Image> startIcon = testing::solidIcon(kStartIconColor);
   std::shared_ptr<const platform::Image> pauseIcon = testing::solidIcon(kPauseIconColor);
@@ -124,8 +121,7 @@ TEST_F(BottomPanelTest, TripTimeShowsHoursFromTheFirstFullHour) {
 // (keeping the runs), a longer text, new lines and a text someone else wrote in the label.
 TEST_F(BottomPanelTest, EachSecondsTimeIsStyledAsAFirstShowingIs) {
   const auto styled = [](std::string_view text) {
-    return AppFormatter::valueText(text, "HelveticaNeueLTPro-Bd", 28, 14,
-                                   AppFormatter::Scaling::fixed);
+    return AppFormatter::valueText(text, "HelveticaNeueLTPro-Bd", 28, 14);
   };
   const auto label = panel->allTimeLabel.lock();
   for (const double seconds : {58.0, 59.0, 60.0, 119.0, 3599.0, 3600.0, 3601.0}) {

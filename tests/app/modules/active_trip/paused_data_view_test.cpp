@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/kit/localization_key.hpp"
-#include "platform/foundation/notification_center.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
-#include "platform/ui/application.hpp"
 #include "platform/ui/window.hpp"
 
 namespace korvane {
@@ -19,7 +17,7 @@ class PausedDataViewTest : public ::testing::Test {
     window->addSubview(view);
     window->makeKeyAndVisible();
     view->nameUpdatedBlock = [this](const std::string& name) { names.push_back(name); };
-    view->update(model);
+    view->update(model, kPhoneSide);
   }
   double valueSize(const std::weak_ptr<DataViewCell>& cell) {
     return cell.lock()->value().attributes(0).font->pointSize();
@@ -29,10 +27,8 @@ class PausedDataViewTest : public ::testing::Test {
     return value.attributes(value.length() - 1).font->pointSize();
   }
 
+  static constexpr double kPhoneSide = 844;  // points: the phone's longer side
   platform::testing::TaskEnvironment env;
-  platform::NotificationCenter center;
-  std::shared_ptr<platform::Application> application =
-      platform::Application::create(platform::DeviceProfile::phone(), center);
   PausedDataView::Model model{
       "Lake loop", "14 Dec 2026 Morning", "1h2m5s", "12.3km", "45.6km/h", "120.0m", "30.1km/h",
       "110.0m"};
@@ -55,15 +51,19 @@ TEST_F(PausedDataViewTest, TitlesAndValues) {
 TEST_F(PausedDataViewTest, TheFirstRowIsLargerWhileItStandsVertically) {
   // Sizes pass through the screen scaling of the value texts (a 844-point phone keeps them).
   view->switchableAxisRow.lock()->setAxis(platform::LayoutAxis::vertical);
-  view->update(model);
+  view->update(model, kPhoneSide);
   EXPECT_DOUBLE_EQ(valueSize(view->timeSummaryCell), 38);
   EXPECT_DOUBLE_EQ(unitSize(view->distanceCell), 18);
   EXPECT_DOUBLE_EQ(valueSize(view->maxSpeedCell), 28);
   EXPECT_DOUBLE_EQ(unitSize(view->avgSpeedCell), 14);
   view->switchableAxisRow.lock()->setAxis(platform::LayoutAxis::horizontal);
-  view->update(model);
+  view->update(model, kPhoneSide);
   EXPECT_DOUBLE_EQ(valueSize(view->timeSummaryCell), 28);
   EXPECT_DOUBLE_EQ(unitSize(view->distanceCell), 14);
+  // On the classic phone's 667 points they shrink by 667 / 812.
+  view->update(model, 667);
+  EXPECT_DOUBLE_EQ(valueSize(view->timeSummaryCell), 28 * 667 / 812.0);
+  EXPECT_DOUBLE_EQ(unitSize(view->distanceCell), 14 * 667 / 812.0);
 }
 
 TEST_F(PausedDataViewTest, ClearingTheNameAndReturningShowsTheDefaultName) {

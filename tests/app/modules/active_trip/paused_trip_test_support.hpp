@@ -21,8 +21,8 @@
 #include "platform/foundation/testing/task_environment.hpp"
 #include "platform/ui/alert_controller.hpp"
 #include "platform/ui/animation.hpp"
-#include "platform/ui/application.hpp"
 #include "platform/ui/window.hpp"
+#include "tests/app/kit/fake_screen_environment.hpp"
 #include "tests/support/app/fake_route_recorder.hpp"
 #include "tests/support/recording_log_writer.hpp"
 #include "tests/support/scripted_location.hpp"
@@ -59,9 +59,7 @@ inline trellium::RoutePtr pausedTrip(int count, double creationTime = 800000000,
 
 class PausedSheetHarness {
  public:
-  PausedSheetHarness()
-      : folder_("paused-sheet"),
-        application_(platform::Application::create(platform::DeviceProfile::phone(), center)) {
+  PausedSheetHarness() : folder_("paused-sheet") {
     recorder = std::make_shared<testing_support::FakeRouteRecorder>();
     analyticsService = std::make_shared<platform::RecordingAnalyticsService>();
     auto defaults = std::make_shared<DefaultsStorage>(
@@ -91,9 +89,10 @@ class PausedSheetHarness {
     environment.topSafeInset = [this] { return topInset; };
     environment.nativeHeightClass = [this] { return heightClass; };
     environment.safeAreaBottomOffset = 34;
+    environment.screenEnvironment = screenEnvironment.value();
     sheet = PausedTripPulleyViewController::make(63, services, environment);
 
-    window = platform::Window::create(platform::Rect::make(0, 0, 390, 844));
+    window = screenEnvironment.makeWindow();
     host = std::make_shared<platform::ViewController>();
     window->setRootViewController(host);
     window->makeKeyAndVisible();
@@ -126,10 +125,10 @@ class PausedSheetHarness {
 
   platform::testing::TaskEnvironment env;
   platform::NotificationCenter center;
+  FakeScreenEnvironment screenEnvironment{platform::DeviceProfile::phone()};
 
  private:
   platform::files::ScratchDirectory folder_;
-  std::shared_ptr<platform::Application> application_;
 
  public:
   std::shared_ptr<testing_support::FakeRouteRecorder> recorder;

@@ -13,8 +13,8 @@ class SpeedometerPageTest : public ::testing::Test, public testing::TripPagesEnv
  protected:
   void show() {
     page = SpeedometerViewController::make(
-        {feedServices(), location}, updates, [this] { ++appearanceOpened; },
-        [this] { ++hudOpened; }, [this] { ++gpsOpened; });
+        {feedServices(), location, screenEnvironment.value()}, updates,
+        [this] { ++appearanceOpened; }, [this] { ++hudOpened; }, [this] { ++gpsOpened; });
     window->setRootViewController(page);
     window->makeKeyAndVisible();
     window->layoutIfNeeded();

@@ -21,8 +21,8 @@
 #include "platform/analytics/testing/recording_analytics_service.hpp"
 #include "platform/foundation/files.hpp"
 #include "platform/ui/window.hpp"
+#include "tests/app/kit/fake_screen_environment.hpp"
 #include "tests/app/modules/active_trip/paused_trip_test_support.hpp"
-#include "tests/app/modules/fake_screen_environment.hpp"
 #include "tests/app/modules/speedometer/speedometer_test_support.hpp"
 #include "tests/support/app/fake_saved_routes_service.hpp"
 #include "tests/support/recording_log_writer.hpp"
@@ -58,8 +58,8 @@ class TripPagesEnvironment : public SpeedometerEnvironment {
     unitsProvider = std::make_shared<trellium::UnitsProvider>(settings, platform::Locale("en_US"));
     std::tie(source, manager) = testing_support::scriptedLocation(env.runLoop());
     location = LocationService::create(log, nullptr, manager, center, env.runLoop());
-    window =
-        platform::Window::create(platform::Rect::make(0, 0, 390, 844), application().mainScreen());
+    window = screenEnvironment.makeWindow();
+    screenEnvironment.window.reset();  // not the key window until a test shows it as one
   }
   ~TripPagesEnvironment() { window.reset(); }
 
@@ -98,7 +98,6 @@ class TripPagesEnvironment : public SpeedometerEnvironment {
   std::shared_ptr<platform::LocationManager> manager;
   std::shared_ptr<LocationService> location;
   std::shared_ptr<platform::Window> window;
-  FakeScreenEnvironment screenEnvironment{platform::DeviceProfile::phone()};
 
  private:
   platform::files::ScratchDirectory folder_;

@@ -76,8 +76,8 @@ TEST_F(TripSpeedometerViewTest, ButtonsInfoAndNameRowFollowTheRecorderState) {
     redraw();
     auto start = panel->startButton.lock();
     EXPECT_EQ(start->title(platform::ControlState::normal), platform::localizedString(c.title));
-    EXPECT_EQ(start->topColor(), resolvedColor(c.top));
-    EXPECT_EQ(start->topView()->backgroundColor(), resolvedColor(c.top));
+    EXPECT_EQ(start->topColor(), color(c.top).light);
+    EXPECT_EQ(start->topView()->backgroundColor(), color(c.top).light);
     EXPECT_EQ(panel->infoLabel.lock()->text(), platform::localizedString(c.info));
     EXPECT_EQ(panel->endButton.lock()->isHidden(), c.endHidden);
     EXPECT_EQ(panel->routeNameView.lock()->isHidden(), c.nameHidden);
@@ -140,7 +140,7 @@ TEST_F(TripSpeedometerViewTest, ANameReachesTheTripOnlyWhenItsEditingEnds) {
   EXPECT_TRUE(delegate->calls.empty()) << "nothing is handed over while typing";
 
   // The keyboard's hiding and the field's own end both end the editing: one hand-over.
-  application().notificationCenter().post(platform::KeyboardNotifications::willHide);
+  screenEnvironment.center.post(platform::KeyboardNotifications::willHide);
   panel->endEditing(true);
   EXPECT_EQ(delegate->calls, std::vector<std::string>{"rename(Alps)"});
   EXPECT_FALSE(panel->isFirstResponder());

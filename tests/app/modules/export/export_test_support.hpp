@@ -64,11 +64,13 @@ class ExportScreenFixture : public SettingsScreenFixture {
   /// Over the store openStore() loaded.
   ExportTripServices exportTripServices() {
     if (!savedPoints) savedPoints = std::make_shared<CountingPointPages>(provider, "RoutePoint");
-    return {savedStorage, units, analytics, logger, savedPoints};
+    return {savedStorage, units, analytics, logger, savedPoints, environment()};
   }
-  ExportReportServices exportReportServices() const { return {settings, units, logger}; }
+  ExportReportServices exportReportServices() const {
+    return {settings, units, logger, environment()};
+  }
   ShareTripServices shareTripServices() const {
-    return {units, routes, analytics, logger, ScreenEnvironment::of(*app, nullptr)};
+    return {units, routes, analytics, logger, environment()};
   }
 
   /// Saves a trip of `count` points, one a second from `creationTime`, going north-east from

@@ -9,10 +9,10 @@
 #include "app/modules/export/text_activity_item_source.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
 #include "platform/ui/animation.hpp"
-#include "platform/ui/application.hpp"
 #include "platform/ui/navigation_controller.hpp"
 #include "platform/ui/share_destination.hpp"
 #include "platform/ui/window.hpp"
+#include "tests/app/kit/fake_screen_environment.hpp"
 #include "tests/app/storage/storage_test_support.hpp"
 
 namespace korvane {
@@ -22,8 +22,15 @@ using platform::ActivityType;
 
 /// A screen that shares, as the export, report and share-a-trip screens do.
 class SharingScreen final : public platform::ViewController, public ActivitySharable {
+ public:
+  explicit SharingScreen(ScreenEnvironment environment) : environment_(std::move(environment)) {}
+
  protected:
   platform::ViewController& sharingScreen() override { return *this; }
+  const ScreenEnvironment& environment() const override { return environment_; }
+
+ private:
+  ScreenEnvironment environment_;
 };
 
 class ShareSheetTest : public ::testing::Test {
@@ -31,11 +38,9 @@ class ShareSheetTest : public ::testing::Test {
   void open(const platform::DeviceProfile& profile) {
     window.reset();
     navigation.reset();
-    app.reset();
-    app = platform::Application::create(profile, notifications);
-    window = platform::Window::create(
-        platform::Rect::make(0, 0, profile.screenWidth, profile.screenHeight), app->mainScreen());
-    screen = std::make_shared<SharingScreen>();
+    screenEnvironment = std::make_unique<testing::FakeScreenEnvironment>(profile);
+    window = screenEnvironment->makeWindow();
+    screen = std::make_shared<SharingScreen>(screenEnvironment->value());
     navigation = std::make_shared<platform::NavigationController>(screen);
     window->setRootViewController(navigation);
     window->makeKeyAndVisible();
@@ -59,8 +64,7 @@ class ShareSheetTest : public ::testing::Test {
   }
 
   platform::testing::TaskEnvironment env;
-  platform::NotificationCenter notifications;
-  std::shared_ptr<platform::Application> app;
+  std::unique_ptr<testing::FakeScreenEnvironment> screenEnvironment;
   std::shared_ptr<platform::Window> window;
   std::shared_ptr<SharingScreen> screen;
   std::shared_ptr<platform::NavigationController> navigation;
@@ -184,7 +188,6 @@ TEST_F(ShareSheetTest, SavingAnExportToFilesLeavesTheFileAloneInTheShareFolder) 
   const std::string bytes = "<?xml version=\"1.0\"?>\n<gpx>\xc3\xa9</gpx>";
   ASSERT_TRUE(platform::files::writeAtomically(exported, bytes));
   open(platform::DeviceProfile::phone());
-  app->setShareDestination(std::make_shared<platform::ShareDestination>(scratch.path() / "out"));
   ShareContent content;
   content.subject = "Korvane - Home run";
   content.items = {
@@ -193,6 +196,9 @@ TEST_F(ShareSheetTest, SavingAnExportToFilesLeavesTheFileAloneInTheShareFolder) 
           "the text", std::vector<std::string>{std::string(ActivityType::saveToFiles)})};
   sheet = screen->presentShareSheet(content, nullptr, {});
   env.advance(1);
+  // What a completed share sheet shares, the system keeps: the test keeps it as the system does.
+  platform::ShareDestination system(scratch.path() / "out");
+  ASSERT_TRUE(system.write(*sheet, std::string(ActivityType::saveToFiles)).ok());
   ASSERT_TRUE(sheet->complete(std::string(ActivityType::saveToFiles)));
   const auto folder = scratch.path() / "out" / "001-save-to-files";
   EXPECT_EQ(storage_test::readBytes(folder / exported.filename()), bytes);

@@ -105,8 +105,8 @@ TEST_F(ShareTripTest, TheDrawnScreenInEachAppearance) {
     for (const bool dark : {false, true}) {
       SCOPED_TRACE(std::string(profile.name) + (dark ? " dark" : " light"));
       open(profile);
-      app->setUserInterfaceStyle(dark ? platform::UserInterfaceStyle::dark
-                                      : platform::UserInterfaceStyle::light);
+      screenEnvironment->setStyle(dark ? platform::UserInterfaceStyle::dark
+                                       : platform::UserInterfaceStyle::light);
       env.runUntilIdle();
       const auto shot = render();
       ASSERT_TRUE(shot);
@@ -210,7 +210,7 @@ TEST_F(ShareTripTest, OpenedInADarkAppThePanelAndThePictureAreDark) {
        {platform::DeviceProfile::phone(), platform::DeviceProfile::tablet()}) {
     SCOPED_TRACE(profile.name);
     install(profile);
-    app->setUserInterfaceStyle(platform::UserInterfaceStyle::dark);
+    screenEnvironment->setStyle(platform::UserInterfaceStyle::dark);
     const auto header = saveTrip(700'000'000 + 1000 * opened++, 40, "Night ride");
     screen = ShareTripViewController::make(shareTripServices(),
                                            savedStorage->route(header->routeID(), WithPoints::yes),
@@ -268,7 +268,7 @@ TEST_F(ShareTripTest, OnlyAChangeOfAppearanceRecolours) {
   title->setTextColor(Color::white());
   screen->traitCollectionDidChange(light);  // light to light
   EXPECT_EQ(textColor(*title), Color::white());
-  app->setUserInterfaceStyle(platform::UserInterfaceStyle::dark);
+  screenEnvironment->setStyle(platform::UserInterfaceStyle::dark);
   env.runUntilIdle();
   EXPECT_EQ(textColor(*title), ShareTripViewController::titleColor(true));
   EXPECT_EQ(screen->gradient()->colors(), ShareTripViewController::gradientColors(true));
@@ -278,10 +278,13 @@ TEST_F(ShareTripTest, OnlyAChangeOfAppearanceRecolours) {
 // not shared.
 TEST_F(ShareTripTest, TheSharedPictureStaysInsideTheFolderAndADeletedTripIsNotShared) {
   open(platform::DeviceProfile::phone(), "../a/b");
-  app->setShareDestination(std::make_shared<platform::ShareDestination>(documents / "shared"));
   render();
   share()->sendActions(platform::ControlEvent::touchUpInside);
   env.advance(1);
+  // What a completed share sheet shares, the system keeps: the test keeps it as the system does.
+  ASSERT_TRUE(sheet());
+  platform::ShareDestination system(documents / "shared");
+  ASSERT_TRUE(system.write(*sheet(), std::string(ActivityType::saveToFiles)).ok());
   ASSERT_TRUE(sheet()->complete(std::string(ActivityType::saveToFiles)));
   env.advance(1);
   const auto folder = documents / "shared" / "001-save-to-files";

@@ -10,6 +10,7 @@
 #include "platform/ui/application.hpp"
 #include "platform/ui/renderer.hpp"
 #include "platform/ui/window.hpp"
+#include "tests/app/kit/fake_screen_environment.hpp"
 #include "tests/support/recording_log_writer.hpp"
 #include "tests/support/scripted_location.hpp"
 #include "tracking/units_provider.hpp"
@@ -196,19 +197,20 @@ struct UnitsSetting final : trellium::IUnitsSettings {
   trellium::Units speedUnitType() const override { return units; }
 };
 
+// The screen built from its bundle alone: the services it reads and a fake environment (its
+// device, window and notices), with no application installed.
 class GPSSignalStatusTest : public ::testing::Test {
  protected:
   void start(bool servicesEnabled = true) {
-    app = platform::Application::create(platform::DeviceProfile::phone(), notifications);
     std::tie(source, manager) = testing_support::scriptedLocation(
         env.runLoop(), {platform::AuthorizationStatus::authorizedAlways, servicesEnabled});
     service = LocationService::create(
         std::make_shared<testing_support::RecordingLogWriter>(/*debugLogsEnabled=*/false), nullptr,
-        manager, notifications, env.runLoop());
-    window = platform::Window::create(Rect::make(0, 0, 390, 844), app->mainScreen());
+        manager, notifications(), env.runLoop());
+    window = screenEnvironment.makeWindow();
     screen = GPSSignalStatusViewController::create(
         {service, std::make_shared<trellium::UnitsProvider>(units, platform::Locale("en_US")),
-         ScreenEnvironment::of(*app, nullptr)},
+         screenEnvironment.value()},
         [this] { ++closes; });
     window->setRootViewController(screen);
     window->makeKeyAndVisible();
@@ -218,6 +220,7 @@ class GPSSignalStatusTest : public ::testing::Test {
     screen.reset();
     window.reset();
   }
+  platform::NotificationCenter& notifications() { return screenEnvironment.center; }
   std::string row(const std::weak_ptr<DataViewCell>& cell) { return cell.lock()->value().string(); }
   trellium::LocationPoint pointAt(double timestamp, double horizontal, double vertical) {
     return trellium::LocationPoint(trellium::PointType::moving(), timestamp, vertical, horizontal,
@@ -225,9 +228,8 @@ class GPSSignalStatusTest : public ::testing::Test {
   }
 
   platform::testing::TaskEnvironment env{kStart};
-  platform::NotificationCenter notifications;
+  testing::FakeScreenEnvironment screenEnvironment{platform::DeviceProfile::phone()};
   std::shared_ptr<UnitsSetting> units = std::make_shared<UnitsSetting>();
-  std::shared_ptr<platform::Application> app;
   std::shared_ptr<platform::ScriptedLocationSource> source;
   std::shared_ptr<platform::LocationManager> manager;
   std::shared_ptr<LocationService> service;
@@ -312,13 +314,13 @@ TEST_F(GPSSignalStatusTest, ServicesOffOfferTheSettingsLinkAndComeBackOnActivati
   const platform::Point inWindow =
       description->convert(platform::Point{box.midX(), box.midY() + correction}, nullptr);
   window->tap(inWindow);
-  EXPECT_EQ(app->openedURLs(),
+  EXPECT_EQ(screenEnvironment.openedURLs,
             std::vector<std::string>{platform::Application::openSettingsURLString});
 
   // Back with services on: the status word changes at activation, the rows keep their dashes.
   source->setServicesEnabledAt(env.now(), true);
   env.runUntilIdle();
-  notifications.post(platform::ApplicationNotifications::didBecomeActive);
+  notifications().post(platform::ApplicationNotifications::didBecomeActive);
   EXPECT_EQ(screen->signalStatusValueLabel.lock()->text(), "No Signal");
   EXPECT_EQ(row(screen->locationAccuracyCell), "-");
 }

@@ -154,6 +154,15 @@ TEST_F(MapPageTest, LoadingSetsTheMapUpFromTheSettings) {
   EXPECT_EQ(observers, (std::vector<const RouteRecorderObserver*>{page.get()}));
 }
 
+TEST_F(MapPageTest, TheMapDrawsUnderTheLineFromTheEnvironmentsTileSource) {
+  open();
+  EXPECT_EQ(map().mapView()->tileSource(), nullptr) << "none given: the plain fill";
+  const auto tiles = std::make_shared<testing::EmptyTileSource>();
+  screenEnvironment.tileSource = tiles;
+  open();
+  EXPECT_EQ(map().mapView()->tileSource(), tiles);
+}
+
 TEST_F(MapPageTest, TheFollowButtonCyclesAndADragTurnsFollowingOff) {
   open();
   struct Step {
@@ -266,7 +275,7 @@ TEST_F(MapPageTest, ChoosingSatelliteStoresItAndRepaintsTheStatusBar) {
   EXPECT_EQ(page->preferredStatusBarStyle(), platform::StatusBarStyle::lightContent);
   EXPECT_EQ(tabs->statusBarAppearanceUpdateCount(), updates + 1);
 
-  app->setUserInterfaceStyle(platform::UserInterfaceStyle::dark);
+  screenEnvironment.setStyle(platform::UserInterfaceStyle::dark);
   typeObserver->notify(MapType::mutedStandard);
   EXPECT_EQ(page->preferredStatusBarStyle(), platform::StatusBarStyle::lightContent)
       << "the muted standard map in the dark";
@@ -314,7 +323,7 @@ TEST_F(MapPageTest, TheTripTabSharesTheStoredMapTypeBetweenThePageAndItsPopup) {
   window->setRootViewController(tabs);
   auto factory = std::make_shared<MapOnlyTripFactory>(phoneTripServices());
   auto coordinator = std::make_shared<PhoneTripCoordinator>(tabs, nullptr, factory, settings,
-                                                            ScreenEnvironment::of(*app, nullptr));
+                                                            screenEnvironment.value());
   coordinator->start();
   page = factory->livePage;
   ASSERT_TRUE(page);

@@ -2,7 +2,8 @@
 
 // The services the map screens are handed, real where they are cheap: settings
 // over user defaults in a scratch folder, units in km/h, a location service over a scripted
-// source, and a recorder the test drives by hand; a phone window to show the screens in.
+// source, and a recorder the test drives by hand; a fake phone environment and its window to
+// show the screens in.
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,10 @@
 #include "platform/foundation/testing/task_environment.hpp"
 #include "platform/location/location_manager.hpp"
 #include "platform/location/testing/scripted_location_source.hpp"
-#include "platform/maps/map_tile_source.hpp"
 #include "platform/ui/animation.hpp"
-#include "platform/ui/application.hpp"
 #include "platform/ui/button.hpp"
 #include "platform/ui/window.hpp"
+#include "tests/app/kit/fake_screen_environment.hpp"
 #include "tests/app/modules/active_trip/paused_trip_test_support.hpp"
 #include "tests/support/recording_log_writer.hpp"
 #include "tracking/units_provider.hpp"
@@ -33,10 +33,7 @@ namespace korvane::testing {
 
 class MapScreenHarness : public ::testing::Test {
  protected:
-  MapScreenHarness()
-      : folder_("map-screens"),
-        app(platform::Application::create(platform::DeviceProfile::phone(), notifications)) {
-    platform::installMapTileSource(nullptr);  // the plain fill: nothing from outside
+  MapScreenHarness() : folder_("map-screens") {
     auto logger = std::make_shared<testing_support::RecordingLogWriter>(false);
     auto defaults = std::make_shared<DefaultsStorage>(
         std::make_shared<platform::UserDefaults>(folder_.path() / "standard.json"));
@@ -53,20 +50,22 @@ class MapScreenHarness : public ::testing::Test {
     recorder = std::make_shared<testing_support::FakeRouteRecorder>();
     units = std::make_shared<trellium::UnitsProvider>(std::make_shared<KilometresSettings>(),
                                                       platform::Locale("en_US"));
-    window = platform::Window::create(platform::Rect::make(0, 0, 390, 844), app->mainScreen());
+    window = screenEnvironment.makeWindow();
     window->makeKeyAndVisible();
     platform::Animator::main().clearLog();
   }
   ~MapScreenHarness() override { window.reset(); }
 
-  MapServices mapServices() const { return {settings, units, recorder, locationService}; }
+  MapServices mapServices() const {
+    return {settings, units, recorder, locationService, screenEnvironment.value()};
+  }
   /// The trip tab's services as far as the map screens go (no saved trips, no geocoder).
   PhoneTripServices phoneTripServices() const {
     return {.settings = settings,
             .unitsProvider = units,
             .routeRecorder = recorder,
             .locationService = locationService,
-            .environment = ScreenEnvironment::of(*app, nullptr)};
+            .environment = screenEnvironment.value()};
   }
 
   /// A moving fix at the coordinate with a speed in metres per second.
@@ -86,7 +85,8 @@ class MapScreenHarness : public ::testing::Test {
   }
 
   platform::testing::TaskEnvironment env{platform::Date{800000000}};
-  platform::NotificationCenter notifications;
+  FakeScreenEnvironment screenEnvironment{platform::DeviceProfile::phone()};
+  platform::NotificationCenter& notifications = screenEnvironment.center;
 
  private:
   platform::files::ScratchDirectory folder_;
@@ -103,7 +103,6 @@ class MapScreenHarness : public ::testing::Test {
   }
 
  protected:
-  std::shared_ptr<platform::Application> app;
   std::shared_ptr<AppUserSettings> settings;
   std::shared_ptr<trellium::UnitsProvider> units;
   std::shared_ptr<platform::ScriptedLocationSource> source;

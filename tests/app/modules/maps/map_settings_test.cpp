@@ -19,7 +19,7 @@ class MapSettingsTest : public testing::MapScreenHarness {
     root = std::make_shared<platform::ViewController>();
     window->setRootViewController(root);
     popup = MapSettingsPopupViewController::make(
-        typeObserver, [this] { ++closes; }, ScreenEnvironment::of(*app, nullptr));
+        typeObserver, [this] { ++closes; }, screenEnvironment.value());
     popup->setModalPresentationStyle(platform::ModalPresentationStyle::overFullScreen);
     root->present(popup, false);
     window->layoutIfNeeded();

@@ -8,11 +8,10 @@
 
 #include "app/kit/named_colors.hpp"
 #include "app/modules/saved_trip/picker_graph_view.hpp"
-#include "platform/foundation/notification_center.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
-#include "platform/ui/application.hpp"
 #include "platform/ui/renderer.hpp"
 #include "platform/ui/window.hpp"
+#include "tests/app/kit/fake_screen_environment.hpp"
 #include "tests/app/modules/saved_trip/saved_trip_test_support.hpp"
 #include "tests/support/render_folder.hpp"
 
@@ -33,7 +32,9 @@ double distance(const Color& a, const Color& b) {
 class GraphPngTest : public ::testing::TestWithParam<UserInterfaceStyle> {
  protected:
   void SetUp() override {
-    window = platform::Window::create(platform::Rect::make(0, 0, 390, 350));
+    // A window of the phone's screen and traits, as tall as the picker.
+    window = platform::Window::create(platform::Rect::make(0, 0, 390, 350), phone.screen);
+    window->setWindowTraits(phone.traits());
     window->setOverrideUserInterfaceStyle(GetParam());
     // The screen behind the picker: the system background of the appearance.
     backdrop = platform::View::create(platform::Rect::make(0, 0, 390, 350));
@@ -73,9 +74,7 @@ class GraphPngTest : public ::testing::TestWithParam<UserInterfaceStyle> {
   }
 
   platform::testing::TaskEnvironment env;
-  platform::NotificationCenter center;
-  std::shared_ptr<platform::Application> app =
-      platform::Application::create(platform::DeviceProfile::phone(), center);
+  testing::FakeScreenEnvironment phone{platform::DeviceProfile::phone()};
   std::shared_ptr<platform::Window> window;
   std::shared_ptr<platform::View> backdrop;
   std::shared_ptr<PickerGraphView> picker;

@@ -66,7 +66,8 @@ class NoAltitudeMaximum final : public korvane::TripMapAndGraphsViewModelInput {
 class SavedTripMapTest : public SavedTripTest {
  protected:
   std::shared_ptr<korvane::TripMapAndGraphsViewModel> realModel() {
-    return std::make_shared<korvane::TripMapAndGraphsViewModel>(geocoder);
+    return std::make_shared<korvane::TripMapAndGraphsViewModel>(geocoder,
+                                                                *screenEnvironment->screen);
   }
   /// The phone's map-and-graphs screen of a saved trip, presented as the coordinator does.
   std::shared_ptr<TripMapAndGraphsViewController> presentMap(
@@ -107,6 +108,14 @@ class SavedTripMapTest : public SavedTripTest {
 };
 
 // --- the phone ---
+
+TEST_F(SavedTripMapTest, TheMapDrawsFromTheEnvironmentsTileSource) {
+  openTripLog();
+  const auto tiles = std::make_shared<korvane::testing::EmptyTileSource>();
+  screenEnvironment->tileSource = tiles;
+  auto screen = presentMap(realModel());
+  EXPECT_EQ(mapOf(*screen).mapView()->tileSource(), tiles);
+}
 
 TEST_F(SavedTripMapTest, ExpandingTakesTheGraphAwayAndCollapsingGivesItBack) {
   openTripLog();
@@ -202,7 +211,7 @@ TEST_F(SavedTripMapTest, TheMapTypeSetsThePlaceholderAndTheStatusBarStyle) {
   EXPECT_EQ(screen->preferredStatusBarStyle(), platform::StatusBarStyle::lightContent);
   EXPECT_GT(screen->statusBarAppearanceUpdateCount(), updates);
   screen->mapTypeObserver->notify(platform::MapType::mutedStandard);
-  app->setUserInterfaceStyle(platform::UserInterfaceStyle::dark);
+  screenEnvironment->setStyle(platform::UserInterfaceStyle::dark);
   settle();
   EXPECT_EQ(screen->preferredStatusBarStyle(), platform::StatusBarStyle::lightContent);
   // A phone with a sensor housing shows the status bar.
@@ -362,7 +371,7 @@ TEST_P(SavedTripCalloutTest, CalloutsStandClearOfTheBadgesAndOutlinedOnTheDarkMa
   // Coordinates describe a point at once; an address would wait for the geocoder.
   services().settings->setLocationType(korvane::SettingsLocationType::coordinates);
   if (c.dark) {
-    app->setUserInterfaceStyle(platform::UserInterfaceStyle::dark);
+    screenEnvironment->setStyle(platform::UserInterfaceStyle::dark);
     settle();
   }
   const auto check = [&](platform::ViewController& screen, trellium::RouteMapView& map,
@@ -419,6 +428,14 @@ class SavedTripPadTest : public SavedTripMapTest {
   }
 };
 
+TEST_F(SavedTripPadTest, TheMapDrawsFromTheEnvironmentsTileSource) {
+  openTripLog();
+  const auto tiles = std::make_shared<korvane::testing::EmptyTileSource>();
+  screenEnvironment->tileSource = tiles;
+  auto screen = pushPad(realModel());
+  EXPECT_EQ(screen->tripMapView.lock()->mapView()->tileSource(), tiles);
+}
+
 TEST_F(SavedTripPadTest, ConstraintSetsFollowOrientationAndExpansion) {
   openTripLog();
   auto screen = pushPad(realModel());
@@ -434,7 +451,7 @@ TEST_F(SavedTripPadTest, ConstraintSetsFollowOrientationAndExpansion) {
   EXPECT_EQ(screen->mapButtonsSideConstraint.front()->constant(), 20);
   EXPECT_TRUE(navigation->isNavigationBarHidden());
   // Turning while expanded changes nothing; collapsing applies the orientation of then.
-  app->device().setOrientation(platform::DeviceOrientation::landscapeLeft);
+  screenEnvironment->turn(platform::DeviceOrientation::landscapeLeft);
   settle();
   EXPECT_TRUE(Pad::isOn(screen->portraitConstraints));
   screen->mapExpandCollapseButtonAction();
@@ -456,7 +473,7 @@ TEST_F(SavedTripPadTest, TheVerticalLockIgnoresLandscape) {
   openTripLog();
   services().settings->setOrientationLockType(korvane::OrientationLockType::vertical);
   auto screen = pushPad(realModel());
-  app->device().setOrientation(platform::DeviceOrientation::landscapeLeft);
+  screenEnvironment->turn(platform::DeviceOrientation::landscapeLeft);
   settle();
   EXPECT_TRUE(Pad::isOn(screen->portraitConstraints));
 }

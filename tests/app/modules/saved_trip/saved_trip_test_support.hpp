@@ -89,11 +89,13 @@ inline trellium::RoutePtr sampleDrive() {
   return graphRoute(std::move(points), allTime, start);
 }
 
-/// A view model of `route` in the settings' units.
+/// A view model of `route` in the settings' units, for the screen of `profile`.
 inline std::shared_ptr<TripMapAndGraphsViewModel> graphViewModel(
     const trellium::RoutePtr& route, const std::shared_ptr<GraphSettings>& settings,
-    std::shared_ptr<TripPointGeocoding> geocoder = std::make_shared<ScriptedGeocoder>()) {
-  auto model = std::make_shared<TripMapAndGraphsViewModel>(std::move(geocoder));
+    std::shared_ptr<TripPointGeocoding> geocoder = std::make_shared<ScriptedGeocoder>(),
+    const platform::DeviceProfile& profile = platform::DeviceProfile::phone()) {
+  auto model =
+      std::make_shared<TripMapAndGraphsViewModel>(std::move(geocoder), platform::Screen(profile));
   model->configure(route, std::make_shared<trellium::UnitsProvider>(settings), settings);
   return model;
 }

@@ -8,9 +8,7 @@
 
 #include "app/modules/saved_trip/graph_axis_formatters.hpp"
 #include "app/services/reverse_geocode.hpp"
-#include "platform/foundation/notification_center.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
-#include "platform/ui/application.hpp"
 #include "tests/app/modules/saved_trip/saved_trip_test_support.hpp"
 #include "tracking/formatter.hpp"
 
@@ -105,13 +103,10 @@ TEST(TripMapAndGraphsViewModelTest, HighestPointsAreTheFirstOfEqualMaxima) {
             nullptr);
 }
 
-/// Descriptions size their texts by the phone's screen.
+/// Descriptions size their texts by the phone's screen (the models are made for it).
 class TripPointDescriptionTest : public ::testing::Test {
  protected:
   platform::testing::TaskEnvironment env;
-  platform::NotificationCenter center;
-  std::shared_ptr<platform::Application> app =
-      platform::Application::create(platform::DeviceProfile::phone(), center);
 };
 
 TEST_F(TripPointDescriptionTest, CoordinatesDescribeAPointAtOnce) {
@@ -136,6 +131,26 @@ TEST_F(TripPointDescriptionTest, CoordinatesDescribeAPointAtOnce) {
   // An index the graph does not have is ignored.
   model->describePoint(model->graphSpeedValues().size(), described.recorder());
   EXPECT_EQ(described.descriptions.size(), 1u);
+}
+
+TEST_F(TripPointDescriptionTest, ThePlaceAndTimeGrowWithTheScreensLongerSideUpToTwentyPoints) {
+  struct Row {
+    platform::DeviceProfile profile;
+    double size;  // points: 16 x the longer side over 568, within 16 to 20
+  };
+  const Row rows[] = {{platform::DeviceProfile::phoneClassic(), 16 * 667 / 568.0},
+                      {platform::DeviceProfile::phone(), 20},
+                      {platform::DeviceProfile::tablet(), 20}};
+  for (const Row& row : rows) {
+    auto model = graphViewModel(minuteTrip(), std::make_shared<GraphSettings>(),
+                                std::make_shared<ScriptedGeocoder>(), row.profile);
+    DescribedPoints described;
+    model->describePoint(3, described.recorder());
+    ASSERT_EQ(described.descriptions.size(), 1u) << row.profile.name;
+    const auto& texts = described.descriptions[0].locationDescription;
+    EXPECT_DOUBLE_EQ(texts.location.attributes(0).font->pointSize(), row.size) << row.profile.name;
+    EXPECT_DOUBLE_EQ(texts.time.attributes(0).font->pointSize(), row.size) << row.profile.name;
+  }
 }
 
 TEST_F(TripPointDescriptionTest, WithoutAGeocoderTheAddressSettingShowsCoordinates) {

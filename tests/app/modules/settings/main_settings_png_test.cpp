@@ -39,7 +39,7 @@ class MainSettingsPNGTest : public testing::MainSettingsScreenFixture {
     cloud->setAccountStatus(status);
     openStore(localStoreFile);
     install(look.profile);
-    app->setUserInterfaceStyle(look.style);
+    screenEnvironment->setStyle(look.style);
     screen = MainSettingsViewController::make(mainSettingsServices(), [](SettingsOption) {});
     present(screen, true);
     answerAccount();
@@ -220,9 +220,8 @@ TEST_F(MainSettingsPNGTest, TheOrientationScreenChecksTheStoredRowInTheAccent) {
       SCOPED_TRACE(look.name() + " " + std::to_string(rawValue(lock)));
       settings->setOrientationLockType(lock);
       install(look.profile);
-      app->setUserInterfaceStyle(look.style);
-      auto orientation =
-          OrientationSettingsViewController::make(settings, ScreenEnvironment::of(*app, nullptr));
+      screenEnvironment->setStyle(look.style);
+      auto orientation = OrientationSettingsViewController::make(settings, environment());
       present(orientation, true);
       env.runUntilIdle();
       render();

@@ -2,6 +2,7 @@
 
 #include "app/kit/switch_indicator_cell.hpp"
 #include "app/modules/settings/main_settings_view_controller.hpp"
+#include "platform/ui/application.hpp"
 #include "tests/app/modules/settings/main_settings_test_support.hpp"
 #include "tests/app/storage/forwarding_database_provider.hpp"
 
@@ -140,7 +141,7 @@ TEST_F(MainSettingsSyncTest, OpenSettingsOpensTheAppsPageAndLeavesTheSwitchOff) 
   toggleSync();
   answerAccount();
   answer(K::alertOpenSettings);
-  EXPECT_EQ(app->openedURLs(),
+  EXPECT_EQ(screenEnvironment->openedURLs,
             std::vector<std::string>{platform::Application::openSettingsURLString});
   EXPECT_FALSE(syncCell()->switchButton->isOn());
   EXPECT_FALSE(settings->isICloudSyncEnabled());

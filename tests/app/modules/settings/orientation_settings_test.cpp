@@ -10,25 +10,26 @@ namespace {
 
 using platform::DeviceOrientation;
 
-/// An application delegate that owns the orientation control, as the app's does.
-class OrientationDelegate final : public platform::ApplicationDelegate,
-                                  public IOrientationControlling {
+/// The orientation control over the fake device, as the app's delegate owns it.
+class FakeOrientationControl final : public IOrientationControlling {
  public:
+  explicit FakeOrientationControl(InterfaceOrientationControl::DeviceAccess device)
+      : control_(std::move(device)) {}
   InterfaceOrientationControl& orientation() override { return control_; }
   bool isLandscape() const override { return false; }
 
  private:
-  InterfaceOrientationControl control_{InterfaceOrientationControl::applicationDevice()};
+  InterfaceOrientationControl control_;
 };
 
 class OrientationSettingsTest : public testing::SettingsScreenFixture {
  protected:
   void open(const platform::DeviceProfile& profile) {
     install(profile);
-    screen = OrientationSettingsViewController::make(settings,
-                                                     ScreenEnvironment::of(*app, delegate.get()));
+    delegate = std::make_unique<FakeOrientationControl>(screenEnvironment->deviceAccess());
+    screenEnvironment->orientationControl = delegate.get();
+    screen = OrientationSettingsViewController::make(settings, environment());
     present(screen);
-    app->setDelegate(delegate);
     env.runUntilIdle();
   }
   std::shared_ptr<SelectableCell> row(std::size_t index) {
@@ -44,7 +45,7 @@ class OrientationSettingsTest : public testing::SettingsScreenFixture {
     window->tap(screen->tableView->convert(platform::Point{r.midX(), r.midY()}, nullptr));
   }
 
-  std::shared_ptr<OrientationDelegate> delegate = std::make_shared<OrientationDelegate>();
+  std::unique_ptr<FakeOrientationControl> delegate;
   std::shared_ptr<OrientationSettingsViewController> screen;
 };
 
@@ -83,25 +84,25 @@ TEST_F(OrientationSettingsTest, TheSameRowAgainChangesNothing) {
 
 TEST_F(OrientationSettingsTest, OnATabletTheLockTurnsTheDeviceAtOnce) {
   open(platform::DeviceProfile::tablet());
-  app->device().setOrientation(DeviceOrientation::landscapeLeft);
+  screenEnvironment->turn(DeviceOrientation::landscapeLeft);
   tapRow(1);  // vertical
   EXPECT_EQ(settings->orientationLockType(), OrientationLockType::vertical);
   EXPECT_EQ(checks(), (std::vector<bool>{false, true, false}));
   EXPECT_EQ(delegate->orientation().orientationMask().rawValue, 6u);
-  EXPECT_EQ(app->device().orientation(), DeviceOrientation::portrait);
+  EXPECT_EQ(screenEnvironment->orientation, DeviceOrientation::portrait);
   tapRow(0);  // auto keeps portrait and allows all four
   EXPECT_EQ(delegate->orientation().orientationMask().rawValue, 30u);
-  EXPECT_EQ(app->device().orientation(), DeviceOrientation::portrait);
+  EXPECT_EQ(screenEnvironment->orientation, DeviceOrientation::portrait);
 }
 
 TEST_F(OrientationSettingsTest, OnAPhoneTheLockIsOnlyStored) {
   open(platform::DeviceProfile::phone());
-  app->device().setOrientation(DeviceOrientation::landscapeLeft);
+  screenEnvironment->turn(DeviceOrientation::landscapeLeft);
   tapRow(1);
   EXPECT_EQ(settings->orientationLockType(), OrientationLockType::vertical);
   EXPECT_EQ(checks(), (std::vector<bool>{false, true, false}));
   EXPECT_EQ(delegate->orientation().orientationMask().rawValue, 30u);
-  EXPECT_EQ(app->device().orientation(), DeviceOrientation::landscapeLeft);
+  EXPECT_EQ(screenEnvironment->orientation, DeviceOrientation::landscapeLeft);
 }
 
 }  // namespace

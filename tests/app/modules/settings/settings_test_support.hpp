@@ -1,9 +1,9 @@
 #pragma once
 
-// The settings screens in a test: a phone or tablet application with a window, real settings over
-// a scratch defaults file and a trip store in a scratch documents folder (the store fixture), a
-// saved-routes service over it, a recorder the test sets and a scripted cloud account; each screen
-// is handed the ones it uses.
+// The settings screens in a test: the window of a fake phone or tablet environment (no
+// application), real settings over a scratch defaults file and a trip store in a scratch documents
+// folder (the store fixture), a saved-routes service over it, a recorder the test sets and a
+// scripted cloud account; each screen is handed the ones it uses.
 
 #include <functional>
 #include <memory>
@@ -19,12 +19,11 @@
 #include "app/storage/defaults_storage.hpp"
 #include "app/storage/saved_routes_service.hpp"
 #include "platform/analytics/testing/recording_analytics_service.hpp"
-#include "platform/foundation/notification_center.hpp"
 #include "platform/ui/alert_controller.hpp"
-#include "platform/ui/application.hpp"
 #include "platform/ui/navigation_controller.hpp"
 #include "platform/ui/renderer.hpp"
 #include "platform/ui/window.hpp"
+#include "tests/app/kit/fake_screen_environment.hpp"
 #include "tests/app/modules/active_trip/trip_pages_test_support.hpp"
 #include "tests/app/storage/saved_routes_fakes.hpp"
 #include "tests/app/storage/storage_test_support.hpp"
@@ -57,33 +56,29 @@ class SettingsScreenFixture : public storage_test::StoreFixture {
     screenProvider = std::move(provider);
   }
   /// The settings screen's services: the fixture's store, recorder and cloud helper, in the
-  /// installed application's environment.
+  /// device's environment.
   MainSettingsServices mainSettingsServices() const {
-    return {settings,
-            screenProvider,
-            recorder,
-            routes,
-            savedStorage,
-            cloudHelper,
-            ScreenEnvironment::of(*app, nullptr)};
+    return {settings, screenProvider, recorder, routes, savedStorage, cloudHelper, environment()};
   }
+  /// What the screens shown on the device are handed.
+  ScreenEnvironment environment() const { return screenEnvironment->value(); }
 
-  /// A new application of `profile` (the last one goes first: one at a time).
+  /// A new device of `profile` (the last one goes first).
   void install(const platform::DeviceProfile& profile) {
     window.reset();
     navigation.reset();
-    app.reset();
-    app = platform::Application::create(profile, notifications);
-    profile_ = profile;
+    screenEnvironment = std::make_unique<FakeScreenEnvironment>(profile);
   }
-  /// A window of the installed device showing `screen` in a navigation controller, whose bar is
-  /// decorated as the app's tabs decorate theirs when `decorated`.
+  /// The device's window showing `screen` in a navigation controller, whose bar is decorated as
+  /// the app's tabs decorate theirs when `decorated`.
   void present(const std::shared_ptr<platform::ViewController>& screen, bool decorated = false) {
-    window = platform::Window::create(
-        platform::Rect::make(0, 0, profile_.screenWidth, profile_.screenHeight), app->mainScreen());
+    window = screenEnvironment->makeWindow();
     navigation = std::make_shared<platform::NavigationController>(screen);
-    if (decorated)
-      NavigationDecorator::decorate(*navigation->navigationBar(), sharedNavigationBarStyle());
+    if (decorated) {
+      NavigationDecorator::decorate(*navigation->navigationBar(),
+                                    sharedNavigationBarStyle(screenEnvironment->idiom),
+                                    *screenEnvironment->screen);
+    }
     window->setRootViewController(navigation);
     window->makeKeyAndVisible();
     window->layoutIfNeeded();
@@ -143,14 +138,12 @@ class SettingsScreenFixture : public storage_test::StoreFixture {
   std::shared_ptr<testing_support::FakeRouteRecorder> recorder =
       std::make_shared<testing_support::FakeRouteRecorder>();
   std::shared_ptr<SavedRoutesService> routes;
-  platform::NotificationCenter notifications;
-  std::shared_ptr<platform::Application> app;
+  // The installed device's: a phone until the test installs another.
+  std::unique_ptr<FakeScreenEnvironment> screenEnvironment =
+      std::make_unique<FakeScreenEnvironment>(platform::DeviceProfile::phone());
   std::shared_ptr<platform::Window> window;
   std::shared_ptr<platform::NavigationController> navigation;
   std::shared_ptr<const platform::Image> shot;  // the last render()
-
- private:
-  platform::DeviceProfile profile_ = platform::DeviceProfile::phone();
 };
 
 }  // namespace korvane::testing

@@ -37,9 +37,9 @@ class SpeedometerAppearancePNGTest : public testing::SettingsScreenFixture,
   }
   void open() {
     install(profile());
-    app->setUserInterfaceStyle(style());
-    sheet = SpeedometerAppearanceViewController::make({settings, units}, SignalObservable::create(),
-                                                      [] {});
+    screenEnvironment->setStyle(style());
+    sheet = SpeedometerAppearanceViewController::make({settings, units, environment()},
+                                                      SignalObservable::create(), [] {});
     present(sheet);
     env.runUntilIdle();
   }

@@ -22,7 +22,9 @@ class SpeedometerAppearanceTest : public testing::SettingsScreenFixture {
   SpeedometerAppearanceTest() { settings->setSpeedUnitType(Units::km); }
 
   std::vector<OperatorData<Option>> sections() const {
-    return SpeedometerAppearanceOperator(settings, units, platform::Color::white()).sections();
+    return SpeedometerAppearanceOperator(settings, units, platform::Color::white(),
+                                         platform::UserInterfaceIdiom::phone)
+        .sections();
   }
   static std::vector<Option> items(const OperatorData<Option>& section) {
     std::vector<Option> out;
@@ -31,8 +33,8 @@ class SpeedometerAppearanceTest : public testing::SettingsScreenFixture {
   }
   void open(const platform::DeviceProfile& profile = platform::DeviceProfile::phone()) {
     install(profile);
-    sheet =
-        SpeedometerAppearanceViewController::make({settings, units}, updates, [this] { ++closes; });
+    sheet = SpeedometerAppearanceViewController::make({settings, units, environment()}, updates,
+                                                      [this] { ++closes; });
     present(sheet);
     counter = updates->subscribe([this](const std::monostate&) { ++published; });
   }

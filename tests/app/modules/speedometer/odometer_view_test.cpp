@@ -39,8 +39,9 @@ class OdometerViewTest : public ::testing::Test, public testing::SpeedometerEnvi
     made->setUnitsProvider(unitsProvider);
     return made;
   }();
-  const Color padding = resolvedColor(NamedColor::kvDarkDarkGray);
-  const Color digit = resolvedColor(NamedColor::kvGray);
+  // Outside a window the view reads the light colours.
+  const Color padding = color(NamedColor::kvDarkDarkGray).light;
+  const Color digit = color(NamedColor::kvGray).light;
 };
 
 TEST_F(OdometerViewTest, WakingShowsZerosWithDimPadding) {

@@ -80,7 +80,7 @@ class SpeedometerRenderTest : public ::testing::Test, public testing::Speedomete
     SCOPED_TRACE(name);
     units->units = unitSystem;
     const int top = maxValue(preset, unitSystem);
-    auto view = AnalogSpeedometerView::create(frame);
+    auto view = AnalogSpeedometerView::create(frame, idiom());
     view->setUnitsProvider(unitsProvider);
     auto backdrop = page(view);
     view->configure({.maxScaleValue = top,
@@ -129,7 +129,7 @@ class SpeedometerRenderTest : public ::testing::Test, public testing::Speedomete
   /// Renders the digital speedometer at 88.8 km/h with and without the decimal point; the glow
   /// inks more pixels than the same number drawn without shadows.
   void checkDigital(Rect frame, const std::string& name) {
-    auto view = DigitalSpeedometerView::create(frame);
+    auto view = DigitalSpeedometerView::create(frame, idiom());
     view->setUnitsProvider(unitsProvider);
     auto backdrop = page(view);
     for (bool decimal : {false, true}) {

@@ -1,18 +1,18 @@
 #pragma once
 
-// Shared pieces of the speedometer tests: a unit system the test switches, an application of a
-// chosen device with a units provider over it for the views, and pixel probes of rendered views.
+// What the speedometer tests share: a unit system the test switches, a fake screen
+// environment of a chosen device with a units provider for the views, and pixel probes of
+// rendered views.
 
 #include <cmath>
 #include <memory>
 #include <numbers>
 
-#include "platform/foundation/notification_center.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
 #include "platform/graphics/affine_transform.hpp"
 #include "platform/graphics/image.hpp"
 #include "platform/ui/animation.hpp"
-#include "platform/ui/application.hpp"
+#include "tests/app/kit/fake_screen_environment.hpp"
 #include "tracking/units_provider.hpp"
 
 namespace korvane::testing {
@@ -24,30 +24,28 @@ class ChosenUnits final : public trellium::IUnitsSettings {
   trellium::Units units = trellium::Units::km;
 };
 
-/// An application of `profile` with an en_US units provider the test hands its views; the
-/// animation log starts empty.
+/// A fake screen environment of `profile` (no application) with an en_US units provider the
+/// test hands its views; the animation log starts empty.
 class SpeedometerEnvironment {
  public:
   explicit SpeedometerEnvironment(
-      platform::DeviceProfile profile = platform::DeviceProfile::phone())
-      : application_(platform::Application::create(std::move(profile), center_)) {
+      const platform::DeviceProfile& profile = platform::DeviceProfile::phone())
+      : screenEnvironment(profile) {
     platform::Animator::main().clearLog();
   }
   SpeedometerEnvironment(const SpeedometerEnvironment&) = delete;
   SpeedometerEnvironment& operator=(const SpeedometerEnvironment&) = delete;
 
-  platform::Application& application() { return *application_; }
+  /// The device family whose speedometers the test makes.
+  platform::UserInterfaceIdiom idiom() const { return screenEnvironment.idiom; }
   /// Metres per second that read `value` in the chosen unit.
   double speedReading(double value) const { return value / unitsProvider->factors().speed; }
 
   platform::testing::TaskEnvironment env{platform::Date{800000000}};
+  FakeScreenEnvironment screenEnvironment;
   std::shared_ptr<ChosenUnits> units = std::make_shared<ChosenUnits>();
   std::shared_ptr<trellium::UnitsProvider> unitsProvider =
       std::make_shared<trellium::UnitsProvider>(units, platform::Locale("en_US"));
-
- private:
-  platform::NotificationCenter center_;
-  std::shared_ptr<platform::Application> application_;
 };
 
 /// True when some pixel within `radius` points of (x, y) is close to `color` (each channel

@@ -183,7 +183,7 @@ TEST_F(SpeedometerViewsTest, TheNumbersOfAScaleShareTheLargestSizeThatFitsTheLon
 }
 
 TEST_F(SpeedometerViewsTest, TheAnalogSpeedLabelStopsBelowThePowerOfTenAboveTheTopValue) {
-  auto view = AnalogSpeedometerView::create(Rect::make(0, 0, 390, 480));
+  auto view = AnalogSpeedometerView::create(Rect::make(0, 0, 390, 480), idiom());
   view->setUnitsProvider(unitsProvider);
   struct Case {
     int top;
@@ -205,7 +205,7 @@ TEST_F(SpeedometerViewsTest, TheAnalogSpeedLabelStopsBelowThePowerOfTenAboveTheT
 }
 
 TEST_F(SpeedometerViewsTest, ConfiguringMovesTheDialOnlyWhenBothExtrasAreHidden) {
-  auto view = AnalogSpeedometerView::create(Rect::make(0, 0, 390, 480));
+  auto view = AnalogSpeedometerView::create(Rect::make(0, 0, 390, 480), idiom());
   view->setUnitsProvider(unitsProvider);
   struct Case {
     bool speed;
@@ -243,7 +243,7 @@ TEST(AnalogSpeedometerDeviceTest, TheHiddenExtrasMoveTheDialByTheRunningDevice) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.centre);
     SpeedometerEnvironment environment(c.profile);
-    auto view = AnalogSpeedometerView::create(Rect::make(0, 0, 390, 480));
+    auto view = AnalogSpeedometerView::create(Rect::make(0, 0, 390, 480), environment.idiom());
     view->setUnitsProvider(environment.unitsProvider);
     view->configure({.maxScaleValue = 360, .unitText = "km/h"});
     EXPECT_DOUBLE_EQ(view->scaleCenterConstraint->constant(), c.centre);
@@ -252,7 +252,7 @@ TEST(AnalogSpeedometerDeviceTest, TheHiddenExtrasMoveTheDialByTheRunningDevice) 
 }
 
 TEST_F(SpeedometerViewsTest, TheDigitalNumberGlowsAndDimsItsTenths) {
-  auto view = DigitalSpeedometerView::create(Rect::make(0, 0, 390, 420));
+  auto view = DigitalSpeedometerView::create(Rect::make(0, 0, 390, 420), idiom());
   view->setUnitsProvider(unitsProvider);
   const auto label = view->speedValueLabel.lock();
   const Color text = std::get<Color>(label->textColor());
@@ -265,7 +265,7 @@ TEST_F(SpeedometerViewsTest, TheDigitalNumberGlowsAndDimsItsTenths) {
   view->configure({.unitText = "km/h", .showsDecimalPoint = true, .showsOdometer = true});
   const auto tenths = view->speedText(speedReading(59.97));
   ASSERT_EQ(tenths.string(), "59.9");
-  const Color dark = resolvedColor(NamedColor::kvDarkGray);
+  const Color dark = color(NamedColor::kvDarkGray).light;  // a view outside a window reads light
   EXPECT_EQ(tenths.attributes(1).foregroundColor, platform::Paint(text));
   for (std::size_t i : {2u, 3u}) {
     EXPECT_EQ(tenths.attributes(i).foregroundColor, platform::Paint(dark)) << i;
@@ -281,9 +281,9 @@ TEST_F(SpeedometerViewsTest, TheDigitalNumberGlowsAndDimsItsTenths) {
 // show exactly what the formatter writes.
 TEST_F(SpeedometerViewsTest, ReadoutsFollowEveryCutOfTheirDigits) {
   const double readings[] = {49.9999999, 50, 50.0000001, 50.04, 50.1, 50.1, 0.0, 0.0, 2.3, -1};
-  auto digital = DigitalSpeedometerView::create(Rect::make(0, 0, 390, 420));
+  auto digital = DigitalSpeedometerView::create(Rect::make(0, 0, 390, 420), idiom());
   digital->setUnitsProvider(unitsProvider);
-  auto analog = AnalogSpeedometerView::create(Rect::make(0, 0, 390, 480));
+  auto analog = AnalogSpeedometerView::create(Rect::make(0, 0, 390, 480), idiom());
   analog->setUnitsProvider(unitsProvider);
   for (const bool decimal : {false, true}) {
     digital->configure({.unitText = "km/h", .showsDecimalPoint = decimal});
@@ -308,7 +308,7 @@ TEST_F(SpeedometerViewsTest, ReadoutsFollowEveryCutOfTheirDigits) {
 }
 
 TEST_F(SpeedometerViewsTest, TurningTheDecimalPointOnRedrawsTheLastSpeed) {
-  auto view = DigitalSpeedometerView::create(Rect::make(0, 0, 390, 420));
+  auto view = DigitalSpeedometerView::create(Rect::make(0, 0, 390, 420), idiom());
   view->setUnitsProvider(unitsProvider);
   view->lastSpeedValue = speedReading(12.34);
   view->speedValueLabel.lock()->setAttributedText(view->speedText(view->lastSpeedValue));

@@ -8,10 +8,9 @@
 #include "app/modules/support_mail/mail_composer_factory.hpp"
 #include "app/modules/support_mail/support_mail_compose_provider.hpp"
 #include "app/modules/support_mail/support_mail_device_texts.hpp"
-#include "platform/foundation/notification_center.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
-#include "platform/ui/application.hpp"
 #include "platform/ui/window.hpp"
+#include "tests/app/kit/fake_screen_environment.hpp"
 
 namespace korvane {
 namespace {
@@ -87,9 +86,8 @@ TEST(SupportMailContentTest, DeviceTexts) {
 
 TEST(SupportMailContentTest, TheProviderClosesTheComposerThenCallsOnDismissOnce) {
   platform::testing::TaskEnvironment env;
-  platform::NotificationCenter notifications;
-  auto app = platform::Application::create(platform::DeviceProfile::phone(), notifications);
-  auto window = platform::Window::create(platform::Rect::make(0, 0, 390, 844), app->mainScreen());
+  testing::FakeScreenEnvironment phone(platform::DeviceProfile::phone());
+  auto window = phone.makeWindow();
   auto root = std::make_shared<platform::ViewController>();
   window->setRootViewController(root);
   window->makeKeyAndVisible();

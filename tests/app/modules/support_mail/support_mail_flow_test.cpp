@@ -25,9 +25,9 @@
 #include "platform/ui/application.hpp"
 #include "platform/ui/navigation_controller.hpp"
 #include "platform/ui/window.hpp"
+#include "tests/app/kit/fake_screen_environment.hpp"
 #include "tests/app/modules/active_trip/paused_trip_test_support.hpp"
 #include "tests/app/modules/active_trip/trip_pages_test_support.hpp"
-#include "tests/app/modules/fake_screen_environment.hpp"
 #include "tests/app/modules/support_mail/support_mail_test_support.hpp"
 #include "tests/support/child_process.hpp"
 
@@ -62,10 +62,7 @@ class SupportMailFlowTest : public ::testing::Test {
     routes->add(testing_support::tripWith(500, 30, 50, 0, kNow - 3600), {});
     recorder->hold(testing_support::tripWith(250, 15, 80, 20, kNow - 80),
                    RouteManagerState::recording);
-    const auto profile = platform::DeviceProfile::phone();
-    app = platform::Application::create(profile, notifications);
-    window = platform::Window::create(
-        platform::Rect::make(0, 0, profile.screenWidth, profile.screenHeight), app->mainScreen());
+    window = screenEnvironment.makeWindow();
     navigation = std::make_shared<platform::NavigationController>(
         std::make_shared<platform::ViewController>());
     window->setRootViewController(navigation);
@@ -109,9 +106,7 @@ class SupportMailFlowTest : public ::testing::Test {
       std::make_shared<testing_support::FakeRouteRecorder>();
   std::shared_ptr<testing_support::FakeSavedRoutesService> routes =
       std::make_shared<testing_support::FakeSavedRoutesService>();
-  platform::NotificationCenter notifications;
   testing::FakeScreenEnvironment screenEnvironment{platform::DeviceProfile::phone()};
-  std::shared_ptr<platform::Application> app;
   std::shared_ptr<platform::Window> window;
   std::shared_ptr<platform::NavigationController> navigation;
   std::shared_ptr<SettingsCoordinator> coordinator;

@@ -44,12 +44,10 @@ void expectTransformNear(const AffineTransform& actual, const AffineTransform& e
   EXPECT_NEAR(actual.ty, expected.ty, kTolerance);
 }
 
-/// The tab containers and adapters on their own, in a phone app that was not launched.
+/// The tab containers and adapters on their own, without an app.
 class TabPiecesTest : public ::testing::Test {
  protected:
   platform::testing::TaskEnvironment env;
-  std::shared_ptr<platform::Application> app =
-      platform::Application::create(platform::DeviceProfile::phone());
   std::vector<TabIndices> reports;
 };
 

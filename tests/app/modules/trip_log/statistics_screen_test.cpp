@@ -33,7 +33,8 @@ class StatisticsScreenTest : public korvane::testing::StoredTripsFixture {
  protected:
   std::shared_ptr<korvane::StatisticsInfoViewController> open(std::vector<RoutePtr> routes) {
     auto screen = korvane::StatisticsInfoViewController::make(
-        {services().settings, services().unitsProvider}, std::move(routes), {});
+        {services().settings, services().unitsProvider, services().environment}, std::move(routes),
+        {});
     navigation->pushViewController(screen, false);
     settle();
     return screen;

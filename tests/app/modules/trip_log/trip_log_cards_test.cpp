@@ -27,7 +27,7 @@
 #include "platform/ui/navigation_controller.hpp"
 #include "platform/ui/renderer.hpp"
 #include "platform/ui/window.hpp"
-#include "tests/app/modules/fake_screen_environment.hpp"
+#include "tests/app/kit/fake_screen_environment.hpp"
 #include "tests/app/storage/saved_routes_fakes.hpp"
 #include "tests/app/storage/storage_test_support.hpp"
 #include "tracking/formatter.hpp"
@@ -89,15 +89,12 @@ class TripLogCardsTest : public storage_test::StoreFixture,
 
   /// The trip log on the device's screen, in the locale in force.
   void openLog() {
-    app = platform::Application::create(GetParam().profile, notifications);
     screenEnvironment = std::make_unique<testing::FakeScreenEnvironment>(GetParam().profile);
     units = std::make_shared<trellium::UnitsProvider>(std::make_shared<CardsKilometres>(),
                                                       platform::Locale::current());
     screen = TripLogViewController::make({service, provider, units, screenEnvironment->value()}, {},
                                          {}, {}, {});
-    window = platform::Window::create(
-        platform::Rect::make(0, 0, GetParam().profile.screenWidth, GetParam().profile.screenHeight),
-        app->mainScreen());
+    window = screenEnvironment->makeWindow();
     window->setRootViewController(std::make_shared<platform::NavigationController>(screen));
     window->makeKeyAndVisible();
     settle();
@@ -105,7 +102,6 @@ class TripLogCardsTest : public storage_test::StoreFixture,
   void closeLog() {
     window.reset();
     screen.reset();
-    app.reset();
     env.runUntilIdle();
   }
   void settle() {
@@ -126,8 +122,6 @@ class TripLogCardsTest : public storage_test::StoreFixture,
 
   std::shared_ptr<FakePreviews> previews = std::make_shared<FakePreviews>();
   std::shared_ptr<SavedRoutesService> service;
-  platform::NotificationCenter notifications;
-  std::shared_ptr<platform::Application> app;
   std::unique_ptr<testing::FakeScreenEnvironment> screenEnvironment;
   std::shared_ptr<trellium::UnitsProvider> units;
   std::shared_ptr<TripLogViewController> screen;

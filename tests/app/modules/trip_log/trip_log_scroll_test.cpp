@@ -18,7 +18,7 @@
 #include "platform/ui/application.hpp"
 #include "platform/ui/navigation_controller.hpp"
 #include "platform/ui/window.hpp"
-#include "tests/app/modules/fake_screen_environment.hpp"
+#include "tests/app/kit/fake_screen_environment.hpp"
 #include "tests/app/storage/saved_routes_fakes.hpp"
 #include "tests/app/storage/storage_test_support.hpp"
 #include "tracking/units_provider.hpp"
@@ -112,10 +112,9 @@ class TripLogScrollTest : public storage_test::StoreFixture {
     service->reloadRoutes();
     env.runUntilIdle();
 
-    app = platform::Application::create(platform::DeviceProfile::phone(), notifications);
     screen = TripLogViewController::make({service, provider, units, screenEnvironment.value()}, {},
                                          {}, {}, {});
-    window = platform::Window::create(platform::Rect::make(0, 0, 390, 844), app->mainScreen());
+    window = screenEnvironment.makeWindow();
     window->setRootViewController(std::make_shared<platform::NavigationController>(screen));
     window->makeKeyAndVisible();
     settle();
@@ -162,12 +161,10 @@ class TripLogScrollTest : public storage_test::StoreFixture {
     return nullptr;
   }
 
-  platform::NotificationCenter notifications;
   std::shared_ptr<trellium::UnitsProvider> units = std::make_shared<trellium::UnitsProvider>(
       std::make_shared<ScrollTestKilometres>(), platform::Locale("en_US"));
   std::shared_ptr<CountingPreviews> previews;
   std::shared_ptr<SavedRoutesService> service;
-  std::shared_ptr<platform::Application> app;
   testing::FakeScreenEnvironment screenEnvironment{platform::DeviceProfile::phone()};
   std::shared_ptr<TripLogViewController> screen;
   std::shared_ptr<platform::Window> window;
