@@ -67,6 +67,8 @@ CoreDataProvider::CoreDataProvider(std::shared_ptr<trellium::ILogWriter> logger,
                                                platform::QualityOfService::userInitiated)
                                                .async(std::move(work));
                                          })),
+      reads_(providerLog(), [this] { return persistentContainerQueue_.isSuspended(); }),
+      damageWatch_(providerLog()),
       persistentContainerQueue_("TrackedRoutes writes") {
   if (!model_) platform::fatalError("The store model TrackingDataModel is missing");
   if (documents_.empty()) platform::fatalError("The documents folder is missing");
@@ -89,13 +91,16 @@ void CoreDataProvider::log(trellium::LogPriority priority, const std::string& me
   if (logger_) logger_->write(priority, message, where.file_name(), function, where.line());
 }
 
+ProviderLog CoreDataProvider::providerLog() const {
+  return [this](trellium::LogPriority priority, const std::string& message,
+                std::string_view function) { log(priority, message, function); };
+}
+
 namespace {
 
-// The operations the log names, as the provider's interface spells them: loading reports from
-// its completion and writes from their queued blocks, under the operation that started them.
-constexpr std::string_view kLoadingFunction = "performContainerLoading(config:)";
-constexpr std::string_view kEnqueueFunction = "enqueue(priority:block:)";
-constexpr std::string_view kDeleteFunction = "delete(_:predicate:context:completion:)";
+using provider_operation::kDelete;
+using provider_operation::kEnqueue;
+using provider_operation::kLoading;
 
 platform::PersistentStoreDescription describe(std::filesystem::path url, const char* configuration,
                                               bool isAddedAsync, platform::SynchronousMode mode) {
@@ -208,7 +213,7 @@ void CoreDataProvider::performContainerLoading(ContatinerLoadingConfig config) {
     persistentContainer_ = container;
     loadError_.reset();
   }
-  log(trellium::LogPriority::info, "Persistent store is loading", kLoadingFunction);
+  log(trellium::LogPriority::info, "Persistent store is loading", kLoading);
   auto state = std::make_shared<LoadState>();
   state->config = std::move(config);
   state->expected = container->persistentStoreDescriptions().size();
@@ -224,7 +229,7 @@ void CoreDataProvider::performContainerLoading(ContatinerLoadingConfig config) {
   } else {
     load();
   }
-  log(trellium::LogPriority::info, "Finished persistent store configuring", kLoadingFunction);
+  log(trellium::LogPriority::info, "Finished persistent store configuring", kLoading);
 }
 
 void CoreDataProvider::storeDidLoad(const std::shared_ptr<LoadState>& state,
@@ -235,7 +240,7 @@ void CoreDataProvider::storeDidLoad(const std::shared_ptr<LoadState>& state,
     if (!loaded.ok()) {
       log(trellium::LogPriority::error,
           "Failed to load persistent store description " + loaded.error().localizedDescription(),
-          kLoadingFunction);
+          kLoading);
       if (!state->failure) state->failure = loaded.error();
     }
     if (++state->answered < state->expected) return;
@@ -258,13 +263,13 @@ void CoreDataProvider::storeDidLoad(const std::shared_ptr<LoadState>& state,
     }
     return;
   }
-  log(trellium::LogPriority::info, "Persistent store was loaded", kLoadingFunction);
+  log(trellium::LogPriority::info, "Persistent store was loaded", kLoading);
   if (auto container = persistentContainer();
       container && container->persistentStoreCoordinator()->isReadOnly()) {
     log(trellium::LogPriority::warning,
         "The store is on read-only media: its trips are read as they are, and nothing can be "
         "written",
-        kLoadingFunction);
+        kLoading);
   }
   if (config.isCloudEnabled && cloudHelper_) {
     cloudHelper_->addSubscription(CloudKitHelper::kRouteInfoRecordType);
@@ -286,7 +291,7 @@ void CoreDataProvider::storeDidLoad(const std::shared_ptr<LoadState>& state,
   persistentContainerQueue_.waitUntilAllOperationsAreFinished();
   isLoaded_ = true;
   isInMigration_ = false;
-  log(trellium::LogPriority::info, "Persistent store migration is finished", kLoadingFunction);
+  log(trellium::LogPriority::info, "Persistent store migration is finished", kLoading);
   if (config.completionBlock) platform::DispatchQueue::main().async(config.completionBlock);
 }
 
@@ -296,7 +301,7 @@ void CoreDataProvider::reloadContainer(
   // have reached its store yet; it ends against the old stores before they go (invariant 5),
   // and every other (queued before or during the reload, from any thread) waits for the new.
   persistentContainerQueue_.setSuspended(true);
-  unfinishedWrites_.wakeWaiters();  // a reader on another thread stops waiting for them
+  reads_.wakeReaders();  // a reader on another thread stops waiting for them
   persistentContainerQueue_.waitUntilRunningOperationsAreFinished();
   {
     std::lock_guard lock(mutex_);  // guards persistentContainer_
@@ -318,7 +323,6 @@ void CoreDataProvider::reloadContainer(
 }
 
 thread_local CoreDataProvider::Together* CoreDataProvider::collectingOnThisThread_ = nullptr;
-thread_local const CoreDataProvider* CoreDataProvider::writingOnThisThread_ = nullptr;
 
 std::shared_ptr<platform::Operation> CoreDataProvider::enqueue(
     platform::QueuePriority priority, WriteBlock block,
@@ -346,7 +350,7 @@ std::shared_ptr<platform::Operation> CoreDataProvider::enqueueWrite(
     together->writes.push_back(write);
     return write;
   }
-  write->place = unfinishedWrites_.queued();
+  write->place = reads_.queued();
   const std::shared_ptr<PendingWrites::Write> writes[] = {std::move(write)};
   pendingWrites_.add(writes);
   persistentContainerQueue_.addOperation(writes[0]);
@@ -371,7 +375,7 @@ void CoreDataProvider::enqueueTogether(const std::function<void()>& queueWrites)
   collectingOnThisThread_ = together.outer;
   if (together.writes.empty()) return;
   // Queued now, when the queue sees them: a read before this does not wait for them.
-  std::uint64_t place = unfinishedWrites_.queued(together.writes.size());
+  std::uint64_t place = reads_.queued(together.writes.size());
   for (const auto& write : together.writes) write->place = place++;
   pendingWrites_.add(together.writes);
   persistentContainerQueue_.addOperations({together.writes.begin(), together.writes.end()});
@@ -380,20 +384,16 @@ void CoreDataProvider::enqueueTogether(const std::function<void()>& queueWrites)
 void CoreDataProvider::runGroup(const std::shared_ptr<PendingWrites::Write>& first) {
   const auto group = pendingWrites_.takeGroup(first);
   if (group.empty()) return;  // an earlier group stored this write
-  // Reads made by the writes and their completions do not wait for the queue (invariant 9).
-  const CoreDataProvider* const outer = std::exchange(writingOnThisThread_, this);
-  struct Restore {
-    const CoreDataProvider* outer;
-    ~Restore() { writingOnThisThread_ = outer; }
-  } restore{outer};
+  // Reads made by the writes and their completions do not wait for the queue.
+  const ReadsAfterQueuedWrites::WriterScope writing(reads_);
   auto container = persistentContainer();
   if (!container || !(isLoaded() || isInMigration())) {
-    // Only close() runs the queue without loaded stores (invariant 8): nothing can be stored.
+    // Only close() runs the queue without loaded stores (invariant 6): nothing can be stored.
     for (const auto& write : group) writeDropped(*write);
     return;
   }
   if (isDamaged()) {
-    // Nothing more goes into a damaged file (invariant 10); each write hears why.
+    // Nothing more goes into a damaged file (invariant 9); each write hears why.
     const StoreError damage = *lastDamage();
     for (const auto& write : group) writeEnded(*write, damage);
     return;
@@ -418,93 +418,26 @@ void CoreDataProvider::runGroup(const std::shared_ptr<PendingWrites::Write>& fir
       }
     }
   };
-  context.performAndWait(std::ref(writeGroup));  // by reference: nothing allocated per group
-  // A commit into a file another program removed, replaced or cut is not where the app will
-  // look for it: the group is not stored (invariant 10).
-  auto intact =
-      container->persistentStoreCoordinator()->checkStoreFiles(platform::StoreFileCheck::identity);
-  for (auto& failure : failures) {
-    if (!intact.ok()) failure = intact.error();
-    if (failure && failure->code == StoreError::Code::corrupt) {
-      failure = storeWasDamaged(*failure, *container);
-    }
-  }
+  context.performAndWait(std::ref(writeGroup));   // by reference: nothing allocated per group
+  damageWatch_.afterGroup(*container, failures);  // invariant 9
   // Only a commit that wrote to the files shows that they take writes again (invariant 3).
   const bool reachedDisk = context.savesThatWrote() != savesThatWroteBefore;
   for (std::size_t i = 0; i < group.size(); ++i) writeEnded(*group[i], failures[i], reachedDisk);
 }
 
-StoreError CoreDataProvider::storeWasDamaged(const StoreError& damage,
-                                             platform::PersistentContainer& container) {
-  {
-    std::lock_guard lock(mutex_);  // guards damage_
-    if (damage_) return *damage_;
-  }
-  // Before anything closes a connection: a checkpoint would carry what the log holds into the
-  // damaged file, and end by deleting the log.
-  const auto coordinator = container.persistentStoreCoordinator();
-  coordinator->keepFilesAsTheyAre();
-  StoreError noticed = damage;
-  std::string kept;
-  if (auto rescue = coordinator->rescueStoreFiles(); rescue.ok()) {
-    noticed.userInfo[kRescueFolderKey] = rescue.value().folder.string();
-    kept = "; what the run committed is kept in " + rescue.value().folder.string();
-    // Said in the same line: a reader of the log learns at once what the folder lacks.
-    for (const auto& problem : rescue.value().problems) kept += "; " + problem;
-  } else {
-    kept = "; nothing could be kept aside: " + rescue.error().description;
-  }
-  {
-    std::lock_guard lock(mutex_);  // guards damage_
-    damage_ = noticed;
-  }
-  isDamaged_ = true;
-  log(trellium::LogPriority::error,
-      "The store file changed under the app: " + damage.description + " " +
-          damage.userInfoDescription() + "; nothing more is written to it" + kept,
-      kEnqueueFunction);
-  return noticed;
-}
-
 std::vector<std::filesystem::path> CoreDataProvider::takeUntoldRescueFolders() {
-  std::vector<std::filesystem::path> untold;
   // A rescue folder is named after the first store of its container: either file's.
-  for (const auto& store : {storeURL(), localStoreURL()}) {
-    for (auto& folder : platform::store_rescue::untoldFolders(store)) {
-      log(trellium::LogPriority::warning,
-          "A rescue folder holds the trips of an earlier run whose store file changed under "
-          "the app: " +
-              folder.string(),
-          kLoadingFunction);
-      if (!platform::store_rescue::markTold(folder)) {
-        log(trellium::LogPriority::error, "The rescue folder cannot be marked as told",
-            kLoadingFunction);
-      }
-      untold.push_back(std::move(folder));
-    }
-  }
-  return untold;
+  return damageWatch_.takeUntoldRescueFolders({storeURL(), localStoreURL()});
 }
 
 void CoreDataProvider::queueStoreFileCheck() {
   auto container = persistentContainer();
-  if (!container || !isLoaded() || isDamaged() || isCheckQueued_.exchange(true)) return;
-  std::weak_ptr<platform::PersistentContainer> checked = container;
+  if (!container || !isLoaded() || isDamaged() || !damageWatch_.claimContentsCheck()) return;
   // Alone: the check reads the files through connections of its own, outside any group.
-  enqueueWrite(std::make_shared<QueuedWrite>(
-                   *this, platform::QueuePriority::veryLow,
-                   [this, checked](platform::ManagedObjectContext& context) {
-                     isCheckQueued_ = false;
-                     auto stores = checked.lock();
-                     if (!stores) return;  // reloaded meanwhile: the new files were just checked
-                     if (auto intact = stores->persistentStoreCoordinator()->checkStoreFiles(
-                             platform::StoreFileCheck::contents);
-                         !intact.ok()) {
-                       context.refuseWrite(intact.error());
-                     }
-                   },
-                   WriteCompletion{}, true),
-               {});
+  enqueueWrite(
+      std::make_shared<QueuedWrite>(*this, platform::QueuePriority::veryLow,
+                                    damageWatch_.contentsCheck(container), WriteCompletion{}, true),
+      {});
 }
 
 void CoreDataProvider::checkStoreFilesEvery(platform::RunLoop& loop,
@@ -538,7 +471,7 @@ void CoreDataProvider::writeEnded(PendingWrites::Write& write,
                                   const std::optional<StoreError>& failure, bool reachedDisk) {
   write.ended = true;
   // Before the completion: one that reads (on the thread of a close()) must not wait for itself.
-  unfinishedWrites_.ended(write.place);
+  reads_.ended(write.place);
   writeDidEnd(failure, write.retried, reachedDisk);
   if (write.completion) write.completion(failure);
   // What they capture goes now, not when the last handle on the write's operation does.
@@ -551,14 +484,14 @@ void CoreDataProvider::writeDidEnd(const std::optional<StoreError>& failure, boo
   if (!failure) {
     // A write that needed no page written succeeds on a full disk too: the episode goes on.
     if (reachedDisk && isFailing_.exchange(false)) {
-      log(trellium::LogPriority::info, "Writes are stored again", kEnqueueFunction);
+      log(trellium::LogPriority::info, "Writes are stored again", kEnqueue);
       notifications_.post(kWritesRecoveredNotification);
     }
     return;
   }
   log(trellium::LogPriority::error,
       "Could not save / update: " + failure->description + ", " + failure->userInfoDescription(),
-      kEnqueueFunction);
+      kEnqueue);
   ++failedWrites_;
   if (!retried) ++lostWrites_;
   isFailing_ = true;
@@ -580,8 +513,7 @@ std::optional<StoreError> CoreDataProvider::loadError() const {
 }
 
 std::optional<StoreError> CoreDataProvider::lastDamage() const {
-  std::lock_guard lock(mutex_);  // guards damage_
-  return damage_;
+  return damageWatch_.damage();
 }
 
 std::optional<StoreError> CoreDataProvider::lastWriteError() const {
@@ -594,19 +526,11 @@ std::optional<DatabaseProvider::Objects> CoreDataProvider::fetch(
     std::vector<platform::SortDescriptor> sortDescriptors, bool singleObjectSelection,
     platform::ManagedObjectContext& context, std::string_view className) {
   if (!isLoaded() && !isInMigration()) return std::nullopt;
-  constexpr std::string_view kFetchFunction =
-      "fetch(_:predicate:sortDescriptors:singleObjectSelection:context:)";
-  waitForQueuedWrites(kFetchFunction);
   platform::FetchRequest request(entityName);
   request.predicate = std::move(predicate);
   request.sortDescriptors = std::move(sortDescriptors);
   if (singleObjectSelection) request.fetchLimit = 1;
-  auto result = context.fetch(request);
-  if (!result) {
-    logReadError(className, result.error(), kFetchFunction);
-    return std::nullopt;
-  }
-  return std::move(result.value());
+  return reads_.fetch(request, context, className);
 }
 
 std::optional<std::size_t> CoreDataProvider::readRows(
@@ -614,32 +538,7 @@ std::optional<std::size_t> CoreDataProvider::readRows(
     const std::function<void(const platform::RowValues&)>& row,
     platform::ManagedObjectContext& context, std::string_view className) {
   if (!isLoaded() && !isInMigration()) return std::nullopt;
-  constexpr std::string_view kReadRowsFunction = "readRows(_:attributes:row:context:)";
-  waitForQueuedWrites(kReadRowsFunction);
-  auto result = context.readRows(request, attributes, row);
-  if (!result) {
-    logReadError(className, result.error(), kReadRowsFunction);
-    return std::nullopt;
-  }
-  return result.value();
-}
-
-void CoreDataProvider::waitForQueuedWrites(std::string_view function) {
-  if (writingOnThisThread_ == this) return;
-  const std::uint64_t queuedBefore = unfinishedWrites_.latest();
-  if (unfinishedWrites_.hasEndedUpTo(queuedBefore)) return;
-  log(trellium::LogPriority::debug, "A read waits for the writes queued before it", function);
-  // A suspended queue runs nothing until a store loads: waiting then could last for ever.
-  unfinishedWrites_.waitUntilEnded(queuedBefore,
-                                   [this] { return persistentContainerQueue_.isSuspended(); });
-}
-
-void CoreDataProvider::logReadError(std::string_view className, const StoreError& error,
-                                    std::string_view function) const {
-  log(trellium::LogPriority::error,
-      "Could not fetch " + std::string(className) + ": " + error.description + ", " +
-          error.userInfoDescription(),
-      function);
+  return reads_.readRows(request, attributes, row, context, className);
 }
 
 void CoreDataProvider::deleteObjects(const std::string& entityName, platform::Predicate predicate,
@@ -648,7 +547,7 @@ void CoreDataProvider::deleteObjects(const std::string& entityName, platform::Pr
   if (!isLoaded() && !isInMigration()) {
     // Calling the completion here would tell the caller the objects were deleted.
     log(trellium::LogPriority::warning,
-        "Delete of " + entityName + " asked before the store loaded", kDeleteFunction);
+        "Delete of " + entityName + " asked before the store loaded", kDelete);
     return;
   }
   const auto deleted = deleteMatching(context, entityName, std::move(predicate));
@@ -656,7 +555,7 @@ void CoreDataProvider::deleteObjects(const std::string& entityName, platform::Pr
     log(trellium::LogPriority::error,
         "Delete all data error: " + deleted.error().description + " " +
             deleted.error().userInfoDescription(),
-        kDeleteFunction);
+        kDelete);
     return;
   }
   if (completion) completion();
@@ -675,7 +574,7 @@ bool CoreDataProvider::waitUntilWritesFinished() {
 }
 
 void CoreDataProvider::close() {
-  // What the run leaves must be on disk, where the next launch reads it (invariant 10).
+  // What the run leaves must be on disk, where the next launch reads it (invariant 9).
   queueStoreFileCheck();
   if (waitUntilWritesFinished()) return;
   if (auto waiting = persistentContainerQueue_.operationCount()) {

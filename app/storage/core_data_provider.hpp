@@ -41,31 +41,22 @@
 //      every other, queued from any thread before or during the reload, runs against the new
 //      ones once they loaded. So a write accepted before a reload is stored once, in the store
 //      the app uses after it.
-//   8. A write runs only while every store of the container is loaded (loaded, or draining in
+//   6. A write runs only while every store of the container is loaded (loaded, or draining in
 //      migration mode): the queue is suspended at all other times. The one exception is
 //      close() running out the queue without a store; a write that finds none there is dropped
 //      and reported like the cancelled ones.
-//   6. Without cloud sync a local store file that cannot be read is left alone and the main
+//   7. Without cloud sync a local store file that cannot be read is left alone and the main
 //      store loads by itself, so a damaged local file blocks nothing.
-//   7. A write's completion runs, and its queue operation finishes, only after the group that
+//   8. A write's completion runs, and its queue operation finishes, only after the group that
 //      holds it committed: what depends on it, or waits for the queue, finds it on disk.
-//   9. A read sees every write queued before it, from any thread: fetch() and readRows() first
-//      wait until those writes ended (UnfinishedWrites), and for nothing queued after. A read
-//      inside a write (on the writer thread) does not wait: the queue's order is its order. Nor
-//      does one while the queue cannot run (no store loaded): those writes end later or never.
-//  10. A store file that another program removed, replaced, cut short or damaged under the app
-//      (SQLite cannot tell) is noticed: after every group (the path names the file loaded, which
-//      has not shrunk), and by SQLite's quick check of the files when close() has run out the
-//      queue and whenever queueStoreFileCheck() runs (every few minutes, checkStoreFilesEvery()).
-//      Then the group, or the check, fails as a write does (logged, counted, announced), and
-//      every later write fails unrun with the same error, so nothing more goes into the damaged
-//      file and hasUnresolvedWriteFailure() holds: the store-failure path of a failed write.
-//      From then on no connection checkpoints into the files or deletes their write-ahead logs
-//      when it closes, and none is opened by their paths. What the run committed is kept in a
-//      rescue folder beside the store, named in the log line and in the error (kRescueFolderKey):
-//      each store as an open connection reads it, a copy of what the path holds, and the logs,
-//      moved away so that no later start folds them into the file the path names then (see
-//      platform/store/store_rescue.hpp). What it could not keep is said in the log line.
+//   9. A store file that another program removed, replaced, cut short or damaged under the app
+//      is looked for after every group, when close() has run out the queue and whenever
+//      queueStoreFileCheck() runs (every few minutes, checkStoreFilesEvery()); found, the group
+//      or the check fails as a write does (logged, counted, announced), and every later write
+//      fails unrun with the same error, so nothing more goes into the damaged file and
+//      hasUnresolvedWriteFailure() holds: the store-failure path of a failed write. How it is
+//      noticed, and what is kept of the files: StoreDamageWatch.
+// Reads (fetch(), readRows()) see every write queued before them: ReadsAfterQueuedWrites.
 
 #include <atomic>
 #include <filesystem>
@@ -77,7 +68,9 @@
 #include "app/storage/cloud_kit_helper.hpp"
 #include "app/storage/database_provider.hpp"
 #include "app/storage/pending_writes.hpp"
-#include "app/storage/unfinished_writes.hpp"
+#include "app/storage/provider_log.hpp"
+#include "app/storage/reads_after_queued_writes.hpp"
+#include "app/storage/store_damage_watch.hpp"
 #include "platform/foundation/run_loop.hpp"
 #include "platform/store/persistent_container.hpp"
 #include "tracking/log_writer.hpp"
@@ -133,7 +126,7 @@ class CoreDataProvider : public DatabaseProvider,
   /// Writes not stored since the provider was made (failed saves and writes dropped unrun).
   std::size_t failedWriteCount() const { return failedWrites_.load(); }
   bool hasUnresolvedWriteFailure() const override {
-    return isFailing_.load() || droppedWrites_.load() || isDamaged_.load();
+    return isFailing_.load() || droppedWrites_.load() || isDamaged();
   }
   /// Whether something the program meant to store is lost: a write failed that its caller does
   /// not write again (see enqueueRetried()), writes were dropped unrun, or a store file was found
@@ -141,15 +134,15 @@ class CoreDataProvider : public DatabaseProvider,
   /// Failed writes no caller writes again (see hasLostWrites()).
   std::size_t lostWriteCount() const { return lostWrites_.load(); }
   bool hasLostWrites() const {
-    return lostWrites_.load() > 0 || droppedWrites_.load() || isDamaged_.load();
+    return lostWrites_.load() > 0 || droppedWrites_.load() || isDamaged();
   }
-  /// Whether a store file was found damaged under the app (invariant 10).
-  bool isDamaged() const override { return isDamaged_.load(); }
+  /// Whether a store file was found damaged under the app (invariant 9).
+  bool isDamaged() const override { return damageWatch_.isDamaged(); }
   bool isReadOnly() const override;
   /// What was found, if a store file was.
   std::optional<platform::StoreError> lastDamage() const;
   /// Queues SQLite's quick check of the loaded store files as a write of its own (very low
-  /// priority); a damaged file fails it (invariant 10). Nothing when no store is loaded or a
+  /// priority); a damaged file fails it (invariant 9). Nothing when no store is loaded or a
   /// check waits already. Any thread.
   void queueStoreFileCheck();
   /// Runs queueStoreFileCheck() every `interval` seconds of `loop`'s clock (the main loop), for
@@ -211,22 +204,15 @@ class CoreDataProvider : public DatabaseProvider,
   /// file and line.
   void log(trellium::LogPriority priority, const std::string& message, std::string_view function,
            std::source_location where = std::source_location::current()) const;
-  void logReadError(std::string_view className, const platform::StoreError& error,
-                    std::string_view function) const;
-  /// Waits until every write queued before now has ended (invariant 9).
-  void waitForQueuedWrites(std::string_view function);
-  /// Stops writing for the rest of the run once a store file is found damaged, keeps the files
-  /// as they are and copies them aside (invariant 10). Answers the damage as every write hears
-  /// it from then on: the first one noticed, naming the rescue folder.
-  platform::StoreError storeWasDamaged(const platform::StoreError& damage,
-                                       platform::PersistentContainer& container);
+  /// log() as the provider's parts write it.
+  ProviderLog providerLog() const;
   class QueuedWrite;
   /// Queues a write made by enqueue() or by the mirror's scheduler.
   std::shared_ptr<platform::Operation> enqueueWrite(
       std::shared_ptr<QueuedWrite> write,
       std::vector<std::shared_ptr<platform::Operation>> dependencies);
   /// The body of every queued write: commits the group `first` starts, if any, against the
-  /// loaded container, then tells each write's completion (invariant 8).
+  /// loaded container, then tells each write's completion (invariant 6).
   void runGroup(const std::shared_ptr<PendingWrites::Write>& first);
   /// The writer's context over `container`, made when it has none over that one.
   platform::ManagedObjectContext& writerContext(
@@ -249,11 +235,10 @@ class CoreDataProvider : public DatabaseProvider,
   const std::shared_ptr<CloudKitHelper> cloudHelper_;
   const platform::AsyncExecutor loadingExecutor_;
   MirroringFactory mirroringFactory_;  // set before the first load, then only read
-  mutable std::mutex mutex_;  // guards persistentContainer_, loadError_, lastWriteError_, damage_
+  mutable std::mutex mutex_;           // guards persistentContainer_, loadError_, lastWriteError_
   std::shared_ptr<platform::PersistentContainer> persistentContainer_;
   std::optional<platform::StoreError> loadError_;
   std::optional<platform::StoreError> lastWriteError_;
-  std::optional<platform::StoreError> damage_;  // invariant 10
   /// The writes one enqueueTogether() collects on its thread.
   struct Together {
     const CoreDataProvider* provider;
@@ -269,9 +254,8 @@ class CoreDataProvider : public DatabaseProvider,
   // The enqueueTogether() calls running on this thread, innermost first. Only their thread
   // reads them, so queueing a write takes no lock to find out whether it is collected.
   static thread_local Together* collectingOnThisThread_;
-  // The provider whose writes this thread is running, if any (invariant 9).
-  static thread_local const CoreDataProvider* writingOnThisThread_;
-  UnfinishedWrites unfinishedWrites_;
+  ReadsAfterQueuedWrites reads_;
+  StoreDamageWatch damageWatch_;  // invariant 9
   PendingWrites pendingWrites_;
   platform::NotificationCenter notifications_;
   std::atomic<bool> isInMigration_{false};
@@ -281,8 +265,6 @@ class CoreDataProvider : public DatabaseProvider,
   std::atomic<bool> droppedWrites_{false};
   // A write failed, and no commit wrote to the files since (invariant 3).
   std::atomic<bool> isFailing_{false};
-  std::atomic<bool> isDamaged_{false};  // invariant 10
-  std::atomic<bool> isCheckQueued_{false};
   // Last, so it goes first: writes it cancels at its end still find every member above.
   platform::OperationQueue persistentContainerQueue_;
 };

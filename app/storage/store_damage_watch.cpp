@@ -1,0 +1,96 @@
+#include "app/storage/store_damage_watch.hpp"
+
+#include <utility>
+
+#include "platform/store/store_rescue.hpp"
+
+namespace korvane {
+
+using platform::StoreError;
+
+std::optional<StoreError> StoreDamageWatch::damage() const {
+  std::lock_guard lock(mutex_);  // guards damage_
+  return damage_;
+}
+
+void StoreDamageWatch::afterGroup(platform::PersistentContainer& container,
+                                  std::vector<std::optional<StoreError>>& failures) {
+  // A commit into a file another program removed, replaced or cut is not where the app will
+  // look for it: the group is not stored.
+  auto intact =
+      container.persistentStoreCoordinator()->checkStoreFiles(platform::StoreFileCheck::identity);
+  for (auto& failure : failures) {
+    if (!intact.ok()) failure = intact.error();
+    if (failure && failure->code == StoreError::Code::corrupt) {
+      failure = noticed(*failure, container);
+    }
+  }
+}
+
+DatabaseProvider::WriteBlock StoreDamageWatch::contentsCheck(
+    std::weak_ptr<platform::PersistentContainer> container) {
+  return [this, checked = std::move(container)](platform::ManagedObjectContext& context) {
+    isCheckQueued_ = false;
+    auto stores = checked.lock();
+    if (!stores) return;
+    if (auto intact = stores->persistentStoreCoordinator()->checkStoreFiles(
+            platform::StoreFileCheck::contents);
+        !intact.ok()) {
+      context.refuseWrite(intact.error());
+    }
+  };
+}
+
+StoreError StoreDamageWatch::noticed(const StoreError& found,
+                                     platform::PersistentContainer& container) {
+  {
+    std::lock_guard lock(mutex_);  // guards damage_
+    if (damage_) return *damage_;
+  }
+  // Before anything closes a connection: a checkpoint would carry what the log holds into the
+  // damaged file, and end by deleting the log.
+  const auto coordinator = container.persistentStoreCoordinator();
+  coordinator->keepFilesAsTheyAre();
+  StoreError damage = found;
+  std::string kept;
+  if (auto rescue = coordinator->rescueStoreFiles(); rescue.ok()) {
+    damage.userInfo[DatabaseProvider::kRescueFolderKey] = rescue.value().folder.string();
+    kept = "; what the run committed is kept in " + rescue.value().folder.string();
+    // Said in the same line: a reader of the log learns at once what the folder lacks.
+    for (const auto& problem : rescue.value().problems) kept += "; " + problem;
+  } else {
+    kept = "; nothing could be kept aside: " + rescue.error().description;
+  }
+  {
+    std::lock_guard lock(mutex_);  // guards damage_
+    damage_ = damage;
+  }
+  isDamaged_ = true;
+  log_(trellium::LogPriority::error,
+       "The store file changed under the app: " + found.description + " " +
+           found.userInfoDescription() + "; nothing more is written to it" + kept,
+       provider_operation::kEnqueue);
+  return damage;
+}
+
+std::vector<std::filesystem::path> StoreDamageWatch::takeUntoldRescueFolders(
+    const std::vector<std::filesystem::path>& stores) {
+  std::vector<std::filesystem::path> untold;
+  for (const auto& store : stores) {
+    for (auto& folder : platform::store_rescue::untoldFolders(store)) {
+      log_(trellium::LogPriority::warning,
+           "A rescue folder holds the trips of an earlier run whose store file changed under "
+           "the app: " +
+               folder.string(),
+           provider_operation::kLoading);
+      if (!platform::store_rescue::markTold(folder)) {
+        log_(trellium::LogPriority::error, "The rescue folder cannot be marked as told",
+             provider_operation::kLoading);
+      }
+      untold.push_back(std::move(folder));
+    }
+  }
+  return untold;
+}
+
+}  // namespace korvane

@@ -1,0 +1,76 @@
+#pragma once
+
+// StoreDamageWatch: notices a store file that another program removed, replaced, cut short or
+// damaged under the app (SQLite cannot tell), and keeps what the run committed.
+//
+// Invariants:
+//   1. The files are looked at after every group of writes (the path names the file loaded,
+//      which has not shrunk: afterGroup()), and read whole by SQLite's quick check in a write of
+//      its own (contentsCheck()); at most one such check waits in the queue at a time.
+//   2. A file found so, or a write the store failed as corrupt, is damage: noticed once, and
+//      from then on isDamaged() holds and damage() answers that first damage, naming the rescue
+//      folder (DatabaseProvider::kRescueFolderKey). Every write of its group fails with it.
+//   3. When damage is noticed, before anything else, no connection is left to checkpoint into
+//      the files or delete their write-ahead logs when it closes, and none is opened by their
+//      paths again. Then what the run committed is kept in a rescue folder beside the store:
+//      each store as an open connection reads it, a copy of what the path holds, and the logs,
+//      moved away so that no later start folds them into the file the path names then (see
+//      platform/store/store_rescue.hpp). The log line names the folder and what it could not
+//      keep.
+//   4. A later launch is told about each rescue folder once (takeUntoldRescueFolders()).
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/storage/database_provider.hpp"
+#include "app/storage/provider_log.hpp"
+#include "platform/store/persistent_container.hpp"
+
+namespace korvane {
+
+class StoreDamageWatch {
+ public:
+  explicit StoreDamageWatch(ProviderLog log) : log_(std::move(log)) {}
+
+  /// Whether a store file was found damaged (invariant 2).
+  bool isDamaged() const { return isDamaged_.load(); }
+  /// The damage found first, naming the rescue folder; none while no file was found damaged.
+  std::optional<platform::StoreError> damage() const;
+
+  /// Looks at `container`'s files after a group of writes ended with `failures`, one per write:
+  /// each becomes the damage when a file changed under the app or it failed as corrupt
+  /// (invariants 1, 2).
+  void afterGroup(platform::PersistentContainer& container,
+                  std::vector<std::optional<platform::StoreError>>& failures);
+
+  /// Takes the one contents check that may wait in the queue: false when one waits already.
+  bool claimContentsCheck() { return !isCheckQueued_.exchange(true); }
+  /// The claimed check, as the block of a write of its own: it refuses its write when a file of
+  /// `container` reads damaged; a container gone meanwhile (a reload) was just checked.
+  DatabaseProvider::WriteBlock contentsCheck(
+      std::weak_ptr<platform::PersistentContainer> container);
+
+  /// The rescue folders beside `stores` that no launch told about yet, each logged and marked
+  /// told (invariant 4).
+  std::vector<std::filesystem::path> takeUntoldRescueFolders(
+      const std::vector<std::filesystem::path>& stores);
+
+ private:
+  /// Keeps the files as they are and copies them aside, once (invariant 3); answers the damage
+  /// as every write hears it from then on.
+  platform::StoreError noticed(const platform::StoreError& found,
+                               platform::PersistentContainer& container);
+
+  const ProviderLog log_;
+  mutable std::mutex mutex_;  // guards damage_
+  std::optional<platform::StoreError> damage_;
+  std::atomic<bool> isDamaged_{false};
+  std::atomic<bool> isCheckQueued_{false};
+};
+
+}  // namespace korvane
