@@ -28,7 +28,7 @@ platform::EdgeInsets ScreenEnvironment::windowSafeAreaInsets() const {
   return shown ? shown->windowSafeAreaInsets() : platform::EdgeInsets{};
 }
 
-void ScreenEnvironment::openSettings() const {
+void ScreenEnvironment::openAppSettings() const {
   if (openURL) openURL(platform::Application::openSettingsURLString);
 }
 

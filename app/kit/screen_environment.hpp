@@ -65,7 +65,7 @@ struct ScreenEnvironment {
   /// The key window's safe-area insets (none without a window).
   platform::EdgeInsets windowSafeAreaInsets() const;
   /// Opens the app's page in the system settings.
-  void openSettings() const;
+  void openAppSettings() const;
 };
 
 }  // namespace korvane

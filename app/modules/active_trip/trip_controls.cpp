@@ -79,7 +79,7 @@ void TripControls::handle(ExternalAction action, const Actions& actions) {
 void TripControls::presentSignalOff(platform::ViewController& presenter,
                                     std::weak_ptr<const void> screen) {
   presentSignalOffAlert(presenter, std::move(screen), services_.routeRecorder,
-                        [environment = services_.environment] { environment.openSettings(); });
+                        [environment = services_.environment] { environment.openAppSettings(); });
 }
 
 }  // namespace korvane

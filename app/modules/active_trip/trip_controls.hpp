@@ -84,9 +84,11 @@ class TripControls {
   /// The user activity the last start made current.
   const std::optional<platform::UserActivity>& currentUserActivity() const { return userActivity_; }
 
- private:
+  /// The signal-off alert a closed location gate shows (see presentSignalOffAlert), its OK
+  /// pausing a trip still recording while `screen` exists.
   void presentSignalOff(platform::ViewController& presenter, std::weak_ptr<const void> screen);
 
+ private:
   TripControlsServices services_;
   std::optional<platform::UserActivity> userActivity_;
 };

@@ -13,7 +13,7 @@ StartGate startGate(ILocationService& location, const DatabaseProvider& store) {
 
 void presentSignalOffAlert(platform::ViewController& presenter, std::weak_ptr<const void> screen,
                            std::shared_ptr<IRouteRecorder> recorder,
-                           std::function<void()> openSettings) {
+                           std::function<void()> openAppSettings) {
   using platform::AlertAction;
   using platform::AlertActionStyle;
   presentAlert(*topMostPresented(presenter.shared_from_this()),
@@ -22,8 +22,8 @@ void presentSignalOffAlert(platform::ViewController& presenter, std::weak_ptr<co
                platform::AlertControllerStyle::alert,
                {AlertAction::create(platform::localizedString("Alert__OpenSettings"),
                                     AlertActionStyle::defaultStyle,
-                                    [openSettings = std::move(openSettings)](AlertAction&) {
-                                      if (openSettings) openSettings();
+                                    [openAppSettings = std::move(openAppSettings)](AlertAction&) {
+                                      if (openAppSettings) openAppSettings();
                                     }),
                 AlertAction::create(
                     platform::localizedString("Action__OK"), AlertActionStyle::defaultStyle,

@@ -19,12 +19,12 @@ enum class StartGate { open, locationOff, storeNotReady };
 /// Location services first, then the store.
 StartGate startGate(ILocationService& location, const DatabaseProvider& store);
 
-/// "Alert__SignalOffTitle" with "Alert__OpenSettings" (runs `openSettings`) then "Action__OK",
+/// "Alert__SignalOffTitle" with "Alert__OpenSettings" (runs `openAppSettings`) then "Action__OK",
 /// which pauses a trip still recording while `screen` exists. Presented on the top-most
 /// controller above `presenter`.
 void presentSignalOffAlert(platform::ViewController& presenter, std::weak_ptr<const void> screen,
                            std::shared_ptr<IRouteRecorder> recorder,
-                           std::function<void()> openSettings);
+                           std::function<void()> openAppSettings);
 
 /// The store is not ready: a store that failed to load says why; one that still loads (a
 /// migration) asks for patience: "Alert__DatabaseMigration", no title, one "Action__OK".

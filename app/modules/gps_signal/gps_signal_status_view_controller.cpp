@@ -155,7 +155,7 @@ void GPSSignalStatusViewController::viewDidLoad() {
     l.setTextColor(kExplanationGrey);
     l.setCustomColor({{link, kLinkColor}});
     l.onCustomTap(link, [environment = services_.environment](const std::string&) {
-      environment.openSettings();
+      environment.openAppSettings();
     });
   });
 

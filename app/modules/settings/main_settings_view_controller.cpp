@@ -153,7 +153,7 @@ void MainSettingsViewController::switchSyncOn(bool isAccountUnavailable) {
                       reloadRowsAction),
                action(LocalizationKey::alertOpenSettings, platform::AlertActionStyle::defaultStyle,
                       [](MainSettingsViewController& screen) {
-                        screen.services_.environment.openSettings();
+                        screen.services_.environment.openAppSettings();
                         screen.reloadRows();
                       })});
     return;

@@ -50,12 +50,12 @@ TEST(ScreenEnvironmentTest, TheDeviceFamilyAndTheWindowAreWhatItWasGiven) {
 TEST(ScreenEnvironmentTest, TheSettingsPageOpensThroughTheSystem) {
   testing::TestDevice device(DeviceProfile::phone());
   const ScreenEnvironment environment = device.environment();
-  environment.openSettings();
+  environment.openAppSettings();
   environment.openURL("https://example.invalid/terms");
   EXPECT_EQ(device.screenEnvironment.openedURLs,
             (std::vector<std::string>{platform::Application::openSettingsURLString,
                                       "https://example.invalid/terms"}));
-  ScreenEnvironment{}.openSettings();  // nothing to open with: nothing happens
+  ScreenEnvironment{}.openAppSettings();  // nothing to open with: nothing happens
 }
 
 TEST(ScreenEnvironmentTest, TheEffectiveOrientationIsTheResolvedOneReducedByTheAllowedMask) {

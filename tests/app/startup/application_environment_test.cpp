@@ -47,7 +47,7 @@ TEST(ApplicationEnvironmentTest, EveryAnswerIsTheApplicationsAndTheTilesAreTheAs
   window->makeKeyAndVisible();
   EXPECT_EQ(environment.window(), window);
 
-  environment.openSettings();
+  environment.openAppSettings();
   environment.openURL("https://example.invalid/terms");
   EXPECT_EQ(app->openedURLs(),
             (std::vector<std::string>{platform::Application::openSettingsURLString,

@@ -490,6 +490,10 @@ void PausedTripPulleyViewController::resume() {
   }
 }
 
+void PausedTripPulleyViewController::showSignalOffAlert() {
+  services_.tripControls->presentSignalOff(*this, weak_from_this());
+}
+
 void PausedTripPulleyViewController::commitTypedName() {
   platform::requireOutlet(dataView, "dataView")->endEditing(true);
 }

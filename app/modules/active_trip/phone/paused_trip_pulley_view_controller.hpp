@@ -161,6 +161,9 @@ class PausedTripPulleyViewController : public BaseController,
   // --- actions ---
   /// Resumes through the trip controls (or shows why not) and closes the sheet once resumed.
   void resume();
+  /// Why a resume cannot go on: location services are off (the trip controls' alert, over the
+  /// sheet).
+  void showSignalOffAlert();
   void resumeButtonAction() { resume(); }
   void endButtonAction() { showEndActions(); }
   void tapGesturePartiallyOpen(platform::TapGestureRecognizer& recognizer);

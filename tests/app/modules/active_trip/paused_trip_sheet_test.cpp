@@ -179,6 +179,20 @@ TEST_F(PausedTripSheetTest, ResumingWithoutLocationServicesShowsTheAlertOnly) {
   EXPECT_EQ(sheet->state(), PulleyState::closed);
 }
 
+// The sheet's own signal-off alert is the trip controls': its OK pauses a trip that is still
+// recording when the user answers, and opening the settings goes through the environment.
+TEST_F(PausedTripSheetTest, TheSignalOffAlertPausesATripStillRecordingAndOpensTheSettings) {
+  recorder->hold(pausedTrip(3), RouteManagerState::recording);
+  for (const auto answered : {LocalizationKey::actionOK, LocalizationKey::alertOpenSettings}) {
+    sheet->showSignalOffAlert();
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->alertTitle(), localized(LocalizationKey::alertSignalOffTitle));
+    answer(answered);
+  }
+  EXPECT_EQ(recorder->calls, (std::vector<std::string>{"pause"}));
+  EXPECT_EQ(settingsOpened, 1);
+}
+
 TEST_F(PausedTripSheetTest, LandscapeOnTheSmallestScreenHidesTheLastRow) {
   auto data = sheet->dataView.lock();
   heightClass = 0;
