@@ -58,6 +58,11 @@ struct AdminServer {
   }
 };
 
+/// Whether `run` printed `text`, on either stream.
+bool said(const AdminRun& run, const std::string& text) {
+  return (run.out + run.err).find(text) != std::string::npos;
+}
+
 /// The roles a check's run says may sync.
 std::set<std::string> maySync(const AdminRun& run) {
   const std::string lead = "roles that may sync: ";
@@ -149,9 +154,6 @@ TEST(KorvaneCloudAdminTest, GrantAndCheckSeeTheRightsOfEveryRoleThatReachesTheRo
   auto account = [&](const std::string& hint) {
     return server->createAccount(hint, admin->owner.database, false);
   };
-  auto has = [](const AdminRun& run, const std::string& text) {
-    return (run.out + run.err).find(text) != std::string::npos;
-  };
   ASSERT_EQ(admin->run({"init"}).status, 0);
 
   // A group granted the schema: its members that log in sync through it.
@@ -160,9 +162,9 @@ TEST(KorvaneCloudAdminTest, GrantAndCheckSeeTheRightsOfEveryRoleThatReachesTheRo
   asSuperuser("CREATE ROLE rights_team NOLOGIN; GRANT rights_team TO " + erin.role);
   auto group = admin->run({"grant", alice.role, "rights_team"});
   EXPECT_EQ(group.status, 0) << group.err;
-  EXPECT_TRUE(has(group, "rights_team is a member of korvane_cloud_user; it cannot log in"))
+  EXPECT_TRUE(said(group, "rights_team is a member of korvane_cloud_user; it cannot log in"))
       << group.out;
-  EXPECT_TRUE(has(group, "roles that may sync through rights_team: " + erin.role)) << group.out;
+  EXPECT_TRUE(said(group, "roles that may sync through rights_team: " + erin.role)) << group.out;
   auto sound = admin->run({"check"});
   EXPECT_EQ(sound.status, 0) << sound.out;
   EXPECT_EQ(maySync(sound),
@@ -175,14 +177,14 @@ TEST(KorvaneCloudAdminTest, GrantAndCheckSeeTheRightsOfEveryRoleThatReachesTheRo
   asSuperuser("ALTER ROLE " + erin.role + " BYPASSRLS");
   auto bypassing = admin->run({"check"});
   EXPECT_EQ(bypassing.status, korvane::kCloudAdminExitRefused) << bypassing.out;
-  EXPECT_TRUE(has(bypassing, "problem: the member " + erin.role +
-                                 " (through rights_team) may bypass row-level security"))
+  EXPECT_TRUE(said(bypassing, "problem: the member " + erin.role +
+                                  " (through rights_team) may bypass row-level security"))
       << bypassing.out;
   EXPECT_EQ(maySync(bypassing), std::set<std::string>{alice.role}) << bypassing.out;
   auto regrant = admin->run({"grant", "rights_team"});
   EXPECT_EQ(regrant.status, korvane::kCloudAdminExitRefused);
-  EXPECT_TRUE(has(regrant, "The role " + erin.role +
-                               ", a member of rights_team, may bypass row-level security"))
+  EXPECT_TRUE(said(regrant, "The role " + erin.role +
+                                ", a member of rights_team, may bypass row-level security"))
       << regrant.err;
   asSuperuser("ALTER ROLE " + erin.role + " NOBYPASSRLS");
 
@@ -201,21 +203,21 @@ TEST(KorvaneCloudAdminTest, GrantAndCheckSeeTheRightsOfEveryRoleThatReachesTheRo
   } else {
     EXPECT_EQ(noInherit.status, korvane::kCloudAdminExitRefused);
     const std::string advice = "lets it inherit them with \"ALTER ROLE " + dave.role + " INHERIT\"";
-    EXPECT_TRUE(has(noInherit, advice)) << noInherit.err;
+    EXPECT_TRUE(said(noInherit, advice)) << noInherit.err;
     // Refused, she is no member, and is not said to be one.
-    EXPECT_TRUE(has(noInherit,
-                    "it does not inherit the rights of its roles (NOINHERIT), so as a "
-                    "member of korvane_cloud_user its sessions would have none"))
+    EXPECT_TRUE(said(noInherit,
+                     "it does not inherit the rights of its roles (NOINHERIT), so as a "
+                     "member of korvane_cloud_user its sessions would have none"))
         << noInherit.err;
-    EXPECT_FALSE(has(noInherit, "is a member of")) << noInherit.err;
+    EXPECT_FALSE(said(noInherit, "is a member of")) << noInherit.err;
     asSuperuser("GRANT korvane_cloud_user TO " + dave.role);  // as an administrator might by hand
     auto noted = admin->run({"check"});
     EXPECT_EQ(noted.status, 0) << noted.out;
-    EXPECT_TRUE(has(noted, "note: the member " + dave.role +
-                               " cannot sync: it is a member of korvane_cloud_user but does not "
-                               "inherit"))
+    EXPECT_TRUE(said(noted, "note: the member " + dave.role +
+                                " cannot sync: it is a member of korvane_cloud_user but does not "
+                                "inherit"))
         << noted.out;
-    EXPECT_TRUE(has(noted, advice)) << noted.out;
+    EXPECT_TRUE(said(noted, advice)) << noted.out;
     const auto [status, reason] = accountOf(dave.connectionString);
     EXPECT_EQ(status, platform::CloudAccountStatus::restricted);
     EXPECT_NE(reason.find(advice), std::string::npos) << reason;
@@ -227,7 +229,7 @@ TEST(KorvaneCloudAdminTest, GrantAndCheckSeeTheRightsOfEveryRoleThatReachesTheRo
   asSuperuser("ALTER ROLE " + rita.role + " SET default_transaction_read_only = on");
   auto readOnly = admin->run({"check"});
   EXPECT_EQ(readOnly.status, 0) << readOnly.out;
-  EXPECT_TRUE(has(readOnly, "note: the sessions of the member " + rita.role + " are read-only"))
+  EXPECT_TRUE(said(readOnly, "note: the sessions of the member " + rita.role + " are read-only"))
       << readOnly.out;
 
   // A role that is no member, given CREATE on public by hand, could plant functions every
@@ -237,12 +239,12 @@ TEST(KorvaneCloudAdminTest, GrantAndCheckSeeTheRightsOfEveryRoleThatReachesTheRo
   auto planting = admin->run({"check"});
   EXPECT_EQ(planting.status, korvane::kCloudAdminExitRefused) << planting.out;
   EXPECT_TRUE(
-      has(planting, "problem: the role " + nora.role + " may create objects in the schema public"))
+      said(planting, "problem: the role " + nora.role + " may create objects in the schema public"))
       << planting.out;
   EXPECT_EQ(admin->run({"init"}).status, 0);
   auto repaired = admin->run({"check"});
   EXPECT_EQ(repaired.status, 0) << repaired.out;
-  EXPECT_FALSE(has(repaired, nora.role)) << repaired.out;
+  EXPECT_FALSE(said(repaired, nora.role)) << repaired.out;
 
   // Granting again says nothing more than the first time: the server's notices stay its own.
   testing::internal::CaptureStderr();
@@ -256,9 +258,9 @@ TEST(KorvaneCloudAdminTest, GrantAndCheckSeeTheRightsOfEveryRoleThatReachesTheRo
   const auto bare = server->createAccount("rights_bare", std::nullopt, false);
   auto unset = runAdmin({"--cloud-database", server->superuserConnection(bare.database), "check"});
   EXPECT_EQ(unset.status, korvane::kCloudAdminExitRefused);
-  EXPECT_TRUE(has(unset, "is not set up for cloud sync; run \"korvane-cloud-admin init\""))
+  EXPECT_TRUE(said(unset, "is not set up for cloud sync; run \"korvane-cloud-admin init\""))
       << unset.out;
-  EXPECT_FALSE(has(unset, "does not keep every role's rows")) << unset.out;
+  EXPECT_FALSE(said(unset, "does not keep every role's rows")) << unset.out;
 }
 
 TEST(KorvaneCloudAdminTest, CheckNamesEveryWayPastTheMembersPolicyAndInitTakesItBack) {
@@ -317,22 +319,19 @@ TEST(KorvaneCloudAdminTest, CheckNamesEveryWayPastTheMembersPolicyAndInitTakesIt
        {"the role granter may create objects in the schema public",
         "the role mallory may create objects in the schema public"}},
   };
-  auto says = [](const AdminRun& run, const std::string& text) {
-    return run.out.find(text) != std::string::npos;
-  };
   for (const auto& row : rows) {
     ASSERT_EQ(admin->server->runAsSuperuser(row.arrange, admin->owner.database), std::nullopt)
         << row.what;
     auto found = admin->run({"check"});
     EXPECT_EQ(found.status, korvane::kCloudAdminExitRefused) << row.what << ":\n" << found.out;
     for (const auto& problem : row.problems) {
-      EXPECT_TRUE(says(found, "problem: " + problem)) << row.what << ":\n" << found.out;
+      EXPECT_TRUE(said(found, "problem: " + problem)) << row.what << ":\n" << found.out;
     }
     auto init = admin->run({"init"});
     EXPECT_EQ(init.status, 0) << row.what << ": " << init.err;
     auto repaired = admin->run({"check"});
     EXPECT_EQ(repaired.status, 0) << row.what << ":\n" << repaired.out;
-    EXPECT_FALSE(says(repaired, "problem: ")) << row.what << ":\n" << repaired.out;
+    EXPECT_FALSE(said(repaired, "problem: ")) << row.what << ":\n" << repaired.out;
     EXPECT_EQ(maySync(repaired), std::set<std::string>{admin->owner.role}) << row.what;
   }
   // Through it all the member still syncs.
@@ -352,10 +351,9 @@ TEST(KorvaneCloudAdminTest, InitDoesEveryStepItCanAndNamesTheOneItCouldNot) {
       "CREATE ROLE step_mallory LOGIN; GRANT CREATE ON SCHEMA public TO step_mallory; "
       "CREATE ROLE step_spy; GRANT SELECT ON korvane_cloud.records TO step_spy; "
       "CREATE ROLE step_keeper IN ROLE korvane_cloud_owner; "
-      "CREATE ROLE step_blocker; "
-      // A statement waits for a lock no longer than this in the database's new sessions.
-      "ALTER DATABASE " +
-      database + " SET lock_timeout = '100ms'");
+      "CREATE ROLE step_blocker");
+  // A statement of the database's new sessions waits for a lock no longer than this.
+  asSuperuser("ALTER DATABASE " + database + " SET lock_timeout = '100ms'");
   // Another session holds the public schema's catalogue row until it ends, so taking CREATE on
   // public cannot be done meanwhile.
   auto connected = platform::pg::PgConnection::connect(
@@ -369,21 +367,20 @@ TEST(KorvaneCloudAdminTest, InitDoesEveryStepItCanAndNamesTheOneItCouldNot) {
 
     auto blocked = admin->run({"init"});
     EXPECT_EQ(blocked.status, korvane::kCloudAdminExitRefused) << blocked.err;
-    EXPECT_NE(blocked.err.find("init could not finish taking CREATE on the schema public from "
-                               "step_mallory: "),
-              std::string::npos)
+    EXPECT_TRUE(said(blocked,
+                     "init could not finish taking CREATE on the schema public from "
+                     "step_mallory: "))
         << blocked.err;
-    EXPECT_NE(blocked.err.find("init did every other step"), std::string::npos) << blocked.err;
-    EXPECT_EQ(blocked.out.find("is version 4"), std::string::npos) << blocked.out;
+    EXPECT_TRUE(said(blocked, "init did every other step")) << blocked.err;
+    EXPECT_FALSE(said(blocked, "is version 4")) << blocked.out;
     // The rest was done: only the step that could not be is still wrong.
     auto left = admin->run({"check"});
     EXPECT_EQ(left.status, korvane::kCloudAdminExitRefused);
-    EXPECT_NE(left.out.find("problem: the role step_mallory may create objects in the schema "
-                            "public"),
-              std::string::npos)
+    EXPECT_TRUE(
+        said(left, "problem: the role step_mallory may create objects in the schema public"))
         << left.out;
-    EXPECT_EQ(left.out.find("step_spy"), std::string::npos) << left.out;
-    EXPECT_EQ(left.out.find("step_keeper"), std::string::npos) << left.out;
+    EXPECT_FALSE(said(left, "step_spy")) << left.out;
+    EXPECT_FALSE(said(left, "step_keeper")) << left.out;
   }  // the other session ends, letting go of the row
 
   auto done = admin->run({"init"});
