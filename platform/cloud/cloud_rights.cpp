@@ -13,8 +13,8 @@ namespace {
 //               when it is not one)
 //   reach       the members of korvane_cloud_user, each with whether it has the group's rights in
 //               its own sessions (a superuser has every right, so counts by membership alone)
-//   holder      every role granted a right on the schema's objects but their owners, and each of
-//               its members (grantee: the role granted)
+//   holder      every role granted a right on the schema's objects but their owners and
+//               korvane_cloud_owner, and each of its members (grantee: the role granted)
 constexpr const char* kRoles = R"SQL(
 WITH RECURSIVE user_role AS (
   SELECT oid FROM pg_roles WHERE rolname = 'korvane_cloud_user'

@@ -282,6 +282,9 @@ TEST(KorvaneCloudAdminTest, CheckNamesEveryWayPastTheMembersPolicyAndInitTakesIt
         "the role spy is granted SELECT on the table records",
         "the role spy may bypass row-level security and is granted rights on the schema's "
         "objects"}},
+      {"every role given a table",
+       "GRANT SELECT ON korvane_cloud.device_tokens TO PUBLIC",
+       {"every role is granted SELECT on the table device_tokens"}},
       {"a policy the schema does not make, which opens every row to every member",
        "CREATE POLICY peek ON korvane_cloud.records USING (true)",
        {"the policy peek on the table records is not one the schema makes: PERMISSIVE FOR ALL TO "
