@@ -1,6 +1,9 @@
 #include "platform/cloud/cloud_provisioning.hpp"
 
+#include <functional>
+
 #include "platform/cloud/cloud_schema.hpp"
+#include "platform/cloud/cloud_schema_catalog.hpp"
 
 namespace platform::cloud_schema {
 namespace {
@@ -8,7 +11,7 @@ namespace {
 // The schema of the current version, written so that it may run on nothing, on versions 1 to 3
 // or on itself. Roles belong to the whole server, so two databases provisioned at once may race to
 // make them: the loser finds them made.
-constexpr const char* kProvisionSql = R"SQL(
+constexpr const char* kObjectsSql = R"SQL(
 DO $$
 BEGIN
   BEGIN
@@ -130,37 +133,69 @@ CREATE TRIGGER records_count_updates AFTER UPDATE ON korvane_cloud.records
   REFERENCING NEW TABLE AS changed
   FOR EACH STATEMENT EXECUTE FUNCTION korvane_cloud.count_changes();
 
+-- Everything in the schema is the owner's.
 DO $$
 DECLARE
   t text;
   f regprocedure;
 BEGIN
   ALTER SCHEMA korvane_cloud OWNER TO korvane_cloud_owner;
-  REVOKE ALL ON SCHEMA korvane_cloud FROM PUBLIC;
-  GRANT USAGE ON SCHEMA korvane_cloud TO korvane_cloud_user;
   FOR t IN SELECT c.relname FROM pg_class c
       WHERE c.relnamespace = 'korvane_cloud'::regnamespace AND c.relkind = 'r' LOOP
     EXECUTE pg_catalog.format('ALTER TABLE korvane_cloud.%I OWNER TO korvane_cloud_owner', t);
-    EXECUTE pg_catalog.format('REVOKE ALL ON korvane_cloud.%I FROM PUBLIC', t);
     EXECUTE pg_catalog.format('ALTER TABLE korvane_cloud.%I ENABLE ROW LEVEL SECURITY', t);
     EXECUTE pg_catalog.format('ALTER TABLE korvane_cloud.%I FORCE ROW LEVEL SECURITY', t);
   END LOOP;
   FOR f IN SELECT p.oid::regprocedure FROM pg_proc p
       WHERE p.pronamespace = 'korvane_cloud'::regnamespace LOOP
     EXECUTE pg_catalog.format('ALTER FUNCTION %s OWNER TO korvane_cloud_owner', f);
-    EXECUTE pg_catalog.format('REVOKE ALL ON FUNCTION %s FROM PUBLIC', f);
-    EXECUTE pg_catalog.format('GRANT EXECUTE ON FUNCTION %s TO korvane_cloud_user', f);
   END LOOP;
+  ALTER SEQUENCE korvane_cloud.change_sequence OWNER TO korvane_cloud_owner;
+END $$;
+)SQL";
+
+// The rights and policies are the ones given here and no others: every right anyone else holds
+// is taken back with whatever was passed on from it (a grant another role made hangs from one the
+// owner made, so CASCADE from the owner's reaches it), and every policy is made anew.
+constexpr const char* kRightsSql = R"SQL(
+DO $$
+DECLARE
+  held record;
+BEGIN
+  FOR held IN WITH {schema_grants}
+      SELECT DISTINCT g.kind, g.object, g.grantee FROM schema_grants g
+      WHERE g.grantor = g.owner AND g.grantee <> g.owner LOOP
+    EXECUTE pg_catalog.format('REVOKE ALL ON %s %s FROM %s CASCADE', held.kind, held.object,
+      CASE WHEN held.grantee = 0 THEN 'PUBLIC'
+           ELSE pg_catalog.quote_ident(pg_catalog.pg_get_userbyid(held.grantee)) END);
+  END LOOP;
+  FOR held IN SELECT p.polname, c.relname FROM pg_policy p JOIN pg_class c ON c.oid = p.polrelid
+      WHERE c.relnamespace = 'korvane_cloud'::regnamespace LOOP
+    EXECUTE pg_catalog.format('DROP POLICY %I ON korvane_cloud.%I', held.polname, held.relname);
+  END LOOP;
+  FOR held IN SELECT * FROM {schema_policies} LOOP
+    EXECUTE pg_catalog.format('CREATE POLICY %I ON korvane_cloud.%I FOR %s TO %I USING (%s)',
+        held.policy_name, held.table_name, held.command, held.role_name, held.using_expression)
+      || coalesce(' WITH CHECK (' || held.check_expression || ')', '');
+  END LOOP;
+END $$;
+
+DO $$
+DECLARE
+  t text;
+  f regprocedure;
+BEGIN
+  GRANT USAGE ON SCHEMA korvane_cloud TO korvane_cloud_user;
   FOREACH t IN ARRAY ARRAY['records', 'owner_state', 'subscriptions', 'device_tokens', 'channels']
   LOOP
-    EXECUTE pg_catalog.format('DROP POLICY IF EXISTS own_rows ON korvane_cloud.%I', t);
-    EXECUTE pg_catalog.format('CREATE POLICY own_rows ON korvane_cloud.%I TO korvane_cloud_user '
-                              'USING (owner = current_user) WITH CHECK (owner = current_user)', t);
     EXECUTE pg_catalog.format('GRANT SELECT, INSERT, UPDATE, DELETE ON korvane_cloud.%I '
                               'TO korvane_cloud_user', t);
   END LOOP;
-  ALTER SEQUENCE korvane_cloud.change_sequence OWNER TO korvane_cloud_owner;
-  REVOKE ALL ON SEQUENCE korvane_cloud.change_sequence FROM PUBLIC;
+  GRANT SELECT ON korvane_cloud.schema_info TO korvane_cloud_user;
+  FOR f IN SELECT p.oid::regprocedure FROM pg_proc p
+      WHERE p.pronamespace = 'korvane_cloud'::regnamespace LOOP
+    EXECUTE pg_catalog.format('GRANT EXECUTE ON FUNCTION %s TO korvane_cloud_user', f);
+  END LOOP;
   GRANT USAGE ON SEQUENCE korvane_cloud.change_sequence TO korvane_cloud_user;
   -- A member inserts her counter row and locks it (writing its owner), never sets the count.
   REVOKE INSERT, UPDATE, DELETE ON korvane_cloud.owner_state FROM korvane_cloud_user;
@@ -173,36 +208,9 @@ BEGIN
     FROM pg_attribute a WHERE a.attrelid = 'korvane_cloud.records'::regclass AND a.attnum > 0
       AND NOT a.attisdropped AND a.attname <> 'change_seq');
 END $$;
-DROP POLICY IF EXISTS counted ON korvane_cloud.owner_state;
-CREATE POLICY counted ON korvane_cloud.owner_state TO korvane_cloud_owner
-  USING (true) WITH CHECK (true);
--- A schema the members' sessions search by default (public, and one named after a member) is
--- no place anyone but its owners may create in: what one plants there would run in the sessions
--- of members. Taken from whoever holds it, by whoever gave it.
-DO $$
-DECLARE
-  held record;
-BEGIN
-  FOR held IN SELECT n.nspname, n.nspowner, a.grantor, a.grantee FROM pg_namespace n
-      CROSS JOIN LATERAL pg_catalog.aclexplode(n.nspacl) a
-      WHERE (n.nspname = 'public' OR n.nspname IN (
-          SELECT m.rolname FROM pg_roles m WHERE m.rolcanlogin AND NOT m.rolsuper
-            AND pg_catalog.pg_has_role(m.oid, 'korvane_cloud_user'::regrole, 'USAGE')))
-        AND a.privilege_type = 'CREATE' AND a.grantee <> n.nspowner LOOP
-    EXECUTE pg_catalog.format('REVOKE CREATE ON SCHEMA %I FROM %s%s CASCADE', held.nspname,
-      CASE WHEN held.grantee = 0 THEN 'PUBLIC'
-           ELSE pg_catalog.quote_ident(pg_catalog.pg_get_userbyid(held.grantee)) END,
-      CASE WHEN held.grantor = held.nspowner THEN ''
-           ELSE ' GRANTED BY ' || pg_catalog.quote_ident(pg_catalog.pg_get_userbyid(held.grantor))
-      END);
-  END LOOP;
-END $$;
+)SQL";
 
-DROP POLICY IF EXISTS read_version ON korvane_cloud.schema_info;
-CREATE POLICY read_version ON korvane_cloud.schema_info FOR SELECT TO korvane_cloud_user
-  USING (true);
-GRANT SELECT ON korvane_cloud.schema_info TO korvane_cloud_user;
-
+constexpr const char* kUpgradeRowsSql = R"SQL(
 -- Version 2 took the members' numbers on trust: the sequence goes on past every number an
 -- owner's counter vouches for, and a row beyond its owner's counter is numbered anew.
 SELECT pg_catalog.setval('korvane_cloud.change_sequence', v.vouched) FROM (
@@ -221,6 +229,101 @@ INSERT INTO korvane_cloud.schema_info (version, compatible_version) VALUES (4, 3
   ON CONFLICT (singleton) DO UPDATE SET version = 4, compatible_version = 3;
 )SQL";
 
+/// Runs `sql` as one transaction, quietly: what IF NOT EXISTS skips is expected, not news.
+std::optional<CloudError> runAtomically(
+    pg::PgConnection& connection, const std::string& sql,
+    const std::function<std::optional<CloudError>()>& first = nullptr) {
+  pg::PgTransaction transaction(connection);
+  if (auto error = transaction.begin()) return error;
+  if (auto quiet = connection.execute("SET LOCAL client_min_messages = warning"); !quiet) {
+    return quiet.error();
+  }
+  if (first) {
+    if (auto error = first()) return error;
+  }
+  if (auto done = connection.execute(sql); !done) return done.error();
+  return transaction.commit();
+}
+
+/// The schema, its rights and policies, and its rows brought up to the current version: one
+/// transaction, so the schema is never seen half made.
+std::optional<CloudError> makeSchema(pg::PgConnection& connection) {
+  static const std::string sql =
+      std::string(kObjectsSql) + withSchemaCatalog(kRightsSql) + kUpgradeRowsSql;
+  return runAtomically(connection, sql, [&]() -> std::optional<CloudError> {
+    auto compatible = installedVersion(connection, /*compatible=*/true);
+    if (!compatible) return compatible.error();
+    if (compatible.value() && *compatible.value() > kVersion) {
+      return CloudError{CloudError::schemaUnavailable,
+                        "The korvane_cloud schema was written by a newer version (it needs " +
+                            std::to_string(*compatible.value()) + "); it is left as it is"};
+    }
+    return std::nullopt;
+  });
+}
+
+/// One repair of its own: what it does, in words, and its SQL.
+struct Repair {
+  std::string what;
+  std::string sql;
+};
+
+// Who holds CREATE on a schema the members' sessions search by default (public, and one named
+// after a member), from its owner: what one plants there would run in the sessions of members.
+// Revoked with CASCADE, it goes from those it was passed on to as well.
+constexpr const char* kCreateHeldInSearchedSchemas = R"SQL(
+SELECT n.nspname, CASE WHEN a.grantee = 0 THEN 'PUBLIC' ELSE pg_catalog.quote_ident(
+    pg_catalog.pg_get_userbyid(a.grantee)) END
+FROM pg_namespace n CROSS JOIN LATERAL pg_catalog.aclexplode(n.nspacl) a
+WHERE (n.nspname = 'public' OR n.nspname IN (
+    SELECT m.rolname FROM pg_roles m CROSS JOIN pg_roles g
+    WHERE g.rolname = 'korvane_cloud_user' AND m.rolcanlogin AND NOT m.rolsuper
+      AND pg_catalog.pg_has_role(m.oid, g.oid, 'USAGE')))
+  AND a.privilege_type = 'CREATE' AND a.grantee <> n.nspowner AND a.grantor = n.nspowner
+ORDER BY 1, 2
+)SQL";
+
+// The direct members of the schema's owner, by whoever made them so (a grantor the server no longer
+// knows is not named); the members through them go with them. A member could do as the owner
+// does, and unguard every table.
+constexpr const char* kOwnersMembers = R"SQL(
+SELECT pg_catalog.quote_ident(m.rolname),
+  coalesce(' GRANTED BY ' || pg_catalog.quote_ident(granted_by.rolname), ''), m.rolname
+FROM pg_auth_members am JOIN pg_roles o ON o.oid = am.roleid JOIN pg_roles m ON m.oid = am.member
+  LEFT JOIN pg_roles granted_by ON granted_by.oid = am.grantor
+WHERE o.rolname = 'korvane_cloud_owner'
+ORDER BY m.rolname
+)SQL";
+
+/// The repairs that are each a step of their own, as they stand now; a look-up that fails is put in
+/// `failed` and its repairs are left out.
+std::vector<Repair> repairsOutsideTheSchema(pg::PgConnection& connection,
+                                            std::vector<FailedStep>& failed) {
+  std::vector<Repair> repairs;
+  if (auto held = connection.execute(kCreateHeldInSearchedSchemas); !held) {
+    failed.push_back(
+        {"finding who may create objects in the schemas members search", held.error()});
+  } else {
+    for (int i = 0; i < held->rows(); ++i) {
+      const std::string schema = held->text(i, 0);
+      const std::string grantee = held->text(i, 1);
+      repairs.push_back({"taking CREATE on the schema " + schema + " from " + grantee,
+                         "REVOKE CREATE ON SCHEMA " + connection.quoteIdentifier(schema) +
+                             " FROM " + grantee + " CASCADE"});
+    }
+  }
+  if (auto members = connection.execute(kOwnersMembers); !members) {
+    failed.push_back({"finding the members of korvane_cloud_owner", members.error()});
+  } else {
+    for (int i = 0; i < members->rows(); ++i) {
+      repairs.push_back({"taking korvane_cloud_owner from " + members->text(i, 2),
+                         "REVOKE korvane_cloud_owner FROM " + members->text(i, 0) +
+                             members->text(i, 1) + " CASCADE"});
+    }
+  }
+  return repairs;
+}
+
 }  // namespace
 
 CloudResult<std::optional<int>> installedVersion(pg::PgConnection& connection, bool compatible) {
@@ -236,30 +339,24 @@ CloudResult<std::optional<int>> installedVersion(pg::PgConnection& connection, b
   return std::optional<int>(static_cast<int>(info->int64(0, 0)));
 }
 
-std::optional<CloudError> provision(pg::PgConnection& connection) {
-  pg::PgTransaction transaction(connection);
-  if (auto error = transaction.begin()) return error;
-  // What IF NOT EXISTS skips is expected, not news. As the superuser, the provisioning must not
-  // find a member's function in a schema she may create in.
-  if (auto quiet = connection.execute(
-          "SET LOCAL client_min_messages = warning; SET LOCAL search_path = pg_catalog, pg_temp");
-      !quiet) {
-    return quiet.error();
+std::vector<FailedStep> provision(pg::PgConnection& connection) {
+  // Two administrators at once: the second waits, then finds the first one's work done.
+  if (auto locked = connection.execute("SELECT pg_catalog.pg_advisory_lock(7138411)"); !locked) {
+    return {{"waiting for another administrator's init", locked.error()}};
   }
-  // Two administrators at once: the second finds the first one's schema.
-  if (auto locked = connection.execute("SELECT pg_catalog.pg_advisory_xact_lock(7138411)");
-      !locked) {
-    return locked.error();
+  std::vector<FailedStep> failed;
+  if (auto error = makeSchema(connection)) {
+    failed.push_back({"making the korvane_cloud schema", *error});
   }
-  auto compatible = installedVersion(connection, /*compatible=*/true);
-  if (!compatible) return compatible.error();
-  if (compatible.value() && *compatible.value() > kVersion) {
-    return CloudError{CloudError::schemaUnavailable,
-                      "The korvane_cloud schema was written by a newer version (it needs " +
-                          std::to_string(*compatible.value()) + "); it is left as it is"};
+  for (auto& step : repairsOutsideTheSchema(connection, failed)) {
+    if (auto error = runAtomically(connection, step.sql)) {
+      failed.push_back({std::move(step.what), *error});
+    }
   }
-  if (auto made = connection.execute(kProvisionSql); !made) return made.error();
-  return transaction.commit();
+  // A connection the caller keeps must not hold it; one that fails here has lost its session,
+  // which freed it.
+  connection.execute("SELECT pg_catalog.pg_advisory_unlock(7138411)");
+  return failed;
 }
 
 }  // namespace platform::cloud_schema

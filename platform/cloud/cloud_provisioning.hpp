@@ -5,25 +5,40 @@
 // still keeps every role's rows to that role, is cloud_rights.hpp's.
 //
 // Invariants:
-//   1. provision() is one transaction and may run again at any time: it makes what is missing,
-//      upgrades an older schema (versions 1 to 3) and puts right what someone loosened
-//      (ownership, forced row-level security, privileges, policies), and leaves the rows alone
-//      (a change's number included, but for one its owner's counter never vouched for).
-//   2. Everything in the schema is owned by kOwnerRole, which cannot log in; the app's roles
-//      reach the tables only as members of kUserRole, and the policies let them see and change
-//      their own rows only.
+//   1. provision() may run again at any time: it makes what is missing, upgrades an older schema
+//      (versions 1 to 3) and puts right what someone loosened (ownership, forced row-level
+//      security, rights, policies), and leaves the rows alone (a change's number included, but
+//      for one its owner's counter never vouched for).
+//   2. Everything in the schema is owned by kOwnerRole, which cannot log in and has no members;
+//      the app's roles reach the tables only as members of kUserRole, and the policies let them
+//      see and change their own rows only. No other role holds a right on the schema's objects
+//      and the schema has no other policy: provisioning takes back what it did not give (with
+//      what was passed on from it) and drops what it did not make.
 //   3. No role but the owners may create objects in a schema the members' sessions search
 //      (public, and one named after a member): what one plants there would run in theirs.
+//   4. Each repair is a step of its own, done whole or not at all, and one that cannot be done
+//      keeps none of the others from being done: the schema with its rights and policies (one
+//      transaction; a newer schema is left as it is), then CREATE taken from each holder of a
+//      searched schema, then each member taken from kOwnerRole. The steps that failed are named.
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/cloud/pg_connection.hpp"
 
 namespace platform::cloud_schema {
 
-/// Makes or upgrades the schema and its two roles; an error when it cannot (a newer schema, no
-/// privilege), with nothing changed.
-std::optional<CloudError> provision(pg::PgConnection& connection);
+/// A repair provision() could not make: what it was, in words ("taking CREATE on the schema public
+/// from mallory"), and why.
+struct FailedStep {
+  std::string what;
+  CloudError error;
+};
+
+/// Makes or upgrades the schema and its two roles and repairs what lets a role past the policies;
+/// the steps that could not be done (none: everything is right).
+std::vector<FailedStep> provision(pg::PgConnection& connection);
 
 /// The version of the schema in the connected database (with `compatible`, the oldest app's it
 /// serves); none when there is no schema.

@@ -2,34 +2,51 @@
 
 #include "platform/cloud/cloud_provisioning.hpp"
 #include "platform/cloud/cloud_schema.hpp"
+#include "platform/cloud/cloud_schema_catalog.hpp"
 
 namespace platform::cloud_schema {
 namespace {
 
-// The roles that are members of korvane_cloud_user, directly or through groups, each with
-// whether it has the group's rights in its own sessions (a superuser has every right, so counts
-// by membership alone) and the direct members it comes through, when it is not one.
-constexpr const char* kReach = R"SQL(
+// What the queries below start from (spliced by withSchemaCatalog()):
+//   membership  every role's members, directly or through groups (root: the role, oid: the
+//               member, through: " (through team)" naming the direct members it comes through,
+//               when it is not one)
+//   reach       the members of korvane_cloud_user, each with whether it has the group's rights in
+//               its own sessions (a superuser has every right, so counts by membership alone)
+//   holder      every role granted a right on the schema's objects but their owners and
+//               korvane_cloud_owner, and each of its members (grantee: the role granted)
+constexpr const char* kRoles = R"SQL(
 WITH RECURSIVE user_role AS (
   SELECT oid FROM pg_roles WHERE rolname = 'korvane_cloud_user'
-), member_of(oid, via) AS (
-    SELECT am.member, am.member FROM pg_auth_members am JOIN user_role g ON am.roleid = g.oid
+), owner_role AS (
+  SELECT oid FROM pg_roles WHERE rolname = 'korvane_cloud_owner'
+), member_of(root, oid, via) AS (
+    SELECT am.roleid, am.member, am.member FROM pg_auth_members am
   UNION
-    SELECT am.member, m.via FROM pg_auth_members am JOIN member_of m ON am.roleid = m.oid
+    SELECT m.root, am.member, m.via FROM pg_auth_members am JOIN member_of m ON am.roleid = m.oid
+), membership AS (
+  SELECT m.root, m.oid, CASE WHEN pg_catalog.bool_or(m.via = m.oid) THEN ''
+      ELSE ' (through ' || pg_catalog.string_agg(DISTINCT v.rolname::text, ', '
+        ORDER BY v.rolname::text) || ')' END AS through
+  FROM member_of m JOIN pg_roles v ON v.oid = m.via GROUP BY m.root, m.oid
 ), reach AS (
   SELECT r.oid, r.rolname, r.rolsuper, r.rolbypassrls, r.rolcanlogin,
     NOT r.rolsuper AND pg_catalog.pg_has_role(r.oid, g.oid, 'USAGE') AS rights,
-    NOT r.rolsuper AND EXISTS (SELECT 1 FROM pg_roles o WHERE o.rolname = 'korvane_cloud_owner'
-      AND pg_catalog.pg_has_role(r.oid, o.oid, 'MEMBER')) AS owning,
-    CASE WHEN EXISTS (SELECT 1 FROM member_of d WHERE d.oid = r.oid AND d.via = r.oid) THEN ''
-      ELSE ' (through ' || (SELECT pg_catalog.string_agg(DISTINCT v.rolname::text, ', '
-          ORDER BY v.rolname::text) FROM member_of m JOIN pg_roles v ON v.oid = m.via
-        WHERE m.oid = r.oid) || ')' END AS through
-  FROM pg_roles r CROSS JOIN user_role g WHERE r.oid IN (SELECT oid FROM member_of)
+    NOT r.rolsuper AND EXISTS (SELECT 1 FROM owner_role o
+      WHERE pg_catalog.pg_has_role(r.oid, o.oid, 'MEMBER')) AS owning,
+    p.through
+  FROM membership p JOIN user_role g ON p.root = g.oid JOIN pg_roles r ON r.oid = p.oid
+), {schema_grants}, granted AS (
+  SELECT DISTINCT g.grantee AS oid FROM schema_grants g
+  WHERE g.grantee NOT IN (0, g.owner) AND g.grantee NOT IN (SELECT oid FROM owner_role)
+), holder(oid, grantee) AS (
+    SELECT oid, oid FROM granted
+  UNION
+    SELECT p.oid, p.root FROM membership p JOIN granted g ON g.oid = p.root
 )
 )SQL";
 
-// One row per thing that would let a role past the policies.
+// One row per thing that would let a role past the members' policy.
 constexpr const char* kSchemaProblems = R"SQL(
 SELECT 'the role ' || r.rolname || ' can log in' FROM pg_roles r
   WHERE r.rolname IN ('korvane_cloud_owner', 'korvane_cloud_user') AND r.rolcanlogin
@@ -45,19 +62,50 @@ SELECT 'row-level security is not forced on the table ' || c.relname
   FROM pg_class c WHERE c.relnamespace = 'korvane_cloud'::regnamespace AND c.relkind = 'r'
     AND NOT (c.relrowsecurity AND c.relforcerowsecurity)
 UNION ALL
-SELECT 'every role may use the table ' || c.relname
-  FROM pg_class c WHERE c.relnamespace = 'korvane_cloud'::regnamespace AND c.relkind = 'r'
-    AND EXISTS (SELECT 1 FROM pg_catalog.aclexplode(c.relacl) a WHERE a.grantee = 0)
-UNION ALL
 SELECT 'the table ' || c.relname || ' has no policy'
   FROM pg_class c WHERE c.relnamespace = 'korvane_cloud'::regnamespace AND c.relkind = 'r'
     AND NOT EXISTS (SELECT 1 FROM pg_policy p WHERE p.polrelid = c.oid)
 UNION ALL
-SELECT 'the member ' || r.rolname || r.through || CASE
-    WHEN r.rolsuper THEN ' is a superuser'
-    WHEN r.rolbypassrls THEN ' may bypass row-level security'
-    ELSE ' is a member of korvane_cloud_owner' END
-  FROM reach r WHERE r.rolsuper OR (r.rights AND (r.rolbypassrls OR r.owning))
+-- The members' group holds what the provisioning gives it; every other role nothing.
+SELECT CASE WHEN g.grantee = 0 THEN 'every role is granted '
+    ELSE 'the role ' || pg_catalog.pg_get_userbyid(g.grantee) || ' is granted ' END
+    || pg_catalog.string_agg(DISTINCT g.privilege
+         || CASE WHEN g.grantable THEN ' (with grant option)' ELSE '' END, ', '
+       ORDER BY g.privilege || CASE WHEN g.grantable THEN ' (with grant option)' ELSE '' END)
+    || ' on ' || g.label
+  FROM schema_grants g
+  WHERE g.grantee <> g.owner AND g.grantee NOT IN (SELECT oid FROM owner_role)
+    AND (g.grantee NOT IN (SELECT oid FROM user_role) OR g.grantable
+      OR g.privilege NOT IN ('SELECT', 'INSERT', 'UPDATE', 'DELETE', 'USAGE', 'EXECUTE'))
+  GROUP BY g.grantee, g.label
+UNION ALL
+SELECT 'the policy ' || p.policyname || ' on the table ' || p.tablename
+    || ' is not one the schema makes: ' || p.permissive || ' FOR ' || p.cmd || ' TO '
+    || pg_catalog.array_to_string(p.roles, ', ') || coalesce(' USING (' || p.qual || ')', '')
+    || coalesce(' WITH CHECK (' || p.with_check || ')', '')
+  FROM pg_policies p WHERE p.schemaname = 'korvane_cloud' AND NOT EXISTS (
+    SELECT 1 FROM {schema_policies} WHERE made.table_name = p.tablename
+      AND made.policy_name = p.policyname AND p.permissive = 'PERMISSIVE'
+      AND made.command = p.cmd AND p.roles = ARRAY[made.role_name]::name[]
+      AND made.using_expression IS NOT DISTINCT FROM p.qual
+      AND made.check_expression IS NOT DISTINCT FROM p.with_check)
+UNION ALL
+SELECT 'the role ' || r.rolname || p.through || ' is a member of korvane_cloud_owner'
+  FROM membership p JOIN owner_role o ON p.root = o.oid JOIN pg_roles r ON r.oid = p.oid
+UNION ALL
+SELECT 'the member ' || r.rolname || r.through
+    || CASE WHEN r.rolsuper THEN ' is a superuser' ELSE ' may bypass row-level security' END
+  FROM reach r WHERE r.rolsuper OR (r.rights AND r.rolbypassrls)
+UNION ALL
+-- The group's members are vetted above, the group itself here.
+SELECT 'the role ' || r.rolname
+    || CASE WHEN r.rolsuper THEN ' is a superuser' ELSE ' may bypass row-level security' END
+    || CASE WHEN h.grantee = r.oid THEN ' and is granted rights on the schema''s objects'
+       ELSE ' and is a member of ' || pg_catalog.pg_get_userbyid(h.grantee)
+         || ', which is granted rights on the schema''s objects' END
+  FROM holder h JOIN pg_roles r ON r.oid = h.oid
+  WHERE (h.grantee = h.oid OR h.grantee NOT IN (SELECT oid FROM user_role))
+    AND (r.rolsuper OR (r.rolbypassrls AND pg_catalog.pg_has_role(r.oid, h.grantee, 'USAGE')))
 UNION ALL
 SELECT 'the member ' || r.rolname || r.through || ' may choose the number of a change it inserts'
   FROM reach r WHERE r.rights AND pg_catalog.has_column_privilege(
@@ -123,9 +171,14 @@ CloudResult<int> serverVersion(pg::PgConnection& connection) {
   return static_cast<int>(version->int64(0, 0));
 }
 
-/// The first column of every row of `sql` (after the reach of the group).
+/// `sql`, a query of what kRoles gives, run.
+CloudResult<pg::PgResult> queryRoles(pg::PgConnection& connection, const char* sql) {
+  return connection.execute(withSchemaCatalog(std::string(kRoles) + sql));
+}
+
+/// The first column of every row of `sql` (a query of what kRoles gives).
 CloudResult<std::vector<std::string>> firstColumn(pg::PgConnection& connection, const char* sql) {
-  auto rows = connection.execute(std::string(kReach) + sql);
+  auto rows = queryRoles(connection, sql);
   if (!rows) return rows.error();
   std::vector<std::string> found;
   for (int i = 0; i < rows->rows(); ++i) found.push_back(rows->text(i, 0));
@@ -151,8 +204,9 @@ CloudResult<GrantReport> grantUse(pg::PgConnection& connection, const std::strin
   }
   auto found = connection.query(
       "SELECT r.rolsuper, r.rolbypassrls, pg_catalog.pg_has_role(r.oid, o.oid, 'MEMBER'), "
-      "r.rolinherit FROM pg_roles r CROSS JOIN pg_roles o WHERE r.rolname = $1 "
-      "AND o.rolname = 'korvane_cloud_owner'",
+      "r.rolinherit, pg_catalog.pg_has_role(r.oid, g.oid, 'MEMBER') FROM pg_roles r "
+      "CROSS JOIN pg_roles o CROSS JOIN pg_roles g WHERE r.rolname = $1 "
+      "AND o.rolname = 'korvane_cloud_owner' AND g.rolname = 'korvane_cloud_user'",
       {role});
   if (!found) return found.error();
   if (found->rows() == 0) {
@@ -169,7 +223,8 @@ CloudResult<GrantReport> grantUse(pg::PgConnection& connection, const std::strin
   if (version.value() < 160000 && !found->boolean(0, 3)) {
     return CloudError{CloudError::permissionFailure,
                       "The role " + role + " cannot sync: " +
-                          noInheritanceAdvice(connection, role, version.value())};
+                          noInheritanceAdvice(connection, role, version.value(),
+                                              /*isMember=*/found->boolean(0, 4))};
   }
   // From version 16 on the membership itself carries the rights, whatever the role's flag, and
   // a member cannot SET ROLE to the group, whose rows every member could then reach; older
@@ -230,12 +285,13 @@ CloudResult<SchemaReport> inspect(pg::PgConnection& connection) {
 
   auto server = serverVersion(connection);
   if (!server) return server.error();
-  auto uninheriting = connection.execute(std::string(kReach) + kUninheritingMembers);
+  auto uninheriting = queryRoles(connection, kUninheritingMembers);
   if (!uninheriting) return uninheriting.error();
   for (int i = 0; i < uninheriting->rows(); ++i) {
     const std::string role = uninheriting->text(i, 0);
     report.notes.push_back("the member " + role + uninheriting->text(i, 1) + " cannot sync: " +
-                           noInheritanceAdvice(connection, role, server.value()));
+                           noInheritanceAdvice(connection, role, server.value(),
+                                               /*isMember=*/true));
   }
   auto readOnly = firstColumn(connection, kReadOnlyMembers);
   if (!readOnly) return readOnly.error();

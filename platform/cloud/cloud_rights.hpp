@@ -11,9 +11,14 @@
 //      a role that bypasses row-level security or a member of kOwnerRole among them is a problem
 //      check() names (with the group it comes through), and grantUse() refuses to open the way to
 //      one.
-//   2. grantUse() is one transaction that checks its result: the role it grants gets the rights
+//   2. Only the members' policy lets a role at the rows: inspect() names every other way in, each
+//      by the role or policy it comes through (a right on the schema's objects held by any role
+//      but kOwnerRole and kUserRole, or by kUserRole beyond what provisioning gives it; a
+//      superuser or a role that bypasses row-level security among those holding one, directly or
+//      through groups; a policy provisioning does not make; any member of kOwnerRole).
+//   3. grantUse() is one transaction that checks its result: the role it grants gets the rights
 //      in its own sessions, or nothing is granted and it says why.
-//   3. What the app tells a role it refuses and what these tools tell the administrator come from
+//   4. What the app tells a role it refuses and what these tools tell the administrator come from
 //      the same words (cloud_schema::noInheritanceAdvice).
 
 #include <optional>

@@ -41,10 +41,14 @@ CloudError unusableSchema(const std::string& what, const std::string& task) {
 }  // namespace
 
 std::string noInheritanceAdvice(pg::PgConnection& connection, const std::string& role,
-                                int serverVersionNumber) {
-  const std::string why = "it is a member of " + std::string(kUserRole) +
-                          " but does not inherit the rights of its roles (NOINHERIT), so its "
-                          "sessions have none of them; the server's administrator ";
+                                int serverVersionNumber, bool isMember) {
+  const std::string why =
+      (isMember ? "it is a member of " + std::string(kUserRole) +
+                      " but does not inherit the rights of its roles (NOINHERIT), so its "
+                      "sessions have none of them"
+                : "it does not inherit the rights of its roles (NOINHERIT), so as a member of " +
+                      std::string(kUserRole) + " its sessions would have none of them") +
+      "; the server's administrator ";
   if (serverVersionNumber >= 160000) {
     return why + "grants them to it with \"korvane-cloud-admin grant " + role + "\"";
   }
@@ -85,7 +89,8 @@ std::optional<CloudError> verify(pg::PgConnection& connection) {
     return CloudError{
         CloudError::permissionFailure,
         "The role " + role + " may not use the korvane_cloud schema: " +
-            noInheritanceAdvice(connection, role, static_cast<int>(facts->int64(0, 9)))};
+            noInheritanceAdvice(connection, role, static_cast<int>(facts->int64(0, 9)),
+                                /*isMember=*/true)};
   }
   if (!facts->boolean(0, 4)) {
     return CloudError{CloudError::permissionFailure,

@@ -44,12 +44,13 @@ inline constexpr const char* kChannelQuery =
     "SELECT coalesce((SELECT 'kc_' || token FROM korvane_cloud.channels WHERE owner = "
     "current_user), korvane_cloud.channel())";
 
-/// Why `role`, a member of kUserRole that does not inherit the rights of its roles (NOINHERIT),
-/// cannot sync, and what the server's administrator does about it on a server of
-/// `serverVersionNumber` (server_version_num): from version 16 on a grant gives the rights to the
-/// membership itself; before, the role must inherit. The app and korvane-cloud-admin say the same.
+/// Why `role`, which does not inherit the rights of its roles (NOINHERIT), cannot sync (as a
+/// member of kUserRole, when `isMember`; else once it is one), and what the server's
+/// administrator does about it on a server of `serverVersionNumber` (server_version_num): from
+/// version 16 on a grant gives the rights to the membership itself; before, the role must
+/// inherit. The app and korvane-cloud-admin say the same.
 std::string noInheritanceAdvice(pg::PgConnection& connection, const std::string& role,
-                                int serverVersionNumber);
+                                int serverVersionNumber, bool isMember);
 
 /// Checks that the connected role may sync here; an error saying why not (and what an
 /// administrator does about it) when it may not: schemaUnavailable for a missing, older, newer

@@ -1,5 +1,6 @@
 #include "programs/korvane-cloud-admin/cloud_admin_command.hpp"
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/cloud/cloud_provisioning.hpp"
@@ -42,14 +43,47 @@ const platform::options::OptionTable<CloudAdminCommandLine>& cloudAdminFlags() {
 }
 
 std::string cloudAdminUsage() {
-  return "usage: korvane-cloud-admin [--cloud-database NAME] init | grant ROLE... | check\n" +
+  return "usage: korvane-cloud-admin [--cloud-database NAME] init | grant ROLE... | check\n"
+         "  init                   makes the korvane_cloud schema, or upgrades or repairs\n"
+         "                         it: it removes every right on it and every policy it did\n"
+         "                         not make, every member of korvane_cloud_owner, and CREATE\n"
+         "                         on the schemas members search; a step it cannot do is\n"
+         "                         named, and the others are done\n"
+         "  grant ROLE...          lets each ROLE sync (and the roles it is a group of)\n"
+         "  check                  says whether the schema keeps every role's rows to that\n"
+         "                         role, naming each role and policy that reaches past the\n"
+         "                         members' policy, and which roles may sync\n" +
          cloudAdminFlags().help(25);
+}
+
+int exitStatusFor(const platform::CloudError& error) {
+  return error.code == platform::CloudError::networkUnavailable ? kCloudAdminExitUnreachable
+                                                                : kCloudAdminExitRefused;
 }
 
 int reportAdminError(const platform::CloudError& error, std::ostream& err) {
   err << "korvane-cloud-admin: " << error.localizedDescription << "\n";
-  return error.code == platform::CloudError::networkUnavailable ? kCloudAdminExitUnreachable
-                                                                : kCloudAdminExitRefused;
+  return exitStatusFor(error);
+}
+
+int initSchema(platform::pg::PgConnection& connection, const std::string& where, std::ostream& out,
+               std::ostream& err) {
+  const auto failed = schema::provision(connection);
+  if (failed.empty()) {
+    out << "The korvane_cloud schema in " << where << " is version " << schema::kVersion
+        << ", owned by " << schema::kOwnerRole << "; let a role sync with "
+        << "\"korvane-cloud-admin grant ROLE\"\n";
+    return 0;
+  }
+  int status = kCloudAdminExitRefused;
+  for (const auto& step : failed) {
+    err << "korvane-cloud-admin: init could not finish " << step.what << ": "
+        << step.error.localizedDescription << "\n";
+    status = std::max(status, exitStatusFor(step.error));
+  }
+  err << "korvane-cloud-admin: init did every other step; run it again once that is put right "
+         "(\"korvane-cloud-admin check\" names what is still wrong)\n";
+  return status;
 }
 
 int checkSchema(platform::pg::PgConnection& connection, const std::string& where, std::ostream& out,
@@ -135,13 +169,7 @@ int runCloudAdminCommand(const std::vector<std::string>& arguments, std::ostream
   const std::string& where = target->describe();
 
   if (command == "check") return checkSchema(connection, where, out, err);
-  if (command == "init") {
-    if (auto error = schema::provision(connection)) return reportAdminError(*error, err);
-    out << "The korvane_cloud schema in " << where << " is version " << schema::kVersion
-        << ", owned by " << schema::kOwnerRole << "; let a role sync with "
-        << "\"korvane-cloud-admin grant ROLE\"\n";
-    return 0;
-  }
+  if (command == "init") return initSchema(connection, where, out, err);
   return grantRoles(connection, roles, out, err);
 }
 

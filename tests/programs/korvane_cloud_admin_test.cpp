@@ -58,6 +58,11 @@ struct AdminServer {
   }
 };
 
+/// Whether `run` printed `text`, on either stream.
+bool said(const AdminRun& run, const std::string& text) {
+  return (run.out + run.err).find(text) != std::string::npos;
+}
+
 /// The roles a check's run says may sync.
 std::set<std::string> maySync(const AdminRun& run) {
   const std::string lead = "roles that may sync: ";
@@ -149,9 +154,6 @@ TEST(KorvaneCloudAdminTest, GrantAndCheckSeeTheRightsOfEveryRoleThatReachesTheRo
   auto account = [&](const std::string& hint) {
     return server->createAccount(hint, admin->owner.database, false);
   };
-  auto has = [](const AdminRun& run, const std::string& text) {
-    return (run.out + run.err).find(text) != std::string::npos;
-  };
   ASSERT_EQ(admin->run({"init"}).status, 0);
 
   // A group granted the schema: its members that log in sync through it.
@@ -160,9 +162,9 @@ TEST(KorvaneCloudAdminTest, GrantAndCheckSeeTheRightsOfEveryRoleThatReachesTheRo
   asSuperuser("CREATE ROLE rights_team NOLOGIN; GRANT rights_team TO " + erin.role);
   auto group = admin->run({"grant", alice.role, "rights_team"});
   EXPECT_EQ(group.status, 0) << group.err;
-  EXPECT_TRUE(has(group, "rights_team is a member of korvane_cloud_user; it cannot log in"))
+  EXPECT_TRUE(said(group, "rights_team is a member of korvane_cloud_user; it cannot log in"))
       << group.out;
-  EXPECT_TRUE(has(group, "roles that may sync through rights_team: " + erin.role)) << group.out;
+  EXPECT_TRUE(said(group, "roles that may sync through rights_team: " + erin.role)) << group.out;
   auto sound = admin->run({"check"});
   EXPECT_EQ(sound.status, 0) << sound.out;
   EXPECT_EQ(maySync(sound),
@@ -175,14 +177,14 @@ TEST(KorvaneCloudAdminTest, GrantAndCheckSeeTheRightsOfEveryRoleThatReachesTheRo
   asSuperuser("ALTER ROLE " + erin.role + " BYPASSRLS");
   auto bypassing = admin->run({"check"});
   EXPECT_EQ(bypassing.status, korvane::kCloudAdminExitRefused) << bypassing.out;
-  EXPECT_TRUE(has(bypassing, "problem: the member " + erin.role +
-                                 " (through rights_team) may bypass row-level security"))
+  EXPECT_TRUE(said(bypassing, "problem: the member " + erin.role +
+                                  " (through rights_team) may bypass row-level security"))
       << bypassing.out;
   EXPECT_EQ(maySync(bypassing), std::set<std::string>{alice.role}) << bypassing.out;
   auto regrant = admin->run({"grant", "rights_team"});
   EXPECT_EQ(regrant.status, korvane::kCloudAdminExitRefused);
-  EXPECT_TRUE(has(regrant, "The role " + erin.role +
-                               ", a member of rights_team, may bypass row-level security"))
+  EXPECT_TRUE(said(regrant, "The role " + erin.role +
+                                ", a member of rights_team, may bypass row-level security"))
       << regrant.err;
   asSuperuser("ALTER ROLE " + erin.role + " NOBYPASSRLS");
 
@@ -201,12 +203,21 @@ TEST(KorvaneCloudAdminTest, GrantAndCheckSeeTheRightsOfEveryRoleThatReachesTheRo
   } else {
     EXPECT_EQ(noInherit.status, korvane::kCloudAdminExitRefused);
     const std::string advice = "lets it inherit them with \"ALTER ROLE " + dave.role + " INHERIT\"";
-    EXPECT_TRUE(has(noInherit, advice)) << noInherit.err;
+    EXPECT_TRUE(said(noInherit, advice)) << noInherit.err;
+    // Refused, she is no member, and is not said to be one.
+    EXPECT_TRUE(said(noInherit,
+                     "it does not inherit the rights of its roles (NOINHERIT), so as a "
+                     "member of korvane_cloud_user its sessions would have none"))
+        << noInherit.err;
+    EXPECT_FALSE(said(noInherit, "is a member of")) << noInherit.err;
     asSuperuser("GRANT korvane_cloud_user TO " + dave.role);  // as an administrator might by hand
     auto noted = admin->run({"check"});
     EXPECT_EQ(noted.status, 0) << noted.out;
-    EXPECT_TRUE(has(noted, "note: the member " + dave.role + " cannot sync: ")) << noted.out;
-    EXPECT_TRUE(has(noted, advice)) << noted.out;
+    EXPECT_TRUE(said(noted, "note: the member " + dave.role +
+                                " cannot sync: it is a member of korvane_cloud_user but does not "
+                                "inherit"))
+        << noted.out;
+    EXPECT_TRUE(said(noted, advice)) << noted.out;
     const auto [status, reason] = accountOf(dave.connectionString);
     EXPECT_EQ(status, platform::CloudAccountStatus::restricted);
     EXPECT_NE(reason.find(advice), std::string::npos) << reason;
@@ -218,7 +229,7 @@ TEST(KorvaneCloudAdminTest, GrantAndCheckSeeTheRightsOfEveryRoleThatReachesTheRo
   asSuperuser("ALTER ROLE " + rita.role + " SET default_transaction_read_only = on");
   auto readOnly = admin->run({"check"});
   EXPECT_EQ(readOnly.status, 0) << readOnly.out;
-  EXPECT_TRUE(has(readOnly, "note: the sessions of the member " + rita.role + " are read-only"))
+  EXPECT_TRUE(said(readOnly, "note: the sessions of the member " + rita.role + " are read-only"))
       << readOnly.out;
 
   // A role that is no member, given CREATE on public by hand, could plant functions every
@@ -228,12 +239,12 @@ TEST(KorvaneCloudAdminTest, GrantAndCheckSeeTheRightsOfEveryRoleThatReachesTheRo
   auto planting = admin->run({"check"});
   EXPECT_EQ(planting.status, korvane::kCloudAdminExitRefused) << planting.out;
   EXPECT_TRUE(
-      has(planting, "problem: the role " + nora.role + " may create objects in the schema public"))
+      said(planting, "problem: the role " + nora.role + " may create objects in the schema public"))
       << planting.out;
   EXPECT_EQ(admin->run({"init"}).status, 0);
   auto repaired = admin->run({"check"});
   EXPECT_EQ(repaired.status, 0) << repaired.out;
-  EXPECT_FALSE(has(repaired, nora.role)) << repaired.out;
+  EXPECT_FALSE(said(repaired, nora.role)) << repaired.out;
 
   // Granting again says nothing more than the first time: the server's notices stay its own.
   testing::internal::CaptureStderr();
@@ -247,9 +258,137 @@ TEST(KorvaneCloudAdminTest, GrantAndCheckSeeTheRightsOfEveryRoleThatReachesTheRo
   const auto bare = server->createAccount("rights_bare", std::nullopt, false);
   auto unset = runAdmin({"--cloud-database", server->superuserConnection(bare.database), "check"});
   EXPECT_EQ(unset.status, korvane::kCloudAdminExitRefused);
-  EXPECT_TRUE(has(unset, "is not set up for cloud sync; run \"korvane-cloud-admin init\""))
+  EXPECT_TRUE(said(unset, "is not set up for cloud sync; run \"korvane-cloud-admin init\""))
       << unset.out;
-  EXPECT_FALSE(has(unset, "does not keep every role's rows")) << unset.out;
+  EXPECT_FALSE(said(unset, "does not keep every role's rows")) << unset.out;
+}
+
+TEST(KorvaneCloudAdminTest, CheckNamesEveryWayPastTheMembersPolicyAndInitTakesItBack) {
+  std::string why;
+  auto admin = AdminServer::start("past_db", &why);
+  if (!admin) GTEST_SKIP() << "No PostgreSQL: " << why;
+  ASSERT_EQ(admin->run({"init"}).status, 0);
+  ASSERT_EQ(admin->run({"grant", admin->owner.role}).status, 0);
+  struct Row {
+    const char* what;
+    const char* arrange;  // run as the superuser in the database
+    std::vector<std::string> problems;
+  };
+  const Row rows[] = {
+      {"a role that bypasses row-level security, given the rows directly",
+       "CREATE ROLE spy LOGIN BYPASSRLS; GRANT USAGE ON SCHEMA korvane_cloud TO spy; "
+       "GRANT SELECT ON korvane_cloud.records TO spy",
+       {"the role spy is granted USAGE on the schema korvane_cloud",
+        "the role spy is granted SELECT on the table records",
+        "the role spy may bypass row-level security and is granted rights on the schema's "
+        "objects"}},
+      {"every role given a table",
+       "GRANT SELECT ON korvane_cloud.device_tokens TO PUBLIC",
+       {"every role is granted SELECT on the table device_tokens"}},
+      {"a policy the schema does not make, which opens every row to every member",
+       "CREATE POLICY peek ON korvane_cloud.records USING (true)",
+       {"the policy peek on the table records is not one the schema makes: PERMISSIVE FOR ALL TO "
+        "public USING (true)"}},
+      {"the members' own policy loosened",
+       "ALTER POLICY own_rows ON korvane_cloud.channels USING (true)",
+       {"the policy own_rows on the table channels is not one the schema makes"}},
+      {"a superuser in a group given one column",
+       "CREATE ROLE watchers NOLOGIN; GRANT SELECT (fields) ON korvane_cloud.records TO watchers; "
+       "CREATE ROLE boss SUPERUSER LOGIN IN ROLE watchers",
+       {"the role watchers is granted SELECT on the column fields of the table records",
+        "the role boss is a superuser and is a member of watchers, which is granted rights on the "
+        "schema's objects"}},
+      {"the rows passed on through a grant option",
+       "CREATE ROLE lender; CREATE ROLE borrower BYPASSRLS; "
+       "GRANT USAGE ON SCHEMA korvane_cloud TO lender; "
+       "GRANT SELECT ON korvane_cloud.records TO lender WITH GRANT OPTION; SET ROLE lender; "
+       "GRANT SELECT ON korvane_cloud.records TO borrower; RESET ROLE",
+       {"the role lender is granted SELECT (with grant option) on the table records",
+        "the role borrower is granted SELECT on the table records",
+        "the role borrower may bypass row-level security and is granted rights on the schema's "
+        "objects"}},
+      {"the members' group given more than its own rows: TRUNCATE empties everyone's",
+       "GRANT TRUNCATE ON korvane_cloud.records TO korvane_cloud_user",
+       {"the role korvane_cloud_user is granted TRUNCATE on the table records"}},
+      {"members of the owning role, one through a group",
+       "CREATE ROLE keepers NOLOGIN IN ROLE korvane_cloud_owner; "
+       "CREATE ROLE eve LOGIN IN ROLE keepers",
+       {"the role keepers is a member of korvane_cloud_owner",
+        "the role eve (through keepers) is a member of korvane_cloud_owner"}},
+      {"CREATE on a searched schema passed on through a grant option",
+       "CREATE ROLE granter; CREATE ROLE mallory LOGIN; "
+       "GRANT CREATE ON SCHEMA public TO granter WITH GRANT OPTION; SET ROLE granter; "
+       "GRANT CREATE ON SCHEMA public TO mallory; RESET ROLE",
+       {"the role granter may create objects in the schema public",
+        "the role mallory may create objects in the schema public"}},
+  };
+  for (const auto& row : rows) {
+    ASSERT_EQ(admin->server->runAsSuperuser(row.arrange, admin->owner.database), std::nullopt)
+        << row.what;
+    auto found = admin->run({"check"});
+    EXPECT_EQ(found.status, korvane::kCloudAdminExitRefused) << row.what << ":\n" << found.out;
+    for (const auto& problem : row.problems) {
+      EXPECT_TRUE(said(found, "problem: " + problem)) << row.what << ":\n" << found.out;
+    }
+    auto init = admin->run({"init"});
+    EXPECT_EQ(init.status, 0) << row.what << ": " << init.err;
+    auto repaired = admin->run({"check"});
+    EXPECT_EQ(repaired.status, 0) << row.what << ":\n" << repaired.out;
+    EXPECT_FALSE(said(repaired, "problem: ")) << row.what << ":\n" << repaired.out;
+    EXPECT_EQ(maySync(repaired), std::set<std::string>{admin->owner.role}) << row.what;
+  }
+  // Through it all the member still syncs.
+  EXPECT_EQ(statusOf(admin->owner.connectionString), platform::CloudAccountStatus::available);
+}
+
+TEST(KorvaneCloudAdminTest, InitDoesEveryStepItCanAndNamesTheOneItCouldNot) {
+  std::string why;
+  auto admin = AdminServer::start("steps_db", &why);
+  if (!admin) GTEST_SKIP() << "No PostgreSQL: " << why;
+  const std::string& database = admin->owner.database;
+  auto asSuperuser = [&](const std::string& sql) {
+    ASSERT_EQ(admin->server->runAsSuperuser(sql, database), std::nullopt) << sql;
+  };
+  ASSERT_EQ(admin->run({"init"}).status, 0);
+  asSuperuser(
+      "CREATE ROLE step_mallory LOGIN; GRANT CREATE ON SCHEMA public TO step_mallory; "
+      "CREATE ROLE step_spy; GRANT SELECT ON korvane_cloud.records TO step_spy; "
+      "CREATE ROLE step_keeper IN ROLE korvane_cloud_owner; "
+      "CREATE ROLE step_blocker");
+  // A statement of the database's new sessions waits for a lock no longer than this.
+  asSuperuser("ALTER DATABASE " + database + " SET lock_timeout = '100ms'");
+  // Another session holds the public schema's catalogue row until it ends, so taking CREATE on
+  // public cannot be done meanwhile.
+  auto connected = platform::pg::PgConnection::connect(
+      platform::pg::ConnectionString::parse(admin->server->superuserConnection(database)).value());
+  ASSERT_TRUE(connected) << connected.error().localizedDescription;
+  auto& holder = *connected.value();
+  {
+    platform::pg::PgTransaction holding(holder);
+    ASSERT_EQ(holding.begin(), std::nullopt);
+    ASSERT_TRUE(holder.execute("GRANT USAGE ON SCHEMA public TO step_blocker"));
+
+    auto blocked = admin->run({"init"});
+    EXPECT_EQ(blocked.status, korvane::kCloudAdminExitRefused) << blocked.err;
+    EXPECT_TRUE(said(blocked,
+                     "init could not finish taking CREATE on the schema public from "
+                     "step_mallory: "))
+        << blocked.err;
+    EXPECT_TRUE(said(blocked, "init did every other step")) << blocked.err;
+    EXPECT_FALSE(said(blocked, "is version 4")) << blocked.out;
+    // The rest was done: only the step that could not be is still wrong.
+    auto left = admin->run({"check"});
+    EXPECT_EQ(left.status, korvane::kCloudAdminExitRefused);
+    EXPECT_TRUE(
+        said(left, "problem: the role step_mallory may create objects in the schema public"))
+        << left.out;
+    EXPECT_FALSE(said(left, "step_spy")) << left.out;
+    EXPECT_FALSE(said(left, "step_keeper")) << left.out;
+  }  // the other session ends, letting go of the row
+
+  auto done = admin->run({"init"});
+  EXPECT_EQ(done.status, 0) << done.err;
+  EXPECT_EQ(admin->run({"check"}).status, 0);
 }
 
 TEST(KorvaneCloudAdminTest, RefusesRolesThatWouldReadPastThePoliciesAndBadCommandLines) {
@@ -307,8 +446,13 @@ TEST(KorvaneCloudAdminTest, RefusesRolesThatWouldReadPastThePoliciesAndBadComman
     EXPECT_NE(run.err.find(row.says), std::string::npos) << row.what << ": " << run.err;
     EXPECT_EQ((run.out + run.err).find("Admin-secret-42"), std::string::npos) << row.what;
   }
+  // None of them was granted; only the owner's member, as such, is a problem.
   auto check = runAdmin({"--cloud-database", admin, "check"});
-  EXPECT_EQ(check.status, 0) << check.out;  // none of them was granted
+  EXPECT_EQ(check.status, korvane::kCloudAdminExitRefused) << check.out;
+  EXPECT_NE(check.out.find("problem: the role owning is a member of korvane_cloud_owner\n"),
+            std::string::npos)
+      << check.out;
+  EXPECT_EQ(check.out.find("bypassing"), std::string::npos) << check.out;
   EXPECT_NE(check.out.find("roles that may sync: " + user.role + "\n"), std::string::npos)
       << check.out;
 }

@@ -161,9 +161,11 @@ PostgresTestServer::Account PostgresTestServer::createAccount(
     std::lock_guard lock(mutex_);  // guards the admin connections
     auto admin = adminConnection(account.database);
     if (!admin) fatalError("PostgresTestServer: " + admin.error().localizedDescription);
-    auto error = database ? std::nullopt : cloud_schema::provision(*admin.value());
-    if (error) {
-      fatalError("PostgresTestServer: " + error->localizedDescription);
+    if (!database) {
+      if (auto failed = cloud_schema::provision(*admin.value()); !failed.empty()) {
+        fatalError("PostgresTestServer: " + failed.front().what + ": " +
+                   failed.front().error.localizedDescription);
+      }
     }
     if (auto granted = cloud_schema::grantUse(*admin.value(), account.role); !granted) {
       fatalError("PostgresTestServer: " + granted.error().localizedDescription);

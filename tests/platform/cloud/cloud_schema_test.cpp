@@ -40,6 +40,14 @@ std::vector<std::string> problemsNaming(const std::vector<std::string>& problems
   return named;
 }
 
+/// What provisioning could not do, a step a line; empty when it did everything.
+std::string unprovisioned(const std::vector<cloud_schema::FailedStep>& failed) {
+  std::string lines;
+  for (const auto& step : failed)
+    lines += step.what + ": " + step.error.localizedDescription + "\n";
+  return lines;
+}
+
 std::unique_ptr<pg::PgConnection> connectAs(const std::string& connection) {
   auto connected = pg::PgConnection::connect(pg::ConnectionString::parse(connection).value());
   EXPECT_TRUE(connected) << connected.error().localizedDescription;
@@ -312,7 +320,7 @@ TEST(CloudSchemaTest, ProvisioningAgainRepairsALoosenedOrVersion1SchemaAndKeepsT
   ASSERT_TRUE(before);
   EXPECT_GE(before->problems.size(), 5u);
 
-  ASSERT_EQ(cloud_schema::provision(*admin), std::nullopt);
+  ASSERT_EQ(unprovisioned(cloud_schema::provision(*admin)), "");
   auto after = cloud_schema::inspect(*admin);
   ASSERT_TRUE(after);
   EXPECT_EQ(problemsNaming(after->problems, {alice.role}), std::vector<std::string>{});
@@ -355,7 +363,7 @@ TEST(CloudSchemaTest, AFunctionAMemberPlantsInAWritablePublicSchemaNeverRuns) {
                                      " may create objects in the schema public, which other "
                                      "roles' sessions search"});
 
-  ASSERT_EQ(cloud_schema::provision(*admin), std::nullopt);  // init repairs it
+  ASSERT_EQ(unprovisioned(cloud_schema::provision(*admin)), "");  // init repairs it
   auto after = cloud_schema::inspect(*admin);
   ASSERT_TRUE(after);
   EXPECT_EQ(problemsNaming(after->problems, {alice.role, bob.role}), std::vector<std::string>{});
@@ -395,7 +403,7 @@ TEST(CloudSchemaTest, ProvisioningUpgradesVersion2AndNumbersAForgedChangeAnew) {
             std::nullopt);
   auto admin = connectAs(server->superuserConnection(alice.database));
   ASSERT_TRUE(admin);
-  ASSERT_EQ(cloud_schema::provision(*admin), std::nullopt);
+  ASSERT_EQ(unprovisioned(cloud_schema::provision(*admin)), "");
   auto report = cloud_schema::inspect(*admin);
   ASSERT_TRUE(report);
   EXPECT_EQ(report->version, cloud_schema::kVersion);
@@ -440,7 +448,7 @@ TEST(CloudSchemaTest, ProvisioningUpgradesVersion3KeepingTheRowsAndTheirNumbers)
   EXPECT_EQ(problemsNaming(loosened->problems, {alice.role}),
             std::vector<std::string>{"the member " + alice.role +
                                      " may choose the number of a change it inserts"});
-  ASSERT_EQ(cloud_schema::provision(*admin), std::nullopt);
+  ASSERT_EQ(unprovisioned(cloud_schema::provision(*admin)), "");
   auto report = cloud_schema::inspect(*admin);
   ASSERT_TRUE(report);
   EXPECT_EQ(report->version, cloud_schema::kVersion);
