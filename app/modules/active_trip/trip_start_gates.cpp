@@ -1,8 +1,8 @@
 #include "app/modules/active_trip/trip_start_gates.hpp"
 
 #include "app/kit/alert_presenting.hpp"
+#include "app/kit/localization_key.hpp"
 #include "app/modules/active_trip/store_failure_alerts.hpp"
-#include "platform/foundation/localization.hpp"
 
 namespace korvane {
 
@@ -17,16 +17,16 @@ void presentSignalOffAlert(platform::ViewController& presenter, std::weak_ptr<co
   using platform::AlertAction;
   using platform::AlertActionStyle;
   presentAlert(*topMostPresented(presenter.shared_from_this()),
-               platform::localizedString("Alert__SignalOffTitle"),
-               platform::localizedString("Alert__SignalOffText"),
+               localized(LocalizationKey::alertSignalOffTitle),
+               localized(LocalizationKey::alertSignalOffText),
                platform::AlertControllerStyle::alert,
-               {AlertAction::create(platform::localizedString("Alert__OpenSettings"),
+               {AlertAction::create(localized(LocalizationKey::alertOpenSettings),
                                     AlertActionStyle::defaultStyle,
                                     [openAppSettings = std::move(openAppSettings)](AlertAction&) {
                                       if (openAppSettings) openAppSettings();
                                     }),
                 AlertAction::create(
-                    platform::localizedString("Action__OK"), AlertActionStyle::defaultStyle,
+                    localized(LocalizationKey::actionOK), AlertActionStyle::defaultStyle,
                     [screen = std::move(screen), recorder = std::move(recorder)](AlertAction&) {
                       if (!screen.expired() && recorder->state() == RouteManagerState::recording) {
                         recorder->pause();
@@ -44,9 +44,9 @@ void presentStoreNotReadyAlert(platform::ViewController& presenter, const Databa
     top->present(makeStoreReadOnlyAlert(), true);
     return;
   }
-  presentAlert(*top, std::string(), platform::localizedString("Alert__DatabaseMigration"),
+  presentAlert(*top, std::string(), localized(LocalizationKey::alertDatabaseMigration),
                platform::AlertControllerStyle::alert,
-               {platform::AlertAction::create(platform::localizedString("Action__OK"),
+               {platform::AlertAction::create(localized(LocalizationKey::actionOK),
                                               platform::AlertActionStyle::defaultStyle)});
 }
 
