@@ -16,38 +16,38 @@ void presentSignalOffAlert(platform::ViewController& presenter, std::weak_ptr<co
                            std::function<void()> openAppSettings) {
   using platform::AlertAction;
   using platform::AlertActionStyle;
-  presentAlert(*topMostPresented(presenter.shared_from_this()),
-               localized(LocalizationKey::alertSignalOffTitle),
-               localized(LocalizationKey::alertSignalOffText),
-               platform::AlertControllerStyle::alert,
-               {AlertAction::create(localized(LocalizationKey::alertOpenSettings),
-                                    AlertActionStyle::defaultStyle,
-                                    [openAppSettings = std::move(openAppSettings)](AlertAction&) {
-                                      if (openAppSettings) openAppSettings();
-                                    }),
-                AlertAction::create(
-                    localized(LocalizationKey::actionOK), AlertActionStyle::defaultStyle,
-                    [screen = std::move(screen), recorder = std::move(recorder)](AlertAction&) {
-                      if (!screen.expired() && recorder->state() == RouteManagerState::recording) {
-                        recorder->pause();
-                      }
-                    })});
+  presentOnTop(
+      presenter,
+      makeAlert(localized(LocalizationKey::alertSignalOffTitle),
+                localized(LocalizationKey::alertSignalOffText),
+                platform::AlertControllerStyle::alert,
+                {AlertAction::create(localized(LocalizationKey::alertOpenSettings),
+                                     AlertActionStyle::defaultStyle,
+                                     [openAppSettings = std::move(openAppSettings)](AlertAction&) {
+                                       if (openAppSettings) openAppSettings();
+                                     }),
+                 AlertAction::create(
+                     localized(LocalizationKey::actionOK), AlertActionStyle::defaultStyle,
+                     [screen = std::move(screen), recorder = std::move(recorder)](AlertAction&) {
+                       if (!screen.expired() && recorder->state() == RouteManagerState::recording) {
+                         recorder->pause();
+                       }
+                     })}));
 }
 
 void presentStoreNotReadyAlert(platform::ViewController& presenter, const DatabaseProvider& store) {
-  auto top = topMostPresented(presenter.shared_from_this());
   if (const auto error = store.loadError()) {
-    top->present(makeStoreLoadFailedAlert(*error), true);
-    return;
+    presentOnTop(presenter, makeStoreLoadFailedAlert(*error));
+  } else if (store.isReadOnly()) {
+    presentOnTop(presenter, makeStoreReadOnlyAlert());
+  } else {
+    presentOnTop(
+        presenter,
+        makeAlert(std::string(), localized(LocalizationKey::alertDatabaseMigration),
+                  platform::AlertControllerStyle::alert,
+                  {platform::AlertAction::create(localized(LocalizationKey::actionOK),
+                                                 platform::AlertActionStyle::defaultStyle)}));
   }
-  if (store.isReadOnly()) {
-    top->present(makeStoreReadOnlyAlert(), true);
-    return;
-  }
-  presentAlert(*top, std::string(), localized(LocalizationKey::alertDatabaseMigration),
-               platform::AlertControllerStyle::alert,
-               {platform::AlertAction::create(localized(LocalizationKey::actionOK),
-                                              platform::AlertActionStyle::defaultStyle)});
 }
 
 }  // namespace korvane
