@@ -1,18 +1,22 @@
 #include "app/bridge/start_ride_intent.hpp"
 
-#include "platform/foundation/localization.hpp"
+#include "app/kit/localization_key.hpp"
 
 namespace korvane {
 
+std::string StartRideIntent::titleKey() const {
+  return std::string(rawValue(LocalizationKey::shortcutsStartRideTitle));
+}
+
 platform::intents::IntentResult StartRideIntent::perform() {
   if (handle_) handle_(ExternalAction::startRecording);
-  return {platform::localizedString("Shortcuts__StartRide_Done")};
+  return {localized(LocalizationKey::shortcutsStartRideDone)};
 }
 
 std::vector<platform::intents::AppShortcut> AppShortcuts::appShortcuts() const {
   return {{startRideIntentFactory(),
            {kPhrase},
-           "Shortcuts__StartRide_ShortTitle",
+           std::string(rawValue(LocalizationKey::shortcutsStartRideShortTitle)),
            kSystemImageName,
            StartRideIntent::kName}};
 }

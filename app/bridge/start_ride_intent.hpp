@@ -25,7 +25,7 @@ class StartRideIntent final : public platform::intents::AppIntent {
 
   explicit StartRideIntent(ActionHandler handle) : handle_(std::move(handle)) {}
 
-  std::string titleKey() const override { return "Shortcuts__StartRide_Title"; }
+  std::string titleKey() const override;
   bool openAppWhenRun() const override { return true; }
   platform::intents::IntentResult perform() override;
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "app/core/route_figures.hpp"
-#include "app/storage/location_point_direction.hpp"
+#include "app/kit/location_point_direction.hpp"
 #include "platform/watch/watch_frame.hpp"
 #include "tracking/formatter.hpp"
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/foundation/main_thread.hpp"
 #include "tracking/statistics_calculator.hpp"
 
 namespace korvane {
@@ -32,6 +33,7 @@ WatchSession::WatchSession(Passkey, Dependencies dependencies,
     : dependencies_(std::move(dependencies)), manager_(std::move(manager)), mainLoop_(mainLoop) {}
 
 void WatchSession::activate() {
+  platform::assertMainThread();  // invariant 1
   manager_->activate();
   // A second activation replaces the subscriptions of the first.
   locationSubscription_ = dependencies_.locationService->locationObserver()->subscribe(
@@ -42,6 +44,7 @@ void WatchSession::activate() {
 }
 
 void WatchSession::startHandlingMessages() {
+  platform::assertMainThread();  // invariant 1
   readyToHandleMessages_ = true;
   for (auto waiting = std::exchange(waitingCommands_, {}); auto& command : waiting) {
     handle(command.message, std::move(command.reply));
@@ -84,6 +87,7 @@ void WatchSession::didReciveWithApplicationContext(const pw::WatchDictionary& ap
 }
 
 void WatchSession::send() {
+  platform::assertMainThread();         // invariant 1
   if (!manager_->hasSession()) return;  // no watch support: the message would go nowhere
   const auto dictionary = makeMessage().dictionary();
   if (!dictionary) {
@@ -102,6 +106,7 @@ void WatchSession::send() {
 }
 
 void WatchSession::sendFailed(const std::string& error) {
+  platform::assertMainThread();  // invariant 1
   dependencies_.logger->write(LogPriority::error,
                               "Failed to send phone communication message due to " + error,
                               std::source_location::current());
@@ -142,6 +147,7 @@ bool WatchSession::isAllowed(const WatchCommunicatonMessage& message) const {
 }
 
 void WatchSession::handle(const WatchCommunicatonMessage& message, pw::WatchReplySender reply) {
+  platform::assertMainThread();  // invariant 1
   if (message.kind() == WatchCommand::neededUpdate) {
     if (reply) {
       answer(reply);

@@ -7,9 +7,10 @@
 // recorder. A command whose sender waits for a reply is answered with the state after it.
 //
 // Design note. Invariants:
-//  1. Main thread only. A live message that fails is reported on the link's thread; its handler
-//     holds the service weakly and only posts the fallback to the main loop, so the service is
-//     never used, nor destroyed, on the link's thread.
+//  1. Main thread only (asserted where a message leaves or a command arrives). A live message
+//     that fails is reported on the link's thread; its handler holds the service weakly and only
+//     posts the fallback to the main loop, so the service is never used, nor destroyed, on the
+//     link's thread.
 //  2. Before startHandlingMessages() commands other than neededUpdate wait, in order (at most
 //     kMaxWaitingCommands; a later one is logged and lost), and are carried out once launch has
 //     finished; neededUpdate is answered at once, ready or not.

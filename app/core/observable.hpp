@@ -1,9 +1,8 @@
 #pragma once
 
-// Observable: a publish-and-subscribe stream of one value type that remembers its latest value,
-// main thread only. A subscriber is any object: the stream holds it weakly and knows it by
-// identity. A subscription may also live by a token instead (subscribe(handler)), which ends it
-// when it goes.
+// Observable: a publish-and-subscribe stream of one value type that remembers its latest value.
+// A subscriber is any object: the stream holds it weakly and knows it by identity. A subscription
+// may also live by a token instead (subscribe(handler)), which ends it when it goes.
 //
 // Invariants:
 //  1. The list is in subscription order and holds at most one entry per subscriber (compared by
@@ -18,7 +17,8 @@
 //  5. An entry removed during a publication (unsubscribed, replaced or its token ended) is not
 //     called for the rest of that publication.
 //  6. Tokens may outlive the stream, and the stream may be destroyed during its own publication.
-// There is no lock: every call happens on the main thread.
+// There is no lock: a stream, its subscribers and its tokens are used on one thread (the app's
+// streams on the main thread).
 
 #include <cstddef>
 #include <cstdint>

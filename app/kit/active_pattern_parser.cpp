@@ -9,6 +9,7 @@ namespace korvane {
 
 namespace {
 
+// A compiled pattern depends on its text alone, so one cache serves every app of the process.
 const platform::RegularExpression* expression(const std::string& pattern) {
   static std::map<std::string, std::unique_ptr<platform::RegularExpression>> expressionCache;
   if (auto it = expressionCache.find(pattern); it != expressionCache.end()) return it->second.get();

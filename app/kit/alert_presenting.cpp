@@ -23,6 +23,14 @@ void presentAlert(platform::ViewController& presenter, const std::optional<std::
   presenter.present(makeAlert(title, message, style, actions), true);
 }
 
+bool presentOnTop(platform::ViewController& from,
+                  const std::shared_ptr<platform::ViewController>& alert) {
+  auto root = from.shared_from_this();
+  while (auto parent = root->parent()) root = parent;
+  const auto top = topMostPresented(root);
+  return top == root ? from.present(alert, true) : top->present(alert, true);
+}
+
 std::shared_ptr<platform::AlertController> alert(const std::string& title,
                                                  const std::string& message) {
   return makeAlert(title, message, platform::AlertControllerStyle::alert, {});

@@ -36,4 +36,11 @@ std::shared_ptr<platform::AlertController> alert(const std::string& title,
 /// Follows the presented controllers from a controller to the one that presents nothing.
 using platform::topMostPresented;
 
+/// The one way an alert takes its place: animated, over whatever already stands on the screen of
+/// `from` (another alert, a sheet), so it is never refused for coming second. It is presented
+/// from the controller presented last above the root of `from`'s containment tree, or from
+/// `from` itself while nothing stands there. Whether it was presented.
+bool presentOnTop(platform::ViewController& from,
+                  const std::shared_ptr<platform::ViewController>& alert);
+
 }  // namespace korvane

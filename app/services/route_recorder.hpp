@@ -30,10 +30,6 @@
 //     again, and a pause mark that was not stored is written again before the next point. So a
 //     store that fails for a while and recovers loses nothing; meanwhile the trip goes on in
 //     memory, and each tick tries again. hasWritesWaiting() tells whether anything still waits.
-//  9. stop() keeping the trip deletes the crash-recovery copy only once the saved trip is
-//     stored. A save that fails gives the trip back, paused, with the points still waiting for
-//     the crash-recovery copy, unless another trip began meanwhile: then that trip stays in its
-//     crash-recovery copy, and what it could not store there counts as lost.
 //  4. A run of stopping points keeps only its first point; the timer still counts stopped time.
 //  5. The route's points never go back in time: a point older than the last one is dropped.
 //  6. Times are counted in ticks of the one-second timer, never read from the clock; the clock
@@ -44,6 +40,10 @@
 //     removed: a destroyed observer is never called. They are told in registration order, once
 //     each: an observer added twice is one entry.
 //  8. Main thread only: points, the timer, the will-terminate notification, every observer call.
+//  9. stop() keeping the trip deletes the crash-recovery copy only once the saved trip is
+//     stored. A save that fails gives the trip back, paused, with the points still waiting for
+//     the crash-recovery copy, unless another trip began meanwhile: then that trip stays in its
+//     crash-recovery copy, and what it could not store there counts as lost.
 //
 // Teardown: the location subscription, the will-terminate registration and the timer end with
 // the recorder; their closures hold it weakly.

@@ -6,7 +6,6 @@
 #include "app/bridge/widget_service.hpp"
 #include "app/core/analytics_logging.hpp"
 #include "app/core/app_log_writer.hpp"
-#include "app/kit/alert_presenting.hpp"
 #include "app/kit/base_controller.hpp"
 #include "app/kit/styles.hpp"
 #include "app/modules/active_trip/store_failure_alerts.hpp"
@@ -68,12 +67,12 @@ AppCoordinator::AppCoordinator(std::shared_ptr<platform::Window> window, Depende
 void AppCoordinator::start() {
   _watchSession->activate();
   std::weak_ptr<platform::Window> window = window_;
-  storeAlerts_ = StoreFailureAlerts::create(
-      *_databaseProvider.get(), platform::RunLoop::main(),
-      [window]() -> std::shared_ptr<platform::ViewController> {
-        auto shown = window.lock();
-        return shown ? topMostPresented(shown->rootViewController()) : nullptr;
-      });
+  storeAlerts_ =
+      StoreFailureAlerts::create(*_databaseProvider.get(), platform::RunLoop::main(),
+                                 [window]() -> std::shared_ptr<platform::ViewController> {
+                                   auto shown = window.lock();
+                                   return shown ? shown->rootViewController() : nullptr;
+                                 });
   startLaunchFlow();
 }
 

@@ -97,7 +97,8 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
       std::make_shared<RouteRepository>(provider, TrackingDataModel::kRouteInfoInterrupted),
       std::make_shared<PointRepository>(provider, TrackingDataModel::kRoutePointInterrupted),
       deleted, logger);
-  // The maps' background: the tile source the user named, if any (plain fills otherwise).
+  // The maps' background: the tile source the user named, if any (plain fills otherwise). The
+  // previews below draw on it, and the screens' environment takes it from AssembledServices.
   platform::TileServerSource::Options tileServer;
   tileServer.cachesFolder = env.sandbox.caches();
   const std::string userAgent = "Korvane/" + env.bundleShortVersion.value_or("1.0");
@@ -139,8 +140,7 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
       env.watchSession ? env.watchSession : std::make_shared<platform::watch::NullWatchSession>(),
       mainLoop);
 
-  // 17. The maps' background, made with the previews above, goes to the screens' environment.
-  // 18. Street names: the geocoding server the user named, if any (without one the screens show
+  // 17. Street names: the geocoding server the user named, if any (without one the screens show
   // coordinates).
   std::shared_ptr<platform::Geocoder> geocoder;
   const std::string geocoderURL =
@@ -154,14 +154,14 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
     warn("The geocoder URL is not an http(s) URL: " + geocoderURL);
   }
 
-  // 19. Where a start on screen is donated (the shell's, or one file in the data folder).
+  // 18. Where a start on screen is donated (the shell's, or one file in the data folder).
   auto activityDonations =
       env.activityDonations
           ? env.activityDonations
           : std::make_shared<platform::ActivityDonations>(
                 platform::ActivityDonations::fileIn(env.sandbox), mainLoop.clock());
 
-  // 20. The widgets' side: the app group's suite (opened once) and the timeline reloads, both
+  // 19. The widgets' side: the app group's suite (opened once) and the timeline reloads, both
   // written on one queue off the main thread, so a reload still lands after its payload.
   auto widgetWrites = env.widgetWrites
                           ? env.widgetWrites

@@ -20,19 +20,14 @@
 //   2. The write queue runs one write at a time, highest priority first, FIFO within one
 //      priority, each after its dependencies. It is suspended whenever no container is usable,
 //      so a write is never lost and never runs against a container being dropped.
-//   3. A write runs in the writer's background context, made with the container it writes to and
-//      kept for the groups after it until a reload drops that container; each group begins
-//      with the context clean and leaves it so. The writes waiting when a write starts are
-//      committed with it as one group (see PendingWrites), in the queue's order, each in a
-//      savepoint of its own: a write whose changes cannot be stored is rolled back alone; a failed
-//      commit fails every write of the group. A group without changes saves nothing. Every write
-//      that is not stored is reported: its completion gets the error, the failure is counted and
-//      kWriteFailedNotification posted; after failures, the first group whose commit wrote to the
-//      store files ends the episode (kWritesRecoveredNotification). A group that changed nothing,
-//      or only set rows to the values they hold, writes no page and succeeds on a full disk too:
-//      it ends no episode. A write dropped unrun (close() without a store) counts as failed too. A
-//      failed write is lost for good (hasLostWrites()) unless its caller writes it again
-//      (enqueueRetried()); writes stored later do not make up for it.
+//   3. A failure episode (isFailing_; hasUnresolvedWriteFailure() holds during one) starts
+//      with a write that is not stored and ends with the first write stored by a group whose
+//      commit wrote to the store files (kWritesRecoveredNotification). A group that changed
+//      nothing, or only set rows to the values they hold, writes no page and succeeds on a full
+//      disk too: it ends no episode. A group that both fails a write and commits pages ends its
+//      writes in the queue's order, each failure starting the episode again and each stored
+//      write ending it, so the episode stands after the group as its last write left it: ended
+//      if that one was stored, going on if it failed.
 //   4. In migration mode every write queued by the migration block has finished before
 //      isLoaded is set and before the completion runs.
 //   5. A reload suspends the queue first, then waits until no write runs (a write runs from
@@ -56,6 +51,18 @@
 //      fails unrun with the same error, so nothing more goes into the damaged file and
 //      hasUnresolvedWriteFailure() holds: the store-failure path of a failed write. How it is
 //      noticed, and what is kept of the files: StoreDamageWatch.
+//  10. A write runs in the writer's background context, made with the container it writes to
+//      and kept for the groups after it until a reload drops that container; each group begins
+//      with the context clean and leaves it so.
+//  11. The writes waiting when a write starts are committed with it as one group (see
+//      PendingWrites), in the queue's order, each in a savepoint of its own: a write whose
+//      changes cannot be stored is rolled back alone, and the others of the group are committed.
+//      A failed commit fails every write of the group. A group without changes saves nothing.
+//  12. Every write that is not stored is reported: its completion gets the error, the failure is
+//      counted and kWriteFailedNotification posted. A write dropped unrun (close() without a
+//      store) counts as failed too.
+//  13. A failed write is lost for good (hasLostWrites()) unless its caller writes it again
+//      (enqueueRetried()); writes stored later do not make up for it.
 // Reads (fetch(), readRows()) see every write queued before them: ReadsAfterQueuedWrites.
 
 #include <atomic>
@@ -223,7 +230,7 @@ class CoreDataProvider : public DatabaseProvider,
                   bool reachedDisk = false);
   /// Ends a write that cannot be stored because no store is loaded.
   void writeDropped(PendingWrites::Write& write);
-  /// Counts, logs and announces the end of a write (see invariant 3); `retried`: its caller
+  /// Counts, logs and announces the end of a write (invariants 3, 12, 13); `retried`: its caller
   /// writes it again when it failed.
   void writeDidEnd(const std::optional<platform::StoreError>& failure, bool retried,
                    bool reachedDisk);
@@ -247,7 +254,7 @@ class CoreDataProvider : public DatabaseProvider,
   };
   /// What this thread collects for this provider, if it runs one of its enqueueTogether().
   Together* collecting() const;
-  // The writer's context and its container (invariant 3): used by the queue's running write
+  // The writer's context and its container (invariant 10): used by the queue's running write
   // alone, and dropped by a reload once no write runs.
   std::shared_ptr<platform::ManagedObjectContext> writerContext_;
   std::weak_ptr<platform::PersistentContainer> writerContainer_;

@@ -55,12 +55,6 @@ namespace platform {
 ///     still hold the user's data is never replaced. Anything but a regular file (a FIFO, a
 ///     folder) and a file above kMaxFileBytes count as unreadable, refused before a byte is read;
 ///     a change that would make the file larger than that is not stored.
-///  8. Writes that cannot reach the file (no lock, a full or read-only disk, a blocked domain) are
-///     reported once per episode: the first failure, then one line when a write succeeds again.
-///  9. While a WriteBatch is open, changes are kept in `batched_` and read from there at once;
-///     the file is written once, when the outermost batch ends, with every batched key applied
-///     to the file as it is then (as invariant 2). A batch of changes that leave the file as it
-///     is writes nothing.
 ///
 ///  6. Observation: each observer remembers the value it last reported (or saw when it began).
 ///     A check reads every observed key again and calls the observers whose value differs, then
@@ -74,6 +68,12 @@ namespace platform {
 ///  7. The watcher runs only while there is an observer; it is set up before the first
 ///     observer's starting value is read, and that value is read after a check of the file, so
 ///     no change after observe() returns is missed.
+///  8. Writes that cannot reach the file (no lock, a full or read-only disk, a blocked domain) are
+///     reported once per episode: the first failure, then one line when a write succeeds again.
+///  9. While a WriteBatch is open, changes are kept in `batched_` and read from there at once;
+///     the file is written once, when the outermost batch ends, with every batched key applied
+///     to the file as it is then (as invariant 2). A batch of changes that leave the file as it
+///     is writes nothing.
 ///
 /// Threads and locks: every member takes `mutex_` (the cache, file state and the time and
 /// generation of the last check); the shared FileGeneration is atomic. Observers live in

@@ -14,9 +14,9 @@
 //      a second run into the same folder never mixes its shares with the first's.
 //   2. Folders are made 0700 and files 0600, each file written atomically; a name never leaves
 //      its share's folder (no "/", no leading dot, no control character nor direction mark).
+//   3. Nothing is written for a cancelled sheet: only complete() of a sheet calls write().
 //   4. A share appears whole or not at all: it is written under a hidden name and renamed once
 //      every file is in; a failed write removes what it had written.
-//   3. Nothing is written for a cancelled sheet: only complete() of a sheet calls write().
 // Main thread only.
 
 #include <filesystem>

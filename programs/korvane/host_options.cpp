@@ -203,14 +203,16 @@ const platform::options::OptionTable<HostOptions>& hostFlags() {
        .argument = "FILE|URL",
        .help = "the maps' background: an MBTiles file, or a tile server's URL\n"
                "template such as https://tiles.example.org/{z}/{x}/{y}.png ({s}\n"
-               "takes the subdomains a, b and c); sets the MapTilesSource default\n"
-               "for the run. Without it the maps draw a plain fill",
+               "takes the subdomains a, b and c); stores the MapTilesSource\n"
+               "default in the data folder, for later runs too. Without it the\n"
+               "maps draw a plain fill",
        .parse = storeInto(&HostOptions::mapTiles),
        .empty = EmptyValue::missing},
       {.name = "--geocoder",
        .argument = "URL",
        .help = "a geocoding server that speaks the Nominatim API, for street\n"
-               "names; sets the GeocoderURL default for the run",
+               "names; stores the GeocoderURL default in the data folder, for\n"
+               "later runs too",
        .parse = storeInto(&HostOptions::geocoder),
        .empty = EmptyValue::missing},
       {.name = "--open-url",

@@ -370,7 +370,8 @@ bool HostSession::prepareLocationSource() {
 }
 
 bool HostSession::runBeforeLaunchSteps() {
-  // The flags that name the maps' sources are defaults of the run, stored before any step.
+  // The flags that name the maps' sources are stored as the app's defaults before any step; they
+  // stay in the data folder for later runs.
   const std::pair<const std::optional<std::string>&, std::string_view> sources[] = {
       {options_.mapTiles, platform::kMapTilesSourceKey},
       {options_.geocoder, platform::kGeocoderURLKey},

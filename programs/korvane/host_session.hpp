@@ -12,7 +12,8 @@
 //     later failure still leaves the run the orderly way (finish() drains the store).
 //  2. Steps of one lane run in order (see host_steps.hpp); requests from the socket are delivered
 //     between the host's own turns, as the loop drains.
-//  3. The app's services are reached through the application delegate only.
+//  3. The host builds none of the app's services: it reads the ones the app assembled, through
+//     the container's keys and the application delegate's AssembledServices, after launch().
 //  4. The run always ends: at --run-for, once its work is done, or with kReplayNotStarted when a
 //     replay waits for a start that nothing will give. App time only moves forward, and starts
 //     no earlier than the newest point of the interrupted trip the app will resume.

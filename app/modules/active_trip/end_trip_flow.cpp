@@ -36,19 +36,8 @@ platform::AlertAction::Handler EndTripFlow::act(std::function<void(EndTripFlow&)
 }
 
 void EndTripFlow::present(const std::shared_ptr<platform::AlertController>& alert) {
-  auto screen = screen_.lock();
-  if (!screen) return;
-  platform::ViewController& presenter = screen->endTripPresenter();
-  auto root = presenter.shared_from_this();
-  while (auto parent = root->parent()) root = parent;
-  // Another alert may stand there already (the store's write failure, told as it happens): this
-  // one goes on top of it instead of being refused.
-  const auto top = topMostPresented(root);
-  if (top == root) {
-    presenter.present(alert, true);
-  } else {
-    top->present(alert, true);
-  }
+  // Another alert may stand there already (the store's write failure, told as it happens).
+  if (auto screen = screen_.lock()) presentOnTop(screen->endTripPresenter(), alert);
 }
 
 void EndTripFlow::presentAlert(LocalizationKey message,

@@ -136,7 +136,7 @@ void StoreFailureAlerts::writeDidFail(const StoreError& error) {
 bool StoreFailureAlerts::present(const std::shared_ptr<platform::AlertController>& alert) {
   const auto presenter = presenter_ ? presenter_() : nullptr;
   if (!presenter) return false;
-  return presenter->present(alert, true);
+  return presentOnTop(*presenter, alert);
 }
 
 }  // namespace korvane

@@ -44,10 +44,10 @@ std::shared_ptr<platform::AlertController> makeStoreRescuedAlert(
 
 class StoreFailureAlerts : public std::enable_shared_from_this<StoreFailureAlerts> {
  public:
-  /// The controller to present from (the top of the window's presentations), or null.
+  /// A controller of the screen the alerts go over (presentOnTop), or null.
   using Presenter = std::function<std::shared_ptr<platform::ViewController>()>;
 
-  /// Observes `provider`'s write failures; alerts go on `presenter`'s controller.
+  /// Observes `provider`'s write failures; alerts go over `presenter`'s controller.
   static std::shared_ptr<StoreFailureAlerts> create(DatabaseProvider& provider,
                                                     platform::RunLoop& mainLoop,
                                                     Presenter presenter);

@@ -5,12 +5,14 @@
 #include "app/modules/active_trip/trip_control.hpp"
 #include "app/modules/active_trip/trip_start_gates.hpp"
 #include "app/services/store_review_helper.hpp"
+#include "platform/foundation/main_thread.hpp"
 #include "tracking/smart_location_vozudor.hpp"
 
 namespace korvane {
 
 void TripControls::start(platform::ViewController& presenter, std::weak_ptr<const void> screen,
                          const std::function<void()>& beforeStart) {
+  platform::assertMainThread();
   switch (startGate(*services_.locationService, *services_.databaseProvider)) {
     case StartGate::locationOff:
       presentSignalOff(presenter, std::move(screen));
@@ -28,11 +30,13 @@ void TripControls::start(platform::ViewController& presenter, std::weak_ptr<cons
 }
 
 void TripControls::pause() {
+  platform::assertMainThread();
   services_.routeRecorder->pause();
   services_.storeReview->requestReviewIfNeeded();
 }
 
 bool TripControls::resume(platform::ViewController& presenter, std::weak_ptr<const void> screen) {
+  platform::assertMainThread();
   if (!services_.locationService->vozudor().servicesAvailable()) {
     presentSignalOff(presenter, std::move(screen));
     return false;
@@ -57,6 +61,7 @@ void TripControls::toggle(platform::ViewController& presenter, std::weak_ptr<con
 }
 
 void TripControls::handle(ExternalAction action, const Actions& actions) {
+  platform::assertMainThread();
   const auto control = tripControlFor(action, services_.routeRecorder->state());
   if (!control) return;
   switch (*control) {

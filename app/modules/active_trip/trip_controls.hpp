@@ -7,7 +7,8 @@
 // asks for a review; a resume needs location services only. A closed gate presents its alert on
 // the screen that asked.
 //
-// State: the user activity made current by the last start (none before). Main thread only.
+// State: the user activity made current by the last start (none before). Main thread only:
+// each control asserts it.
 
 #include <functional>
 #include <memory>

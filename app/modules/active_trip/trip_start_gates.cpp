@@ -1,8 +1,8 @@
 #include "app/modules/active_trip/trip_start_gates.hpp"
 
 #include "app/kit/alert_presenting.hpp"
+#include "app/kit/localization_key.hpp"
 #include "app/modules/active_trip/store_failure_alerts.hpp"
-#include "platform/foundation/localization.hpp"
 
 namespace korvane {
 
@@ -16,38 +16,38 @@ void presentSignalOffAlert(platform::ViewController& presenter, std::weak_ptr<co
                            std::function<void()> openAppSettings) {
   using platform::AlertAction;
   using platform::AlertActionStyle;
-  presentAlert(*topMostPresented(presenter.shared_from_this()),
-               platform::localizedString("Alert__SignalOffTitle"),
-               platform::localizedString("Alert__SignalOffText"),
-               platform::AlertControllerStyle::alert,
-               {AlertAction::create(platform::localizedString("Alert__OpenSettings"),
-                                    AlertActionStyle::defaultStyle,
-                                    [openAppSettings = std::move(openAppSettings)](AlertAction&) {
-                                      if (openAppSettings) openAppSettings();
-                                    }),
-                AlertAction::create(
-                    platform::localizedString("Action__OK"), AlertActionStyle::defaultStyle,
-                    [screen = std::move(screen), recorder = std::move(recorder)](AlertAction&) {
-                      if (!screen.expired() && recorder->state() == RouteManagerState::recording) {
-                        recorder->pause();
-                      }
-                    })});
+  presentOnTop(
+      presenter,
+      makeAlert(localized(LocalizationKey::alertSignalOffTitle),
+                localized(LocalizationKey::alertSignalOffText),
+                platform::AlertControllerStyle::alert,
+                {AlertAction::create(localized(LocalizationKey::alertOpenSettings),
+                                     AlertActionStyle::defaultStyle,
+                                     [openAppSettings = std::move(openAppSettings)](AlertAction&) {
+                                       if (openAppSettings) openAppSettings();
+                                     }),
+                 AlertAction::create(
+                     localized(LocalizationKey::actionOK), AlertActionStyle::defaultStyle,
+                     [screen = std::move(screen), recorder = std::move(recorder)](AlertAction&) {
+                       if (!screen.expired() && recorder->state() == RouteManagerState::recording) {
+                         recorder->pause();
+                       }
+                     })}));
 }
 
 void presentStoreNotReadyAlert(platform::ViewController& presenter, const DatabaseProvider& store) {
-  auto top = topMostPresented(presenter.shared_from_this());
   if (const auto error = store.loadError()) {
-    top->present(makeStoreLoadFailedAlert(*error), true);
-    return;
+    presentOnTop(presenter, makeStoreLoadFailedAlert(*error));
+  } else if (store.isReadOnly()) {
+    presentOnTop(presenter, makeStoreReadOnlyAlert());
+  } else {
+    presentOnTop(
+        presenter,
+        makeAlert(std::string(), localized(LocalizationKey::alertDatabaseMigration),
+                  platform::AlertControllerStyle::alert,
+                  {platform::AlertAction::create(localized(LocalizationKey::actionOK),
+                                                 platform::AlertActionStyle::defaultStyle)}));
   }
-  if (store.isReadOnly()) {
-    top->present(makeStoreReadOnlyAlert(), true);
-    return;
-  }
-  presentAlert(*top, std::string(), platform::localizedString("Alert__DatabaseMigration"),
-               platform::AlertControllerStyle::alert,
-               {platform::AlertAction::create(platform::localizedString("Action__OK"),
-                                              platform::AlertActionStyle::defaultStyle)});
 }
 
 }  // namespace korvane

@@ -20,8 +20,8 @@ enum class StartGate { open, locationOff, storeNotReady };
 StartGate startGate(ILocationService& location, const DatabaseProvider& store);
 
 /// "Alert__SignalOffTitle" with "Alert__OpenSettings" (runs `openAppSettings`) then "Action__OK",
-/// which pauses a trip still recording while `screen` exists. Presented on the top-most
-/// controller above `presenter`.
+/// which pauses a trip still recording while `screen` exists. Both alerts go over whatever
+/// stands on `presenter`'s screen (presentOnTop).
 void presentSignalOffAlert(platform::ViewController& presenter, std::weak_ptr<const void> screen,
                            std::shared_ptr<IRouteRecorder> recorder,
                            std::function<void()> openAppSettings);

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "app/kit/kit_assets.hpp"
+#include "app/kit/localization_key.hpp"
 #include "app/kit/orientation_control.hpp"
 #include "app/kit/styles.hpp"
 #include "app/modules/tabs/tab_bar_controller_wrapper.hpp"
 #include "app/storage/app_user_settings.hpp"
-#include "platform/foundation/localization.hpp"
 #include "platform/ui/device.hpp"
 #include "platform/ui/screen.hpp"
 #include "platform/ui/storyboard.hpp"
@@ -18,10 +18,12 @@ using platform::Rect;
 
 namespace {
 
-constexpr const char* kPadTitles[] = {
-    "DataCell__TimeSummaryTitle", "DataCell__DirectionTitle",   "DataCell__TravelTimeTitle",
-    "DataCell__MaxSpeedTitle",    "DataCell__StoppedTimeTitle", "DataCell__AverageSpeedTitle",
-    "DataCell__AltitudeTitle",    "DataCell__DistanceTitle",    "DataCell__LocationTitle"};
+constexpr LocalizationKey kPadTitles[] = {
+    LocalizationKey::dataCellTimeSummaryTitle, LocalizationKey::dataCellDirectionTitle,
+    LocalizationKey::dataCellTravelTimeTitle,  LocalizationKey::dataCellMaxSpeedTitle,
+    LocalizationKey::dataCellStoppedTimeTitle, LocalizationKey::dataCellAverageSpeedTitle,
+    LocalizationKey::dataCellAltitudeTitle,    LocalizationKey::dataCellDistanceTitle,
+    LocalizationKey::dataCellLocationTitle};
 
 std::shared_ptr<platform::View> darkRoot(const LaunchViewController& screen) {
   auto root = platform::View::create(screen.environment().screen->bounds());
@@ -100,9 +102,9 @@ void LaunchViewController::show(IPresentable& presentable, std::function<void()>
 // --- phone ---
 
 void PhoneLaunchViewController::localize() {
-  tripLogTabButton->setTitle(platform::localizedString("Action__TripLog"));
-  tripTabButton->setTitle(platform::localizedString("Action__Trip"));
-  settingsTabButton->setTitle(platform::localizedString("Action__Settings"));
+  tripLogTabButton->setTitle(localized(LocalizationKey::actionTripLog));
+  tripTabButton->setTitle(localized(LocalizationKey::actionTrip));
+  settingsTabButton->setTitle(localized(LocalizationKey::actionSettings));
 }
 
 void PhoneLaunchViewController::viewDidAppear(bool animated) {
@@ -146,12 +148,11 @@ void PadLaunchViewController::viewDidLoad() {
 
 void PadLaunchViewController::localize() {
   for (std::size_t i = 0; i < titleLabels.size() && i < std::size(kPadTitles); ++i) {
-    if (auto label = titleLabels[i].lock())
-      label->setText(platform::localizedString(kPadTitles[i]));
+    if (auto label = titleLabels[i].lock()) label->setText(localized(kPadTitles[i]));
   }
-  tripLogTab->setTitle(platform::localizedString("Action__TripLog"));
-  tripTab->setTitle(platform::localizedString("Action__Trip"));
-  settingsTab->setTitle(platform::localizedString("Action__Settings"));
+  tripLogTab->setTitle(localized(LocalizationKey::actionTripLog));
+  tripTab->setTitle(localized(LocalizationKey::actionTrip));
+  settingsTab->setTitle(localized(LocalizationKey::actionSettings));
 }
 
 void PadLaunchViewController::viewWillAppear(bool animated) {

@@ -2,9 +2,9 @@
 
 #include "app/kit/common_constants.hpp"
 #include "app/kit/kit_assets.hpp"
+#include "app/kit/localization_key.hpp"
 #include "app/kit/named_colors.hpp"
 #include "app/kit/view_extensions.hpp"
-#include "platform/foundation/localization.hpp"
 #include "platform/graphics/text_index.hpp"
 #include "platform/ui/screen.hpp"
 #include "platform/ui/storyboard.hpp"
@@ -83,26 +83,27 @@ WelcomeViewController::WelcomeViewController(std::shared_ptr<IAppConsentService>
 void WelcomeViewController::viewDidLoad() {
   BaseController::viewDidLoad();
   auto title = titleLabel.lock();
-  title->setText(platform::localizedString("Welcome__Title"));
+  title->setText(localized(LocalizationKey::welcomeTitle));
   title->setTextColor(platform::Color::white());
   title->setFont(platform::Font::fallback(30));
   title->setTextAlignment(platform::TextAlignment::center);
   auto info = infoLabel.lock();
-  info->setText(platform::localizedString(
-      state == WelcomeViewState::newUser ? "Welcome__Info" : "Welcome__InfoExisting"));
+  info->setText(localized(state == WelcomeViewState::newUser
+                              ? LocalizationKey::welcomeInfo
+                              : LocalizationKey::welcomeInfoExisting));
   info->setTextColor(platform::Color::gray(0.85));
   info->setNumberOfLines(0);
   info->setTextAlignment(platform::TextAlignment::center);
   auto consent = checkboxTextView.lock();
-  consent->setAttributedText(makeConsentText(platform::localizedString("Welcome__CheckboxText"),
-                                             platform::localizedString("Welcome__CheckboxLink"),
+  consent->setAttributedText(makeConsentText(localized(LocalizationKey::welcomeCheckboxText),
+                                             localized(LocalizationKey::welcomeCheckboxLink),
                                              CommonConstants::privacyPolicyURL()));
   platform::TextAttributes linkAttributes;
   linkAttributes.foregroundColor = color(NamedColor::kvLightBlue).light;
   linkAttributes.underlineStyle = platform::UnderlineStyle::single;
   consent->setLinkTextAttributes(linkAttributes);
   auto next = continueButton.lock();
-  next->setTitle(platform::localizedString("Action__Continue"));
+  next->setTitle(localized(LocalizationKey::actionContinue));
   imageView.lock()->setImage(imageNamed("gray_welcome"));
   imageView.lock()->setContentMode(platform::ContentMode::scaleAspectFit);
   auto box = checkboxButton.lock();

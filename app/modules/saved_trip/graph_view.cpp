@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "app/kit/localization_key.hpp"
 #include "app/kit/named_colors.hpp"
 #include "app/modules/saved_trip/axis_with_unit_renderers.hpp"
 #include "app/modules/saved_trip/graph_axis_formatters.hpp"
-#include "platform/foundation/localization.hpp"
 
 namespace korvane {
 
@@ -24,7 +24,7 @@ GraphView::GraphView(const platform::Rect& frame) : LineChartView(frame) {
   chartDescription.enabled = false;
   highlightPerDragEnabled = false;
   noDataTextColor = traitCollection().resolve(color(NamedColor::kvLightGray));
-  noDataText = platform::localizedString("Graphs__NoData");
+  noDataText = localized(LocalizationKey::graphsNoData);
   clipValuesToContent = false;
   keepPositionOnRotation = true;
   drawBorders = true;

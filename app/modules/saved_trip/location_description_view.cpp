@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/foundation/localization.hpp"
+#include "app/kit/localization_key.hpp"
 #include "platform/ui/nib.hpp"
 
 namespace korvane {
@@ -43,13 +43,13 @@ void LocationDescriptionView::registerNib() {
 void LocationDescriptionView::awakeFromNib() {
   XibView::awakeFromNib();
   if (auto location = locationViewCell.lock()) location->setShouldValueIntersectsWitTitle(false);
-  const std::pair<std::weak_ptr<DataViewCell>, const char*> titled[] = {
-      {locationViewCell, "DataCell__LocationTitle"},
-      {dateViewCell, "DataCell__DateTitle"},
-      {timeViewCell, "DataCell__TimeTitle"}};
+  const std::pair<std::weak_ptr<DataViewCell>, LocalizationKey> titled[] = {
+      {locationViewCell, LocalizationKey::dataCellLocationTitle},
+      {dateViewCell, LocalizationKey::dataCellDateTitle},
+      {timeViewCell, LocalizationKey::dataCellTimeTitle}};
   for (const auto& [weak, key] : titled) {
     if (auto cell = weak.lock()) {
-      cell->setTitle(platform::localizedString(key));
+      cell->setTitle(localized(key));
       cell->setValue(platform::AttributedString("-"));
     }
   }

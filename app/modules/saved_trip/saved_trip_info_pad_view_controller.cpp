@@ -5,6 +5,7 @@
 
 #include "app/kit/constraint_sets.hpp"
 #include "app/kit/kit_assets.hpp"
+#include "app/kit/localization_key.hpp"
 #include "app/kit/orientation_control.hpp"
 #include "app/kit/rounded_segmented_control.hpp"
 #include "app/modules/maps/map_button.hpp"
@@ -14,7 +15,6 @@
 #include "app/modules/saved_trip/saved_trip_map_updates.hpp"
 #include "app/storage/app_user_settings.hpp"
 #include "platform/foundation/fatal_error.hpp"
-#include "platform/foundation/localization.hpp"
 #include "platform/ui/animation.hpp"
 #include "platform/ui/device.hpp"
 #include "platform/ui/navigation_controller.hpp"
@@ -149,8 +149,8 @@ void SavedTripInfoPadViewController::viewDidLoad() {
   SavedTripInfoViewController::viewDidLoad();
   auto segments = platform::requireOutlet(graphSegmentedControl, "graphSegmentedControl");
   segments->awakeFromNib();
-  segments->setTitle(platform::localizedString("Graphs__Speed"), 0);
-  segments->setTitle(platform::localizedString("Graphs__Altitude"), 1);
+  segments->setTitle(localized(LocalizationKey::graphsSpeed), 0);
+  segments->setTitle(localized(LocalizationKey::graphsAltitude), 1);
   platform::requireOutlet(tripGraph, "tripGraph")->delegate =
       std::dynamic_pointer_cast<PickerGraphViewDelegate>(shared_from_this());
   auto tripMap = map();

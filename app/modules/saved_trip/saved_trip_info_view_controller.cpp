@@ -7,6 +7,7 @@
 #include "app/kit/alert_presenting.hpp"
 #include "app/kit/app_formatter.hpp"
 #include "app/kit/kit_assets.hpp"
+#include "app/kit/localization_key.hpp"
 #include "app/kit/named_colors.hpp"
 #include "app/kit/storyboards.hpp"
 #include "app/kit/view_extensions.hpp"
@@ -14,7 +15,6 @@
 #include "app/storage/cloud_kit_helper.hpp"
 #include "app/storage/saved_routes_service.hpp"
 #include "platform/foundation/fatal_error.hpp"
-#include "platform/foundation/localization.hpp"
 #include "platform/graphics/text_index.hpp"
 #include "platform/ui/alert_controller.hpp"
 #include "platform/ui/navigation_item.hpp"
@@ -40,10 +40,6 @@ struct InfoFigureSize {
   double value;
   double unit;
 };
-
-std::string infoText(std::string_view key) {
-  return platform::localizedString(key);
-}
 
 SavedTripInfoViewController& infoScreen(platform::ViewController& controller) {
   return static_cast<SavedTripInfoViewController&>(controller);
@@ -129,22 +125,23 @@ void SavedTripInfoViewController::ensurePreview() {
 }
 
 void SavedTripInfoViewController::setTitles() {
-  const std::pair<const std::weak_ptr<DataViewCell>*, std::string_view> titles[] = {
-      {&allTimeCell, "DataCell__TimeSummaryTitle"},
-      {&distanceCell, "DataCell__DistanceTitle"},
-      {&travelTimeCell, "DataCell__TravelTimeTitle"},
-      {&stoppedTimeCell, "DataCell__StoppedTimeTitle"},
-      {&maxAltitudeCell, "DataCell__MaxAltitudeTitle"},
-      {&avgAltitudeCell, "DataCell__AverageAltitudeTitle"},
-      {&maxSpeedCell, "DataCell__MaxSpeedTitle"},
-      {&avgSpeedCell, "DataCell__AverageSpeedTitle"}};
+  const std::pair<const std::weak_ptr<DataViewCell>*, LocalizationKey> titles[] = {
+      {&allTimeCell, LocalizationKey::dataCellTimeSummaryTitle},
+      {&distanceCell, LocalizationKey::dataCellDistanceTitle},
+      {&travelTimeCell, LocalizationKey::dataCellTravelTimeTitle},
+      {&stoppedTimeCell, LocalizationKey::dataCellStoppedTimeTitle},
+      {&maxAltitudeCell, LocalizationKey::dataCellMaxAltitudeTitle},
+      {&avgAltitudeCell, LocalizationKey::dataCellAverageAltitudeTitle},
+      {&maxSpeedCell, LocalizationKey::dataCellMaxSpeedTitle},
+      {&avgSpeedCell, LocalizationKey::dataCellAverageSpeedTitle}};
   for (const auto& [cell, key] : titles) {
-    platform::requireOutlet(*cell, "a saved-trip cell")->setTitle(infoText(key));
+    platform::requireOutlet(*cell, "a saved-trip cell")->setTitle(localized(key));
   }
   if (!environment().isPhone()) return;
-  setTitle(infoText("SavedTrip__Title"));
+  setTitle(localized(LocalizationKey::savedTripTitle));
   if (auto button = mapAndGraphsButton.lock()) {
-    button->setTitle(infoText("SavedTrip__MapAndGraphs"), platform::ControlState::normal);
+    button->setTitle(localized(LocalizationKey::savedTripMapAndGraphs),
+                     platform::ControlState::normal);
   }
 }
 
@@ -202,15 +199,15 @@ void SavedTripInfoViewController::showMoreMenu() {
   auto remove = [](SavedTripInfoViewController& s) { s.confirmDelete(); };
   auto sheet = makeAlert(
       std::nullopt, std::nullopt, platform::AlertControllerStyle::actionSheet,
-      {platform::AlertAction::create(infoText("Action__Name"),
+      {platform::AlertAction::create(localized(LocalizationKey::actionName),
                                      platform::AlertActionStyle::defaultStyle, run(rename)),
-       platform::AlertAction::create(infoText("Action__Share"),
+       platform::AlertAction::create(localized(LocalizationKey::actionShare),
                                      platform::AlertActionStyle::defaultStyle, run(share)),
-       platform::AlertAction::create(infoText("Action__Export"),
+       platform::AlertAction::create(localized(LocalizationKey::actionExport),
                                      platform::AlertActionStyle::defaultStyle, run(exportTrip)),
-       platform::AlertAction::create(infoText("Action__DeleteTrip"),
+       platform::AlertAction::create(localized(LocalizationKey::actionDeleteTrip),
                                      platform::AlertActionStyle::destructive, run(remove)),
-       platform::AlertAction::create(infoText("Action__Cancel"),
+       platform::AlertAction::create(localized(LocalizationKey::actionCancel),
                                      platform::AlertActionStyle::cancel)});
   if (!environment().isPhone()) {
     sheet->popoverPresentationController().setBarButtonItem(navigationItem()->rightBarButtonItem());
@@ -220,7 +217,7 @@ void SavedTripInfoViewController::showMoreMenu() {
 
 void SavedTripInfoViewController::showRenameAlert() {
   const auto& route = displayedRoute();
-  auto renameAlert = makeAlert(infoText("Action__EnterName"), std::nullopt,
+  auto renameAlert = makeAlert(localized(LocalizationKey::actionEnterName), std::nullopt,
                                platform::AlertControllerStyle::alert, {});
   std::weak_ptr<platform::TextFieldDelegate> fieldDelegate =
       std::dynamic_pointer_cast<platform::TextFieldDelegate>(shared_from_this());
@@ -231,10 +228,10 @@ void SavedTripInfoViewController::showRenameAlert() {
   });
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
   std::weak_ptr<platform::AlertController> weakAlert = renameAlert;
-  renameAlert->addAction(platform::AlertAction::create(infoText("Action__Cancel"),
+  renameAlert->addAction(platform::AlertAction::create(localized(LocalizationKey::actionCancel),
                                                        platform::AlertActionStyle::cancel));
   renameAlert->addAction(platform::AlertAction::create(
-      infoText("Action__OK"), platform::AlertActionStyle::defaultStyle,
+      localized(LocalizationKey::actionOK), platform::AlertActionStyle::defaultStyle,
       [weak, weakAlert](platform::AlertAction&) {
         auto self = weak.lock();
         auto shown = weakAlert.lock();
@@ -278,17 +275,19 @@ void SavedTripInfoViewController::confirmDelete() {
 void SavedTripInfoViewController::showDeleteAlert(bool accountUnavailable) {
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
   const std::vector<std::shared_ptr<platform::AlertAction>> actions = {
-      platform::AlertAction::create(infoText("Action__Cancel"), platform::AlertActionStyle::cancel),
-      platform::AlertAction::create(infoText("Action__Yes"),
+      platform::AlertAction::create(localized(LocalizationKey::actionCancel),
+                                    platform::AlertActionStyle::cancel),
+      platform::AlertAction::create(localized(LocalizationKey::actionYes),
                                     platform::AlertActionStyle::defaultStyle,
                                     [weak](platform::AlertAction&) {
                                       if (auto self = weak.lock()) infoScreen(*self).deleteTrip();
                                     })};
   if (accountUnavailable) {
-    presentAlert(*this, std::string(), infoText("Alert__DeleteRouteTitle"),
+    presentAlert(*this, std::string(), localized(LocalizationKey::alertDeleteRouteTitle),
                  platform::AlertControllerStyle::alert, actions);
   } else {
-    presentAlert(*this, infoText("Alert__DeleteRoute"), infoText("Alert__DeleteRouteInICloud"),
+    presentAlert(*this, localized(LocalizationKey::alertDeleteRoute),
+                 localized(LocalizationKey::alertDeleteRouteInICloud),
                  platform::AlertControllerStyle::alert, actions);
   }
 }

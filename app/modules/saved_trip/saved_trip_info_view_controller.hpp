@@ -41,7 +41,7 @@ class SavedTripInfoViewController : public SavedTripViewController,
   static constexpr std::size_t kMaxNameLength = TrackingDataModel::kMaxNameLength;  // UTF-16 units
   static constexpr std::string_view kValueFont = "HelveticaNeueLTPro-Bd";
   // Accessibility identifiers of the map-and-graphs and more buttons (the host taps them by).
-  static constexpr std::string_view kMapAndGraphsButton = "SavedTrip__MapAndGraphs";
+  static constexpr std::string_view kMapAndGraphsButton = "savedTrip.mapAndGraphs";
   static constexpr std::string_view kMoreButton = "savedTrip.more";
 
   /// Adds the phone scene to the "TripLog" storyboard.

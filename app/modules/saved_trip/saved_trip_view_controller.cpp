@@ -1,10 +1,10 @@
 #include "app/modules/saved_trip/saved_trip_view_controller.hpp"
 
 #include "app/kit/alert_presenting.hpp"
+#include "app/kit/localization_key.hpp"
 #include "app/storage/local_storage.hpp"
 #include "app/storage/saved_routes_service.hpp"
 #include "platform/foundation/fatal_error.hpp"
-#include "platform/foundation/localization.hpp"
 #include "platform/ui/navigation_controller.hpp"
 
 namespace korvane {
@@ -72,14 +72,14 @@ void SavedTripViewController::savedRoutesDidChange() {
 void SavedTripViewController::showSyncInProgressAlert() {
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
   auto ok = platform::AlertAction::create(
-      platform::localizedString("Action__OK"), platform::AlertActionStyle::defaultStyle,
+      localized(LocalizationKey::actionOK), platform::AlertActionStyle::defaultStyle,
       [weak](platform::AlertAction&) {
         auto self = weak.lock();
         auto navigation = self ? self->navigationController() : nullptr;
         if (navigation) navigation->popViewController(true);
       });
-  presentAlert(*this, platform::localizedString("Alert__SyncTitle"),
-               platform::localizedString("Alert__RouteSyncInProgress"),
+  presentAlert(*this, localized(LocalizationKey::alertSyncTitle),
+               localized(LocalizationKey::alertRouteSyncInProgress),
                platform::AlertControllerStyle::alert, {ok});
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/foundation/localization.hpp"
+#include "app/kit/localization_key.hpp"
 #include "platform/ui/nib.hpp"
 
 namespace korvane {
@@ -59,8 +59,8 @@ void TripGraphContainer::awakeFromNib() {
   XibView::awakeFromNib();
   if (auto control = segmentedControl.lock()) {
     control->awakeFromNib();
-    control->setTitle(platform::localizedString("Graphs__Speed"), 0);
-    control->setTitle(platform::localizedString("Graphs__Altitude"), 1);
+    control->setTitle(localized(LocalizationKey::graphsSpeed), 0);
+    control->setTitle(localized(LocalizationKey::graphsAltitude), 1);
     control->setSelectedSegmentIndex(0);
   }
   if (auto graph = graphView.lock()) {

@@ -7,12 +7,12 @@
 
 #include "app/kit/app_formatter.hpp"
 #include "app/kit/kit_assets.hpp"
+#include "app/kit/localization_key.hpp"
 #include "app/kit/named_colors.hpp"
 #include "app/modules/saved_trip/graph_axis_formatters.hpp"
 #include "app/services/reverse_geocode.hpp"
 #include "platform/foundation/date_formatter.hpp"
 #include "platform/foundation/fatal_error.hpp"
-#include "platform/foundation/localization.hpp"
 #include "tracking/formatter.hpp"
 #include "tracking/units.hpp"
 
@@ -176,11 +176,10 @@ AttributedString TripMapAndGraphsViewModel::maxValueTitle() const {
   platform::TextAttributes attributes;
   attributes.font = appFont(kTitleFont, 12);
   attributes.foregroundColor = resolved(NamedColor::kvDarkDarkGray);
-  return AttributedString(
-      platform::localizedString(selected_ == TripMapAndGraphsGraphOption::altitude
-                                    ? "DataCell__MaxAltitudeTitle"
-                                    : "DataCell__MaxSpeedTitle"),
-      attributes);
+  return AttributedString(localized(selected_ == TripMapAndGraphsGraphOption::altitude
+                                        ? LocalizationKey::dataCellMaxAltitudeTitle
+                                        : LocalizationKey::dataCellMaxSpeedTitle),
+                          attributes);
 }
 
 AttributedString TripMapAndGraphsViewModel::maxValueDescription(const LocationPoint& point) const {

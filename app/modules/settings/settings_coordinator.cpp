@@ -3,6 +3,7 @@
 #include "app/core/analytics_logging.hpp"
 #include "app/kit/alert_presenting.hpp"
 #include "app/kit/common_constants.hpp"
+#include "app/kit/localization_key.hpp"
 #include "app/modules/about/about_view_controller.hpp"
 #include "app/modules/settings/main_settings_view_controller.hpp"
 #include "app/modules/settings/orientation_settings_view_controller.hpp"
@@ -12,7 +13,6 @@
 #include "app/storage/app_user_settings.hpp"
 #include "app/storage/saved_routes_service.hpp"
 #include "platform/foundation/fatal_error.hpp"
-#include "platform/foundation/localization.hpp"
 #include "platform/ui/alert_controller.hpp"
 #include "platform/ui/navigation_controller.hpp"
 
@@ -96,9 +96,9 @@ void SettingsCoordinator::composeSupportMail() {
   auto navigation = navigationController();
   if (!navigation) platform::fatalError("The settings coordinator has no navigation controller");
   if (!platform::MailComposeViewController::canSendMail()) {
-    presentAlert(*navigation, std::nullopt, platform::localizedString("Alert__CannotSendMail"),
+    presentAlert(*navigation, std::nullopt, localized(LocalizationKey::alertCannotSendMail),
                  platform::AlertControllerStyle::alert,
-                 {platform::AlertAction::create(platform::localizedString("Action__OK"),
+                 {platform::AlertAction::create(localized(LocalizationKey::actionOK),
                                                 platform::AlertActionStyle::defaultStyle)});
     return;
   }

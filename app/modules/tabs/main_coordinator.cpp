@@ -4,6 +4,7 @@
 #include "app/kit/base_navigation_controller.hpp"
 #include "app/kit/decorators.hpp"
 #include "app/kit/kit_assets.hpp"
+#include "app/kit/localization_key.hpp"
 #include "app/kit/styles.hpp"
 #include "app/kit/switchable_view_container.hpp"
 #include "app/modules/active_trip/pad/pad_trip_coordinator.hpp"
@@ -15,7 +16,6 @@
 #include "app/services/route_recorder.hpp"
 #include "app/storage/app_user_settings.hpp"
 #include "platform/foundation/fatal_error.hpp"
-#include "platform/foundation/localization.hpp"
 #include "platform/ui/alert_controller.hpp"
 #include "platform/ui/tab_bar.hpp"
 #include "platform/ui/tab_bar_controller.hpp"
@@ -129,11 +129,11 @@ void MainCoordinator::showHUDWarning() {
     };
   };
   presentAlert(
-      *tabBarWrapper_->rootController(), platform::localizedString("Alert__WarningTitle"),
-      platform::localizedString("Alert__HUDWarning"), platform::AlertControllerStyle::alert,
-      {platform::AlertAction::create(platform::localizedString("Action__Accept"),
+      *tabBarWrapper_->rootController(), localized(LocalizationKey::alertWarningTitle),
+      localized(LocalizationKey::alertHUDWarning), platform::AlertControllerStyle::alert,
+      {platform::AlertAction::create(localized(LocalizationKey::actionAccept),
                                      platform::AlertActionStyle::defaultStyle, accept(false)),
-       platform::AlertAction::create(platform::localizedString("Action__DontShowAgain"),
+       platform::AlertAction::create(localized(LocalizationKey::actionDontShowAgain),
                                      platform::AlertActionStyle::defaultStyle, accept(true))});
 }
 
@@ -192,17 +192,18 @@ void PadMainCoordinatorFactory::decorateTabs(ITabsController& tabsController) {
       std::dynamic_pointer_cast<platform::TabBarController>(tabsController.rootController());
   if (!tabBar) return;
   struct Item {
-    const char* title;
+    LocalizationKey title;
     const char* image;
     const char* selected;
   };
-  const Item items[] = {{"Action__TripLog", "tripLogIconUnselected", "tripLogIconSelected"},
-                        {"Action__Trip", "tripIconUnselected", "tripIconSelected"},
-                        {"Action__Settings", "settingsIconUnselected", "settingsIconSelected"}};
+  const Item items[] = {
+      {LocalizationKey::actionTripLog, "tripLogIconUnselected", "tripLogIconSelected"},
+      {LocalizationKey::actionTrip, "tripIconUnselected", "tripIconSelected"},
+      {LocalizationKey::actionSettings, "settingsIconUnselected", "settingsIconSelected"}};
   const platform::EdgeInsets insets{0, -6, 0, 6};  // tabBarItemImageInsets
   for (std::size_t i = 0; i < tabBar->viewControllers().size() && i < 3; ++i) {
     const auto& item = tabBar->viewControllers()[i]->tabBarItem();
-    item->setTitle(platform::localizedString(items[i].title));
+    item->setTitle(localized(items[i].title));
     item->setImage(imageNamed(items[i].image));
     item->setSelectedImage(imageNamed(items[i].selected));
     item->setImageInsets(insets);

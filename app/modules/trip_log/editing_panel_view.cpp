@@ -1,7 +1,7 @@
 #include "app/modules/trip_log/editing_panel_view.hpp"
 
 #include "app/kit/kit_assets.hpp"
-#include "platform/foundation/localization.hpp"
+#include "app/kit/localization_key.hpp"
 #include "platform/ui/control.hpp"
 #include "platform/ui/nib.hpp"
 
@@ -69,9 +69,9 @@ void EditingPanelView::loadNib(platform::UserInterfaceIdiom idiom) {
                                    platform::AutoresizingMask::flexibleHeight);
   addSubview(contentView);
   platform::requireOutlet(exportButton, "exportButton")
-      .setTitle(platform::localizedString("Action__Export"));
+      .setTitle(localized(LocalizationKey::actionExport));
   platform::requireOutlet(deleteButton, "deleteButton")
-      .setTitle(platform::localizedString("Action__Delete"));
+      .setTitle(localized(LocalizationKey::actionDelete));
   const double margin =
       idiom == platform::UserInterfaceIdiom::phone ? kPanelPhoneMargin : kPanelTabletMargin;
   for (const auto& constraint : horizontalConstraints) constraint->setConstant(margin);

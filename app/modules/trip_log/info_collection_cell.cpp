@@ -1,8 +1,8 @@
 #include "app/modules/trip_log/info_collection_cell.hpp"
 
 #include "app/kit/kit_assets.hpp"
+#include "app/kit/localization_key.hpp"
 #include "app/kit/named_colors.hpp"
-#include "platform/foundation/localization.hpp"
 #include "platform/ui/nib.hpp"
 
 namespace korvane {
@@ -48,9 +48,9 @@ void InfoCollectionCell::configure(const State& state) {
   switch (state) {
     case State::empty:
       platform::requireOutlet(titleLabel, "titleLabel")
-          ->setText(platform::localizedString("TripLog__EmptyTitle"));
+          ->setText(localized(LocalizationKey::tripLogEmptyTitle));
       platform::requireOutlet(infoLabel, "infoLabel")
-          ->setText(platform::localizedString("TripLog__EmptyInfo"));
+          ->setText(localized(LocalizationKey::tripLogEmptyInfo));
       // Two arranged views: the stack's spacing is the space after the title.
       platform::requireOutlet(stackView, "stackView")->setSpacing(kTitleSpacing);
       break;

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "app/kit/kit_assets.hpp"
+#include "app/kit/localization_key.hpp"
 #include "app/kit/named_colors.hpp"
-#include "platform/foundation/localization.hpp"
 
 namespace korvane {
 
@@ -40,7 +40,7 @@ std::shared_ptr<StatisticsCollectionCell> StatisticsCollectionCell::buildNib() {
   cell->highlightedLayer_->setHidden(true);
   cell->highlightedLayer_->setBackgroundColor(platform::Color::black().withAlpha(0.4));
   cell->bgView->layer()->addSublayer(cell->highlightedLayer_);
-  cell->titleLabel->setText(platform::localizedString("TripLog__Statistics"));
+  cell->titleLabel->setText(localized(LocalizationKey::tripLogStatistics));
   cell->applyColors();
   return cell;
 }

@@ -3,11 +3,11 @@
 #include "app/kit/alert_presenting.hpp"
 #include "app/kit/app_formatter.hpp"
 #include "app/kit/kit_assets.hpp"
+#include "app/kit/localization_key.hpp"
 #include "app/kit/storyboards.hpp"
 #include "app/kit/view_extensions.hpp"
 #include "app/storage/app_user_settings.hpp"
 #include "platform/foundation/fatal_error.hpp"
-#include "platform/foundation/localization.hpp"
 #include "platform/foundation/number_formatter.hpp"
 #include "platform/ui/alert_controller.hpp"
 #include "platform/ui/navigation_item.hpp"
@@ -31,10 +31,6 @@ struct FigureSize {
   double value;
   double unit;
 };
-
-std::string statisticsText(std::string_view key) {
-  return platform::localizedString(key);
-}
 
 void addStatisticsScene() {
   addSceneToBothVariants("TripLog", std::string(StatisticsInfoViewController::typeName), [] {
@@ -87,13 +83,15 @@ std::vector<std::shared_ptr<DataViewCell>> StatisticsInfoViewController::cellsIn
 }
 
 void StatisticsInfoViewController::localize() {
-  setTitle(statisticsText("Statistics__Title"));
-  const std::string_view titles[] = {
-      "DataCell__TimeSummaryTitle", "DataCell__DistanceTitle",     "DataCell__TravelTimeTitle",
-      "DataCell__StoppedTimeTitle", "DataCell__MaxAltitudeTitle",  "DataCell__AverageAltitudeTitle",
-      "DataCell__MaxSpeedTitle",    "DataCell__AverageSpeedTitle", "DataCell__TripCount"};
+  setTitle(localized(LocalizationKey::statisticsTitle));
+  const LocalizationKey titles[] = {
+      LocalizationKey::dataCellTimeSummaryTitle, LocalizationKey::dataCellDistanceTitle,
+      LocalizationKey::dataCellTravelTimeTitle,  LocalizationKey::dataCellStoppedTimeTitle,
+      LocalizationKey::dataCellMaxAltitudeTitle, LocalizationKey::dataCellAverageAltitudeTitle,
+      LocalizationKey::dataCellMaxSpeedTitle,    LocalizationKey::dataCellAverageSpeedTitle,
+      LocalizationKey::dataCellTripCount};
   const auto cells = cellsInOrder();
-  for (std::size_t i = 0; i < cells.size(); ++i) cells[i]->setTitle(statisticsText(titles[i]));
+  for (std::size_t i = 0; i < cells.size(); ++i) cells[i]->setTitle(localized(titles[i]));
 }
 
 void StatisticsInfoViewController::viewDidLoad() {
@@ -182,9 +180,9 @@ void StatisticsInfoViewController::moreButtonAction() {
   };
   auto sheet = makeAlert(
       std::nullopt, std::nullopt, platform::AlertControllerStyle::actionSheet,
-      {platform::AlertAction::create(statisticsText("Statistics__ExportReport"),
+      {platform::AlertAction::create(localized(LocalizationKey::statisticsExportReport),
                                      platform::AlertActionStyle::defaultStyle, exportReport),
-       platform::AlertAction::create(statisticsText("Action__Cancel"),
+       platform::AlertAction::create(localized(LocalizationKey::actionCancel),
                                      platform::AlertActionStyle::cancel)});
   if (!environment().isPhone()) {
     sheet->popoverPresentationController().setBarButtonItem(navigationItem()->rightBarButtonItem());

@@ -2,9 +2,9 @@
 
 #include "app/kit/app_formatter.hpp"
 #include "app/kit/kit_assets.hpp"
+#include "app/kit/localization_key.hpp"
 #include "app/kit/named_colors.hpp"
 #include "app/kit/view_extensions.hpp"
-#include "platform/foundation/localization.hpp"
 #include "platform/ui/nib.hpp"
 #include "tracking/route_additional_info.hpp"
 #include "tracking/route_time_info.hpp"
@@ -90,8 +90,8 @@ std::shared_ptr<TripLogCollectionCell> TripLogCollectionCell::buildNib() {
   cell->bgViewLeftConstriant = leading;
   // Awake from the nib: the highlight layer over the card, the fixed titles.
   cell->bgView->layer()->addSublayer(cell->highlightedLayer());
-  cell->distanceTitleLabel->setText(platform::localizedString("TripLog__TripDistanceTitle"));
-  cell->tripTimeTitleLabel->setText(platform::localizedString("TripLog__TripElapsedTimeTitle"));
+  cell->distanceTitleLabel->setText(localized(LocalizationKey::tripLogTripDistanceTitle));
+  cell->tripTimeTitleLabel->setText(localized(LocalizationKey::tripLogTripElapsedTimeTitle));
   cell->applyColors();
   return cell;
 }

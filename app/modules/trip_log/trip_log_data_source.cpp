@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "app/kit/localization_key.hpp"
 #include "app/kit/table_view_dequeue.hpp"
 #include "app/kit/title_section_header.hpp"
 #include "platform/foundation/fatal_error.hpp"
-#include "platform/foundation/localization.hpp"
 #include "platform/foundation/main_thread.hpp"
 #include "tracking/units_provider.hpp"
 
@@ -185,7 +185,7 @@ std::shared_ptr<platform::CollectionReusableView> TripLogDataSource::viewForSupp
       kind, std::string(TitleSectionHeader::typeName), indexPath);
   auto header = std::dynamic_pointer_cast<TitleSectionHeader>(view);
   if (!header) return std::make_shared<platform::CollectionReusableView>();
-  header->configure(platform::localizedString("TripLog__TripsSectionTitle"));
+  header->configure(localized(LocalizationKey::tripLogTripsSectionTitle));
   return header;
 }
 

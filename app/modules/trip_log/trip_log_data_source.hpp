@@ -15,12 +15,12 @@
 //      service's list and the units as they were changes nothing: the service applies every
 //      change to its list (a new entry for each trip added, renamed or read again), so an
 //      unchanged list is the same entries.
-//   4. The configurators hold no preview: a card asks the service for its preview each time it
-//      is made or configured again, so only the cards that exist keep a decoded picture alive
-//      and a preview rendered since the last reload shows at once.
 //   2. selectedRoutes() names only trips: selected rows of section 1 below the list's size, in
 //      the collection's selection order; anything else selected is left out.
 //   3. In edit mode only trip cards may highlight and be selected.
+//   4. The configurators hold no preview: a card asks the service for its preview each time it
+//      is made or configured again, so only the cards that exist keep a decoded picture alive
+//      and a preview rendered since the last reload shows at once.
 //   5. As the collection scrolls, the previews of the cards the scroll brings next are decoded
 //      ahead (see PreviewsAheadOfScroll), so a card rarely decodes in the frame that shows it.
 

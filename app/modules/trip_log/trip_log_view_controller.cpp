@@ -6,7 +6,6 @@
 #include "app/kit/storyboards.hpp"
 #include "app/kit/view_extensions.hpp"
 #include "app/storage/database_provider.hpp"
-#include "platform/foundation/localization.hpp"
 #include "platform/ui/alert_controller.hpp"
 #include "platform/ui/image_view.hpp"
 #include "platform/ui/navigation_controller.hpp"
@@ -23,10 +22,6 @@ constexpr double kTripLogTopInset = 18;
 constexpr double kTripLogPhoneSideInset = 16;
 constexpr double kTripLogTabletSideInset = 20;
 constexpr double kTripLogBottomInset = 10;
-
-std::string tripLogText(std::string_view key) {
-  return platform::localizedString(key);
-}
 
 // The scene: the screen's view is its collection, which fills it.
 void addTripLogScene() {
@@ -98,13 +93,13 @@ std::shared_ptr<TripLogViewController> TripLogViewController::make(
 }
 
 void TripLogViewController::localize() {
-  setTitle(tripLogText("TripLog__Title"));
-  navigationItem()->setBackButtonTitle(tripLogText("TripLog__BackTitle"));
+  setTitle(localized(LocalizationKey::tripLogTitle));
+  navigationItem()->setBackButtonTitle(localized(LocalizationKey::tripLogBackTitle));
 }
 
 const std::shared_ptr<platform::BarButtonItem>& TripLogViewController::editButtonItem() {
   if (!editButtonItem_) editButtonItem_ = platform::BarButtonItem::withTitle("");
-  editButtonItem_->setTitle(tripLogText("Action__Edit"));
+  editButtonItem_->setTitle(localized(LocalizationKey::actionEdit));
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
   editButtonItem_->setAction([weak](platform::BarButtonItem&) {
     if (auto self = std::static_pointer_cast<TripLogViewController>(weak.lock())) {
@@ -183,9 +178,9 @@ void TripLogViewController::viewDidAppear(bool animated) {
   // Laid out by now: the next screen's previews are decoded before the first scroll.
   dataSource().decodePreviewsAhead();
   if (services_.databaseProvider->isLoaded()) return;
-  presentAlert(*this, std::string(), tripLogText("Alert__DatabaseMigration"),
+  presentAlert(*this, std::string(), localized(LocalizationKey::alertDatabaseMigration),
                platform::AlertControllerStyle::alert,
-               {platform::AlertAction::create(tripLogText("Action__OK"),
+               {platform::AlertAction::create(localized(LocalizationKey::actionOK),
                                               platform::AlertActionStyle::defaultStyle)});
 }
 
@@ -203,10 +198,10 @@ void TripLogViewController::viewWillTransition(platform::Size size,
 // --- edit mode ---
 
 std::shared_ptr<platform::BarButtonItem> TripLogViewController::makeBarButton(
-    std::string_view titleKey, void (TripLogViewController::*action)()) {
+    LocalizationKey titleKey, void (TripLogViewController::*action)()) {
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
   return platform::BarButtonItem::withTitle(
-      tripLogText(titleKey), platform::BarButtonItemStyle::plain,
+      localized(titleKey), platform::BarButtonItemStyle::plain,
       [weak, action](platform::BarButtonItem&) {
         if (auto self = std::static_pointer_cast<TripLogViewController>(weak.lock())) {
           ((*self).*action)();
@@ -224,10 +219,10 @@ void TripLogViewController::toggleEditingState() {
   if (source.isEditing) {
     if (right) {
       right->setStyle(platform::BarButtonItemStyle::done);
-      right->setTitle(tripLogText("Action__Cancel"));
+      right->setTitle(localized(LocalizationKey::actionCancel));
     }
-    item.setLeftBarButtonItem(
-        makeBarButton("Action__SelectAll", &TripLogViewController::selectButtonAction));
+    item.setLeftBarButtonItem(makeBarButton(LocalizationKey::actionSelectAll,
+                                            &TripLogViewController::selectButtonAction));
     if (panel) {
       panel->setExportEnabled(false);
       panel->setDeleteEnabled(false);
@@ -236,7 +231,7 @@ void TripLogViewController::toggleEditingState() {
   } else {
     if (right) {
       right->setStyle(platform::BarButtonItemStyle::plain);
-      right->setTitle(tripLogText("Action__Edit"));
+      right->setTitle(localized(LocalizationKey::actionEdit));
     }
     item.setLeftBarButtonItem(nullptr);
     if (panel) panel->hideEditingPanel();
@@ -277,20 +272,20 @@ void TripLogViewController::didChangeSelection() {
 }
 
 void TripLogViewController::didSelectAllRoutes() {
-  navigationItem()->setLeftBarButtonItem(
-      makeBarButton("Action__DeselectAll", &TripLogViewController::deselectButtonAction));
+  navigationItem()->setLeftBarButtonItem(makeBarButton(
+      LocalizationKey::actionDeselectAll, &TripLogViewController::deselectButtonAction));
   didChangeSelection();
 }
 
 void TripLogViewController::didDeselectRoute() {
   navigationItem()->setLeftBarButtonItem(
-      makeBarButton("Action__SelectAll", &TripLogViewController::selectButtonAction));
+      makeBarButton(LocalizationKey::actionSelectAll, &TripLogViewController::selectButtonAction));
   setExportEnabledBySelection();
 }
 
 void TripLogViewController::didDeselectAllRoutes() {
   navigationItem()->setLeftBarButtonItem(
-      makeBarButton("Action__SelectAll", &TripLogViewController::selectButtonAction));
+      makeBarButton(LocalizationKey::actionSelectAll, &TripLogViewController::selectButtonAction));
   if (auto panel = panelOperator_.lock()) {
     panel->setExportEnabled(false);
     panel->setDeleteEnabled(false);
@@ -322,17 +317,17 @@ void TripLogViewController::showDeleteAlert(bool accountUnavailable) {
     self->turnOffEditingStateIfNeeded();
   };
   std::vector<std::shared_ptr<platform::AlertAction>> actions = {
-      platform::AlertAction::create(tripLogText("Action__Cancel"),
+      platform::AlertAction::create(localized(LocalizationKey::actionCancel),
                                     platform::AlertActionStyle::cancel),
-      platform::AlertAction::create(tripLogText("Action__Yes"),
+      platform::AlertAction::create(localized(LocalizationKey::actionYes),
                                     platform::AlertActionStyle::defaultStyle, remove)};
   if (accountUnavailable) {
-    presentAlert(*this, std::string(), tripLogText("Alert__DeleteRoutesTitle"),
+    presentAlert(*this, std::string(), localized(LocalizationKey::alertDeleteRoutesTitle),
                  platform::AlertControllerStyle::alert, actions);
   } else {
-    presentAlert(*this, tripLogText("Alert__DeleteRoutes"),
-                 tripLogText("Alert__DeleteRoutesInICloud"), platform::AlertControllerStyle::alert,
-                 actions);
+    presentAlert(*this, localized(LocalizationKey::alertDeleteRoutes),
+                 localized(LocalizationKey::alertDeleteRoutesInICloud),
+                 platform::AlertControllerStyle::alert, actions);
   }
 }
 

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "app/kit/base_controller.hpp"
+#include "app/kit/localization_key.hpp"
 #include "app/kit/screen_environment.hpp"
 #include "app/modules/trip_log/editing_panel_operable.hpp"
 #include "app/modules/trip_log/editing_panel_view.hpp"
@@ -112,7 +113,7 @@ class TripLogViewController : public BaseController,
   std::shared_ptr<platform::CollectionView> collectionView;  // strong outlet
 
  private:
-  std::shared_ptr<platform::BarButtonItem> makeBarButton(std::string_view titleKey,
+  std::shared_ptr<platform::BarButtonItem> makeBarButton(LocalizationKey titleKey,
                                                          void (TripLogViewController::*action)());
   void setExportEnabledBySelection();
   void showDeleteAlert(bool accountUnavailable);

@@ -88,6 +88,23 @@ TEST(AlertPresentingTest, PresentsOnTopAndTheTopMostFollowsTheChain) {
   EXPECT_EQ(topMostPresented(root), root);
 }
 
+// A contained screen's second alert goes over the first instead of being refused.
+TEST(AlertPresentingTest, AnAlertGoesOverWhatStandsOnTheScreenOfAContainedController) {
+  testing::TestDevice device(DeviceProfile::phone());
+  std::vector<std::string> log;
+  auto screen = std::make_shared<Logged>("screen", log);
+  auto root = std::make_shared<BaseNavigationController>(screen);
+  device.show(root);
+  const auto first = alert("Store", "Write failed");
+  const auto second = alert("Trip", "Saved");
+
+  EXPECT_TRUE(presentOnTop(*screen, first));  // nothing stands there: from the screen itself
+  EXPECT_EQ(screen->presentedViewController(), first);
+  EXPECT_TRUE(presentOnTop(*screen, second));
+  EXPECT_EQ(first->presentedViewController(), second);
+  EXPECT_EQ(topMostPresented(root), second);
+}
+
 TEST(LifeCycleTest, PresentedAndContainedControllersRunTheirCallsInOrder) {
   testing::TestDevice device(DeviceProfile::phone());
   std::vector<std::string> log;

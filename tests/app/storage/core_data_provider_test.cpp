@@ -400,6 +400,43 @@ TEST_F(CoreDataProviderTest, WritesWaitingTogetherCommitAsOneAndFailAlone) {
   EXPECT_EQ(savedStorage->deletedIdentifiers(), (std::vector<std::uint64_t>{12, 14}));
 }
 
+// A group that both fails a write and commits pages ends its writes in the queue's order: the
+// failure episode stands after it as its last write left it.
+TEST_F(CoreDataProviderTest, AGroupThatFailsAWriteAndCommitsPagesLeavesTheEpisodeAsItsLastWrite) {
+  loadSynchronously();
+  {
+    auto db = platform::Database::open(storeFile(), platform::Database::OpenMode::readWrite);
+    ASSERT_TRUE(db->get()->execute(
+        "CREATE TRIGGER refuse BEFORE INSERT ON RouteInfoDeleted "
+        "WHEN NEW.identifier % 10 = 3 BEGIN SELECT RAISE(ABORT, 'no room'); END"));
+  }
+  std::atomic<int> recoveries{0};  // told on the writer thread
+  const auto recovered =
+      provider->notifications().addObserver(DatabaseProvider::kWritesRecoveredNotification,
+                                            [&](const platform::Notification&) { ++recoveries; });
+  struct Row {
+    std::vector<std::uint64_t> group;  // in queue order; identifiers ending in 3 are refused
+    bool failingAfter;
+    int recoveriesAfter;
+  };
+  const Row rows[] = {
+      {{12, 13}, true, 0},   // stored, then refused: the episode starts
+      {{23, 24}, false, 1},  // refused, then stored: the commit wrote, the episode ends
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.group));
+    {
+      QueueHold hold(*provider);
+      for (const std::uint64_t id : row.group) savedStorage->addTombstones({id});
+      hold.release();
+    }
+    drain();
+    EXPECT_EQ(provider->hasUnresolvedWriteFailure(), row.failingAfter);
+    EXPECT_EQ(recoveries, row.recoveriesAfter);
+  }
+  EXPECT_EQ(savedStorage->deletedIdentifiers(), (std::vector<std::uint64_t>{12, 24}));
+}
+
 // A trip saved as a recording ends it (points at normal priority, then the header at very high)
 // and read at once, while the writer is still busy with an earlier write: the read waits for both
 // and sees the whole trip. A read inside a write does not wait for the queue it runs in.

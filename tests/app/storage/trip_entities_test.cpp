@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "app/storage/location_point_direction.hpp"
 #include "storage_test_support.hpp"
 
 namespace korvane {
@@ -142,19 +141,6 @@ TEST_F(TripEntitiesTest, AbsentOptionalNumbersReadAsZero) {
   EXPECT_EQ(back->additionalInfo().maxSpeed, 0.0);
   EXPECT_EQ(back->additionalInfo().minElevation, 0.0);
   EXPECT_EQ(back->additionalInfo().averageSpeedMoving, 0.0);
-}
-
-TEST(LocalizedDirectionTest, UsesTheCompassKeys) {
-  platform::LocalizationTable table({{"CompassDirections__N", "North"},
-                                     {"CompassDirections__SW", "Southwest"},
-                                     {"CompassDirections__N/A", "-"}});
-  auto at = [](double heading) {
-    return trellium::LocationPoint(PointType::moving(), 0, 0, 0, 0, 0, {}, heading);
-  };
-  EXPECT_EQ(localizedDirection(at(10), table), "North");
-  EXPECT_EQ(localizedDirection(at(220), table), "Southwest");
-  EXPECT_EQ(localizedDirection(at(22.5), table), "-");          // between sectors
-  EXPECT_EQ(localizedDirection(at(100), table), "Not__found");  // key missing from the table
 }
 
 }  // namespace

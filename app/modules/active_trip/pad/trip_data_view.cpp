@@ -2,10 +2,9 @@
 
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/localization_key.hpp"
+#include "app/kit/location_point_direction.hpp"
 #include "app/kit/trip_value_rules.hpp"
 #include "app/storage/app_user_settings.hpp"
-#include "app/storage/location_point_direction.hpp"
-#include "platform/foundation/localization.hpp"
 #include "platform/ui/nib.hpp"
 
 namespace korvane {
@@ -101,22 +100,22 @@ void TripDataView::awakeFromNib() {
 }
 
 void TripDataView::setupTitles() {
-  const std::pair<const std::weak_ptr<DataViewCell>*, std::string_view> titles[] = {
-      {&timeSummaryCell, "DataCell__TimeSummaryTitle"},
-      {&distanceCell, "DataCell__DistanceTitle"},
-      {&stoppedTimeCell, "DataCell__StoppedTimeTitle"},
-      {&travelTimeCell, "DataCell__TravelTimeTitle"},
-      {&maxSpeedCell, "DataCell__MaxSpeedTitle"},
-      {&avgSpeedCell, "DataCell__AverageSpeedTitle"},
-      {&altitudeCell, "DataCell__AltitudeTitle"},
+  const std::pair<const std::weak_ptr<DataViewCell>*, LocalizationKey> titles[] = {
+      {&timeSummaryCell, LocalizationKey::dataCellTimeSummaryTitle},
+      {&distanceCell, LocalizationKey::dataCellDistanceTitle},
+      {&stoppedTimeCell, LocalizationKey::dataCellStoppedTimeTitle},
+      {&travelTimeCell, LocalizationKey::dataCellTravelTimeTitle},
+      {&maxSpeedCell, LocalizationKey::dataCellMaxSpeedTitle},
+      {&avgSpeedCell, LocalizationKey::dataCellAverageSpeedTitle},
+      {&altitudeCell, LocalizationKey::dataCellAltitudeTitle},
   };
   for (const auto& [cell, key] : titles) {
-    platform::requireOutlet(*cell, "cell")->setTitle(platform::localizedString(key));
+    platform::requireOutlet(*cell, "cell")->setTitle(localized(key));
   }
   platform::requireOutlet(locationTitle, "locationTitle")
-      ->setText(platform::localizedString("DataCell__LocationTitle"));
+      ->setText(localized(LocalizationKey::dataCellLocationTitle));
   platform::requireOutlet(headingTitle, "headingTitle")
-      ->setText(platform::localizedString("DataCell__DirectionTitle"));
+      ->setText(localized(LocalizationKey::dataCellDirectionTitle));
 }
 
 std::vector<std::shared_ptr<DataViewCell>> TripDataView::routeCells() const {

@@ -211,8 +211,6 @@ class TripViewController : public BaseController,
   /// Points from the top of the view to the lowest edge a user sees (tab bar, window, safe area).
   double visibleBottom();
   void closeNameEditing();
-  /// The root-most ancestor: the gates' alerts are presented above what it presents.
-  std::shared_ptr<platform::ViewController> alertHost();
   std::shared_ptr<TripSpeedometerView> panel() const;
   std::shared_ptr<TripDataView> data() const;
 

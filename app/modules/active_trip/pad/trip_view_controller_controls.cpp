@@ -17,21 +17,13 @@ std::function<void()> requiredHook(const std::function<void()>& hook, std::strin
 
 }  // namespace
 
-std::shared_ptr<platform::ViewController> TripViewController::alertHost() {
-  // The screen sits in the tab bar controller, which presents for it: the gates' alerts go on
-  // top of whatever that one already shows (the trip log's own migration notice).
-  auto root = shared_from_this();
-  while (auto parent = root->parent()) root = parent;
-  return root;
-}
-
 void TripViewController::closeNameEditing() {
   panel()->endEditing(true);
 }
 
 void TripViewController::startRoute() {
   closeNameEditing();
-  controls_->start(*alertHost(), weak_from_this());
+  controls_->start(*this, weak_from_this());
 }
 
 void TripViewController::pauseRoute() {
@@ -41,7 +33,7 @@ void TripViewController::pauseRoute() {
 
 void TripViewController::resumeRoute() {
   closeNameEditing();
-  controls_->resume(*alertHost(), weak_from_this());
+  controls_->resume(*this, weak_from_this());
 }
 
 void TripViewController::endRoute() {

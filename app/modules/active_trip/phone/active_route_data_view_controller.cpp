@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "app/kit/kit_assets.hpp"
+#include "app/kit/localization_key.hpp"
+#include "app/kit/location_point_direction.hpp"
 #include "app/kit/named_colors.hpp"
 #include "app/kit/orientation_control.hpp"
 #include "app/kit/trip_value_rules.hpp"
@@ -11,8 +13,6 @@
 #include "app/modules/active_trip/page_on_screen.hpp"
 #include "app/modules/speedometer/trip_page_style.hpp"
 #include "app/storage/app_user_settings.hpp"
-#include "app/storage/location_point_direction.hpp"
-#include "platform/foundation/localization.hpp"
 #include "platform/ui/animation.hpp"
 #include "platform/ui/device.hpp"
 #include "platform/ui/nib.hpp"
@@ -35,10 +35,6 @@ constexpr double kLayoutDuration = 0.1;       // seconds
 constexpr double kTop = 8;                    // points below the safe area
 constexpr double kRowSpacing = 8;             // points
 constexpr double kDataPageSignalHeight = 32;  // points
-
-std::string text(std::string_view key) {
-  return platform::localizedString(key);
-}
 
 void loadDataPageView(platform::ViewController& controller) {
   auto& page = dynamic_cast<ActiveRouteDataViewController&>(controller);
@@ -125,19 +121,20 @@ std::shared_ptr<ActiveRouteDataViewController> ActiveRouteDataViewController::ma
 }
 
 void ActiveRouteDataViewController::localize() {
-  const std::pair<const std::weak_ptr<DataViewCell>*, std::string_view> titles[] = {
-      {&currentSpeedCell, "DataCell__CurrentSpeedTitle"},
-      {&travelTimeCell, "DataCell__TravelTimeTitle"},
-      {&maxSpeedCell, "DataCell__MaxSpeedTitle"},
-      {&stoppedTimeCell, "DataCell__StoppedTimeTitle"},
-      {&avgSpeedCell, "DataCell__AverageSpeedTitle"},
-      {&altitudeCell, "DataCell__AltitudeTitle"},
-      {&distanceCell, "DataCell__DistanceTitle"},
+  const std::pair<const std::weak_ptr<DataViewCell>*, LocalizationKey> titles[] = {
+      {&currentSpeedCell, LocalizationKey::dataCellCurrentSpeedTitle},
+      {&travelTimeCell, LocalizationKey::dataCellTravelTimeTitle},
+      {&maxSpeedCell, LocalizationKey::dataCellMaxSpeedTitle},
+      {&stoppedTimeCell, LocalizationKey::dataCellStoppedTimeTitle},
+      {&avgSpeedCell, LocalizationKey::dataCellAverageSpeedTitle},
+      {&altitudeCell, LocalizationKey::dataCellAltitudeTitle},
+      {&distanceCell, LocalizationKey::dataCellDistanceTitle},
   };
   for (const auto& [cell, key] : titles) {
-    if (auto shown = cell->lock()) shown->setTitle(text(key));
+    if (auto shown = cell->lock()) shown->setTitle(localized(key));
   }
-  if (auto title = locationTitleLabel.lock()) title->setText(text("DataCell__LocationTitle"));
+  if (auto title = locationTitleLabel.lock())
+    title->setText(localized(LocalizationKey::dataCellLocationTitle));
 }
 
 void ActiveRouteDataViewController::viewDidLoad() {

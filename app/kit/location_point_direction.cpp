@@ -1,0 +1,42 @@
+#include "app/kit/location_point_direction.hpp"
+
+#include "app/kit/localization_key.hpp"
+#include "tracking/compass_directions_enum.hpp"
+
+namespace korvane {
+
+namespace {
+
+LocalizationKey directionKey(trellium::CompassDirectionsEnum direction) {
+  using D = trellium::CompassDirectionsEnum;
+  switch (direction) {
+    case D::N:
+      return LocalizationKey::compassDirectionsN;
+    case D::NE:
+      return LocalizationKey::compassDirectionsNE;
+    case D::E:
+      return LocalizationKey::compassDirectionsE;
+    case D::SE:
+      return LocalizationKey::compassDirectionsSE;
+    case D::S:
+      return LocalizationKey::compassDirectionsS;
+    case D::SW:
+      return LocalizationKey::compassDirectionsSW;
+    case D::W:
+      return LocalizationKey::compassDirectionsW;
+    case D::NW:
+      return LocalizationKey::compassDirectionsNW;
+    case D::unknown:
+      break;
+  }
+  return LocalizationKey::compassDirectionsNA;
+}
+
+}  // namespace
+
+std::string localizedDirection(const trellium::LocationPoint& point,
+                               const platform::LocalizationTable& table) {
+  return table.localized(rawValue(directionKey(trellium::compassDirection(point.heading()))));
+}
+
+}  // namespace korvane
