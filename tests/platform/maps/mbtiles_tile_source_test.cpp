@@ -170,6 +170,18 @@ std::vector<MapTileKey> keysOnLevels(int first, int last) {
   return keys;
 }
 
+// A file of padded pictures on levels 3 to `lastLevel` whose metadata names no zoom level, with
+// `change` (SQL) made to it.
+void writeWithoutZoomMetadata(const std::filesystem::path& file, int lastLevel,
+                              const std::string& change = "") {
+  std::vector<std::pair<MapTileKey, std::string>> tiles;
+  for (const MapTileKey& key : keysOnLevels(3, lastLevel)) tiles.emplace_back(key, paddedPicture());
+  writeMBTiles(file, "png", 0, 0, tiles);
+  auto db = Database::open(file, Database::OpenMode::readWrite);
+  ASSERT_TRUE(db);
+  ASSERT_TRUE(db.value()->execute("DELETE FROM metadata WHERE name LIKE '%zoom';" + change));
+}
+
 // Without minzoom and maxzoom in the metadata the levels come from the tiles' keys, within a
 // budget smaller than one picture: no blob is stepped over, whatever the layout.
 TEST(MBTilesTileSourceTest, WithoutZoomMetadataTheLevelsAreReadFromTheKeysAlone) {
@@ -179,14 +191,7 @@ TEST(MBTilesTileSourceTest, WithoutZoomMetadataTheLevelsAreReadFromTheKeysAlone)
                   deduplicated, {.image = paddedPicture(), .keys = keysOnLevels(3, 7)})
                   .ok());
   const auto plain = scratch.path() / "plain.mbtiles";
-  std::vector<std::pair<MapTileKey, std::string>> tiles;
-  for (const MapTileKey& key : keysOnLevels(3, 7)) tiles.emplace_back(key, paddedPicture());
-  writeMBTiles(plain, "png", 0, 0, tiles);
-  {
-    auto db = Database::open(plain, Database::OpenMode::readWrite);
-    ASSERT_TRUE(db);
-    ASSERT_TRUE(db.value()->execute("DELETE FROM metadata WHERE name LIKE '%zoom'"));
-  }
+  writeWithoutZoomMetadata(plain, 7);
   for (const auto& file : {deduplicated, plain}) {
     SCOPED_TRACE(file.filename().string());
     Reports reports;
@@ -231,18 +236,11 @@ TEST(MBTilesTileSourceTest, AReadPastItsBudgetStopsAndTheTileIsAbsent) {
 TEST(MBTilesTileSourceTest, LevelsThatCannotBeReadWithinTheBudgetAreAllAskedFor) {
   const files::ScratchDirectory scratch("korvane-mbtiles");
   const auto file = scratch.path() / "foreign.mbtiles";
-  std::vector<std::pair<MapTileKey, std::string>> tiles;
-  for (const MapTileKey& key : keysOnLevels(3, 4)) tiles.emplace_back(key, paddedPicture());
-  writeMBTiles(file, "png", 0, 0, tiles);
-  {
-    auto db = Database::open(file, Database::OpenMode::readWrite);
-    ASSERT_TRUE(db);
-    ASSERT_TRUE(db.value()->execute(
-        "DELETE FROM metadata WHERE name LIKE '%zoom';"
-        "CREATE TABLE pictures AS SELECT tile_data, zoom_level, tile_column, tile_row FROM tiles;"
-        "DROP TABLE tiles;"
-        "CREATE VIEW tiles AS SELECT * FROM pictures;"));
-  }
+  writeWithoutZoomMetadata(
+      file, 4,
+      "CREATE TABLE pictures AS SELECT tile_data, zoom_level, tile_column, tile_row FROM tiles;"
+      "DROP TABLE tiles;"
+      "CREATE VIEW tiles AS SELECT * FROM pictures;");
   Reports reports;
   const auto source = MBTilesTileSource::open(file, reports.diagnostics(), kBudgetBelowOneImage);
   ASSERT_TRUE(source);
