@@ -61,12 +61,10 @@ void WidgetService::sendNewestTrip(PointsMayHaveChanged changed) {
     return;
   }
   std::optional<GraphData> kept = keptSpeedGraph(*newest);
-  // A kept empty curve may be one sent while the points were still being read.
-  if (!kept || kept->points.empty() || changed == PointsMayHaveChanged::yes) {
-    makeSpeedGraphOffMain(newest);
-  }
-  if (!kept) kept = GraphData{repository_.unitsProvider().speedUnitTitle(), {}};
-  sendLastTrip(newest, std::move(kept));
+  if (!kept || changed == PointsMayHaveChanged::yes) makeSpeedGraphOffMain(newest);
+  // Until its curve is made the trip goes out with an empty graph without a unit, which no
+  // later launch takes for a kept curve.
+  sendLastTrip(newest, kept ? std::move(kept) : GraphData{});
 }
 
 std::optional<GraphData> WidgetService::keptSpeedGraph(const trellium::Route& route) const {

@@ -277,7 +277,7 @@ TEST_F(WidgetServiceTest, ACurveNotKeptIsMadeOffTheMainThreadAndSentWhenItComes)
     km_.settings->choose(row.selected);
     service->update();
     ASSERT_EQ(pointReads_.size(), 1u);
-    EXPECT_EQ(storage_->lastTrip()->graphData, (GraphData{row.title, {}}));
+    EXPECT_EQ(storage_->lastTrip()->graphData, GraphData{}) << "no unit: not a kept curve";
     answerPointReads();
     const GraphData curve = storage_->lastTrip()->graphData;
     EXPECT_EQ(curve.speedUnits, row.title);
@@ -285,6 +285,24 @@ TEST_F(WidgetServiceTest, ACurveNotKeptIsMadeOffTheMainThreadAndSentWhenItComes)
     EXPECT_NEAR(curve.points.back().x, 599.0 / 60, 0.1);
     EXPECT_DOUBLE_EQ(curve.points.back().y, 10 * trellium::unitFactors(row.selected).speed);
   }
+}
+
+// A launch that ended before its curve came leaves the trip without one; the next launch makes
+// it again, while an empty curve that was made (a trip whose points give none) is kept.
+TEST_F(WidgetServiceTest, ACurveThatNeverCameIsMadeAgainAndAnEmptyOneIsKept) {
+  const trellium::RoutePtr trip = save(800000000, 600, 599);
+  makeService()->update();
+  pointReads_.clear();  // the launch ended first
+
+  const auto next = makeService();
+  next->update();
+  ASSERT_EQ(pointReads_.size(), 1u);
+  stored_[trip->routeID()] = tripWithPoints(800000000, 0);
+  answerPointReads();
+  EXPECT_EQ(storage_->lastTrip()->graphData, (GraphData{"km/h", {}}));
+
+  makeService()->update();
+  EXPECT_TRUE(pointReads_.empty());
 }
 
 TEST_F(WidgetServiceTest, ACurveThatComesAfterAnotherTripTookTheLeadIsDropped) {
