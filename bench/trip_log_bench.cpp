@@ -615,6 +615,7 @@ class SavedTripStore {
         std::make_shared<korvane::DeletedRouteRepository>(provider_), nullptr);
     const auto trip = savedDrive(count);
     identifier_ = trip->routeID();
+    pointCount_ = trip->locationPointsArray().size();
     storage_->saveRoute(*trip);
     storage_->savePoints(trip->locationPointsArray(), identifier_);
     provider_->waitUntilWritesFinished();
@@ -648,9 +649,11 @@ class SavedTripStore {
   /// The trip's points as the store reads them, each row into a struct of eight doubles: what a
   /// bare program pays for the same rows. Its statement is the store's own (the same columns, in
   /// the order of the (routeInfo, timestamp) index the store walks, so no sort), on a connection
-  /// kept open and mapping the file as the store's connections do.
+  /// kept open and mapping the file as the store's connections do. Its vector is made once at
+  /// the trip's size, as the store's read makes its own.
   std::vector<BarePoint> barePoints() const {
     std::vector<BarePoint> rows;
+    rows.reserve(pointCount_);
     while (sqlite3_step(bareSelect_) == SQLITE_ROW) {
       BarePoint row{};
       for (int c = 0; c < 8; ++c) row.values[c] = sqlite3_column_double(bareSelect_, c);
@@ -689,6 +692,7 @@ class SavedTripStore {
   std::shared_ptr<korvane::CoreDataProvider> provider_;
   std::shared_ptr<korvane::CoreDataStorage> storage_;
   std::uint64_t identifier_ = 0;
+  std::size_t pointCount_ = 0;  // stored for the trip
   sqlite3* bareDatabase_ = nullptr;
   sqlite3_stmt* bareSelect_ = nullptr;
   std::shared_ptr<korvane::MapControlView> control_;

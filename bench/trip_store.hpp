@@ -4,9 +4,8 @@
 // app's model and repositories, for writing fixes as the recorder does and reading trips back.
 //
 // Folders go to $KORVANE_BENCH_DIR when set (e.g. /dev/shm to leave the disk's fsync out), else
-// the system's temporary folder.
+// the system's temporary folder (freshFolder()).
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,17 +15,9 @@
 #include "app/storage/interupeted_session_migration.hpp"
 #include "app/storage/points_count_migration.hpp"
 #include "app/storage/tracking_data_model.hpp"
+#include "bench/bench_folder.hpp"
 
 namespace korvane::bench {
-
-inline std::filesystem::path freshFolder() {
-  const char* base = std::getenv("KORVANE_BENCH_DIR");
-  std::string pattern =
-      ((base ? std::filesystem::path(base) : std::filesystem::temp_directory_path()) /
-       "korvane-bench-XXXXXX")
-          .string();
-  return mkdtemp(pattern.data());
-}
 
 struct TripStore {
   std::filesystem::path folder;
@@ -35,16 +26,21 @@ struct TripStore {
   std::shared_ptr<korvane::PointRepository> points;
   std::shared_ptr<korvane::CoreDataStorage> storage;
 
+  /// Which trips the repositories write and read: the recording's crash copy, or the saved ones.
+  enum class Trips { interrupted, saved };
+
   /// Opens the store in `folder` (made when new); `removeWhenDone` removes the folder with it.
-  explicit TripStore(std::filesystem::path where = freshFolder(), bool removeWhenDone = true)
+  explicit TripStore(std::filesystem::path where = freshFolder(), bool removeWhenDone = true,
+                     Trips trips = Trips::interrupted)
       : folder(std::move(where)), removeWhenDone(removeWhenDone) {
+    const std::string suffix = trips == Trips::interrupted ? "Interrupted" : "";
     auto model = korvane::TrackingDataModel::make(
         {std::make_shared<korvane::InterupetedSessionMigration>(nullptr, nullptr, nullptr),
          std::make_shared<korvane::PointsCountMigration>()});
     provider = korvane::CoreDataProvider::create(nullptr, folder, model, nullptr);
-    points = std::make_shared<korvane::PointRepository>(provider, "RoutePointInterrupted");
+    points = std::make_shared<korvane::PointRepository>(provider, "RoutePoint" + suffix);
     storage = std::make_shared<korvane::CoreDataStorage>(
-        provider, std::make_shared<korvane::RouteRepository>(provider, "RouteInfoInterrupted"),
+        provider, std::make_shared<korvane::RouteRepository>(provider, "RouteInfo" + suffix),
         points, std::make_shared<korvane::DeletedRouteRepository>(provider), nullptr);
     provider->performContainerLoading(korvane::ContatinerLoadingConfig{});
   }

@@ -10,14 +10,22 @@ WidgetRepository::WidgetRepository(std::shared_ptr<const trellium::IUnitsProvide
 
 Trip WidgetRepository::trip(const LastTripModel& model) const {
   const trellium::Route& route = *model.route;
-  Trip trip{route.name(), hoursMinutesSeconds(route.timeInfo()->allTime, HourDigits::always),
-            texts_.distance(*unitsProvider_, route.additionalInfo().distance), model.image,
-            GraphData{unitsProvider_->speedUnitTitle(), {}}};
-  const RouteGraphDataGenerator generator(model.route, kGraphEntries, unitsProvider_);
-  for (const auto& entry : generator.generate(generator.speedValueFunction())) {
-    trip.graphData.points.push_back(GraphPoint{entry.x / 60, entry.y});
-  }
-  return trip;
+  return Trip{route.name(), hoursMinutesSeconds(route.timeInfo()->allTime, HourDigits::always),
+              texts_.distance(*unitsProvider_, route.additionalInfo().distance), model.image,
+              model.speedGraph ? *model.speedGraph : speedGraphMaker()(model.route)};
+}
+
+WidgetRepository::SpeedGraphMaker WidgetRepository::speedGraphMaker() const {
+  return
+      [units = unitsProvider_, speed = RouteGraphDataGenerator::speedValueFunction(*unitsProvider_),
+       title = unitsProvider_->speedUnitTitle()](const trellium::RoutePtr& route) {
+        GraphData graph{title, {}};
+        const RouteGraphDataGenerator generator(route, kGraphEntries, units);
+        for (const auto& entry : generator.generate(speed)) {
+          graph.points.push_back(GraphPoint{entry.x / 60, entry.y});
+        }
+        return graph;
+      };
 }
 
 }  // namespace korvane

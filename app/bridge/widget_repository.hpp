@@ -3,6 +3,7 @@
 // WidgetRepository: the widget providers with the units they format in, and the one place a
 // last-trip payload is built from a saved trip.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,9 @@ namespace korvane {
 struct LastTripModel {
   trellium::RoutePtr route;
   std::optional<std::string> image;
+  /// The trip's speed curve made before, so its points need not be read; none: made from the
+  /// route's points.
+  std::optional<GraphData> speedGraph;
 };
 
 class IWidgetRepository {
@@ -48,9 +52,14 @@ class WidgetRepository final : public IWidgetRepository {
   const trellium::IUnitsProvider& unitsProvider() const override { return *unitsProvider_; }
 
   /// The trip's name, all time ("00:05:07", hours always), distance in the selected unit, the
-  /// image, and its speed curve: at most kGraphEntries points in ascending x (minutes without
-  /// pauses), y in the selected speed unit.
+  /// image, and its speed curve (the model's, else speedGraphMaker()'s of its route).
   Trip trip(const LastTripModel& model) const override;
+
+  /// A trip's speed curve: at most kGraphEntries points in ascending x (minutes without pauses),
+  /// y in the speed unit selected when the maker was made.
+  using SpeedGraphMaker = std::function<GraphData(const trellium::RoutePtr& route)>;
+  /// Reads no settings when called, so it may run on any thread.
+  SpeedGraphMaker speedGraphMaker() const;
 
  private:
   std::shared_ptr<const trellium::IUnitsProvider> unitsProvider_;

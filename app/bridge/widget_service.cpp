@@ -6,6 +6,7 @@
 #include "app/bridge/shared/home_screen_widget_provider.hpp"
 #include "app/bridge/shared/ui_kit_widget_provider.hpp"
 #include "platform/foundation/files.hpp"
+#include "platform/foundation/run_loop.hpp"
 #include "platform/foundation/url_text.hpp"
 #include "tracking/statistics_calculator.hpp"
 
@@ -49,9 +50,59 @@ void WidgetService::writeTogether(const std::function<void()>& writes) {
 void WidgetService::update() {
   writeTogether([&] {
     sendRecordingState();
-    const trellium::RoutePtr newest = newestRoute();
-    sendLastTrip(newest ? withStoredPoints(newest) : nullptr);
+    sendNewestTrip(PointsMayHaveChanged::no);
   });
+}
+
+void WidgetService::sendNewestTrip(PointsMayHaveChanged changed) {
+  const trellium::RoutePtr newest = newestRoute();
+  if (!newest) {
+    sendLastTrip(nullptr);
+    return;
+  }
+  std::optional<GraphData> kept = keptSpeedGraph(*newest);
+  if (!kept || changed == PointsMayHaveChanged::yes) makeSpeedGraphOffMain(newest);
+  // Until its curve is made the trip goes out with an empty graph without a unit, which no
+  // later launch takes for a kept curve.
+  sendLastTrip(newest, kept ? std::move(kept) : GraphData{});
+}
+
+std::optional<GraphData> WidgetService::keptSpeedGraph(const trellium::Route& route) const {
+  std::optional<Trip> sent = dependencies_.storage->lastTrip();
+  // The preview's URL names the trip.
+  if (!sent || sent->imageURL != platform::fileURL(previewFile(route)) ||
+      sent->graphData.speedUnits != repository_.unitsProvider().speedUnitTitle()) {
+    return std::nullopt;
+  }
+  return std::move(sent->graphData);
+}
+
+void WidgetService::makeSpeedGraphOffMain(const trellium::RoutePtr& entry) {
+  // The header is copied here, on the main thread, for the curve made on the other.
+  auto header = std::make_shared<const trellium::Route>(
+      std::make_shared<trellium::LocationPointCalculator>(), entry->additionalInfo(),
+      std::make_shared<trellium::RouteTimeInfo>(*entry->timeInfo()),
+      std::vector<trellium::LocationPointPtr>{}, entry->creationTime());
+  dependencies_.storedPoints(
+      entry->routeID(), [weak = weak_from_this(), header, make = repository_.speedGraphMaker()](
+                            std::optional<std::vector<trellium::LocationPointPtr>> points) {
+        if (!points) return;
+        const auto trip = std::make_shared<trellium::Route>(
+            header->pointCalculator(), header->additionalInfo(), header->timeInfo(),
+            std::move(*points), header->creationTime());
+        platform::RunLoop::main().post(
+            [weak, routeID = header->routeID(), speedGraph = make(trip)]() mutable {
+              if (auto self = weak.lock())
+                self->speedGraphDidArrive(routeID, std::move(speedGraph));
+            });
+      });
+}
+
+void WidgetService::speedGraphDidArrive(std::uint64_t routeID, GraphData speedGraph) {
+  const trellium::RoutePtr newest = newestRoute();
+  if (!newest || newest->routeID() != routeID) return;  // a later change sent another trip
+  if (speedGraph.speedUnits != repository_.unitsProvider().speedUnitTitle()) return;
+  writeTogether([&] { sendLastTrip(newest, std::move(speedGraph)); });
 }
 
 void WidgetService::updateRecordingState() {
@@ -98,35 +149,27 @@ void WidgetService::updateLastTrip(const trellium::RoutePtr& route) {
   writeTogether([&] { sendLastTrip(route); });
 }
 
-void WidgetService::sendLastTrip(const trellium::RoutePtr& route) {
+void WidgetService::sendLastTrip(const trellium::RoutePtr& route,
+                                 std::optional<GraphData> speedGraph) {
   std::optional<Trip> trip;
   if (route) {
-    const std::filesystem::path image = dependencies_.previews->previewFolders().sharedFolder /
-                                        RoutePreviewsHelper::fileName(route->routeID());
+    const std::filesystem::path image = previewFile(*route);
     if (!platform::files::exists(image)) {
       dependencies_.previews->copyPreviewToGroupIfNeeded(route->routeID());
     }
-    trip = repository_.trip(LastTripModel{route, platform::fileURL(image)});
+    trip = repository_.trip(LastTripModel{route, platform::fileURL(image), std::move(speedGraph)});
   }
   for (const auto& provider : repository_.widgetProviders()) provider->lastTrip(trip);
+}
+
+std::filesystem::path WidgetService::previewFile(const trellium::Route& route) const {
+  return dependencies_.previews->previewFolders().sharedFolder /
+         RoutePreviewsHelper::fileName(route.routeID());
 }
 
 trellium::RoutePtr WidgetService::newestRoute() const {
   const std::vector<trellium::RoutePtr>& routes = dependencies_.routesService->routes();
   return routes.empty() ? nullptr : routes.front();
-}
-
-trellium::RoutePtr WidgetService::withStoredPoints(const trellium::RoutePtr& route) const {
-  const trellium::RoutePtr stored = dependencies_.storedRoute(route->routeID());
-  if (!stored) return route;
-  // The figures and the name are the list entry's, as the trip log shows them: points still on
-  // their way from the cloud would make a trip of 0 km of the header's 0.4. The stored points
-  // give the speed curve.
-  auto trip = std::make_shared<trellium::Route>(route->pointCalculator(), route->additionalInfo(),
-                                                route->timeInfo(), stored->locationPointsArray(),
-                                                route->creationTime());
-  trip->setName(route->name());
-  return trip;
 }
 
 bool WidgetService::isNewest(const trellium::RoutePtr& route) const {
@@ -151,9 +194,9 @@ void WidgetService::savedRoutesDidAdd(const trellium::RoutePtr& route) {
 
 void WidgetService::savedRoutesDidUpdate(const trellium::RoutePtr& route) {
   if (!isNewest(route)) return;
-  // The list's entry has no points: read the trip again so its speed curve stays, with the
-  // list's name, which the store may not hold yet.
-  updateLastTrip(withStoredPoints(newestRoute()));
+  // The list's entry has no points: its curve stays the one kept, with the list's name, which
+  // the store may not hold yet.
+  writeTogether([&] { sendNewestTrip(PointsMayHaveChanged::no); });
 }
 
 void WidgetService::savedRoutesDidRemove() {
@@ -161,7 +204,10 @@ void WidgetService::savedRoutesDidRemove() {
 }
 
 void WidgetService::savedRoutesDidMerge() {
-  update();
+  writeTogether([&] {
+    sendRecordingState();
+    sendNewestTrip(PointsMayHaveChanged::yes);
+  });
 }
 
 void WidgetService::savedRoutesDidRenderPreview(const trellium::RoutePtr& route) {

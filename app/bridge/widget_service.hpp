@@ -11,9 +11,15 @@
 //  3. What is sent depends on the recorder's state when the event arrives: the totals while
 //     ready, the running trip while recording (nothing, logged at debug, if the recorder has no
 //     route), "paused" while suspended.
-//  4. The last trip is the first of the saved list, read again from the store with its points
-//     (after removals, at launch, and after a rename of that trip), so its speed curve is
-//     never lost; a trip not yet in the store is sent as its list entry.
+//  4. The last trip is the first of the saved list, with its list entry's name and figures.
+//     Its speed curve is made from its points when it is saved, and kept in the last-trip
+//     payload written then; no trip's points are read on the main thread. When the payload
+//     keeps no curve of that trip in the selected speed unit (a trip from the cloud or saved by
+//     an older build, the newest removed, the unit changed), or after a merge that may have
+//     brought points, the trip goes out at once with the curve kept (or an empty graph without
+//     a unit, which is never taken for a kept curve), and the curve is made off the main thread
+//     from the stored points and sent when it comes back, if the trip still leads. A trip not
+//     yet in the store has an empty curve.
 //  5. Its preview URL names the group's copy; a missing copy is made from the private one
 //     first, and the URL is sent whether or not the file exists yet.
 //  6. A merge of the saved list (trips or points that arrived or went through the cloud mirror)
@@ -25,8 +31,12 @@
 // Everything runs on the main thread; there is no lock.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/bridge/held_widget_reloads.hpp"
 #include "app/bridge/shared/app_group_defaults_storage.hpp"
@@ -57,8 +67,12 @@ class WidgetService final : public IWidgetService,
   struct Passkey {};
 
  public:
-  /// The stored trip with that identifier, with its points; null when it is not stored.
-  using StoredRouteReader = std::function<trellium::RoutePtr(std::uint64_t routeID)>;
+  /// Takes a trip's stored points on the thread that read them (none when they cannot be read;
+  /// empty when the trip is not stored).
+  using PointsUse = std::function<void(std::optional<std::vector<trellium::LocationPointPtr>>)>;
+  /// Reads the stored points of the trip with that identifier off the main thread and hands
+  /// them to the use there.
+  using StoredPointsReader = std::function<void(std::uint64_t routeID, PointsUse use)>;
 
   struct Dependencies {
     std::shared_ptr<ISavedRoutesService> routesService;
@@ -66,7 +80,7 @@ class WidgetService final : public IWidgetService,
     std::shared_ptr<const trellium::IUnitsProvider> unitsProvider;
     std::shared_ptr<AppGroupDefaultsStorage> storage;
     std::shared_ptr<platform::widgets::IWidgetCenter> widgetCenter;
-    StoredRouteReader storedRoute;
+    StoredPointsReader storedPoints;
     std::shared_ptr<const RoutePreviewsHelper> previews;
     platform::SystemVersion systemVersion;
     std::shared_ptr<ILogWriter> logger;  // may be null
@@ -96,12 +110,24 @@ class WidgetService final : public IWidgetService,
  private:
   /// The newest saved trip; null when there is none.
   trellium::RoutePtr newestRoute() const;
-  /// The list entry `route` with the points the store holds for it (its figures and name stay
-  /// the entry's), or `route` itself when it is not stored.
-  trellium::RoutePtr withStoredPoints(const trellium::RoutePtr& route) const;
+  /// Whether stored points may have changed since the curve was kept (design note 4).
+  enum class PointsMayHaveChanged : bool { no, yes };
+
   bool isNewest(const trellium::RoutePtr& route) const;
   void sendRecordingState();
-  void sendLastTrip(const trellium::RoutePtr& route);
+  /// The newest trip with the curve kept for it; its curve made anew off the main thread when
+  /// none is kept or `changed` (design note 4).
+  void sendNewestTrip(PointsMayHaveChanged changed);
+  /// `route` as the last trip, with `speedGraph`, else the curve of its own points.
+  void sendLastTrip(const trellium::RoutePtr& route, std::optional<GraphData> speedGraph = {});
+  /// The trip's preview file in the group's container.
+  std::filesystem::path previewFile(const trellium::Route& route) const;
+  /// The curve the last-trip payload keeps for the trip in the selected speed unit, if any.
+  std::optional<GraphData> keptSpeedGraph(const trellium::Route& route) const;
+  /// Makes the trip's curve from its stored points off the main thread, then sends it while the
+  /// trip leads.
+  void makeSpeedGraphOffMain(const trellium::RoutePtr& entry);
+  void speedGraphDidArrive(std::uint64_t routeID, GraphData speedGraph);
   /// Runs `writes` as one write of the suite, then the reloads they asked for (design note 7).
   void writeTogether(const std::function<void()>& writes);
 

@@ -2,6 +2,7 @@
 
 #include <source_location>
 
+#include "app/bridge/queued_points_reader.hpp"
 #include "app/bridge/watch_session.hpp"
 #include "app/bridge/widget_service.hpp"
 #include "app/core/analytics_logging.hpp"
@@ -253,10 +254,7 @@ const std::shared_ptr<WidgetService>& AppCoordinator::widgetService() {
   const AssembledServices& services = dependencies_.services;
   widgetService_ = WidgetService::create(WidgetService::Dependencies{
       _routesService.get(), _routeRecorder.get(), _unitsProvider.get(), services.appGroupStorage,
-      services.widgetCenter,
-      [storage = services.savedStorage](std::uint64_t routeID) {
-        return storage->route(routeID, WithPoints::yes);
-      },
+      services.widgetCenter, queuedPointsReader(_databaseProvider.get(), services.savedPoints),
       services.previews, platform::SystemVersion::current(), _logger.get()});
   return widgetService_;
 }

@@ -7,6 +7,7 @@
 #include "platform/foundation/files.hpp"
 #include "platform/maps/map_zoom.hpp"
 #include "platform/store/database.hpp"
+#include "platform/store/read_budget.hpp"
 
 namespace platform {
 namespace {
@@ -38,32 +39,61 @@ std::optional<int> parseLevel(const std::string& text) {
   return value;
 }
 
-// The zoom range from the metadata, else from the tiles themselves.
-std::optional<std::pair<int, int>> zoomRange(Database& db) {
+// Whether `tiles` is the deduplicated layout's view over `map` (the keys) and `images` (the
+// blobs): there `map` alone holds every level.
+bool levelsAreInMapTable(Database& db) {
+  const std::optional<Value> tiles =
+      db.queryValue("SELECT type FROM sqlite_master WHERE name = 'tiles'");
+  return tiles && tiles->textValue() == "view" &&
+         db.queryValue("SELECT 1 FROM pragma_table_info('map') WHERE name = 'zoom_level'");
+}
+
+std::optional<int> levelFrom(const Statement& row, int column) {
+  if (row.columnIsNull(column)) return std::nullopt;
+  return static_cast<int>(std::clamp<std::int64_t>(row.columnInt64(column), 0, kMaximumZoomLevel));
+}
+
+struct ZoomRange {
+  int minimum = 0;
+  int maximum = kMaximumZoomLevel;
+  bool cutShort = false;  // the levels could not be read within the budget: every level
+};
+
+// The levels the file has tiles for (invariant 5); none when it has no tiles.
+std::optional<ZoomRange> zoomRange(Database& db, std::uint64_t budgetPages) {
   std::optional<int> minimum;
   std::optional<int> maximum;
-  Statement metadata = db.prepare("SELECT name, value FROM metadata");
-  while (metadata.step() == StepResult::row) {
-    const std::string name = metadata.columnText(0);
-    if (name == "minzoom") minimum = parseLevel(metadata.columnText(1));
-    if (name == "maxzoom") maximum = parseLevel(metadata.columnText(1));
+  {
+    const ReadBudget budget(db, budgetPages);
+    Statement metadata = db.prepare("SELECT name, value FROM metadata");
+    while (metadata.step() == StepResult::row) {
+      const std::string name = metadata.columnText(0);
+      if (name == "minzoom") minimum = parseLevel(metadata.columnText(1));
+      if (name == "maxzoom") maximum = parseLevel(metadata.columnText(1));
+    }
   }
   if (!minimum || !maximum) {
-    Statement levels = db.prepare("SELECT MIN(zoom_level), MAX(zoom_level) FROM tiles");
-    if (levels.step() != StepResult::row || levels.columnIsNull(0)) return std::nullopt;
-    minimum =
-        static_cast<int>(std::clamp<std::int64_t>(levels.columnInt64(0), 0, kMaximumZoomLevel));
-    maximum =
-        static_cast<int>(std::clamp<std::int64_t>(levels.columnInt64(1), 0, kMaximumZoomLevel));
+    // Asked of the rows' keys only: the view of the deduplicated layout would step over an
+    // image's blob to join each row.
+    const ReadBudget budget(db, budgetPages);
+    const std::string table = levelsAreInMapTable(db) ? "map" : "tiles";
+    Statement levels = db.prepare("SELECT MIN(zoom_level), MAX(zoom_level) FROM " + table);
+    const StepResult read = levels.step();
+    if (budget.exhausted()) return ZoomRange{.cutShort = true};
+    if (read != StepResult::row) return std::nullopt;
+    minimum = levelFrom(levels, 0);
+    maximum = levelFrom(levels, 1);
+    if (!minimum || !maximum) return std::nullopt;
   }
   if (*minimum > *maximum) return std::nullopt;
-  return std::pair{*minimum, *maximum};
+  return ZoomRange{*minimum, *maximum};
 }
 
 }  // namespace
 
 std::shared_ptr<MBTilesTileSource> MBTilesTileSource::open(const std::filesystem::path& file,
-                                                           MapDiagnostics diagnostics) {
+                                                           MapDiagnostics diagnostics,
+                                                           std::uint64_t queryBudgetPages) {
   const std::string prefix = "Map tiles " + file.string() + ": ";
   // SQLite would open a FIFO and wait for its writer for ever.
   if (auto checked = files::checkRegularFile(file); !checked.ok()) {
@@ -82,19 +112,26 @@ std::shared_ptr<MBTilesTileSource> MBTilesTileSource::open(const std::filesystem
            prefix + "not an MBTiles file (" + probe.errorMessage() + "); drawing the plain map");
     return nullptr;
   }
-  const auto range = zoomRange(db);
+  const auto range = zoomRange(db, queryBudgetPages);
   if (!range) {
     report(diagnostics, prefix + "holds no tiles; drawing the plain map");
     return nullptr;
   }
-  return std::make_shared<MBTilesTileSource>(Passkey{}, file, std::move(diagnostics), range->first,
-                                             range->second);
+  if (range->cutShort) {
+    report(diagnostics, prefix +
+                            "its zoom levels cannot be read without stepping over its tiles' "
+                            "bytes; asking for tiles at every level");
+  }
+  return std::make_shared<MBTilesTileSource>(Passkey{}, file, std::move(diagnostics),
+                                             queryBudgetPages, range->minimum, range->maximum);
 }
 
 MBTilesTileSource::MBTilesTileSource(Passkey, std::filesystem::path file,
-                                     MapDiagnostics diagnostics, int minimumZoom, int maximumZoom)
+                                     MapDiagnostics diagnostics, std::uint64_t queryBudgetPages,
+                                     int minimumZoom, int maximumZoom)
     : file_(std::move(file)),
       diagnostics_(std::move(diagnostics)),
+      queryBudgetPages_(queryBudgetPages),
       minimumZoom_(minimumZoom),
       maximumZoom_(maximumZoom) {}
 
@@ -150,7 +187,16 @@ std::optional<std::string> MBTilesTileSource::readBlob(const MapTileKey& key) {
   query.bindInt64(1, std::int64_t{key.zoom});
   query.bindInt64(2, std::int64_t{key.x});
   query.bindInt64(3, rowFromSouth);
-  switch (query.step()) {
+  const ReadBudget budget(*db, queryBudgetPages_);
+  const StepResult read = query.step();
+  if (budget.exhausted()) {
+    const std::lock_guard lock(mutex_);
+    reportOnce(reportedReadFailure_,
+               "a tile cannot be read without stepping over other tiles' bytes; drawing the "
+               "plain map");
+    return std::nullopt;
+  }
+  switch (read) {
     case StepResult::row:
       return query.columnBlob(0);
     case StepResult::done:

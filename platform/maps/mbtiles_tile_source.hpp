@@ -12,7 +12,13 @@
 //  3. Every tile is answered at once (never pending). A tile missing from the file, a blob that
 //     does not decode and a read that fails are all absent; the first failure of a kind is
 //     reported once, and keys found absent are remembered so a redraw does not read them again.
+//  4. Every query the source runs fetches at most its budget of pages (ReadBudget), so a file
+//     whose layout has each read step over large blobs costs bounded time: a tile read cut
+//     short is absent (a read failure), a zoom range read cut short asks every level.
+//  5. The zoom range comes from the metadata, else from the tiles' keys without reading a
+//     blob: in the deduplicated layout (`tiles` a view joining `map` to `images`) from `map`.
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -32,13 +38,18 @@ class MBTilesTileSource : public MapTileSource {
   struct Passkey {};
 
  public:
+  /// Pages one query may fetch (invariant 4): 64 MiB of SQLite's default 4 KiB pages, four
+  /// times the largest tile read.
+  static constexpr std::uint64_t kQueryBudgetPages = 16384;
+
   /// Opens the file and reads its metadata; nullptr, reported through `diagnostics`, when it is
   /// missing, not a regular file, not an SQLite file, or has no tiles table.
-  static std::shared_ptr<MBTilesTileSource> open(const std::filesystem::path& file,
-                                                 MapDiagnostics diagnostics = {});
+  static std::shared_ptr<MBTilesTileSource> open(
+      const std::filesystem::path& file, MapDiagnostics diagnostics = {},
+      std::uint64_t queryBudgetPages = kQueryBudgetPages);
 
   MBTilesTileSource(Passkey, std::filesystem::path file, MapDiagnostics diagnostics,
-                    int minimumZoom, int maximumZoom);
+                    std::uint64_t queryBudgetPages, int minimumZoom, int maximumZoom);
   ~MBTilesTileSource() override;
 
   int minimumZoomLevel() const override { return minimumZoom_; }
@@ -60,6 +71,7 @@ class MBTilesTileSource : public MapTileSource {
 
   const std::filesystem::path file_;
   const MapDiagnostics diagnostics_;
+  const std::uint64_t queryBudgetPages_;
   const int minimumZoom_;
   const int maximumZoom_;
   MapTileCache cache_{kCachedTiles};

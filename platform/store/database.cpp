@@ -224,6 +224,32 @@ std::uint64_t Database::pagesWritten() const {
   return static_cast<std::uint64_t>(written);
 }
 
+std::uint64_t Database::pagesFetched() const {
+  std::uint64_t fetched = 0;
+  for (const int counter : {SQLITE_DBSTATUS_CACHE_HIT, SQLITE_DBSTATUS_CACHE_MISS}) {
+    int current = 0;
+    int highest = 0;
+    sqlite3_db_status(db_, counter, &current, &highest, 0);
+    fetched += static_cast<std::uint64_t>(current);
+  }
+  return fetched;
+}
+
+void Database::setProgressCheck(std::function<bool()> shouldStop) {
+  progressCheck_ = std::move(shouldStop);
+  if (!progressCheck_) {
+    sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+    return;
+  }
+  // Asked at short intervals: one step over a row can walk a blob's whole overflow chain, and
+  // the check comes only between steps.
+  constexpr int kStepsBetweenChecks = 8;
+  sqlite3_progress_handler(
+      db_, kStepsBetweenChecks,
+      [](void* check) { return (*static_cast<std::function<bool()>*>(check))() ? 1 : 0; },
+      &progressCheck_);
+}
+
 bool Database::inTransaction() const {
   return sqlite3_get_autocommit(db_) == 0;
 }

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -89,6 +90,13 @@ class Database {
   /// was (rows set to the values they hold) writes none: SQLite commits it without touching a
   /// file, so it succeeds on a full disk too.
   std::uint64_t pagesWritten() const;
+  /// How many pages this connection fetched, from SQLite's page cache or its files, since it
+  /// opened: every page a read walked, the overflow pages of a blob it stepped over included.
+  std::uint64_t pagesFetched() const;
+  /// Has SQLite call `shouldStop` every few virtual-machine steps while a statement of this
+  /// connection runs; once it answers true, the step fails as interrupted. An empty function
+  /// removes the check.
+  void setProgressCheck(std::function<bool()> shouldStop);
   /// Tells this connection from every other the program opened, one at the same address too.
   std::uint64_t serial() const { return serial_; }
   /// Answers the first column of a one-row query, or none on error or no row.
@@ -111,6 +119,7 @@ class Database {
   std::filesystem::path path_;
   std::uint64_t serial_;
   std::shared_ptr<FileKeeping> keeping_;  // none: SQLite's own checkpoints and close
+  std::function<bool()> progressCheck_;   // empty: none installed
   std::unordered_map<std::string, std::unique_ptr<CachedStatement>> cache_;
 };
 

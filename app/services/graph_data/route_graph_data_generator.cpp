@@ -60,7 +60,12 @@ double RouteGraphDataGenerator::speedValue(const trellium::LocationPoint& point)
 }
 
 RouteGraphDataGenerator::ValueFunction RouteGraphDataGenerator::speedValueFunction() const {
-  return [factor = unitsProvider_->factors().speed](const trellium::LocationPoint& point) {
+  return speedValueFunction(*unitsProvider_);
+}
+
+RouteGraphDataGenerator::ValueFunction RouteGraphDataGenerator::speedValueFunction(
+    const trellium::IUnitsProvider& units) {
+  return [factor = units.factors().speed](const trellium::LocationPoint& point) {
     return point.speed() * factor;
   };
 }

@@ -54,6 +54,9 @@ class RouteGraphDataGenerator {
   double speedValue(const trellium::LocationPoint& point) const;
   /// speedValue as a function for generate().
   ValueFunction speedValueFunction() const;
+  /// The speed in the unit `units` has selected now, as a function for generate() that reads no
+  /// settings when called.
+  static ValueFunction speedValueFunction(const trellium::IUnitsProvider& units);
 
  private:
   /// The line's positions before reduction, each with the index of its point in the route.

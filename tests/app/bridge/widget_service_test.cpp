@@ -34,13 +34,22 @@ class WidgetServiceTest : public ::testing::Test {
       std::shared_ptr<platform::widgets::IWidgetCenter> center = nullptr) {
     return WidgetService::create(WidgetService::Dependencies{
         routes_, recorder_, km_.provider, storage_, center ? center : center_,
-        [this](std::uint64_t id) -> trellium::RoutePtr {
-          const auto found = stored_.find(id);
-          // The store hands out a fresh object on every read.
-          return found == stored_.end() ? nullptr
-                                        : std::make_shared<trellium::Route>(*found->second);
+        [this](std::uint64_t id, WidgetService::PointsUse use) {
+          pointReads_.emplace_back(id, std::move(use));
         },
         previews_, version, nullptr});
+  }
+  // Answers the reads of stored points asked for so far, as the store's writer thread would,
+  // and hands what they made back to the main thread. A trip not stored has no points.
+  void answerPointReads() {
+    auto reads = std::move(pointReads_);
+    pointReads_.clear();
+    for (auto& [id, use] : reads) {
+      const auto found = stored_.find(id);
+      use(found == stored_.end() ? std::vector<trellium::LocationPointPtr>{}
+                                 : found->second->locationPointsArray());
+    }
+    environment_.runUntilIdle();
   }
   // Saves a trip of `count` points: stored with its points, listed first without them.
   trellium::RoutePtr save(double creationTime, int count = 20, double allTime = 307) {
@@ -70,6 +79,7 @@ class WidgetServiceTest : public ::testing::Test {
       RoutePreviewsHelper::folders(scratch_.sandbox, std::string(kAppGroupIdentifier)),
       platform::Size{8, 4}, 1);
   std::map<std::uint64_t, trellium::RoutePtr> stored_;
+  std::vector<std::pair<std::uint64_t, WidgetService::PointsUse>> pointReads_;  // unanswered
 };
 
 TEST_F(WidgetServiceTest, WithNoTripsTheWidgetsShowZeroAndNoLastTrip) {
@@ -91,7 +101,9 @@ TEST_F(WidgetServiceTest, TheNewestTripIsSentWithItsCurveAndItsPreview) {
   const std::string name = RoutePreviewsHelper::fileName(newest->routeID());
   ASSERT_TRUE(platform::files::writeAtomically(folders.privateFolder / name, "png"));
 
-  makeService()->update();
+  const auto service = makeService();
+  service->update();
+  answerPointReads();
 
   const std::optional<Trip> trip = storage_->lastTrip();
   ASSERT_TRUE(trip);
@@ -136,6 +148,7 @@ TEST_F(WidgetServiceTest, AMergedListReachesTheWidgetsWithTheNewestTripsPoints) 
 
   const trellium::RoutePtr arrived = save(800100000, 600, 900);
   routes_->observers.forEach([](SavedRoutesServiceObserver& o) { o.savedRoutesDidMerge(); });
+  answerPointReads();
   auto trip = storage_->lastTrip();
   ASSERT_TRUE(trip);
   EXPECT_EQ(trip->name, arrived->name());
@@ -157,6 +170,7 @@ TEST_F(WidgetServiceTest, OnlyTheNewestTripsRenameAndPreviewReachTheWidgets) {
   save(800100000);
   const auto service = makeService();
   service->update();
+  answerPointReads();
   const Trip before = *storage_->lastTrip();
   const std::size_t reloads = center_->kinds.size();
 
@@ -173,7 +187,8 @@ TEST_F(WidgetServiceTest, OnlyTheNewestTripsRenameAndPreviewReachTheWidgets) {
       [&](SavedRoutesServiceObserver& o) { o.savedRoutesDidUpdate(routes_->list.front()); });
   Trip expected = before;
   expected.name = "Renamed newest";
-  EXPECT_EQ(storage_->lastTrip(), expected);  // the curve is the stored one, not the entry's
+  EXPECT_EQ(storage_->lastTrip(), expected);  // the curve is the kept one, not the entry's
+  EXPECT_TRUE(pointReads_.empty()) << "a rename reads no points";
 
   routes_->observers.forEach(
       [&](SavedRoutesServiceObserver& o) { o.savedRoutesDidRenderPreview(routes_->list.front()); });
@@ -184,11 +199,13 @@ TEST_F(WidgetServiceTest, ATripWhosePointsHaveNotAllArrivedShowsItsHeadersFigure
   const trellium::RoutePtr trip = save(800000000, 20, 307);
   const auto service = makeService();
   service->update();
+  answerPointReads();
   const Trip whole = *storage_->lastTrip();
   // As a trip from another install stands while its points arrive: the header whole, the
   // store holding its first 2 points so far.
   stored_[trip->routeID()] = tripWithPoints(800000000, 2, 10, 0);
   routes_->observers.forEach([](SavedRoutesServiceObserver& o) { o.savedRoutesDidMerge(); });
+  answerPointReads();
   const auto shown = storage_->lastTrip();
   ASSERT_TRUE(shown);
   EXPECT_EQ(shown->name, whole.name);
@@ -200,7 +217,9 @@ TEST_F(WidgetServiceTest, ATripWhosePointsHaveNotAllArrivedShowsItsHeadersFigure
 TEST_F(WidgetServiceTest, ATripNotYetStoredIsSentAsItsListEntry) {
   const trellium::RoutePtr trip = tripWithPoints(800000000, 5);
   routes_->list.push_back(listEntry(*trip));
-  makeService()->update();
+  const auto service = makeService();
+  service->update();
+  answerPointReads();
   EXPECT_EQ(storage_->lastTrip()->name, trip->name());
   EXPECT_TRUE(storage_->lastTrip()->graphData.points.empty());
 }
@@ -213,6 +232,88 @@ TEST_F(WidgetServiceTest, SavingSendsTheStateThenTheNewTrip) {
   EXPECT_EQ(storage_->statistics()->rides, 1);
   EXPECT_EQ(storage_->lastTrip()->name, trip->name());
   EXPECT_EQ(center_->kinds.back(), widgetKind(kLastTripWidgetSuffix));
+}
+
+// The curve is made once, from the points the recorder holds when the trip is saved, and kept
+// in the last-trip payload: the next launch and a rename send it without reading a point.
+TEST_F(WidgetServiceTest, ASavedTripsCurveReachesTheNextLaunchWithoutReadingItsPoints) {
+  const trellium::RoutePtr trip = save(800000000, 5000, 4999);
+  std::optional<Trip> sentAtSave;
+  {
+    const auto recording = makeService();
+    routes_->observers.forEach([&](SavedRoutesServiceObserver& o) { o.savedRoutesDidAdd(trip); });
+    sentAtSave = storage_->lastTrip();
+  }
+  ASSERT_TRUE(sentAtSave);
+  ASSERT_FALSE(sentAtSave->graphData.points.empty());
+
+  const auto launched = makeService();
+  launched->update();
+  routes_->list.front()->setName("Renamed");
+  routes_->observers.forEach(
+      [&](SavedRoutesServiceObserver& o) { o.savedRoutesDidUpdate(routes_->list.front()); });
+  EXPECT_TRUE(pointReads_.empty());
+  EXPECT_EQ(storage_->lastTrip()->graphData, sentAtSave->graphData);
+  EXPECT_EQ(storage_->lastTrip()->name, "Renamed");
+}
+
+// A trip whose curve the payload does not keep (from the cloud; kept in another speed unit) is
+// sent at once without a curve, which is made from the stored points off the main thread and
+// sent when it comes back.
+TEST_F(WidgetServiceTest, ACurveNotKeptIsMadeOffTheMainThreadAndSentWhenItComes) {
+  save(800000000, 600, 599);
+  const auto service = makeService();
+  struct Row {
+    const char* what;
+    trellium::Units selected;
+    const char* title;
+  };
+  const Row rows[] = {
+      {"a trip from the cloud", trellium::Units::km, "km/h"},
+      {"the speed unit changed", trellium::Units::miles, "mph"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    km_.settings->choose(row.selected);
+    service->update();
+    ASSERT_EQ(pointReads_.size(), 1u);
+    EXPECT_EQ(storage_->lastTrip()->graphData, GraphData{}) << "no unit: not a kept curve";
+    answerPointReads();
+    const GraphData curve = storage_->lastTrip()->graphData;
+    EXPECT_EQ(curve.speedUnits, row.title);
+    ASSERT_FALSE(curve.points.empty());
+    EXPECT_NEAR(curve.points.back().x, 599.0 / 60, 0.1);
+    EXPECT_DOUBLE_EQ(curve.points.back().y, 10 * trellium::unitFactors(row.selected).speed);
+  }
+}
+
+// A launch that ended before its curve came leaves the trip without one; the next launch makes
+// it again, while an empty curve that was made (a trip whose points give none) is kept.
+TEST_F(WidgetServiceTest, ACurveThatNeverCameIsMadeAgainAndAnEmptyOneIsKept) {
+  const trellium::RoutePtr trip = save(800000000, 600, 599);
+  makeService()->update();
+  pointReads_.clear();  // the launch ended first
+
+  const auto next = makeService();
+  next->update();
+  ASSERT_EQ(pointReads_.size(), 1u);
+  stored_[trip->routeID()] = tripWithPoints(800000000, 0);
+  answerPointReads();
+  EXPECT_EQ(storage_->lastTrip()->graphData, (GraphData{"km/h", {}}));
+
+  makeService()->update();
+  EXPECT_TRUE(pointReads_.empty());
+}
+
+TEST_F(WidgetServiceTest, ACurveThatComesAfterAnotherTripTookTheLeadIsDropped) {
+  save(800000000, 600, 599);
+  const auto service = makeService();
+  service->update();
+  const trellium::RoutePtr saved = save(800100000, 20);
+  routes_->observers.forEach([&](SavedRoutesServiceObserver& o) { o.savedRoutesDidAdd(saved); });
+  const std::optional<Trip> sentAtSave = storage_->lastTrip();
+  answerPointReads();
+  EXPECT_EQ(storage_->lastTrip(), sentAtSave);
 }
 
 TEST_F(WidgetServiceTest, ARecordingIsSentEveryTickAndPausingKeepsItsFigures) {

@@ -9,6 +9,7 @@
 #include "platform/graphics/image_context.hpp"
 #include "platform/maps/map_background.hpp"
 #include "platform/maps/map_zoom.hpp"
+#include "platform/maps/testing/deduplicated_mbtiles.hpp"
 #include "platform/store/database.hpp"
 #include "tests/platform/graphics/graphics_test_support.hpp"
 #include "tests/platform/maps/map_test_support.hpp"
@@ -152,6 +153,103 @@ TEST(MBTilesTileSourceTest, AViewWithoutAnIndexIsReadWithoutCopyingItsBlobs) {
   EXPECT_FALSE(source->tile(big).image) << "above the cap: never loaded";
   const sqlite3_int64 taken = sqlite3_memory_highwater(0) - before;
   EXPECT_LT(taken, std::int64_t{16} << 20) << "SQLite's memory for two tile reads";
+}
+
+// The files below hold one picture padded to 2 MiB (512 pages of 4 KiB); the sources read them
+// on a budget of far fewer pages, so a query that steps over the picture's bytes is cut short.
+constexpr std::uint64_t kBudgetBelowOneImage = 32;
+const std::string& paddedPicture() {
+  static const std::string picture = solidTilePNG(kRed) + std::string(std::size_t{2} << 20, '\0');
+  return picture;
+}
+std::vector<MapTileKey> keysOnLevels(int first, int last) {
+  std::vector<MapTileKey> keys;
+  for (int zoom = first; zoom <= last; ++zoom) {
+    for (int x = 0; x < 4; ++x) keys.push_back(MapTileKey{zoom, x, 0});
+  }
+  return keys;
+}
+
+// A file of padded pictures on levels 3 to `lastLevel` whose metadata names no zoom level, with
+// `change` (SQL) made to it.
+void writeWithoutZoomMetadata(const std::filesystem::path& file, int lastLevel,
+                              const std::string& change = "") {
+  std::vector<std::pair<MapTileKey, std::string>> tiles;
+  for (const MapTileKey& key : keysOnLevels(3, lastLevel)) tiles.emplace_back(key, paddedPicture());
+  writeMBTiles(file, "png", 0, 0, tiles);
+  auto db = Database::open(file, Database::OpenMode::readWrite);
+  ASSERT_TRUE(db);
+  ASSERT_TRUE(db.value()->execute("DELETE FROM metadata WHERE name LIKE '%zoom';" + change));
+}
+
+// Without minzoom and maxzoom in the metadata the levels come from the tiles' keys, within a
+// budget smaller than one picture: no blob is stepped over, whatever the layout.
+TEST(MBTilesTileSourceTest, WithoutZoomMetadataTheLevelsAreReadFromTheKeysAlone) {
+  const files::ScratchDirectory scratch("korvane-mbtiles");
+  const auto deduplicated = scratch.path() / "deduplicated.mbtiles";
+  ASSERT_TRUE(testing::writeDeduplicatedMBTiles(
+                  deduplicated, {.image = paddedPicture(), .keys = keysOnLevels(3, 7)})
+                  .ok());
+  const auto plain = scratch.path() / "plain.mbtiles";
+  writeWithoutZoomMetadata(plain, 7);
+  for (const auto& file : {deduplicated, plain}) {
+    SCOPED_TRACE(file.filename().string());
+    Reports reports;
+    const auto source = MBTilesTileSource::open(file, reports.diagnostics(), kBudgetBelowOneImage);
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->minimumZoomLevel(), 3);
+    EXPECT_EQ(source->maximumZoomLevel(), 7);
+    EXPECT_TRUE(reports.lines.empty());
+  }
+}
+
+// In the deduplicated layout without an index, reading a tile steps over the picture's bytes to
+// find its identifier: past the budget the read stops, the tile is absent, and that is said once.
+TEST(MBTilesTileSourceTest, AReadPastItsBudgetStopsAndTheTileIsAbsent) {
+  const files::ScratchDirectory scratch("korvane-mbtiles");
+  const auto file = scratch.path() / "deduplicated.mbtiles";
+  const MapTileKey key{3, 1, 0};
+  ASSERT_TRUE(testing::writeDeduplicatedMBTiles(file, {.zoomMetadata = std::pair{3, 7},
+                                                       .image = paddedPicture(),
+                                                       .keys = keysOnLevels(3, 7)})
+                  .ok());
+  Reports reports;
+  const auto tight = MBTilesTileSource::open(file, reports.diagnostics(), kBudgetBelowOneImage);
+  ASSERT_TRUE(tight);
+  for (const MapTileKey& asked : {key, MapTileKey{3, 2, 0}, key}) {
+    const MapTileSource::Lookup lookup = tight->tile(asked);
+    EXPECT_FALSE(lookup.image);
+    EXPECT_FALSE(lookup.pending);
+  }
+  EXPECT_EQ(reports.lines,
+            std::vector<std::string>{"Map tiles " + file.string() +
+                                     ": a tile cannot be read without stepping over other tiles' "
+                                     "bytes; drawing the plain map"});
+  // The same file on the usual budget: the picture is read whole and drawn.
+  const auto usual = MBTilesTileSource::open(file);
+  ASSERT_TRUE(usual);
+  EXPECT_TRUE(usual->tile(key).image);
+}
+
+// A layout the source does not know, its keys stored after the picture: the levels cannot be
+// read within the budget, so every level is asked for.
+TEST(MBTilesTileSourceTest, LevelsThatCannotBeReadWithinTheBudgetAreAllAskedFor) {
+  const files::ScratchDirectory scratch("korvane-mbtiles");
+  const auto file = scratch.path() / "foreign.mbtiles";
+  writeWithoutZoomMetadata(
+      file, 4,
+      "CREATE TABLE pictures AS SELECT tile_data, zoom_level, tile_column, tile_row FROM tiles;"
+      "DROP TABLE tiles;"
+      "CREATE VIEW tiles AS SELECT * FROM pictures;");
+  Reports reports;
+  const auto source = MBTilesTileSource::open(file, reports.diagnostics(), kBudgetBelowOneImage);
+  ASSERT_TRUE(source);
+  EXPECT_EQ(source->minimumZoomLevel(), 0);
+  EXPECT_EQ(source->maximumZoomLevel(), kMaximumZoomLevel);
+  ASSERT_EQ(reports.lines.size(), 1u);
+  EXPECT_EQ(reports.lines[0], "Map tiles " + file.string() +
+                                  ": its zoom levels cannot be read without stepping over its "
+                                  "tiles' bytes; asking for tiles at every level");
 }
 
 TEST(MBTilesTileSourceTest, AFifoOrAFolderIsRefusedBeforeSQLiteOpensIt) {
