@@ -4,6 +4,7 @@
 #include <source_location>
 #include <unordered_set>
 
+#include "app/storage/trip_name_limit.hpp"
 #include "platform/foundation/main_thread.hpp"
 #include "tracking/formatter.hpp"
 #include "tracking/location_point_calculator.hpp"
@@ -378,8 +379,9 @@ bool RouteRecorder::isStoreFailing() const {
   return !unsaved_.empty() || unmarked_ || headerWaiting_->load() || storage_->isFailing();
 }
 
-void RouteRecorder::rename(const std::string& name) {
+void RouteRecorder::rename(const std::string& typed) {
   platform::assertMainThread();
+  const std::string name = TripNameLimit::fitted(typed);  // invariant 10
   if (!route_ || name == route_->name()) return;
   isRouteNameEdited_ = !name.empty();
   route_->setName(name.empty() ? defaultTitle_(*route_) : name);

@@ -44,6 +44,7 @@
 //     stored. A save that fails gives the trip back, paused, with the points still waiting for
 //     the crash-recovery copy, unless another trip began meanwhile: then that trip stays in its
 //     crash-recovery copy, and what it could not store there counts as lost.
+// 10. rename() keeps the trip name's limit: a longer name is cut (TripNameLimit::fitted).
 //
 // Teardown: the location subscription, the will-terminate registration and the timer end with
 // the recorder; their closures hold it weakly.
@@ -99,6 +100,7 @@ class IRouteRecorder {
   /// Whether the store cannot take the trip now: it failed to load, its writes fail, or
   /// recorded points, the header or a pause mark wait for it.
   virtual bool isStoreFailing() const = 0;
+  /// Names the trip `name`, cut to the trip name's limit; an empty name gives the default title.
   virtual void rename(const std::string& name) = 0;
   /// Resumes an interrupted recording from the crash-recovery store; run once the store loaded.
   /// A store that can only be read keeps the trip in its copy.

@@ -10,7 +10,7 @@
 namespace korvane {
 
 /// A point's latitude within ±90 degrees and longitude within ±180 (a point beyond them is set
-/// aside); a trip's name cut to TrackingDataModel::kMaxNameLength.
+/// aside); a trip's name cut as TripNameLimit::fitted() cuts it.
 std::vector<platform::AttributeLimit> cloudArrivalLimits();
 
 }  // namespace korvane

@@ -18,7 +18,6 @@
 // "InterruptedSession" through InterupetedSessionMigration (after headers and points).
 // Migration 2 -> 3 keeps every table as it is and makes the new indexes.
 
-#include <cstddef>
 #include <memory>
 
 #include "platform/store/migration.hpp"
@@ -36,9 +35,6 @@ struct TrackingDataModel {
   static constexpr const char* kRoutePointInterrupted = "RoutePointInterrupted";
   static constexpr const char* kRouteInfoDeleted = "RouteInfoDeleted";
   static constexpr const char* kInterruptedSession = "InterruptedSession";  // version 1 only
-  /// The longest trip name a RouteInfo holds, in UTF-16 units: what the trip editor lets a user
-  /// type, and where a name that arrives from outside is cut.
-  static constexpr std::size_t kMaxNameLength = 50;
 
   static constexpr const char* kDefaultConfiguration = "Default";
   static constexpr const char* kCloudConfiguration = "Cloud";

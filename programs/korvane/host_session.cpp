@@ -117,7 +117,7 @@ constexpr double kOpenEndStep = 1;       // app seconds per step at most while t
 constexpr double kSettleAfterWork = 5;   // seconds of app time after the last replayed fix
 constexpr double kIdleRunLength = 10;    // seconds of app time without a replay or requests
 constexpr double kReplayStartWait = 30;  // app seconds after the last step for a replay to start
-constexpr int kLeavingRounds = 8;        // turns of the loop and queues at most while leaving
+constexpr int kSettleRounds = 8;         // turns of the loop and queues at most when settling
 
 /// A controller's class name without its namespace ("OnboardingPageController").
 std::string className(const platform::ViewController& controller) {
@@ -540,6 +540,9 @@ bool HostSession::replayCannotStart(double elapsed) {
 }
 
 void HostSession::turn(double elapsed) {
+  // At --speed max app time outruns the work the app started: a step (and the screenshot of the
+  // screen it finds) waits for that work's answers, so what it sees never depends on the load.
+  if (!options_.speed && hasDueStep(elapsed)) settleAppWork();
   reportStoreFailures();
   // Named only for the screenshots: a replay at full speed turns once per fix.
   if (options_.screenshots) {
@@ -588,7 +591,11 @@ void HostSession::runDueSteps(double elapsed) {
         return;
       }
       queue.pop_front();
-      platform::RunLoop::main().runUntilIdle();
+      if (options_.speed) {
+        platform::RunLoop::main().runUntilIdle();
+      } else {
+        settleAppWork();  // what this step started answers before the next step
+      }
     }
   }
 }
@@ -626,6 +633,12 @@ void HostSession::advance(double elapsed, double end) {
   loop.jump(std::max(target - elapsed, 0.0));
 }
 
+bool HostSession::hasDueStep(double elapsed) const {
+  return std::any_of(lanes_.begin(), lanes_.end(), [&](const auto& entry) {
+    return !entry.second.empty() && entry.second.front().step.at <= elapsed;
+  });
+}
+
 double HostSession::nextStepTime(double elapsed) const {
   double next = std::numeric_limits<double>::infinity();
   for (const auto& [lane, queue] : lanes_) {
@@ -658,7 +671,7 @@ void HostSession::finish() {
   auto& loop = platform::RunLoop::main();
   // No request after this point; those already answered "ok" are delivered before leaving.
   requestServer_.reset();
-  loop.runUntilIdle();
+  settleAppWork();  // the last screenshot shows what the app's last work made
   screenshot("final");
   if (status_ == kSuccess) failUnrunSteps();
 
@@ -675,25 +688,12 @@ void HostSession::finish() {
     cloud_.settle();
     loop.runUntilIdle();
   }
-  // The loop, the store's writes and the map pictures give each other work: a trip's picture is
-  // drawn off the main thread and its files are written when the answer runs on the loop, and a
-  // page the mirror took in is merged on the loop, which draws the arrived trip's picture. They
-  // run in turn until a turn of the loop finds nothing to do (bounded: a loop that keeps posting
-  // must not keep the process from ending).
-  const auto runOut = [&] {
-    loop.runUntilIdle();
-    for (int round = 0; round < kLeavingRounds; ++round) {
-      drainWrites();
-      if (services.mapImages) services.mapImages->waitUntilJobsAnswered();
-      if (!loop.runUntilIdle()) return;
-    }
-  };
   application_->terminate();
-  runOut();
+  settleAppWork();
   // What the last writes asked the mirror to send goes before the mirror ends; what its pass
   // takes in is written, merged and drawn in turn.
   cloud_.settle();
-  runOut();
+  settleAppWork();
   provider->close();  // drops what cannot run
   cloud_.end();       // what the mirror had not sent goes with the next start
   loop.runUntilIdle();
@@ -704,6 +704,23 @@ void HostSession::finish() {
   reportPreviews();
   reportStoreOutcome();
   registeredAs<AppLogWriter>(InjectedValues::logger)->flush();
+}
+
+void HostSession::settleAppWork() {
+  auto& loop = platform::RunLoop::main();
+  const auto provider = registeredAs<CoreDataProvider>(InjectedValues::databaseProvider);
+  const auto& mapImages = delegate_->services().mapImages;
+  // The loop, the store's writes and the map pictures give each other work: a trip's picture is
+  // drawn off the main thread and its files are written when the answer runs on the loop, and a
+  // page the mirror took in is merged on the loop, which draws the arrived trip's picture. They
+  // run in turn until a turn of the loop finds nothing to do (bounded: a loop that keeps posting
+  // must not keep the host from going on).
+  loop.runUntilIdle();
+  for (int round = 0; round < kSettleRounds; ++round) {
+    provider->waitUntilWritesFinished();
+    if (mapImages) mapImages->waitUntilJobsAnswered();
+    if (!loop.runUntilIdle()) return;
+  }
 }
 
 void HostSession::reportPreviews() {

@@ -141,6 +141,12 @@ class HostSession {
   /// Moves app time towards `end`: a tick of real time at --speed N, at --speed max straight to
   /// the next event that must happen at its time (repeating timers do not hold it up).
   void advance(double elapsed, double end);
+  /// Whether a step of some lane is due at `elapsed`.
+  bool hasDueStep(double elapsed) const;
+  /// Waits until the background work the app started (the store's queued writes, the map
+  /// pictures in flight) has answered and the answers ran on the loop, in turn, until a turn of
+  /// the loop finds nothing to do.
+  void settleAppWork();
   /// App seconds of the earliest step still to come after `elapsed` (infinity when none).
   double nextStepTime(double elapsed) const;
   /// True (with a message and kReplayNotStarted) when a replay without --run-for has not started

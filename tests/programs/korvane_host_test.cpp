@@ -13,9 +13,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/foundation/files.hpp"
@@ -359,6 +361,73 @@ TEST_F(KorvaneHostTest, ScreenshotsOfLaunchWelcomeAndTabsOnPhoneAndTablet) {
   }
   ASSERT_FALSE(screenshots(padShots, "MainTabBarController").empty()) << "no tab screenshot";
   for (const auto& shot : screenshots(padShots, "")) expectRealImage(shot, 1640, 2360);
+}
+
+/// How many of a 10-pixel grid from (left, top) to (right, bottom) are dark, and their colours.
+struct AreaLook {
+  int dark = 0;
+  int samples = 0;
+  std::size_t colours = 0;
+};
+AreaLook lookOf(const platform::Image& image, int left, int top, int right, int bottom) {
+  AreaLook look;
+  std::set<std::tuple<int, int, int>> colours;
+  for (int y = top; y < bottom; y += 10) {
+    for (int x = left; x < right; x += 10) {
+      const auto c = image.pixel(x, y);
+      colours.insert({static_cast<int>(c.red * 255), static_cast<int>(c.green * 255),
+                      static_cast<int>(c.blue * 255)});
+      ++look.samples;
+      if (c.red + c.green + c.blue < 1.5) ++look.dark;
+    }
+  }
+  look.colours = colours.size();
+  return look;
+}
+
+// At --speed max app time outruns the picture a save starts drawing off the main thread; the
+// screenshot step waits for it, so the saved trip's card shows its picture in every run, however
+// busy the machine is (the runs go at once, and load it themselves).
+TEST_F(KorvaneHostTest, ATripSavedAMomentAgoShowsItsPictureInTheTripLogAtMaxSpeed) {
+  constexpr int kRuns = 5;
+  const auto shotsOf = [&](int run) { return folder / ("shots-" + std::to_string(run)); };
+  std::vector<std::unique_ptr<Child>> children;
+  for (int run = 0; run < kRuns; ++run) {
+    std::vector<std::string> arguments{"--device",
+                                       "tablet",
+                                       "--data-dir",
+                                       (folder / ("data-" + std::to_string(run))).string(),
+                                       "--replay",
+                                       kSample,
+                                       "--speed",
+                                       "max",
+                                       "--consent",
+                                       "--run-for",
+                                       "132",
+                                       "--screenshots",
+                                       shotsOf(run).string()};
+    for (const char* step :
+         {"0:answer:Action__Accept", "0:open-url:widget://startRecording", "1:tab:1",
+          "120:open-url:widget://pauseRecording", "125:open-url:widget://endRecording",
+          "125:answer:Action__Save", "125:answer:Action__OK", "130:tab:0", "131:screenshot:log"}) {
+      arguments.insert(arguments.end(), {"--step", step});
+    }
+    children.push_back(
+        std::make_unique<Child>(arguments, folder / ("stderr-" + std::to_string(run) + ".txt")));
+  }
+  for (int run = 0; run < kRuns; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    ASSERT_EQ(children[run]->finish(), 0) << children[run]->output();
+    const auto shots = screenshots(shotsOf(run), "-log");
+    ASSERT_EQ(shots.size(), 1u);
+    const auto image = platform::Image::readPNG(shots.front());
+    ASSERT_TRUE(image);
+    // The first card's picture on the 820 x 1180-point tablet (2 pixels a point): a dark map
+    // with the coloured route and its flags; a card without it is one white.
+    const AreaLook look = lookOf(*image, 60, 420, 780, 790);
+    EXPECT_GT(look.dark, look.samples / 2) << shots.front();
+    EXPECT_GT(look.colours, 3u) << shots.front();
+  }
 }
 
 }  // namespace

@@ -15,7 +15,6 @@
 #include "app/storage/cloud_kit_helper.hpp"
 #include "app/storage/saved_routes_service.hpp"
 #include "platform/foundation/fatal_error.hpp"
-#include "platform/graphics/text_index.hpp"
 #include "platform/ui/alert_controller.hpp"
 #include "platform/ui/navigation_item.hpp"
 #include "platform/ui/nib.hpp"
@@ -76,14 +75,6 @@ void loadInfoScreenView(platform::ViewController& controller) {
 }
 
 }  // namespace
-
-bool nameEditFits(std::string_view current, platform::TextRange range, std::string_view replacement,
-                  std::size_t limit) {
-  const std::size_t length = platform::utf16FromUtf8(current).size();
-  const std::size_t replaced =
-      range.location >= length ? 0 : std::min(range.length, length - range.location);
-  return length - replaced + platform::utf16FromUtf8(replacement).size() <= limit;
-}
 
 void SavedTripInfoViewController::registerScene() {
   platform::StoryboardRegistry::main().add("TripLog", std::string(typeName), [] {
@@ -257,7 +248,7 @@ void SavedTripInfoViewController::rename(const std::string& typed) {
 bool SavedTripInfoViewController::shouldChangeCharacters(platform::TextField& field,
                                                          platform::TextRange range,
                                                          const std::string& replacement) {
-  return nameEditFits(field.text(), range, replacement, kMaxNameLength);
+  return TripNameLimit::allowsEdit(field.text(), range, replacement);
 }
 
 void SavedTripInfoViewController::confirmDelete() {

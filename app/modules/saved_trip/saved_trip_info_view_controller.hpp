@@ -9,8 +9,8 @@
 // Invariants:
 //  1. Every hook gets the displayed route (the stored trip once read), except delete, which
 //     removes the header the screen was opened with (both carry the same routeID).
-//  2. A name is at most kMaxNameLength UTF-16 units: an edit that would pass it, typed or
-//     pasted, is refused whole (nameEditFits); nothing is cut.
+//  2. The rename field keeps the trip name's limit (TripNameLimit::allowsEdit): an edit that
+//     would pass it, typed or pasted, is refused whole; nothing is cut.
 //  3. The four hooks must be set before they are used (the coordinator sets them); a missing
 //     one stops the program.
 // Main thread only; the account-status answer is moved to the main queue before the alert.
@@ -22,23 +22,17 @@
 
 #include "app/kit/data_view_cell.hpp"
 #include "app/modules/saved_trip/saved_trip_view_controller.hpp"
-#include "app/storage/tracking_data_model.hpp"
+#include "app/storage/trip_name_limit.hpp"
 #include "platform/ui/button.hpp"
 #include "platform/ui/label.hpp"
 #include "platform/ui/text_field.hpp"
 
 namespace korvane {
 
-/// Whether replacing `range` (UTF-16 units) of `current` with `replacement` leaves at most
-/// `limit` UTF-16 units.
-bool nameEditFits(std::string_view current, platform::TextRange range, std::string_view replacement,
-                  std::size_t limit);
-
 class SavedTripInfoViewController : public SavedTripViewController,
                                     public platform::TextFieldDelegate {
  public:
   static constexpr std::string_view typeName = "SavedTripInfoViewController";
-  static constexpr std::size_t kMaxNameLength = TrackingDataModel::kMaxNameLength;  // UTF-16 units
   static constexpr std::string_view kValueFont = "HelveticaNeueLTPro-Bd";
   // Accessibility identifiers of the map-and-graphs and more buttons (the host taps them by).
   static constexpr std::string_view kMapAndGraphsButton = "savedTrip.mapAndGraphs";

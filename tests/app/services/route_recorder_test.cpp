@@ -398,6 +398,23 @@ TEST_F(RecorderFixture, RenameNoOpsAndTheEmptyNameRule) {
   EXPECT_EQ(recorder->route(), nullptr);
 }
 
+TEST_F(RecorderFixture, ANameLongerThanTheLimitIsStoredCut) {
+  makeRecorder();
+  recorder->start();
+  const auto id = recorder->route()->routeID();
+  // 48 letters and a car (two UTF-16 units): the car would be the 49th and 50th units, the
+  // letter after it the 51st.
+  const std::string kept = std::string(48, 'a') + "\xF0\x9F\x9A\x97";
+  recorder->rename(kept + "bcdefghij");
+  drain();
+  EXPECT_EQ(recorder->route()->name(), kept);
+  EXPECT_EQ(storedHeader(id)->name(), kept);
+  // 49 letters and the car: the car would straddle the limit, so the cut falls before it.
+  recorder->rename(std::string(49, 'a') + "\xF0\x9F\x9A\x97");
+  drain();
+  EXPECT_EQ(storedHeader(id)->name(), std::string(49, 'a'));
+}
+
 TEST_F(RecorderFixture, PauseRefreshesTheDefaultTitleUntilANameIsChosen) {
   makeRecorder();
   recorder->start();

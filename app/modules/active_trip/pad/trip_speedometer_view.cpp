@@ -6,6 +6,7 @@
 #include "app/kit/localization_key.hpp"
 #include "app/kit/named_colors.hpp"
 #include "app/services/route_recorder.hpp"
+#include "app/storage/trip_name_limit.hpp"
 #include "platform/foundation/localization.hpp"
 #include "platform/ui/keyboard.hpp"
 #include "platform/ui/nib.hpp"
@@ -305,6 +306,12 @@ void TripSpeedometerView::textFieldDidChange() {
 
 void TripSpeedometerView::keyboardWillHide() {
   endEditing(true);
+}
+
+bool TripSpeedometerView::shouldChangeCharacters(platform::TextField& field,
+                                                 platform::TextRange range,
+                                                 const std::string& replacement) {
+  return TripNameLimit::allowsEdit(field.text(), range, replacement);  // invariant 4
 }
 
 void TripSpeedometerView::didEndEditing(platform::TextField&) {

@@ -17,6 +17,7 @@
 //      next trip's name at its first pause. A repeated endEditing() hands nothing again.
 //   2. Both speedometers are always configured and fed, whichever one shows.
 //   3. The accessory text field is made on first use and kept.
+//   4. The accessory text field keeps the trip name's limit (TripNameLimit::allowsEdit).
 // Main thread only.
 
 #include <memory>
@@ -103,6 +104,8 @@ class TripSpeedometerView : public XibView, public platform::TextFieldDelegate {
   void keyboardWillHide();
 
   // --- the text field's delegate ---
+  bool shouldChangeCharacters(platform::TextField& field, platform::TextRange range,
+                              const std::string& replacement) override;
   void didEndEditing(platform::TextField&) override;
   bool shouldReturn(platform::TextField& field) override;
 

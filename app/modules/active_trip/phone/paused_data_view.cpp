@@ -5,6 +5,7 @@
 #include "app/kit/app_formatter.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/localization_key.hpp"
+#include "app/storage/trip_name_limit.hpp"
 #include "platform/ui/button.hpp"
 #include "platform/ui/nib.hpp"
 
@@ -160,6 +161,11 @@ bool PausedDataView::endEditing(bool force) {
 
 void PausedDataView::editActionTapped() {
   platform::requireOutlet(routeNameTextField, "routeNameTextField")->becomeFirstResponder();
+}
+
+bool PausedDataView::shouldChangeCharacters(platform::TextField& field, platform::TextRange range,
+                                            const std::string& replacement) {
+  return TripNameLimit::allowsEdit(field.text(), range, replacement);  // invariant 3
 }
 
 bool PausedDataView::shouldReturn(platform::TextField&) {

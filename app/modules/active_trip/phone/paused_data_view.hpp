@@ -12,6 +12,7 @@
 //      an empty name shows the default name (the placeholder) as the field's text.
 //   2. The time summary and distance take 38/18 points while their row is vertical and 28/14
 //      while it is horizontal; the other four values always take 28/14.
+//   3. The name field keeps the trip name's limit (TripNameLimit::allowsEdit).
 
 #include <functional>
 #include <memory>
@@ -78,6 +79,8 @@ class PausedDataView : public XibView, public platform::TextFieldDelegate {
   void editActionTapped();
 
   // --- the name field's delegate ---
+  bool shouldChangeCharacters(platform::TextField& field, platform::TextRange range,
+                              const std::string& replacement) override;
   bool shouldReturn(platform::TextField&) override;
 
   void awakeFromNib() override;

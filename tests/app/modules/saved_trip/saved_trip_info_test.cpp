@@ -199,34 +199,6 @@ TEST_F(SavedTripTest, RenameStoresTheTypedNameOrTheDefaultTitle) {
   EXPECT_EQ(stored->model()->name(), "   ");
 }
 
-TEST(SavedTripNameLimit, CountsUtf16UnitsAndRefusesWholeEdits) {
-  const std::string fortyNine(49, 'a');
-  const std::string fifty(50, 'a');
-  struct Case {
-    const char* name;
-    std::string current;
-    platform::TextRange range;
-    std::string replacement;
-    bool allowed;
-  };
-  const Case cases[] = {
-      {"the 50th unit", fortyNine, {49, 0}, "b", true},
-      {"the 51st unit", fifty, {50, 0}, "b", false},
-      {"a selection replaced to 50", fifty, {10, 5}, "bcdef", true},
-      {"a selection replaced past 50", fifty, {10, 5}, "bcdefg", false},
-      {"an emoji counts two", std::string(48, 'a'), {48, 0}, "\xF0\x9F\x9A\x97", true},
-      {"an emoji as the 50th and 51st", fortyNine, {49, 0}, "\xF0\x9F\x9A\x97", false},
-      {"a paste past the limit", "", {0, 0}, std::string(51, 'p'), false},
-      {"deleting at the limit", fifty, {49, 1}, "", true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(korvane::nameEditFits(c.current, c.range, c.replacement,
-                                    SavedTripInfoViewController::kMaxNameLength),
-              c.allowed);
-  }
-}
-
 TEST_F(SavedTripTest, DeleteRemovesTheOpeningHeaderWithTheAccountsWording) {
   struct Case {
     platform::CloudAccountStatus status;
