@@ -12,7 +12,6 @@
 #include "platform/cloud/cloud_notification.hpp"
 #include "platform/cloud/cloud_record_store.hpp"
 #include "platform/cloud/cloud_store_mirroring.hpp"
-#include "platform/cloud/pg_connection.hpp"
 #include "platform/foundation/files.hpp"
 #include "tests/app/storage/saved_routes_fakes.hpp"
 #include "tests/app/storage/storage_test_support.hpp"
@@ -22,6 +21,7 @@ namespace korvane {
 namespace {
 
 using platform::cloud_test::Inbox;
+using platform::cloud_test::runAsMember;
 
 /// What an install's application delegate does with a cloud-database push.
 enum class PushHandling { rereadTrips, countOnly };
@@ -186,35 +186,30 @@ void saveOnServer(const std::string& connection, std::vector<platform::CloudReco
   for (const auto& answer : saved.value()) ASSERT_TRUE(answer.saved) << answer.recordName;
 }
 
-/// The live records on the server, counted by record type.
-std::map<std::string, std::size_t> liveOnServer(const std::string& connection) {
+/// The live records on the server (its tombstones left out).
+std::vector<platform::CloudRecord> liveRecords(const std::string& connection) {
   platform::CloudRecordStore store(platform::pg::ConnectionString::parse(connection).value());
   auto changes = store.fetchChanges(platform::kMirrorZone, 0, 100000);
   EXPECT_TRUE(changes);
-  std::map<std::string, std::size_t> live;
-  for (const auto& record : changes ? changes->records : std::vector<platform::CloudRecord>{}) {
-    if (!record.deleted) ++live[record.recordType];
+  std::vector<platform::CloudRecord> live;
+  for (auto& record : changes ? changes->records : std::vector<platform::CloudRecord>{}) {
+    if (!record.deleted) live.push_back(std::move(record));
   }
   return live;
 }
 
-/// Runs `sql` as the account's member, as she could in psql.
-void runAsMember(const std::string& connection, const std::string& sql) {
-  auto member = platform::pg::PgConnection::connect(
-      platform::pg::ConnectionString::parse(connection).value());
-  ASSERT_TRUE(member) << member.error().localizedDescription;
-  auto done = member.value()->execute(sql);
-  ASSERT_TRUE(done) << done.error().localizedDescription;
+/// The live records on the server, counted by record type.
+std::map<std::string, std::size_t> liveOnServer(const std::string& connection) {
+  std::map<std::string, std::size_t> live;
+  for (const auto& record : liveRecords(connection)) ++live[record.recordType];
+  return live;
 }
 
 /// The live header records on the server: their fields by the trip's name.
 std::map<std::string, platform::CloudFields> headersOnServer(const std::string& connection) {
-  platform::CloudRecordStore store(platform::pg::ConnectionString::parse(connection).value());
-  auto changes = store.fetchChanges(platform::kMirrorZone, 0, 100000);
-  EXPECT_TRUE(changes);
   std::map<std::string, platform::CloudFields> headers;
-  for (const auto& record : changes ? changes->records : std::vector<platform::CloudRecord>{}) {
-    if (record.deleted || record.recordType != "CD_RouteInfo") continue;
+  for (const auto& record : liveRecords(connection)) {
+    if (record.recordType != "CD_RouteInfo") continue;
     const auto* name = std::get_if<std::string>(&record.fields.at("CD_name"));
     headers[name ? *name : ""] = record.fields;
   }

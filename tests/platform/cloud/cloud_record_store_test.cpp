@@ -18,6 +18,7 @@ namespace {
 
 using cloud_test::Inbox;
 using cloud_test::PushGate;
+using cloud_test::runAsMember;
 
 CloudRecord routeRecord(std::string name, std::string title, double when) {
   CloudRecord r;
@@ -477,15 +478,6 @@ bool resetPeakMemory() {
   return !clear.fail();
 }
 
-/// Runs `sql` as the account's member, as she could in psql.
-void runAsMember(const testing::PostgresTestServer::Account& account, const std::string& sql) {
-  auto member =
-      pg::PgConnection::connect(pg::ConnectionString::parse(account.connectionString).value());
-  ASSERT_TRUE(member) << member.error().localizedDescription;
-  auto done = member.value()->execute(sql);
-  ASSERT_TRUE(done) << done.error().localizedDescription;
-}
-
 CloudRecord fix(std::string name, std::int64_t track) {
   CloudRecord r;
   r.recordType = "CD_Fix";
@@ -515,8 +507,8 @@ TEST(CloudRecordStoreTest, ARecordPastWhatOneMayHoldIsSetAsideUnreadWithWhatTell
     auto store = storeFor(account);
     ASSERT_TRUE(
         store.saveRecords({save(fix("before", 7)), save(fix("big", 7)), save(fix("after", 7))}));
-    runAsMember(account, std::string("UPDATE korvane_cloud.records SET ") + row.change +
-                             " WHERE record_name = 'big'");
+    runAsMember(account.connectionString, std::string("UPDATE korvane_cloud.records SET ") +
+                                              row.change + " WHERE record_name = 'big'");
 
     ASSERT_TRUE(resetPeakMemory());
     const std::int64_t before = peakMemory();
@@ -545,7 +537,7 @@ TEST(CloudRecordStoreTest, APageOfChangesEndsOnceItsRecordsPassWhatAPageMayHold)
   KORVANE_REQUIRE_POSTGRES(server);
   auto account = server->createAccount("big_page");
   // Forty records of 900 kB each, each within what a record may hold: 36 MB together.
-  runAsMember(account,
+  runAsMember(account.connectionString,
               "INSERT INTO korvane_cloud.records (zone, record_name, record_type, fields, "
               "created_at, modified_at, change_tag, modified_by) SELECT 'mirror', "
               "pg_catalog.format('note-%s', pg_catalog.lpad(i::text, 2, '0')), 'CD_Note', "
