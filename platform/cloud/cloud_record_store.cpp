@@ -42,19 +42,21 @@ std::string boundedText(const std::string& column) {
 
 /// The columns recordFromRow() reads, of the sized row `p` (its record's columns and `size`).
 /// Dates travel as seconds since 2001-01-01, the server keeps them as timestamps.
-std::string recordColumns() {
-  const std::string limit = std::to_string(kMaxRecordBytes);
-  return boundedText("record_type") + ", " + boundedText("record_name") +
-         ", p.zone, CASE WHEN p.size <= " + limit +
-         " THEN p.fields::text END, "
-         "extract(epoch FROM p.created_at)::float8 - 978307200, "
-         "extract(epoch FROM p.modified_at)::float8 - 978307200, " +
-         boundedText("change_tag") + ", " + boundedText("modified_by") +
-         ", p.deleted, p.change_seq, p.size, CASE WHEN p.size > " + limit +
-         " AND pg_catalog.jsonb_typeof(p.fields) = 'object' THEN (SELECT "
-         "pg_catalog.jsonb_object_agg(f.key, f.value) FROM pg_catalog.jsonb_each(p.fields) AS f "
-         "WHERE pg_catalog.octet_length(f.value::text) <= " +
-         std::to_string(kMaxCutText) + ")::text END";
+const std::string& recordColumns() {
+  static const std::string limit = std::to_string(kMaxRecordBytes);
+  static const std::string columns =
+      boundedText("record_type") + ", " + boundedText("record_name") +
+      ", p.zone, CASE WHEN p.size <= " + limit +
+      " THEN p.fields::text END, "
+      "extract(epoch FROM p.created_at)::float8 - 978307200, "
+      "extract(epoch FROM p.modified_at)::float8 - 978307200, " +
+      boundedText("change_tag") + ", " + boundedText("modified_by") +
+      ", p.deleted, p.change_seq, p.size, CASE WHEN p.size > " + limit +
+      " AND pg_catalog.jsonb_typeof(p.fields) = 'object' THEN (SELECT "
+      "pg_catalog.jsonb_object_agg(f.key, f.value) FROM pg_catalog.jsonb_each(p.fields) AS f "
+      "WHERE pg_catalog.octet_length(f.value::text) <= " +
+      std::to_string(kMaxCutText) + ")::text END";
+  return columns;
 }
 
 /// The records rows `r` that `where` picks, with their size, as the sized rows recordColumns()
