@@ -94,9 +94,10 @@ class CloudRecordStore {
   /// owner's changes in it is another save's.
   CloudResult<std::vector<RecordSaveResult>> saveRecords(const std::vector<RecordSave>& batch,
                                                          ChangeSpan* numbered = nullptr);
-  /// Changes of a zone after a server change token (0: from the start), at most `limit`. With
-  /// `notBy`, the records whose last save came from that device are passed over (the token still
-  /// moves past them): an install need not take back what it sent itself.
+  /// Changes of a zone after a server change token (0: from the start), at most `limit` and as
+  /// many as a page may hold (invariant 5). With `notBy`, the records whose last save came from
+  /// that device are passed over (the token still moves past them): an install need not take
+  /// back what it sent itself.
   CloudResult<RecordChanges> fetchChanges(const std::string& zone, std::int64_t sinceToken,
                                           int limit,
                                           const std::optional<std::string>& notBy = std::nullopt);
