@@ -30,24 +30,36 @@ json::Json encodeFields(const CloudFields& fields) {
   return object;
 }
 
+namespace {
+
+CloudFieldValue decodeField(const std::string& name, const json::Json& typed) {
+  const auto& members = json::getObject(typed);
+  if (members.size() != 1) throw json::DecodeError("A field holds one typed value: " + name);
+  const auto& [kind, value] = *members.begin();
+  if (kind == "null") return std::monostate{};
+  if (kind == "int") return json::getInt64(value);
+  if (kind == "double") return json::getDouble(value);
+  if (kind == "string") return json::getString(value);
+  if (kind == "date") return CloudDate{Date{json::getDouble(value)}};
+  throw json::DecodeError("Unknown field kind " + kind + " of " + name);
+}
+
+}  // namespace
+
 CloudFields decodeFields(const json::Json& object) {
   CloudFields fields;
+  for (const auto& [name, typed] : json::getObject(object)) fields[name] = decodeField(name, typed);
+  return fields;
+}
+
+CloudFields decodeReadableFields(const json::Json& object) {
+  CloudFields fields;
+  if (!object.is_object()) return fields;
   for (const auto& [name, typed] : json::getObject(object)) {
-    const auto& members = json::getObject(typed);
-    if (members.size() != 1) throw json::DecodeError("A field holds one typed value: " + name);
-    const auto& [kind, value] = *members.begin();
-    if (kind == "null") {
-      fields[name] = std::monostate{};
-    } else if (kind == "int") {
-      fields[name] = json::getInt64(value);
-    } else if (kind == "double") {
-      fields[name] = json::getDouble(value);
-    } else if (kind == "string") {
-      fields[name] = json::getString(value);
-    } else if (kind == "date") {
-      fields[name] = CloudDate{Date{json::getDouble(value)}};
-    } else {
-      throw json::DecodeError("Unknown field kind " + kind + " of " + name);
+    try {
+      fields[name] = decodeField(name, typed);
+    } catch (const json::DecodeError&) {
+      // left out: the caller knows the record as a whole could not be read
     }
   }
   return fields;

@@ -30,6 +30,8 @@ using CloudFields = std::map<std::string, CloudFieldValue>;
 json::Json encodeFields(const CloudFields& fields);
 /// Throws json::DecodeError on a malformed object.
 CloudFields decodeFields(const json::Json& object);
+/// The fields of `object` that decode, leaving out the others (none when it is no object).
+CloudFields decodeReadableFields(const json::Json& object);
 
 struct CloudRecord {
   std::string recordType;  // e.g. "CD_RouteInfo"

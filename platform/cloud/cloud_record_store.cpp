@@ -15,12 +15,58 @@
 namespace platform {
 namespace {
 
-// Dates travel as seconds since 2001-01-01, the server keeps them as timestamps.
-constexpr const char* kServerRecordColumns =
-    "record_type, record_name, zone, fields::text, "
-    "extract(epoch FROM created_at)::float8 - 978307200, "
-    "extract(epoch FROM modified_at)::float8 - 978307200, "
-    "change_tag, modified_by, deleted, change_seq";
+// What one record may hold, its texts together, before it is read: a point is a few hundred
+// bytes and a header with the longest name a few thousand. A bigger record is set aside unread:
+// its fields never leave the server (only the small ones, to tell what it belongs to), and its
+// long texts come cut.
+constexpr std::int64_t kMaxRecordBytes = std::int64_t{1} << 20;
+// What one page of changes may hold past its first record, its records' texts together (one past
+// the limit counts as the limit), so a page's memory is bounded whatever its records hold.
+constexpr std::int64_t kMaxPageBytes = std::int64_t{16} << 20;
+// The longest text of a record past the limit that comes whole, and a field that comes of it.
+constexpr int kMaxCutText = 256;
+
+// A record's texts together, as the server would send them, of the records row `r`.
+constexpr const char* kRecordSize =
+    "(pg_catalog.octet_length(r.record_type)::int8 + pg_catalog.octet_length(r.record_name) + "
+    "pg_catalog.octet_length(r.fields::text) + pg_catalog.octet_length(r.change_tag) + "
+    "pg_catalog.octet_length(r.modified_by))";
+
+/// `column` of the sized row `p` as it is sent: whole, or cut when long in a record past the limit.
+std::string boundedText(const std::string& column) {
+  const std::string c = "p." + column;
+  return "CASE WHEN p.size <= " + std::to_string(kMaxRecordBytes) + " OR pg_catalog.octet_length(" +
+         c + ") <= " + std::to_string(kMaxCutText) + " THEN " + c + " ELSE pg_catalog.left(" + c +
+         ", 64) || '... (' || pg_catalog.octet_length(" + c + ") || ' bytes)' END";
+}
+
+/// The columns recordFromRow() reads, of the sized row `p` (its record's columns and `size`).
+/// Dates travel as seconds since 2001-01-01, the server keeps them as timestamps.
+const std::string& recordColumns() {
+  static const std::string limit = std::to_string(kMaxRecordBytes);
+  static const std::string columns =
+      boundedText("record_type") + ", " + boundedText("record_name") +
+      ", p.zone, CASE WHEN p.size <= " + limit +
+      " THEN p.fields::text END, "
+      "extract(epoch FROM p.created_at)::float8 - 978307200, "
+      "extract(epoch FROM p.modified_at)::float8 - 978307200, " +
+      boundedText("change_tag") + ", " + boundedText("modified_by") +
+      ", p.deleted, p.change_seq, p.size, CASE WHEN p.size > " + limit +
+      " AND pg_catalog.jsonb_typeof(p.fields) = 'object' THEN (SELECT "
+      "pg_catalog.jsonb_object_agg(f.key, f.value) FROM pg_catalog.jsonb_each(p.fields) AS f "
+      "WHERE pg_catalog.octet_length(f.value::text) <= " +
+      std::to_string(kMaxCutText) + ")::text END";
+  return columns;
+}
+
+/// The records rows `r` that `where` picks, with their size, as the sized rows recordColumns()
+/// reads.
+std::string sizedRecords(const std::string& where) {
+  return std::string(
+             "(SELECT r.record_type, r.record_name, r.zone, r.fields, r.created_at, "
+             "r.modified_at, r.change_tag, r.modified_by, r.deleted, r.change_seq, ") +
+         kRecordSize + " AS size FROM korvane_cloud.records r WHERE " + where + ")";
+}
 
 // The owner's counter row, locked for the transaction, and its count: the server's triggers keep
 // it.
@@ -66,10 +112,10 @@ constexpr const char* kUndoFreshNames = "ROLLBACK TO SAVEPOINT fresh_names";
 constexpr const char* kOwnerCounter =
     "SELECT last_change FROM korvane_cloud.owner_state WHERE owner = current_user";
 
-// The changes of a zone after a token ($2), none of them by the device $4.
+// The changes of a zone after a token ($2), none of them by the device $4, of the records row r.
 constexpr const char* kChangesAfter =
-    " FROM korvane_cloud.records WHERE owner = current_user AND zone = $1 "
-    "AND change_seq > $2::bigint AND modified_by IS DISTINCT FROM $4 ";
+    "r.owner = current_user AND r.zone = $1 AND r.change_seq > $2::bigint "
+    "AND r.modified_by IS DISTINCT FROM $4 ";
 
 // A batch's statements are planned once per connection: with a plan for each batch's arrays, the
 // first batches cost as much again as writing a short trip. Reads keep plans for their values.
@@ -132,25 +178,44 @@ CloudResult<CloudRecord> recordFromRow(const pg::PgResult& rows, int row) {
   record.recordType = rows.text(row, 0);
   record.recordName = rows.text(row, 1);
   record.zone = rows.text(row, 2);
+  const auto describe = [&] { return "record " + record.recordType + " " + record.recordName; };
+  if (rows.isNull(row, 3)) {
+    return CloudError{CloudError::serverRejected,
+                      describe() + " holds " + rows.text(row, 10) + " bytes, more than a record " +
+                          "may (" + std::to_string(kMaxRecordBytes) + "); not read"};
+  }
   try {
     record.fields = parseFieldsText(rows.view(row, 3));
   } catch (const std::exception& e) {
-    return CloudError{CloudError::serverRejected, "record " + record.recordType + " " +
-                                                      record.recordName +
-                                                      " holds unreadable fields: " + e.what()};
+    return CloudError{CloudError::serverRejected,
+                      describe() + " holds unreadable fields: " + e.what()};
   }
   record.creationDate = Date{rows.real(row, 4)};
   record.modificationDate = Date{rows.real(row, 5)};
   if (!std::isfinite(record.creationDate.sinceReferenceDate) ||
       !std::isfinite(record.modificationDate.sinceReferenceDate)) {
-    return CloudError{
-        CloudError::serverRejected,
-        "record " + record.recordType + " " + record.recordName + " has a date that is no time"};
+    return CloudError{CloudError::serverRejected, describe() + " has a date that is no time"};
   }
   record.changeTag = rows.text(row, 6);
   record.modifiedByDevice = rows.text(row, 7);
   record.deleted = rows.boolean(row, 8);
   record.changeSequence = rows.int64(row, 9);
+  return record;
+}
+
+/// What can be read of a row recordFromRow() cannot take: its type, name and change, and the
+/// fields that can be read (of a record past the limit, the small ones that came).
+CloudRecord readablePart(const pg::PgResult& rows, int row) {
+  CloudRecord record;
+  record.recordType = rows.text(row, 0);
+  record.recordName = rows.text(row, 1);
+  record.zone = rows.text(row, 2);
+  record.changeTag = rows.text(row, 6);
+  record.modifiedByDevice = rows.text(row, 7);
+  record.deleted = rows.boolean(row, 8);
+  record.changeSequence = rows.int64(row, 9);
+  const int fields = rows.isNull(row, 3) ? 11 : 3;
+  if (!rows.isNull(row, fields)) record.fields = parseReadableFieldsText(rows.view(row, fields));
   return record;
 }
 
@@ -223,13 +288,13 @@ CloudResult<std::vector<RecordSaveResult>> CloudRecordStore::saveRecords(
     std::map<std::string, CloudRecord> server;
     const auto lookUp = [&](pg::PgBinaryArray names) -> std::optional<CloudError> {
       if (names.size() == 0) return std::nullopt;
-      auto found =
-          c.queryBinary(std::string("SELECT r.* FROM pg_catalog.unnest($2::text[]) AS n(name), "
-                                    "LATERAL (SELECT ") +
-                            kServerRecordColumns +
-                            " FROM korvane_cloud.records WHERE owner = current_user AND "
-                            "zone = $1 AND record_name = n.name LIMIT 1) AS r",
-                        {zone, std::move(names).take()});
+      auto found = c.queryBinary(
+          "SELECT c.* FROM pg_catalog.unnest($2::text[]) AS n(name), LATERAL (SELECT " +
+              recordColumns() + " FROM " +
+              sizedRecords("r.owner = current_user AND r.zone = $1 AND r.record_name = n.name "
+                           "LIMIT 1") +
+              " AS p) AS c",
+          {zone, std::move(names).take()});
       if (!found) return found.error();
       auto records = recordsFromRows(found.value());
       if (!records) return records.error();
@@ -358,10 +423,16 @@ CloudResult<RecordChanges> CloudRecordStore::fetchChanges(const std::string& zon
     if (sinceToken > counter) sinceToken = 0;
     const std::vector<pg::Param> page = {zone, std::to_string(sinceToken), std::to_string(limit),
                                          notBy, std::to_string(counter)};
-    auto rows = c.query(std::string("SELECT ") + kServerRecordColumns + kChangesAfter +
-                            "AND change_seq <= $5::bigint "
-                            "ORDER BY change_seq LIMIT $3::integer",
-                        page);
+    // A page holds records up to its byte budget; the running sum tells where it ends.
+    const std::string bounded = "LEAST(s.size, " + std::to_string(kMaxRecordBytes) + ")";
+    auto rows = c.query(
+        "SELECT " + recordColumns() + ", p.running FROM (SELECT s.*, pg_catalog.sum(" + bounded +
+            ") OVER (ORDER BY s.change_seq)::int8 AS running FROM " +
+            sizedRecords(std::string(kChangesAfter) +
+                         "AND r.change_seq <= $5::bigint ORDER BY r.change_seq LIMIT $3::integer") +
+            " AS s) AS p WHERE p.running - LEAST(p.size, " + std::to_string(kMaxRecordBytes) +
+            ") < " + std::to_string(kMaxPageBytes) + " ORDER BY p.change_seq",
+        page);
     if (!rows) return rows.error();
     RecordChanges changes;
     // A record that cannot be read is set aside, not fetched again: one such record would
@@ -371,23 +442,29 @@ CloudResult<RecordChanges> CloudRecordStore::fetchChanges(const std::string& zon
       if (record) {
         changes.records.push_back(std::move(record.value()));
       } else {
-        changes.unreadable.push_back(record.error().localizedDescription);
+        changes.unreadable.push_back(
+            UnreadableRecord{record.error().localizedDescription, readablePart(rows.value(), i)});
       }
     }
-    changes.moreComing = rows->rows() == limit;
+    const int last = rows->rows() - 1;
+    changes.moreComing =
+        rows->rows() == limit || (last >= 0 && rows->int64(last, 12) >= kMaxPageBytes);
     changes.token = rows->rows() == 0 ? sinceToken : rows->int64(rows->rows() - 1, 9);
     if (!changes.moreComing) {
       changes.token = std::max(changes.token, counter);
-      auto beyond =
-          c.query(std::string("SELECT record_type, record_name, change_seq") + kChangesAfter +
-                      "AND change_seq > $5::bigint "
-                      "ORDER BY change_seq LIMIT $3::integer",
-                  page);
+      auto beyond = c.query(
+          "SELECT " + boundedText("record_type") + ", " + boundedText("record_name") +
+              ", p.change_seq FROM " +
+              sizedRecords(std::string(kChangesAfter) + "AND r.change_seq > $5::bigint ORDER BY "
+                                                        "r.change_seq LIMIT $3::integer") +
+              " AS p",
+          page);
       if (!beyond) return beyond.error();
       for (int i = 0; i < beyond->rows(); ++i) {
-        changes.unreadable.push_back("record " + beyond->text(i, 0) + " " + beyond->text(i, 1) +
-                                     " has the change sequence " + beyond->text(i, 2) +
-                                     ", beyond its owner's counter");
+        changes.unreadable.push_back({"record " + beyond->text(i, 0) + " " + beyond->text(i, 1) +
+                                          " has the change sequence " + beyond->text(i, 2) +
+                                          ", beyond its owner's counter",
+                                      std::nullopt});
       }
     }
     if (auto error = transaction.commit()) return *error;
@@ -402,10 +479,10 @@ CloudResult<std::optional<CloudRecord>> CloudRecordStore::fetchRecord(
   auto run = [&]() -> CloudResult<std::optional<CloudRecord>> {
     auto db = connection();
     if (!db) return db.error();
-    auto rows = db.value()->query(std::string("SELECT ") + kServerRecordColumns +
-                                      " FROM korvane_cloud.records WHERE owner = current_user "
-                                      "AND zone = $1 AND record_name = $2",
-                                  {zone, recordName});
+    auto rows = db.value()->query(
+        "SELECT " + recordColumns() + " FROM " +
+            sizedRecords("r.owner = current_user AND r.zone = $1 AND r.record_name = $2") + " AS p",
+        {zone, recordName});
     if (!rows) return rows.error();
     if (rows->rows() == 0) return std::optional<CloudRecord>();
     auto record = recordFromRow(rows.value(), 0);

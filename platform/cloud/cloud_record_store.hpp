@@ -19,6 +19,9 @@
 //   4. A read of changes takes none beyond the owner's counter (the server keeps it, no member
 //      sets it): such a record is set aside with a line, so that it cannot carry the token past
 //      the changes that come after it.
+//   5. What a read holds is bounded before it is parsed: a record whose texts pass
+//      kMaxRecordBytes comes without its fields (but the small ones) and with its long texts cut,
+//      and is set aside; a page of changes ends once its records pass kMaxPageBytes.
 
 #include <cstdint>
 #include <memory>
@@ -64,11 +67,19 @@ struct ChangeSpan {
   std::int64_t upTo = 0;
 };
 
+/// A record a read of changes set aside.
+struct UnreadableRecord {
+  std::string why;  // one line naming the record and why
+  /// What could be read of it (its type, name, change and the fields that could be read), when the
+  /// token passes over it; none for one it stops before.
+  std::optional<CloudRecord> readable;
+};
+
 struct RecordChanges {
   std::vector<CloudRecord> records;  // in change order; deleted ones are tombstones
   /// Records that cannot be read (a newer app's kind of field, a number no double holds, a date
-  /// that is no time), one line each naming the record and why; the token passes over them.
-  std::vector<std::string> unreadable;
+  /// that is no time, more than a record may hold), each with why; the token passes over them.
+  std::vector<UnreadableRecord> unreadable;
   std::int64_t token = 0;  // the server change token to ask from next time
   bool moreComing = false;
 };
@@ -83,9 +94,10 @@ class CloudRecordStore {
   /// owner's changes in it is another save's.
   CloudResult<std::vector<RecordSaveResult>> saveRecords(const std::vector<RecordSave>& batch,
                                                          ChangeSpan* numbered = nullptr);
-  /// Changes of a zone after a server change token (0: from the start), at most `limit`. With
-  /// `notBy`, the records whose last save came from that device are passed over (the token still
-  /// moves past them): an install need not take back what it sent itself.
+  /// Changes of a zone after a server change token (0: from the start), at most `limit` and as
+  /// many as a page may hold (invariant 5). With `notBy`, the records whose last save came from
+  /// that device are passed over (the token still moves past them): an install need not take
+  /// back what it sent itself.
   CloudResult<RecordChanges> fetchChanges(const std::string& zone, std::int64_t sinceToken,
                                           int limit,
                                           const std::optional<std::string>& notBy = std::nullopt);

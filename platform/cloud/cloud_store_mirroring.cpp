@@ -71,7 +71,14 @@ void CloudStoreMirroring::storeDidLoad(
   MirrorKeys keys(*store);
   if (created.ok()) created = keys.prepare();
   if (created.ok()) created = MirrorShortfall(*store, keys).prepare();
-  auto device = created.ok() ? meta.deviceID()
+  // A copy sends what it held from before under the names the identifier it copied gives it.
+  const auto inherit = [&](const std::string& previous) -> Result<void, StoreError> {
+    for (const auto* entity : store->entities) {
+      if (auto named = meta.nameUnsentObjects(entity->name(), previous); !named.ok()) return named;
+    }
+    return keys.inherit(previous);
+  };
+  auto device = created.ok() ? meta.deviceID(inherit)
                              : Result<MirrorMetadata::DeviceIdentity, StoreError>(created.error());
   if (!device) {
     write(LogLevel::error, "The mirror cannot keep its state: " + device.error().description);
@@ -82,7 +89,8 @@ void CloudStoreMirroring::storeDidLoad(
     write(LogLevel::info, "The mirrored store " + description.url.string() +
                               " was not made where it is (a copied data folder, or one kept "
                               "before stores were told apart): it syncs as a new install, " +
-                              store->deviceID + ", no longer as " + *device->replaced);
+                              store->deviceID + ", no longer as " + *device->replaced +
+                              ", and sends what it held from before under that one's names");
   }
   {
     std::lock_guard lock(mutex_);  // guards mirroredEntities_
@@ -203,8 +211,8 @@ void CloudStoreMirroring::takePage(CloudResult<RecordChanges> page, std::int64_t
   }
   for (const auto& unreadable : page->unreadable) {
     // One beyond its owner's counter stays where each pass finds it: said once.
-    if (setAside_.insert(unreadable).second) {
-      store_->write(LogLevel::error, "Cloud " + unreadable + "; set aside");
+    if (setAside_.insert(unreadable.why).second) {
+      store_->write(LogLevel::error, "Cloud " + unreadable.why + "; set aside");
     }
   }
   if (page->records.empty() && page->token == token) {

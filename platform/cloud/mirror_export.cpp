@@ -37,6 +37,10 @@ std::string describe(Date date) {
   return std::to_string(date.sinceReferenceDate);
 }
 
+std::string kindOf(bool deletion) {
+  return deletion ? "deletion" : "change";
+}
+
 /// What changed since the last export, one entry per object, the last change deciding.
 Result<void, CloudError> collectChanges(MirroredStore& store, MirrorMetadata& meta,
                                         std::int64_t exported, bool reconcile,
@@ -143,8 +147,9 @@ Result<void, CloudError> settleAnswers(MirroredStore& store, MirrorMetadata& met
     }
     if (!answer.conflict) continue;
     const CloudRecord& server = *answer.conflict;
-    const bool local = localChangeWins(save.record.modificationDate, store.deviceID,
-                                       server.modificationDate, server.modifiedByDevice);
+    const bool local =
+        localChangeWins({save.record.modificationDate, store.deviceID, save.record.deleted},
+                        {server.modificationDate, server.modifiedByDevice, server.deleted});
     if (save.newName && !local) {
       // The server's copy of a record this install had not heard back for (another install
       // changed it meanwhile) is the object's record: the import brings that copy onto it.
@@ -154,9 +159,11 @@ Result<void, CloudError> settleAnswers(MirroredStore& store, MirrorMetadata& met
     }
     store.write(LogLevel::warning,
                 "Cloud conflict on " + save.record.recordType + " " + save.record.recordName +
-                    ": this install's change of " + describe(save.record.modificationDate) +
-                    (local ? " replaces " : " gives way to ") + "the server's of " +
-                    describe(server.modificationDate) + " by " + server.modifiedByDevice);
+                    ": this install's " + kindOf(save.record.deleted) + " of " +
+                    describe(save.record.modificationDate) +
+                    (local ? " replaces " : " gives way to ") + "the server's " +
+                    kindOf(server.deleted) + " of " + describe(server.modificationDate) + " by " +
+                    server.modifiedByDevice);
     if (local) {
       RecordSave again = save;
       again.overwrite = true;

@@ -20,7 +20,7 @@
 //      its counts of the objects that refer to it as its origin gave them (MirrorShortfall).
 //   4. A save that meets a newer server copy is decided by localChangeWins(): the local change is
 //      sent again over it, or left for the import to replace; either way the losing side is
-//      logged with both modification dates.
+//      logged with both modification dates. A deletion on either side wins over a change.
 //   5. The import's token moves past the export's own changes, in the export's last transaction,
 //      only where every number between the token and theirs is one of its batches' (the spans
 //      the server answered follow one another from the token on): no other install's change is

@@ -15,17 +15,24 @@ namespace {
 
 using ObjectKey = std::pair<std::string, std::int64_t>;  // entity, objectID
 
-/// When each object was last changed locally and not yet exported.
-Result<std::map<ObjectKey, Date>, StoreError> unexportedChanges(MirroredStore& store,
-                                                                MirrorMetadata& meta) {
+/// An object's last local change not yet exported.
+struct LocalChange {
+  Date when;
+  bool deletion = false;
+};
+using LocalChanges = std::map<ObjectKey, LocalChange>;
+
+/// What each object changed locally and not yet exported became, the last change deciding.
+Result<LocalChanges, StoreError> unexportedChanges(MirroredStore& store, MirrorMetadata& meta) {
   auto exported = meta.token(MirrorMetadata::kExportedToken);
   if (!exported) return exported.error();
   auto history = persistent_history::transactionsAfter(*store.db, exported.value());
   if (!history) return history.error();
-  std::map<ObjectKey, Date> changed;
+  LocalChanges changed;
   for (const auto& transaction : history.value()) {
     for (const auto& c : transaction.changes)
-      changed[{c.entityName, c.objectID}] = transaction.timestamp;
+      changed[{c.entityName, c.objectID}] = {transaction.timestamp,
+                                             c.kind == HistoryChange::Kind::deletion};
   }
   return changed;
 }
@@ -60,8 +67,7 @@ Result<std::optional<MirroredRecord>, StoreError> unansweredOwnRecord(
 
 /// Applies one record; answers whether the store changed.
 Result<bool, StoreError> applyRecord(MirroredStore& store, MirrorMetadata& meta, MirrorKeys& keys,
-                                     MirrorShortfall& shortfall,
-                                     const std::map<ObjectKey, Date>& unexported,
+                                     MirrorShortfall& shortfall, const LocalChanges& unexported,
                                      const CloudRecord& record) {
   auto entityName = record_translation::entityName(record.recordType);
   const EntityDescription* entity = entityName ? store.entity(*entityName) : nullptr;
@@ -76,21 +82,26 @@ Result<bool, StoreError> applyRecord(MirroredStore& store, MirrorMetadata& meta,
   std::optional<MirroredRecord> known = mapped.value();
   if (known && record.changeSequence <= known->changeSequence) return false;
 
+  // The server's copy gives way to a local change that wins over it: the export then replaces
+  // exactly this copy.
+  const auto keepLocal = [&](const std::string& localChange) -> Result<bool, StoreError> {
+    store.write(LogLevel::warning,
+                "Cloud conflict on " + record.recordType + " " + record.recordName +
+                    ": the server's " + (record.deleted ? "deletion" : "change") + " of " +
+                    std::to_string(record.modificationDate.sinceReferenceDate) + " by " +
+                    record.modifiedByDevice + " gives way to this install's " + localChange);
+    known->changeTag = record.changeTag;
+    known->changeSequence = record.changeSequence;
+    if (auto done = meta.save(*known); !done.ok()) return done.error();
+    return false;
+  };
   if (known) {
     auto local = unexported.find({known->entity, known->objectID});
     if (local != unexported.end() &&
-        localChangeWins(local->second, store.deviceID, record.modificationDate,
-                        record.modifiedByDevice)) {
-      store.write(LogLevel::warning,
-                  "Cloud conflict on " + record.recordType + " " + record.recordName +
-                      ": the server's change of " +
-                      std::to_string(record.modificationDate.sinceReferenceDate) + " by " +
-                      record.modifiedByDevice + " gives way to this install's of " +
-                      std::to_string(local->second.sinceReferenceDate));
-      known->changeTag = record.changeTag;  // the export then replaces exactly this copy
-      known->changeSequence = record.changeSequence;
-      if (auto done = meta.save(*known); !done.ok()) return done.error();
-      return false;
+        localChangeWins({local->second.when, store.deviceID, local->second.deletion},
+                        {record.modificationDate, record.modifiedByDevice, record.deleted})) {
+      return keepLocal((local->second.deletion ? "deletion of " : "change of ") +
+                       std::to_string(local->second.when.sinceReferenceDate));
     }
   }
   if (record.deleted) {
@@ -130,7 +141,10 @@ Result<bool, StoreError> applyRecord(MirroredStore& store, MirrorMetadata& meta,
       return done.error();
     updated = store.db->changes() > 0;
   }
-  if (!updated) {  // new here, or deleted here without a newer change: made anew
+  // A record whose object is gone here without a deletion in the history was deleted while the
+  // store was not mirrored: that deletion, sent when the store is next reconciled, wins too.
+  if (known && !updated) return keepLocal("deletion made while the store was not mirrored");
+  if (!updated) {  // new here
     if (auto local = keys.arriving(*entity, *values, record); !local.ok()) {
       return local.error();
     }
@@ -144,6 +158,19 @@ Result<bool, StoreError> applyRecord(MirroredStore& store, MirrorMetadata& meta,
   }
   if (auto done = meta.save(mirrored); !done.ok()) return done.error();
   return true;
+}
+
+/// A record the fetch could not read, new here, counts no more in what it belongs to; one stored
+/// here keeps what it was.
+Result<void, StoreError> setAsideUnread(MirroredStore& store, MirrorMetadata& meta,
+                                        MirrorShortfall& shortfall, const CloudRecord& readable) {
+  auto entityName = record_translation::entityName(readable.recordType);
+  const EntityDescription* entity = entityName ? store.entity(*entityName) : nullptr;
+  if (!entity || readable.deleted) return {};
+  auto known = meta.recordNamed(readable.recordName);
+  if (!known) return known.error();
+  if (known.value()) return {};
+  return shortfall.setAside(*entity, readable);
 }
 
 }  // namespace
@@ -162,6 +189,12 @@ Result<std::size_t, StoreError> applyChanges(MirroredStore& store, const RecordC
     // On an error the transaction rolls back: the page is fetched again next time.
     if (!changed) return changed.error();
     if (changed.value()) ++applied;
+  }
+  for (const auto& unreadable : page.unreadable) {
+    if (!unreadable.readable) continue;  // fetched again later
+    if (auto done = setAsideUnread(store, meta, shortfall, *unreadable.readable); !done.ok()) {
+      return done.error();
+    }
   }
   if (auto saved = meta.setToken(MirrorMetadata::kServerToken, page.token); !saved.ok()) {
     return saved.error();

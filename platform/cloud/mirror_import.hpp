@@ -6,9 +6,11 @@
 // Invariants:
 //   1. A server copy at or below the change sequence this install already knows for the record
 //      (its own save, or one applied before) is not applied again.
-//   2. A record the store changed since its last export keeps the local change when that is
-//      newer (localChangeWins()); the export then sends it over the server's copy. The losing
-//      side is logged with both modification dates.
+//   2. A record the store changed since its last export keeps the local change when that wins
+//      (localChangeWins(): a deletion on either side, else the newer change); the export then
+//      sends it over the server's copy. An object deleted here is never made again by a change
+//      from the server, nor one changed here kept against the server's deletion. The losing side
+//      is logged with both modification dates.
 //   3. A record that cannot be read into the entity (a field of the wrong kind, a type the store
 //      does not keep, a number beyond the store's limits) is logged and skipped; nothing local is
 //      lost. A text longer than its limit is cut to it.

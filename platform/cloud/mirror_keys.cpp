@@ -80,19 +80,33 @@ Result<void, StoreError> MirrorKeys::prepare() {
   }
   if (!store_.db->execute(kCreateTable)) return store_.db->lastError();
   // The keys held before the table was kept came as they were, from wherever: they stay so.
+  if (isNew) {
+    if (auto seeded = giveHeldKeys(""); !seeded.ok()) return seeded.error();
+  }
+  return transaction.commit();
+}
+
+Result<void, StoreError> MirrorKeys::inherit(const std::string& previous) {
+  return giveHeldKeys(previous);
+}
+
+Result<void, StoreError> MirrorKeys::giveHeldKeys(const std::string& origin) {
   for (const KeyRule& rule : store_.keys) {
-    for (const auto& holder : isNew ? holders(rule) : std::vector<KeyRule::Reference>{}) {
+    for (const auto& holder : holders(rule)) {
       const std::string column = quoteIdentifier(holder.attribute);
       Statement seed = store_.db->prepare(
           "INSERT OR IGNORE INTO \"_MirrorKey\" (\"entity\", \"localKey\", \"origin\", "
           "\"cloudKey\") SELECT DISTINCT ?, " +
-          column + ", '', " + column + " FROM " + quoteIdentifier(holder.entity) + " WHERE " +
+          column + ", ?, " + column + " FROM " + quoteIdentifier(holder.entity) + " WHERE " +
           column + " IS NOT NULL");
       seed.bindText(0, rule.entity);
+      seed.bindText(1, origin);
       if (!seed.run()) return failed(seed);
     }
   }
-  return transaction.commit();
+  localKeys_.clear();
+  givenKeys_.clear();
+  return {};
 }
 
 Result<void, StoreError> MirrorKeys::dropUnheld() {

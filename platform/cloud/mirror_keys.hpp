@@ -27,6 +27,9 @@
 //   4. A key names one object of its rule's entity here: an object arriving under an origin's key
 //      that another object of the entity holds already (a second header of one trip) is kept
 //      under a key of its own, remembered for its record alone (origin kRecordOrigin + its name).
+//   5. A copy of a store (a copied data folder, a restored backup) that names itself anew sends
+//      the keys it held as its own then under the identifier it copied, as the other copy does:
+//      a trip both hold arrives elsewhere as one.
 
 #include <cstdint>
 #include <map>
@@ -54,6 +57,10 @@ class MirrorKeys {
 
   /// Makes the table; when it is new, the keys the store holds already are kept as they are.
   Result<void, StoreError> prepare();
+  /// The store file is a copy that named itself anew: the keys its objects hold as this
+  /// install's own are from now on those `previous` (the identifier it copied) gave (invariant 5).
+  /// Runs inside the caller's transaction.
+  Result<void, StoreError> inherit(const std::string& previous);
   /// Forgets the keys no object holds any more.
   Result<void, StoreError> dropUnheld();
 
@@ -93,6 +100,8 @@ class MirrorKeys {
   /// Whether an object of the rule's own entity holds `key` as this install gave it (no origin's
   /// key was moved onto it).
   Result<bool, StoreError> isOwnKey(const KeyRule& rule, std::int64_t key);
+  /// Remembers every key the store's objects hold as this install's own as one `origin` gave.
+  Result<void, StoreError> giveHeldKeys(const std::string& origin);
   StoreError failed(const Statement& s) const;
 
   MirroredStore& store_;

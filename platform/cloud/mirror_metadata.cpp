@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "platform/cloud/record_name.hpp"
 #include "platform/foundation/uuid.hpp"
 #include "platform/store/transaction.hpp"
 
@@ -45,7 +46,8 @@ Result<void, StoreError> MirrorMetadata::createTables() {
   return {};
 }
 
-Result<MirrorMetadata::DeviceIdentity, StoreError> MirrorMetadata::deviceID() {
+Result<MirrorMetadata::DeviceIdentity, StoreError> MirrorMetadata::deviceID(
+    const Inheritance& inherit) {
   const std::string file = fileIdentity(db_.path());
   Transaction transaction(db_);
   if (auto begun = transaction.begin(); !begun.ok()) return begun.error();
@@ -70,9 +72,24 @@ Result<MirrorMetadata::DeviceIdentity, StoreError> MirrorMetadata::deviceID() {
     write.bindText(0, identity.deviceID);
     write.bindText(1, file);
     if (!write.run()) return failed(write);
+    if (identity.replaced && inherit) {
+      if (auto inherited = inherit(*identity.replaced); !inherited.ok()) return inherited.error();
+    }
   }
   if (auto committed = transaction.commit(); !committed.ok()) return committed.error();
   return identity;
+}
+
+Result<void, StoreError> MirrorMetadata::nameUnsentObjects(const std::string& entity,
+                                                           const std::string& install) {
+  auto unsent = objectsWithout(entity, "");  // a name given before stays
+  if (!unsent) return unsent.error();
+  for (auto objectID : unsent.value()) {
+    if (auto named = save({entity, objectID, recordNameFor(install, entity, objectID), "", 0});
+        !named.ok())
+      return named.error();
+  }
+  return {};
 }
 
 Result<std::int64_t, StoreError> MirrorMetadata::token(const std::string& key) {
@@ -152,18 +169,23 @@ Result<void, StoreError> MirrorMetadata::remove(const std::string& recordName) {
   return {};
 }
 
-Result<std::vector<std::int64_t>, StoreError> MirrorMetadata::unmirroredObjects(
-    const std::string& entity) {
+Result<std::vector<std::int64_t>, StoreError> MirrorMetadata::objectsWithout(
+    const std::string& entity, const std::string& recordCondition) {
   // The entity name comes from the compiled model and is quoted; values are bound.
   Statement s = db_.cachedStatement("SELECT o.\"objectID\" FROM " + quoteIdentifier(entity) +
                                     " o WHERE NOT EXISTS (SELECT 1 FROM \"_MirrorRecord\" m "
-                                    "WHERE m.\"entity\" = ? AND m.\"objectID\" = o.\"objectID\") "
-                                    "ORDER BY o.\"objectID\"");
+                                    "WHERE m.\"entity\" = ? AND m.\"objectID\" = o.\"objectID\"" +
+                                    recordCondition + ") ORDER BY o.\"objectID\"");
   s.bindText(0, entity);
   std::vector<std::int64_t> objects;
   while (s.step() == StepResult::row) objects.push_back(s.columnInt64(0));
   if (!s.succeeded()) return failed(s);
   return objects;
+}
+
+Result<std::vector<std::int64_t>, StoreError> MirrorMetadata::unmirroredObjects(
+    const std::string& entity) {
+  return objectsWithout(entity, " AND m.\"changeTag\" <> ''");
 }
 
 Result<std::vector<MirroredRecord>, StoreError> MirrorMetadata::orphanedRecords(

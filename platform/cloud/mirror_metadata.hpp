@@ -16,8 +16,12 @@
 //      file): a copy of the file, as a copied data folder or a restored backup holds, makes one of
 //      its own when it is opened, so two installs never name themselves alike, never pass over
 //      each other's changes as their own and never give their new records one name.
+//   4. What a copy held when it named itself anew and had not sent yet keeps the names the
+//      identifier it copied gives it (a record row with no change tag), so the two copies send it
+//      under one name and the server keeps one record of it, whichever sends first.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,9 +47,17 @@ class MirrorMetadata {
     std::optional<std::string> replaced;  // the one the file held, when it was another file's
   };
 
+  /// Runs with the identifier a copied store file held, in the transaction that names the copy
+  /// anew.
+  using Inheritance = std::function<Result<void, StoreError>(const std::string& previous)>;
+
   Result<void, StoreError> createTables();
-  /// This install's identifier: made once for the store file and kept while it is that file.
-  Result<DeviceIdentity, StoreError> deviceID();
+  /// This install's identifier: made once for the store file and kept while it is that file. When
+  /// the file is a copy, `inherit` takes over what it held under the identifier it held.
+  Result<DeviceIdentity, StoreError> deviceID(const Inheritance& inherit = {});
+  /// Gives the objects of the entity that have no record yet the names `install` gives them
+  /// (invariant 4).
+  Result<void, StoreError> nameUnsentObjects(const std::string& entity, const std::string& install);
   Result<std::int64_t, StoreError> token(const std::string& key);
   Result<void, StoreError> setToken(const std::string& key, std::int64_t value);
 
@@ -55,7 +67,7 @@ class MirrorMetadata {
   Result<void, StoreError> save(const MirroredRecord& record);
   Result<void, StoreError> remove(const std::string& recordName);
 
-  /// Objects of the entity that have no record yet.
+  /// Objects of the entity the server has no record of yet (a named one included).
   Result<std::vector<std::int64_t>, StoreError> unmirroredObjects(const std::string& entity);
   /// Records of the entity whose object is gone.
   Result<std::vector<MirroredRecord>, StoreError> orphanedRecords(const std::string& entity);
@@ -65,6 +77,9 @@ class MirrorMetadata {
 
  private:
   StoreError failed(const Statement& s) const;
+  /// The objects of the entity with no record row that meets `recordCondition` (SQL on "m").
+  Result<std::vector<std::int64_t>, StoreError> objectsWithout(const std::string& entity,
+                                                               const std::string& recordCondition);
   std::vector<MirroredRecord> readRecords(Statement& s);
   /// Runs `sql` with the record's fields bound as ?1..?5 in the order of the table's columns.
   Result<void, StoreError> run(const std::string& sql, const MirroredRecord& record);

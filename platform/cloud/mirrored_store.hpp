@@ -39,14 +39,24 @@ struct MirroredStore {
   }
 };
 
-/// Which side keeps a record both changed: the later modification, and on a tie the larger
-/// device identifier, so every install decides the same way.
-inline bool localChangeWins(Date local, const std::string& localDevice, Date server,
-                            const std::string& serverDevice) {
-  if (local.sinceReferenceDate != server.sinceReferenceDate) {
-    return local.sinceReferenceDate > server.sinceReferenceDate;
+/// One side's change of a record: when, by which install, and whether it deletes the object.
+struct RecordChange {
+  Date when;
+  const std::string& device;
+  bool deletion = false;
+};
+
+/// Which side keeps a record both changed, so every install decides the same way. A deletion wins
+/// over any other change, whichever is later: a trip is deleted whole (its header and every
+/// point), so a change made without knowing of the deletion (a rename, even one that changed
+/// nothing) never brings back a part of it. Otherwise the later modification wins, and on a tie
+/// the larger device identifier.
+inline bool localChangeWins(const RecordChange& local, const RecordChange& server) {
+  if (local.deletion != server.deletion) return local.deletion;
+  if (local.when.sinceReferenceDate != server.when.sinceReferenceDate) {
+    return local.when.sinceReferenceDate > server.when.sinceReferenceDate;
   }
-  return localDevice > serverDevice;
+  return local.device > server.device;
 }
 
 }  // namespace platform

@@ -212,4 +212,12 @@ CloudFields parseFieldsText(std::string_view text) {
   return decodeFields(json::parse(text));
 }
 
+CloudFields parseReadableFieldsText(std::string_view text) {
+  try {
+    return decodeReadableFields(json::parse(text));
+  } catch (const json::DecodeError&) {
+    return {};
+  }
+}
+
 }  // namespace platform

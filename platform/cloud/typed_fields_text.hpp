@@ -19,4 +19,8 @@ void appendFieldsText(std::string& out, const CloudFields& fields);
 /// read directly; anything else (escapes, non-ASCII text) goes through the JSON wrapper.
 CloudFields parseFieldsText(std::string_view text);
 
+/// The fields of JSON text that can be read, each as parseFieldsText() reads it; the others are
+/// left out, and text that is no JSON gives none. Never throws.
+CloudFields parseReadableFieldsText(std::string_view text);
+
 }  // namespace platform

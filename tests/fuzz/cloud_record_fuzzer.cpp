@@ -1,7 +1,7 @@
 // A cloud record's fields over any bytes, as the server hands them back: they either do not
-// decode or write back to JSON that decodes to the same fields, and a record's fields turn
-// into an object's values of its attributes' kinds (a small integer in its range) or into
-// nothing at all.
+// decode (and then the fields that can be read are read alone) or write back to JSON that
+// decodes to the same fields, and a record's fields turn into an object's values of its
+// attributes' kinds (a small integer in its range) or into nothing at all.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,7 @@
 
 #include "platform/cloud/cloud_record.hpp"
 #include "platform/cloud/record_translation.hpp"
+#include "platform/cloud/typed_fields_text.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
 
 using korvane::fuzz::check;
@@ -50,12 +51,19 @@ bool holdsKindOf(const platform::Value& value, const AttributeDescription& attri
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+  // What a read sets aside keeps the fields it can read: never a throw, every field it keeps
+  // writes back as it is, and all of them when the whole decodes.
+  const platform::CloudFields readable = platform::parseReadableFieldsText(text);
+  check(
+      platform::decodeFields(json::parse(json::dump(platform::encodeFields(readable)))) == readable,
+      "readable fields survive writing and reading");
   platform::CloudFields fields;
   try {
     fields = platform::decodeFields(json::parse(text));
   } catch (const json::DecodeError&) {
     return 0;
   }
+  check(readable == fields, "a record that decodes is readable whole");
   const std::string written = json::dump(platform::encodeFields(fields));
   const platform::CloudFields reread = platform::decodeFields(json::parse(written));
   check(reread == fields, "fields survive writing and reading");

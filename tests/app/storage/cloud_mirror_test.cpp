@@ -21,6 +21,7 @@ namespace korvane {
 namespace {
 
 using platform::cloud_test::Inbox;
+using platform::cloud_test::runAsMember;
 
 /// What an install's application delegate does with a cloud-database push.
 enum class PushHandling { rereadTrips, countOnly };
@@ -28,7 +29,8 @@ enum class PushHandling { rereadTrips, countOnly };
 /// One install of the app's store side, with what the application delegate does on a push.
 class Install {
  public:
-  Install(platform::testing::TaskEnvironment& env, const std::string& connection,
+  /// With no connection, no cloud database is named: nothing syncs.
+  Install(platform::testing::TaskEnvironment& env, const std::optional<std::string>& connection,
           std::filesystem::path documents, PushHandling handling = PushHandling::rereadTrips)
       : env_(env), documents_(std::move(documents)) {
     std::filesystem::create_directories(documents_);
@@ -184,14 +186,30 @@ void saveOnServer(const std::string& connection, std::vector<platform::CloudReco
   for (const auto& answer : saved.value()) ASSERT_TRUE(answer.saved) << answer.recordName;
 }
 
-/// The live header records on the server: their fields by the trip's name.
-std::map<std::string, platform::CloudFields> headersOnServer(const std::string& connection) {
+/// The live records on the server (its tombstones left out).
+std::vector<platform::CloudRecord> liveRecords(const std::string& connection) {
   platform::CloudRecordStore store(platform::pg::ConnectionString::parse(connection).value());
   auto changes = store.fetchChanges(platform::kMirrorZone, 0, 100000);
   EXPECT_TRUE(changes);
+  std::vector<platform::CloudRecord> live;
+  for (auto& record : changes ? changes->records : std::vector<platform::CloudRecord>{}) {
+    if (!record.deleted) live.push_back(std::move(record));
+  }
+  return live;
+}
+
+/// The live records on the server, counted by record type.
+std::map<std::string, std::size_t> liveOnServer(const std::string& connection) {
+  std::map<std::string, std::size_t> live;
+  for (const auto& record : liveRecords(connection)) ++live[record.recordType];
+  return live;
+}
+
+/// The live header records on the server: their fields by the trip's name.
+std::map<std::string, platform::CloudFields> headersOnServer(const std::string& connection) {
   std::map<std::string, platform::CloudFields> headers;
-  for (const auto& record : changes ? changes->records : std::vector<platform::CloudRecord>{}) {
-    if (record.deleted || record.recordType != "CD_RouteInfo") continue;
+  for (const auto& record : liveRecords(connection)) {
+    if (record.recordType != "CD_RouteInfo") continue;
     const auto* name = std::get_if<std::string>(&record.fields.at("CD_name"));
     headers[name ? *name : ""] = record.fields;
   }
@@ -205,6 +223,24 @@ class CloudMirrorTest : public ::testing::Test {
     server_ = platform::testing::PostgresTestServer::shared(&why);
     if (!server_) GTEST_SKIP() << "No PostgreSQL: " << why;
     account = server_->createAccount("trips");
+  }
+
+  /// An install of the data folder `name` with no cloud database named: it syncs nothing.
+  std::unique_ptr<Install> offlineInstall(const std::string& name) {
+    auto i = std::make_unique<Install>(env, std::nullopt, folder_ / name);
+    i->open(true);
+    return i;
+  }
+
+  /// Copies the data folder `from` (its install closed) to `to`, as `cp -a` or a backup would.
+  void copyDataFolder(const std::string& from, const std::string& to) {
+    std::filesystem::copy(folder_ / from, folder_ / to, std::filesystem::copy_options::recursive);
+  }
+
+  /// The points the data folder's store holds, of any trip.
+  std::string storedPoints(Install& install) {
+    return storage_test::sqlite3Cli(install.provider->storeURL(),
+                                    "SELECT count(*) FROM RoutePoint");
   }
 
   /// Starts a case of a table on an account of its own.
@@ -671,7 +707,7 @@ TEST_F(CloudMirrorTest, AnIdentifierNamesOneTripPerOriginAndADeletionTakesOnlyTh
 }
 
 TEST_F(CloudMirrorTest, ATripWhosePointsCannotAllArriveIsCompleteWithThoseThatDid) {
-  // Another install's trip counts three points; the second cannot be held (latitude 95).
+  // Another install's trip counts three points; the second cannot be held or cannot be read.
   const std::uint64_t second = 700000000;
   auto fields = [](platform::CloudFields given) {
     given["MIRROR_keyOrigin"] = std::string("another-install");
@@ -685,72 +721,206 @@ TEST_F(CloudMirrorTest, ATripWhosePointsCannotAllArriveIsCompleteWithThoseThatDi
                          {"CD_distance", 1500.0},
                          {"CD_travelledTime", 300.0},
                          {"CD_pointsCount", std::int64_t{3}}}));
-  std::vector<platform::CloudRecord> points;
-  for (const double latitude : {52.5, 95.0, 52.501}) {
-    points.push_back(
-        madeByHand("RoutePoint", "elsewhere.RoutePoint." + std::to_string(points.size()),
-                   fields({{"CD_routeInfo", static_cast<std::int64_t>(second)},
-                           {"CD_timestamp", platform::CloudDate{platform::Date{
-                                                700000000.0 + static_cast<double>(points.size())}}},
-                           {"CD_pointType", std::int64_t{0}},
-                           {"CD_latitude", latitude},
-                           {"CD_longitude", 13.4},
-                           {"CD_altitude", 35.0}})));
-  }
+  struct Spoiled {
+    const char* what;
+    double latitude;     // of the second point, as sent
+    const char* change;  // then made to its record as a peer's SQL could, if any
+  };
+  const Spoiled spoils[] = {
+      {"a latitude of 95, which the store cannot hold", 95.0, nullptr},
+      {"a latitude of \"NaN\", which cannot be read", 52.5,
+       R"(fields = fields || '{"CD_latitude": {"double": "NaN"}}')"},
+      {"a note of 2 MB, more than a record may hold", 52.5,
+       "fields = fields || jsonb_build_object('CD_note', jsonb_build_object('string', "
+       "repeat('x', 2 << 20)))"},
+  };
+  const auto pointsWith = [&](double spoiledLatitude) {
+    std::vector<platform::CloudRecord> points;
+    for (const double latitude : {52.5, spoiledLatitude, 52.501}) {
+      points.push_back(madeByHand(
+          "RoutePoint", "elsewhere.RoutePoint." + std::to_string(points.size()),
+          fields({{"CD_routeInfo", static_cast<std::int64_t>(second)},
+                  {"CD_timestamp", platform::CloudDate{platform::Date{
+                                       700000000.0 + static_cast<double>(points.size())}}},
+                  {"CD_pointType", std::int64_t{0}},
+                  {"CD_latitude", latitude},
+                  {"CD_longitude", 13.4},
+                  {"CD_altitude", 35.0}})));
+    }
+    return points;
+  };
   struct Row {
     const char* what;
     bool headerLast;  // the points arrive in a pass before the header's
   };
   const Row rows[] = {{"the header first", false}, {"the points a pass before the header", true}};
   int index = 0;
+  for (const auto& spoiled : spoils) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(spoiled.what) + ", " + row.what);
+      useNewAccount("skipped_point");
+      const auto points = pointsWith(spoiled.latitude);
+      if (row.headerLast) {
+        saveOnServer(account.connectionString, points);
+      } else {
+        auto all = points;
+        all.insert(all.begin(), header);
+        saveOnServer(account.connectionString, all);
+      }
+      // Spoiled before the install starts, so that no pass takes the record in whole first.
+      if (spoiled.change) {
+        runAsMember(account.connectionString, std::string("UPDATE korvane_cloud.records SET ") +
+                                                  spoiled.change +
+                                                  " WHERE record_name = 'elsewhere.RoutePoint.1'");
+      }
+      auto b = install("b" + std::to_string(index++), true, PushHandling::rereadTrips,
+                       cloudArrivalLimits());
+      if (row.headerLast) saveOnServer(account.connectionString, {header});
+      b->settle();
+      b->settle();
+
+      // Complete with the two points that came, its own figures kept; the card opens.
+      auto stored = b->storage->extendedRoute(second, WithPoints::yes);
+      ASSERT_TRUE(stored);
+      EXPECT_EQ(stored->pointsCount(), 2);
+      EXPECT_EQ(stored->model()->locationPointsArray().size(), 2u);
+      // The stored header keeps the figures it came with.
+      EXPECT_DOUBLE_EQ(
+          b->storage->extendedRoute(second, WithPoints::no)->model()->additionalInfo().distance,
+          1500.0);
+      ASSERT_TRUE(b->listed(second));
+      EXPECT_DOUBLE_EQ(b->listed(second)->additionalInfo().distance, 1500.0);
+      // Drawn once, from what arrived.
+      ASSERT_EQ(b->previews->renders.size(), 1u);
+      EXPECT_EQ(b->previews->renders.front().route->locationPointsArray().size(), 2u);
+      bool named = false;
+      for (const auto& line : b->logger->lines()) {
+        named = named || (line.message.find("Cloud RouteInfo " + std::to_string(second) +
+                                            " counts RoutePoint elsewhere.RoutePoint.1") !=
+                          std::string::npos);
+      }
+      EXPECT_TRUE(named) << "no line names the trip";
+
+      // What this install sends of the trip keeps the count its origin gave.
+      auto renamed = b->listed(second);
+      renamed->setName("Renamed here");
+      b->service->update(renamed);
+      b->settle();
+      const auto sent = headersOnServer(account.connectionString);
+      ASSERT_TRUE(sent.contains("Renamed here"));
+      EXPECT_EQ(std::get<std::int64_t>(sent.at("Renamed here").at("CD_pointsCount")), 3);
+      EXPECT_EQ(b->storage->extendedRoute(second, WithPoints::no)->pointsCount(), 2);
+    }
+  }
+}
+
+TEST_F(CloudMirrorTest, ADeletionMeetingARenameOnAnotherInstallTakesTheWholeTripEverywhere) {
+  // X1 and X2 hold one trip. X1 deletes it and X2 renames it (the name dialog's OK sends the
+  // header again even unchanged), one of them with no cloud database named; the rename is the
+  // later change. The deletion wins: no install and not the server keeps a header without its
+  // points, nor points without their header.
+  struct Row {
+    const char* what;
+    bool deletedOffline;  // else renamed offline
+  };
+  const Row rows[] = {{"deleted offline, renamed online", true},
+                      {"deleted online, renamed offline", false}};
+  int index = 0;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
-    useNewAccount("skipped_point");
-    auto b = install("b" + std::to_string(index++), true, PushHandling::rereadTrips,
-                     cloudArrivalLimits());
-    if (row.headerLast) {
-      saveOnServer(account.connectionString, points);
-      b->settle();
-      saveOnServer(account.connectionString, {header});
-    } else {
-      auto all = points;
-      all.insert(all.begin(), header);
-      saveOnServer(account.connectionString, all);
-    }
-    b->settle();
-    b->settle();
+    useNewAccount("delete_rename");
+    const std::string x1Folder = "x1-" + std::to_string(index);
+    const std::string x2Folder = "x2-" + std::to_string(index++);
+    auto x1 = install(x1Folder);
+    auto x2 = install(x2Folder);
+    auto saved = trip(700000000, 73);
+    const auto id = saved->routeID();
+    x1->service->add(saved);
+    x1->settle();
+    x2->settle();
+    ASSERT_TRUE(x2->listed(id));
+    ASSERT_EQ(storedPoints(*x2), "73\n");
 
-    // Complete with the two points that came, its own figures kept; the card opens.
-    auto stored = b->storage->extendedRoute(second, WithPoints::yes);
-    ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->pointsCount(), 2);
-    EXPECT_EQ(stored->model()->locationPointsArray().size(), 2u);
-    // The stored header keeps the figures it came with.
-    EXPECT_DOUBLE_EQ(
-        b->storage->extendedRoute(second, WithPoints::no)->model()->additionalInfo().distance,
-        1500.0);
-    ASSERT_TRUE(b->listed(second));
-    EXPECT_DOUBLE_EQ(b->listed(second)->additionalInfo().distance, 1500.0);
-    // Drawn once, from what arrived.
-    ASSERT_EQ(b->previews->renders.size(), 1u);
-    EXPECT_EQ(b->previews->renders.front().route->locationPointsArray().size(), 2u);
-    bool named = false;
-    for (const auto& line : b->logger->lines()) {
-      named = named ||
-              (line.message.find("Cloud RouteInfo " + std::to_string(second) +
-                                 " counts RoutePoint elsewhere.RoutePoint.1") != std::string::npos);
-    }
-    EXPECT_TRUE(named) << "no line names the trip";
+    auto& offline = row.deletedOffline ? x1 : x2;
+    offline.reset();
+    offline = offlineInstall(row.deletedOffline ? x1Folder : x2Folder);
+    x1->service->remove(x1->listed(id));
+    x1->settle();
+    auto renamed = x2->listed(id);
+    ASSERT_TRUE(renamed);
+    renamed->setName("Renamed after the deletion");
+    x2->service->update(renamed);
+    x2->settle();
+    // The offline install comes back and syncs; then each syncs once more.
+    offline.reset();
+    offline = install(row.deletedOffline ? x1Folder : x2Folder);
+    for (Install* each : {x1.get(), x2.get(), x1.get(), x2.get()}) each->settle();
 
-    // What this install sends of the trip keeps the count its origin gave.
-    auto renamed = b->listed(second);
-    renamed->setName("Renamed here");
-    b->service->update(renamed);
-    b->settle();
-    const auto sent = headersOnServer(account.connectionString);
-    ASSERT_TRUE(sent.contains("Renamed here"));
-    EXPECT_EQ(std::get<std::int64_t>(sent.at("Renamed here").at("CD_pointsCount")), 3);
-    EXPECT_EQ(b->storage->extendedRoute(second, WithPoints::no)->pointsCount(), 2);
+    for (Install* each : {x1.get(), x2.get()}) {
+      each->service->updateRoutes();
+      each->settle();
+      EXPECT_TRUE(each->service->routes().empty());
+      EXPECT_FALSE(each->storage->route(id, WithPoints::no));
+      EXPECT_EQ(storedPoints(*each), "0\n");
+    }
+    const auto live = liveOnServer(account.connectionString);
+    EXPECT_FALSE(live.contains("CD_RouteInfo"));
+    EXPECT_FALSE(live.contains("CD_RoutePoint"));
+  }
+}
+
+TEST_F(CloudMirrorTest, ATripHeldByTwoCopiesOfOneDataFolderArrivesOnceEverywhere) {
+  // Y1 records a trip that has not gone out yet (no cloud database named); its data folder is
+  // copied to Y2 (or a backup restored there). Both sync, whichever first, and a fresh Y3 after
+  // them: every install lists the trip once, with its points once, and so does the server.
+  struct Row {
+    const char* what;
+    bool copyFirst;
+  };
+  const Row rows[] = {{"the original syncs first", false}, {"the copy syncs first", true}};
+  int index = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    useNewAccount("copied_folder");
+    const std::string n = std::to_string(index++);
+    auto saved = trip(700000000, 73);
+    const auto id = saved->routeID();
+    {
+      auto y1 = offlineInstall("y1-" + n);
+      y1->service->add(saved);
+      y1->settle();
+    }
+    copyDataFolder("y1-" + n, "y2-" + n);
+    std::unique_ptr<Install> first = install((row.copyFirst ? "y2-" : "y1-") + n);
+    std::unique_ptr<Install> second = install((row.copyFirst ? "y1-" : "y2-") + n);
+    first->settle();
+    second->settle();
+    auto y3 = install("y3-" + n);
+
+    for (Install* each : {first.get(), second.get(), y3.get()}) {
+      each->service->updateRoutes();
+      each->settle();
+      ASSERT_EQ(each->service->routes().size(), 1u);
+      auto stored = each->storage->extendedRoute(id, WithPoints::yes);
+      ASSERT_TRUE(stored);
+      EXPECT_EQ(stored->pointsCount(), 73);
+      EXPECT_EQ(stored->model()->locationPointsArray().size(), 73u);
+      EXPECT_EQ(storedPoints(*each), "73\n");
+    }
+    const auto live = liveOnServer(account.connectionString);
+    EXPECT_EQ(live.at("CD_RouteInfo"), 1u);
+    EXPECT_EQ(live.at("CD_RoutePoint"), 73u);
+
+    // A change on one copy reaches the other and the third install, still one trip.
+    auto renamed = second->listed(id);
+    renamed->setName("Renamed on the second");
+    second->service->update(renamed);
+    second->settle();
+    for (Install* each : {first.get(), y3.get()}) {
+      each->settle();
+      ASSERT_EQ(each->service->routes().size(), 1u);
+      EXPECT_EQ(each->listed(id)->name(), "Renamed on the second");
+    }
   }
 }
 

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "platform/cloud/postgres_cloud_container.hpp"
 #include "tests/platform/cloud/cloud_test_support.hpp"
@@ -16,6 +18,7 @@ namespace {
 
 using cloud_test::Inbox;
 using cloud_test::PushGate;
+using cloud_test::runAsMember;
 
 CloudRecord routeRecord(std::string name, std::string title, double when) {
   CloudRecord r;
@@ -456,6 +459,112 @@ TEST(CloudRecordStoreTest, ConnectionStringsThatCarryAPasswordAreRefused) {
   }
   EXPECT_EQ(pg::ConnectionString::parse("postgresql://me@db.example/trips")->describe(),
             "me@db.example/trips");
+}
+
+/// The process's peak resident memory, in bytes, since it was last reset (resetPeakMemory()).
+std::int64_t peakMemory() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmHWM:")) return std::stoll(line.substr(6)) * 1024;
+  }
+  return -1;
+}
+
+bool resetPeakMemory() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.close();
+  return !clear.fail();
+}
+
+CloudRecord fix(std::string name, std::int64_t track) {
+  CloudRecord r;
+  r.recordType = "CD_Fix";
+  r.recordName = std::move(name);
+  r.fields = {{"CD_track", track}, {"CD_latitude", 52.5}};
+  r.modifiedByDevice = "peer";
+  return r;
+}
+
+TEST(CloudRecordStoreTest, ARecordPastWhatOneMayHoldIsSetAsideUnreadWithWhatTellsWhereItBelongs) {
+  KORVANE_REQUIRE_POSTGRES(server);
+  // Made by a member in psql: one text of the middle record far past what a record may hold.
+  struct Row {
+    const char* what;
+    const char* change;
+  };
+  const Row rows[] = {
+      {"a field of 24 MB",
+       "fields = fields || jsonb_build_object('CD_note', jsonb_build_object('string', "
+       "repeat('x', 24 << 20)))"},
+      {"a record type of 8 MB", "record_type = 'CD_' || repeat('T', 8 << 20)"},
+      {"a device name of 8 MB", "modified_by = repeat('d', 8 << 20)"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    auto account = server->createAccount("oversized");
+    auto store = storeFor(account);
+    ASSERT_TRUE(
+        store.saveRecords({save(fix("before", 7)), save(fix("big", 7)), save(fix("after", 7))}));
+    runAsMember(account.connectionString, std::string("UPDATE korvane_cloud.records SET ") +
+                                              row.change + " WHERE record_name = 'big'");
+
+    ASSERT_TRUE(resetPeakMemory());
+    const std::int64_t before = peakMemory();
+    auto changes = store.fetchChanges(kMirrorZone, 0, 100);
+    const std::int64_t grown = peakMemory() - before;
+    ASSERT_TRUE(changes) << changes.error().localizedDescription;
+    // Never read whole: the process grew by far less than the record.
+    EXPECT_LT(grown, std::int64_t{6} << 20);
+    std::vector<std::string> names;
+    for (const auto& r : changes->records) names.push_back(r.recordName);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"after", "before"}));
+    ASSERT_EQ(changes->unreadable.size(), 1u);
+    const auto& aside = changes->unreadable.front();
+    EXPECT_LT(aside.why.size(), 1024u) << "the line quotes the record whole";
+    EXPECT_NE(aside.why.find("more than a record may"), std::string::npos)
+        << aside.why.substr(0, 300);
+    ASSERT_TRUE(aside.readable);  // its small fields still tell which track it belongs to
+    EXPECT_EQ(aside.readable->fields.count("CD_note"), 0u);
+    EXPECT_EQ(aside.readable->fields.at("CD_track"), CloudFieldValue(std::int64_t{7}));
+    EXPECT_FALSE(changes->moreComing);
+  }
+}
+
+TEST(CloudRecordStoreTest, APageOfChangesEndsOnceItsRecordsPassWhatAPageMayHold) {
+  KORVANE_REQUIRE_POSTGRES(server);
+  auto account = server->createAccount("big_page");
+  // Forty records of 900 kB each, each within what a record may hold: 36 MB together.
+  runAsMember(account.connectionString,
+              "INSERT INTO korvane_cloud.records (zone, record_name, record_type, fields, "
+              "created_at, modified_at, change_tag, modified_by) SELECT 'mirror', "
+              "pg_catalog.format('note-%s', pg_catalog.lpad(i::text, 2, '0')), 'CD_Note', "
+              "jsonb_build_object('CD_text', jsonb_build_object('string', repeat('x', 900000))), "
+              "now(), now(), 't' || i, 'peer' FROM generate_series(1, 40) AS i");
+  auto store = storeFor(account);
+  std::vector<std::string> arrived;
+  std::int64_t token = 0;
+  int pages = 0;
+  for (bool more = true; more; ++pages) {
+    ASSERT_LT(pages, 40);
+    auto page = store.fetchChanges(kMirrorZone, token, 1000);
+    ASSERT_TRUE(page) << page.error().localizedDescription;
+    std::size_t bytes = 0;
+    for (const auto& r : page->records) {
+      bytes += std::get<std::string>(r.fields.at("CD_text")).size();
+      arrived.push_back(r.recordName);
+    }
+    EXPECT_LE(bytes, std::size_t{18} << 20) << "page " << pages;
+    EXPECT_TRUE(page->unreadable.empty());
+    token = page->token;
+    more = page->moreComing;
+  }
+  EXPECT_GE(pages, 3);
+  ASSERT_EQ(arrived.size(), 40u);
+  EXPECT_TRUE(std::is_sorted(arrived.begin(), arrived.end())) << "out of change order";
+  EXPECT_EQ(std::set<std::string>(arrived.begin(), arrived.end()).size(), 40u);
 }
 
 TEST(PostgresCloudContainerTest, AccountStatusFollowsTheNamedServer) {

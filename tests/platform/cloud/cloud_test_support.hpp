@@ -11,10 +11,20 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
+#include "platform/cloud/pg_connection.hpp"
 #include "platform/cloud/testing/postgres_test_server.hpp"
 
 namespace platform::cloud_test {
+
+/// Runs `sql` on the account `connection` names, as its member could in psql.
+inline void runAsMember(const std::string& connection, const std::string& sql) {
+  auto member = pg::PgConnection::connect(pg::ConnectionString::parse(connection).value());
+  ASSERT_TRUE(member) << member.error().localizedDescription;
+  auto done = member.value()->execute(sql);
+  ASSERT_TRUE(done) << done.error().localizedDescription;
+}
 
 /// Values handed over from other threads; pop() waits for the next (at most `limit`).
 template <typename T>
