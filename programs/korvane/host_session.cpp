@@ -564,7 +564,10 @@ void HostSession::runDueSteps(double elapsed) {
     auto& queue = lanes_[lane];
     while (status_ == kSuccess && !queue.empty() && queue.front().step.at <= elapsed) {
       PendingStep& head = queue.front();
-      const StepOutcome outcome = head.kind->run(*this, head.step.argument);
+      StepOutcome outcome = head.kind->run(*this, head.step.argument);
+      if (outcome.kind == StepOutcome::Kind::notYet && letStoreAnswer()) {
+        outcome = head.kind->run(*this, head.step.argument);
+      }
       if (outcome.kind == StepOutcome::Kind::failed) {
         err_ << "korvane: step " << head.number << " (" << describeStep(head.step)
              << "): " << outcome.message << "\n";
@@ -590,6 +593,17 @@ void HostSession::runDueSteps(double elapsed) {
       platform::RunLoop::main().runUntilIdle();
     }
   }
+}
+
+bool HostSession::letStoreAnswer() {
+  // The store's answer takes no app time: what waits for it (the alert that a trip was saved
+  // follows the store's commit) is there before the step looks again.
+  if (!registeredAs<CoreDataProvider>(InjectedValues::databaseProvider)
+           ->waitUntilWritesFinished()) {
+    return false;
+  }
+  platform::RunLoop::main().runUntilIdle();
+  return true;
 }
 
 double HostSession::runEnd(double elapsed) {

@@ -131,6 +131,9 @@ class HostSession {
   /// One turn: drain the loop, screenshot a changed screen, run the due steps.
   void turn(double elapsed);
   void runDueSteps(double elapsed);
+  /// Runs the store's queued writes to their end and what they hand back to the loop; false
+  /// when no store is loaded to run them.
+  bool letStoreAnswer();
   /// At the end: each step still waiting (or not yet due) fails the run, named with what it
   /// waited for; in a run the user stopped it is only named.
   void failUnrunSteps();
