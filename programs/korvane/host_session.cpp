@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 #include <typeinfo>
+#include <utility>
 
 #include "app/bridge/shared/app_group.hpp"
 #include "app/bridge/watch_session.hpp"
@@ -590,6 +591,7 @@ void HostSession::runDueSteps(double elapsed) {
         return;
       }
       queue.pop_front();
+      stepRanSinceStoreAnswered_ = true;
       platform::RunLoop::main().runUntilIdle();
     }
   }
@@ -597,7 +599,9 @@ void HostSession::runDueSteps(double elapsed) {
 
 bool HostSession::letStoreAnswer() {
   // The store's answer takes no app time: what waits for it (the alert that a trip was saved
-  // follows the store's commit) is there before the step looks again.
+  // follows the store's commit) is there before the step looks again. Only a step's writes are
+  // waited for: a recording's own do not hold up every turn of a step that waits.
+  if (!std::exchange(stepRanSinceStoreAnswered_, false)) return false;
   if (!registeredAs<CoreDataProvider>(InjectedValues::databaseProvider)
            ->waitUntilWritesFinished()) {
     return false;
