@@ -348,6 +348,10 @@ TEST_P(SaveOnEachDeviceTest, TheStoreAnswersBeforeTheAppSaysSo) {
   ASSERT_TRUE(alert()->answer(platform::localizedString("Action__Save")));
   if (c.stoppedAfterSave) app->terminate();  // the host's way out: the store's writes run out
   finishWrites();
+  if (c.stoppedAfterSave) {
+    // A stopped run answers nothing more: what the store holds now is what it leaves.
+    EXPECT_EQ(savedInStore(routeID), c.saved);
+  }
   while (const auto shown = shownText()) {
     seen.push_back(*shown);
     answer("Action__OK");
