@@ -64,6 +64,8 @@ constexpr auto kLocalizationKeyRawValues = std::to_array<std::string_view>({
     "Alert__DeleteRoutes",
     "Alert__DeleteRoutesTitle",
     "Alert__DeleteRoutesInICloud",
+    "Alert__DeleteRefusedTitle",
+    "Alert__DeleteRefusedMessage",
     "Alert__OpenSettings",
     "Alert__Email",
     "Alert__DatabaseMigration",

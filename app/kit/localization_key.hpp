@@ -64,6 +64,8 @@ enum class LocalizationKey {
   alertDeleteRoutes,
   alertDeleteRoutesTitle,
   alertDeleteRoutesInICloud,
+  alertDeleteRefusedTitle,
+  alertDeleteRefusedMessage,
   alertOpenSettings,
   alertEmail,
   alertDatabaseMigration,

@@ -382,8 +382,20 @@ void SavedRoutesService::update(const RoutePtr& route) {
   observers_.forEach([&](SavedRoutesServiceObserver& o) { o.savedRoutesDidUpdate(route); });
 }
 
+bool SavedRoutesService::canRemoveRoutes() const {
+  return !dbProvider_->isReadOnly();
+}
+
+bool SavedRoutesService::admitsRemoval() const {
+  if (canRemoveRoutes()) return true;
+  // The list would lose a card the store keeps: the trip would be back at the next launch.
+  log(trellium::LogPriority::warning, "Refused to delete trips: the store is read-only");
+  return false;
+}
+
 void SavedRoutesService::remove(const RoutePtr& route) {
   platform::assertMainThread();
+  if (!admitsRemoval()) return;
   auto listed = std::find_if(routes_.begin(), routes_.end(), [&](const RoutePtr& entry) {
     return entry->routeID() == route->routeID();
   });
@@ -399,6 +411,7 @@ void SavedRoutesService::remove(const RoutePtr& route) {
 
 void SavedRoutesService::remove(const std::vector<RoutePtr>& routes) {
   platform::assertMainThread();
+  if (!admitsRemoval()) return;
   std::vector<std::uint64_t> identifiers;
   identifiers.reserve(routes.size());
   for (const auto& route : routes) identifiers.push_back(route->routeID());

@@ -79,9 +79,12 @@ class ISavedRoutesService {
   virtual void add(const trellium::RoutePtr& route, LocalStorage::Stored stored = {}) = 0;
   /// Stores a listed route again (a rename).
   virtual void update(const trellium::RoutePtr& route) = 0;
-  /// Deletes one listed route; an unlisted one is left alone.
+  /// Whether the store can take a deletion: not while it can only be read (read-only media).
+  virtual bool canRemoveRoutes() const = 0;
+  /// Deletes one listed route; an unlisted one is left alone. Refused, changing nothing, when
+  /// the store cannot take it (canRemoveRoutes()).
   virtual void remove(const trellium::RoutePtr& route) = 0;
-  /// Deletes the listed ones among `routes`.
+  /// Deletes the listed ones among `routes`; refused as remove(route) is.
   virtual void remove(const std::vector<trellium::RoutePtr>& routes) = 0;
   /// Drops and deletes the listed routes that have tombstones.
   virtual void removeDeletedRoutes() = 0;
@@ -128,6 +131,7 @@ class SavedRoutesService final : public ISavedRoutesService,
   void reloadRoutes() override;
   void add(const trellium::RoutePtr& route, LocalStorage::Stored stored = {}) override;
   void update(const trellium::RoutePtr& route) override;
+  bool canRemoveRoutes() const override;
   void remove(const trellium::RoutePtr& route) override;
   void remove(const std::vector<trellium::RoutePtr>& routes) override;
   void removeDeletedRoutes() override;
@@ -168,6 +172,8 @@ class SavedRoutesService final : public ISavedRoutesService,
   // Drops from `previews`, and deletes the files of, the trips that are not listed.
   void removeUnlistedPreviews(RoutePreviews& previews);
   void storeHeader(const trellium::RoutePtr& route, LocalStorage::Stored stored = {});
+  /// Whether a removal can go ahead; logs the refusal when it cannot.
+  bool admitsRemoval() const;
   /// The store's tombstones (none when it cannot be read).
   std::vector<std::uint64_t> deletedIdentifiers() const;
   // Takes the entries whose identifier is among `identifiers` out of `routes_` (the rest stay

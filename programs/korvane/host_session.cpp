@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 #include <typeinfo>
+#include <utility>
 
 #include "app/bridge/shared/app_group.hpp"
 #include "app/bridge/watch_session.hpp"
@@ -568,7 +569,10 @@ void HostSession::runDueSteps(double elapsed) {
     auto& queue = lanes_[lane];
     while (status_ == kSuccess && !queue.empty() && queue.front().step.at <= elapsed) {
       PendingStep& head = queue.front();
-      const StepOutcome outcome = head.kind->run(*this, head.step.argument);
+      StepOutcome outcome = head.kind->run(*this, head.step.argument);
+      if (outcome.kind == StepOutcome::Kind::notYet && letStoreAnswer()) {
+        outcome = head.kind->run(*this, head.step.argument);
+      }
       if (outcome.kind == StepOutcome::Kind::failed) {
         err_ << "korvane: step " << head.number << " (" << describeStep(head.step)
              << "): " << outcome.message << "\n";
@@ -591,6 +595,7 @@ void HostSession::runDueSteps(double elapsed) {
         return;
       }
       queue.pop_front();
+      stepRanSinceStoreAnswered_ = true;
       if (options_.speed) {
         platform::RunLoop::main().runUntilIdle();
       } else {
@@ -598,6 +603,19 @@ void HostSession::runDueSteps(double elapsed) {
       }
     }
   }
+}
+
+bool HostSession::letStoreAnswer() {
+  // The store's answer takes no app time: what waits for it (the alert that a trip was saved
+  // follows the store's commit) is there before the step looks again. Only a step's writes are
+  // waited for: a recording's own do not hold up every turn of a step that waits.
+  if (!std::exchange(stepRanSinceStoreAnswered_, false)) return false;
+  if (!registeredAs<CoreDataProvider>(InjectedValues::databaseProvider)
+           ->waitUntilWritesFinished()) {
+    return false;
+  }
+  platform::RunLoop::main().runUntilIdle();
+  return true;
 }
 
 double HostSession::runEnd(double elapsed) {

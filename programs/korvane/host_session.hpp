@@ -132,6 +132,9 @@ class HostSession {
   /// One turn: drain the loop, screenshot a changed screen, run the due steps.
   void turn(double elapsed);
   void runDueSteps(double elapsed);
+  /// Once a step ran since the last time: runs the store's queued writes to their end and what
+  /// they hand back to the loop. False when no step ran since, or no store is loaded to run them.
+  bool letStoreAnswer();
   /// At the end: each step still waiting (or not yet due) fails the run, named with what it
   /// waited for; in a run the user stopped it is only named.
   void failUnrunSteps();
@@ -193,9 +196,10 @@ class HostSession {
   platform::ObserverToken storeFailedObserver_, storeRecoveredObserver_;
 
   std::map<StepLane, std::deque<PendingStep>> lanes_;
-  bool timedWork_ = false;   // requests or --step given: the run lasts until they are done
-  double latestStep_ = 0;    // app seconds of the latest step
-  double lastActivity_ = 0;  // app seconds when the replay last played a fix
+  bool timedWork_ = false;  // requests or --step given: the run lasts until they are done
+  double latestStep_ = 0;   // app seconds of the latest step
+  bool stepRanSinceStoreAnswered_ = false;  // see letStoreAnswer()
+  double lastActivity_ = 0;                 // app seconds when the replay last played a fix
   std::size_t lastPlayed_ = 0;
   std::size_t reportedURLs_ = 0;  // the app's opened URLs printed so far
   std::string lastScreen_;

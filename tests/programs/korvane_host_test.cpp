@@ -242,6 +242,54 @@ TEST_F(KorvaneHostTest, ColdLaunchByDeepLinkRecordsPausesAndSavesTheTrip) {
   EXPECT_EQ(rows(store(), "RouteInfoInterrupted"), 0);
 }
 
+// SIGTERM right after the user chose Save, while the alert that follows is up or still to come:
+// the trip is stored before the run ends, so the run may exit 0, and the next launch finds it
+// saved, with nothing left to recover.
+TEST_F(KorvaneHostTest, AStopRightAfterSaveLeavesTheTripSaved) {
+  for (const char* device : {"phone", "tablet"}) {
+    SCOPED_TRACE(device);
+    std::filesystem::remove_all(data());
+    {
+      // Twenty times real time and a long run, so the host is still running when stopped.
+      Child child({"--device",
+                   device,
+                   "--data-dir",
+                   data().string(),
+                   "--consent",
+                   "--answer",
+                   "Action__Accept",
+                   "--replay",
+                   kSample,
+                   "--speed",
+                   "20",
+                   "--step",
+                   "0:open-url:widget://startRecording",
+                   "--step",
+                   "40:open-url:widget://pauseRecording",
+                   "--step",
+                   "41:open-url:widget://endRecording",
+                   "--step",
+                   "42:answer:Action__Save",
+                   "--run-for",
+                   "100000"},
+                  errFile());
+      ASSERT_TRUE(child.waitFor("answered Action__Save")) << child.output() << errText();
+      child.terminate();
+      EXPECT_EQ(child.finish(), 0) << child.output() << errText();
+      EXPECT_TRUE(child.saw("saved 1 state 0")) << child.output();
+    }
+    EXPECT_EQ(rows(store(), "RouteInfo"), 1);
+    EXPECT_GT(rows(store(), "RoutePoint"), 2);
+    EXPECT_EQ(rows(store(), "RouteInfoInterrupted"), 0);
+    Child next({"--device", device, "--data-dir", data().string(), "--consent", "--answer",
+                "Action__Accept", "--speed", "max"},
+               errFile());
+    EXPECT_EQ(next.finish(), 0) << next.output() << errText();
+    EXPECT_TRUE(next.saw("saved 1 state 0")) << next.output();
+    EXPECT_FALSE(next.saw("state 2")) << "nothing comes back paused";
+  }
+}
+
 TEST_F(KorvaneHostTest, ATenYearGapRecordedAtMaxSpeedEndsAndTheTripCoversIt) {
   // Five fixes a second apart, ten years without any, five more: the replay's clock jumps the
   // gap in one go while the recorder's one-second timer runs.

@@ -65,7 +65,7 @@ void EndTripFlow::saveChosen() {
     // Saving now would fail: say so instead of "saved", and keep the trip paused.
     showUnableToSaveAlert();
   } else if (services_.routeRecorder->route()->locationPointsArray().size() > 2) {
-    showSavedAlert();
+    stop(RemoveData::no);
   } else {
     showNotEnoughDataAlert();
   }
@@ -73,8 +73,7 @@ void EndTripFlow::saveChosen() {
 
 void EndTripFlow::showSavedAlert() {
   presentAlert(LocalizationKey::alertSuccessfullySavedRoute,
-               {action(LocalizationKey::actionOK, AlertActionStyle::defaultStyle,
-                       act([](EndTripFlow& flow) { flow.stop(RemoveData::no); }))});
+               {action(LocalizationKey::actionOK, AlertActionStyle::defaultStyle)});
 }
 
 void EndTripFlow::showUnableToSaveAlert() {
@@ -114,9 +113,16 @@ void EndTripFlow::stop(RemoveData discard) {
   // The name being typed belongs to this trip: it goes in while the recorder still holds it.
   if (screen) screen->commitTypedName();
   const trellium::RoutePtr route = services_.routeRecorder->route();
+  // What happened is said once the store answered (invariant 2): a trip it refused is back,
+  // paused, with its crash-recovery copy.
   services_.routeRecorder->stop(discard, [weak = weak_from_this()](bool saved) {
-    // The trip's crash-recovery copy stays; the next launch brings it back.
-    if (auto self = weak.lock(); self && !saved) self->showUnableToSaveAlert();
+    auto self = weak.lock();
+    if (!self) return;
+    if (saved) {
+      self->showSavedAlert();
+    } else {
+      self->showUnableToSaveAlert();
+    }
   });
   endingTrip_.reset();
   if (screen) screen->tripDidEnd();

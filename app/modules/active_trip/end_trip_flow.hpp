@@ -2,22 +2,24 @@
 
 // EndTripFlow: ending a paused trip, the one flow that the phone's paused-trip sheet and the
 // tablet's trip screen both run. The end actions offer save, delete and cancel; save refuses a
-// store that cannot take the trip, confirms a trip of more than two points as saved (it is
-// stored at the confirmation's OK) and offers a shorter one resume or delete; delete asks for
-// confirmation; the stop ends the trip and logs its end. A screen supplies only where the alerts
-// stand and its own steps (EndTripScreen).
+// store that cannot take the trip, stores a trip of more than two points and then says whether
+// the store took it, and offers a shorter one resume or delete; delete asks for confirmation;
+// the stop ends the trip and logs its end. A screen supplies only where the alerts stand and its
+// own steps (EndTripScreen).
 //
 // States: idle -> ending (showEndActions() found a paused trip) -> idle (stop(), or a new
 // showEndActions() that finds none). The alerts are answered later, on the main thread.
 // Invariants:
 //   1. The flow acts on one trip: the one the recorder held, paused, when the end actions were
-//      shown (EndingTrip). Every later step (save, delete, OK, Yes, resume) first checks that the
+//      shown (EndingTrip). Every later step (save, delete, Yes, resume) first checks that the
 //      recorder still holds that trip, paused, and otherwise does nothing: an alert left open
 //      after the trip was ended or replaced elsewhere (the watch, a widget) never touches the new
 //      state.
-//   2. "Saved" is said only of a trip the store can take: while the store fails, save says the
-//      trip could not be saved and the trip stays paused; a save that fails after the
-//      confirmation is told when the store answers.
+//   2. "Saved" is said only of a trip the store took, and only after it took it: save stops the
+//      recorder, which hands the trip to the store, and the alert follows the store's answer --
+//      "saved" (its OK only dismisses), or "could not be saved" with the trip back, paused and
+//      whole. While the store fails, save says at once that the trip could not be saved and the
+//      trip stays paused.
 //   3. A name still being typed is committed before the recorder stops, so a saved trip carries
 //      the name typed last.
 //   4. Every cancel leaves the recorder and the screen as they were.
@@ -72,10 +74,10 @@ class EndTripFlow : public std::enable_shared_from_this<EndTripFlow> {
   /// The action sheet: "Action__Save", "Action__Delete" (destructive), "Action__Cancel"; only
   /// while the recorder holds a paused trip, which the flow then ends (invariant 1).
   void showEndActions();
-  /// A store that fails: the unable-to-save alert; more than two points: the saved alert; else
-  /// the not-enough-data alert.
+  /// A store that fails: the unable-to-save alert; more than two points: stop() keeping the
+  /// trip; else the not-enough-data alert.
   void saveChosen();
-  /// "Alert__SuccessfullySavedRoute" with "Action__OK", which stops the recorder keeping the trip.
+  /// "Alert__SuccessfullySavedRoute" with "Action__OK", which dismisses it.
   void showSavedAlert();
   /// "Alert__NotEnoughData" with "Action__Resume", "Action__Delete" (destructive) and
   /// "Action__Cancel"; each shown and chosen action is logged.
@@ -86,7 +88,8 @@ class EndTripFlow : public std::enable_shared_from_this<EndTripFlow> {
   /// recorder discarding the trip.
   void showDeleteConfirmation();
   /// Commits a typed name, stops the recorder (keeping the trip unless `discard`), tells the
-  /// screen and logs the trip's end; a kept trip the store then refuses is told.
+  /// screen and logs the trip's end; a kept trip is then told saved or not, as the store
+  /// answers.
   void stop(RemoveData discard);
 
   /// Whether the recorder still holds the trip the end actions were shown for, paused.

@@ -11,6 +11,7 @@
 #include "app/kit/named_colors.hpp"
 #include "app/kit/storyboards.hpp"
 #include "app/kit/view_extensions.hpp"
+#include "app/modules/saved_trip/deletion_refusal.hpp"
 #include "app/storage/app_user_settings.hpp"
 #include "app/storage/cloud_kit_helper.hpp"
 #include "app/storage/saved_routes_service.hpp"
@@ -252,6 +253,7 @@ bool SavedTripInfoViewController::shouldChangeCharacters(platform::TextField& fi
 }
 
 void SavedTripInfoViewController::confirmDelete() {
+  if (!deletionAllowed(*services().routesService, *this)) return;
   auto helper = services().cloudHelper;
   if (!helper) {
     showDeleteAlert(/*accountUnavailable=*/true);

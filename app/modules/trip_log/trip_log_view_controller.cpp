@@ -5,6 +5,7 @@
 #include "app/kit/main_tabs.hpp"
 #include "app/kit/storyboards.hpp"
 #include "app/kit/view_extensions.hpp"
+#include "app/modules/saved_trip/deletion_refusal.hpp"
 #include "app/storage/database_provider.hpp"
 #include "platform/ui/alert_controller.hpp"
 #include "platform/ui/image_view.hpp"
@@ -298,6 +299,7 @@ void TripLogViewController::exportSelected() {
 }
 
 void TripLogViewController::removeSelected() {
+  if (!deletionAllowed(*services_.routesService, *this)) return;
   // The pending request keeps the screen alive until it answers.
   auto self = std::static_pointer_cast<TripLogViewController>(shared_from_this());
   auto reply = [self](bool isUnavailable) { self->showDeleteAlert(isUnavailable); };

@@ -109,6 +109,12 @@ class ShellFixture : public ::testing::Test {
     env.runUntilIdle();
   }
 
+  /// Runs the store's queued writes to their end, and what they hand back to the main loop.
+  void finishWrites() {
+    storeProvider()->waitUntilWritesFinished();
+    settle();
+  }
+
   std::shared_ptr<korvane::AppCoordinator> coordinator() { return delegate->appCoordinator(); }
   std::shared_ptr<platform::ViewController> top() {
     return korvane::topMostPresented(delegate->window()->rootViewController());

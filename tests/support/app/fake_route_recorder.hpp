@@ -40,11 +40,17 @@ class FakeRouteRecorder final : public IRouteRecorder {
     calls.push_back("resume");
     announce(route_, RouteManagerState::recording);
   }
-  /// A kept trip's outcome is `savesSucceed`.
+  /// A kept trip's outcome is `savesSucceed`, told at once; with `storeAnswersLater` it waits
+  /// in `unansweredSave` for the test to tell it.
   void stop(RemoveData removeData, Saved saved) override {
     calls.push_back(removeData == RemoveData::yes ? "stop(remove)" : "stop(keep)");
     announce(nullptr, RouteManagerState::readyToRecord);
-    if (saved && removeData == RemoveData::no) saved(savesSucceed);
+    if (!saved || removeData == RemoveData::yes) return;
+    if (storeAnswersLater) {
+      unansweredSave = std::move(saved);
+    } else {
+      saved(savesSucceed);
+    }
   }
   bool isStoreFailing() const override { return storeFailing; }
   void rename(const std::string& name) override { calls.push_back("rename(" + name + ")"); }
@@ -66,7 +72,9 @@ class FakeRouteRecorder final : public IRouteRecorder {
   }
 
   std::vector<std::string> calls;
-  bool savesSucceed = true;   // what a kept trip's outcome says
+  bool savesSucceed = true;        // what a kept trip's outcome says
+  bool storeAnswersLater = false;  // a kept trip's outcome waits in unansweredSave
+  Saved unansweredSave;
   bool storeFailing = false;  // what isStoreFailing() answers
   platform::ObserverList<RouteRecorderObserver> observers;
 

@@ -1,5 +1,5 @@
 // Ending a paused trip in the running app, on the phone (the paused-trip sheet) and on the
-// tablet (the trip screen): one flow, so one table over both devices. The store's file layer
+// tablet (the trip screen): one flow, so each table runs on both devices. The store's file layer
 // fails on demand, as a full disk does.
 
 #include <gtest/gtest.h>
@@ -79,15 +79,14 @@ const EndCase kCases[] = {
      {"", "Alert__UnableSaveRoute"},
      RouteManagerState::suspended,
      false},
-    // The store works when the user saves and fails as the confirmed trip is written: the store's
-    // own alert, then the flow's, on top of it.
+    // The store works when the user saves and fails as the trip is written: never "saved".
     {"store failing as the trip is saved",
      30,
      false,
-     1,
+     0,
      {},
-     {"Action__Save", "Action__OK", "Action__OK", "Action__OK"},
-     {"", "Alert__SuccessfullySavedRoute", "Alert__UnableSaveRoute", "storeWriteFailed"},
+     {"Action__Save", "Action__OK", "Action__OK"},
+     {"", "Alert__UnableSaveRoute", "storeWriteFailed"},
      RouteManagerState::suspended,  // a save that fails keeps the trip paused
      false},
     {"trip ended elsewhere while the end actions are open",
@@ -115,16 +114,15 @@ struct FaultyDisk {
   korvane::testing_support::FaultySqliteVfs disk;
 };
 
-class EndTripOnEachDeviceTest : public FaultyDisk,
-                                public ShellFixture,
-                                public ::testing::WithParamInterface<std::tuple<Device, EndCase>> {
+/// The app on one device, replaying the sample drive.
+class EndTripOnDevice : public FaultyDisk, public ShellFixture {
  protected:
-  EndTripOnEachDeviceTest() {
-    if (device() == Device::tablet) profile = platform::DeviceProfile::tablet();
+  explicit EndTripOnDevice(Device device) : device_(device) {
+    if (device == Device::tablet) profile = platform::DeviceProfile::tablet();
     replay = platform::makeReplaySourceForFile(
         std::string(KORVANE_SOURCE_DIR) + "/resources/samples/sample_drive.gpx", env.runLoop());
   }
-  Device device() const { return std::get<0>(GetParam()); }
+  Device device() const { return device_; }
 
   std::shared_ptr<korvane::TripViewController> padScreen() {
     auto tabs = std::dynamic_pointer_cast<platform::TabBarController>(
@@ -174,11 +172,6 @@ class EndTripOnEachDeviceTest : public FaultyDisk,
       answer("Action__OK");
     }
   }
-  /// Runs the store's queued writes to their end, and what they hand back to the main loop.
-  void finishWrites() {
-    storeProvider()->waitUntilWritesFinished();
-    settle();
-  }
   bool isListed(std::uint64_t routeID) {
     finishWrites();
     const auto& routes = routesService()->routes();
@@ -187,6 +180,34 @@ class EndTripOnEachDeviceTest : public FaultyDisk,
     EXPECT_LE(n, 1) << "listed once at most";
     return n > 0;
   }
+  /// The text of the alert on screen ("" for an action sheet), or nothing.
+  std::optional<std::string> shownText() {
+    const auto shown = alert();
+    if (!shown) return std::nullopt;
+    return shown->preferredStyle() == platform::AlertControllerStyle::actionSheet
+               ? ""
+               : shown->message().value_or("(no message)");
+  }
+  /// The texts of `keys` as the alerts show them: "" is the end actions' sheet,
+  /// "storeWriteFailed" the store's alert of a full disk.
+  static std::vector<std::string> alertTexts(const std::vector<const char*>& keys) {
+    std::vector<std::string> texts;
+    for (const std::string key : keys) {
+      texts.push_back(key.empty()                 ? ""
+                      : key == "storeWriteFailed" ? *storeWriteFailedMessage()
+                                                  : platform::localizedString(key));
+    }
+    return texts;
+  }
+
+ private:
+  Device device_;
+};
+
+class EndTripOnEachDeviceTest : public EndTripOnDevice,
+                                public ::testing::WithParamInterface<std::tuple<Device, EndCase>> {
+ protected:
+  EndTripOnEachDeviceTest() : EndTripOnDevice(std::get<0>(GetParam())) {}
 };
 
 TEST_P(EndTripOnEachDeviceTest, TheAlertsTheRecorderAndTheSavedList) {
@@ -219,22 +240,14 @@ TEST_P(EndTripOnEachDeviceTest, TheAlertsTheRecorderAndTheSavedList) {
       watchSession()->handle(korvane::WatchCommunicatonMessage::stopRoute(false));
       settle();
     }
-    const auto shown = alert();
+    const auto shown = shownText();
     ASSERT_TRUE(shown) << "no alert to answer with " << c.answers[i] << " after " << seen.size();
-    seen.push_back(shown->preferredStyle() == platform::AlertControllerStyle::actionSheet
-                       ? ""
-                       : shown->message().value_or("(no message)"));
+    seen.push_back(*shown);
     answer(c.answers[i]);
   }
   finishWrites();
   if (const auto left = alert()) ADD_FAILURE() << "an alert is left: " << *left->message();
-  std::vector<std::string> expected;
-  for (const std::string key : c.alerts) {
-    expected.push_back(key.empty()                 ? ""
-                       : key == "storeWriteFailed" ? *storeWriteFailedMessage()
-                                                   : platform::localizedString(key));
-  }
-  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(seen, alertTexts(c.alerts));
   EXPECT_EQ(recorder()->state(), c.after);
   // A store that still cannot be written is told as failing, whatever wrote nothing meanwhile.
   const bool storeFails = c.storeRemovedMidway || c.diskFullBefore.has_value();
@@ -246,17 +259,138 @@ TEST_P(EndTripOnEachDeviceTest, TheAlertsTheRecorderAndTheSavedList) {
   EXPECT_EQ(isListed(routeID), c.listed);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PhoneAndTablet, EndTripOnEachDeviceTest,
-    ::testing::Combine(::testing::Values(Device::phone, Device::tablet),
-                       ::testing::ValuesIn(kCases)),
-    [](const ::testing::TestParamInfo<EndTripOnEachDeviceTest::ParamType>& info) {
-      std::string name = std::get<0>(info.param) == Device::phone ? "Phone_" : "Tablet_";
-      for (const char* c = std::get<1>(info.param).name; *c; ++c) {
-        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-      }
-      return name;
-    });
+/// "Phone_" or "Tablet_" and the case's name in letters and digits.
+template <class Case>
+std::string caseName(const ::testing::TestParamInfo<std::tuple<Device, Case>>& info) {
+  std::string name = std::get<0>(info.param) == Device::phone ? "Phone_" : "Tablet_";
+  for (const char* c = std::get<1>(info.param).name; *c; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(PhoneAndTablet, EndTripOnEachDeviceTest,
+                         ::testing::Combine(::testing::Values(Device::phone, Device::tablet),
+                                            ::testing::ValuesIn(kCases)),
+                         caseName<EndCase>);
+
+// Save stores the trip, then says what happened; the run ends the way the host ends it (the app
+// told it terminates, the store's writes run out, the store closes) and the app is launched
+// again on the same folder with room on the disk.
+struct SaveCase {
+  const char* name;
+  bool diskFullAtSave;    // the disk fills as the user saves, before the store takes the trip
+  bool stoppedAfterSave;  // the run is stopped (SIGTERM) right after the answer
+  std::vector<const char*> alerts;  // the text of each alert, in order, from the end actions on
+  bool lost;                        // the run meant to store something it did not: exit 8
+  bool saved;                       // the store holds the trip as saved, and the list shows it
+  RouteManagerState nextLaunch;     // the recorder at the next launch
+};
+
+void PrintTo(const SaveCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const SaveCase kSaveCases[] = {
+    // The trip comes back paused as it was left, with its pause mark.
+    {"disk full while the saved alert would be up",
+     true,
+     false,
+     {"", "Alert__UnableSaveRoute", "storeWriteFailed"},
+     true,
+     false,
+     RouteManagerState::suspended},
+    {"stopped after save",
+     false,
+     true,
+     {"", "Alert__SuccessfullySavedRoute"},
+     false,
+     true,
+     RouteManagerState::readyToRecord},
+    {"disk full and stopped after save",
+     true,
+     true,
+     {"", "Alert__UnableSaveRoute", "storeWriteFailed"},
+     true,
+     false,
+     RouteManagerState::suspended},
+};
+
+class SaveOnEachDeviceTest : public EndTripOnDevice,
+                             public ::testing::WithParamInterface<std::tuple<Device, SaveCase>> {
+ protected:
+  SaveOnEachDeviceTest() : EndTripOnDevice(std::get<0>(GetParam())) {}
+  /// Whether the saved trips' store holds `routeID`.
+  bool savedInStore(std::uint64_t routeID) {
+    const auto stored = services().savedStorage->fetchAllRoutes();
+    EXPECT_TRUE(stored);
+    return stored && std::any_of(stored->begin(), stored->end(),
+                                 [&](const auto& route) { return route->routeID() == routeID; });
+  }
+};
+
+TEST_P(SaveOnEachDeviceTest, TheStoreAnswersBeforeTheAppSaysSo) {
+  const SaveCase& c = std::get<1>(GetParam());
+  launchToTabs();
+  tapStartButton();
+  for (int second = 0; second < 30; ++second) env.advance(1);
+  tapStartButton();
+  finishWrites();
+  ASSERT_EQ(recorder()->state(), RouteManagerState::suspended);
+  const std::uint64_t routeID = recorder()->route()->routeID();
+  const std::size_t points = recorder()->route()->locationPointsArray().size();
+  ASSERT_GT(points, 2u);
+
+  tapEndButton();
+  ASSERT_EQ(shownText(), "");
+  std::vector<std::string> seen = {""};
+  if (c.diskFullAtSave) disk.failWritesFromNow();
+  ASSERT_TRUE(alert()->answer(platform::localizedString("Action__Save")));
+  if (c.stoppedAfterSave) app->terminate();  // the host's way out: the store's writes run out
+  finishWrites();
+  if (c.stoppedAfterSave) {
+    // A stopped run answers nothing more: what the store holds now is what it leaves.
+    EXPECT_EQ(savedInStore(routeID), c.saved);
+  }
+  while (const auto shown = shownText()) {
+    seen.push_back(*shown);
+    answer("Action__OK");
+  }
+  EXPECT_EQ(seen, alertTexts(c.alerts));
+  if (!c.stoppedAfterSave) app->terminate();
+  finishWrites();
+  auto provider = storeProvider();
+  EXPECT_EQ(provider->hasLostWrites() || korvane::registeredAs<korvane::RouteRecorder>(
+                                             korvane::InjectedValues::routeRecorder)
+                                             ->hasWritesWaiting(),
+            c.lost);
+  EXPECT_EQ(isListed(routeID), c.saved);
+  EXPECT_EQ(savedInStore(routeID), c.saved);
+  EXPECT_EQ(services().interruptedStorage->route(routeID, korvane::WithPoints::no) != nullptr,
+            !c.saved)
+      << "the crash-recovery copy goes once the trip is saved";
+  provider->close();
+  provider.reset();
+  quit();
+
+  disk.heal();  // room again
+  launch();
+  answer("Action__Accept");  // the head-up display warning
+  finishWrites();
+  EXPECT_FALSE(alert());
+  EXPECT_EQ(recorder()->state(), c.nextLaunch);
+  EXPECT_EQ(isListed(routeID), c.saved);
+  if (c.nextLaunch == RouteManagerState::suspended) {
+    ASSERT_TRUE(recorder()->route());
+    EXPECT_EQ(recorder()->route()->routeID(), routeID);
+    EXPECT_EQ(recorder()->route()->locationPointsArray().size(), points) << "whole";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PhoneAndTablet, SaveOnEachDeviceTest,
+                         ::testing::Combine(::testing::Values(Device::phone, Device::tablet),
+                                            ::testing::ValuesIn(kSaveCases)),
+                         caseName<SaveCase>);
 
 }  // namespace
 }  // namespace shell_test

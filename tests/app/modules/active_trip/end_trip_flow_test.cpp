@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "app/kit/localization_key.hpp"
 #include "tests/app/modules/active_trip/paused_trip_test_support.hpp"
 
@@ -131,15 +133,32 @@ TEST_F(EndTripFlowTest, ANameBeingTypedIsSavedWithTheTrip) {
   EXPECT_FALSE(field->isEditing());
 }
 
-TEST_F(EndTripFlowTest, NothingIsSavedBeforeTheSavedAlertIsConfirmed) {
-  pause(3);
-  sheet->showEndActions();
-  answer(K::actionSave);
-  ASSERT_NE(alert(), nullptr);
-  EXPECT_EQ(alert()->message(), localized(K::alertSuccessfullySavedRoute));
-  EXPECT_EQ(titles(), texts({K::actionOK}));
-  EXPECT_TRUE(recorder->calls.empty());
-  EXPECT_TRUE(events().empty());
+// Save stores the trip first; what the user reads follows the store's answer.
+TEST_F(EndTripFlowTest, SavedIsSaidOnlyOnceTheStoreTookTheTrip) {
+  struct Case {
+    bool stored;  // the store's answer
+    K said;
+  };
+  for (const Case& c :
+       {Case{true, K::alertSuccessfullySavedRoute}, Case{false, K::alertUnableSaveRoute}}) {
+    SCOPED_TRACE(c.stored ? "stored" : "refused");
+    analyticsService->clearCalls();
+    pause(3);
+    recorder->storeAnswersLater = true;
+    sheet->showEndActions();
+    answer(K::actionSave);
+    EXPECT_EQ(recorderCalls(), (std::vector<std::string>{"stop(keep)"}));
+    EXPECT_EQ(alert(), nullptr) << "nothing is said before the store answered";
+    EXPECT_EQ(events(), (std::vector<std::string>{"route_recorded"}));
+    ASSERT_TRUE(recorder->unansweredSave);
+    std::exchange(recorder->unansweredSave, nullptr)(c.stored);
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->message(), localized(c.said));
+    EXPECT_EQ(titles(), texts({K::actionOK}));
+    answer(K::actionOK);
+    EXPECT_EQ(alert(), nullptr);
+    EXPECT_EQ(recorderCalls(), (std::vector<std::string>{"stop(keep)"})) << "OK only dismisses";
+  }
 }
 
 TEST_F(EndTripFlowTest, ASaveTheStoreCannotTakeIsNeverReportedAsSaved) {
@@ -154,12 +173,11 @@ TEST_F(EndTripFlowTest, ASaveTheStoreCannotTakeIsNeverReportedAsSaved) {
   EXPECT_TRUE(recorderCalls().empty());
   EXPECT_EQ(recorder->state(), RouteManagerState::suspended);
 
-  // The store fails while the confirmed trip is written: that is said after the fact.
+  // The store fails as the trip is written: that is said, and never "saved".
   recorder->storeFailing = false;
   recorder->savesSucceed = false;
   sheet->showEndActions();
   answer(K::actionSave);
-  answer(K::actionOK);
   EXPECT_EQ(recorderCalls(), (std::vector<std::string>{"stop(keep)"}));
   ASSERT_NE(alert(), nullptr);
   EXPECT_EQ(alert()->message(), localized(K::alertUnableSaveRoute));
@@ -178,26 +196,32 @@ TEST_F(EndTripFlowTest, TheDeleteConfirmationListsCancelFirst) {
 TEST_F(EndTripFlowTest, AStaleConfirmationChangesNothing) {
   struct Case {
     const char* what;
+    int points;             // of the paused trip
     std::vector<K> before;  // answers given while the trip is still paused
     K confirm;              // the answer given after the trip was ended elsewhere
     bool replaced;          // a new trip is paused by then (else none is left)
   };
   const Case cases[] = {
-      {"saved alert after the trip ended", {K::actionSave}, K::actionOK, false},
-      {"delete confirmation after the trip ended", {K::actionDelete}, K::actionYes, false},
-      {"saved alert after another trip was paused", {K::actionSave}, K::actionOK, true},
-      {"end actions after the trip ended", {}, K::actionDelete, false},
+      {"not-enough-data alert after the trip ended", 2, {K::actionSave}, K::actionResume, false},
+      {"delete confirmation after the trip ended", 3, {K::actionDelete}, K::actionYes, false},
+      {"delete confirmation after another trip was paused",
+       3,
+       {K::actionDelete},
+       K::actionYes,
+       true},
+      {"end actions after the trip ended", 3, {}, K::actionDelete, false},
+      {"save after another trip was paused", 3, {}, K::actionSave, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    analyticsService->clearCalls();
-    pause(3);
+    pause(c.points);
     sheet->showEndActions();
     for (K answer : c.before) this->answer(answer);
     // The watch ends the trip (and, in one row, a new one is started and paused).
     recorder->hold(c.replaced ? pausedTrip(5, 800000100) : nullptr,
                    c.replaced ? RouteManagerState::suspended : RouteManagerState::readyToRecord);
     recorder->calls.clear();
+    analyticsService->clearCalls();
     answer(c.confirm);
     EXPECT_EQ(alert(), nullptr);
     EXPECT_TRUE(recorder->calls.empty());

@@ -283,27 +283,26 @@ TEST_F(PadTripTest, ATripWithoutEnoughPointsIsResumedOrDeleted) {
   EXPECT_TRUE(routesService()->routes().empty());
 }
 
-TEST_F(PadTripTest, ASavedTripIsStoredOnlyAfterOK) {
+TEST_F(PadTripTest, ASavedTripIsStoredBeforeItIsSaidSaved) {
   useSampleDrive();
   launchToTabs();
   recordAndPause(30);
   ASSERT_GT(recorder()->route()->locationPointsArray().size(), 2u);
   tap(panel()->endButton);
-  answer("Action__Save");
-  ASSERT_TRUE(shownAlert());
-  EXPECT_EQ(shownAlert()->message(), platform::localizedString("Alert__SuccessfullySavedRoute"));
-  EXPECT_EQ(recorder()->state(), RouteManagerState::suspended) << "nothing stored yet";
   platform::Animator::main().clearLog();
-  answer("Action__OK");
+  answer("Action__Save");
   const auto& animations = platform::Animator::main().log();
   EXPECT_TRUE(std::any_of(animations.begin(), animations.end(), [](const auto& record) {
     return record.duration == TripViewController::kAnimationDuration;
   })) << "the panel and the tab bar animate back";
   EXPECT_EQ(recorder()->state(), RouteManagerState::readyToRecord);
   EXPECT_EQ(eventCount("route_recorded"), 1);
-  storeProvider()->waitUntilWritesFinished();
-  settle();
+  finishWrites();
   EXPECT_EQ(routesService()->routes().size(), 1u);
+  ASSERT_TRUE(shownAlert());
+  EXPECT_EQ(shownAlert()->message(), platform::localizedString("Alert__SuccessfullySavedRoute"));
+  answer("Action__OK");
+  EXPECT_FALSE(shownAlert());
   // The end animates the panel, shows the tab bar, takes the line off and resets the values.
   EXPECT_TRUE(map().mapView()->overlays().empty());
   EXPECT_FALSE(map().startRouteAnnotation());
@@ -315,9 +314,9 @@ TEST_F(PadTripTest, AConfirmationThatOutlivedItsTripChangesNothing) {
   launchToTabs();
   recordAndPause(20);
   tap(panel()->endButton);
-  answer("Action__Save");
-  auto saved = shownAlert();
-  ASSERT_TRUE(saved);
+  answer("Action__Delete");
+  auto confirmation = shownAlert();
+  ASSERT_TRUE(confirmation);
   // Meanwhile the trip is ended elsewhere (the watch) and a new one is started and paused.
   recorder()->stop(korvane::RemoveData::no);
   settle();
@@ -325,12 +324,12 @@ TEST_F(PadTripTest, AConfirmationThatOutlivedItsTripChangesNothing) {
   recorder()->pause();
   settle();
   const auto newTrip = recorder()->route();
-  const int recorded = eventCount("route_recorded");
-  ASSERT_TRUE(saved->answer(platform::localizedString("Action__OK")));
+  const int discarded = eventCount("route_discarded");
+  ASSERT_TRUE(confirmation->answer(platform::localizedString("Action__Yes")));
   settle();
   EXPECT_EQ(recorder()->state(), RouteManagerState::suspended);
   EXPECT_EQ(recorder()->route(), newTrip) << "the new trip is neither stopped nor discarded";
-  EXPECT_EQ(eventCount("route_recorded"), recorded);
+  EXPECT_EQ(eventCount("route_discarded"), discarded);
 }
 
 TEST_F(PadTripTest, ControlsCommitANameOnlyWhileItIsEdited) {
@@ -350,6 +349,7 @@ TEST_F(PadTripTest, ControlsCommitANameOnlyWhileItIsEdited) {
   tapStart();
   tap(panel()->endButton);
   answer("Action__Save");
+  finishWrites();
   answer("Action__OK");
   ASSERT_EQ(recorder()->state(), RouteManagerState::readyToRecord);
   recordAndPause(5);
