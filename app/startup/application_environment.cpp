@@ -14,6 +14,7 @@ ScreenEnvironment screenEnvironmentOf(platform::Application& application,
   environment.notificationCenter = &application.notificationCenter();
   environment.orientationControl = orientationControl;
   environment.deviceOrientation = [app] { return app->device().orientation(); };
+  environment.interfaceOrientation = [app] { return app->statusBarOrientation(); };
   environment.supportedOrientations = [app] {
     return app->supportedInterfaceOrientations(app->keyWindow().get());
   };
@@ -32,7 +33,8 @@ InterfaceOrientationControl::DeviceAccess applicationDevice() {
   return {[] { return Application::shared().device().orientation(); },
           [] {
             Application& app = Application::shared();
-            return resolvedOrientation(app.device().orientation(), app.screen());
+            return resolvedOrientation(app.device().orientation(), app.statusBarOrientation(),
+                                       app.supportedInterfaceOrientations(app.keyWindow().get()));
           },
           [](platform::DeviceOrientation o) { Application::shared().device().forceOrientation(o); },
           [] { return Application::shared().statusBarOrientation(); }};

@@ -59,6 +59,7 @@ class FakeScreenEnvironment {
     environment.notificationCenter = &center;
     environment.orientationControl = orientationControl;
     environment.deviceOrientation = [this] { return orientation; };
+    environment.interfaceOrientation = [this] { return screen->interfaceOrientation(); };
     environment.supportedOrientations = [this] { return allowed; };
     environment.attemptRotation = [this] { ++rotationAttempts; };
     environment.screen = screen;
