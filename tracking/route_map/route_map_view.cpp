@@ -171,6 +171,13 @@ void RouteMapView::keepLabelsClearOfFlags() const {
   }
 }
 
+double RouteMapView::raisedLabelReach() const {
+  const double flagAbovePoint = startImage_ ? startImage_->size().height * flagAnchorPoint_.y : 0;
+  const double label =
+      std::max(pointAnnotationConfig_.size.height, maxValueAnnotationConfig_.size.height);
+  return flagAbovePoint + kLabelFlagGap + label;
+}
+
 // --- regions
 
 void RouteMapView::applyRegion(platform::CoordinateRegion region) {

@@ -120,8 +120,15 @@ void TripMapAndGraphsViewController::viewDidLayoutSubviews() {
   auto container = graph();
   container->setFrame(Rect::make(0, b.height() - graphHeight, b.width(), graphHeight));
   container->setHidden(graphHeight <= 0);
+  const double band = view()->safeAreaInsets().top;
   platform::requireOutlet(statusBarPlaceholder, "statusBarPlaceholder")
-      ->setFrame(Rect::make(0, 0, b.width(), view()->safeAreaInsets().top));
+      ->setFrame(Rect::make(0, 0, b.width(), band));
+  // A fitted route stays below the status-bar band, with room above it for a callout raised
+  // over a flag at its top.
+  auto tripMap = platform::requireOutlet(control()->mapView, "mapView");
+  platform::EdgeInsets padding = tripMap->fitEdgePadding();
+  padding.top = band + tripMap->raisedLabelReach();
+  tripMap->setFitEdgePadding(padding);
 }
 
 void TripMapAndGraphsViewController::routeDidLoad() {
