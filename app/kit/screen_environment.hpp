@@ -38,7 +38,7 @@ struct ScreenEnvironment {
   std::function<platform::DeviceOrientation()> deviceOrientation;
   /// The orientation the window stands in (the status bar's); unknown before there is one.
   std::function<platform::InterfaceOrientation()> interfaceOrientation;
-  /// The orientations the app allows its window at the moment.
+  /// The orientations the window may turn to at the moment: the app's and its root's.
   std::function<platform::InterfaceOrientationMask()> supportedOrientations;
   /// Turns the interface to the device's orientation where the window now allows it.
   std::function<void()> attemptRotation;

@@ -2,9 +2,24 @@
 
 #include "app/kit/device_extensions.hpp"
 #include "platform/ui/application.hpp"
+#include "platform/ui/view_controller.hpp"
 #include "platform/ui/window.hpp"
 
 namespace korvane {
+
+namespace {
+
+// The orientations the key window may turn to now: the app's and its root controller's.
+platform::InterfaceOrientationMask windowOrientations(platform::Application& app) {
+  const auto window = app.keyWindow();
+  platform::InterfaceOrientationMask allowed = app.supportedInterfaceOrientations(window.get());
+  if (const auto root = window ? window->rootViewController() : nullptr) {
+    allowed.rawValue &= root->supportedInterfaceOrientations().rawValue;
+  }
+  return allowed;
+}
+
+}  // namespace
 
 ScreenEnvironment screenEnvironmentOf(platform::Application& application,
                                       IOrientationControlling* orientationControl,
@@ -15,9 +30,7 @@ ScreenEnvironment screenEnvironmentOf(platform::Application& application,
   environment.orientationControl = orientationControl;
   environment.deviceOrientation = [app] { return app->device().orientation(); };
   environment.interfaceOrientation = [app] { return app->statusBarOrientation(); };
-  environment.supportedOrientations = [app] {
-    return app->supportedInterfaceOrientations(app->keyWindow().get());
-  };
+  environment.supportedOrientations = [app] { return windowOrientations(*app); };
   environment.attemptRotation = [app] { app->attemptRotationToDeviceOrientation(); };
   environment.screen = application.mainScreen();
   environment.idiom = application.device().userInterfaceIdiom();
@@ -34,7 +47,7 @@ InterfaceOrientationControl::DeviceAccess applicationDevice() {
           [] {
             Application& app = Application::shared();
             return resolvedOrientation(app.device().orientation(), app.statusBarOrientation(),
-                                       app.supportedInterfaceOrientations(app.keyWindow().get()));
+                                       windowOrientations(app));
           },
           [](platform::DeviceOrientation o) { Application::shared().device().forceOrientation(o); },
           [] { return Application::shared().statusBarOrientation(); }};

@@ -60,7 +60,7 @@ class FakeScreenEnvironment {
     environment.orientationControl = orientationControl;
     environment.deviceOrientation = [this] { return orientation; };
     environment.interfaceOrientation = [this] { return screen->interfaceOrientation(); };
-    environment.supportedOrientations = [this] { return allowed; };
+    environment.supportedOrientations = [this] { return windowOrientations(); };
     environment.attemptRotation = [this] { ++rotationAttempts; };
     environment.screen = screen;
     environment.idiom = idiom;
@@ -93,6 +93,16 @@ class FakeScreenEnvironment {
   void setStyle(platform::UserInterfaceStyle newStyle) {
     style = newStyle;
     if (auto shown = window.lock()) shown->setWindowTraits(traits());
+  }
+
+  /// The orientations the window may turn to: the allowed ones its root takes too.
+  platform::InterfaceOrientationMask windowOrientations() const {
+    const auto shown = window.lock();
+    const auto root = shown ? shown->rootViewController() : nullptr;
+    return root
+               ? platform::InterfaceOrientationMask{allowed.rawValue &
+                                                    root->supportedInterfaceOrientations().rawValue}
+               : allowed;
   }
 
   /// The device turned: it reports `turned`, posts the notice, and the interface follows where

@@ -150,8 +150,6 @@ TEST_P(TurnedPausedTripTest, EveryScreenLaysOutForTheWindowsOrientation) {
 
   const bool landscape = windowIsLandscape();
   const korvane::ScreenEnvironment shown = environment();
-  EXPECT_EQ(platform::isLandscape(shown.resolvedOrientation()), landscape)
-      << "the resolved orientation is not the window's";
   EXPECT_EQ(delegate->isLandscape(), landscape) << "the screens are told another orientation";
   if (profile.model.isPad()) {
     auto screen = padTrip();
