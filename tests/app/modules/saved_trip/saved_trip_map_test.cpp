@@ -447,6 +447,8 @@ class SavedTripCalloutBandTest : public SavedTripMapTest,
 TEST_P(SavedTripCalloutBandTest, TheStartCalloutStandsBelowTheStatusBarBand) {
   profile = GetParam();
   openTripLog();
+  // Coordinates describe a point at once; an address would wait for the geocoder.
+  services().settings->setLocationType(korvane::SettingsLocationType::coordinates);
   auto screen = presentMap(realModel(), southboundDrive(nextStart));
   auto& map = mapOf(*screen);
   ASSERT_TRUE(map.pointRouteAnnotation());
