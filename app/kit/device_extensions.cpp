@@ -11,20 +11,39 @@ constexpr double kMiddlePhoneNativeHeight = 1334;  // pixels
 
 }  // namespace
 
-platform::DeviceOrientation resolvedOrientation(platform::DeviceOrientation reported,
-                                                const platform::Screen& screen) {
+platform::DeviceOrientation uprightDeviceOrientation(platform::InterfaceOrientation interface) {
   using platform::DeviceOrientation;
-  switch (reported) {
-    case DeviceOrientation::portraitUpsideDown:
-    case DeviceOrientation::faceUp:
-    case DeviceOrientation::faceDown: {
-      const platform::Rect b = screen.bounds();
-      return b.width() < b.height() ? DeviceOrientation::portrait
-                                    : DeviceOrientation::landscapeLeft;
-    }
-    default:
-      return reported;
+  using platform::InterfaceOrientation;
+  switch (interface) {
+    case InterfaceOrientation::portrait:
+      return DeviceOrientation::portrait;
+    case InterfaceOrientation::portraitUpsideDown:
+      return DeviceOrientation::portraitUpsideDown;
+    case InterfaceOrientation::landscapeLeft:
+      return DeviceOrientation::landscapeRight;
+    case InterfaceOrientation::landscapeRight:
+      return DeviceOrientation::landscapeLeft;
+    case InterfaceOrientation::unknown:
+      break;
   }
+  return DeviceOrientation::unknown;
+}
+
+platform::DeviceOrientation resolvedOrientation(platform::DeviceOrientation reported,
+                                                platform::InterfaceOrientation window,
+                                                platform::InterfaceOrientationMask allowed) {
+  using platform::DeviceOrientation;
+  using platform::InterfaceOrientation;
+  const bool uprightSide =
+      reported == DeviceOrientation::portrait || platform::isLandscape(reported);
+  if (uprightSide) return reported;
+  const InterfaceOrientation stands =
+      reported == DeviceOrientation::portraitUpsideDown &&
+              allowed.contains(InterfaceOrientation::portraitUpsideDown)
+          ? InterfaceOrientation::portraitUpsideDown
+          : window;
+  const DeviceOrientation resolved = uprightDeviceOrientation(stands);
+  return resolved == DeviceOrientation::portraitUpsideDown ? DeviceOrientation::portrait : resolved;
 }
 
 int nativeHeightClass(const platform::Screen& screen) {

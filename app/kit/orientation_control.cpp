@@ -1,11 +1,14 @@
 #include "app/kit/orientation_control.hpp"
 
+#include "app/kit/device_extensions.hpp"
+
 namespace korvane {
 
 using platform::DeviceOrientation;
 using platform::InterfaceOrientationMask;
 
-DeviceOrientation effectiveOrientation(DeviceOrientation device, InterfaceOrientationMask mask) {
+DeviceOrientation effectiveOrientation(DeviceOrientation device, InterfaceOrientationMask mask,
+                                       platform::InterfaceOrientation window) {
   const bool portraitPasses =
       device == DeviceOrientation::portrait || device == DeviceOrientation::portraitUpsideDown;
   const bool landscapePasses = platform::isLandscape(device);
@@ -14,7 +17,9 @@ DeviceOrientation effectiveOrientation(DeviceOrientation device, InterfaceOrient
     return portraitPasses ? device : DeviceOrientation::portrait;
   }
   if (mask == InterfaceOrientationMask::landscape()) {
-    return landscapePasses ? device : DeviceOrientation::landscapeLeft;
+    if (landscapePasses) return device;
+    const DeviceOrientation side = uprightDeviceOrientation(window);
+    return platform::isLandscape(side) ? side : DeviceOrientation::landscapeLeft;
   }
   if (mask == InterfaceOrientationMask::allButUpsideDown()) {
     return device == DeviceOrientation::portrait || landscapePasses ? device
@@ -44,13 +49,13 @@ InterfaceOrientationMask orientationMask(OrientationLockType lock,
 void InterfaceOrientationControl::applyOrientationMask(InterfaceOrientationMask mask) {
   mask_ = mask;
   if (!device_.resolved || !device_.reported || !device_.force) return;
-  const DeviceOrientation target = effectiveOrientation(device_.resolved(), mask);
+  const platform::InterfaceOrientation shown =
+      device_.statusBar ? device_.statusBar() : platform::InterfaceOrientation::unknown;
+  const DeviceOrientation target = effectiveOrientation(device_.resolved(), mask, shown);
   // Unknown means "leave the device alone": there is no such attitude to turn it to.
   if (target == DeviceOrientation::unknown) return;
   // A device already held as the mask wants may still show an interface the mask no longer
   // allows (turned under a landscape lock, then held upright): asked again, it turns back.
-  const platform::InterfaceOrientation shown =
-      device_.statusBar ? device_.statusBar() : platform::InterfaceOrientation::unknown;
   const bool interfaceOutside =
       shown != platform::InterfaceOrientation::unknown && !mask.contains(shown);
   if (target != device_.reported() || interfaceOutside) device_.force(target);

@@ -44,14 +44,17 @@ class InterfaceOrientationControl {
   platform::InterfaceOrientationMask mask_ = platform::InterfaceOrientationMask::all();
 };
 
-/// The orientation a mask lets the interface take, given the resolved device orientation: the
-/// one the device has where the mask allows it. Portrait-and-upside-down lets those two through,
-/// anything else is portrait; landscape lets the two landscapes through, anything else is
-/// landscape left; all-but-upside-down lets portrait and the landscapes through, anything else is
-/// unknown; all lets everything through; portrait only is portrait; any other mask is unknown.
-/// It is both where the control turns the device and how the phone's live screens lay out.
+/// The orientation a mask lets the interface take, given the resolved device orientation and the
+/// orientation the window stands in now: the one the device has where the mask allows it.
+/// Portrait-and-upside-down lets those two through, anything else is portrait; landscape lets the
+/// two landscapes through, anything else keeps the side the window stands in (landscape left when
+/// the window stands upright), as a window held sideways does not turn over; all-but-upside-down
+/// lets portrait and the landscapes through, anything else is unknown; all lets everything
+/// through; portrait only is portrait; any other mask is unknown. It is both where the control
+/// turns the device and how the phone's live screens lay out.
 platform::DeviceOrientation effectiveOrientation(platform::DeviceOrientation device,
-                                                 platform::InterfaceOrientationMask mask);
+                                                 platform::InterfaceOrientationMask mask,
+                                                 platform::InterfaceOrientation window);
 
 /// The orientations a screen that follows the user's lock allows: on the phone auto is all but
 /// upside down (26), vertical portrait (2), horizontal landscape (24); on the tablet auto is all

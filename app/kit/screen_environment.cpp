@@ -7,16 +7,24 @@
 
 namespace korvane {
 
+platform::InterfaceOrientation ScreenEnvironment::windowOrientation() const {
+  return interfaceOrientation ? interfaceOrientation() : platform::InterfaceOrientation::unknown;
+}
+
+platform::InterfaceOrientationMask ScreenEnvironment::allowedOrientations() const {
+  return supportedOrientations ? supportedOrientations()
+                               : platform::InterfaceOrientationMask::all();
+}
+
 platform::DeviceOrientation ScreenEnvironment::resolvedOrientation() const {
-  const auto reported =
-      deviceOrientation ? deviceOrientation() : platform::DeviceOrientation::unknown;
-  return screen ? korvane::resolvedOrientation(reported, *screen) : reported;
+  return korvane::resolvedOrientation(
+      deviceOrientation ? deviceOrientation() : platform::DeviceOrientation::unknown,
+      windowOrientation(), allowedOrientations());
 }
 
 platform::DeviceOrientation ScreenEnvironment::effectiveOrientation() const {
-  return korvane::effectiveOrientation(
-      resolvedOrientation(),
-      supportedOrientations ? supportedOrientations() : platform::InterfaceOrientationMask::all());
+  return korvane::effectiveOrientation(resolvedOrientation(), allowedOrientations(),
+                                       windowOrientation());
 }
 
 bool ScreenEnvironment::isLandscape() const {

@@ -36,7 +36,9 @@ struct ScreenEnvironment {
   IOrientationControlling* orientationControl = nullptr;
   /// The orientation the device reports.
   std::function<platform::DeviceOrientation()> deviceOrientation;
-  /// The orientations the app allows its window at the moment.
+  /// The orientation the window stands in (the status bar's); unknown before there is one.
+  std::function<platform::InterfaceOrientation()> interfaceOrientation;
+  /// The orientations the window may turn to at the moment: the app's and its root's.
   std::function<platform::InterfaceOrientationMask()> supportedOrientations;
   /// Turns the interface to the device's orientation where the window now allows it.
   std::function<void()> attemptRotation;
@@ -55,10 +57,16 @@ struct ScreenEnvironment {
 
   bool isPhone() const { return idiom == platform::UserInterfaceIdiom::phone; }
   bool isTablet() const { return idiom == platform::UserInterfaceIdiom::pad; }
-  /// The device orientation resolved against the main screen (see resolvedOrientation).
+  /// The orientation the window stands in; unknown without a source for it.
+  platform::InterfaceOrientation windowOrientation() const;
+  /// The orientations the app allows its window now; all without a source for them.
+  platform::InterfaceOrientationMask allowedOrientations() const;
+  /// The device orientation resolved against the window and the orientations it allows (see
+  /// resolvedOrientation).
   platform::DeviceOrientation resolvedOrientation() const;
   /// The orientation the phone's live screens lay themselves out for: the resolved device
-  /// orientation reduced by the orientations the app allows now.
+  /// orientation reduced by the orientations the app allows now; it is the window's orientation
+  /// or the one the window is about to turn to.
   platform::DeviceOrientation effectiveOrientation() const;
   /// Whether to lay out as landscape under the app's orientation choice (none: portrait).
   bool isLandscape() const;

@@ -2,9 +2,24 @@
 
 #include "app/kit/device_extensions.hpp"
 #include "platform/ui/application.hpp"
+#include "platform/ui/view_controller.hpp"
 #include "platform/ui/window.hpp"
 
 namespace korvane {
+
+namespace {
+
+// The orientations the key window may turn to now: the app's and its root controller's.
+platform::InterfaceOrientationMask windowOrientations(platform::Application& app) {
+  const auto window = app.keyWindow();
+  platform::InterfaceOrientationMask allowed = app.supportedInterfaceOrientations(window.get());
+  if (const auto root = window ? window->rootViewController() : nullptr) {
+    allowed.rawValue &= root->supportedInterfaceOrientations().rawValue;
+  }
+  return allowed;
+}
+
+}  // namespace
 
 ScreenEnvironment screenEnvironmentOf(platform::Application& application,
                                       IOrientationControlling* orientationControl,
@@ -14,9 +29,8 @@ ScreenEnvironment screenEnvironmentOf(platform::Application& application,
   environment.notificationCenter = &application.notificationCenter();
   environment.orientationControl = orientationControl;
   environment.deviceOrientation = [app] { return app->device().orientation(); };
-  environment.supportedOrientations = [app] {
-    return app->supportedInterfaceOrientations(app->keyWindow().get());
-  };
+  environment.interfaceOrientation = [app] { return app->statusBarOrientation(); };
+  environment.supportedOrientations = [app] { return windowOrientations(*app); };
   environment.attemptRotation = [app] { app->attemptRotationToDeviceOrientation(); };
   environment.screen = application.mainScreen();
   environment.idiom = application.device().userInterfaceIdiom();
@@ -32,7 +46,8 @@ InterfaceOrientationControl::DeviceAccess applicationDevice() {
   return {[] { return Application::shared().device().orientation(); },
           [] {
             Application& app = Application::shared();
-            return resolvedOrientation(app.device().orientation(), app.screen());
+            return resolvedOrientation(app.device().orientation(), app.statusBarOrientation(),
+                                       windowOrientations(app));
           },
           [](platform::DeviceOrientation o) { Application::shared().device().forceOrientation(o); },
           [] { return Application::shared().statusBarOrientation(); }};

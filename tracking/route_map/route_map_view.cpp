@@ -171,6 +171,13 @@ void RouteMapView::keepLabelsClearOfFlags() const {
   }
 }
 
+double RouteMapView::raisedLabelReach() const {
+  const double flagAbovePoint = startImage_ ? startImage_->size().height * flagAnchorPoint_.y : 0;
+  const double label =
+      std::max(pointAnnotationConfig_.size.height, maxValueAnnotationConfig_.size.height);
+  return flagAbovePoint + kLabelFlagGap + label;
+}
+
 // --- regions
 
 void RouteMapView::applyRegion(platform::CoordinateRegion region) {
@@ -204,15 +211,17 @@ platform::CoordinateRegion RouteMapView::paddedRegion(platform::CoordinateRegion
   const double width = b.width() - pad.left - pad.right;
   const double height = b.height() - pad.top - pad.bottom;
   if (pad == platform::EdgeInsets{} || width <= 0 || height <= 0) return region;
-  // Degrees per point inside the padded area; the whole view keeps that scale, and the centre
-  // moves towards the wider padding so that the route sits in the middle of what is left.
-  const double longitudePerPoint = region.span.longitudeDelta / width;
-  const double latitudePerPoint = region.span.latitudeDelta / height;
-  region.center.longitude += (pad.right - pad.left) / 2 * longitudePerPoint;
-  region.center.latitude += (pad.top - pad.bottom) / 2 * latitudePerPoint;
-  region.span.longitudeDelta = longitudePerPoint * b.width();
-  region.span.latitudeDelta = latitudePerPoint * b.height();
-  return region;
+  // In map points, where the map keeps one scale along both axes: the scale that fits the region
+  // inside the padded area is the whole view's, and the view's centre moves so that the region
+  // sits in the middle of what is left.
+  const platform::MapRect wanted = platform::mapRectForRegion(region);
+  const double perPoint = std::max(wanted.size.width / width, wanted.size.height / height);
+  const double midX = wanted.midX() + (pad.right - pad.left) / 2 * perPoint;
+  const double midY = wanted.midY() + (pad.bottom - pad.top) / 2 * perPoint;
+  const double shownWidth = perPoint * b.width();
+  const double shownHeight = perPoint * b.height();
+  return platform::regionForMapRect(platform::MapRect::make(
+      midX - shownWidth / 2, midY - shownHeight / 2, shownWidth, shownHeight));
 }
 
 void RouteMapView::zoomIn() {

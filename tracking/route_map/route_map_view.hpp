@@ -110,6 +110,9 @@ class RouteMapView : public platform::View,
   /// map (points; none at first).
   const platform::EdgeInsets& fitEdgePadding() const { return fitEdgePadding_; }
   void setFitEdgePadding(const platform::EdgeInsets& padding) { fitEdgePadding_ = padding; }
+  /// How far above a flag's point a labelled marker raised over that flag reaches (points): the
+  /// room an owner keeps free above a fitted route where a band covers the map's top.
+  double raisedLabelReach() const;
   void clearRoute();
   void zoomIn();
   void zoomOut();

@@ -124,8 +124,19 @@ void TripMapAndGraphsViewController::viewDidLayoutSubviews() {
       ->setFrame(Rect::make(0, 0, b.width(), view()->safeAreaInsets().top));
 }
 
+void TripMapAndGraphsViewController::keepFittedRouteBelowTheBand() {
+  // A fitted route stays below the status-bar band, with room above it for a callout raised
+  // over a flag at its top.
+  auto tripMap = platform::requireOutlet(control()->mapView, "mapView");
+  platform::EdgeInsets padding = tripMap->fitEdgePadding();
+  padding.top = view()->safeAreaInsets().top + tripMap->raisedLabelReach();
+  tripMap->setFitEdgePadding(padding);
+}
+
 void TripMapAndGraphsViewController::routeDidLoad() {
   const auto& route = displayedRoute();
+  view()->layoutIfNeeded();
+  keepFittedRouteBelowTheBand();
   control()->showRoute(*route, TripMapAndGraphsGraphOption::speed);
   std::shared_ptr<const IMainSettings> settings = services().settings;
   model().configure(route, services().unitsProvider, settings);
@@ -193,6 +204,7 @@ void TripMapAndGraphsViewController::toggleMapExpanded() {
 
 void TripMapAndGraphsViewController::centerRoute() {
   auto mapControl = control();
+  keepFittedRouteBelowTheBand();
   platform::requireOutlet(mapControl->mapView, "mapView")->fitRoute(*displayedRoute());
   mapControl->isCentered = true;
   mapControl->updateLocationButton();

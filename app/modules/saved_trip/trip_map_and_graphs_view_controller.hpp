@@ -82,6 +82,8 @@ class TripMapAndGraphsViewController : public SavedTripViewController,
   platform::StatusBarStyle preferredStatusBarStyle() const override;
 
  private:
+  /// Fits routes below the status-bar band with room for a callout raised over a flag.
+  void keepFittedRouteBelowTheBand();
   std::shared_ptr<MapControlView> control() const;
   std::shared_ptr<TripGraphContainer> graph() const;
   TripMapAndGraphsViewModelInput& model() const;

@@ -261,13 +261,15 @@ void TabsViewContainer::hideEditingPanel() {
 void TabsViewContainer::updateBottomPanelInset() {
   auto top = bottomPanelTopConstraint.lock();
   if (!top) return;
-  auto* control = services_.environment.orientationControl;
+  const ScreenEnvironment& environment = services_.environment;
+  auto* control = environment.orientationControl;
   const platform::DeviceOrientation shown = effectiveOrientation(
-      services_.environment.resolvedOrientation(),
-      control ? control->orientation().orientationMask() : InterfaceOrientationMask::all());
+      environment.resolvedOrientation(),
+      control ? control->orientation().orientationMask() : InterfaceOrientationMask::all(),
+      environment.windowOrientation());
   // Any other orientation (upside down, unknown) leaves the inset as it was.
   if (platform::isLandscape(shown)) {
-    top->setConstant(-services_.environment.windowSafeAreaInsets().left);
+    top->setConstant(-environment.windowSafeAreaInsets().left);
   } else if (shown == platform::DeviceOrientation::portrait) {
     top->setConstant(0);
   }

@@ -59,7 +59,8 @@ class FakeScreenEnvironment {
     environment.notificationCenter = &center;
     environment.orientationControl = orientationControl;
     environment.deviceOrientation = [this] { return orientation; };
-    environment.supportedOrientations = [this] { return allowed; };
+    environment.interfaceOrientation = [this] { return screen->interfaceOrientation(); };
+    environment.supportedOrientations = [this] { return windowOrientations(); };
     environment.attemptRotation = [this] { ++rotationAttempts; };
     environment.screen = screen;
     environment.idiom = idiom;
@@ -92,6 +93,16 @@ class FakeScreenEnvironment {
   void setStyle(platform::UserInterfaceStyle newStyle) {
     style = newStyle;
     if (auto shown = window.lock()) shown->setWindowTraits(traits());
+  }
+
+  /// The orientations the window may turn to: the allowed ones its root takes too.
+  platform::InterfaceOrientationMask windowOrientations() const {
+    const auto shown = window.lock();
+    const auto root = shown ? shown->rootViewController() : nullptr;
+    return root
+               ? platform::InterfaceOrientationMask{allowed.rawValue &
+                                                    root->supportedInterfaceOrientations().rawValue}
+               : allowed;
   }
 
   /// The device turned: it reports `turned`, posts the notice, and the interface follows where

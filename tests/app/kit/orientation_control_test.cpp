@@ -28,29 +28,47 @@ struct FakeDevice {
 
 TEST(OrientationControlTest, TheMaskReducesTheDeviceOrientation) {
   using D = DeviceOrientation;
+  using I = InterfaceOrientation;
   using M = InterfaceOrientationMask;
   struct Case {
     M mask;
     D device;
+    I window;  // where the interface stands now
     D expected;
   };
   const M portraitBoth = M::portrait() | M::portraitUpsideDown();
   const Case cases[] = {
-      {portraitBoth, D::portraitUpsideDown, D::portraitUpsideDown},  // passes
-      {portraitBoth, D::landscapeLeft, D::portrait},                 // anything else: portrait
-      {M::landscape(), D::landscapeRight, D::landscapeRight},        // passes
-      {M::landscape(), D::portrait, D::landscapeLeft},               // anything else: left
-      {M::allButUpsideDown(), D::landscapeLeft, D::landscapeLeft},   // passes
-      {M::allButUpsideDown(), D::portraitUpsideDown, D::unknown},    // anything else: unknown
-      {M::allButUpsideDown(), D::faceUp, D::unknown},
-      {M::all(), D::faceDown, D::faceDown},                // everything passes
-      {M::portrait(), D::landscapeRight, D::portrait},     // always portrait
-      {M::landscapeLeft(), D::landscapeLeft, D::unknown},  // any other mask
+      {portraitBoth, D::portraitUpsideDown, I::portrait, D::portraitUpsideDown},  // passes
+      {portraitBoth, D::landscapeLeft, I::landscapeRight, D::portrait},           // else: portrait
+      {M::landscape(), D::landscapeRight, I::landscapeRight, D::landscapeRight},  // passes
+      {M::landscape(), D::portrait, I::portrait, D::landscapeLeft},  // upright window: left
+      // A window standing sideways keeps its side, whichever it is.
+      {M::landscape(), D::portrait, I::landscapeLeft, D::landscapeRight},
+      {M::landscape(), D::portrait, I::landscapeRight, D::landscapeLeft},
+      {M::landscape(), D::faceUp, I::landscapeLeft, D::landscapeRight},
+      {M::allButUpsideDown(), D::landscapeLeft, I::portrait, D::landscapeLeft},  // passes
+      {M::allButUpsideDown(), D::portraitUpsideDown, I::portrait, D::unknown},   // else: unknown
+      {M::allButUpsideDown(), D::faceUp, I::portrait, D::unknown},
+      {M::all(), D::faceDown, I::portrait, D::faceDown},                  // everything passes
+      {M::portrait(), D::landscapeRight, I::landscapeLeft, D::portrait},  // always portrait
+      {M::landscapeLeft(), D::landscapeLeft, I::portrait, D::unknown},    // any other mask
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(effectiveOrientation(c.device, c.mask), c.expected)
-        << "mask " << c.mask.rawValue << " device " << platform::toString(c.device);
+    EXPECT_EQ(effectiveOrientation(c.device, c.mask, c.window), c.expected)
+        << "mask " << c.mask.rawValue << " device " << platform::toString(c.device) << " window "
+        << static_cast<int>(c.window);
   }
+}
+
+// Turned to one side under the landscape lock and then held upright, the window stays on that
+// side: applying the mask again keeps it there instead of turning it over to the other side.
+TEST(OrientationControlTest, ApplyKeepsTheSideASidewaysWindowStandsIn) {
+  FakeDevice device;
+  device.orientation = DeviceOrientation::portrait;
+  device.statusBar = InterfaceOrientation::landscapeLeft;  // the device was turned right
+  InterfaceOrientationControl control(device.access());
+  control.applyOrientationMask(InterfaceOrientationMask::landscape());
+  EXPECT_EQ(device.forced, std::vector<DeviceOrientation>{DeviceOrientation::landscapeRight});
 }
 
 TEST(OrientationControlTest, ApplyTurnsTheDeviceOnlyWhenNeeded) {

@@ -59,31 +59,36 @@ TEST(ScreenEnvironmentTest, TheSettingsPageOpensThroughTheSystem) {
 }
 
 TEST(ScreenEnvironmentTest, TheEffectiveOrientationIsTheResolvedOneReducedByTheAllowedMask) {
+  using platform::InterfaceOrientation;
   struct Case {
     DeviceOrientation reported;
+    InterfaceOrientation window;
     InterfaceOrientationMask allowed;
     DeviceOrientation effective;
   };
   const Case cases[] = {
-      // Face up on a screen higher than wide reads as portrait, then the mask applies.
-      {DeviceOrientation::faceUp, InterfaceOrientationMask::all(), DeviceOrientation::portrait},
-      {DeviceOrientation::faceUp, InterfaceOrientationMask::landscape(),
-       DeviceOrientation::landscapeLeft},
-      {DeviceOrientation::landscapeRight, InterfaceOrientationMask::allButUpsideDown(),
-       DeviceOrientation::landscapeRight},
-      {DeviceOrientation::landscapeRight, InterfaceOrientationMask::portrait(),
+      // Face up reads as the window stands, then the mask applies.
+      {DeviceOrientation::faceUp, InterfaceOrientation::portrait, InterfaceOrientationMask::all(),
        DeviceOrientation::portrait},
-      {DeviceOrientation::unknown, InterfaceOrientationMask::allButUpsideDown(),
-       DeviceOrientation::unknown},
+      {DeviceOrientation::faceUp, InterfaceOrientation::portrait,
+       InterfaceOrientationMask::landscape(), DeviceOrientation::landscapeLeft},
+      {DeviceOrientation::faceUp, InterfaceOrientation::landscapeLeft,
+       InterfaceOrientationMask::landscape(), DeviceOrientation::landscapeRight},
+      {DeviceOrientation::landscapeRight, InterfaceOrientation::portrait,
+       InterfaceOrientationMask::allButUpsideDown(), DeviceOrientation::landscapeRight},
+      {DeviceOrientation::landscapeRight, InterfaceOrientation::portrait,
+       InterfaceOrientationMask::portrait(), DeviceOrientation::portrait},
+      {DeviceOrientation::unknown, InterfaceOrientation::unknown,
+       InterfaceOrientationMask::allButUpsideDown(), DeviceOrientation::unknown},
   };
-  const auto screen = std::make_shared<platform::Screen>(DeviceProfile::phone());
   for (const Case& c : cases) {
     ScreenEnvironment environment;
-    environment.screen = screen;
     environment.deviceOrientation = [&c] { return c.reported; };
+    environment.interfaceOrientation = [&c] { return c.window; };
     environment.supportedOrientations = [&c] { return c.allowed; };
     EXPECT_EQ(environment.effectiveOrientation(), c.effective)
-        << platform::toString(c.reported) << " under " << c.allowed.rawValue;
+        << platform::toString(c.reported) << " in " << static_cast<int>(c.window) << " under "
+        << c.allowed.rawValue;
   }
 }
 

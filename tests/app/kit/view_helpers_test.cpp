@@ -22,30 +22,42 @@ using platform::DeviceProfile;
 using platform::InterfaceOrientation;
 using platform::Rect;
 
-TEST(ResolvedOrientationTest, AttitudesWithoutAnUprightSideFollowTheScreensShape) {
+// Attitudes that do not say which side is up read as the window stands; upside down reads as
+// portrait where the window turns upside down with the device.
+TEST(ResolvedOrientationTest, AttitudesWithoutAnUprightSideFollowTheWindow) {
+  using I = InterfaceOrientation;
+  using M = platform::InterfaceOrientationMask;
   struct Row {
     DeviceOrientation device;
-    InterfaceOrientation interface;  // decides the screen's shape
+    I window;
+    M allowed;
     DeviceOrientation resolved;
   };
   const Row rows[] = {
-      {DeviceOrientation::faceUp, InterfaceOrientation::landscapeLeft,
-       DeviceOrientation::landscapeLeft},  // face up on a wide screen
-      {DeviceOrientation::faceUp, InterfaceOrientation::portrait, DeviceOrientation::portrait},
-      {DeviceOrientation::faceDown, InterfaceOrientation::landscapeRight,
-       DeviceOrientation::landscapeLeft},
-      {DeviceOrientation::portraitUpsideDown, InterfaceOrientation::portrait,
+      {DeviceOrientation::faceUp, I::landscapeLeft, M::all(),
+       DeviceOrientation::landscapeRight},  // face up: the window's side, not always left
+      {DeviceOrientation::faceUp, I::landscapeRight, M::all(), DeviceOrientation::landscapeLeft},
+      {DeviceOrientation::faceUp, I::portrait, M::all(), DeviceOrientation::portrait},
+      {DeviceOrientation::faceDown, I::portraitUpsideDown, M::all(), DeviceOrientation::portrait},
+      {DeviceOrientation::unknown, I::landscapeLeft, M::all(), DeviceOrientation::landscapeRight},
+      {DeviceOrientation::unknown, I::unknown, M::all(), DeviceOrientation::unknown},
+      // Upside down from a sideways window: portrait where the window turns with it...
+      {DeviceOrientation::portraitUpsideDown, I::landscapeRight, M::all(),
        DeviceOrientation::portrait},
-      {DeviceOrientation::landscapeRight, InterfaceOrientation::portrait,
+      // ...the window's side where it may not.
+      {DeviceOrientation::portraitUpsideDown, I::landscapeLeft, M::allButUpsideDown(),
+       DeviceOrientation::landscapeRight},
+      {DeviceOrientation::portraitUpsideDown, I::portrait, M::allButUpsideDown(),
+       DeviceOrientation::portrait},
+      {DeviceOrientation::landscapeRight, I::portrait, M::all(),
        DeviceOrientation::landscapeRight},  // passes unchanged
-      {DeviceOrientation::unknown, InterfaceOrientation::landscapeLeft,
-       DeviceOrientation::unknown},  // passes unchanged
+      {DeviceOrientation::portrait, I::landscapeLeft, M::landscape(),
+       DeviceOrientation::portrait},  // passes unchanged: the mask decides later
   };
-  platform::Screen screen(DeviceProfile::tablet());
   for (const auto& row : rows) {
-    screen.setInterfaceOrientation(row.interface);
-    EXPECT_EQ(resolvedOrientation(row.device, screen), row.resolved)
-        << platform::toString(row.device) << " on " << static_cast<int>(row.interface);
+    EXPECT_EQ(resolvedOrientation(row.device, row.window, row.allowed), row.resolved)
+        << platform::toString(row.device) << " in " << static_cast<int>(row.window) << " under "
+        << row.allowed.rawValue;
   }
 }
 

@@ -79,9 +79,10 @@ void loadDataPageView(platform::ViewController& controller) {
 
 }  // namespace
 
-std::optional<Insets> ActiveRouteDataViewController::insetsFor(InterfaceOrientationMask mask,
-                                                               DeviceOrientation orientation) {
-  switch (effectiveOrientation(orientation, mask)) {
+std::optional<Insets> ActiveRouteDataViewController::insetsFor(
+    InterfaceOrientationMask mask, DeviceOrientation orientation,
+    platform::InterfaceOrientation window) {
+  switch (effectiveOrientation(orientation, mask, window)) {
     case DeviceOrientation::portrait:
       return kPortrait;
     case DeviceOrientation::landscapeLeft:
@@ -306,8 +307,8 @@ void ActiveRouteDataViewController::didChangeState() {
 void ActiveRouteDataViewController::updateLayout() {
   const ScreenEnvironment& environment = services_.environment;
   if (!environment.isPhone() || !environment.hasSensorHousing) return;
-  const auto insets =
-      insetsFor(environment.supportedOrientations(), environment.resolvedOrientation());
+  const auto insets = insetsFor(environment.allowedOrientations(),
+                                environment.resolvedOrientation(), environment.windowOrientation());
   if (!insets) return;
   leftCurrentSpeedConstraint->setConstant(insets->leading);
   rightStatusViewConstraint->setConstant(insets->trailing);

@@ -67,10 +67,11 @@ class ActiveRouteDataViewController : public BaseController, public RouteRecorde
     double trailing;
     bool operator==(const Insets&) const = default;
   };
-  /// The insets for an interface mask and a resolved device orientation; nothing where the
-  /// layout stays as it is.
+  /// The insets for an interface mask, a resolved device orientation and the orientation the
+  /// window stands in; nothing where the layout stays as it is.
   static std::optional<Insets> insetsFor(platform::InterfaceOrientationMask mask,
-                                         platform::DeviceOrientation orientation);
+                                         platform::DeviceOrientation orientation,
+                                         platform::InterfaceOrientation window);
 
   /// The process-wide font sizes, computed once from the screen.
   struct Sizes {

@@ -7,6 +7,7 @@
 #include "app/modules/maps/map_settings_popup_view_controller.hpp"
 #include "app/modules/settings/speedometer_appearance_view_controller.hpp"
 #include "platform/ui/animation.hpp"
+#include "platform/ui/transformed_frame.hpp"
 
 namespace korvane {
 
@@ -188,7 +189,9 @@ void PhoneTripCoordinator::showHUD() {
     display->didMove(root.get());
   }
   hudController_->updateTransform();
-  view->setFrame(root->view()->bounds());
+  // The display is turned: its bounds are the container's taken back through the turn, whatever
+  // size it was made at, so that all of it (its buttons too) covers the container.
+  platform::setFrameThroughInverseTransform(*view, root->view()->bounds());
   std::weak_ptr<IPhoneTripHost> weakContainer = container;
   platform::View::animate(
       kHUDFadeDuration, [view] { view->setAlpha(1); },

@@ -241,23 +241,36 @@ TEST_F(LiveDataPageTest, TheSignalViewOpensThePopup) {
 }
 
 TEST(LiveDataLayout, InsetsFollowTheMaskAndTheDevice) {
+  using platform::InterfaceOrientation;
   struct Case {
     InterfaceOrientationMask mask;
     DeviceOrientation device;
+    InterfaceOrientation window;
     std::optional<Insets> insets;
   };
   const Case cases[] = {
-      {InterfaceOrientationMask::portrait(), DeviceOrientation::landscapeLeft, Insets{16, 18}},
-      {InterfaceOrientationMask::landscape(), DeviceOrientation::portrait, Insets{0, 18}},
-      {InterfaceOrientationMask::landscape(), DeviceOrientation::landscapeRight, Insets{16, 2}},
-      {InterfaceOrientationMask::all(), DeviceOrientation::landscapeLeft, Insets{0, 18}},
-      {InterfaceOrientationMask::all(), DeviceOrientation::unknown, std::nullopt},
-      {InterfaceOrientationMask::allButUpsideDown(), DeviceOrientation::portrait, Insets{16, 18}},
-      {InterfaceOrientationMask::landscapeRight(), DeviceOrientation::portrait, std::nullopt},
+      {InterfaceOrientationMask::portrait(), DeviceOrientation::landscapeLeft,
+       InterfaceOrientation::portrait, Insets{16, 18}},
+      {InterfaceOrientationMask::landscape(), DeviceOrientation::portrait,
+       InterfaceOrientation::portrait, Insets{0, 18}},
+      // Held upright under the landscape lock, a window turned right stays so.
+      {InterfaceOrientationMask::landscape(), DeviceOrientation::portrait,
+       InterfaceOrientation::landscapeLeft, Insets{16, 2}},
+      {InterfaceOrientationMask::landscape(), DeviceOrientation::landscapeRight,
+       InterfaceOrientation::landscapeLeft, Insets{16, 2}},
+      {InterfaceOrientationMask::all(), DeviceOrientation::landscapeLeft,
+       InterfaceOrientation::portrait, Insets{0, 18}},
+      {InterfaceOrientationMask::all(), DeviceOrientation::unknown, InterfaceOrientation::portrait,
+       std::nullopt},
+      {InterfaceOrientationMask::allButUpsideDown(), DeviceOrientation::portrait,
+       InterfaceOrientation::portrait, Insets{16, 18}},
+      {InterfaceOrientationMask::landscapeRight(), DeviceOrientation::portrait,
+       InterfaceOrientation::portrait, std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ActiveRouteDataViewController::insetsFor(c.mask, c.device), c.insets)
-        << c.mask.rawValue << " " << static_cast<int>(c.device);
+    EXPECT_EQ(ActiveRouteDataViewController::insetsFor(c.mask, c.device, c.window), c.insets)
+        << c.mask.rawValue << " " << static_cast<int>(c.device) << " "
+        << static_cast<int>(c.window);
   }
 }
 

@@ -106,7 +106,9 @@ TEST_F(PhoneTripTest, TheHeadUpDisplayFadesInAndOutAndIsReused) {
   EXPECT_FALSE(container()->shouldAutorotate());
   EXPECT_DOUBLE_EQ(hud()->view()->alpha(), 1);
   // Framed through its turn: its bounds are the container's turned, centred on it.
-  EXPECT_EQ(hud()->view()->bounds(), platform::Rect::make(0, 0, 844, 390));
+  const platform::Rect bounds = hud()->view()->bounds();
+  EXPECT_NEAR(bounds.width(), 844, 1e-6);
+  EXPECT_NEAR(bounds.height(), 390, 1e-6);
   EXPECT_EQ(hud()->view()->center(), (platform::Point{195, 422}));
 
   hud()->invertSpeedLabel();

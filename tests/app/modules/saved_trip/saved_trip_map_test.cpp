@@ -7,6 +7,8 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/named_colors.hpp"
@@ -71,8 +73,9 @@ class SavedTripMapTest : public SavedTripTest {
   }
   /// The phone's map-and-graphs screen of a saved trip, presented as the coordinator does.
   std::shared_ptr<TripMapAndGraphsViewController> presentMap(
-      std::shared_ptr<korvane::TripMapAndGraphsViewModelInput> model) {
-    auto trip = savedTrip(nextStart);
+      std::shared_ptr<korvane::TripMapAndGraphsViewModelInput> model,
+      trellium::RoutePtr trip = nullptr) {
+    if (!trip) trip = savedTrip(nextStart);
     save({trip});
     auto screen = TripMapAndGraphsViewController::make(savedTripServices());
     screen->setRoute(headerOf(trip));
@@ -418,6 +421,54 @@ INSTANTIATE_TEST_SUITE_P(
                       CalloutCase{"tabletDark", &platform::DeviceProfile::tablet, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A long drive heading south starts at the top of the fitted map: on each phone the callout
+// raised over its start badge stands below the status-bar band, not veiled by it.
+class SavedTripCalloutBandTest : public SavedTripMapTest,
+                                 public ::testing::WithParamInterface<platform::DeviceProfile> {
+ protected:
+  /// Two and a half hours southwards, a fix every 10 seconds.
+  static trellium::RoutePtr southboundDrive(double start) {
+    constexpr int kFixes = 900;
+    std::vector<trellium::LocationPointPtr> points;
+    for (int i = 0; i <= kFixes; ++i) {
+      points.push_back(std::make_shared<trellium::LocationPoint>(
+          trellium::PointType::moving(), start + 10.0 * i, 3.0, 4.0, 25.0 + i % 5, 400.0 + i % 50,
+          platform::Coordinate2D{47.4 - i * 2e-3, 8.5 - i * 6e-4}, 190.0));
+    }
+    auto route = std::make_shared<trellium::Route>(
+        std::make_shared<trellium::LocationPointCalculator>(), trellium::RouteAdditionalInfo(),
+        std::make_shared<trellium::RouteTimeInfo>(0, 10.0 * kFixes, 0),
+        std::vector<trellium::LocationPointPtr>{}, start);
+    route->setPoints(std::move(points));
+    return route;
+  }
+};
+
+TEST_P(SavedTripCalloutBandTest, TheStartCalloutStandsBelowTheStatusBarBand) {
+  profile = GetParam();
+  openTripLog();
+  // Coordinates describe a point at once; an address would wait for the geocoder.
+  services().settings->setLocationType(korvane::SettingsLocationType::coordinates);
+  auto screen = presentMap(realModel(), southboundDrive(nextStart));
+  auto& map = mapOf(*screen);
+  ASSERT_TRUE(map.pointRouteAnnotation());
+  const auto callout = map.mapView()->viewForAnnotation(*map.pointRouteAnnotation());
+  ASSERT_TRUE(callout);
+  const auto band = screen->statusBarPlaceholder.lock();
+  const platform::Rect bandBox = band->convert(band->bounds(), nullptr);
+  const platform::Rect box = callout->convert(callout->bounds(), nullptr);
+  ASSERT_GT(bandBox.height(), 0);
+  EXPECT_GE(box.minY(), bandBox.maxY()) << "the callout's top runs under the band";
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, SavedTripCalloutBandTest,
+                         ::testing::Values(platform::DeviceProfile::phone(),
+                                           platform::DeviceProfile::phoneClassic()),
+                         [](const auto& info) {
+                           return info.param.name == "phone" ? std::string("Phone")
+                                                             : std::string("SmallPhone");
+                         });
+
 // --- the tablet ---
 
 class SavedTripPadTest : public SavedTripMapTest {
@@ -468,6 +519,58 @@ TEST_F(SavedTripPadTest, ConstraintSetsFollowOrientationAndExpansion) {
   EXPECT_FALSE(screen->isMapExpanded());
   EXPECT_FALSE(navigation->isNavigationBarHidden());
 }
+
+// Under each lock, turned sideways and then upright, upside down or laid flat, the tablet's
+// saved trip takes the arrangement of the window it stands in: upside down after landscape is a
+// portrait window, laid flat the window keeps its orientation.
+struct PadTurnCase {
+  std::string name;
+  korvane::OrientationLockType lock;
+  std::vector<platform::DeviceOrientation> turns;
+};
+
+class SavedTripPadTurnTest : public SavedTripPadTest,
+                             public ::testing::WithParamInterface<PadTurnCase> {};
+
+TEST_P(SavedTripPadTurnTest, TheArrangementIsTheWindowsAfterTheTurns) {
+  const PadTurnCase& c = GetParam();
+  openTripLog();
+  services().settings->setOrientationLockType(c.lock);
+  screenEnvironment->allowed = korvane::orientationMask(c.lock, platform::UserInterfaceIdiom::pad);
+  orientationControl->orientation().applyOrientationMask(screenEnvironment->allowed);
+  auto screen = pushPad(realModel());
+  for (const auto turned : c.turns) {
+    screenEnvironment->turn(turned);
+    settle();
+  }
+  const platform::Rect window = screenEnvironment->screen->bounds();
+  EXPECT_EQ(Pad::isOn(screen->landscapeConstraints), window.width() > window.height());
+  EXPECT_EQ(Pad::isOn(screen->portraitConstraints), window.width() < window.height());
+}
+
+std::vector<PadTurnCase> padTurnCases() {
+  using D = platform::DeviceOrientation;
+  using L = korvane::OrientationLockType;
+  const std::pair<const char*, std::vector<D>> sequences[] = {
+      {"RightThenUpright", {D::landscapeRight, D::portrait}},
+      {"LeftThenUpright", {D::landscapeLeft, D::portrait}},
+      {"LeftThenUpsideDown", {D::landscapeLeft, D::portraitUpsideDown}},
+      {"RightThenUpsideDown", {D::landscapeRight, D::portraitUpsideDown}},
+      {"RightThenFaceUp", {D::landscapeRight, D::faceUp}},
+  };
+  const std::pair<const char*, L> locks[] = {
+      {"NoLock", L::auto_}, {"AlwaysPortrait", L::vertical}, {"AlwaysLandscape", L::horizontal}};
+  std::vector<PadTurnCase> cases;
+  for (const auto& [lockName, lock] : locks) {
+    for (const auto& [turnsName, turns] : sequences) {
+      cases.push_back({std::string(lockName) + turnsName, lock, turns});
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(LocksAndTurns, SavedTripPadTurnTest, ::testing::ValuesIn(padTurnCases()),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(SavedTripPadTest, TheVerticalLockIgnoresLandscape) {
   openTripLog();
