@@ -94,17 +94,17 @@ std::optional<RescuedTrips> RescuedTrips::of(const platform::StoreError& damage)
 }
 
 std::string RescuedTrips::description() const {
+  const std::string inFolder = "what the run committed is kept in " + folder.string() + ": ";
+  const std::string trips = std::to_string(savedTrips) + " saved trips read back";
   switch (kept) {
     case Kept::whole:
-      return std::to_string(savedTrips) + " saved trips, kept whole in " + folder.string();
+      return inFolder + trips + " whole";
     case Kept::partly:
-      return std::to_string(savedTrips) +
-             " saved trips read back, with pages that could not be read, kept in " +
-             folder.string();
+      return inFolder + trips + ", some pages could not be read";
     case Kept::none:
       break;
   }
-  return "no trips could be kept: nothing reads back from " + folder.string();
+  return inFolder + "no saved trip reads back from it";
 }
 
 }  // namespace korvane

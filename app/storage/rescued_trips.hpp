@@ -32,7 +32,7 @@ struct RescuedTrips {
   void describeIn(platform::StoreError& damage) const;
   /// What a damage error's userInfo says the rescue holds; none when it names no folder.
   static std::optional<RescuedTrips> of(const platform::StoreError& damage);
-  /// "3 saved trips, kept whole in …", for the log.
+  /// "what the run committed is kept in …: 3 saved trips read back whole", for the log.
   std::string description() const;
 };
 

@@ -117,7 +117,7 @@ Result<void, StoreError> PersistentStoreCoordinator::addPersistentStore(
     return storeError(StoreError::Code::corrupt, "The store file is empty: it was cut short", url);
   }
   if (!file) {
-    if (auto created = createStoreFile(url); !created.ok()) return created;
+    if (auto created = createStoreFile(description); !created.ok()) return created;
   }
   auto opened = Database::open(url, Database::OpenMode::readWrite);
   if (!opened) return opened.error();
@@ -190,18 +190,28 @@ Result<void, StoreError> PersistentStoreCoordinator::addPersistentStore(
 }
 
 Result<void, StoreError> PersistentStoreCoordinator::createStoreFile(
-    const std::filesystem::path& url) {
+    const PersistentStoreDescription& description) const {
   // Made whole under another name and renamed into place: the path never holds an empty file
   // of the program's own (invariant 7).
+  const auto& url = description.url;
   const std::filesystem::path made = url.parent_path() / ("." + url.filename().string() + "-new");
   std::error_code ignored;
   std::filesystem::remove(made, ignored);  // left by a run that ended while making one
   {
     auto opened = Database::open(made, Database::OpenMode::readWriteCreate);
     if (!opened) return opened.error();
-    // Writes the header: the smallest whole database, in the journal mode every store has.
-    auto mode = opened.value()->queryValue("PRAGMA journal_mode = WAL");
-    if (!mode || mode->textValue() != "wal") return opened.value()->lastError();
+    Database& db = *opened.value();
+    // The tables go into the file itself, before the log takes over the writes.
+    const ManagedObjectModel& model = *model_->current();
+    Transaction t(db);
+    if (auto begun = t.begin(); !begun.ok()) return begun;
+    if (!store_schema::writeMetadata(db, model) ||
+        !createConfigurationTables(db, model, description.configuration)) {
+      return db.lastError();  // t rolls back
+    }
+    if (auto committed = t.commit(); !committed.ok()) return committed;
+    auto mode = db.queryValue("PRAGMA journal_mode = WAL");
+    if (!mode || mode->textValue() != "wal") return db.lastError();
   }
   std::filesystem::rename(made, url, ignored);
   if (ignored) {

@@ -133,8 +133,9 @@ class PersistentStoreCoordinator : public std::enable_shared_from_this<Persisten
     FileIdentity file;
     bool readOnly = false;  // invariant 6
   };
-  /// A new, empty store file at `url`, made whole under another name first (invariant 7).
-  static Result<void, StoreError> createStoreFile(const std::filesystem::path& url);
+  /// A new store file of this model without rows at the description's path, made whole under
+  /// another name first (invariant 7).
+  Result<void, StoreError> createStoreFile(const PersistentStoreDescription& description) const;
   std::shared_ptr<const Clock> clock() const;
   /// The read-only store of a file on read-only media, when it needs no change to be read.
   Result<void, StoreError> addReadOnlyStore(const PersistentStoreDescription& description);
