@@ -141,14 +141,24 @@ void AppCoordinator::loadStore() {
       if (auto shown = alerts.lock()) shown->showLoadFailure(error);
     });
   };
-  // What an earlier run kept aside of a store file changed under it is told once, like a
-  // failure, when the tab interface is up.
-  for (auto& folder : provider->takeUntoldRescueFolders()) {
-    platform::RunLoop::main().post(
-        [alerts = std::weak_ptr<StoreFailureAlerts>(storeAlerts_), folder = std::move(folder)] {
-          if (auto shown = alerts.lock()) shown->showRescueFolder(folder);
-        });
-  }
+  // What an earlier run kept aside of a store file changed under it, and a log the load set
+  // aside, is told once, like a failure, when the tab interface is up: after the load.
+  const auto tellRescues = [weakProvider = std::weak_ptr<CoreDataProvider>(provider),
+                            alerts = std::weak_ptr<StoreFailureAlerts>(storeAlerts_)] {
+    const auto loaded = weakProvider.lock();
+    if (!loaded) return;
+    for (auto& rescued : loaded->takeUntoldRescueFolders()) {
+      platform::RunLoop::main().post([alerts, rescued = std::move(rescued)] {
+        if (auto shown = alerts.lock()) shown->showRescueFolder(rescued);
+      });
+    }
+  };
+  config.failureBlock = [showFailure = std::move(config.failureBlock),
+                         tellRescues](const platform::StoreError& error) {
+    // Presented on top of the failure, so it is read first: it tells what became of the file.
+    showFailure(error);
+    tellRescues();
+  };
   if (provider->isMigrationNeeded()) {
     // The migration runs in the background; the task asks the system not to suspend the app
     // until the store is loaded (or has failed to load).
@@ -159,7 +169,8 @@ void AppCoordinator::loadStore() {
     config.isAddedAsync = true;
     auto storage = dependencies_.services.savedStorage;
     config.migrationBlock = [storage] { storage->performMigration(); };
-    config.completionBlock = [weak, endTask] {
+    config.completionBlock = [weak, endTask, tellRescues] {
+      tellRescues();
       if (auto self = weak.lock()) self->storeDidLoad();
       endTask();
     };
@@ -172,7 +183,9 @@ void AppCoordinator::loadStore() {
     return;
   }
   provider->performContainerLoading(std::move(config));
-  if (provider->isLoaded()) storeDidLoad();
+  if (!provider->isLoaded()) return;  // the failure block told
+  tellRescues();
+  storeDidLoad();
 }
 
 void AppCoordinator::showMainInterface() {

@@ -425,7 +425,7 @@ void CoreDataProvider::runGroup(const std::shared_ptr<PendingWrites::Write>& fir
   for (std::size_t i = 0; i < group.size(); ++i) writeEnded(*group[i], failures[i], reachedDisk);
 }
 
-std::vector<std::filesystem::path> CoreDataProvider::takeUntoldRescueFolders() {
+std::vector<RescuedTrips> CoreDataProvider::takeUntoldRescueFolders() {
   // A rescue folder is named after the first store of its container: either file's.
   return damageWatch_.takeUntoldRescueFolders({storeURL(), localStoreURL()});
 }

@@ -129,7 +129,7 @@ class CoreDataProvider : public DatabaseProvider,
   bool isInMigration() const override { return isInMigration_.load(); }
   std::optional<platform::StoreError> loadError() const override;
   platform::NotificationCenter& notifications() override { return notifications_; }
-  std::vector<std::filesystem::path> takeUntoldRescueFolders() override;
+  std::vector<RescuedTrips> takeUntoldRescueFolders() override;
   /// Writes not stored since the provider was made (failed saves and writes dropped unrun).
   std::size_t failedWriteCount() const { return failedWrites_.load(); }
   bool hasUnresolvedWriteFailure() const override {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/storage/rescued_trips.hpp"
 #include "platform/foundation/notification_center.hpp"
 #include "platform/foundation/operation_queue.hpp"
 #include "platform/store/managed_object_context.hpp"
@@ -66,9 +67,11 @@ class DatabaseProvider {
   /// Whether the loaded store can only be read (read-only media): its trips show, and nothing
   /// can be recorded or changed. False by default.
   virtual bool isReadOnly() const { return false; }
-  /// The rescue folders an earlier run left beside the store files that no run has told about
-  /// yet, each logged and marked told now, so that each is told once. None by default.
-  virtual std::vector<std::filesystem::path> takeUntoldRescueFolders() { return {}; }
+  /// The rescue folders an earlier run (or this launch, setting aside a write-ahead log that
+  /// belongs to no file at the path) left beside the store files that no run has told about yet,
+  /// each with what reads back from it, logged and marked told now, so that each is told once.
+  /// None by default.
+  virtual std::vector<RescuedTrips> takeUntoldRescueFolders() { return {}; }
   /// Where the write failure notifications are posted (any thread observes them).
   virtual platform::NotificationCenter& notifications() = 0;
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/storage/rescued_trips.hpp"
 #include "platform/store/store_rescue.hpp"
 
 namespace korvane {
@@ -54,8 +55,14 @@ StoreError StoreDamageWatch::noticed(const StoreError& found,
   StoreError damage = found;
   std::string kept;
   if (auto rescue = coordinator->rescueStoreFiles(); rescue.ok()) {
-    damage.userInfo[DatabaseProvider::kRescueFolderKey] = rescue.value().folder.string();
-    kept = "; what the run committed is kept in " + rescue.value().folder.string();
+    // Said of what reads back from the folder, not of what the rescue tried.
+    std::vector<std::string> names;
+    for (const auto& store : coordinator->persistentStores()) {
+      names.push_back(store.url.filename().string());
+    }
+    const auto rescued = RescuedTrips::readBack(rescue.value().folder, names);
+    rescued.describeIn(damage);
+    kept = "; " + rescued.description();
     // Said in the same line: a reader of the log learns at once what the folder lacks.
     for (const auto& problem : rescue.value().problems) kept += "; " + problem;
   } else {
@@ -73,21 +80,23 @@ StoreError StoreDamageWatch::noticed(const StoreError& found,
   return damage;
 }
 
-std::vector<std::filesystem::path> StoreDamageWatch::takeUntoldRescueFolders(
+std::vector<RescuedTrips> StoreDamageWatch::takeUntoldRescueFolders(
     const std::vector<std::filesystem::path>& stores) {
-  std::vector<std::filesystem::path> untold;
+  std::vector<std::string> names;
+  for (const auto& store : stores) names.push_back(store.filename().string());
+  std::vector<RescuedTrips> untold;
   for (const auto& store : stores) {
     for (auto& folder : platform::store_rescue::untoldFolders(store)) {
+      auto rescued = RescuedTrips::readBack(folder, names);
       log_(trellium::LogPriority::warning,
-           "A rescue folder holds the trips of an earlier run whose store file changed under "
-           "the app: " +
-               folder.string(),
+           "A rescue folder is left of an earlier run whose store file changed under the app: " +
+               rescued.description(),
            provider_operation::kLoading);
       if (!platform::store_rescue::markTold(folder)) {
         log_(trellium::LogPriority::error, "The rescue folder cannot be marked as told",
              provider_operation::kLoading);
       }
-      untold.push_back(std::move(folder));
+      untold.push_back(std::move(rescued));
     }
   }
   return untold;

@@ -15,9 +15,10 @@
 //      paths again. Then what the run committed is kept in a rescue folder beside the store:
 //      each store as an open connection reads it, a copy of what the path holds, and the logs,
 //      moved away so that no later start folds them into the file the path names then (see
-//      platform/store/store_rescue.hpp). The log line names the folder and what it could not
-//      keep.
-//   4. A later launch is told about each rescue folder once (takeUntoldRescueFolders()).
+//      platform/store/store_rescue.hpp). The damage, and the log line, say what reads back
+//      from the folder (RescuedTrips), and the log line what the rescue could not keep.
+//   4. A later launch is told about each rescue folder once (takeUntoldRescueFolders()), with
+//      what reads back from it then.
 
 #include <atomic>
 #include <filesystem>
@@ -29,6 +30,7 @@
 
 #include "app/storage/database_provider.hpp"
 #include "app/storage/provider_log.hpp"
+#include "app/storage/rescued_trips.hpp"
 #include "platform/store/persistent_container.hpp"
 
 namespace korvane {
@@ -55,9 +57,9 @@ class StoreDamageWatch {
   DatabaseProvider::WriteBlock contentsCheck(
       std::weak_ptr<platform::PersistentContainer> container);
 
-  /// The rescue folders beside `stores` that no launch told about yet, each logged and marked
-  /// told (invariant 4).
-  std::vector<std::filesystem::path> takeUntoldRescueFolders(
+  /// The rescue folders beside `stores` that no launch told about yet, each read back, logged
+  /// and marked told (invariant 4).
+  std::vector<RescuedTrips> takeUntoldRescueFolders(
       const std::vector<std::filesystem::path>& stores);
 
  private:

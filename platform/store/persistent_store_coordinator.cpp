@@ -8,6 +8,7 @@
 #include "platform/store/store_migrator.hpp"
 #include "platform/store/store_schema.hpp"
 #include "platform/store/transaction.hpp"
+#include "platform/store/write_ahead_log_owner.hpp"
 
 namespace platform {
 namespace {
@@ -72,6 +73,19 @@ std::shared_ptr<PersistentStoreCoordinator> PersistentStoreCoordinator::make(
       new PersistentStoreCoordinator(std::move(model)));
 }
 
+PersistentStoreCoordinator::~PersistentStoreCoordinator() {
+  if (keepsFiles_) return;  // the files are as damage found them, the logs with the rescue
+  idle_.clear();            // the last connection to a file folds its log in and removes it
+  for (const LoadedStore& store : stores_) {
+    if (!store.readOnly) write_ahead_log_owner::release(store.description.url);
+  }
+}
+
+std::shared_ptr<const Clock> PersistentStoreCoordinator::clock() const {
+  std::lock_guard lock(mutex_);  // guards the clock
+  return historyClock_;
+}
+
 Result<void, StoreError> PersistentStoreCoordinator::addPersistentStore(
     const PersistentStoreDescription& description) {
   const ManagedObjectModel& model = *model_->current();
@@ -80,12 +94,32 @@ Result<void, StoreError> PersistentStoreCoordinator::addPersistentStore(
     return storeError(StoreError::Code::unknownEntity,
                       "The model has no configuration " + *description.configuration, url);
   }
+  // Before SQLite opens the path, which folds any log beside it into the file (invariant 7).
+  if (write_ahead_log_owner::check(url) == write_ahead_log_owner::LeftLog::doesNotBelong) {
+    auto aside = store_rescue::setLeftLogAside(url, clock()->now());
+    if (!aside) {
+      return storeError(StoreError::Code::corrupt,
+                        "A write-ahead log that belongs to no file at the path cannot be set "
+                        "aside: " +
+                            aside.error(),
+                        url);
+    }
+  }
+  const auto file = fileAt(url);
   // SQLite would open a FIFO and wait for its writer for ever, and a folder is no store.
-  if (const auto file = fileAt(url); file && !S_ISREG(file->st_mode)) {
+  if (file && !S_ISREG(file->st_mode)) {
     return storeError(StoreError::Code::notADatabase,
                       "The store's path holds something that is not a file", url);
   }
-  auto opened = Database::open(url, Database::OpenMode::readWriteCreate);
+  // A store is never empty on disk (createStoreFile()): an empty file was cut or made by another
+  // program, and taking it for a first launch would write a new store over what was there.
+  if (file && file->st_size == 0) {
+    return storeError(StoreError::Code::corrupt, "The store file is empty: it was cut short", url);
+  }
+  if (!file) {
+    if (auto created = createStoreFile(description); !created.ok()) return created;
+  }
+  auto opened = Database::open(url, Database::OpenMode::readWrite);
   if (!opened) return opened.error();
   Database& db = *opened.value();
   // A store that does not load stays as it was: closing this connection after a failed check
@@ -95,6 +129,9 @@ Result<void, StoreError> PersistentStoreCoordinator::addPersistentStore(
     opened.value().reset();
     return addReadOnlyStore(description);  // read-only media: the trips can still be read
   }
+  // Before the first write: a log this run leaves names its file (invariant 7). A file system
+  // without links only costs a killed run's log, set aside at the next launch.
+  write_ahead_log_owner::claim(url);
   if (auto intact = checkIntegrity(db); !intact.ok()) return intact;
 
   auto empty = store_schema::isEmpty(db);
@@ -149,6 +186,38 @@ Result<void, StoreError> PersistentStoreCoordinator::addPersistentStore(
   if (!mode || mode->textValue() != "wal") return db.lastError();
   opened.value().reset();
   registerStore(description, false);
+  return {};
+}
+
+Result<void, StoreError> PersistentStoreCoordinator::createStoreFile(
+    const PersistentStoreDescription& description) const {
+  // Made whole under another name and renamed into place: the path never holds an empty file
+  // of the program's own (invariant 7).
+  const auto& url = description.url;
+  const std::filesystem::path made = url.parent_path() / ("." + url.filename().string() + "-new");
+  std::error_code ignored;
+  std::filesystem::remove(made, ignored);  // left by a run that ended while making one
+  {
+    auto opened = Database::open(made, Database::OpenMode::readWriteCreate);
+    if (!opened) return opened.error();
+    Database& db = *opened.value();
+    // The tables go into the file itself, before the log takes over the writes.
+    const ManagedObjectModel& model = *model_->current();
+    Transaction t(db);
+    if (auto begun = t.begin(); !begun.ok()) return begun;
+    if (!store_schema::writeMetadata(db, model) ||
+        !createConfigurationTables(db, model, description.configuration)) {
+      return db.lastError();  // t rolls back
+    }
+    if (auto committed = t.commit(); !committed.ok()) return committed;
+    auto mode = db.queryValue("PRAGMA journal_mode = WAL");
+    if (!mode || mode->textValue() != "wal") return db.lastError();
+  }
+  std::filesystem::rename(made, url, ignored);
+  if (ignored) {
+    return storeError(StoreError::Code::sqlite,
+                      "The new store file cannot be put in place: " + ignored.message(), url);
+  }
   return {};
 }
 
@@ -403,16 +472,14 @@ void PersistentStoreCoordinator::keepFilesAsTheyAre() {
 
 Result<StoreRescue, StoreError> PersistentStoreCoordinator::rescueStoreFiles() {
   std::vector<std::filesystem::path> urls;
-  std::shared_ptr<const Clock> clock;
   {
-    std::lock_guard lock(mutex_);  // guards the store list and the clock
+    std::lock_guard lock(mutex_);  // guards the store list
     for (const LoadedStore& store : stores_) urls.push_back(store.description.url);
-    clock = historyClock_;
   }
   if (urls.empty()) {
     return storeError(StoreError::Code::noStores, "No persistent store is loaded", {});
   }
-  auto folder = store_rescue::makeFolder(urls.front(), clock->now());
+  auto folder = store_rescue::makeFolder(urls.front(), clock()->now());
   if (!folder) return storeError(StoreError::Code::sqlite, folder.error(), urls.front());
   StoreRescue rescue{folder.value(), {}};
   backUpStores(rescue.folder, rescue.problems);
@@ -445,6 +512,9 @@ void PersistentStoreCoordinator::backUpStores(const std::filesystem::path& folde
     if (auto copied = db.backUp(alias, copy); !copied.ok()) {
       problems.push_back(name + " cannot be read whole through the open connection: " +
                          copied.error().description);
+      // What a full disk let it write would open as an empty or broken store.
+      std::error_code ignored;
+      std::filesystem::remove(copy, ignored);
       continue;
     }
     auto reopened = Database::open(copy, Database::OpenMode::readOnly);
@@ -459,7 +529,13 @@ void PersistentStoreCoordinator::backUpStores(const std::filesystem::path& folde
 std::optional<StoreMetadata> PersistentStoreCoordinator::metadataForPersistentStore(
     const std::filesystem::path& url) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(url, ec)) return std::nullopt;
+  if (!std::filesystem::is_regular_file(url, ec) || std::filesystem::file_size(url, ec) == 0) {
+    return std::nullopt;
+  }
+  // Opening the path would read a log left beside it into the file it may not belong to.
+  if (write_ahead_log_owner::check(url) == write_ahead_log_owner::LeftLog::doesNotBelong) {
+    return std::nullopt;
+  }
   auto opened = Database::open(url, Database::OpenMode::readOnly);
   if (!opened) return std::nullopt;
   return store_schema::readMetadata(*opened.value());

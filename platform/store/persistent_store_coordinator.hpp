@@ -25,6 +25,12 @@
 //      commits fail, it checkpoints nothing, and its close keeps the write-ahead log.
 //   6. A read-only store is opened immutable (no lock, no shared memory, no write-ahead log
 //      read) and never changed: a container's stores are all read-only or none is.
+//   7. A write-ahead log is folded only into the file it was written for, however the run that
+//      wrote it ended and whatever part of a rescue failed: before a store's path is opened, a
+//      log beside it that belongs to no file there (write_ahead_log_owner.hpp) is moved into a
+//      rescue folder, never applied, and a load that cannot move it fails. From the first
+//      write on, the store's owner link names the file its log is written for. An empty file
+//      at the path is refused as cut short: a new store is made whole before it takes the path.
 
 #include <condition_variable>
 #include <cstdint>
@@ -56,6 +62,9 @@ class PersistentStoreCoordinator : public std::enable_shared_from_this<Persisten
  public:
   static std::shared_ptr<PersistentStoreCoordinator> make(
       std::shared_ptr<const VersionedModel> model);
+  /// Closes the connections; a store whose files were not kept and whose log is gone with them
+  /// drops its owner link (invariant 7).
+  ~PersistentStoreCoordinator();
 
   const std::shared_ptr<const ManagedObjectModel>& managedObjectModel() const {
     return model_->current();
@@ -124,6 +133,10 @@ class PersistentStoreCoordinator : public std::enable_shared_from_this<Persisten
     FileIdentity file;
     bool readOnly = false;  // invariant 6
   };
+  /// A new store file of this model without rows at the description's path, made whole under
+  /// another name first (invariant 7).
+  Result<void, StoreError> createStoreFile(const PersistentStoreDescription& description) const;
+  std::shared_ptr<const Clock> clock() const;
   /// The read-only store of a file on read-only media, when it needs no change to be read.
   Result<void, StoreError> addReadOnlyStore(const PersistentStoreDescription& description);
   /// Adds a checked store to the list and the binding (invariant 1).

@@ -6,6 +6,8 @@
 #include <ctime>
 #include <system_error>
 
+#include "platform/store/write_ahead_log_owner.hpp"
+
 namespace platform::store_rescue {
 namespace {
 
@@ -75,22 +77,38 @@ void copyWhatThePathHolds(const fs::path& store, const fs::path& folder,
 void moveLogsAway(const fs::path& store, const fs::path& folder,
                   std::vector<std::string>& problems) {
   bool madeFolder = false;
-  for (const char* suffix : {"-wal", "-shm"}) {
-    const fs::path log = store.string() + suffix;
+  // The owner link moves under the store's name, so the log sits beside the file it was
+  // written for; one that names the file at the path stays: that file is no rescue's.
+  const fs::path owner = write_ahead_log_owner::linkPath(store);
+  const bool keepsOwner = write_ahead_log_owner::ownsAnotherFile(store);
+  for (const auto& [from, name] : {std::pair{fs::path(store.string() + "-wal"), std::string()},
+                                   std::pair{fs::path(store.string() + "-shm"), std::string()},
+                                   std::pair{owner, store.filename().string()}}) {
     std::error_code failed;
-    if (!fs::exists(fs::symlink_status(log, failed))) continue;
+    if (!fs::exists(fs::symlink_status(from, failed))) continue;
+    if (from == owner && !keepsOwner) continue;
     if (!madeFolder && !makeSubfolder(folder, kWriteAheadLog, problems)) return;
     madeFolder = true;
-    const fs::path moved = folder / kWriteAheadLog / log.filename();
-    fs::rename(log, moved, failed);
+    const fs::path moved =
+        folder / kWriteAheadLog / (name.empty() ? from.filename() : fs::path(name));
+    fs::rename(from, moved, failed);
     if (!failed) continue;
     // Another file system under the path: a copy, then the original goes.
     std::error_code copyFailed;
-    if (fs::copy_file(log, moved, copyFailed) && fs::remove(log, copyFailed)) continue;
-    problems.push_back(log.filename().string() + " cannot be moved away from the store's path (" +
+    if (fs::copy_file(from, moved, copyFailed) && fs::remove(from, copyFailed)) continue;
+    problems.push_back(from.filename().string() + " cannot be moved away from the store's path (" +
                        failed.message() +
-                       "): the next start may fold it into the file the path names");
+                       "): the next start sets it aside before it opens the store");
   }
+}
+
+Result<fs::path, std::string> setLeftLogAside(const fs::path& store, Date now) {
+  auto folder = makeFolder(store, now);
+  if (!folder) return folder.error();
+  std::vector<std::string> problems;
+  moveLogsAway(store, folder.value(), problems);
+  if (!problems.empty()) return problems.front();
+  return folder.value();
 }
 
 std::vector<fs::path> untoldFolders(const fs::path& store) {

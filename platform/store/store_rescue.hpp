@@ -10,7 +10,10 @@
 //                                     taken (another program's file, or the damaged one), when
 //                                     it was a regular file
 //   write-ahead log/                  each store's write-ahead log and shared-memory files,
-//                                     moved away from beside its path
+//                                     moved away from beside its path, and beside them, under
+//                                     the store's name, the file they were written for when
+//                                     another file took its path (its owner link, see
+//                                     write_ahead_log_owner.hpp): sqlite3 opens the two together
 //
 // Invariants:
 //   1. Each part is taken on its own: one that cannot be taken is named in the problems and never
@@ -49,9 +52,16 @@ void copyWhatThePathHolds(const std::filesystem::path& store, const std::filesys
                           std::vector<std::string>& problems);
 
 /// Moves the write-ahead log and shared-memory files of `store` from beside its path into
-/// folder/"write-ahead log" (invariant 2). Connections that have them open keep reading them.
+/// folder/"write-ahead log" (invariant 2), with the file they were written for when the path
+/// names another now. Connections that have them open keep reading them.
 void moveLogsAway(const std::filesystem::path& store, const std::filesystem::path& folder,
                   std::vector<std::string>& problems);
+
+/// A rescue of a log a launch found beside `store` that belongs to no file at the path (see
+/// write_ahead_log_owner.hpp): a new folder with the log moved into it, never folded in; why
+/// not when it cannot be moved.
+Result<std::filesystem::path, std::string> setLeftLogAside(const std::filesystem::path& store,
+                                                           Date now);
 
 /// The rescue folders beside `store` that no run has told about yet, oldest first.
 std::vector<std::filesystem::path> untoldFolders(const std::filesystem::path& store);

@@ -2,6 +2,7 @@
 
 #include "app/kit/alert_presenting.hpp"
 #include "app/kit/localization_key.hpp"
+#include "platform/foundation/localization.hpp"
 
 namespace korvane {
 
@@ -34,6 +35,25 @@ bool isDamage(const StoreError& error) {
          error.userInfo.contains(DatabaseProvider::kRescueFolderKey);
 }
 
+/// `message` (its "%@" the folder) for what `rescued` holds, followed by how many saved trips
+/// read back from it when any did.
+std::string rescueMessage(const RescuedTrips& rescued, LocalizationKey whole,
+                          LocalizationKey partly, LocalizationKey none) {
+  using Kept = RescuedTrips::Kept;
+  const LocalizationKey message = rescued.kept == Kept::whole    ? whole
+                                  : rescued.kept == Kept::partly ? partly
+                                                                 : none;
+  std::string text = filledIn(localized(message), rescued.folder.string());
+  if (rescued.kept != Kept::none && rescued.savedTrips > 0) {
+    const auto count = static_cast<long long>(rescued.savedTrips);
+    text += " " + platform::formatText(platform::LocalizationTable::main().localizedPlural(
+                                           rawValue(LocalizationKey::alertStoreKeptTrips), count,
+                                           platform::Locale::current()),
+                                       {count});
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string storeFailureReason(const StoreError& error) {
@@ -63,14 +83,17 @@ std::shared_ptr<platform::AlertController> makeStoreLoadFailedAlert(const StoreE
 }
 
 std::shared_ptr<platform::AlertController> makeStoreDamagedAlert(const StoreError& error) {
-  // What changed, in the platform's words, is in the log; the user needs what to do.
-  const auto rescue = error.userInfo.find(DatabaseProvider::kRescueFolderKey);
-  if (rescue == error.userInfo.end()) {
+  // What changed, in the platform's words, is in the log; the user needs what to do, and what
+  // the rescue holds.
+  const auto rescued = RescuedTrips::of(error);
+  if (!rescued) {
     return okAlert(LocalizationKey::alertStoreDamagedTitle,
                    localized(LocalizationKey::alertStoreDamagedUnkeptMessage));
   }
   return okAlert(LocalizationKey::alertStoreDamagedTitle,
-                 filledIn(localized(LocalizationKey::alertStoreDamagedMessage), rescue->second));
+                 rescueMessage(*rescued, LocalizationKey::alertStoreDamagedMessage,
+                               LocalizationKey::alertStoreDamagedPartlyKeptMessage,
+                               LocalizationKey::alertStoreDamagedNoneKeptMessage));
 }
 
 std::shared_ptr<platform::AlertController> makeStoreReadOnlyAlert() {
@@ -78,10 +101,13 @@ std::shared_ptr<platform::AlertController> makeStoreReadOnlyAlert() {
                  localized(LocalizationKey::alertStoreReadOnlyMessage));
 }
 
-std::shared_ptr<platform::AlertController> makeStoreRescuedAlert(
-    const std::filesystem::path& folder) {
-  return okAlert(LocalizationKey::alertStoreRescuedTitle,
-                 filledIn(localized(LocalizationKey::alertStoreRescuedMessage), folder.string()));
+std::shared_ptr<platform::AlertController> makeStoreRescuedAlert(const RescuedTrips& rescued) {
+  return okAlert(rescued.kept == RescuedTrips::Kept::none
+                     ? LocalizationKey::alertStoreRescuedNoneTitle
+                     : LocalizationKey::alertStoreRescuedTitle,
+                 rescueMessage(rescued, LocalizationKey::alertStoreRescuedMessage,
+                               LocalizationKey::alertStoreRescuedPartlyMessage,
+                               LocalizationKey::alertStoreRescuedNoneMessage));
 }
 
 std::shared_ptr<StoreFailureAlerts> StoreFailureAlerts::create(DatabaseProvider& provider,
@@ -115,8 +141,8 @@ void StoreFailureAlerts::showLoadFailure(const StoreError& error) {
   present(makeStoreLoadFailedAlert(error));
 }
 
-void StoreFailureAlerts::showRescueFolder(const std::filesystem::path& folder) {
-  present(makeStoreRescuedAlert(folder));
+void StoreFailureAlerts::showRescueFolder(const RescuedTrips& rescued) {
+  present(makeStoreRescuedAlert(rescued));
 }
 
 void StoreFailureAlerts::writeDidFail(const StoreError& error) {

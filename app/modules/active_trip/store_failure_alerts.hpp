@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/storage/database_provider.hpp"
+#include "app/storage/rescued_trips.hpp"
 #include "platform/foundation/notification_center.hpp"
 #include "platform/foundation/run_loop.hpp"
 #include "platform/store/store_error.hpp"
@@ -34,13 +35,14 @@ std::shared_ptr<platform::AlertController> makeStoreWriteFailedAlert(
 /// "Trip History Unavailable", with the reason, and an OK action.
 std::shared_ptr<platform::AlertController> makeStoreLoadFailedAlert(
     const platform::StoreError& error);
-/// "Restart Korvane to Go On Saving", naming the rescue folder, and an OK action.
+/// "Restart Korvane to Go On Saving", naming the rescue folder and what reads back from it, and
+/// an OK action.
 std::shared_ptr<platform::AlertController> makeStoreDamagedAlert(const platform::StoreError& error);
 /// "Trips Cannot Be Recorded": the store is on read-only media; an OK action.
 std::shared_ptr<platform::AlertController> makeStoreReadOnlyAlert();
-/// "Earlier Trips Kept Aside", naming the rescue folder, and an OK action.
-std::shared_ptr<platform::AlertController> makeStoreRescuedAlert(
-    const std::filesystem::path& folder);
+/// "Earlier Trips Kept Aside", naming the rescue folder and the saved trips that read back from
+/// it ("Earlier Trips Could Not Be Kept" when none do), and an OK action.
+std::shared_ptr<platform::AlertController> makeStoreRescuedAlert(const RescuedTrips& rescued);
 
 class StoreFailureAlerts : public std::enable_shared_from_this<StoreFailureAlerts> {
  public:
@@ -54,8 +56,8 @@ class StoreFailureAlerts : public std::enable_shared_from_this<StoreFailureAlert
 
   /// Shows the load-failure alert at once.
   void showLoadFailure(const platform::StoreError& error);
-  /// Shows at once that an earlier run kept its trips in the rescue `folder`.
-  void showRescueFolder(const std::filesystem::path& folder);
+  /// Shows at once what an earlier run kept of its trips in a rescue folder.
+  void showRescueFolder(const RescuedTrips& rescued);
   /// Write-failure alerts shown so far.
   int writeFailureAlertsShown() const { return writeAlertsShown_; }
 

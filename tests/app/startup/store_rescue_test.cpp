@@ -196,10 +196,11 @@ TEST_P(StoreRescueTest, TheRescueHoldsEveryCommittedTripAndTheNextLaunchLeavesTh
     EXPECT_FALSE(storeProvider()->loadError());
   }
   end();
-  EXPECT_NE(log().find("A rescue folder holds the trips of an earlier run whose store file "
-                       "changed under the app: " +
-                       rescue.string()),
-            std::string::npos);
+  const auto toldAt = log().find(
+      "A rescue folder is left of an earlier run whose store file "
+      "changed under the app: ");
+  ASSERT_NE(toldAt, std::string::npos);
+  EXPECT_NE(log().find(rescue.string(), toldAt), std::string::npos);
   if (damage.leavesAFile) {
     EXPECT_EQ(platform::files::read(storeFile()), atThePath) << "the file at the path changed";
   } else if (!damage.nextLaunchLoads) {

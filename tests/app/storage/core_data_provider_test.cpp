@@ -10,6 +10,7 @@
 
 #include "platform/foundation/files.hpp"
 #include "platform/store/database.hpp"
+#include "platform/store/write_ahead_log_owner.hpp"
 #include "storage_test_support.hpp"
 #include "tests/support/faulty_sqlite_vfs.hpp"
 #include "version1_store.hpp"
@@ -1059,6 +1060,10 @@ TEST_F(CoreDataProviderTest, ReopenAfterDroppingEverythingReadsBackEveryCommitte
     if (std::filesystem::exists(documents / name))
       std::filesystem::copy_file(documents / name, crashed / name);
   }
+  // And the link that names the file the log was written for, as the run leaves it.
+  std::filesystem::create_hard_link(
+      crashed / "TrackedRoutes.sqlite",
+      platform::write_ahead_log_owner::linkPath(crashed / "TrackedRoutes.sqlite"));
   provider.reset();
   storage.reset();
   savedStorage.reset();

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/store/database.hpp"
+#include "platform/store/write_ahead_log_owner.hpp"
 #include "store_test_support.hpp"
 
 namespace platform {
@@ -533,6 +534,9 @@ TEST_F(ContextTest, ReopenAfterDroppingEverythingKeepsCommittedWritesOnly) {
       std::filesystem::copy_file(from, crashed.file(std::string("s.sqlite") + suffix));
     }
   }
+  // And the link that names the file the log was written for, as a crash leaves it.
+  std::filesystem::create_hard_link(crashed.file("s.sqlite"),
+                                    write_ahead_log_owner::linkPath(crashed.file("s.sqlite")));
   inFlight.reset();
   committed.reset();
   container.reset();
