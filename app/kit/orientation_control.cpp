@@ -1,5 +1,7 @@
 #include "app/kit/orientation_control.hpp"
 
+#include "platform/foundation/main_thread.hpp"
+
 namespace korvane {
 
 using platform::DeviceOrientation;
@@ -42,6 +44,7 @@ InterfaceOrientationMask orientationMask(OrientationLockType lock,
 }
 
 void InterfaceOrientationControl::applyOrientationMask(InterfaceOrientationMask mask) {
+  platform::assertMainThread();
   mask_ = mask;
   if (!device_.resolved || !device_.reported || !device_.force) return;
   const DeviceOrientation target = effectiveOrientation(device_.resolved(), mask);
@@ -69,6 +72,7 @@ bool orientationLockAllows(OrientationLockType lock, platform::DeviceOrientation
 }
 
 bool InterfaceOrientationControl::isLandscape(OrientationLockType lock) const {
+  platform::assertMainThread();
   switch (lock) {
     case OrientationLockType::horizontal:
       return true;

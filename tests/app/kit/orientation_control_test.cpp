@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "platform/foundation/testing/task_environment.hpp"
+
 namespace korvane {
 namespace {
 
@@ -26,7 +28,13 @@ struct FakeDevice {
   }
 };
 
-TEST(OrientationControlTest, TheMaskReducesTheDeviceOrientation) {
+// The control asserts the main thread, so each test owns one.
+class OrientationControlTest : public ::testing::Test {
+ protected:
+  platform::testing::TaskEnvironment env;
+};
+
+TEST_F(OrientationControlTest, TheMaskReducesTheDeviceOrientation) {
   using D = DeviceOrientation;
   using M = InterfaceOrientationMask;
   struct Case {
@@ -53,7 +61,7 @@ TEST(OrientationControlTest, TheMaskReducesTheDeviceOrientation) {
   }
 }
 
-TEST(OrientationControlTest, ApplyTurnsTheDeviceOnlyWhenNeeded) {
+TEST_F(OrientationControlTest, ApplyTurnsTheDeviceOnlyWhenNeeded) {
   FakeDevice device;
   InterfaceOrientationControl control(device.access());
   EXPECT_EQ(control.orientationMask(), InterfaceOrientationMask::all());
@@ -68,7 +76,7 @@ TEST(OrientationControlTest, ApplyTurnsTheDeviceOnlyWhenNeeded) {
 // the portrait mask wants while the interface still stands sideways: applying the mask turns the
 // interface back (the device is told its orientation again) instead of leaving it sideways. An
 // interface the mask allows is left alone.
-TEST(OrientationControlTest, ApplyTurnsBackAnInterfaceTheMaskLeavesOut) {
+TEST_F(OrientationControlTest, ApplyTurnsBackAnInterfaceTheMaskLeavesOut) {
   using D = DeviceOrientation;
   using I = InterfaceOrientation;
   using M = InterfaceOrientationMask;
@@ -114,7 +122,7 @@ TEST(OrientationControlTest, ApplyTurnsBackAnInterfaceTheMaskLeavesOut) {
   }
 }
 
-TEST(OrientationControlTest, IsLandscape) {
+TEST_F(OrientationControlTest, IsLandscape) {
   FakeDevice device;
   InterfaceOrientationControl control(device.access());
   EXPECT_TRUE(control.isLandscape(OrientationLockType::horizontal));
@@ -129,7 +137,7 @@ TEST(OrientationControlTest, IsLandscape) {
   EXPECT_FALSE(control.isLandscape(OrientationLockType::auto_));
 }
 
-TEST(OrientationControlTest, OneMaskTableForBothFamilies) {
+TEST_F(OrientationControlTest, OneMaskTableForBothFamilies) {
   using platform::UserInterfaceIdiom;
   struct Row {
     OrientationLockType lock;

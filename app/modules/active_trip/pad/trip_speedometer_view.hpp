@@ -17,7 +17,6 @@
 //      next trip's name at its first pause. A repeated endEditing() hands nothing again.
 //   2. Both speedometers are always configured and fed, whichever one shows.
 //   3. The accessory text field is made on first use and kept.
-// Main thread only.
 
 #include <memory>
 #include <string>
