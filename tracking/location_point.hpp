@@ -11,7 +11,7 @@ namespace trellium {
 /// One point of a track. Points are shared by reference between the route, the tracker's
 /// buffer and the screens, and the tracker's modifiers and the recorder change them in place
 /// (a point's kind is settled after it is built), so they live behind std::shared_ptr.
-/// No invariants beyond the field units; not thread-safe (main thread only).
+/// No invariants beyond the field units; not thread-safe.
 class LocationPoint {
  public:
   /// A stopping point with every number 0.

@@ -28,7 +28,7 @@ namespace trellium {
 ///  2. routeID, creationTime and defaultName never change; the calculator and the time info
 ///     are never null.
 /// Points are shared with the tracker and the screens; the time info is shared with the
-/// recorder, which adds to it every second. Not thread-safe: main thread only.
+/// recorder, which adds to it every second. Not thread-safe.
 class Route {
  public:
   /// Pattern of defaultName, in the device's locale and time zone.

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/foundation/main_thread.hpp"
+
 namespace korvane {
 
 HeldWidgetReloads::HeldWidgetReloads(std::shared_ptr<platform::widgets::IWidgetCenter> center)
     : center_(std::move(center)) {}
 
 void HeldWidgetReloads::reloadTimelines(const std::string& kind) {
+  platform::assertMainThread();
   if (holds_ == 0) {
     center_->reloadTimelines(kind);
     return;
@@ -17,6 +20,7 @@ void HeldWidgetReloads::reloadTimelines(const std::string& kind) {
 }
 
 HeldWidgetReloads::Hold::Hold(HeldWidgetReloads& reloads) : reloads_(reloads) {
+  platform::assertMainThread();
   ++reloads_.holds_;
 }
 

@@ -4,7 +4,7 @@
 // for while a Hold is open and passes each kind on once when the last Hold ends. The widget
 // service writes all of an event's payloads in one write of the suite; a reload must come after
 // the write of its payload, so it waits for the end of that write.
-// Main thread only, as the real center.
+// Main thread only: a reload and a Hold assert it.
 
 #include <memory>
 #include <string>

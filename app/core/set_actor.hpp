@@ -13,7 +13,8 @@
 //     start of the assignment.
 //  3. A once reaction is dropped (by identity) right after its block returned; a block may assign
 //     the set again, which runs a nested update with its own snapshot.
-//  4. Adding a reaction never runs it. Main thread only.
+//  4. Adding a reaction never runs it.
+//  5. Main thread only: assigning and adding a reaction assert it.
 
 #include <algorithm>
 #include <functional>
@@ -21,6 +22,8 @@
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "platform/foundation/main_thread.hpp"
 
 namespace korvane {
 
@@ -99,6 +102,7 @@ class SetActor {
 
   /// Assigns the set and runs the matching reactions (design note 2).
   void setOptions(Set options) {
+    platform::assertMainThread();
     Set old = std::exchange(options_, std::move(options));
     update(old);
   }
@@ -116,6 +120,7 @@ class SetActor {
 
   std::shared_ptr<Reaction> addReaction(Action action, ExecutionType type,
                                         std::function<void()> block) {
+    platform::assertMainThread();
     auto reaction = std::make_shared<Reaction>(Reaction{std::move(action), type, std::move(block)});
     reactions_.push_back(reaction);
     return reaction;

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/foundation/main_thread.hpp"
 #include "platform/foundation/regular_expression.hpp"
 
 namespace korvane {
@@ -11,6 +12,7 @@ namespace {
 
 // A compiled pattern depends on its text alone, so one cache serves every app of the process.
 const platform::RegularExpression* expression(const std::string& pattern) {
+  platform::assertMainThread();
   static std::map<std::string, std::unique_ptr<platform::RegularExpression>> expressionCache;
   if (auto it = expressionCache.find(pattern); it != expressionCache.end()) return it->second.get();
   auto compiled = std::make_unique<platform::RegularExpression>(

@@ -3,7 +3,8 @@
 // ActivePatternParser: finds a type's elements in a text with its regular expression.
 // Expressions compile case-insensitively once per distinct pattern text and stay in a
 // process-wide cache; a pattern that does not compile gives no elements and is tried again
-// next time. Main thread only, like the label that calls it (the cache takes no lock).
+// next time. Main thread only, like the label that calls it: the cache takes no lock and asserts
+// the thread instead.
 
 #include <functional>
 #include <optional>

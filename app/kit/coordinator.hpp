@@ -6,7 +6,8 @@
 //
 // Closures a coordinator hands to screens or to its children hold it weakly: a parent holds its
 // children, a child never holds its parent, and a callback arriving after a coordinator is gone
-// does nothing (see finishCallback()). Main thread only.
+// does nothing (see finishCallback()). Coordinators live on the main thread: adding and removing
+// children, passing an action down and a finish callback assert it, as the screens they show do.
 
 #include <functional>
 #include <memory>

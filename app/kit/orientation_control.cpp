@@ -1,6 +1,7 @@
 #include "app/kit/orientation_control.hpp"
 
 #include "app/kit/device_extensions.hpp"
+#include "platform/foundation/main_thread.hpp"
 
 namespace korvane {
 
@@ -47,6 +48,7 @@ InterfaceOrientationMask orientationMask(OrientationLockType lock,
 }
 
 void InterfaceOrientationControl::applyOrientationMask(InterfaceOrientationMask mask) {
+  platform::assertMainThread();
   mask_ = mask;
   if (!device_.resolved || !device_.reported || !device_.force) return;
   const platform::InterfaceOrientation shown =
@@ -74,6 +76,7 @@ bool orientationLockAllows(OrientationLockType lock, platform::DeviceOrientation
 }
 
 bool InterfaceOrientationControl::isLandscape(OrientationLockType lock) const {
+  platform::assertMainThread();
   switch (lock) {
     case OrientationLockType::horizontal:
       return true;

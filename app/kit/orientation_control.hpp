@@ -5,7 +5,8 @@
 // ask whether to lay themselves out in landscape through the delegate, which their environment
 // hands them (ScreenEnvironment::orientationControl).
 //
-// State: `mask_`, all orientations (30) until a screen applies another. Main thread only.
+// State: `mask_`, all orientations (30) until a screen applies another. Main thread only
+// (asserted where the mask is applied or read).
 
 #include <functional>
 

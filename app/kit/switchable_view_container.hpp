@@ -5,7 +5,7 @@
 // State: `selectedIndex_` (starts 0) and `controllers_` (starts empty). Invariant: while the
 // list is not empty, exactly the controller at selectedIndex_ is a child of this container.
 // Setting the list resets an index that no longer fits to 0; select() ignores the current index
-// and any index outside the list. Main thread only.
+// and any index outside the list.
 
 #include <memory>
 #include <vector>

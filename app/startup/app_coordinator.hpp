@@ -12,7 +12,7 @@
 //                    or loaded
 //   launch finished  launchFinished inserted: the earliest held action is replayed, the others
 //                    are dropped with a log line; later actions go to the children at once
-// launchFinished is never removed. Main thread only.
+// launchFinished is never removed.
 
 #include <functional>
 #include <memory>

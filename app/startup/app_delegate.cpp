@@ -11,6 +11,7 @@
 #include "app/storage/saved_routes_service.hpp"
 #include "platform/cloud/cloud_notification.hpp"
 #include "platform/foundation/json.hpp"
+#include "platform/foundation/main_thread.hpp"
 #include "platform/ui/window.hpp"
 
 namespace korvane {
@@ -116,6 +117,7 @@ void AppDelegate::setUpOptionReactions() {
 }
 
 void AppDelegate::updateOptions(Options inserting, Options removing) {
+  platform::assertMainThread();
   currentOptions_.insert(inserting);
   currentOptions_.remove(removing);
 }

@@ -77,7 +77,8 @@ class IUserSettings : public IMainSettings, public IMapSettings, public ISpeedom
 ///
 /// On creation (once per launch) it fixes two stored values: a speed unit of si (nothing chosen
 /// yet) becomes km, or miles where the locale uses the US measurement system; a map type of 0
-/// (standard) becomes 5 (muted standard). Main thread only.
+/// (standard) becomes 5 (muted standard). Holds no state of its own: as thread-safe as the store
+/// and the analytics logger it calls.
 class AppUserSettings final : public IUserSettings {
  public:
   /// None may be null (a null one stops the program). `locale` decides km or miles.

@@ -132,7 +132,8 @@ class Storage {
   T get() const { return getterBlock(); }
   void set(const T& value) const { setterBlock(value); }
 
-  /// Read, let `change` edit the value, store the result (not atomic: main thread only).
+  /// Read, let `change` edit the value, store the result (not atomic: a change made between the
+  /// read and the store is lost).
   template <class Change>
   void modify(Change&& change) const {
     T value = getterBlock();
@@ -179,7 +180,8 @@ std::string_view keyString(DefaultsStorageKey key);
 /// Exact, case-sensitive lookup of a key text.
 std::optional<DefaultsStorageKey> defaultsStorageKey(std::string_view text);
 
-/// The settings store: every setting readable and assignable. Main thread only.
+/// The settings store: every setting readable and assignable, from any thread (the user defaults
+/// lock; the period report reads the units on a background queue).
 class IDefaultsStorage {
  public:
   virtual ~IDefaultsStorage() = default;

@@ -19,7 +19,7 @@
 //     next delivery. Each observer is kept alive for its own call.
 //  4. Tokens may outlive the list, and the list may be destroyed during its own delivery: the
 //     delivery finishes over the entries it started with.
-// Not thread-safe: subjects and observers use it on the main thread only.
+// Not thread-safe: a list, its subject and its observers share one thread.
 
 #include <algorithm>
 #include <cstddef>

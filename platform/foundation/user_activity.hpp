@@ -17,7 +17,7 @@
 //     replaces the entry it matches, keeping the newer of the two times, or else appends.
 //  3. A file that does not decode is moved aside as "donations.json.corrupt-<unix seconds>"
 //     before a new list is written, so nothing in it is overwritten unseen.
-// Main thread only (one writer per data folder: the app).
+// Not locked: one writer per data folder (the app).
 
 #include <cstdint>
 #include <filesystem>

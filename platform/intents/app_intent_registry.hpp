@@ -2,7 +2,7 @@
 
 // AppIntentRegistry: the app's intents by name, as the system finds them when a request names
 // one (the request socket's app-intent kind, the host's --app-intent). Filled at start-up, then
-// only read. Main thread only.
+// only read: no lock, so it is filled before any request can read it.
 
 #include <map>
 #include <string>

@@ -35,7 +35,7 @@ class Geocoder {
   virtual ~Geocoder() = default;
 
   /// Asks for the places at `location`. The completion runs exactly once, on the main queue,
-  /// never inside this call. Main thread only.
+  /// never inside this call. Main thread only (each geocoder asserts it).
   virtual void reverseGeocode(const Location& location, Completion completion) = 0;
 };
 

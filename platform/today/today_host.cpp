@@ -1,6 +1,7 @@
 #include "platform/today/today_host.hpp"
 
 #include "platform/foundation/fatal_error.hpp"
+#include "platform/foundation/main_thread.hpp"
 #include "platform/ui/renderer.hpp"
 
 namespace platform::today {
@@ -39,6 +40,7 @@ TodayHost::~TodayHost() {
 }
 
 void TodayHost::appear() {
+  assertMainThread();
   if (visible_) return;
   visible_ = true;
   controller_->beginAppearanceTransition(true, false);
@@ -46,6 +48,7 @@ void TodayHost::appear() {
 }
 
 void TodayHost::disappear() {
+  assertMainThread();
   if (!visible_) return;
   visible_ = false;
   controller_->beginAppearanceTransition(false, false);
@@ -53,11 +56,13 @@ void TodayHost::disappear() {
 }
 
 void TodayHost::tap() {
+  assertMainThread();
   const Rect bounds = window_->bounds();
   window_->tap(Point{bounds.width() / 2, bounds.height() / 2});
 }
 
 std::shared_ptr<const Image> TodayHost::render() {
+  assertMainThread();
   window_->layoutIfNeeded();
   return Renderer::render(static_cast<View&>(*window_), options_.scale);
 }

@@ -11,7 +11,7 @@
 //     controller already is in that state, so its life-cycle calls come in pairs.
 //  2. Destroying a host with a visible controller makes it disappear first, so a widget's
 //     observations end with the host.
-// Main thread only.
+//  3. Main thread only: appear(), disappear(), tap() and render() assert it.
 
 #include <filesystem>
 #include <functional>

@@ -20,6 +20,8 @@
 //      override); dynamic colours are re-resolved first.
 //   7. Hit testing skips hidden views, views with interaction off and alpha below 0.01, and
 //      points outside the bounds; later subviews win.
+//   8. Views live on the main thread: geometry, the subview tree, layout and gestures assert it
+//      (platform::assertMainThread), so a view subclass needs to say nothing more.
 
 #include <cstdint>
 #include <functional>

@@ -30,6 +30,8 @@
 //      centred at its sheet size (form sheet on a tablet); a full-screen presentation makes
 //      the presenter and its visible descendants disappear until the dismissal. Completions run on
 //      the main run loop when the (recorded) transition ends; unanimated ones on the next turn.
+//   8. Controllers live on the main thread: view(), containment and presentation assert it
+//      (platform::assertMainThread), so a controller subclass needs to say nothing more.
 
 #include <functional>
 #include <memory>

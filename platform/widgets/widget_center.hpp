@@ -66,7 +66,7 @@ std::optional<ReloadRecord> parseReloadRecord(std::string_view text);
 std::optional<ReloadRecord> readReloadRecord(const std::filesystem::path& file);
 
 /// The real widget center. It remembers what it was asked in bounded memory (the recorder asks
-/// every second for hours): the latest requests and a count per kind. Main thread only.
+/// every second for hours): the latest requests and a count per kind. Not thread-safe.
 class WidgetCenter final : public IWidgetCenter {
  public:
   /// `clock` (not null) dates the reload files; `writes`, when given, writes them (invariant 5).

@@ -23,7 +23,8 @@
 //     change only when a payload does (or another process writes).
 //  7. Another program's writes are read within a moment (the suite looks at its file again only
 //     after a short interval, so reads cost no system call), and at once after synchronize().
-// Main thread only (the suite's observers run on the main loop).
+// Not thread-safe: it keeps the bytes last read per key (the suite's observers run on the main
+// loop).
 
 #include <array>
 #include <functional>

@@ -1,5 +1,7 @@
 #include "app/bridge/shared/home_screen_widget_provider.hpp"
 
+#include "platform/foundation/main_thread.hpp"
+
 namespace korvane {
 
 HomeScreenWidgetProvider::HomeScreenWidgetProvider(
@@ -23,6 +25,7 @@ std::optional<Trip> HomeScreenWidgetProvider::storedLastTrip() const {
 }
 
 void HomeScreenWidgetProvider::updateQuickStartState(const QuickStartState& state) {
+  platform::assertMainThread();
   const auto stored = [this] {
     return storage_->quickStartState().value_or(QuickStartState::defaultValue());
   };
@@ -33,12 +36,14 @@ void HomeScreenWidgetProvider::updateQuickStartState(const QuickStartState& stat
 }
 
 void HomeScreenWidgetProvider::updateStatistics(const WidgetStatisticsData& data) {
+  platform::assertMainThread();
   if (data == storage_->statistics().value_or(WidgetStatisticsData::defaultValue())) return;
   storage_->store(data);
   widgetCenter_->reloadTimelines(statisticsKind_);  // design note 3
 }
 
 void HomeScreenWidgetProvider::updateLastTrip(const std::optional<Trip>& trip) {
+  platform::assertMainThread();
   if (trip == storage_->lastTrip()) return;
   storage_->store(trip);
   widgetCenter_->reloadTimelines(lastTripKind_);
@@ -59,6 +64,7 @@ void HomeScreenWidgetProvider::tracking(const trellium::IUnitsProvider& units, d
 }
 
 void HomeScreenWidgetProvider::paused() {
+  platform::assertMainThread();
   const std::optional<QuickStartState> stored = storage_->quickStartState();
   if (!stored || !stored->trackingData()) return;
   WidgetTrackingData data = *stored->trackingData();
@@ -67,6 +73,7 @@ void HomeScreenWidgetProvider::paused() {
 }
 
 void HomeScreenWidgetProvider::reload() {
+  platform::assertMainThread();
   widgetCenter_->reloadTimelines(lastTripKind_);
 }
 

@@ -16,7 +16,8 @@
 //     payload older than its reload. The writes compare with what this process sees at once.
 // Holds nothing between calls but the storage, the widget center, the texts last formatted (a
 // number is formatted again only when the digits it shows change) and the quick-start state
-// written last. Main thread only.
+// written last. The writes are main thread only (asserted); the stored...() reads serve the
+// widget programs.
 
 #include <memory>
 #include <optional>

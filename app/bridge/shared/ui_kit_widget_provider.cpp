@@ -1,6 +1,7 @@
 #include "app/bridge/shared/ui_kit_widget_provider.hpp"
 
 #include "app/core/duration_text.hpp"
+#include "platform/foundation/main_thread.hpp"
 
 namespace korvane {
 
@@ -9,6 +10,7 @@ UIKitWidgetProvider::UIKitWidgetProvider(std::shared_ptr<IAppGroupDefaultsStorag
     : storage_(std::move(storage)), observable_(std::move(observable)) {}
 
 void UIKitWidgetProvider::setUpdateNotificationBlock(std::function<void()> block) {
+  platform::assertMainThread();
   observation_.reset();
   block_ = std::move(block);
   if (!block_) return;
@@ -22,6 +24,7 @@ std::optional<WidgetData> UIKitWidgetProvider::storedWidgetData() const {
 }
 
 void UIKitWidgetProvider::update(const WidgetData& data) {
+  platform::assertMainThread();
   const auto stored = [this] {
     return storage_->widgetData().value_or(WidgetData::defaultValue());
   };
@@ -49,6 +52,7 @@ void UIKitWidgetProvider::tracking(const trellium::IUnitsProvider& units, double
 }
 
 void UIKitWidgetProvider::paused() {
+  platform::assertMainThread();
   const WidgetData stored = storage_->widgetData().value_or(WidgetData::defaultValue());
   update(WidgetData{RouteManagerState::suspended, stored.distance, stored.timeSummary});
 }

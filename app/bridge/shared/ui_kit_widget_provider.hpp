@@ -12,7 +12,8 @@
 //     than the one written here last is new without reading the suite (LastStoredPayload).
 //  3. storedWidgetData() serves the Today widget, which reads when told the key changed or asked
 //     to update: it reads the suite's file again first if another program changed it.
-// Main thread only.
+// The registration and the writes are main thread only (asserted); storedWidgetData() serves the
+// Today widget.
 
 #include <functional>
 #include <memory>

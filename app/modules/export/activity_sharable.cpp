@@ -1,5 +1,6 @@
 #include "app/modules/export/activity_sharable.hpp"
 
+#include "platform/foundation/main_thread.hpp"
 #include "platform/foundation/run_loop.hpp"
 
 namespace korvane {
@@ -26,6 +27,7 @@ std::vector<std::string> ShareContent::standardExcludedActivityTypes() {
 std::shared_ptr<platform::ActivityViewController> ActivitySharable::presentShareSheet(
     const ShareContent& content, const std::shared_ptr<platform::View>& sourceView,
     Completion completion) {
+  platform::assertMainThread();
   auto sheet = std::make_shared<platform::ActivityViewController>(content.items);
   sheet->setValue(content.subject, "Subject");
   sheet->setExcludedActivityTypes(content.excludedActivityTypes);

@@ -10,7 +10,7 @@
 // Tablet: the sheet is a popover on the source view with the content's arrow directions; a
 // completed activity reaches the completion at once.
 // Either way the completion runs at most once, only for a completed activity; a cancelled sheet
-// calls nothing. Main thread only.
+// calls nothing. Main thread only (asserted).
 
 #include <functional>
 #include <memory>

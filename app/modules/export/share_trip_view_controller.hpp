@@ -15,7 +15,6 @@
 //      screen's identifier (deleted meanwhile), nothing is shared and a warning is logged; the
 //      screen stays for Cancel.
 //   3. "share_trip" is logged on every tap that presents the sheet.
-// Main thread only.
 
 #include <functional>
 #include <memory>

@@ -5,7 +5,7 @@
 // continue finishes the flow). Every callback holds the coordinators weakly.
 //
 // States: launch screen embedded (start) -> welcome shown (facade answered welcome) ->
-// finished (facade answered finish, or the welcome coordinator finished). Main thread only.
+// finished (facade answered finish, or the welcome coordinator finished).
 
 #include <memory>
 

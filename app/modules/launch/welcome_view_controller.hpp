@@ -5,7 +5,7 @@
 // back to the launch flow. Shown as the only page of OnboardingPageController.
 //
 // State: isCheckboxSelected_ (starts false); the continue button is enabled at alpha 1 exactly
-// while it is true, disabled at alpha 0.5 otherwise. Main thread only.
+// while it is true, disabled at alpha 0.5 otherwise.
 
 #include <functional>
 #include <memory>

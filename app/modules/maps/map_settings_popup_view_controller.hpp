@@ -12,7 +12,6 @@
 //      hidden; the backdrop's alpha is 1 and 0 then.
 //   2. One hide per appearance: a hide while hiding or hidden does nothing, so onClose runs once
 //      (a backdrop tap and the close button within the same 0.3 s dismiss only the popup).
-// Main thread only.
 
 #include <functional>
 #include <memory>

@@ -8,7 +8,6 @@
 //   1. The selected segment is the stream's value when the view loaded (none for a type this
 //      sheet never writes); later changes of the stream made elsewhere do not move it.
 //   2. The "standard" segment writes the muted standard type (5), never the plain one (0).
-// Main thread only.
 
 #include <functional>
 #include <memory>

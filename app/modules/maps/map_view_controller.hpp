@@ -18,7 +18,6 @@
 //      ready again the line and flags are gone and the user marker stays.
 //   4. A fix the trip has taken as its last point reaches the line with the marker, not a
 //      timer tick later: at motorway speed a tick is tens of metres of line.
-// Main thread only.
 
 #include <functional>
 #include <memory>

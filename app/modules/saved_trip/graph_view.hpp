@@ -6,7 +6,7 @@
 // States: unconfigured (shows the no-data text) -> configured; every configure(with:) replaces
 // the data, both value axes' formatter and minimum, the time axis's formatter, maximum and
 // step, and installs new renderers. The line, fill and label colours follow the appearance;
-// the no-data colour is fixed when the view is made. Main thread only.
+// the no-data colour is fixed when the view is made.
 
 #include "app/modules/saved_trip/trip_graph_configuration.hpp"
 #include "platform/charts/view/line_chart_view.hpp"

@@ -2,7 +2,7 @@
 
 // LocationDescriptionView: three labelled values for the graph point under the picker: its
 // location, date and time. Shows "-" in each until the first point is described, and then the
-// last point it was given. Main thread only.
+// last point it was given.
 
 #include <memory>
 #include <string_view>

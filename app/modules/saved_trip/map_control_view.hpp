@@ -11,7 +11,6 @@
 //     icon changes only through its update operation, which the owner or the view runs after
 //     changing a flag.
 //  2. The map is configured once, when the view wakes; a missing image asset stops the program.
-// Main thread only.
 
 #include <functional>
 #include <memory>

@@ -16,7 +16,6 @@
 //     within the chart's content.
 //  4. pickerContainer's origin lies kDragOffset points right of the chart's: a touch in the
 //     container is at its x + kDragOffset in the chart.
-// Main thread only.
 
 #include <cstddef>
 #include <memory>

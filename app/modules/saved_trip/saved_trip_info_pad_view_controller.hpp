@@ -16,7 +16,7 @@
 //  3. With the marker shown, the marker is the selected option's maximum, or none when the
 //     option has no maximum point (never the other option's).
 //  4. Late point descriptions and the map settings' close hook hold the screen weakly.
-// Main thread only; a missing outlet, image or viewModel stops the program.
+// A missing outlet, image or viewModel stops the program.
 
 #include <array>
 #include <memory>

@@ -13,7 +13,7 @@
 //     would pass it, typed or pasted, is refused whole; nothing is cut.
 //  3. The four hooks must be set before they are used (the coordinator sets them); a missing
 //     one stops the program.
-// Main thread only; the account-status answer is moved to the main queue before the alert.
+// The account-status answer is moved to the main queue before the alert.
 
 #include <functional>
 #include <memory>

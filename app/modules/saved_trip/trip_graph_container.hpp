@@ -2,7 +2,7 @@
 
 // TripGraphContainer: the graph half of the phone's map-and-graphs screen: a segmented control
 // (speed, altitude), the picker graph and the picked point's description. It forwards the
-// user's choices to its delegate and does nothing without one. Main thread only.
+// user's choices to its delegate and does nothing without one.
 
 #include <cstddef>
 #include <memory>

@@ -15,7 +15,7 @@
 //     type on every opening; it is never stored in the settings.
 //  3. Point descriptions arrive through the view model, which drops all but the latest
 //     request's; the completion holds the screen weakly and does nothing once it is gone.
-// Main thread only. A missing outlet, viewModel, mapTypeObserver or onClose stops the program.
+// A missing outlet, viewModel, mapTypeObserver or onClose stops the program.
 
 #include <array>
 #include <functional>

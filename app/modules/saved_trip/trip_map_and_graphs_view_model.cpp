@@ -13,6 +13,7 @@
 #include "app/services/reverse_geocode.hpp"
 #include "platform/foundation/date_formatter.hpp"
 #include "platform/foundation/fatal_error.hpp"
+#include "platform/foundation/main_thread.hpp"
 #include "tracking/formatter.hpp"
 #include "tracking/units.hpp"
 
@@ -75,6 +76,7 @@ TripMapAndGraphsViewModel::TripMapAndGraphsViewModel(std::shared_ptr<TripPointGe
 void TripMapAndGraphsViewModel::configure(
     trellium::RoutePtr route, std::shared_ptr<const trellium::IUnitsProvider> unitsProvider,
     std::shared_ptr<const IMainSettings> settings) {
+  platform::assertMainThread();
   route_ = std::move(route);
   unitsProvider_ = std::move(unitsProvider);
   settings_ = std::move(settings);
@@ -200,6 +202,7 @@ void TripMapAndGraphsViewModel::locationText(platform::Coordinate2D coordinate,
 }
 
 void TripMapAndGraphsViewModel::describePoint(std::size_t index, DescriptionCompletion completion) {
+  platform::assertMainThread();
   const auto& entries = selectedEntries();
   if (index >= entries.size()) return;  // no such entry: nothing to describe
   const auto point = entries[index].data<LocationPoint>();

@@ -16,7 +16,7 @@
 //     never replaces a newer description. The coordinates path (the setting, or no geocoder
 //     in the app) completes before it returns.
 //  4. A request holds the view model weakly: an answer after it is gone is dropped.
-// Main thread only.
+// Main thread only: configure() and describePoint() assert it.
 
 #include <cstddef>
 #include <cstdint>

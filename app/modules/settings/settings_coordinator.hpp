@@ -1,7 +1,7 @@
 #pragma once
 
 // SettingsCoordinator: the settings tab's flow inside its navigation stack: the main settings
-// screen, the orientation settings, the About screen and the links it opens. Main thread only.
+// screen, the orientation settings, the About screen and the links it opens.
 // The About screen's support row writes the support mail: on a device that cannot send mail it
 // shows the "cannot send mail" alert; otherwise the coordinator keeps the mail's provider (the
 // composer holds its delegate weakly) until the provider reports the composer dismissed.

@@ -3,7 +3,7 @@
 // LogMailComposeProvider: the support mail with the diagnostic attachment "log.txt". The
 // attachment's values are copied when the provider is made (the trip being recorded, the saved
 // trips, the settings), so nothing reads the store or the settings while the composer is up.
-// Main thread only.
+// Main thread only (mailContent() asserts it).
 
 #include <span>
 #include <string>

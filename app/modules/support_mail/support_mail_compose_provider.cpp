@@ -12,6 +12,7 @@ SupportMailComposeProvider::SupportMailComposeProvider(std::string appName, std:
       device_(std::move(device)) {}
 
 MailContent SupportMailComposeProvider::mailContent() const {
+  platform::assertMainThread();
   MailContent content;
   content.subject = appName_ + " " + appVersion_;
   // Three breaks leave room for the user's message above the rule. The device texts come from

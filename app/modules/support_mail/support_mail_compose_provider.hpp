@@ -9,7 +9,7 @@
 //      animated and, once it is dismissed, calls onDismiss; the result and error are only
 //      logged by the composer.
 //   3. The platform and locale texts are HTML-escaped before they go into the HTML body.
-// Main thread only.
+// Main thread only: the mail's content and the composer's answer assert it.
 
 #include <functional>
 #include <memory>

@@ -5,7 +5,7 @@
 // the start-up alerts (the head-up-display warning, then the location permission request).
 //
 // State: isHUDWarningAccepted_ (memory only, false at start). The three tab coordinators are made
-// once in buildTabs() and never removed. Main thread only.
+// once in buildTabs() and never removed.
 
 #include <memory>
 #include <vector>

@@ -14,7 +14,6 @@
 //      also one of the tab already visible.
 //   3. The container is a recorder observer from viewDidLoad() to its destruction (the recorder
 //      holds observers weakly).
-// Main thread only.
 
 #include <functional>
 #include <memory>

@@ -13,7 +13,6 @@
 //   3. A presentation asked for while the navigation controller already presents something is
 //      refused by the view layer (and logged there); nothing here works around it.
 // The make...Screen members build each screen with its hooks wired.
-// Main thread only.
 
 #include <functional>
 #include <memory>

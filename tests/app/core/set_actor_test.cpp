@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/testing/task_environment.hpp"
+
 namespace korvane {
 namespace {
 
@@ -17,6 +19,7 @@ class SetActorTest : public ::testing::Test {
   void on(Actor::Action action, Actor::ExecutionType type, std::string name) {
     actor.addReaction(std::move(action), type, [this, name] { log.push_back(name); });
   }
+  platform::testing::TaskEnvironment env;  // the actor asserts the main thread
   Actor actor;
   std::vector<std::string> log;
 };

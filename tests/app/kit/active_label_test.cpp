@@ -41,7 +41,13 @@ std::vector<ActiveElementEntry> parse(const ActiveType& type, const std::string&
   return ActivePatternParser::markerElements(type, u, all, nullptr);
 }
 
-TEST(ActivePatternParserTest, BuiltInPatternsAreStoredExactly) {
+// The parser's cache asserts the main thread, so each test owns one.
+class ActivePatternParserTest : public ::testing::Test {
+ protected:
+  platform::testing::TaskEnvironment env;
+};
+
+TEST_F(ActivePatternParserTest, BuiltInPatternsAreStoredExactly) {
   EXPECT_EQ(ActiveType::mention().pattern().size(), 27u);
   EXPECT_EQ(ActiveType::hashtag().pattern().size(), 23u);
   EXPECT_EQ(ActiveType::url().pattern().size(), 126u);  // bytes: U+263A takes three
@@ -50,7 +56,7 @@ TEST(ActivePatternParserTest, BuiltInPatternsAreStoredExactly) {
   EXPECT_EQ(ActiveTypeHash{}(ActiveType::custom("abc")), std::hash<std::string>{}("abc"));
 }
 
-TEST(ActivePatternParserTest, MentionsAndHashtags) {
+TEST_F(ActivePatternParserTest, MentionsAndHashtags) {
   struct Row {
     const char* what;
     ActiveType type;
@@ -98,7 +104,7 @@ TEST(ActivePatternParserTest, MentionsAndHashtags) {
   }
 }
 
-TEST(ActivePatternParserTest, MentionFilterKeepsOnlyAcceptedNames) {
+TEST_F(ActivePatternParserTest, MentionFilterKeepsOnlyAcceptedNames) {
   const std::u16string text = u"@ann @bob";
   const auto entries =
       ActivePatternParser::markerElements(ActiveType::mention(), text, {0, text.size()},
@@ -106,7 +112,7 @@ TEST(ActivePatternParserTest, MentionFilterKeepsOnlyAcceptedNames) {
   EXPECT_EQ(found(entries), (std::vector<Found>{{4, 5, "bob"}}));
 }
 
-TEST(ActivePatternParserTest, WebAddressesAreShortenedEverywhereButKeepTheirFullText) {
+TEST_F(ActivePatternParserTest, WebAddressesAreShortenedEverywhereButKeepTheirFullText) {
   const std::string address = "https://www.example.com/a";  // 25 characters
   ASSERT_EQ(address.size(), 25u);
   const std::u16string text = platform::utf16FromUtf8("see " + address + " and " + address);

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "platform/foundation/testing/task_environment.hpp"
+
 namespace korvane {
 namespace {
 
@@ -26,7 +28,13 @@ struct FakeDevice {
   }
 };
 
-TEST(OrientationControlTest, TheMaskReducesTheDeviceOrientation) {
+// The control asserts the main thread, so each test owns one.
+class OrientationControlTest : public ::testing::Test {
+ protected:
+  platform::testing::TaskEnvironment env;
+};
+
+TEST_F(OrientationControlTest, TheMaskReducesTheDeviceOrientation) {
   using D = DeviceOrientation;
   using I = InterfaceOrientation;
   using M = InterfaceOrientationMask;
@@ -62,7 +70,7 @@ TEST(OrientationControlTest, TheMaskReducesTheDeviceOrientation) {
 
 // Turned to one side under the landscape lock and then held upright, the window stays on that
 // side: applying the mask again keeps it there instead of turning it over to the other side.
-TEST(OrientationControlTest, ApplyKeepsTheSideASidewaysWindowStandsIn) {
+TEST_F(OrientationControlTest, ApplyKeepsTheSideASidewaysWindowStandsIn) {
   FakeDevice device;
   device.orientation = DeviceOrientation::portrait;
   device.statusBar = InterfaceOrientation::landscapeLeft;  // the device was turned right
@@ -71,7 +79,7 @@ TEST(OrientationControlTest, ApplyKeepsTheSideASidewaysWindowStandsIn) {
   EXPECT_EQ(device.forced, std::vector<DeviceOrientation>{DeviceOrientation::landscapeRight});
 }
 
-TEST(OrientationControlTest, ApplyTurnsTheDeviceOnlyWhenNeeded) {
+TEST_F(OrientationControlTest, ApplyTurnsTheDeviceOnlyWhenNeeded) {
   FakeDevice device;
   InterfaceOrientationControl control(device.access());
   EXPECT_EQ(control.orientationMask(), InterfaceOrientationMask::all());
@@ -86,7 +94,7 @@ TEST(OrientationControlTest, ApplyTurnsTheDeviceOnlyWhenNeeded) {
 // the portrait mask wants while the interface still stands sideways: applying the mask turns the
 // interface back (the device is told its orientation again) instead of leaving it sideways. An
 // interface the mask allows is left alone.
-TEST(OrientationControlTest, ApplyTurnsBackAnInterfaceTheMaskLeavesOut) {
+TEST_F(OrientationControlTest, ApplyTurnsBackAnInterfaceTheMaskLeavesOut) {
   using D = DeviceOrientation;
   using I = InterfaceOrientation;
   using M = InterfaceOrientationMask;
@@ -132,7 +140,7 @@ TEST(OrientationControlTest, ApplyTurnsBackAnInterfaceTheMaskLeavesOut) {
   }
 }
 
-TEST(OrientationControlTest, IsLandscape) {
+TEST_F(OrientationControlTest, IsLandscape) {
   FakeDevice device;
   InterfaceOrientationControl control(device.access());
   EXPECT_TRUE(control.isLandscape(OrientationLockType::horizontal));
@@ -147,7 +155,7 @@ TEST(OrientationControlTest, IsLandscape) {
   EXPECT_FALSE(control.isLandscape(OrientationLockType::auto_));
 }
 
-TEST(OrientationControlTest, OneMaskTableForBothFamilies) {
+TEST_F(OrientationControlTest, OneMaskTableForBothFamilies) {
   using platform::UserInterfaceIdiom;
   struct Row {
     OrientationLockType lock;

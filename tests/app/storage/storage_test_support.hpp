@@ -79,10 +79,12 @@ inline trellium::RoutePtr route(double creationTime,
 class QueueHold {
  public:
   explicit QueueHold(korvane::DatabaseProvider& provider) {
-    provider.enqueue(platform::QueuePriority::normal, [this](platform::ManagedObjectContext&) {
-      started_.set_value();
-      released_.wait();
-    });
+    // The block keeps its own handle on the release: the hold may be gone while it still waits.
+    provider.enqueue(platform::QueuePriority::normal,
+                     [this, released = released_](platform::ManagedObjectContext&) {
+                       started_.set_value();
+                       released.wait();
+                     });
     started_.get_future().wait();
   }
   void release() {

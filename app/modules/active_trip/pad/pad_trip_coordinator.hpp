@@ -4,7 +4,7 @@
 // two streams (appearance changes, map types, the latter starting with the stored type) and its
 // four hooks; the hooks present the speedometer-appearance, GPS signal and map-type sheets and
 // the head-up display from the screen. External actions go to the screen; leaving the tab
-// resets it. Main thread only.
+// resets it.
 //
 // Design note.
 //  1. The three sheets are made on first use and kept: the same instance, with its state, is

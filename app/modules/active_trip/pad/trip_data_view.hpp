@@ -12,7 +12,6 @@
 //     location are not reset when a trip ends; they follow the points the screen forwards.
 //  2. Geocoder answers apply only to the latest request; a failure is logged and the previous
 //     location text stays.
-// Main thread only.
 
 #include <memory>
 #include <string_view>

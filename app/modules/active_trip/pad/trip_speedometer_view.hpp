@@ -18,7 +18,6 @@
 //   2. Both speedometers are always configured and fed, whichever one shows.
 //   3. The accessory text field is made on first use and kept.
 //   4. The accessory text field keeps the trip name's limit (TripNameLimit::allowsEdit).
-// Main thread only.
 
 #include <memory>
 #include <string>

@@ -26,7 +26,6 @@
 //   6. The odometers and the data panel's route values show one distance: both are set from
 //      the recorder's route on each fix and each state change (a pause counts the trip again),
 //      not only the values at the recorder's second.
-// Main thread only.
 
 #include <functional>
 #include <memory>

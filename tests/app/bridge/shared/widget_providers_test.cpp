@@ -87,6 +87,7 @@ TEST(WidgetTextsTest, ATextReadsTheUnitSettingOnce) {
 
 class HomeScreenWidgetProviderTest : public ::testing::Test {
  protected:
+  platform::testing::TaskEnvironment env_;  // the provider's writes assert the main thread
   ScratchSuite scratch_;
   std::shared_ptr<AppGroupDefaultsStorage> storage_ = scratch_.storage();
   std::shared_ptr<RecordingWidgetCenter> center_ = std::make_shared<RecordingWidgetCenter>();

@@ -28,6 +28,7 @@ DiagnosticLog someLog() {
 }
 
 TEST(SupportMailContentTest, SupportMailHasOneRecipientTheNameAndVersionAndAnEscapedFooter) {
+  platform::testing::TaskEnvironment env;  // the mail's content asserts the main thread
   const SupportMailComposeProvider provider("Korvane", "2.4 (57)", kDevice);
   const MailContent content = provider.mailContent();
   EXPECT_EQ(content.subject, "Korvane 2.4 (57)");
@@ -38,6 +39,7 @@ TEST(SupportMailContentTest, SupportMailHasOneRecipientTheNameAndVersionAndAnEsc
 }
 
 TEST(SupportMailContentTest, LogMailIsTheSupportMailWithTheLogAttached) {
+  platform::testing::TaskEnvironment env;  // the mail's content asserts the main thread
   const SupportMailComposeProvider support("Korvane", "2.4 (57)", kDevice);
   const LogMailComposeProvider logMail("Korvane", "2.4 (57)", someLog(), kDevice);
   MailContent content = logMail.mailContent();
@@ -50,6 +52,7 @@ TEST(SupportMailContentTest, LogMailIsTheSupportMailWithTheLogAttached) {
 }
 
 TEST(SupportMailContentTest, TheComposerIsFilledInTheContentsOrderWithTextTxt) {
+  platform::testing::TaskEnvironment env;  // the mail's content asserts the main thread
   const LogMailComposeProvider logMail("Korvane", "2.4 (57)", someLog(), kDevice);
   const auto composer = makeMailComposer(logMail.mailContent());
   const auto& draft = composer->draft();
