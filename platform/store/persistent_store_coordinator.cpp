@@ -65,6 +65,18 @@ bool needsTables(Database& db, const ManagedObjectModel& model,
   return false;
 }
 
+/// A store's metadata and its configuration's tables, written in one transaction.
+Result<void, StoreError> writeNewStore(Database& db, const ManagedObjectModel& model,
+                                       const std::optional<std::string>& configuration) {
+  Transaction t(db);
+  if (auto begun = t.begin(); !begun.ok()) return begun;
+  if (!store_schema::writeMetadata(db, model) ||
+      !createConfigurationTables(db, model, configuration)) {
+    return db.lastError();  // t rolls back
+  }
+  return t.commit();
+}
+
 }  // namespace
 
 std::shared_ptr<PersistentStoreCoordinator> PersistentStoreCoordinator::make(
@@ -137,13 +149,9 @@ Result<void, StoreError> PersistentStoreCoordinator::addPersistentStore(
   auto empty = store_schema::isEmpty(db);
   if (!empty) return empty.error();
   if (empty.value()) {
-    Transaction t(db);
-    if (auto begun = t.begin(); !begun.ok()) return begun;
-    if (!store_schema::writeMetadata(db, model) ||
-        !createConfigurationTables(db, model, description.configuration)) {
-      return db.lastError();  // t rolls back
+    if (auto written = writeNewStore(db, model, description.configuration); !written.ok()) {
+      return written;
     }
-    if (auto committed = t.commit(); !committed.ok()) return committed;
   } else {
     auto metadata = store_schema::readMetadata(db);
     if (!metadata || metadata->modelName != model.name()) {
@@ -202,14 +210,10 @@ Result<void, StoreError> PersistentStoreCoordinator::createStoreFile(
     if (!opened) return opened.error();
     Database& db = *opened.value();
     // The tables go into the file itself, before the log takes over the writes.
-    const ManagedObjectModel& model = *model_->current();
-    Transaction t(db);
-    if (auto begun = t.begin(); !begun.ok()) return begun;
-    if (!store_schema::writeMetadata(db, model) ||
-        !createConfigurationTables(db, model, description.configuration)) {
-      return db.lastError();  // t rolls back
+    if (auto written = writeNewStore(db, *model_->current(), description.configuration);
+        !written.ok()) {
+      return written;
     }
-    if (auto committed = t.commit(); !committed.ok()) return committed;
     auto mode = db.queryValue("PRAGMA journal_mode = WAL");
     if (!mode || mode->textValue() != "wal") return db.lastError();
   }

@@ -54,4 +54,10 @@ class FaultySqliteVfs {
   std::size_t injectedFailures() const;
 };
 
+/// A fixture's first base, so the failing file layer is in place before its other bases open a
+/// store.
+struct FaultyDisk {
+  FaultySqliteVfs disk;
+};
+
 }  // namespace korvane::testing_support

@@ -146,10 +146,7 @@ TEST_F(RecorderFixture, APointOlderThanTheLastOneIsLoggedAndDropped) {
   EXPECT_EQ(stored, times);
 }
 
-/// The recorder over a store whose file layer fails on demand (in place before the store opens).
-struct FaultyDisk {
-  testing_support::FaultySqliteVfs disk;
-};
+using testing_support::FaultyDisk;
 class RecorderOnAFaultyDiskTest : public FaultyDisk, public RecorderFixture {};
 
 TEST_F(RecorderOnAFaultyDiskTest, PointsOfFailedWritesWaitAndReachTheStoreOnceItHasRoom) {

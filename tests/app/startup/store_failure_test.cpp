@@ -26,10 +26,7 @@ std::string bytes(const std::filesystem::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-/// The file layer is in place before the app opens its store.
-struct FaultyDisk {
-  korvane::testing_support::FaultySqliteVfs disk;
-};
+using korvane::testing_support::FaultyDisk;
 
 class StoreFailureTest : public FaultyDisk, public ShellFixture {
  protected:

@@ -17,13 +17,11 @@
 #include "platform/foundation/files.hpp"
 #include "platform/foundation/localization.hpp"
 #include "platform/store/database.hpp"
-#include "tests/app/startup/shell_fixture.hpp"
+#include "tests/app/startup/rescue_fixture.hpp"
 #include "tests/app/storage/storage_test_support.hpp"
 
 namespace shell_test {
 namespace {
-
-using korvane::RemoveData;
 
 /// What another program does to the store file while the app runs. `backup` is a store of the
 /// app's from an earlier day, as a user's restore brings it back.
@@ -66,53 +64,11 @@ const Damage kDamages[] = {
      true, false, false},
 };
 
-class StoreRescueTest : public ShellFixture, public ::testing::WithParamInterface<Damage> {
+class StoreRescueTest : public RescueFixture, public ::testing::WithParamInterface<Damage> {
  protected:
-  std::filesystem::path documents() const { return folder / "Documents"; }
-  std::filesystem::path storeFile() const { return documents() / "TrackedRoutes.sqlite"; }
-  std::shared_ptr<korvane::RouteRecorder> recording() {
-    return korvane::registeredAs<korvane::RouteRecorder>(korvane::InjectedValues::routeRecorder);
-  }
-
-  /// Answers every alert on screen with its first action; their titles and messages, in turn.
-  std::vector<std::pair<std::string, std::string>> answerAll() {
-    std::vector<std::pair<std::string, std::string>> shown;
-    while (auto on = alert()) {
-      shown.emplace_back(on->alertTitle().value_or(""), on->message().value_or(""));
-      if (!on->answer(on->actionTitles().front())) break;
-      settle();
-    }
-    return shown;
-  }
-  /// Records `count` points a second apart into the trip being recorded.
-  void record(int count) {
-    for (int i = 0; i < count; ++i) {
-      recording()->handle(storage_test::point(nextTime_ += 1));
-      settle();
-    }
-  }
-  /// Records a trip of three points and saves it.
-  void saveATrip() {
-    recording()->start();
-    record(3);
-    recording()->pause();
-    recording()->stop(RemoveData::no);
-    settle();
-    storeProvider()->waitUntilWritesFinished();
-    settle();
-  }
-  /// The end of a run: the app closes its store, as it does when it ends.
-  void end() {
-    storeProvider()->close();
-    settle();
-    korvane::registeredAs<korvane::AppLogWriter>(korvane::InjectedValues::logger)->flush();
-    quit();
-  }
   std::string log() const {
     return platform::files::read(*korvane::logFileURL(platform::Sandbox(folder))).value_or("");
   }
-
-  double nextTime_ = 800'000'000;
 };
 
 TEST_P(StoreRescueTest, TheRescueHoldsEveryCommittedTripAndTheNextLaunchLeavesThePathAlone) {

@@ -17,13 +17,12 @@
 #include <tuple>
 #include <vector>
 
-#include "app/core/app_log_writer.hpp"
 #include "app/modules/active_trip/store_failure_alerts.hpp"
 #include "app/startup/app_coordinator.hpp"
 #include "platform/foundation/files.hpp"
 #include "platform/foundation/localization.hpp"
 #include "platform/store/store_rescue.hpp"
-#include "tests/app/startup/shell_fixture.hpp"
+#include "tests/app/startup/rescue_fixture.hpp"
 #include "tests/app/storage/storage_test_support.hpp"
 #include "tests/support/faulty_sqlite_vfs.hpp"
 
@@ -31,7 +30,6 @@ namespace shell_test {
 namespace {
 
 namespace fs = std::filesystem;
-using korvane::RemoveData;
 using korvane::RescuedTrips;
 
 enum class Device { phone, tablet };
@@ -63,30 +61,14 @@ void PrintTo(Device device, std::ostream* out) {
   *out << (device == Device::phone ? "phone" : "tablet");
 }
 
-struct FaultyDisk {
-  korvane::testing_support::FaultySqliteVfs disk;
-};
+using korvane::testing_support::FaultyDisk;
 
 class RescueWordsTest : public FaultyDisk,
-                        public ShellFixture,
+                        public RescueFixture,
                         public ::testing::WithParamInterface<std::tuple<Device, Loss>> {
  protected:
   RescueWordsTest() {
     if (std::get<0>(GetParam()) == Device::tablet) profile = platform::DeviceProfile::tablet();
-  }
-  fs::path storeFile() const { return folder / "Documents" / "TrackedRoutes.sqlite"; }
-  std::shared_ptr<korvane::RouteRecorder> recording() {
-    return korvane::registeredAs<korvane::RouteRecorder>(korvane::InjectedValues::routeRecorder);
-  }
-  /// Answers every alert on screen with its first action; their titles and messages, in turn.
-  std::vector<std::pair<std::string, std::string>> answerAll() {
-    std::vector<std::pair<std::string, std::string>> shown;
-    while (auto on = alert()) {
-      shown.emplace_back(on->alertTitle().value_or(""), on->message().value_or(""));
-      if (!on->answer(on->actionTitles().front())) break;
-      settle();
-    }
-    return shown;
   }
   /// The store's alerts among `shown`, by title.
   static std::vector<std::pair<std::string, std::string>> storeAlerts(
@@ -99,27 +81,6 @@ class RescueWordsTest : public FaultyDisk,
       }
     }
     return store;
-  }
-  void record(int count) {
-    for (int i = 0; i < count; ++i) {
-      recording()->handle(storage_test::point(nextTime_ += 1));
-      settle();
-    }
-  }
-  void saveATrip() {
-    recording()->start();
-    record(3);
-    recording()->pause();
-    recording()->stop(RemoveData::no);
-    settle();
-    storeProvider()->waitUntilWritesFinished();
-    settle();
-  }
-  void end() {
-    storeProvider()->close();
-    settle();
-    korvane::registeredAs<korvane::AppLogWriter>(korvane::InjectedValues::logger)->flush();
-    quit();
   }
   /// The saved trips sqlite3 reads from the rescue's copy of the store, else from the file its
   /// log was written for; none when neither reads.
@@ -137,8 +98,6 @@ class RescueWordsTest : public FaultyDisk,
     }
     return std::nullopt;
   }
-
-  double nextTime_ = 800'000'000;
 };
 
 TEST_P(RescueWordsTest, TheAlertTheStatusTheRescueAndTheNextLaunchAgree) {

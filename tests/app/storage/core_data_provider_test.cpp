@@ -523,10 +523,7 @@ TEST_F(CoreDataProviderTest, WritesQueuedTogetherAreEachDroppedWhenNoStoreLoads)
             (std::vector<std::string>{"header: no store is loaded", "point: no store is loaded"}));
 }
 
-/// A store whose file layer fails on demand (the layer is in place before any file opens).
-struct FaultyDisk {
-  testing_support::FaultySqliteVfs disk;
-};
+using testing_support::FaultyDisk;
 
 class FaultyStoreTest : public FaultyDisk, public StoreFixture {
  protected:

@@ -109,10 +109,7 @@ const EndCase kCases[] = {
      true},
 };
 
-/// The file layer is in place before the app opens its store.
-struct FaultyDisk {
-  korvane::testing_support::FaultySqliteVfs disk;
-};
+using korvane::testing_support::FaultyDisk;
 
 /// The app on one device, replaying the sample drive.
 class EndTripOnDevice : public FaultyDisk, public ShellFixture {
