@@ -226,6 +226,22 @@ TEST_F(KorvaneHostTest, AStoreFileRemovedWhileRecordingIsRescuedAndTheRunExits8)
   EXPECT_FALSE(std::filesystem::exists(store().string() + "-wal"));
 }
 
+// The data folder renamed while the host records: the run ends with the store's status, and no
+// writer (settings, widgets, analytics, log, previews) makes anything at the old path again.
+TEST_F(KorvaneHostTest, ADataFolderRenamedWhileRecordingIsNotMadeAgain) {
+  Child child(
+      {"--data-dir", data().string(), "--consent", "--answer", "Action__Accept", "--replay",
+       kSample, "--speed", "20", "--open-url", "widget://startRecording", "--run-for", "60"},
+      errFile());
+  do {
+    ASSERT_TRUE(child.waitFor("points ")) << child.output() << errText();
+  } while (rows(store(), "RoutePointInterrupted") < 10);
+  std::filesystem::rename(data(), folder / "renamed");
+  EXPECT_EQ(child.finish(), 8) << child.output() << errText();
+  EXPECT_FALSE(std::filesystem::exists(data())) << errText();
+  EXPECT_TRUE(std::filesystem::exists(folder / "renamed" / "Documents" / "TrackedRoutes.sqlite"));
+}
+
 TEST_F(KorvaneHostTest, ColdLaunchByDeepLinkRecordsPausesAndSavesTheTrip) {
   Child child(korvane::testing_support::recordSampleTrip(data(), kSample), errFile());
   ASSERT_EQ(child.finish(), 0) << child.output() << errText();

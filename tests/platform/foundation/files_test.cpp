@@ -36,6 +36,42 @@ TEST_F(FilesTest, CreatesFoldersWithTheirParents) {
   EXPECT_FALSE(files::createDirectories(root_ / "plain" / "child")) << "a file is in the way";
 }
 
+// Under an anchor, folders below the root are made while it is there; a root renamed or removed
+// is never made again, nor anything at its old path, however deep the folder asked for.
+TEST_F(FilesTest, AnAnchoredRootFoundGoneIsNotMadeAgain) {
+  const files::Path data = root_ / "data";
+  const files::Path deep = data / "Group" / "group.test" / "inner";
+  ASSERT_TRUE(files::createDirectories(data));
+  {
+    const files::CreationAnchor anchor(data);
+    EXPECT_TRUE(files::createDirectories(deep)) << "made level by level below the root";
+    EXPECT_TRUE(files::createDirectories(data)) << "the root itself is there";
+
+    struct Row {
+      const char* what;
+      bool (*takeAway)(const files::Path& data, const files::Path& elsewhere);
+    };
+    const Row rows[] = {
+        {"renamed",
+         [](const files::Path& from, const files::Path& to) { return files::move(from, to); }},
+        {"removed",
+         [](const files::Path& from, const files::Path&) { return files::remove(from); }},
+    };
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.what);
+      ASSERT_TRUE(files::createDirectories(deep));
+      ASSERT_TRUE(row.takeAway(data, root_ / (std::string(row.what) + "-data")));
+      for (const files::Path& folder : {deep, data / "Documents", data}) {
+        EXPECT_FALSE(files::createDirectories(folder)) << folder;
+      }
+      EXPECT_FALSE(files::exists(data));
+      ASSERT_TRUE(std::filesystem::create_directory(data)) << "put back for the next row";
+    }
+  }
+  ASSERT_TRUE(files::remove(data));
+  EXPECT_TRUE(files::createDirectories(deep)) << "with the anchor gone, parents are made again";
+}
+
 TEST_F(FilesTest, AtomicWriteReplacesTheWholeFileAndLeavesNoTemporary) {
   const auto path = root_ / "settings.json";
   ASSERT_TRUE(files::writeAtomically(path, "first, longer content"));
