@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/folder_removals.hpp"
 #include "tests/support/unreadable_input.hpp"
 
 namespace platform {
@@ -47,20 +48,10 @@ TEST_F(FilesTest, AnAnchoredRootFoundGoneIsNotMadeAgain) {
     EXPECT_TRUE(files::createDirectories(deep)) << "made level by level below the root";
     EXPECT_TRUE(files::createDirectories(data)) << "the root itself is there";
 
-    struct Row {
-      const char* what;
-      bool (*takeAway)(const files::Path& data, const files::Path& elsewhere);
-    };
-    const Row rows[] = {
-        {"renamed",
-         [](const files::Path& from, const files::Path& to) { return files::move(from, to); }},
-        {"removed",
-         [](const files::Path& from, const files::Path&) { return files::remove(from); }},
-    };
-    for (const Row& row : rows) {
-      SCOPED_TRACE(row.what);
+    for (const auto& removal : korvane::test_support::kFolderRemovals) {
+      SCOPED_TRACE(removal.what);
       ASSERT_TRUE(files::createDirectories(deep));
-      ASSERT_TRUE(row.takeAway(data, root_ / (std::string(row.what) + "-data")));
+      ASSERT_TRUE(removal.takeAway(data, root_ / (std::string(removal.what) + "-data")));
       for (const files::Path& folder : {deep, data / "Documents", data}) {
         EXPECT_FALSE(files::createDirectories(folder)) << folder;
       }

@@ -9,6 +9,7 @@
 #include "platform/foundation/sandbox.hpp"
 #include "platform/foundation/user_defaults.hpp"
 #include "platform/widgets/widget_center.hpp"
+#include "tests/support/folder_removals.hpp"
 
 namespace platform::widgets {
 namespace {
@@ -17,17 +18,8 @@ namespace {
 // program's domain and in the group's suite, widget reloads and the sandbox's own folders. None of
 // them brings anything back at the old path.
 TEST(DataFolderGoneTest, NoWriterMakesAnythingAtTheOldPath) {
-  struct Row {
-    const char* what;
-    bool (*takeAway)(const files::Path& data, const files::Path& elsewhere);
-  };
-  const Row rows[] = {
-      {"renamed",
-       [](const files::Path& from, const files::Path& to) { return files::move(from, to); }},
-      {"removed", [](const files::Path& from, const files::Path&) { return files::remove(from); }},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
+  for (const auto& removal : korvane::test_support::kFolderRemovals) {
+    SCOPED_TRACE(removal.what);
     const files::ScratchDirectory scratch("korvane-data-folder-gone");
     const files::Path data = scratch.path() / "data";
     const Sandbox sandbox(data);
@@ -41,7 +33,7 @@ TEST(DataFolderGoneTest, NoWriterMakesAnythingAtTheOldPath) {
     center.reloadTimelines("org.example.quickStartWidget");
     ASSERT_TRUE(files::exists(data / "Group" / group / "WidgetKit"));
 
-    ASSERT_TRUE(row.takeAway(data, scratch.path() / "elsewhere"));
+    ASSERT_TRUE(removal.takeAway(data, scratch.path() / "elsewhere"));
     standard->set(true, "afterwards");
     standard->synchronize();
     shared->set(true, "afterwards");
