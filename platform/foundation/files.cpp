@@ -1,12 +1,14 @@
 #include "platform/foundation/files.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 #include <utility>
 
@@ -82,6 +84,39 @@ bool syncDirectory(const Path& folder) {
   return dir.valid() && ::fsync(dir.get()) == 0;
 }
 
+std::mutex& anchorsMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+/// The roots of the live CreationAnchors, guarded by anchorsMutex().
+std::vector<Path>& anchors() {
+  static std::vector<Path> roots;
+  return roots;
+}
+
+/// Whether `path` is `root` or lies below it, compared name by name.
+bool isWithin(const Path& path, const Path& root) {
+  auto names = path.begin();
+  for (const Path& rootName : root) {
+    if (rootName.empty()) continue;  // the trailing separator of "/data/"
+    if (names == path.end() || *names != rootName) return false;
+    ++names;
+  }
+  return true;
+}
+
+/// The root of the innermost live anchor that `path` is within.
+std::optional<Path> anchoredRoot(const Path& path) {
+  const Path normal = path.lexically_normal();
+  const std::lock_guard lock(anchorsMutex());
+  std::optional<Path> found;
+  for (const Path& root : anchors()) {
+    if (isWithin(normal, root) && (!found || isWithin(root, *found))) found = root;
+  }
+  return found;
+}
+
 }  // namespace
 
 bool exists(const Path& path) {
@@ -114,8 +149,31 @@ std::vector<Path> list(const Path& path) {
 
 bool createDirectories(const Path& path) {
   std::error_code error;
-  fs::create_directories(path, error);
+  const std::optional<Path> root = anchoredRoot(path);
+  if (!root) {
+    fs::create_directories(path, error);
+    return fs::is_directory(path, error);
+  }
+  // mkdir() of a child fails when its parent is gone, so the root is never made again, even
+  // when it goes between two steps.
+  Path folder = *root;
+  for (const Path& name : path.lexically_normal().lexically_relative(*root)) {
+    if (name.empty() || name == ".") continue;
+    folder /= name;
+    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return false;
+  }
   return fs::is_directory(path, error);
+}
+
+CreationAnchor::CreationAnchor(Path root) : root_(root.lexically_normal()) {
+  const std::lock_guard lock(anchorsMutex());
+  anchors().push_back(root_);
+}
+
+CreationAnchor::~CreationAnchor() {
+  const std::lock_guard lock(anchorsMutex());
+  auto& roots = anchors();
+  roots.erase(std::find(roots.begin(), roots.end(), root_));
 }
 
 bool remove(const Path& path) {

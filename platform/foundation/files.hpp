@@ -32,8 +32,25 @@ std::optional<std::uintmax_t> size(const Path& path);
 /// The entries of the folder at `path` (full paths, sorted by name); empty when it cannot be read.
 std::vector<Path> list(const Path& path);
 
-/// Creates the folder and any missing parents. True when the folder exists afterwards.
+/// Creates the folder and any missing parents. True when the folder exists afterwards. Below a
+/// live CreationAnchor's root it makes only the folders below that root, one level at a time, so
+/// a root found gone stays gone.
 bool createDirectories(const Path& path);
+
+/// While this object lives, createDirectories() never makes `root` or a folder above it again:
+/// a folder below `root` is made only while `root` is there. The app holds one for its data
+/// folder once it has made it at launch, so that no writer brings back a data folder the user
+/// renamed or removed mid-run.
+class CreationAnchor {
+ public:
+  explicit CreationAnchor(Path root);
+  ~CreationAnchor();
+  CreationAnchor(const CreationAnchor&) = delete;
+  CreationAnchor& operator=(const CreationAnchor&) = delete;
+
+ private:
+  Path root_;
+};
 
 /// Removes the file or the folder with everything inside it. True when something was there and is
 /// gone now; false when nothing was there or it could not be removed.

@@ -17,7 +17,7 @@ namespace platform {
 ///
 /// A Sandbox is a plain value passed to whoever needs a folder; nothing reaches it globally.
 /// Each accessor creates its folder (with parents) on first use, so a fresh data folder needs
-/// no set-up step.
+/// no set-up step; under a files::CreationAnchor on the data folder, only while it is there.
 class Sandbox {
  public:
   /// Looks up one environment variable; nullptr when unset.

@@ -306,6 +306,8 @@ bool HostSession::prepareFolders() {
     return false;
   }
   dataFolderLock_ = std::move(lock).value();
+  // Made now or never: a data folder renamed or removed mid-run is not brought back by a writer.
+  creationAnchor_.emplace(sandbox.dataDirectory());
   if (options_.screenshots) {
     std::filesystem::create_directories(*options_.screenshots, error);
     if (error) {

@@ -33,6 +33,7 @@
 
 #include "platform/foundation/data_folder_lock.hpp"
 #include "platform/foundation/date.hpp"
+#include "platform/foundation/files.hpp"
 #include "platform/foundation/local_request.hpp"
 #include "platform/foundation/notification_center.hpp"
 #include "platform/foundation/result.hpp"
@@ -171,6 +172,7 @@ class HostSession {
 
   std::optional<platform::Sandbox> sandbox_;
   std::optional<platform::DataFolderLock> dataFolderLock_;  // held for the session's life
+  std::optional<platform::files::CreationAnchor> creationAnchor_;
   std::shared_ptr<platform::VirtualClock> clock_;
   platform::Date launchTime_{0};
   platform::AuthorizationStatus authorization_ = platform::AuthorizationStatus::notDetermined;

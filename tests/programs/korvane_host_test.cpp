@@ -39,6 +39,29 @@ class KorvaneHostTest : public ::testing::Test {
   std::filesystem::path errFile() const { return folder / "stderr.txt"; }
   /// What the child wrote on stderr.
   std::string errText() const { return platform::files::read(errFile()).value_or(""); }
+  /// A run that records the sample drive at twenty times real time for up to a minute.
+  std::vector<std::string> recordingRun() const {
+    return {"--data-dir",
+            data().string(),
+            "--consent",
+            "--answer",
+            "Action__Accept",
+            "--replay",
+            kSample,
+            "--speed",
+            "20",
+            "--open-url",
+            "widget://startRecording",
+            "--run-for",
+            "60"};
+  }
+  /// Waits until `count` points are stored, not only recorded: the store's writer runs behind
+  /// the recorder.
+  void waitForStoredPoints(Child& child, int count) const {
+    do {
+      ASSERT_TRUE(child.waitFor("points ")) << child.output() << errText();
+    } while (rows(store(), "RoutePointInterrupted") < count);
+  }
 
   platform::files::ScratchDirectory scratch{"korvane-host"};
   const std::filesystem::path& folder = scratch.path();
@@ -200,14 +223,8 @@ TEST_F(KorvaneHostTest, AStoreThatFailsToLoadEndsTheRunWithItsOwnStatus) {
 // A store file removed while the host records: the run exits 8, and what it committed reads
 // back whole from the rescue folder, through the connection the app held.
 TEST_F(KorvaneHostTest, AStoreFileRemovedWhileRecordingIsRescuedAndTheRunExits8) {
-  Child child(
-      {"--data-dir", data().string(), "--consent", "--answer", "Action__Accept", "--replay",
-       kSample, "--speed", "20", "--open-url", "widget://startRecording", "--run-for", "60"},
-      errFile());
-  // Ten points stored, not only recorded: the store's writer runs behind the recorder.
-  do {
-    ASSERT_TRUE(child.waitFor("points ")) << child.output() << errText();
-  } while (rows(store(), "RoutePointInterrupted") < 10);
+  Child child(recordingRun(), errFile());
+  ASSERT_NO_FATAL_FAILURE(waitForStoredPoints(child, 10));
   std::filesystem::remove(store());
   EXPECT_EQ(child.finish(), 8) << child.output() << errText();
   EXPECT_NE(errText().find("korvane: store write failed: the store file changed under the app"),
@@ -224,6 +241,17 @@ TEST_F(KorvaneHostTest, AStoreFileRemovedWhileRecordingIsRescuedAndTheRunExits8)
                         "SELECT count(*) FROM RoutePointInterrupted"),
             10);
   EXPECT_FALSE(std::filesystem::exists(store().string() + "-wal"));
+}
+
+// The data folder renamed while the host records: the run ends with the store's status, and no
+// writer (settings, widgets, analytics, log, previews) makes anything at the old path again.
+TEST_F(KorvaneHostTest, ADataFolderRenamedWhileRecordingIsNotMadeAgain) {
+  Child child(recordingRun(), errFile());
+  ASSERT_NO_FATAL_FAILURE(waitForStoredPoints(child, 10));
+  std::filesystem::rename(data(), folder / "renamed");
+  EXPECT_EQ(child.finish(), 8) << child.output() << errText();
+  EXPECT_FALSE(std::filesystem::exists(data())) << errText();
+  EXPECT_TRUE(std::filesystem::exists(folder / "renamed" / "Documents" / "TrackedRoutes.sqlite"));
 }
 
 TEST_F(KorvaneHostTest, ColdLaunchByDeepLinkRecordsPausesAndSavesTheTrip) {

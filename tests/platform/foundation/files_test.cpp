@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/folder_removals.hpp"
 #include "tests/support/unreadable_input.hpp"
 
 namespace platform {
@@ -34,6 +35,32 @@ TEST_F(FilesTest, CreatesFoldersWithTheirParents) {
 
   ASSERT_TRUE(files::writeAtomically(root_ / "plain", "x"));
   EXPECT_FALSE(files::createDirectories(root_ / "plain" / "child")) << "a file is in the way";
+}
+
+// Under an anchor, folders below the root are made while it is there; a root renamed or removed
+// is never made again, nor anything at its old path, however deep the folder asked for.
+TEST_F(FilesTest, AnAnchoredRootFoundGoneIsNotMadeAgain) {
+  const files::Path data = root_ / "data";
+  const files::Path deep = data / "Group" / "group.test" / "inner";
+  ASSERT_TRUE(files::createDirectories(data));
+  {
+    const files::CreationAnchor anchor(data);
+    EXPECT_TRUE(files::createDirectories(deep)) << "made level by level below the root";
+    EXPECT_TRUE(files::createDirectories(data)) << "the root itself is there";
+
+    for (const auto& removal : korvane::test_support::kFolderRemovals) {
+      SCOPED_TRACE(removal.what);
+      ASSERT_TRUE(files::createDirectories(deep));
+      ASSERT_TRUE(removal.takeAway(data, root_ / (std::string(removal.what) + "-data")));
+      for (const files::Path& folder : {deep, data / "Documents", data}) {
+        EXPECT_FALSE(files::createDirectories(folder)) << folder;
+      }
+      EXPECT_FALSE(files::exists(data));
+      ASSERT_TRUE(std::filesystem::create_directory(data)) << "put back for the next row";
+    }
+  }
+  ASSERT_TRUE(files::remove(data));
+  EXPECT_TRUE(files::createDirectories(deep)) << "with the anchor gone, parents are made again";
 }
 
 TEST_F(FilesTest, AtomicWriteReplacesTheWholeFileAndLeavesNoTemporary) {
