@@ -39,21 +39,18 @@ class KorvaneHostTest : public ::testing::Test {
   std::filesystem::path errFile() const { return folder / "stderr.txt"; }
   /// What the child wrote on stderr.
   std::string errText() const { return platform::files::read(errFile()).value_or(""); }
+  /// A consented run on the data folder that replays the sample drive at twenty times real
+  /// time, followed by `more`.
+  std::vector<std::string> samplePlayedRun(std::vector<std::string> more) const {
+    std::vector<std::string> arguments{"--data-dir", data().string(),  "--consent",
+                                       "--answer",   "Action__Accept", "--replay",
+                                       kSample,      "--speed",        "20"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
+  }
   /// A run that records the sample drive at twenty times real time for up to a minute.
   std::vector<std::string> recordingRun() const {
-    return {"--data-dir",
-            data().string(),
-            "--consent",
-            "--answer",
-            "Action__Accept",
-            "--replay",
-            kSample,
-            "--speed",
-            "20",
-            "--open-url",
-            "widget://startRecording",
-            "--run-for",
-            "60"};
+    return samplePlayedRun({"--open-url", "widget://startRecording", "--run-for", "60"});
   }
   /// Waits until `count` points are stored, not only recorded: the store's writer runs behind
   /// the recorder.
@@ -279,28 +276,12 @@ TEST_F(KorvaneHostTest, AStopRightAfterSaveLeavesTheTripSaved) {
     std::filesystem::remove_all(data());
     {
       // Twenty times real time and a long run, so the host is still running when stopped.
-      Child child({"--device",
-                   device,
-                   "--data-dir",
-                   data().string(),
-                   "--consent",
-                   "--answer",
-                   "Action__Accept",
-                   "--replay",
-                   kSample,
-                   "--speed",
-                   "20",
-                   "--step",
-                   "0:open-url:widget://startRecording",
-                   "--step",
-                   "40:open-url:widget://pauseRecording",
-                   "--step",
-                   "41:open-url:widget://endRecording",
-                   "--step",
-                   "42:answer:Action__Save",
-                   "--run-for",
-                   "100000"},
-                  errFile());
+      Child child(
+          samplePlayedRun({"--device", device, "--step", "0:open-url:widget://startRecording",
+                           "--step", "40:open-url:widget://pauseRecording", "--step",
+                           "41:open-url:widget://endRecording", "--step", "42:answer:Action__Save",
+                           "--run-for", "100000"}),
+          errFile());
       ASSERT_TRUE(child.waitFor("answered Action__Save")) << child.output() << errText();
       child.terminate();
       EXPECT_EQ(child.finish(), 0) << child.output() << errText();
