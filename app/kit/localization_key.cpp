@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "app/kit/raw_value_table.hpp"
+#include "platform/foundation/format_text.hpp"
 #include "platform/foundation/localization.hpp"
 
 namespace korvane {
@@ -282,6 +283,12 @@ std::span<const LocalizationKey> allLocalizationKeys() {
 
 std::string localized(LocalizationKey key) {
   return platform::localizedString(rawValue(key));
+}
+
+std::string localizedCount(LocalizationKey key, long long count) {
+  const std::string format = platform::LocalizationTable::main().localizedPlural(
+      rawValue(key), count, platform::Locale::current());
+  return platform::formatText(format, {count});
 }
 
 }  // namespace korvane

@@ -271,4 +271,8 @@ std::span<const LocalizationKey> allLocalizationKeys();
 /// The text of `key` in the app's localisation table; "Not__found" when the table lacks it.
 std::string localized(LocalizationKey key);
 
+/// The form of `key`'s text for `count` by the current locale's plural rules, its "%d" filled in
+/// with `count` ("2 months").
+std::string localizedCount(LocalizationKey key, long long count);
+
 }  // namespace korvane

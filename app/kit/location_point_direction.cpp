@@ -1,13 +1,12 @@
 #include "app/kit/location_point_direction.hpp"
 
-#include "app/kit/localization_key.hpp"
 #include "tracking/compass_directions_enum.hpp"
 
 namespace korvane {
 
 namespace {
 
-LocalizationKey directionKey(trellium::CompassDirectionsEnum direction) {
+LocalizationKey keyOf(trellium::CompassDirectionsEnum direction) {
   using D = trellium::CompassDirectionsEnum;
   switch (direction) {
     case D::N:
@@ -34,9 +33,12 @@ LocalizationKey directionKey(trellium::CompassDirectionsEnum direction) {
 
 }  // namespace
 
-std::string localizedDirection(const trellium::LocationPoint& point,
-                               const platform::LocalizationTable& table) {
-  return table.localized(rawValue(directionKey(trellium::compassDirection(point.heading()))));
+LocalizationKey directionKey(const trellium::LocationPoint& point) {
+  return keyOf(trellium::compassDirection(point.heading()));
+}
+
+std::string localizedDirection(const trellium::LocationPoint& point) {
+  return localized(directionKey(point));
 }
 
 }  // namespace korvane

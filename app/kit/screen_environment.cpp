@@ -2,7 +2,7 @@
 
 #include "app/kit/device_extensions.hpp"
 #include "app/kit/orientation_control.hpp"
-#include "platform/ui/application.hpp"
+#include "platform/ui/settings_url.hpp"
 #include "platform/ui/window.hpp"
 
 namespace korvane {
@@ -37,7 +37,7 @@ platform::EdgeInsets ScreenEnvironment::windowSafeAreaInsets() const {
 }
 
 void ScreenEnvironment::openAppSettings() const {
-  if (openURL) openURL(platform::Application::openSettingsURLString);
+  if (openURL) openURL(platform::openSettingsURLString);
 }
 
 }  // namespace korvane

@@ -1,5 +1,7 @@
 #include "extensions/tamsel/info_data_source.hpp"
 
+#include "platform/foundation/main_thread.hpp"
+
 namespace korvane {
 
 namespace {
@@ -25,6 +27,7 @@ WidgetInfo InfoDataSource::info(const char* titleKey, std::string value) const {
 }
 
 const std::array<std::shared_ptr<InfoDataSource::Row>, 3>& InfoDataSource::rows() {
+  platform::assertMainThread();
   if (!rows_.front()) {
     trackingRow_ = Row::create(info("Widget__TrackingOff", ""));
     distanceRow_ = Row::create(info("Widget__Distance", "0.0 km"));

@@ -3,7 +3,7 @@
 // InfoDataSource: the Today widget's table, three rows in one section: the recorder's state, the
 // trip's distance and its time. The rows are made on first use and keep their identity; update()
 // replaces their items in place. Titles are looked up in the widget's own texts by key.
-// Main thread only.
+// Main thread only (asserted in rows(), which update() and the table's row calls go through).
 
 #include <array>
 #include <memory>

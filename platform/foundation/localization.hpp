@@ -4,8 +4,6 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <variant>
-#include <vector>
 
 #include "platform/foundation/locale.hpp"
 #include "platform/foundation/result.hpp"
@@ -53,14 +51,5 @@ class LocalizationTable {
 
 /// `LocalizationTable::main().localized(key)`.
 std::string localizedString(std::string_view key);
-
-/// One argument of a format text: a text for "%@", an integer for "%d".
-using FormatArgument = std::variant<std::string, long long>;
-
-/// `format` with its placeholders filled in order: "%@" takes a text, "%d" an integer (written
-/// in plain decimal digits), "%%" is a percent sign. A placeholder without an argument of its
-/// kind, and any other "%" sequence, is kept as written, so a faulty translation shows itself
-/// instead of reading memory it should not.
-std::string formatText(std::string_view format, const std::vector<FormatArgument>& arguments);
 
 }  // namespace platform

@@ -115,9 +115,6 @@ inline constexpr BackgroundTaskIdentifier invalidBackgroundTask = 0;
 
 class Application : public std::enable_shared_from_this<Application> {
  public:
-  /// The URL that opens the app's page in the system settings.
-  static constexpr const char* openSettingsURLString = "app-settings:";
-
   /// Builds the application for a device profile and installs it (see invariant 3).
   static std::shared_ptr<Application> create(DeviceProfile profile, NotificationCenter& center);
   /// Same, posting to the default notification center.

@@ -38,6 +38,7 @@
 #include "platform/foundation/files.hpp"
 #include "platform/foundation/local_request_server.hpp"
 #include "platform/foundation/locale.hpp"
+#include "platform/foundation/main_thread.hpp"
 #include "platform/foundation/run_loop.hpp"
 #include "platform/foundation/terminal_text.hpp"
 #include "platform/foundation/time_zone.hpp"
@@ -196,6 +197,8 @@ PacedTurn pacedTurn(double speed, double room) {
 
 HostSession::HostSession(const HostOptions& options, std::ostream& out, std::ostream& err)
     : options_(options), out_(out), err_(err) {
+  // The session's thread runs the main loop, so it is the main thread from here on.
+  platform::RunLoop::main();
   // One list of steps: the older flags first, as the user would act on them, then --step.
   std::vector<HostStep> steps;
   if (options.consent) steps.push_back({0, "consent", ""});
@@ -226,6 +229,7 @@ HostSession::HostSession(const HostOptions& options, std::ostream& out, std::ost
 HostSession::~HostSession() = default;
 
 void HostSession::enter(Stage from, Stage to) {
+  platform::assertMainThread();
   if (stage_ != from) platform::fatalError("HostSession: a run step out of order");
   stage_ = to;
 }
@@ -830,6 +834,7 @@ void HostSession::screenshot(const std::string& name) {
 }
 
 bool HostSession::deliver(const OutsideRequest& request) {
+  platform::assertMainThread();
   switch (request.kind) {
     // Delivered first, printed after: the app's own lines (a state change) come in between.
     case OutsideRequest::Kind::openURL: {

@@ -19,7 +19,8 @@
 //     no earlier than the newest point of the interrupted trip the app will resume.
 //  5. The data folder's lock is held from prepare() until the session goes; a folder another app
 //     holds ends prepare() with kDataFolderInUse before anything in it is read or written.
-// Main thread only.
+// Main thread only: the thread that makes the session runs the main loop, and each stage
+// (enter()) and each outside request (deliver()) asserts it.
 
 #include <cstddef>
 #include <deque>

@@ -2,7 +2,6 @@
 
 #include "app/kit/alert_presenting.hpp"
 #include "app/kit/localization_key.hpp"
-#include "platform/foundation/localization.hpp"
 
 namespace korvane {
 
@@ -45,11 +44,8 @@ std::string rescueMessage(const RescuedTrips& rescued, LocalizationKey whole,
                                                                  : none;
   std::string text = filledIn(localized(message), rescued.folder.string());
   if (rescued.kept != Kept::none && rescued.savedTrips > 0) {
-    const auto count = static_cast<long long>(rescued.savedTrips);
-    text += " " + platform::formatText(platform::LocalizationTable::main().localizedPlural(
-                                           rawValue(LocalizationKey::alertStoreKeptTrips), count,
-                                           platform::Locale::current()),
-                                       {count});
+    text += " " + localizedCount(LocalizationKey::alertStoreKeptTrips,
+                                 static_cast<long long>(rescued.savedTrips));
   }
   return text;
 }

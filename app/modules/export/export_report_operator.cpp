@@ -2,20 +2,9 @@
 
 #include "app/kit/localization_key.hpp"
 #include "app/modules/export/export_trip_operator.hpp"
-#include "platform/foundation/localization.hpp"
+#include "platform/foundation/format_text.hpp"
 
 namespace korvane {
-
-namespace {
-
-/// "%d months" and the like, in the plural form the current locale's rules choose for `count`.
-std::string countText(LocalizationKey key, int count) {
-  const std::string format = platform::LocalizationTable::main().localizedPlural(
-      rawValue(key), count, platform::Locale::current());
-  return platform::formatText(format, {static_cast<long long>(count)});
-}
-
-}  // namespace
 
 std::string ExportReportOption::kindLabel() const {
   switch (kind) {
@@ -31,7 +20,7 @@ std::string ExportReportOption::kindLabel() const {
 
 std::string ExportReportOption::title() const {
   if (kind == Kind::all) return localized(LocalizationKey::exportReportAllTrips);
-  const std::string count = countText(
+  const std::string count = localizedCount(
       kind == Kind::lastMonth ? LocalizationKey::commonMonth : LocalizationKey::commonYear, period);
   return platform::formatText(localized(LocalizationKey::exportReportLastPeriodTrips), {count});
 }

@@ -12,7 +12,6 @@
 #include "app/kit/trip_value_rules.hpp"
 #include "app/kit/view_extensions.hpp"
 #include "platform/foundation/run_loop.hpp"
-#include "platform/ui/application.hpp"
 #include "platform/ui/nib.hpp"
 #include "platform/ui/storyboard.hpp"
 #include "tracking/gps_location_accuracy_level.hpp"

@@ -6,7 +6,6 @@
 #include "app/storage/app_user_settings.hpp"
 #include "app/storage/database_provider.hpp"
 #include "platform/foundation/fatal_error.hpp"
-#include "platform/foundation/localization.hpp"
 #include "platform/ui/animation.hpp"
 #include "platform/ui/navigation_controller.hpp"
 #include "platform/ui/storyboard.hpp"

@@ -9,17 +9,21 @@ namespace {
 
 using trellium::PointType;
 
-TEST(LocalizedDirectionTest, UsesTheCompassKeys) {
-  platform::LocalizationTable table({{"CompassDirections__N", "North"},
-                                     {"CompassDirections__SW", "Southwest"},
-                                     {"CompassDirections__N/A", "-"}});
-  auto at = [](double heading) {
-    return trellium::LocationPoint(PointType::moving(), 0, 0, 0, 0, 0, {}, heading);
+TEST(LocalizedDirectionTest, NamesTheCompassSectorOfTheHeading) {
+  struct Case {
+    double heading;  // degrees
+    LocalizationKey key;
   };
-  EXPECT_EQ(localizedDirection(at(10), table), "North");
-  EXPECT_EQ(localizedDirection(at(220), table), "Southwest");
-  EXPECT_EQ(localizedDirection(at(22.5), table), "-");          // between sectors
-  EXPECT_EQ(localizedDirection(at(100), table), "Not__found");  // key missing from the table
+  const Case cases[] = {
+      {10, LocalizationKey::compassDirectionsN},
+      {220, LocalizationKey::compassDirectionsSW},
+      {22.5, LocalizationKey::compassDirectionsNA},  // between sectors
+  };
+  for (const auto& c : cases) {
+    const trellium::LocationPoint point(PointType::moving(), 0, 0, 0, 0, 0, {}, c.heading);
+    EXPECT_EQ(directionKey(point), c.key) << c.heading;
+    EXPECT_EQ(localizedDirection(point), localized(c.key)) << c.heading;
+  }
 }
 
 }  // namespace

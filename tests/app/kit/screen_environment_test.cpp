@@ -8,6 +8,7 @@
 
 #include "app/kit/orientation_control.hpp"
 #include "platform/ui/application.hpp"
+#include "platform/ui/settings_url.hpp"
 #include "tests/app/kit/kit_test_support.hpp"
 
 namespace korvane {
@@ -52,9 +53,9 @@ TEST(ScreenEnvironmentTest, TheSettingsPageOpensThroughTheSystem) {
   const ScreenEnvironment environment = device.environment();
   environment.openAppSettings();
   environment.openURL("https://example.invalid/terms");
-  EXPECT_EQ(device.screenEnvironment.openedURLs,
-            (std::vector<std::string>{platform::Application::openSettingsURLString,
-                                      "https://example.invalid/terms"}));
+  EXPECT_EQ(
+      device.screenEnvironment.openedURLs,
+      (std::vector<std::string>{platform::openSettingsURLString, "https://example.invalid/terms"}));
   ScreenEnvironment{}.openAppSettings();  // nothing to open with: nothing happens
 }
 

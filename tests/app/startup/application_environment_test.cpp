@@ -10,6 +10,7 @@
 #include "platform/foundation/testing/task_environment.hpp"
 #include "platform/maps/map_tile_source.hpp"
 #include "platform/ui/application.hpp"
+#include "platform/ui/settings_url.hpp"
 #include "platform/ui/window.hpp"
 #include "tests/app/kit/fake_screen_environment.hpp"
 
@@ -49,9 +50,8 @@ TEST(ApplicationEnvironmentTest, EveryAnswerIsTheApplicationsAndTheTilesAreTheAs
 
   environment.openAppSettings();
   environment.openURL("https://example.invalid/terms");
-  EXPECT_EQ(app->openedURLs(),
-            (std::vector<std::string>{platform::Application::openSettingsURLString,
-                                      "https://example.invalid/terms"}));
+  EXPECT_EQ(app->openedURLs(), (std::vector<std::string>{platform::openSettingsURLString,
+                                                         "https://example.invalid/terms"}));
 }
 
 TEST(ApplicationEnvironmentTest, APhonesSensorHousingIsTheDeviceModels) {

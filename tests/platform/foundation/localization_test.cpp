@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/foundation/format_text.hpp"
 #include "platform/foundation/resources.hpp"
 #include "tests/platform/foundation/scoped_environment.hpp"
 

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/notification_center.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
+#include "platform/ui/settings_url.hpp"
 #include "platform/ui/view_controller.hpp"
 #include "platform/ui/window.hpp"
 
@@ -126,7 +127,7 @@ TEST_F(ApplicationTest, OutsideRequestsAndRecordedCalls) {
   EXPECT_FALSE(app->deliverUserActivity("unknown"));  // the default delegate answer
 
   bool opened = false;
-  app->open(Application::openSettingsURLString, [&](bool ok) { opened = ok; });
+  app->open(openSettingsURLString, [&](bool ok) { opened = ok; });
   EXPECT_TRUE(opened);
   EXPECT_EQ(app->openedURLs(), (std::vector<std::string>{"app-settings:"}));
   app->setIdleTimerDisabled(true);

@@ -7,7 +7,6 @@
 #include "app/kit/named_colors.hpp"
 #include "app/services/route_recorder.hpp"
 #include "app/storage/trip_name_limit.hpp"
-#include "platform/foundation/localization.hpp"
 #include "platform/ui/keyboard.hpp"
 #include "platform/ui/nib.hpp"
 #include "tracking/formatter.hpp"

@@ -9,6 +9,7 @@
 #include "platform/foundation/testing/task_environment.hpp"
 #include "platform/ui/application.hpp"
 #include "platform/ui/renderer.hpp"
+#include "platform/ui/settings_url.hpp"
 #include "platform/ui/window.hpp"
 #include "tests/app/kit/fake_screen_environment.hpp"
 #include "tests/support/recording_log_writer.hpp"
@@ -315,7 +316,7 @@ TEST_F(GPSSignalStatusTest, ServicesOffOfferTheSettingsLinkAndComeBackOnActivati
       description->convert(platform::Point{box.midX(), box.midY() + correction}, nullptr);
   window->tap(inWindow);
   EXPECT_EQ(screenEnvironment.openedURLs,
-            std::vector<std::string>{platform::Application::openSettingsURLString});
+            std::vector<std::string>{platform::openSettingsURLString});
 
   // Back with services on: the status word changes at activation, the rows keep their dashes.
   source->setServicesEnabledAt(env.now(), true);

@@ -3,6 +3,7 @@
 #include "app/kit/switch_indicator_cell.hpp"
 #include "app/modules/settings/main_settings_view_controller.hpp"
 #include "platform/ui/application.hpp"
+#include "platform/ui/settings_url.hpp"
 #include "tests/app/modules/settings/main_settings_test_support.hpp"
 #include "tests/app/storage/forwarding_database_provider.hpp"
 
@@ -142,7 +143,7 @@ TEST_F(MainSettingsSyncTest, OpenSettingsOpensTheAppsPageAndLeavesTheSwitchOff) 
   answerAccount();
   answer(K::alertOpenSettings);
   EXPECT_EQ(screenEnvironment->openedURLs,
-            std::vector<std::string>{platform::Application::openSettingsURLString});
+            std::vector<std::string>{platform::openSettingsURLString});
   EXPECT_FALSE(syncCell()->switchButton->isOn());
   EXPECT_FALSE(settings->isICloudSyncEnabled());
 }
