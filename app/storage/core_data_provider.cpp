@@ -1,5 +1,6 @@
 #include "app/storage/core_data_provider.hpp"
 
+#include "app/storage/cloud_store_identity.hpp"
 #include "app/storage/delete_matching.hpp"
 #include "app/storage/tracking_data_model.hpp"
 #include "platform/foundation/dispatch_queue.hpp"
@@ -271,6 +272,7 @@ void CoreDataProvider::storeDidLoad(const std::shared_ptr<LoadState>& state,
         "written",
         kLoading);
   }
+  giveStoreItsIdentity();
   if (config.isCloudEnabled && cloudHelper_) {
     cloudHelper_->addSubscription(CloudKitHelper::kRouteInfoRecordType);
   }
@@ -293,6 +295,28 @@ void CoreDataProvider::storeDidLoad(const std::shared_ptr<LoadState>& state,
   isInMigration_ = false;
   log(trellium::LogPriority::info, "Persistent store migration is finished", kLoading);
   if (config.completionBlock) platform::DispatchQueue::main().async(config.completionBlock);
+}
+
+void CoreDataProvider::giveStoreItsIdentity() {
+  auto container = persistentContainer();
+  // A mirror gives the store it mirrors its identity itself, before it sends anything.
+  if (!container || container->isMirrored()) return;
+  auto& coordinator = *container->persistentStoreCoordinator();
+  if (coordinator.isReadOnly()) return;  // nothing of it can be written, nor sent
+  auto given = giveCloudIdentity(
+      coordinator, storeURL(), localStoreURL(),
+      [this](platform::LogLevel level, const std::string& line) {
+        log(level == platform::LogLevel::error     ? trellium::LogPriority::error
+            : level == platform::LogLevel::warning ? trellium::LogPriority::warning
+                                                   : trellium::LogPriority::info,
+            line, kLoading);
+      });
+  if (!given.ok()) {
+    log(trellium::LogPriority::error,
+        "The store's identity for Cloud Sync cannot be kept: " + given.error().description +
+            "; a copy of this data folder may send its trips again when it syncs",
+        kLoading);
+  }
 }
 
 void CoreDataProvider::reloadContainer(

@@ -235,6 +235,9 @@ class CoreDataProvider : public DatabaseProvider,
   void writeDidEnd(const std::optional<platform::StoreError>& failure, bool retried,
                    bool reachedDisk);
   bool isLocalStoreReadable() const;
+  /// Gives the loaded main store its identity for Cloud Sync when no mirror does (cloud off, or
+  /// on without a cloud database), before any write runs: see cloud_store_identity.hpp.
+  void giveStoreItsIdentity();
 
   const std::shared_ptr<trellium::ILogWriter> logger_;
   const std::filesystem::path documents_;

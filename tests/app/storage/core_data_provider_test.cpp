@@ -34,13 +34,17 @@ TEST_F(CoreDataProviderTest, StoreLayouts) {
     std::string mainTables;   // tables of TrackedRoutes.sqlite
     std::string localTables;  // tables of TrackedRoutes_local.sqlite ("" = no file)
   };
+  // The main store knows itself for the cloud mirror from its making, whatever the sync setting.
+  const std::string mirror =
+      "_MirrorCount\n_MirrorKey\n_MirrorRecord\n_MirrorShortfall\n_MirrorState\n";
   const std::string all =
       "RouteInfo\nRouteInfoDeleted\nRouteInfoInterrupted\nRoutePoint\nRoutePointInterrupted\n_"
-      "Metadata\n";
+      "Metadata\n" +
+      mirror;
   // The mirrored store keeps its history beside the trips.
   const std::string cloudTables =
-      "RouteInfo\nRouteInfoDeleted\nRoutePoint\n_HistoryChange\n_HistoryTransaction\n_Metadata\n"
-      "sqlite_sequence\n";
+      "RouteInfo\nRouteInfoDeleted\nRoutePoint\n_HistoryChange\n_HistoryTransaction\n_Metadata\n" +
+      mirror + "sqlite_sequence\n";
   const Row rows[] = {
       // a fresh install with sync off: one store with every entity
       {"default", false, false, {"Default"}, all, ""},
