@@ -110,7 +110,9 @@ int checkSchema(platform::pg::PgConnection& connection, const std::string& where
     return kCloudAdminExitRefused;
   }
   out << "The korvane_cloud schema in " << where << " is version " << *report->version
-      << " and sound\n";
+      << (report->risks.empty() ? " and sound\n"
+                                : " and sound but for the risks named above, which only the "
+                                  "server's administrator can take away\n");
   return 0;
 }
 

@@ -123,6 +123,9 @@ TEST(KorvaneCloudAdminTest, InitGrantAndCheckProvisionADatabaseForItsUsers) {
   auto sound = admin->run({"check"});
   EXPECT_EQ(sound.status, 0) << sound.out << sound.err;
   EXPECT_NE(sound.out.find("roles that may sync: " + user.role), std::string::npos) << sound.out;
+  // Every server has a superuser, who reads past any policy: sound, never without saying so.
+  EXPECT_NE(sound.out.find("and sound but for the risks named above"), std::string::npos)
+      << sound.out;
   // The owner cannot log in, and owns everything in the schema.
   EXPECT_EQ(server->runAsSuperuser(
                 "DO $$ BEGIN IF (SELECT rolcanlogin FROM pg_roles WHERE rolname = "
