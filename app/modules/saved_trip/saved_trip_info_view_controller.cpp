@@ -6,6 +6,7 @@
 #include "app/core/route_figures.hpp"
 #include "app/kit/alert_presenting.hpp"
 #include "app/kit/app_formatter.hpp"
+#include "app/kit/editable_text.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/localization_key.hpp"
 #include "app/kit/named_colors.hpp"
@@ -214,6 +215,8 @@ void SavedTripInfoViewController::showRenameAlert() {
   std::weak_ptr<platform::TextFieldDelegate> fieldDelegate =
       std::dynamic_pointer_cast<platform::TextFieldDelegate>(shared_from_this());
   renameAlert->addTextField([&](platform::TextField& field) {
+    field.setTextColor(editableTextColor(
+        {platform::TextField::roundedRectFill, platform::TextField::roundedRectFill}));
     field.setPlaceholder(route->defaultName());
     field.setText(route->name());
     field.setDelegate(fieldDelegate);

@@ -1,12 +1,14 @@
 // Ending a paused trip in the running app, on the phone (the paused-trip sheet) and on the
 // tablet (the trip screen): one flow, so each table runs on both devices. The store's file layer
-// fails on demand, as a full disk does.
+// fails on demand, as a full disk does. The name the user gives a trip on either device stays
+// with it when the app is stopped and launched again.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -19,6 +21,7 @@
 #include "app/modules/active_trip/store_failure_alerts.hpp"
 #include "platform/location/replay_file_source.hpp"
 #include "platform/ui/tab_bar_controller.hpp"
+#include "platform/ui/text_field.hpp"
 #include "tests/app/startup/shell_fixture.hpp"
 #include "tests/support/faulty_sqlite_vfs.hpp"
 
@@ -152,6 +155,24 @@ class EndTripOnDevice : public FaultyDisk, public ShellFixture {
     ASSERT_FALSE(end->isHidden());
     end->sendActions(ControlEvent::touchUpInside);
     settle();
+  }
+  /// The device's name field of the paused trip, editing: the sheet's on the phone, the one over
+  /// the panel's name row on the tablet.
+  std::shared_ptr<platform::TextField> editName() {
+    if (device() == Device::phone) {
+      auto data = sheet()->dataView.lock();
+      data->editActionTapped();
+      return data->routeNameTextField.lock();
+    }
+    auto panel = padScreen()->speedometerView.lock();
+    panel->editNameAction();
+    return panel->accessoryTextField();
+  }
+  /// The name the paused trip's screen shows.
+  std::string shownName() {
+    return device() == Device::phone
+               ? sheet()->dataView.lock()->routeNameTextField.lock()->text()
+               : padScreen()->speedometerView.lock()->routeNameValueLabel.lock()->text();
   }
   /// What the store's write-failure alert says of a full disk.
   static std::optional<std::string> storeWriteFailedMessage() {
@@ -388,6 +409,72 @@ INSTANTIATE_TEST_SUITE_P(PhoneAndTablet, SaveOnEachDeviceTest,
                          ::testing::Combine(::testing::Values(Device::phone, Device::tablet),
                                             ::testing::ValuesIn(kSaveCases)),
                          caseName<SaveCase>);
+
+// The app is stopped while the trip records or while it is paused, after the user named it.
+struct RelaunchCase {
+  const char* name;
+  bool recordingWhenStopped;
+};
+
+void PrintTo(const RelaunchCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const RelaunchCase kRelaunchCases[] = {{"stopped while recording", true},
+                                       {"stopped while paused", false}};
+
+class TripNameOverRelaunchTest
+    : public EndTripOnDevice,
+      public ::testing::WithParamInterface<std::tuple<Device, RelaunchCase>> {
+ protected:
+  TripNameOverRelaunchTest() : EndTripOnDevice(std::get<0>(GetParam())) {}
+};
+
+TEST_P(TripNameOverRelaunchTest, TheUsersNameSurvivesTheLaunchAPauseAndAResume) {
+  const RelaunchCase& c = std::get<1>(GetParam());
+  const std::string name = "Alps trip";
+  launchToTabs();
+  tapStartButton();
+  env.advance(20);
+  tapStartButton();
+  ASSERT_EQ(recorder()->state(), RouteManagerState::suspended);
+  auto field = editName();
+  field->clear();
+  ASSERT_TRUE(field->insertText(name));
+  field->pressReturn();
+  settle();
+  ASSERT_EQ(recorder()->route()->name(), name);
+  if (c.recordingWhenStopped) {
+    tapStartButton();
+    env.advance(5);
+  }
+  finishWrites();
+  quit();
+
+  launch();
+  answer("Action__Accept");  // the head-up display warning
+  finishWrites();
+  ASSERT_TRUE(recorder()->route());
+  EXPECT_EQ(recorder()->state(),
+            c.recordingWhenStopped ? RouteManagerState::recording : RouteManagerState::suspended);
+  EXPECT_EQ(recorder()->route()->name(), name) << "brought back with its name";
+  // On through a pause and a resume (or a resume and a pause), the name stays and shows.
+  for (int turn = 0; turn < 2; ++turn) {
+    SCOPED_TRACE(turn);
+    tapStartButton();
+    env.advance(3);
+    finishWrites();
+    EXPECT_EQ(recorder()->route()->name(), name);
+    if (recorder()->state() == RouteManagerState::suspended) {
+      EXPECT_EQ(shownName(), name);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PhoneAndTablet, TripNameOverRelaunchTest,
+                         ::testing::Combine(::testing::Values(Device::phone, Device::tablet),
+                                            ::testing::ValuesIn(kRelaunchCases)),
+                         caseName<RelaunchCase>);
 
 }  // namespace
 }  // namespace shell_test
