@@ -75,7 +75,7 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
            [](const trellium::Route& r) { return trellium::defaultRouteTitle(r); }),
        std::make_shared<PointsCountMigration>()});
   auto provider = CoreDataProvider::create(logger, env.sandbox.documents(), model, cloudHelper,
-                                           env.storeLoadingExecutor);
+                                           env.storeLoadingExecutor, env.storeContentsExecutor);
   // A store file damaged under the running app is noticed within the run, not at the next launch.
   provider->checkStoreFilesEvery(mainLoop, CoreDataProvider::kStoreFileCheckInterval);
   if (env.storeMirroring) {

@@ -16,7 +16,8 @@ using platform::StoreError;
 struct CoreDataProvider::LoadState {
   ContatinerLoadingConfig config;
   std::size_t expected = 0;
-  std::mutex mutex;  // guards answered and failure
+  bool foundLeftLog = false;  // a store's write-ahead log was there before the load opened it
+  std::mutex mutex;           // guards answered and failure
   std::size_t answered = 0;
   std::optional<StoreError> failure;
 };
@@ -47,29 +48,44 @@ class CoreDataProvider::QueuedWrite final : public PendingWrites::Write {
 std::shared_ptr<CoreDataProvider> CoreDataProvider::create(
     std::shared_ptr<trellium::ILogWriter> logger, std::filesystem::path documents,
     std::shared_ptr<const platform::VersionedModel> model,
-    std::shared_ptr<CloudKitHelper> cloudHelper, platform::AsyncExecutor loadingExecutor) {
-  return std::shared_ptr<CoreDataProvider>(
-      new CoreDataProvider(std::move(logger), std::move(documents), std::move(model),
-                           std::move(cloudHelper), std::move(loadingExecutor)));
+    std::shared_ptr<CloudKitHelper> cloudHelper, platform::AsyncExecutor loadingExecutor,
+    platform::AsyncExecutor contentsExecutor) {
+  return std::shared_ptr<CoreDataProvider>(new CoreDataProvider(
+      std::move(logger), std::move(documents), std::move(model), std::move(cloudHelper),
+      std::move(loadingExecutor), std::move(contentsExecutor)));
 }
+
+namespace {
+
+/// `executor`, or the global queue of `qos` when there is none.
+platform::AsyncExecutor orGlobalQueue(platform::AsyncExecutor executor,
+                                      platform::QualityOfService qos) {
+  if (executor) return executor;
+  return [qos](std::function<void()> work) {
+    platform::DispatchQueue::global(qos).async(std::move(work));
+  };
+}
+
+}  // namespace
 
 CoreDataProvider::CoreDataProvider(std::shared_ptr<trellium::ILogWriter> logger,
                                    std::filesystem::path documents,
                                    std::shared_ptr<const platform::VersionedModel> model,
                                    std::shared_ptr<CloudKitHelper> cloudHelper,
-                                   platform::AsyncExecutor loadingExecutor)
+                                   platform::AsyncExecutor loadingExecutor,
+                                   platform::AsyncExecutor contentsExecutor)
     : logger_(std::move(logger)),
       documents_(std::move(documents)),
       model_(std::move(model)),
       cloudHelper_(std::move(cloudHelper)),
-      loadingExecutor_(loadingExecutor ? std::move(loadingExecutor)
-                                       : platform::AsyncExecutor([](std::function<void()> work) {
-                                           platform::DispatchQueue::global(
-                                               platform::QualityOfService::userInitiated)
-                                               .async(std::move(work));
-                                         })),
+      loadingExecutor_(
+          orGlobalQueue(std::move(loadingExecutor), platform::QualityOfService::userInitiated)),
       reads_(providerLog(), [this] { return persistentContainerQueue_.isSuspended(); }),
-      damageWatch_(providerLog()),
+      // Damage a whole read of the files meets fails a write, so that the group's check
+      // notices it on the writer, as any other.
+      damageWatch_(providerLog(),
+                   orGlobalQueue(std::move(contentsExecutor), platform::QualityOfService::utility),
+                   [this](const StoreError& damage) { queueRefusal(damage); }),
       persistentContainerQueue_("TrackedRoutes writes") {
   if (!model_) platform::fatalError("The store model TrackingDataModel is missing");
   if (documents_.empty()) platform::fatalError("The documents folder is missing");
@@ -80,6 +96,7 @@ CoreDataProvider::CoreDataProvider(std::shared_ptr<trellium::ILogWriter> logger,
 }
 
 CoreDataProvider::~CoreDataProvider() {
+  damageWatch_.stopContentsCheck();  // its slices queue writes
   // Writes hold `this`: every one that can run does so before the members go. Writes that wait
   // for a store that never loaded are cancelled by the queue.
   if (!persistentContainerQueue_.isSuspended()) {
@@ -218,6 +235,11 @@ void CoreDataProvider::performContainerLoading(ContatinerLoadingConfig config) {
   auto state = std::make_shared<LoadState>();
   state->config = std::move(config);
   state->expected = container->persistentStoreDescriptions().size();
+  for (const auto& description : container->persistentStoreDescriptions()) {
+    // Left by a run that did not end: only the last connection's close removes it.
+    const auto size = platform::files::size(description.url.string() + "-wal");
+    state->foundLeftLog = state->foundLeftLog || size.value_or(0) > 0;
+  }
   auto self = shared_from_this();
   auto load = [self, container, state] {
     container->loadPersistentStores([self, state](const platform::PersistentStoreDescription&,
@@ -280,6 +302,9 @@ void CoreDataProvider::storeDidLoad(const std::shared_ptr<LoadState>& state,
     auto view = container->viewContext();
     view->setMergePolicy(platform::ManagedObjectContext::MergePolicy::mergeByPropertyObjectTrump);
     view->setAutomaticallyMergesChangesFromParent(true);
+    if (state->foundLeftLog && !container->persistentStoreCoordinator()->isReadOnly()) {
+      damageWatch_.checkContents(*container, "the run before this one did not end cleanly");
+    }
   }
   if (!config.isAddedAsync) {
     isLoaded_ = true;
@@ -321,6 +346,7 @@ void CoreDataProvider::giveStoreItsIdentity() {
 
 void CoreDataProvider::reloadContainer(
     bool isCloudEnabled, std::function<void(platform::Result<void, StoreError>)> completion) {
+  damageWatch_.stopContentsCheck();  // it reads the old stores' files
   // Suspended first: no write starts from now on. A write the queue took just before may not
   // have reached its store yet; it ends against the old stores before they go (invariant 5),
   // and every other (queued before or during the reload, from any thread) waits for the new.
@@ -456,11 +482,20 @@ std::vector<RescuedTrips> CoreDataProvider::takeUntoldRescueFolders() {
 
 void CoreDataProvider::queueStoreFileCheck() {
   auto container = persistentContainer();
-  if (!container || !isLoaded() || isDamaged() || !damageWatch_.claimContentsCheck()) return;
+  if (!container || !isLoaded() || isDamaged() || !damageWatch_.claimFilesCheck()) return;
   // Alone: the check reads the files through connections of its own, outside any group.
   enqueueWrite(
       std::make_shared<QueuedWrite>(*this, platform::QueuePriority::veryLow,
-                                    damageWatch_.contentsCheck(container), WriteCompletion{}, true),
+                                    damageWatch_.filesCheck(container), WriteCompletion{}, true),
+      {});
+}
+
+void CoreDataProvider::queueRefusal(const StoreError& damage) {
+  enqueueWrite(
+      std::make_shared<QueuedWrite>(
+          *this, platform::QueuePriority::veryHigh,
+          [damage](platform::ManagedObjectContext& context) { context.refuseWrite(damage); },
+          WriteCompletion{}, true),
       {});
 }
 
@@ -598,6 +633,8 @@ bool CoreDataProvider::waitUntilWritesFinished() {
 }
 
 void CoreDataProvider::close() {
+  // Its connections go first: the store's last one folds the log into the file as it closes.
+  damageWatch_.stopContentsCheck();
   // What the run leaves must be on disk, where the next launch reads it (invariant 9).
   queueStoreFileCheck();
   if (waitUntilWritesFinished()) return;

@@ -132,13 +132,23 @@ Result<void, StoreError> Database::backUp(std::string_view schema,
 
 bool Database::execute(std::string_view sql) {
   std::string text(sql);
-  return sqlite3_exec(db_, text.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+  noteFailure(lastErrorCode(), lastErrorMessage());
+  return false;
+}
+
+void Database::reportDamageTo(std::shared_ptr<MetDamage> damage) {
+  damage_ = std::move(damage);
+}
+
+void Database::noteFailure(int code, const std::string& message) const {
+  if (damage_ && MetDamage::isDamage(code)) damage_->met(makeSqliteError(code, message, path_));
 }
 
 Statement Database::prepare(std::string_view sql) {
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), 0, &stmt, nullptr);
-  Statement statement(db_, stmt, Statement::Owner::statement, nullptr);
+  Statement statement(this, db_, stmt, Statement::Owner::statement, nullptr);
   if (rc != SQLITE_OK || stmt == nullptr) statement.fail(rc != SQLITE_OK ? rc : SQLITE_MISUSE);
   return statement;
 }
@@ -148,14 +158,14 @@ Statement Database::cachedStatement(const std::string& sql) {
   if (it != cache_.end()) {
     if (it->second->inUse) return prepare(sql);
     // Statement::release() reset it and cleared its bindings when it came back.
-    return Statement(db_, it->second->stmt, Statement::Owner::cache, &it->second->inUse);
+    return Statement(this, db_, it->second->stmt, Statement::Owner::cache, &it->second->inUse);
   }
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
                               SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
   if (rc != SQLITE_OK || stmt == nullptr) {
     sqlite3_finalize(stmt);
-    Statement failed(db_, nullptr, Statement::Owner::statement, nullptr);
+    Statement failed(this, db_, nullptr, Statement::Owner::statement, nullptr);
     failed.fail(rc != SQLITE_OK ? rc : SQLITE_MISUSE);
     return failed;
   }
@@ -163,7 +173,7 @@ Statement Database::cachedStatement(const std::string& sql) {
   entry->stmt = stmt;
   bool* flag = &entry->inUse;
   cache_.emplace(sql, std::move(entry));
-  return Statement(db_, stmt, Statement::Owner::cache, flag);
+  return Statement(this, db_, stmt, Statement::Owner::cache, flag);
 }
 
 void Database::clearStatementCache() {

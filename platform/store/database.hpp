@@ -12,6 +12,8 @@
 //      model, quoted with quoteIdentifier()); data always travels as bound values.
 //   4. A connection that keeps its files with a FileKeeping writes nothing into them once it is
 //      kept: its commits fail, it checkpoints nothing and its close keeps the write-ahead log.
+//   5. A connection that reports damage to a MetDamage tells it of every statement and execution
+//      that SQLite failed as damaged, whoever ran it and whatever became of the error after.
 
 #include <cstdint>
 #include <filesystem>
@@ -22,6 +24,7 @@
 #include <unordered_map>
 
 #include "platform/store/file_keeping.hpp"
+#include "platform/store/met_damage.hpp"
 #include "platform/store/statement.hpp"
 #include "platform/store/store_error.hpp"
 
@@ -61,6 +64,8 @@ class Database {
   /// Obeys `keeping` from now on (invariant 4): SQLite's automatic checkpoint is replaced by the
   /// same one that asks it first.
   void keepFilesWith(std::shared_ptr<FileKeeping> keeping);
+  /// Tells `damage` from now on of the damage SQLite meets through this connection (invariant 5).
+  void reportDamageTo(std::shared_ptr<MetDamage> damage);
   /// Whether the files are kept as they are by the FileKeeping this connection obeys.
   bool keepsFilesAsTheyAre() const { return keeping_ && keeping_->isKept(); }
   /// Writes the store `schema` ("main", or an attached store's alias) as this connection reads
@@ -108,7 +113,10 @@ class Database {
   const std::filesystem::path& path() const { return path_; }
 
  private:
+  friend class Statement;
   Database(sqlite3* db, std::filesystem::path path);
+  /// Told of every failed statement and execution (invariant 5).
+  void noteFailure(int code, const std::string& message) const;
 
   struct CachedStatement {
     sqlite3_stmt* stmt = nullptr;
@@ -119,6 +127,7 @@ class Database {
   std::filesystem::path path_;
   std::uint64_t serial_;
   std::shared_ptr<FileKeeping> keeping_;  // none: SQLite's own checkpoints and close
+  std::shared_ptr<MetDamage> damage_;     // none: damage met is the caller's alone
   std::function<bool()> progressCheck_;   // empty: none installed
   std::unordered_map<std::string, std::unique_ptr<CachedStatement>> cache_;
 };

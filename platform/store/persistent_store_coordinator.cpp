@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/store/store_contents_walk.hpp"
 #include "platform/store/store_migrator.hpp"
 #include "platform/store/store_schema.hpp"
 #include "platform/store/transaction.hpp"
@@ -26,10 +27,35 @@ StoreError storeError(StoreError::Code code, std::string description,
   return e;
 }
 
-/// Checks that the file is an undamaged SQLite database before anything writes to it.
-Result<void, StoreError> checkIntegrity(Database& db) {
+/// Checks that the file is an SQLite database whose schema and every b-tree's first pages read
+/// undamaged: a constant cost, whatever the store holds (invariant 8).
+Result<void, StoreError> checkFirstPages(Database& db) {
   auto empty = store_schema::isEmpty(db);
   if (!empty) return empty.error();
+  std::vector<std::string> firstRows;
+  {
+    Statement s = db.prepare(
+        "SELECT type, name, tbl_name FROM sqlite_schema WHERE type IN ('table', 'index') AND "
+        "rootpage > 0");
+    while (s.step() == StepResult::row) {
+      // Each b-tree by itself: a table read as it is, not through a smaller index.
+      std::string read = "SELECT * FROM " + quoteIdentifier(s.columnText(2));
+      read += s.columnText(0) == "index" ? " INDEXED BY " + quoteIdentifier(s.columnText(1))
+                                         : std::string(" NOT INDEXED");
+      firstRows.push_back(read + " LIMIT 1");
+    }
+    if (!s.succeeded()) return makeSqliteError(s.errorCode(), s.errorMessage(), db.path());
+  }
+  for (const auto& read : firstRows) {
+    Statement s = db.prepare(read);
+    if (!s.run()) return makeSqliteError(s.errorCode(), s.errorMessage(), db.path());
+  }
+  return {};
+}
+
+/// Checks that a file is an undamaged SQLite database, reading every page of it (a rescue's
+/// copy, never the store in use).
+Result<void, StoreError> checkWhole(Database& db) {
   Statement s = db.prepare("PRAGMA quick_check");
   if (s.step() != StepResult::row) {
     return makeSqliteError(s.errorCode(), s.errorMessage(), db.path());
@@ -42,11 +68,47 @@ Result<void, StoreError> checkIntegrity(Database& db) {
   return {};
 }
 
+/// A failed check of the files as checkStoreFiles() answers it: every failure is damage.
+StoreError asDamage(StoreError error) {
+  error.code = StoreError::Code::corrupt;
+  return error;
+}
+
 /// The file now at `url`, if any.
 std::optional<struct stat> fileAt(const std::filesystem::path& url) {
   struct stat status {};
   if (::stat(url.c_str(), &status) != 0) return std::nullopt;
   return status;
+}
+
+/// What became of the write-ahead log of `url` that a connection of this process has open, when
+/// it is no longer the file at its path ("was removed ...", "was replaced ..."); none while it
+/// is, or while no connection has it open. SQLite removes a log only after its last connection
+/// closed it, so a log found open and gone was removed by another program.
+std::optional<std::string> openLogGoneFromItsPath(const std::filesystem::path& url) {
+  std::error_code ec;
+  const auto folder = std::filesystem::weakly_canonical(url.parent_path(), ec);
+  if (ec) return std::nullopt;
+  // The kernel names an open file by its absolute path, marked once it has none.
+  const std::string logPath = (folder / (url.filename().string() + "-wal")).string();
+  const std::string removed = logPath + " (deleted)";
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code linkError;
+    const auto named = std::filesystem::read_symlink(fd.path(), linkError).string();
+    if (linkError || (named != logPath && named != removed)) continue;
+    struct stat opened {};
+    if (::stat(fd.path().c_str(), &opened) != 0) continue;  // closed meanwhile
+    const auto atThePath = fileAt(logPath);
+    if (atThePath && atThePath->st_dev == opened.st_dev && atThePath->st_ino == opened.st_ino) {
+      continue;
+    }
+    // Still the log, still open? SQLite closes its log before it removes it.
+    if (std::filesystem::read_symlink(fd.path(), linkError).string() != named || linkError) {
+      continue;
+    }
+    return atThePath ? "was replaced by another file while in use" : "was removed while in use";
+  }
+  return std::nullopt;
 }
 
 bool createConfigurationTables(Database& db, const ManagedObjectModel& model,
@@ -144,7 +206,7 @@ Result<void, StoreError> PersistentStoreCoordinator::addPersistentStore(
   // Before the first write: a log this run leaves names its file (invariant 7). A file system
   // without links only costs a killed run's log, set aside at the next launch.
   write_ahead_log_owner::claim(url);
-  if (auto intact = checkIntegrity(db); !intact.ok()) return intact;
+  if (auto intact = checkFirstPages(db); !intact.ok()) return intact;
 
   auto empty = store_schema::isEmpty(db);
   if (!empty) return empty.error();
@@ -232,7 +294,7 @@ Result<void, StoreError> PersistentStoreCoordinator::addReadOnlyStore(
   auto opened = Database::open(url, Database::OpenMode::immutable);
   if (!opened) return opened.error();
   Database& db = *opened.value();
-  if (auto intact = checkIntegrity(db); !intact.ok()) return intact;
+  if (auto intact = checkFirstPages(db); !intact.ok()) return intact;
   // Nothing can be made or changed in it: it must be a whole store of this model as it is.
   const auto metadata = store_schema::readMetadata(db);
   const bool asItIs = metadata && metadata->modelName == model.name() &&
@@ -308,6 +370,7 @@ Result<std::unique_ptr<Database>, StoreError> PersistentStoreCoordinator::openCo
                                                                    : Database::OpenMode::readWrite);
   if (!opened) return opened.error();
   Database& db = *opened.value();
+  db.reportDamageTo(metDamage_);
   for (std::size_t i = 1; i < stores.size(); ++i) {
     Statement attach = db.prepare("ATTACH DATABASE ? AS " + quoteIdentifier(stores[i].alias));
     const auto& url = stores[i].description.url;
@@ -399,6 +462,7 @@ void PersistentStoreCoordinator::giveBack(Database* db) {
 }
 
 Result<void, StoreError> PersistentStoreCoordinator::checkStoreFiles(StoreFileCheck depth) {
+  if (auto met = metDamage_->first()) return asDamage(*met);
   std::vector<std::pair<std::filesystem::path, bool>> urls;  // file, read-only
   {
     std::lock_guard lock(mutex_);  // guards the store list
@@ -425,22 +489,40 @@ Result<void, StoreError> PersistentStoreCoordinator::checkStoreFiles(StoreFileCh
       urls.emplace_back(url, store.readOnly);
     }
   }
+  for (const auto& [url, readOnly] : urls) {
+    if (readOnly) continue;  // an immutable store has no log
+    if (auto gone = openLogGoneFromItsPath(url)) {
+      return storeError(StoreError::Code::corrupt, "The store's write-ahead log " + *gone, url);
+    }
+  }
   if (depth == StoreFileCheck::identity) return {};
   for (const auto& [url, readOnly] : urls) {
+    // A connection of its own: pages the store's connections hold in memory are read anew.
     auto opened = Database::open(
         url, readOnly ? Database::OpenMode::immutable : Database::OpenMode::readOnly);
-    if (!opened) {
-      StoreError error = opened.error();
-      error.code = StoreError::Code::corrupt;
-      return error;
-    }
-    if (auto intact = checkIntegrity(*opened.value()); !intact.ok()) {
-      StoreError error = intact.error();
-      error.code = StoreError::Code::corrupt;
-      return error;
+    if (!opened) return asDamage(opened.error());
+    if (auto intact = checkFirstPages(*opened.value()); !intact.ok()) {
+      return asDamage(intact.error());
     }
   }
   return {};
+}
+
+Result<std::unique_ptr<StoreContentsWalk>, StoreError>
+PersistentStoreCoordinator::walkStoreContents() {
+  std::vector<StoreContentsWalk::File> files;
+  {
+    std::lock_guard lock(mutex_);  // guards the store list
+    if (keepsFiles_) {
+      return storeError(StoreError::Code::noStores,
+                        "The store files are no longer opened: they changed under the program", {});
+    }
+    for (const LoadedStore& store : stores_)
+      files.push_back({store.description.url, store.readOnly});
+  }
+  if (files.empty())
+    return storeError(StoreError::Code::noStores, "No persistent store is loaded", {});
+  return StoreContentsWalk::open(files);
 }
 
 Result<std::unique_ptr<Database>, StoreError> PersistentStoreCoordinator::openStoreConnection(
@@ -464,6 +546,7 @@ Result<std::unique_ptr<Database>, StoreError> PersistentStoreCoordinator::openSt
   if (!opened) return opened.error();
   // Kept meanwhile, it writes nothing either.
   opened.value()->keepFilesWith(handedOutKeeping_);
+  opened.value()->reportDamageTo(metDamage_);
   return std::move(opened.value());
 }
 
@@ -523,7 +606,7 @@ void PersistentStoreCoordinator::backUpStores(const std::filesystem::path& folde
     }
     auto reopened = Database::open(copy, Database::OpenMode::readOnly);
     auto intact =
-        reopened ? checkIntegrity(*reopened.value()) : Result<void, StoreError>(reopened.error());
+        reopened ? checkWhole(*reopened.value()) : Result<void, StoreError>(reopened.error());
     if (!intact.ok()) {
       problems.push_back(name + " was read with damaged pages: " + intact.error().description);
     }

@@ -8,9 +8,9 @@
 // schema version. Files are in WAL mode.
 //
 // Invariants:
-//   1. A store is registered only after it was checked (an SQLite file, not damaged, of this
-//      model, at the current schema version or migrated to it in one transaction). A file that
-//      fails a check is never written to.
+//   1. A store is registered only after it was checked (an SQLite file whose schema and first
+//      pages read undamaged, of this model, at the current schema version or migrated to it in
+//      one transaction). A file that fails a check is never written to.
 //   2. Connections see every registered store: the first as "main", the others ATTACHed as
 //      "s1", "s2", ...; an entity's rows live in the first store whose configuration has it.
 //      Adding a store starts a new generation; connections of older generations are closed
@@ -31,6 +31,11 @@
 //      rescue folder, never applied, and a load that cannot move it fails. From the first
 //      write on, the store's owner link names the file its log is written for. An empty file
 //      at the path is refused as cut short: a new store is made whole before it takes the path.
+//   8. What loading a store and checking its files cost does not grow with what the store holds:
+//      neither reads more than the schema and the first pages of each b-tree, and a stat of the
+//      files. Damage deeper in is met by SQLite when a statement reads or writes its page:
+//      every connection of the stores reports it (MetDamage), and checkStoreFiles() answers it.
+//      Only walkStoreContents() reads the files whole, a bounded slice at a time.
 
 #include <condition_variable>
 #include <cstdint>
@@ -41,21 +46,27 @@
 #include <vector>
 
 #include "platform/store/connection_lease.hpp"
+#include "platform/store/met_damage.hpp"
 #include "platform/store/migration.hpp"
 #include "platform/store/persistent_history.hpp"
 #include "platform/store/persistent_store_description.hpp"
+#include "platform/store/store_contents_walk.hpp"
 #include "platform/store/store_error.hpp"
 #include "platform/store/store_rescue.hpp"
 
 namespace platform {
 
-/// How closely PersistentStoreCoordinator::checkStoreFiles() looks at the loaded stores' files.
+/// How closely PersistentStoreCoordinator::checkStoreFiles() looks at the loaded stores' files;
+/// neither costs more for a larger store (invariant 8).
 enum class StoreFileCheck {
-  /// Each path still names the file that was loaded, and that file has not shrunk (a stat each).
+  /// Each path still names the file that was loaded, which has not shrunk, and the write-ahead
+  /// log the connections have open is still the file at its path (a stat each); and no
+  /// statement met a damaged page.
   identity,
-  /// That, and each file still reads as an undamaged store (SQLite's quick check, through a
-  /// connection of its own, so pages cached by the store's connections are not what it reads).
-  contents,
+  /// That, and each file's schema and the first pages of each of its b-trees read undamaged
+  /// through a connection of its own, so pages cached by the store's connections are not what
+  /// it reads.
+  firstPages,
 };
 
 class PersistentStoreCoordinator : public std::enable_shared_from_this<PersistentStoreCoordinator> {
@@ -93,10 +104,14 @@ class PersistentStoreCoordinator : public std::enable_shared_from_this<Persisten
       const std::filesystem::path& url);
 
   /// Whether the loaded stores' files are still the ones loaded, undamaged (see StoreFileCheck):
-  /// the first store whose file was removed, replaced, cut short or damaged since it loaded, as
-  /// a `corrupt` error. SQLite cannot tell when another program does that to an open file. Any
-  /// thread; the contents check reads every page of the files.
+  /// the first damage a connection of the stores met, or the first store whose file or log was
+  /// removed, replaced, cut short or damaged since it loaded, as a `corrupt` error. SQLite
+  /// cannot tell when another program does that to an open file. Any thread.
   Result<void, StoreError> checkStoreFiles(StoreFileCheck depth);
+  /// A walk that reads the loaded stores' files whole, a slice at a time, through read-only
+  /// connections of its own (invariant 8). An error when no store is loaded, or once the files
+  /// are kept. Any thread; the walk belongs to one thread at a time.
+  Result<std::unique_ptr<StoreContentsWalk>, StoreError> walkStoreContents();
 
   /// Leaves the store files as they are for the rest of the process: no connection of the
   /// stores, open now or later, checkpoints its write-ahead log into them or deletes the log
@@ -160,6 +175,8 @@ class PersistentStoreCoordinator : public std::enable_shared_from_this<Persisten
   bool keepsFiles_ = false;  // keepFilesAsTheyAre() was called
   // Told by keepFilesAsTheyAre() to the connections handed out (invariant 5).
   const std::shared_ptr<FileKeeping> handedOutKeeping_ = std::make_shared<FileKeeping>();
+  // Told by every connection of the stores of the damage SQLite met (invariant 8).
+  const std::shared_ptr<MetDamage> metDamage_ = std::make_shared<MetDamage>();
   std::condition_variable givenBack_;  // a leased connection came back
   std::uint64_t generation_ = 0;
   std::vector<Pooled> idle_;
