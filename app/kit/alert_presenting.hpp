@@ -39,7 +39,8 @@ void presentAlert(platform::ViewController& presenter, const std::optional<std::
                   const std::optional<std::string>& message, platform::AlertControllerStyle style,
                   const std::vector<std::shared_ptr<platform::AlertAction>>& actions);
 
-/// An alert-style controller with the same message rule; the caller adds actions and presents.
+/// An alert-style controller with the same message rule; the caller adds actions and places it
+/// (presentOnTop).
 std::shared_ptr<platform::AlertController> alert(const std::string& title,
                                                  const std::string& message);
 

@@ -479,7 +479,10 @@ RoutePtr RouteRecorder::tryToRecoverRecordingRoute() {
       storage_->deleteRoute(copy->routeID(), nullptr, Retried::byCaller);
       continue;
     }
-    if (copy && !recovered) recovered = std::move(copy);
+    if (copy) {
+      recovered = std::move(copy);
+      break;
+    }
   }
   writeLog(logger_, LogPriority::debug,
            recovered ? "Full route was recovered" : "No route to recover",
