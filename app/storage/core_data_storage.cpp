@@ -144,9 +144,10 @@ void CoreDataStorage::addTombstones(const std::vector<std::uint64_t>& identifier
 
 void CoreDataStorage::queueRouteDelete(std::uint64_t identifier, bool dropsTombstone,
                                        std::function<void()> inWrite,
-                                       DatabaseProvider::WriteCompletion completion) {
-  dbProvider_->enqueue(
-      QueuePriority::veryLow,
+                                       DatabaseProvider::WriteCompletion completion,
+                                       Retried retried) {
+  queue(
+      retried, QueuePriority::veryLow,
       [routes = routeRepository_, points = pointRepository_, tombstones = deletedRouteRepository_,
        identifier, dropsTombstone,
        inWrite = std::move(inWrite)](platform::ManagedObjectContext& c) {
@@ -163,8 +164,9 @@ void CoreDataStorage::queueRouteDelete(std::uint64_t identifier, bool dropsTombs
       {}, std::move(completion));
 }
 
-void CoreDataStorage::deleteRoute(std::uint64_t identifier, std::function<void()> completion) {
-  queueRouteDelete(identifier, true, std::move(completion), {});
+void CoreDataStorage::deleteRoute(std::uint64_t identifier, std::function<void()> completion,
+                                  Retried retried) {
+  queueRouteDelete(identifier, true, std::move(completion), {}, retried);
 }
 
 void CoreDataStorage::deleteRouteLeavingTombstone(std::uint64_t identifier,
@@ -177,7 +179,7 @@ void CoreDataStorage::deleteRouteLeavingTombstone(std::uint64_t identifier,
       completion();
     };
   }
-  queueRouteDelete(identifier, false, {}, std::move(ended));
+  queueRouteDelete(identifier, false, {}, std::move(ended), Retried::no);
 }
 
 void CoreDataStorage::replacePoints(const std::vector<trellium::LocationPointPtr>& points,

@@ -217,7 +217,7 @@ Result<void, StoreError> PersistentStoreCoordinator::addPersistentStore(
   } else {
     auto metadata = store_schema::readMetadata(db);
     if (!metadata || metadata->modelName != model.name()) {
-      return storeError(StoreError::Code::incompatibleVersion,
+      return storeError(StoreError::Code::foreignDatabase,
                         "The file is not a store of the model " + model.name(), url);
     }
     if (!model.isCompatible(*metadata)) {
@@ -229,7 +229,7 @@ Result<void, StoreError> PersistentStoreCoordinator::addPersistentStore(
       }
       if (!description.shouldMigrateStoreAutomatically ||
           metadata->schemaVersion < model_->oldestReadableVersion()) {
-        return storeError(StoreError::Code::incompatibleVersion,
+        return storeError(StoreError::Code::unmigratableVersion,
                           "The store's schema version " + std::to_string(metadata->schemaVersion) +
                               " cannot be migrated",
                           url);

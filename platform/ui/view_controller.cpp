@@ -289,7 +289,20 @@ void ViewController::dismiss(bool animated, std::function<void()> completion) {
   for (const auto& c : uncovered) c->endAppearanceTransition();
   top->presenting_.reset();
   presented_.reset();
+  // What waited for it goes on once the dismissal is over (invariant 9).
+  if (!top->whenDismissed_.empty()) {
+    completion = [completion = std::move(completion),
+                  waiting = std::exchange(top->whenDismissed_, {})] {
+      if (completion) completion();
+      for (const auto& then : waiting) then();
+    };
+  }
   finishTransition(animated, std::move(completion));
+}
+
+void ViewController::whenDismissed(std::function<void()> then) {
+  assertMainThread();
+  if (then) whenDismissed_.push_back(std::move(then));
 }
 
 }  // namespace platform

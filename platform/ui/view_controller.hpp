@@ -32,6 +32,9 @@
 //      the main run loop when the (recorded) transition ends; unanimated ones on the next turn.
 //   8. Controllers live on the main thread: view(), containment and presentation assert it
 //      (platform::assertMainThread), so a controller subclass needs to say nothing more.
+//   9. What waits for a presented controller to go (whenDismissed) runs once, after the
+//      completion of the dismissal that took it away, whoever dismissed it (an answer, its
+//      presenter, a dismissal of what lies below it); a controller never dismissed runs none.
 
 #include <functional>
 #include <memory>
@@ -166,6 +169,9 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   /// from its presenter (a child: what its root-most ancestor presents, or that ancestor).
   /// Everything presented above goes too.
   void dismiss(bool animated, std::function<void()> completion = {});
+  /// Runs `then` after this controller, presented now, has been dismissed (invariant 9); several
+  /// run in the order they were given.
+  void whenDismissed(std::function<void()> then);
   /// Seconds an animated presentation or dismissal is recorded for.
   static constexpr double presentationDuration = 0.3;
 
@@ -197,7 +203,8 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   std::shared_ptr<ViewController> presented_;
   std::weak_ptr<ViewController> presenting_;
   std::shared_ptr<View> dimmingView_;  // behind this controller while a tablet shows it as a sheet
-  std::weak_ptr<ViewController> askedToPresent_;  // what this child had its ancestor present
+  std::vector<std::function<void()>> whenDismissed_;  // see invariant 9
+  std::weak_ptr<ViewController> askedToPresent_;      // what this child had its ancestor present
   ModalPresentationStyle presentationStyle_ = ModalPresentationStyle::automatic;
   ModalTransitionStyle transitionStyle_ = ModalTransitionStyle::coverVertical;
 };

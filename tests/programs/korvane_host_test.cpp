@@ -217,6 +217,31 @@ TEST_F(KorvaneHostTest, AStoreThatFailsToLoadEndsTheRunWithItsOwnStatus) {
   EXPECT_EQ(platform::files::read(store()).value_or(""), before);
 }
 
+// Another program's database at the store's path: the launch says so before its own warning, and
+// the trip log, opened by a deep link while those alerts stand, says it too once they are
+// answered: each alert waits its turn, none is refused.
+TEST_F(KorvaneHostTest, AlertsThatComeWhileOthersStandWaitTheirTurn) {
+  std::filesystem::create_directories(store().parent_path());
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(store().c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE other (x)", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  const std::string before = platform::files::read(store()).value_or("");
+  Child child({"--data-dir", data().string(), "--consent", "--speed", "max", "--step",
+               "1:open-url:widget://lastTripInfo", "--step", "2:answer:Action__OK", "--step",
+               "3:answer:Action__Accept", "--step", "4:answer:Action__OK", "--run-for", "6"},
+              errFile());
+  EXPECT_EQ(child.finish(), 9) << child.output() << errText();
+  const std::string out = child.output();
+  const auto accepted = out.find("answered Action__Accept");
+  ASSERT_NE(accepted, std::string::npos) << out;
+  EXPECT_NE(out.find("answered Action__OK"), std::string::npos) << out;
+  EXPECT_NE(out.find("answered Action__OK", accepted), std::string::npos)
+      << "the trip log's alert, after the launch's: " << out;
+  EXPECT_EQ(errText().find("attempt to present"), std::string::npos) << errText();
+  EXPECT_EQ(platform::files::read(store()).value_or(""), before);
+}
+
 // A store file, or its write-ahead log, removed while the host records: the run exits 8, and
 // what it committed reads back whole from the rescue folder, through the connection the app
 // held. Nothing it stored is lost without a word: the next launch tells of the rescue.

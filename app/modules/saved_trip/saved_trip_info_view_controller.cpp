@@ -12,7 +12,7 @@
 #include "app/kit/named_colors.hpp"
 #include "app/kit/storyboards.hpp"
 #include "app/kit/view_extensions.hpp"
-#include "app/modules/saved_trip/deletion_refusal.hpp"
+#include "app/modules/saved_trip/read_only_refusal.hpp"
 #include "app/storage/app_user_settings.hpp"
 #include "app/storage/cloud_kit_helper.hpp"
 #include "app/storage/saved_routes_service.hpp"
@@ -205,10 +205,11 @@ void SavedTripInfoViewController::showMoreMenu() {
   if (!environment().isPhone()) {
     sheet->popoverPresentationController().setBarButtonItem(navigationItem()->rightBarButtonItem());
   }
-  present(sheet, true);
+  presentOnTop(*this, sheet);
 }
 
 void SavedTripInfoViewController::showRenameAlert() {
+  if (!changeAllowed(*services().routesService, *this)) return;  // nothing to type for
   const auto& route = displayedRoute();
   auto renameAlert = makeAlert(localized(LocalizationKey::actionEnterName), std::nullopt,
                                platform::AlertControllerStyle::alert, {});
@@ -233,7 +234,7 @@ void SavedTripInfoViewController::showRenameAlert() {
         if (!self || !shown || shown->textFields().empty()) return;
         infoScreen(*self).rename(shown->textFields().front()->text());
       }));
-  present(renameAlert, true);
+  presentOnTop(*this, renameAlert);
 }
 
 void SavedTripInfoViewController::rename(const std::string& typed) {
@@ -256,7 +257,7 @@ bool SavedTripInfoViewController::shouldChangeCharacters(platform::TextField& fi
 }
 
 void SavedTripInfoViewController::confirmDelete() {
-  if (!deletionAllowed(*services().routesService, *this)) return;
+  if (!changeAllowed(*services().routesService, *this)) return;
   auto helper = services().cloudHelper;
   if (!helper) {
     showDeleteAlert(/*accountUnavailable=*/true);

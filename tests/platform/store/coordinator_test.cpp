@@ -83,7 +83,7 @@ TEST(CoordinatorTest, DamagedFilesAreReportedAndLeftUntouched) {
          }
          return store_test::readBytes(p);
        },
-       StoreError::Code::incompatibleVersion},
+       StoreError::Code::foreignDatabase},
   };
   for (const auto& row : rows) {
     TemporaryFolder folder;
