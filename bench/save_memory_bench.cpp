@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "app/services/location_service.hpp"

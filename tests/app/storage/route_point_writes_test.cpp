@@ -19,7 +19,7 @@
 namespace korvane {
 namespace {
 
-constexpr std::size_t kPage = RoutePointWrites::kPagePoints;
+constexpr std::size_t kTripPage = RoutePointWrites::kPagePoints;
 
 /// A provider that notes the most store objects any write's transaction held at once (a write
 /// its caller retries comes through enqueue() too).
@@ -132,7 +132,7 @@ TEST_F(RoutePointWritesTest, AWholeTripIsWrittenAndDeletedAPageAtATime) {
   saved->savePoints(pointsFrom(1, 3), 1);
   recording->savePoints(pointsFrom(1, 3), 1);
   for (const auto& way : ways) {
-    for (const std::size_t count : {std::size_t{1}, kPage, 2 * kPage + 3}) {
+    for (const std::size_t count : {std::size_t{1}, kTripPage, 2 * kTripPage + 3}) {
       id += 100'000;
       watching->forget();
       way.run(id, count);
@@ -140,7 +140,7 @@ TEST_F(RoutePointWritesTest, AWholeTripIsWrittenAndDeletedAPageAtATime) {
       const auto expected =
           way.gone ? std::vector<double>{} : timesOf(pointsFrom(static_cast<double>(id), count));
       EXPECT_EQ(storedTimes(way.entity, id), expected) << way.what << ", " << count << " points";
-      EXPECT_LE(watching->mostHeld(), kPage) << way.what << ", " << count << " points";
+      EXPECT_LE(watching->mostHeld(), kTripPage) << way.what << ", " << count << " points";
     }
   }
   EXPECT_EQ(storedTimes("RoutePoint", 1), timesOf(pointsFrom(1, 3)));
@@ -151,7 +151,7 @@ TEST_F(RoutePointWritesTest, AWholeTripIsWrittenAndDeletedAPageAtATime) {
 // transaction takes them all back, and the writes beside it are stored.
 TEST_F(RoutePointWritesTest, AFailedWriteTakesBackThePagesItWrote) {
   const RoutePointWrites writes("RoutePoint");
-  for (const std::size_t count : {kPage - 1, 2 * kPage + 3}) {
+  for (const std::size_t count : {kTripPage - 1, 2 * kTripPage + 3}) {
     const std::uint64_t id = 5000 + count;
     const auto points = pointsFrom(static_cast<double>(id), count);
     storage_test::QueueHold hold(*provider);  // the three writes below go as one group
