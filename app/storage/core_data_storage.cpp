@@ -1,5 +1,7 @@
 #include "app/storage/core_data_storage.hpp"
 
+#include <span>
+
 namespace korvane {
 
 using platform::QueuePriority;
@@ -182,20 +184,20 @@ void CoreDataStorage::deleteRouteLeavingTombstone(std::uint64_t identifier,
   queueRouteDelete(identifier, false, {}, std::move(ended), Retried::no);
 }
 
-void CoreDataStorage::replacePoints(const std::vector<trellium::LocationPointPtr>& points,
-                                    std::uint64_t routeIdentifier, Stored stored) {
+void CoreDataStorage::replacePoints(SharedPoints points, std::uint64_t routeIdentifier,
+                                    Stored stored) {
   auto operation = dbProvider_->enqueue(
       QueuePriority::normal,
-      [points = pointRepository_, logger = logger_, records = storedPointRecords(points),
+      [repository = pointRepository_, logger = logger_, points = std::move(points),
        routeIdentifier](platform::ManagedObjectContext& c) {
         // The new points go in even when the old ones could not be read: a doubled trip beats a
         // lost one.
-        if (auto removed = points->removeAll(routeIdentifier, c); !removed.ok() && logger) {
+        if (auto removed = repository->removeAll(routeIdentifier, c); !removed.ok() && logger) {
           logger->write(trellium::LogPriority::error,
                         "Delete all data error: " + removed.error().description + " " +
                             removed.error().userInfoDescription());
         }
-        points->insert(records, routeIdentifier, c);
+        if (points) repository->insert(std::span(*points), routeIdentifier, c);
       },
       {}, completionFor(std::move(stored)));
   std::lock_guard lock(mutex_);  // guards lastPointWrite_

@@ -50,8 +50,8 @@ class CoreDataStorage : public LocalStorage {
   }
   void savePoints(const std::vector<trellium::LocationPointPtr>& points,
                   std::uint64_t routeIdentifier, Stored stored, Retried retried);
-  void replacePoints(const std::vector<trellium::LocationPointPtr>& points,
-                     std::uint64_t routeIdentifier, Stored stored = {}) override;
+  void replacePoints(SharedPoints points, std::uint64_t routeIdentifier,
+                     Stored stored = {}) override;
   void updateLastPoint(const trellium::LocationPoint& point,
                        std::uint64_t routeIdentifier) override {
     updateLastPoint(point, routeIdentifier, {}, Retried::no);

@@ -335,9 +335,11 @@ void SavedRoutesService::add(const RoutePtr& route, LocalStorage::Stored stored)
     if (stored) stored(written);
   };
   const auto part = joined(std::move(outcome), route->locationPointsArray().empty() ? 1 : 2);
-  // A trip handed in without points has none to store; its stored ones, if any, stay.
+  // A trip handed in without points has none to store; its stored ones, if any, stay. The
+  // write reads the route's own points, a page at a time (invariant 8).
   if (!route->locationPointsArray().empty()) {
-    storage_->replacePoints(route->locationPointsArray(), route->routeID(), part);
+    storage_->replacePoints(LocalStorage::SharedPoints(route, &route->locationPointsArray()),
+                            route->routeID(), part);
   }
   storeHeader(route, part);
   if (untaken) {

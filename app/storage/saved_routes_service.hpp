@@ -31,6 +31,10 @@
 //     deleted elsewhere while the app was not running).
 //  7. Changes the mirror took in from the cloud reach the list and the observers
 //     (savedRoutesDidMerge()) on the main thread, one re-read per burst of imported pages.
+//  8. A save holds no copy of the trip's points: its write reads the points of the route handed
+//     to add() a page at a time (RoutePointWrites, invariant 1), so what a save adds to the
+//     recording's memory does not grow with the trip, and is let go once it is stored. The
+//     route is not changed until add() told `stored` (the recorder gives a trip back only then).
 //
 // Threads: every public operation runs on the main thread; the background removal runs on the
 // injected background executor and only queues writes; deletion completions run on the store's
@@ -74,7 +78,8 @@ class ISavedRoutesService {
   /// Stores the route a recording ended with (points, header, preview). `stored`, if any,
   /// hears on the writer thread whether both its points and its header were stored (at once,
   /// with false, when a different trip holds the identifier: nothing is written). A trip new to
-  /// the list that the store did not take leaves the list again.
+  /// the list that the store did not take leaves the list again. The route's points must not
+  /// change until `stored` is told: the write reads them as it runs.
   virtual void add(const trellium::RoutePtr& route, LocalStorage::Stored stored = {}) = 0;
   /// Whether the store holds `recorded` as a saved trip: a header of its identifier and at least
   /// as many points, its last point among them. A crash-recovery copy left beside the trip it was

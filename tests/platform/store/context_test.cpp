@@ -255,7 +255,8 @@ TEST_F(ContextTest, ARefusedWriteIsUndoneAloneWhereverItStandsInTheGroup) {
     ++track;
     auto c = container->newBackgroundContext();
     std::size_t reported = 0;
-    c->setSaveObserver([&](const StoreChanges& changes) { reported = changes.inserted.size(); });
+    c->setSaveObserver(
+        [&](const StoreChanges& changes) { reported = StoreChanges::objectsIn(changes.inserted); });
     for (const double latitude : row.writes) {
       auto written = c->performInSavepoint([&] {
         if (row.twoRows) addFix(*c, track, std::abs(latitude) + 100);  // before the refusal

@@ -253,7 +253,9 @@ class RecordingMirroring : public StoreMirroring {
                     const std::shared_ptr<PersistentStoreCoordinator>&) override {
     loaded.push_back(d.url);
   }
-  void contextDidSave(const StoreChanges& changes) override { inserted += changes.inserted.size(); }
+  void contextDidSave(const StoreChanges& changes) override {
+    inserted += StoreChanges::objectsIn(changes.inserted);
+  }
   std::vector<std::filesystem::path> loaded;
   std::size_t inserted = 0;
 };
