@@ -35,8 +35,7 @@ std::string rescueMessage(const RescuedTrips& rescued, LocalizationKey whole,
   if (rescued.kept != Kept::none && rescued.savedTrips > 0) {
     const auto count = static_cast<long long>(rescued.savedTrips);
     text += " " + platform::formatText(platform::LocalizationTable::main().localizedPlural(
-                                           rawValue(LocalizationKey::alertStoreKeptTrips), count,
-                                           platform::Locale::current()),
+                                           rawValue(LocalizationKey::alertStoreKeptTrips), count),
                                        {count});
   }
   return text;

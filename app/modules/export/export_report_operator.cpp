@@ -8,10 +8,10 @@ namespace korvane {
 
 namespace {
 
-/// "%d months" and the like, in the plural form the current locale's rules choose for `count`.
+/// "%d months" and the like, in the plural form the text's language takes for `count`.
 std::string countText(LocalizationKey key, int count) {
-  const std::string format = platform::LocalizationTable::main().localizedPlural(
-      rawValue(key), count, platform::Locale::current());
+  const std::string format =
+      platform::LocalizationTable::main().localizedPlural(rawValue(key), count);
   return platform::formatText(format, {static_cast<long long>(count)});
 }
 

@@ -287,6 +287,36 @@ TEST(TopBorderTest, OnlyTheTopEdgeAndCornersShowAndTheBorderFollowsLayout) {
   EXPECT_EQ(border->frame(), Rect::make(-1, 0, 392, 252));
 }
 
+// A sheet that lays its bordered panel along the bottom of its view, as the GPS status sheet does.
+class PanelSheet : public Sheet {
+ public:
+  using Sheet::Sheet;
+  std::shared_ptr<platform::View> panel = std::make_shared<platform::View>();
+
+ protected:
+  void layoutSheet() override {
+    const Rect b = view()->bounds();
+    panel->setFrame(Rect::make(0, b.height() - 200, b.width(), 200));
+  }
+};
+
+// However the window's width changes (a turn either way, or back), the border frames the panel as
+// the sheet has just laid it out, in the same layout pass: never the width it had before.
+TEST(TopBorderTest, TheBorderFollowsThePanelTheSheetLaysOutInTheSamePass) {
+  testing::TestDevice device(DeviceProfile::phone());
+  auto sheet = std::make_shared<PanelSheet>(device.environment());
+  sheet->view()->addSubview(sheet->panel);
+  sheet->addTopBorder(sheet->panel, 11);
+  device.show(sheet);
+  for (const Size window : {Size{844, 390}, Size{390, 844}, Size{667, 375}, Size{390, 844}}) {
+    device.window->setFrame(Rect{{0, 0}, window});
+    device.window->layoutIfNeeded();
+    EXPECT_EQ(sheet->panel->bounds().width(), window.width);
+    EXPECT_EQ(sheet->topBorderLayer()->frame(), Rect::make(-1, 0, window.width + 2, 202))
+        << window.width << " x " << window.height;
+  }
+}
+
 // A type whose name is registered with a controller of another type.
 struct WronglyBuilt : Sheet {
   static constexpr std::string_view typeName = "ActionViewController";
