@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/store/store_checkpointer.hpp"
 #include "platform/store/store_migrator.hpp"
 #include "platform/store/store_schema.hpp"
 #include "platform/store/transaction.hpp"
@@ -87,7 +88,17 @@ std::shared_ptr<PersistentStoreCoordinator> PersistentStoreCoordinator::make(
 
 PersistentStoreCoordinator::~PersistentStoreCoordinator() {
   if (keepsFiles_) return;  // the files are as damage found them, the logs with the rescue
-  idle_.clear();            // the last connection to a file folds its log in and removes it
+  // What this run committed reaches the file with a token of its own (invariant 8).
+  for (const LoadedStore& store : stores_) {
+    if (!store.checkpointer || !store.checkpointer->hasCommits()) continue;
+    if (idle_.empty()) {
+      auto opened = openConnection(stores_);
+      if (!opened) break;
+      idle_.push_back({std::move(opened.value()), generation_});
+    }
+    runCheckpoint(*idle_.front().db, store.alias, *store.checkpointer);
+  }
+  idle_.clear();  // the last connection to a file folds what is left of its log in, removes it
   for (const LoadedStore& store : stores_) {
     if (!store.readOnly) write_ahead_log_owner::release(store.description.url);
   }
@@ -107,26 +118,13 @@ Result<void, StoreError> PersistentStoreCoordinator::addPersistentStore(
                       "The model has no configuration " + *description.configuration, url);
   }
   // Before SQLite opens the path, which folds any log beside it into the file (invariant 7).
-  if (write_ahead_log_owner::check(url) == write_ahead_log_owner::LeftLog::doesNotBelong) {
-    auto aside = store_rescue::setLeftLogAside(url, clock()->now());
-    if (!aside) {
-      return storeError(StoreError::Code::corrupt,
-                        "A write-ahead log that belongs to no file at the path cannot be set "
-                        "aside: " +
-                            aside.error(),
-                        url);
-    }
-  }
+  auto tokens = setAsideBeforeOpening(url);
+  if (!tokens) return tokens.error();
   const auto file = fileAt(url);
   // SQLite would open a FIFO and wait for its writer for ever, and a folder is no store.
   if (file && !S_ISREG(file->st_mode)) {
     return storeError(StoreError::Code::notADatabase,
                       "The store's path holds something that is not a file", url);
-  }
-  // A store is never empty on disk (createStoreFile()): an empty file was cut or made by another
-  // program, and taking it for a first launch would write a new store over what was there.
-  if (file && file->st_size == 0) {
-    return storeError(StoreError::Code::corrupt, "The store file is empty: it was cut short", url);
   }
   if (!file) {
     if (auto created = createStoreFile(description); !created.ok()) return created;
@@ -141,9 +139,19 @@ Result<void, StoreError> PersistentStoreCoordinator::addPersistentStore(
     opened.value().reset();
     return addReadOnlyStore(description);  // read-only media: the trips can still be read
   }
-  // Before the first write: a log this run leaves names its file (invariant 7). A file system
-  // without links only costs a killed run's log, set aside at the next launch.
-  write_ahead_log_owner::claim(url);
+  // From the first write on, every checkpoint changes the file's token (invariant 8).
+  auto checkpointer = std::make_shared<StoreCheckpointer>(url, std::move(tokens.value()));
+  if (auto started = checkpointer->start(); !started.ok()) {
+    note(url.filename().string() + ": " + started.error() +
+         "; a log a crash leaves may be set aside instead of folded in");
+  }
+  db.leaveCheckpointsTo(
+      [checkpointer](std::string_view, int pages) { checkpointer->logGrew(pages); });
+  // Only the rescue of a file removed on a full disk needs the link: without it, it copies.
+  if (auto claimed = write_ahead_log_owner::claim(url); !claimed.ok()) {
+    note(url.filename().string() + ": " + claimed.error() +
+         "; a rescue of the file needs room for a copy of it");
+  }
   if (auto intact = checkIntegrity(db); !intact.ok()) return intact;
 
   auto empty = store_schema::isEmpty(db);
@@ -192,9 +200,72 @@ Result<void, StoreError> PersistentStoreCoordinator::addPersistentStore(
   }
   auto mode = db.queryValue("PRAGMA journal_mode = WAL");
   if (!mode || mode->textValue() != "wal") return db.lastError();
+  // What the load wrote (a migration, new tables) takes the file's new token at once.
+  if (db.pagesWritten() > 0) runCheckpoint(db, "main", *checkpointer);
   opened.value().reset();
-  registerStore(description, false);
+  registerStore(description, std::move(checkpointer));
   return {};
+}
+
+Result<std::vector<StoreCheckpointer::FileToken>, StoreError>
+PersistentStoreCoordinator::setAsideBeforeOpening(const std::filesystem::path& url) {
+  using write_ahead_log_owner::LeftLog;
+  const std::string name = url.filename().string();
+  // An empty file holds no trip: a new store takes its place (invariant 9), and a
+  // log beside it goes with it.
+  if (const auto file = fileAt(url); file && S_ISREG(file->st_mode) && file->st_size == 0) {
+    auto aside = store_rescue::setEmptyFileAside(url, clock()->now());
+    if (!aside) {
+      return storeError(StoreError::Code::corrupt,
+                        "The empty store file cannot be set aside: " + aside.error(), url);
+    }
+    note(name + " was empty, so it held no trip: it is kept in " + aside.value().string() +
+         ", and a new store takes its place");
+  }
+  const LeftLog left = write_ahead_log_owner::check(url);
+  if (left == LeftLog::doesNotBelong || left == LeftLog::undecided) {
+    const bool undecided = left == LeftLog::undecided;
+    auto aside = store_rescue::setLeftLogAside(url, clock()->now(), undecided);
+    if (!aside) {
+      return storeError(StoreError::Code::corrupt,
+                        "A write-ahead log that must not be folded into the file at the path "
+                        "cannot be set aside: " +
+                            aside.error(),
+                        url);
+    }
+    const std::string kept = "it is kept in " + aside.value().string();
+    note(undecided ? name +
+                         ": nothing says which file the write-ahead log left beside it was "
+                         "written for: " +
+                         kept +
+                         " beside that file or a copy of this one, "
+                         "which opens as it is"
+                   : name + ": the write-ahead log left beside it was written for another file: " +
+                         kept + ", never folded in");
+  }
+  // What the file held since its log last started afresh: as it is now, and as the record says
+  // when its log is folded in.
+  std::vector<StoreCheckpointer::FileToken> tokens{write_ahead_log_owner::tokenOf(url).value_or(0)};
+  if (left == LeftLog::belongs) {
+    for (auto token : write_ahead_log_owner::readRecord(url).value_or(tokens)) {
+      if (token != tokens.front()) tokens.push_back(token);
+    }
+  }
+  return tokens;
+}
+
+void PersistentStoreCoordinator::note(const std::string& line) const {
+  FileNote note;
+  {
+    std::lock_guard lock(mutex_);  // guards note_
+    note = note_;
+  }
+  if (note) note(line);
+}
+
+void PersistentStoreCoordinator::setFileNotes(FileNote note) {
+  std::lock_guard lock(mutex_);  // guards note_
+  note_ = std::move(note);
 }
 
 Result<void, StoreError> PersistentStoreCoordinator::createStoreFile(
@@ -248,15 +319,16 @@ Result<void, StoreError> PersistentStoreCoordinator::addReadOnlyStore(
     return error;
   }
   opened.value().reset();
-  registerStore(description, true);
+  registerStore(description, nullptr);
   return {};
 }
 
 void PersistentStoreCoordinator::registerStore(const PersistentStoreDescription& description,
-                                               bool readOnly) {
+                                               std::shared_ptr<StoreCheckpointer> checkpointer) {
   const ManagedObjectModel& model = *model_->current();
   const auto& url = description.url;
-  LoadedStore store{description, "", {}, readOnly};
+  const bool readOnly = !checkpointer;
+  LoadedStore store{description, "", {}, readOnly, std::move(checkpointer)};
   if (const auto file = fileAt(url)) {
     store.file = {static_cast<std::uint64_t>(file->st_dev),
                   static_cast<std::uint64_t>(file->st_ino),
@@ -325,6 +397,12 @@ Result<std::unique_ptr<Database>, StoreError> PersistentStoreCoordinator::openCo
       return db.lastError();
     }
   }
+  // Invariant 8.
+  db.leaveCheckpointsTo([stores](std::string_view schema, int pages) {
+    for (const auto& store : stores) {
+      if (store.alias == schema && store.checkpointer) store.checkpointer->logGrew(pages);
+    }
+  });
   return std::move(opened.value());
 }
 
@@ -368,6 +446,7 @@ Result<ConnectionLease, StoreError> PersistentStoreCoordinator::leaseConnection(
     }
   }
   Database* db = pooled.db.get();
+  pooled.pagesWritten = db->pagesWritten();
   auto binding = binding_;
   auto history = history_;
   leased_.push_back(std::move(pooled));
@@ -377,6 +456,19 @@ Result<ConnectionLease, StoreError> PersistentStoreCoordinator::leaseConnection(
 }
 
 void PersistentStoreCoordinator::giveBack(Database* db) {
+  std::vector<LoadedStore> stores;
+  {
+    std::lock_guard lock(mutex_);  // guards the pool and the store list
+    const auto it = std::find_if(leased_.begin(), leased_.end(),
+                                 [db](const Pooled& leased) { return leased.db.get() == db; });
+    if (it == leased_.end()) return;
+    // A connection that wrote checkpoints what its commits made due, still leased meanwhile.
+    if (!keepsFiles_ && it->generation == generation_ && !db->inTransaction() &&
+        db->pagesWritten() != it->pagesWritten) {
+      stores = stores_;
+    }
+  }
+  if (!stores.empty()) runDueCheckpoints(*db, stores);
   std::unique_ptr<Database> closing;  // closed outside the lock
   std::lock_guard lock(mutex_);       // guards the pool
   auto it = std::find_if(leased_.begin(), leased_.end(),
@@ -396,6 +488,31 @@ void PersistentStoreCoordinator::giveBack(Database* db) {
     return;
   }
   idle_.push_back(std::move(pooled));
+}
+
+void PersistentStoreCoordinator::runDueCheckpoints(Database& db,
+                                                   const std::vector<LoadedStore>& stores) {
+  for (const LoadedStore& store : stores) {
+    if (store.checkpointer && store.checkpointer->isDue()) {
+      runCheckpoint(db, store.alias, *store.checkpointer);
+    }
+  }
+}
+
+void PersistentStoreCoordinator::runCheckpoint(Database& db, const std::string& alias,
+                                               StoreCheckpointer& checkpointer) {
+  std::optional<std::string> failed;
+  // Never once the files are kept; keepFilesAsTheyAre() waits for one under way (invariant 5).
+  keeping_->run([&](bool kept) {
+    if (kept) return;
+    if (auto checkpointed = checkpointer.checkpoint(db, alias); !checkpointed.ok()) {
+      failed = checkpointed.error();
+    }
+  });
+  if (failed) {
+    note(db.path().filename().string() + ": " + *failed +
+         "; a log a crash leaves may be set aside instead of folded in");
+  }
 }
 
 Result<void, StoreError> PersistentStoreCoordinator::checkStoreFiles(StoreFileCheck depth) {
@@ -419,6 +536,14 @@ Result<void, StoreError> PersistentStoreCoordinator::checkStoreFiles(StoreFileCh
         return storeError(StoreError::Code::corrupt,
                           "The store file was cut short while in use: " + std::to_string(size) +
                               " of " + std::to_string(store.file.size) + " bytes",
+                          url);
+      }
+      // Without it a log a crash leaves would not be folded into the file (invariant 7).
+      if (store.checkpointer && store.checkpointer->wroteRecord() &&
+          !fileAt(write_ahead_log_owner::recordPath(url))) {
+        return storeError(StoreError::Code::corrupt,
+                          "The record of the file the store's write-ahead log is written for was "
+                          "removed while in use",
                           url);
       }
       store.file.size = size;
@@ -446,6 +571,7 @@ Result<void, StoreError> PersistentStoreCoordinator::checkStoreFiles(StoreFileCh
 Result<std::unique_ptr<Database>, StoreError> PersistentStoreCoordinator::openStoreConnection(
     const std::filesystem::path& url) {
   bool readOnly = false;
+  std::shared_ptr<StoreCheckpointer> checkpointer;
   {
     std::lock_guard lock(mutex_);  // guards the store list
     const auto store = std::find_if(stores_.begin(), stores_.end(),
@@ -458,17 +584,22 @@ Result<std::unique_ptr<Database>, StoreError> PersistentStoreCoordinator::openSt
                         "The store file is no longer opened: it changed under the program", url);
     }
     readOnly = store->readOnly;
+    checkpointer = store->checkpointer;
   }
   auto opened =
       Database::open(url, readOnly ? Database::OpenMode::immutable : Database::OpenMode::readWrite);
   if (!opened) return opened.error();
-  // Kept meanwhile, it writes nothing either.
-  opened.value()->keepFilesWith(handedOutKeeping_);
+  // Kept meanwhile, it writes nothing either; its commits make checkpoints due (invariant 8).
+  opened.value()->keepFilesWith(keeping_);
+  if (checkpointer) {
+    opened.value()->leaveCheckpointsTo(
+        [checkpointer](std::string_view, int pages) { checkpointer->logGrew(pages); });
+  }
   return std::move(opened.value());
 }
 
 void PersistentStoreCoordinator::keepFilesAsTheyAre() {
-  handedOutKeeping_->keep();     // waits for a checkpoint of theirs under way
+  keeping_->keep();              // waits for a checkpoint under way
   std::lock_guard lock(mutex_);  // guards the pool; leased connections follow in giveBack()
   keepsFiles_ = true;
   for (const Pooled& idle : idle_) idle.db->keepWriteAheadLogOnClose();
@@ -537,7 +668,9 @@ std::optional<StoreMetadata> PersistentStoreCoordinator::metadataForPersistentSt
     return std::nullopt;
   }
   // Opening the path would read a log left beside it into the file it may not belong to.
-  if (write_ahead_log_owner::check(url) == write_ahead_log_owner::LeftLog::doesNotBelong) {
+  if (const auto left = write_ahead_log_owner::check(url);
+      left == write_ahead_log_owner::LeftLog::doesNotBelong ||
+      left == write_ahead_log_owner::LeftLog::undecided) {
     return std::nullopt;
   }
   auto opened = Database::open(url, Database::OpenMode::readOnly);
