@@ -22,6 +22,7 @@
 #include "platform/store/store_rescue.hpp"
 #include "platform/store/write_ahead_log_owner.hpp"
 #include "store_test_support.hpp"
+#include "tests/support/folder_copies.hpp"
 #include "tests/support/no_hard_links.hpp"
 
 namespace platform {
@@ -91,27 +92,11 @@ std::optional<std::string> bytesAt(const fs::path& path) {
   return store_test::readBytes(path);
 }
 
-/// Writes `from`'s bytes over the file at `to`, which stays the same file (inode).
-void copyOverInPlace(const fs::path& from, const fs::path& to) {
-  store_test::writeBytes(to, store_test::readBytes(from));
-}
-
-std::vector<fs::path> rescueFolders(const fs::path& store) {
-  std::vector<fs::path> found;
-  for (const auto& entry : fs::directory_iterator(store.parent_path())) {
-    if (entry.path().filename().string().starts_with(store.filename().string() + " rescue ")) {
-      found.push_back(entry.path());
-    }
-  }
-  return found;
-}
-
-/// `command` with `from` and `to`, through the shell, as a user types it.
+/// The folder of `store` copied by `command` beside it: the store in the copy.
 fs::path copiedWith(const std::string& command, const fs::path& store) {
-  const fs::path from = store.parent_path();
-  const fs::path to = from.parent_path() / "copied";
-  EXPECT_EQ(std::system((command + " '" + from.string() + "' '" + to.string() + "'").c_str()), 0);
-  return to / store.filename();
+  const fs::path copy = store.parent_path().parent_path() / "copied";
+  EXPECT_TRUE(korvane::test_support::copyFolder(command, store.parent_path(), copy));
+  return copy / store.filename();
 }
 
 /// What the rescue folder holds after the next load.
@@ -175,13 +160,13 @@ const AfterTheRun kRows[] = {
     // A backup taken in the same run, before a checkpoint changed the file: not its file.
     {"a backup copied over the file in place",
      [](const auto& store, const auto&) {
-       copyOverInPlace(backupOf(store), store);
+       korvane::test_support::copyOverInPlace(backupOf(store), store);
        return store;
      },
      LeftLog::doesNotBelong, true, Rescue::logAlone},
     {"another store copied over the file in place",
      [](const auto& store, const auto& other) {
-       copyOverInPlace(other, store);
+       korvane::test_support::copyOverInPlace(other, store);
        return store;
      },
      LeftLog::doesNotBelong, true, Rescue::logAlone},
@@ -258,7 +243,7 @@ TEST_P(LeftLogTest, TheNextLoadFoldsALogOnlyIntoTheFileItWasWrittenFor) {
     EXPECT_EQ(!error, row.loads) << (error ? error->description : "");
   }
 
-  const auto rescues = rescueFolders(store);
+  const auto rescues = store_rescue::untoldFolders(store);
   if (row.rescue == Rescue::none) {
     EXPECT_TRUE(rescues.empty());
     EXPECT_EQ(store_test::sqlite3Cli(store, "SELECT identifier FROM Track ORDER BY 1"), kAllTracks);
@@ -345,7 +330,7 @@ TEST(LeftLogTest, AnEmptyFileIsSetAsideAndANewStoreTakesThePath) {
   const fs::path store = folder.file("s.sqlite");
   store_test::writeBytes(store, "");
   const auto notes = notesOfLoading(store);
-  const auto rescues = rescueFolders(store);
+  const auto rescues = store_rescue::untoldFolders(store);
   ASSERT_EQ(rescues.size(), 1u);
   EXPECT_EQ(bytesAt(rescues[0] / store_rescue::kFoundAtThePath / "s.sqlite"), "");
   ASSERT_EQ(notes.size(), 1u);
