@@ -88,6 +88,8 @@ enum class LocalizationKey {
   alertStoreRescuedNoneTitle,
   alertStoreRescuedPartlyMessage,
   alertStoreRescuedNoneMessage,
+  alertStoreEmptySetAsideTitle,
+  alertStoreEmptySetAsideMessage,
   alertStoreKeptTrips,
   alertStoreReadOnlyTitle,
   alertStoreReadOnlyMessage,

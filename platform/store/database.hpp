@@ -66,6 +66,13 @@ class Database {
   /// Leaves checkpoints to the caller from now on: SQLite checkpoints nothing after a commit, and
   /// `grew` is told of each commit instead (never once the files are kept).
   void leaveCheckpointsTo(LogGrowth grew);
+  /// Runs `hook` on this connection before each transaction that writes begins
+  /// (Transaction::Mode::immediate), outside any transaction; none removes it.
+  void beforeWriting(std::function<void(Database&)> hook) { beforeWriting_ = std::move(hook); }
+  /// Runs the hook set by beforeWriting(), if any.
+  void willWrite() {
+    if (beforeWriting_) beforeWriting_(*this);
+  }
   /// Carries the write-ahead log of `schema` into its file and empties the log, waiting for no
   /// other connection: false when one is in the log (part of it may have been carried).
   bool checkpoint(std::string_view schema);
@@ -132,7 +139,8 @@ class Database {
 
   std::shared_ptr<FileKeeping> keeping_;  // none: SQLite's own checkpoints and close
   LogGrowth logGrew_;                     // none: checkpoints after a commit at SQLite's size
-  std::function<bool()> progressCheck_;   // empty: none installed
+  std::function<void(Database&)> beforeWriting_;
+  std::function<bool()> progressCheck_;  // empty: none installed
   std::unordered_map<std::string, std::unique_ptr<CachedStatement>> cache_;
 };
 

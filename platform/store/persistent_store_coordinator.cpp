@@ -118,8 +118,8 @@ Result<void, StoreError> PersistentStoreCoordinator::addPersistentStore(
                       "The model has no configuration " + *description.configuration, url);
   }
   // Before SQLite opens the path, which folds any log beside it into the file (invariant 7).
-  auto tokens = setAsideBeforeOpening(url);
-  if (!tokens) return tokens.error();
+  auto checkpointer = setAsideBeforeOpening(url);
+  if (!checkpointer) return checkpointer.error();
   const auto file = fileAt(url);
   // SQLite would open a FIFO and wait for its writer for ever, and a folder is no store.
   if (file && !S_ISREG(file->st_mode)) {
@@ -140,19 +140,20 @@ Result<void, StoreError> PersistentStoreCoordinator::addPersistentStore(
     return addReadOnlyStore(description);  // read-only media: the trips can still be read
   }
   // From the first write on, every checkpoint changes the file's token (invariant 8).
-  auto checkpointer = std::make_shared<StoreCheckpointer>(url, std::move(tokens.value()));
-  if (auto started = checkpointer->start(); !started.ok()) {
+  db.leaveCheckpointsTo([checkpointer = checkpointer.value()](std::string_view, int pages) {
+    checkpointer->logGrew(pages);
+  });
+  if (auto intact = checkIntegrity(db); !intact.ok()) return intact;
+  // Before the first write: the record names the file its log is written for.
+  if (auto started = checkpointer.value()->start(); !started.ok()) {
     note(url.filename().string() + ": " + started.error() +
          "; a log a crash leaves may be set aside instead of folded in");
   }
-  db.leaveCheckpointsTo(
-      [checkpointer](std::string_view, int pages) { checkpointer->logGrew(pages); });
   // Only the rescue of a file removed on a full disk needs the link: without it, it copies.
   if (auto claimed = write_ahead_log_owner::claim(url); !claimed.ok()) {
     note(url.filename().string() + ": " + claimed.error() +
          "; a rescue of the file needs room for a copy of it");
   }
-  if (auto intact = checkIntegrity(db); !intact.ok()) return intact;
 
   auto empty = store_schema::isEmpty(db);
   if (!empty) return empty.error();
@@ -201,13 +202,15 @@ Result<void, StoreError> PersistentStoreCoordinator::addPersistentStore(
   auto mode = db.queryValue("PRAGMA journal_mode = WAL");
   if (!mode || mode->textValue() != "wal") return db.lastError();
   // What the load wrote (a migration, new tables) takes the file's new token at once.
-  if (db.pagesWritten() > 0) runCheckpoint(db, "main", *checkpointer);
+  if (db.pagesWritten() > 0 && checkpointer.value()->isFirstWrite()) {
+    runCheckpoint(db, "main", *checkpointer.value());
+  }
   opened.value().reset();
-  registerStore(description, std::move(checkpointer));
+  registerStore(description, std::move(checkpointer.value()));
   return {};
 }
 
-Result<std::vector<StoreCheckpointer::FileToken>, StoreError>
+Result<std::shared_ptr<StoreCheckpointer>, StoreError>
 PersistentStoreCoordinator::setAsideBeforeOpening(const std::filesystem::path& url) {
   using write_ahead_log_owner::LeftLog;
   const std::string name = url.filename().string();
@@ -251,7 +254,7 @@ PersistentStoreCoordinator::setAsideBeforeOpening(const std::filesystem::path& u
       if (token != tokens.front()) tokens.push_back(token);
     }
   }
-  return tokens;
+  return std::make_shared<StoreCheckpointer>(url, std::move(tokens), left == LeftLog::belongs);
 }
 
 void PersistentStoreCoordinator::note(const std::string& line) const {
@@ -271,7 +274,7 @@ void PersistentStoreCoordinator::setFileNotes(FileNote note) {
 Result<void, StoreError> PersistentStoreCoordinator::createStoreFile(
     const PersistentStoreDescription& description) const {
   // Made whole under another name and renamed into place: the path never holds an empty file
-  // of the program's own (invariant 7).
+  // of the program's own (invariant 9).
   const auto& url = description.url;
   const std::filesystem::path made = url.parent_path() / ("." + url.filename().string() + "-new");
   std::error_code ignored;
@@ -397,10 +400,17 @@ Result<std::unique_ptr<Database>, StoreError> PersistentStoreCoordinator::openCo
       return db.lastError();
     }
   }
-  // Invariant 8.
+  // Invariant 8. The pool lives with the coordinator, and a lease keeps it alive.
   db.leaveCheckpointsTo([stores](std::string_view schema, int pages) {
     for (const auto& store : stores) {
       if (store.alias == schema && store.checkpointer) store.checkpointer->logGrew(pages);
+    }
+  });
+  db.beforeWriting([this, stores](Database& writer) {
+    for (const auto& store : stores) {
+      if (store.checkpointer && store.checkpointer->isFirstWrite()) {
+        runCheckpoint(writer, store.alias, *store.checkpointer);
+      }
     }
   });
   return std::move(opened.value());
@@ -502,7 +512,7 @@ void PersistentStoreCoordinator::runDueCheckpoints(Database& db,
 void PersistentStoreCoordinator::runCheckpoint(Database& db, const std::string& alias,
                                                StoreCheckpointer& checkpointer) {
   std::optional<std::string> failed;
-  // Never once the files are kept; keepFilesAsTheyAre() waits for one under way (invariant 5).
+  // Never once the files are kept; keepFilesAsTheyAre() waits for one under way (invariants 5, 8).
   keeping_->run([&](bool kept) {
     if (kept) return;
     if (auto checkpointed = checkpointer.checkpoint(db, alias); !checkpointed.ok()) {

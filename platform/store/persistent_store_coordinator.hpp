@@ -33,9 +33,10 @@
 //      applied, and one whose file cannot be judged goes there with a copy of that file; a load
 //      that cannot move it fails, and every log set aside is told (setFileNotes()).
 //   8. While a store is loaded only its StoreCheckpointer carries its log into its file: the
-//      coordinator's connections leave checkpoints to it, and it runs when due on a connection
-//      that wrote (after the load that wrote, a commit, or at the end), never once the files are
-//      kept. So a load that writes nothing changes nothing at the path.
+//      coordinator's connections leave checkpoints to it, and it runs when due on a connection of
+//      the pool that writes (before the run's first write, after a commit that made it due, at
+//      the end), never once the files are kept. So a run that writes nothing changes nothing at
+//      the path.
 //   9. An empty file at the path holds no trip: it is moved into a rescue folder and a new store
 //      takes the path, made whole under another name first, so the app never leaves one.
 
@@ -154,9 +155,9 @@ class PersistentStoreCoordinator : public std::enable_shared_from_this<Persisten
   /// another name first (invariant 9).
   Result<void, StoreError> createStoreFile(const PersistentStoreDescription& description) const;
   /// Sets aside what must not meet SQLite at `url`: a left log that does not belong to the file
-  /// there (invariant 7) or an empty file (invariant 9). The tokens the store's file held since
-  /// its log last started afresh; an error when something could not be set aside.
-  Result<std::vector<StoreCheckpointer::FileToken>, StoreError> setAsideBeforeOpening(
+  /// there (invariant 7) or an empty file (invariant 9). The checkpointer of the file the load
+  /// then finds; an error when something could not be set aside.
+  Result<std::shared_ptr<StoreCheckpointer>, StoreError> setAsideBeforeOpening(
       const std::filesystem::path& url);
   void note(const std::string& line) const;
   std::shared_ptr<const Clock> clock() const;

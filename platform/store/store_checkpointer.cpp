@@ -38,8 +38,7 @@ bool StoreCheckpointer::wroteRecord() const {
 void StoreCheckpointer::logGrew(int pages) {
   if (pages <= 0) return;
   hasCommits_ = true;
-  // The run's first commit, and a long log (invariant 3).
-  if (!committedInRun_.exchange(true) || pages >= kDuePages) due_ = true;
+  if (pages >= kDuePages) due_ = true;  // invariant 3
 }
 
 Result<bool, std::string> StoreCheckpointer::checkpoint(Database& db, std::string_view schema) {

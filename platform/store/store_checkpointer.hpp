@@ -12,9 +12,9 @@
 //   2. A checkpoint changes the file's token first: the new token is committed into the log and
 //      carried into the file with everything before it, so no copy of the file taken before it
 //      carries that token.
-//   3. A checkpoint is due after the run's first commit (the file then takes a token no copy
+//   3. A checkpoint is due before the run's first write (the file then takes a token no copy
 //      taken before the run carries, and a run that writes nothing changes nothing), once the log
-//      holds kDuePages pages, and at the end of a run that committed since the last one.
+//      holds kDuePages pages, and at the end of a run whose log holds commits.
 //   4. A checkpoint waits for no other connection: one that finds the log in use carries what it
 //      can, stays due and is tried again after a later commit, with the token it committed.
 //   5. One checkpoint of a store runs at a time; a commit may be told of from any thread.
@@ -41,19 +41,21 @@ class StoreCheckpointer {
   static constexpr int kDuePages = 1000;
 
   /// For the store at `store`, whose file held `tokens` since its log last started afresh (its
-  /// token, and those of the record when the load folded a left log in).
-  StoreCheckpointer(std::filesystem::path store, std::vector<FileToken> tokens)
-      : store_(std::move(store)), tokens_(std::move(tokens)) {}
+  /// token, and those of the record when the load folded a left log in, which `foldedALog` says).
+  StoreCheckpointer(std::filesystem::path store, std::vector<FileToken> tokens, bool foldedALog)
+      : store_(std::move(store)), tokens_(std::move(tokens)), hasCommits_(foldedALog) {}
 
   /// Writes the record, before the run's first commit (invariant 1); why not when it cannot.
   Result<void, std::string> start();
   /// Whether this run wrote the record: from then on it is beside the path until the run ends.
   bool wroteRecord() const;
 
+  /// True once, before the run's first write: the checkpoint due then (invariant 3).
+  bool isFirstWrite() { return !wrote_.exchange(true); }
   /// Tells of a commit that left the store's log `pages` pages long (invariant 3).
   void logGrew(int pages);
   bool isDue() const { return due_; }
-  /// Whether anything was committed since the last checkpoint.
+  /// Whether the log holds commits since the last checkpoint.
   bool hasCommits() const { return hasCommits_; }
 
   /// Checkpoints the store, `schema` on `db`, which is in no transaction (invariants 1, 2, 4):
@@ -68,8 +70,8 @@ class StoreCheckpointer {
   std::optional<FileToken> committed_;  // the token of a checkpoint that has not emptied the log
   bool wroteRecord_ = false;
   std::atomic<bool> due_{false};
-  std::atomic<bool> hasCommits_{false};
-  std::atomic<bool> committedInRun_{false};
+  std::atomic<bool> hasCommits_;
+  std::atomic<bool> wrote_{false};
 };
 
 }  // namespace platform

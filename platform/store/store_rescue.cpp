@@ -128,9 +128,9 @@ Result<fs::path, std::string> setEmptyFileAside(const fs::path& store, Date now)
   std::vector<std::string> problems;
   // The logs first: once the file is gone, none may meet the store made in its place.
   moveLogsAway(store, folder.value(), problems);
-  if (problems.empty() && makeSubfolder(folder.value(), kFoundAtThePath, problems)) {
+  if (problems.empty() && makeSubfolder(folder.value(), kFoundEmpty, problems)) {
     std::error_code failed;
-    fs::rename(store, folder.value() / kFoundAtThePath / store.filename(), failed);
+    fs::rename(store, folder.value() / kFoundEmpty / store.filename(), failed);
     if (failed) {
       problems.push_back(store.filename().string() + " cannot be moved: " + failed.message());
     }

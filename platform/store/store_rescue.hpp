@@ -8,7 +8,8 @@
 //                                     file and write-ahead log together: sqlite3 opens it
 //   found at the path/                a copy of what each store's path held when the rescue was
 //                                     taken (another program's file, or the damaged one), when
-//                                     it was a regular file; an empty file itself
+//                                     it was a regular file
+//   found empty at the path/          an empty file a start found at a store's path, moved here
 //   write-ahead log/                  each store's write-ahead log and shared-memory files,
 //                                     moved away from beside its path, and beside them, under
 //                                     the store's name, the file they were written for when
@@ -42,6 +43,7 @@ struct StoreRescue {
 namespace store_rescue {
 
 inline constexpr const char* kFoundAtThePath = "found at the path";
+inline constexpr const char* kFoundEmpty = "found empty at the path";
 inline constexpr const char* kWriteAheadLog = "write-ahead log";
 
 /// A new folder beside `store`, "<file name> rescue <UTC date and time of now>", with "-2",
@@ -68,7 +70,8 @@ Result<std::filesystem::path, std::string> setLeftLogAside(const std::filesystem
                                                            Date now, bool withCopyOfTheFile);
 
 /// A rescue of an empty file at `store`, which holds no trip: a new folder with the file moved
-/// into "found at the path", and the logs beside it moved too; why not when it cannot be moved.
+/// into "found empty at the path", and the logs beside it moved too; why not when it cannot be
+/// moved.
 Result<std::filesystem::path, std::string> setEmptyFileAside(const std::filesystem::path& store,
                                                              Date now);
 

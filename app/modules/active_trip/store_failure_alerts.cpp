@@ -102,6 +102,11 @@ std::shared_ptr<platform::AlertController> makeStoreReadOnlyAlert() {
 }
 
 std::shared_ptr<platform::AlertController> makeStoreRescuedAlert(const RescuedTrips& rescued) {
+  if (rescued.emptyStoreFile) {
+    return okAlert(LocalizationKey::alertStoreEmptySetAsideTitle,
+                   filledIn(localized(LocalizationKey::alertStoreEmptySetAsideMessage),
+                            rescued.folder.string()));
+  }
   return okAlert(rescued.kept == RescuedTrips::Kept::none
                      ? LocalizationKey::alertStoreRescuedNoneTitle
                      : LocalizationKey::alertStoreRescuedTitle,

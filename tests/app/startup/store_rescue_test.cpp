@@ -149,7 +149,7 @@ TEST_P(StoreRescueTest, TheRescueHoldsEveryCommittedTripAndTheNextLaunchLeavesTh
   EXPECT_EQ(rescueAlerts, 1);
   EXPECT_EQ(storeProvider()->isLoaded(), damage.nextLaunchLoads);
   if (damage.nextLaunchLoads) {
-    EXPECT_FALSE(storeProvider()->loadError());
+    EXPECT_FALSE(storeProvider()->loadError()) << storeProvider()->loadError()->description;
   }
   end();
   const auto toldAt = log().find(

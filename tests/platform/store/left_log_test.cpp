@@ -271,7 +271,7 @@ TEST_P(LeftLogTest, TheNextLoadFoldsALogOnlyIntoTheFileItWasWrittenFor) {
               kAllTracks);
   }
   if (row.rescue == Rescue::emptyFileAndItsLog) {
-    EXPECT_EQ(bytesAt(rescues[0] / store_rescue::kFoundAtThePath / "s.sqlite"), "");
+    EXPECT_EQ(bytesAt(rescues[0] / store_rescue::kFoundEmpty / "s.sqlite"), "");
   }
 }
 
@@ -332,11 +332,28 @@ TEST(LeftLogTest, AnEmptyFileIsSetAsideAndANewStoreTakesThePath) {
   const auto notes = notesOfLoading(store);
   const auto rescues = store_rescue::untoldFolders(store);
   ASSERT_EQ(rescues.size(), 1u);
-  EXPECT_EQ(bytesAt(rescues[0] / store_rescue::kFoundAtThePath / "s.sqlite"), "");
+  EXPECT_EQ(bytesAt(rescues[0] / store_rescue::kFoundEmpty / "s.sqlite"), "");
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_EQ(notes[0], "s.sqlite was empty, so it held no trip: it is kept in " +
                           rescues[0].string() + ", and a new store takes its place");
   EXPECT_EQ(store_test::sqlite3Cli(store, "SELECT identifier FROM Track"), "1\n");
+}
+
+TEST(LeftLogTest, ARecordRemovedWhileTheStoreIsLoadedIsNoticedAsARemovedStoreIs) {
+  TemporaryFolder folder;
+  const fs::path store = folder.file("s.sqlite");
+  auto container = store_test::openContainer(store, store_test::versioned());
+  addTracks(*container, 1, 1);
+  const auto coordinator = container->persistentStoreCoordinator();
+  EXPECT_TRUE(coordinator->checkStoreFiles(StoreFileCheck::identity).ok());
+  // Without it a log a crash leaves would be set aside, not folded in.
+  fs::remove(write_ahead_log_owner::recordPath(store));
+  const auto checked = coordinator->checkStoreFiles(StoreFileCheck::identity);
+  ASSERT_FALSE(checked.ok());
+  EXPECT_EQ(checked.error().code, StoreError::Code::corrupt);
+  EXPECT_EQ(checked.error().description,
+            "The record of the file the store's write-ahead log is written for was removed "
+            "while in use");
 }
 
 TEST(LeftLogTest, ACheckpointThatMeetsAReaderIsTriedAgainAfterALaterCommit) {
