@@ -254,7 +254,8 @@ PersistentStoreCoordinator::setAsideBeforeOpening(const std::filesystem::path& u
       if (token != tokens.front()) tokens.push_back(token);
     }
   }
-  return std::make_shared<StoreCheckpointer>(url, std::move(tokens), left == LeftLog::belongs);
+  return std::make_shared<StoreCheckpointer>(url, std::move(tokens), left == LeftLog::belongs,
+                                             keeping_);
 }
 
 void PersistentStoreCoordinator::note(const std::string& line) const {
@@ -511,16 +512,9 @@ void PersistentStoreCoordinator::runDueCheckpoints(Database& db,
 
 void PersistentStoreCoordinator::runCheckpoint(Database& db, const std::string& alias,
                                                StoreCheckpointer& checkpointer) {
-  std::optional<std::string> failed;
-  // Never once the files are kept; keepFilesAsTheyAre() waits for one under way (invariants 5, 8).
-  keeping_->run([&](bool kept) {
-    if (kept) return;
-    if (auto checkpointed = checkpointer.checkpoint(db, alias); !checkpointed.ok()) {
-      failed = checkpointed.error();
-    }
-  });
-  if (failed) {
-    note(db.path().filename().string() + ": " + *failed +
+  // Never once the files are kept (invariants 5, 8): the checkpointer asks keeping_.
+  if (auto checkpointed = checkpointer.checkpoint(db, alias); !checkpointed.ok()) {
+    note(db.path().filename().string() + ": " + checkpointed.error() +
          "; a log a crash leaves may be set aside instead of folded in");
   }
 }

@@ -177,7 +177,7 @@ class PersistentStoreCoordinator : public std::enable_shared_from_this<Persisten
   /// Runs the checkpoints a commit made due on `db`, a connection of the current generation that
   /// wrote and is in no transaction (invariant 8).
   void runDueCheckpoints(Database& db, const std::vector<LoadedStore>& stores);
-  /// Runs one store's checkpoint on `db` unless the files are kept; a failure is noted.
+  /// Runs one store's checkpoint on `db`; a failure to write its record or token is noted.
   void runCheckpoint(Database& db, const std::string& alias, StoreCheckpointer& checkpointer);
   /// Backs every store up into `folder` through a connection already open (invariant 5).
   void backUpStores(const std::filesystem::path& folder, std::vector<std::string>& problems);

@@ -42,8 +42,8 @@ void StoreCheckpointer::logGrew(int pages) {
 }
 
 Result<bool, std::string> StoreCheckpointer::checkpoint(Database& db, std::string_view schema) {
-  std::unique_lock lock(mutex_, std::try_to_lock);  // invariant 5
-  if (!lock) return false;
+  std::unique_lock lock(mutex_, std::try_to_lock);  // invariant 6
+  if (!lock || keeping_->isKept()) return false;
   if (!committed_) {
     // Named by the record before the file can hold it (invariant 1).
     auto tokens = tokens_;
@@ -62,7 +62,9 @@ Result<bool, std::string> StoreCheckpointer::checkpoint(Database& db, std::strin
     committed_ = token;
   }
   hasCommits_ = false;  // a commit from now on is told again
-  if (!db.checkpoint(schema)) {
+  bool emptied = false;
+  keeping_->run([&](bool kept) { emptied = !kept && db.checkpoint(schema); });  // invariant 5
+  if (!emptied) {
     hasCommits_ = true;
     due_ = true;  // invariant 4
     return false;

@@ -17,10 +17,13 @@
 //      holds kDuePages pages, and at the end of a run whose log holds commits.
 //   4. A checkpoint waits for no other connection: one that finds the log in use carries what it
 //      can, stays due and is tried again after a later commit, with the token it committed.
-//   5. One checkpoint of a store runs at a time; a commit may be told of from any thread.
+//   5. Nothing is carried into the file once its files are kept as they are (FileKeeping):
+//      keep() waits for a checkpoint that is carrying, which holds no other lock meanwhile.
+//   6. One checkpoint of a store runs at a time; a commit may be told of from any thread.
 
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -29,6 +32,7 @@
 
 #include "platform/foundation/result.hpp"
 #include "platform/store/database.hpp"
+#include "platform/store/file_keeping.hpp"
 #include "platform/store/write_ahead_log_owner.hpp"
 
 namespace platform {
@@ -41,9 +45,14 @@ class StoreCheckpointer {
   static constexpr int kDuePages = 1000;
 
   /// For the store at `store`, whose file held `tokens` since its log last started afresh (its
-  /// token, and those of the record when the load folded a left log in, which `foldedALog` says).
-  StoreCheckpointer(std::filesystem::path store, std::vector<FileToken> tokens, bool foldedALog)
-      : store_(std::move(store)), tokens_(std::move(tokens)), hasCommits_(foldedALog) {}
+  /// token, and those of the record when the load folded a left log in, which `foldedALog` says),
+  /// and whose files `keeping` may keep as they are.
+  StoreCheckpointer(std::filesystem::path store, std::vector<FileToken> tokens, bool foldedALog,
+                    std::shared_ptr<const FileKeeping> keeping)
+      : store_(std::move(store)),
+        keeping_(std::move(keeping)),
+        tokens_(std::move(tokens)),
+        hasCommits_(foldedALog) {}
 
   /// Writes the record, before the run's first commit (invariant 1); why not when it cannot.
   Result<void, std::string> start();
@@ -58,13 +67,15 @@ class StoreCheckpointer {
   /// Whether the log holds commits since the last checkpoint.
   bool hasCommits() const { return hasCommits_; }
 
-  /// Checkpoints the store, `schema` on `db`, which is in no transaction (invariants 1, 2, 4):
-  /// true when the log is empty afterwards, false when another connection or checkpoint kept it
-  /// from that (it stays due then), and why not when the record or the token cannot be written.
+  /// Checkpoints the store, `schema` on `db`, which is in no transaction (invariants 1, 2, 4, 5):
+  /// true when the log is empty afterwards, false when another connection or checkpoint or the
+  /// kept files kept it from that (it stays due then), and why not when the record or the token
+  /// cannot be written.
   Result<bool, std::string> checkpoint(Database& db, std::string_view schema);
 
  private:
   const std::filesystem::path store_;
+  const std::shared_ptr<const FileKeeping> keeping_;
   mutable std::mutex mutex_;       // held by a checkpoint; guards everything below but the atomics
   std::vector<FileToken> tokens_;  // what the record names, or is to name
   std::optional<FileToken> committed_;  // the token of a checkpoint that has not emptied the log
