@@ -90,6 +90,8 @@ constexpr auto kLocalizationKeyRawValues = std::to_array<std::string_view>({
     "Alert__StoreRescuedNoneTitle",
     "Alert__StoreRescuedPartlyMessage",
     "Alert__StoreRescuedNoneMessage",
+    "Alert__StoreEmptySetAsideTitle",
+    "Alert__StoreEmptySetAsideMessage",
     "Alert__StoreKeptTrips",
     "Alert__StoreReadOnlyTitle",
     "Alert__StoreReadOnlyMessage",

@@ -90,6 +90,8 @@ enum class LocalizationKey {
   alertStoreRescuedNoneTitle,
   alertStoreRescuedPartlyMessage,
   alertStoreRescuedNoneMessage,
+  alertStoreEmptySetAsideTitle,
+  alertStoreEmptySetAsideMessage,
   alertStoreKeptTrips,
   alertStoreReadOnlyTitle,
   alertStoreReadOnlyMessage,

@@ -195,6 +195,13 @@ std::shared_ptr<platform::PersistentContainer> CoreDataProvider::makeContainer(b
     container = std::make_shared<platform::PersistentContainer>(TrackingDataModel::kContainerName,
                                                                 model_, inPlace);
   }
+  // What loading and checkpoints do beside the store files is said in the provider's log.
+  container->persistentStoreCoordinator()->setFileNotes(
+      [weak = weak_from_this()](const std::string& line) {
+        if (auto self = weak.lock()) {
+          self->log(trellium::LogPriority::warning, line, self->isLoaded_ ? kEnqueue : kLoading);
+        }
+      });
   if (!isCloudEnabled && !isLocalStoreReadable()) {
     container->setPersistentStoreDescriptions({defaultStoreDescription(isAddedAsync)});
   } else {

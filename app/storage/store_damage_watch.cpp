@@ -108,9 +108,11 @@ std::vector<RescuedTrips> StoreDamageWatch::takeUntoldRescueFolders(
   for (const auto& store : stores) {
     for (auto& folder : platform::store_rescue::untoldFolders(store)) {
       auto rescued = RescuedTrips::readBack(folder, names);
-      log_(trellium::LogPriority::warning,
-           "A rescue folder is left of an earlier run whose store file changed under the app: " +
-               rescued.description(),
+      const char* what = rescued.emptyStoreFile
+                             ? "A rescue folder holds what a start set aside: "
+                             : "A rescue folder is left of an earlier run whose store file "
+                               "changed under the app: ";
+      log_(trellium::LogPriority::warning, what + rescued.description(),
            provider_operation::kLoading);
       if (!platform::store_rescue::markTold(folder)) {
         log_(trellium::LogPriority::error, "The rescue folder cannot be marked as told",

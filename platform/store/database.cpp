@@ -5,6 +5,12 @@
 #include <atomic>
 
 namespace platform {
+namespace {
+
+// Another connection of this program may hold the write lock for one write block.
+constexpr int kBusyTimeoutMs = 10000;
+
+}  // namespace
 
 std::string quoteIdentifier(std::string_view name) {
   std::string quoted = "\"";
@@ -54,8 +60,7 @@ Result<std::unique_ptr<Database>, StoreError> Database::open(const std::filesyst
     return makeSqliteError(rc, "Cannot open store file: " + message, path);
   }
   sqlite3_extended_result_codes(db, 1);
-  // Another connection of this program may hold the write lock for one write block.
-  sqlite3_busy_timeout(db, 10000);
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
   return std::unique_ptr<Database>(new Database(db, path));
 }
 
@@ -88,17 +93,49 @@ void Database::keepFilesWith(std::shared_ptr<FileKeeping> keeping) {
   sqlite3_commit_hook(
       db_, [](void* keeping) { return static_cast<const FileKeeping*>(keeping)->isKept() ? 1 : 0; },
       keeping_.get());
-  // Told after each commit, in place of SQLite's automatic checkpoint, at its default size.
-  constexpr int kCheckpointPages = 1000;
+  installLogHook();
+}
+
+void Database::leaveCheckpointsTo(LogGrowth grew) {
+  logGrew_ = std::move(grew);
+  installLogHook();
+}
+
+void Database::installLogHook() {
+  // Told after each commit, in place of SQLite's automatic checkpoint.
   sqlite3_wal_hook(
       db_,
-      [](void* keeping, sqlite3* db, const char* schema, int pages) {
-        static_cast<const FileKeeping*>(keeping)->run([&](bool kept) {
-          if (!kept && pages >= kCheckpointPages) sqlite3_wal_checkpoint(db, schema);
-        });
+      [](void* self, sqlite3*, const char* schema, int pages) {
+        auto& db = *static_cast<Database*>(self);
+        if (!db.keeping_) {
+          db.afterCommit(schema, pages);
+        } else {
+          db.keeping_->run([&](bool kept) {
+            if (!kept) db.afterCommit(schema, pages);
+          });
+        }
         return SQLITE_OK;
       },
-      keeping_.get());
+      this);
+}
+
+void Database::afterCommit(const char* schema, int pages) {
+  constexpr int kCheckpointPages = 1000;  // SQLite's own
+  if (logGrew_) {
+    logGrew_(schema, pages);
+  } else if (pages >= kCheckpointPages) {
+    sqlite3_wal_checkpoint(db_, schema);
+  }
+}
+
+bool Database::checkpoint(std::string_view schema) {
+  const std::string name(schema);
+  // Without a busy handler a reader or writer in the log ends the wait at once.
+  sqlite3_busy_timeout(db_, 0);
+  const int rc =
+      sqlite3_wal_checkpoint_v2(db_, name.c_str(), SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  return rc == SQLITE_OK;
 }
 
 Result<void, StoreError> Database::backUp(std::string_view schema,

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/store/store_checkpointer.hpp"
 #include "platform/store/store_contents_walk.hpp"
 #include "platform/store/store_migrator.hpp"
 #include "platform/store/store_schema.hpp"
@@ -28,7 +29,7 @@ StoreError storeError(StoreError::Code code, std::string description,
 }
 
 /// Checks that the file is an SQLite database whose schema and every b-tree's first pages read
-/// undamaged: a constant cost, whatever the store holds (invariant 8).
+/// undamaged: a constant cost, whatever the store holds (invariant 10).
 Result<void, StoreError> checkFirstPages(Database& db) {
   auto empty = store_schema::isEmpty(db);
   if (!empty) return empty.error();
@@ -149,7 +150,17 @@ std::shared_ptr<PersistentStoreCoordinator> PersistentStoreCoordinator::make(
 
 PersistentStoreCoordinator::~PersistentStoreCoordinator() {
   if (keepsFiles_) return;  // the files are as damage found them, the logs with the rescue
-  idle_.clear();            // the last connection to a file folds its log in and removes it
+  // What this run committed reaches the file with a token of its own (invariant 8).
+  for (const LoadedStore& store : stores_) {
+    if (!store.checkpointer || !store.checkpointer->hasCommits()) continue;
+    if (idle_.empty()) {
+      auto opened = openConnection(stores_);
+      if (!opened) break;
+      idle_.push_back({std::move(opened.value()), generation_});
+    }
+    runCheckpoint(*idle_.front().db, store.alias, *store.checkpointer);
+  }
+  idle_.clear();  // the last connection to a file folds what is left of its log in, removes it
   for (const LoadedStore& store : stores_) {
     if (!store.readOnly) write_ahead_log_owner::release(store.description.url);
   }
@@ -169,26 +180,13 @@ Result<void, StoreError> PersistentStoreCoordinator::addPersistentStore(
                       "The model has no configuration " + *description.configuration, url);
   }
   // Before SQLite opens the path, which folds any log beside it into the file (invariant 7).
-  if (write_ahead_log_owner::check(url) == write_ahead_log_owner::LeftLog::doesNotBelong) {
-    auto aside = store_rescue::setLeftLogAside(url, clock()->now());
-    if (!aside) {
-      return storeError(StoreError::Code::corrupt,
-                        "A write-ahead log that belongs to no file at the path cannot be set "
-                        "aside: " +
-                            aside.error(),
-                        url);
-    }
-  }
+  auto checkpointer = setAsideBeforeOpening(url);
+  if (!checkpointer) return checkpointer.error();
   const auto file = fileAt(url);
   // SQLite would open a FIFO and wait for its writer for ever, and a folder is no store.
   if (file && !S_ISREG(file->st_mode)) {
     return storeError(StoreError::Code::notADatabase,
                       "The store's path holds something that is not a file", url);
-  }
-  // A store is never empty on disk (createStoreFile()): an empty file was cut or made by another
-  // program, and taking it for a first launch would write a new store over what was there.
-  if (file && file->st_size == 0) {
-    return storeError(StoreError::Code::corrupt, "The store file is empty: it was cut short", url);
   }
   if (!file) {
     if (auto created = createStoreFile(description); !created.ok()) return created;
@@ -203,10 +201,21 @@ Result<void, StoreError> PersistentStoreCoordinator::addPersistentStore(
     opened.value().reset();
     return addReadOnlyStore(description);  // read-only media: the trips can still be read
   }
-  // Before the first write: a log this run leaves names its file (invariant 7). A file system
-  // without links only costs a killed run's log, set aside at the next launch.
-  write_ahead_log_owner::claim(url);
+  // From the first write on, every checkpoint changes the file's token (invariant 8).
+  db.leaveCheckpointsTo([checkpointer = checkpointer.value()](std::string_view, int pages) {
+    checkpointer->logGrew(pages);
+  });
   if (auto intact = checkFirstPages(db); !intact.ok()) return intact;
+  // Before the first write: the record names the file its log is written for.
+  if (auto started = checkpointer.value()->start(); !started.ok()) {
+    note(url.filename().string() + ": " + started.error() +
+         "; a log a crash leaves may be set aside instead of folded in");
+  }
+  // Only the rescue of a file removed on a full disk needs the link: without it, it copies.
+  if (auto claimed = write_ahead_log_owner::claim(url); !claimed.ok()) {
+    note(url.filename().string() + ": " + claimed.error() +
+         "; a rescue of the file needs room for a copy of it");
+  }
 
   auto empty = store_schema::isEmpty(db);
   if (!empty) return empty.error();
@@ -254,15 +263,81 @@ Result<void, StoreError> PersistentStoreCoordinator::addPersistentStore(
   }
   auto mode = db.queryValue("PRAGMA journal_mode = WAL");
   if (!mode || mode->textValue() != "wal") return db.lastError();
+  // What the load wrote (a migration, new tables) takes the file's new token at once.
+  if (db.pagesWritten() > 0 && checkpointer.value()->isFirstWrite()) {
+    runCheckpoint(db, "main", *checkpointer.value());
+  }
   opened.value().reset();
-  registerStore(description, false);
+  registerStore(description, std::move(checkpointer.value()));
   return {};
+}
+
+Result<std::shared_ptr<StoreCheckpointer>, StoreError>
+PersistentStoreCoordinator::setAsideBeforeOpening(const std::filesystem::path& url) {
+  using write_ahead_log_owner::LeftLog;
+  const std::string name = url.filename().string();
+  // An empty file holds no trip: a new store takes its place (invariant 9), and a
+  // log beside it goes with it.
+  if (const auto file = fileAt(url); file && S_ISREG(file->st_mode) && file->st_size == 0) {
+    auto aside = store_rescue::setEmptyFileAside(url, clock()->now());
+    if (!aside) {
+      return storeError(StoreError::Code::corrupt,
+                        "The empty store file cannot be set aside: " + aside.error(), url);
+    }
+    note(name + " was empty, so it held no trip: it is kept in " + aside.value().string() +
+         ", and a new store takes its place");
+  }
+  const LeftLog left = write_ahead_log_owner::check(url);
+  if (left == LeftLog::doesNotBelong || left == LeftLog::undecided) {
+    const bool undecided = left == LeftLog::undecided;
+    auto aside = store_rescue::setLeftLogAside(url, clock()->now(), undecided);
+    if (!aside) {
+      return storeError(StoreError::Code::corrupt,
+                        "A write-ahead log that must not be folded into the file at the path "
+                        "cannot be set aside: " +
+                            aside.error(),
+                        url);
+    }
+    const std::string kept = "it is kept in " + aside.value().string();
+    note(undecided ? name +
+                         ": nothing says which file the write-ahead log left beside it was "
+                         "written for: " +
+                         kept +
+                         " beside that file or a copy of this one, "
+                         "which opens as it is"
+                   : name + ": the write-ahead log left beside it was written for another file: " +
+                         kept + ", never folded in");
+  }
+  // What the file held since its log last started afresh: as it is now, and as the record says
+  // when its log is folded in.
+  std::vector<StoreCheckpointer::FileToken> tokens{write_ahead_log_owner::tokenOf(url).value_or(0)};
+  if (left == LeftLog::belongs) {
+    for (auto token : write_ahead_log_owner::readRecord(url).value_or(tokens)) {
+      if (token != tokens.front()) tokens.push_back(token);
+    }
+  }
+  return std::make_shared<StoreCheckpointer>(url, std::move(tokens), left == LeftLog::belongs,
+                                             keeping_);
+}
+
+void PersistentStoreCoordinator::note(const std::string& line) const {
+  FileNote note;
+  {
+    std::lock_guard lock(mutex_);  // guards note_
+    note = note_;
+  }
+  if (note) note(line);
+}
+
+void PersistentStoreCoordinator::setFileNotes(FileNote note) {
+  std::lock_guard lock(mutex_);  // guards note_
+  note_ = std::move(note);
 }
 
 Result<void, StoreError> PersistentStoreCoordinator::createStoreFile(
     const PersistentStoreDescription& description) const {
   // Made whole under another name and renamed into place: the path never holds an empty file
-  // of the program's own (invariant 7).
+  // of the program's own (invariant 9).
   const auto& url = description.url;
   const std::filesystem::path made = url.parent_path() / ("." + url.filename().string() + "-new");
   std::error_code ignored;
@@ -310,15 +385,16 @@ Result<void, StoreError> PersistentStoreCoordinator::addReadOnlyStore(
     return error;
   }
   opened.value().reset();
-  registerStore(description, true);
+  registerStore(description, nullptr);
   return {};
 }
 
 void PersistentStoreCoordinator::registerStore(const PersistentStoreDescription& description,
-                                               bool readOnly) {
+                                               std::shared_ptr<StoreCheckpointer> checkpointer) {
   const ManagedObjectModel& model = *model_->current();
   const auto& url = description.url;
-  LoadedStore store{description, "", {}, readOnly};
+  const bool readOnly = !checkpointer;
+  LoadedStore store{description, "", {}, readOnly, std::move(checkpointer)};
   if (const auto file = fileAt(url)) {
     store.file = {static_cast<std::uint64_t>(file->st_dev),
                   static_cast<std::uint64_t>(file->st_ino),
@@ -388,6 +464,19 @@ Result<std::unique_ptr<Database>, StoreError> PersistentStoreCoordinator::openCo
       return db.lastError();
     }
   }
+  // Invariant 8. The pool lives with the coordinator, and a lease keeps it alive.
+  db.leaveCheckpointsTo([stores](std::string_view schema, int pages) {
+    for (const auto& store : stores) {
+      if (store.alias == schema && store.checkpointer) store.checkpointer->logGrew(pages);
+    }
+  });
+  db.beforeWriting([this, stores](Database& writer) {
+    for (const auto& store : stores) {
+      if (store.checkpointer && store.checkpointer->isFirstWrite()) {
+        runCheckpoint(writer, store.alias, *store.checkpointer);
+      }
+    }
+  });
   return std::move(opened.value());
 }
 
@@ -431,6 +520,7 @@ Result<ConnectionLease, StoreError> PersistentStoreCoordinator::leaseConnection(
     }
   }
   Database* db = pooled.db.get();
+  pooled.pagesWritten = db->pagesWritten();
   auto binding = binding_;
   auto history = history_;
   leased_.push_back(std::move(pooled));
@@ -440,6 +530,19 @@ Result<ConnectionLease, StoreError> PersistentStoreCoordinator::leaseConnection(
 }
 
 void PersistentStoreCoordinator::giveBack(Database* db) {
+  std::vector<LoadedStore> stores;
+  {
+    std::lock_guard lock(mutex_);  // guards the pool and the store list
+    const auto it = std::find_if(leased_.begin(), leased_.end(),
+                                 [db](const Pooled& leased) { return leased.db.get() == db; });
+    if (it == leased_.end()) return;
+    // A connection that wrote checkpoints what its commits made due, still leased meanwhile.
+    if (!keepsFiles_ && it->generation == generation_ && !db->inTransaction() &&
+        db->pagesWritten() != it->pagesWritten) {
+      stores = stores_;
+    }
+  }
+  if (!stores.empty()) runDueCheckpoints(*db, stores);
   std::unique_ptr<Database> closing;  // closed outside the lock
   std::lock_guard lock(mutex_);       // guards the pool
   auto it = std::find_if(leased_.begin(), leased_.end(),
@@ -459,6 +562,24 @@ void PersistentStoreCoordinator::giveBack(Database* db) {
     return;
   }
   idle_.push_back(std::move(pooled));
+}
+
+void PersistentStoreCoordinator::runDueCheckpoints(Database& db,
+                                                   const std::vector<LoadedStore>& stores) {
+  for (const LoadedStore& store : stores) {
+    if (store.checkpointer && store.checkpointer->isDue()) {
+      runCheckpoint(db, store.alias, *store.checkpointer);
+    }
+  }
+}
+
+void PersistentStoreCoordinator::runCheckpoint(Database& db, const std::string& alias,
+                                               StoreCheckpointer& checkpointer) {
+  // Never once the files are kept (invariants 5, 8): the checkpointer asks keeping_.
+  if (auto checkpointed = checkpointer.checkpoint(db, alias); !checkpointed.ok()) {
+    note(db.path().filename().string() + ": " + checkpointed.error() +
+         "; a log a crash leaves may be set aside instead of folded in");
+  }
 }
 
 Result<void, StoreError> PersistentStoreCoordinator::checkStoreFiles(StoreFileCheck depth) {
@@ -483,6 +604,14 @@ Result<void, StoreError> PersistentStoreCoordinator::checkStoreFiles(StoreFileCh
         return storeError(StoreError::Code::corrupt,
                           "The store file was cut short while in use: " + std::to_string(size) +
                               " of " + std::to_string(store.file.size) + " bytes",
+                          url);
+      }
+      // Without it a log a crash leaves would not be folded into the file (invariant 7).
+      if (store.checkpointer && store.checkpointer->wroteRecord() &&
+          !fileAt(write_ahead_log_owner::recordPath(url))) {
+        return storeError(StoreError::Code::corrupt,
+                          "The record of the file the store's write-ahead log is written for was "
+                          "removed while in use",
                           url);
       }
       store.file.size = size;
@@ -528,6 +657,7 @@ PersistentStoreCoordinator::walkStoreContents() {
 Result<std::unique_ptr<Database>, StoreError> PersistentStoreCoordinator::openStoreConnection(
     const std::filesystem::path& url) {
   bool readOnly = false;
+  std::shared_ptr<StoreCheckpointer> checkpointer;
   {
     std::lock_guard lock(mutex_);  // guards the store list
     const auto store = std::find_if(stores_.begin(), stores_.end(),
@@ -540,18 +670,23 @@ Result<std::unique_ptr<Database>, StoreError> PersistentStoreCoordinator::openSt
                         "The store file is no longer opened: it changed under the program", url);
     }
     readOnly = store->readOnly;
+    checkpointer = store->checkpointer;
   }
   auto opened =
       Database::open(url, readOnly ? Database::OpenMode::immutable : Database::OpenMode::readWrite);
   if (!opened) return opened.error();
-  // Kept meanwhile, it writes nothing either.
-  opened.value()->keepFilesWith(handedOutKeeping_);
+  // Kept meanwhile, it writes nothing either; its commits make checkpoints due (invariant 8).
+  opened.value()->keepFilesWith(keeping_);
   opened.value()->reportDamageTo(metDamage_);
+  if (checkpointer) {
+    opened.value()->leaveCheckpointsTo(
+        [checkpointer](std::string_view, int pages) { checkpointer->logGrew(pages); });
+  }
   return std::move(opened.value());
 }
 
 void PersistentStoreCoordinator::keepFilesAsTheyAre() {
-  handedOutKeeping_->keep();     // waits for a checkpoint of theirs under way
+  keeping_->keep();              // waits for a checkpoint under way
   std::lock_guard lock(mutex_);  // guards the pool; leased connections follow in giveBack()
   keepsFiles_ = true;
   for (const Pooled& idle : idle_) idle.db->keepWriteAheadLogOnClose();
@@ -620,7 +755,9 @@ std::optional<StoreMetadata> PersistentStoreCoordinator::metadataForPersistentSt
     return std::nullopt;
   }
   // Opening the path would read a log left beside it into the file it may not belong to.
-  if (write_ahead_log_owner::check(url) == write_ahead_log_owner::LeftLog::doesNotBelong) {
+  if (const auto left = write_ahead_log_owner::check(url);
+      left == write_ahead_log_owner::LeftLog::doesNotBelong ||
+      left == write_ahead_log_owner::LeftLog::undecided) {
     return std::nullopt;
   }
   auto opened = Database::open(url, Database::OpenMode::readOnly);

@@ -63,6 +63,11 @@ std::shared_ptr<platform::AlertController> makeStoreDamagedAlert(const StoreErro
 }
 
 std::shared_ptr<platform::AlertController> makeStoreRescuedAlert(const RescuedTrips& rescued) {
+  if (rescued.emptyStoreFile) {
+    return makeStoreOKAlert(LocalizationKey::alertStoreEmptySetAsideTitle,
+                            filledIn(localized(LocalizationKey::alertStoreEmptySetAsideMessage),
+                                     rescued.folder.string()));
+  }
   return makeStoreOKAlert(rescued.kept == RescuedTrips::Kept::none
                               ? LocalizationKey::alertStoreRescuedNoneTitle
                               : LocalizationKey::alertStoreRescuedTitle,

@@ -169,7 +169,7 @@ TEST_P(StoreRescueTest, TheRescueHoldsEveryCommittedTripAndTheNextLaunchLeavesTh
   EXPECT_EQ(storeProvider()->isLoaded(), damage.nextLaunchLoads)
       << (storeProvider()->loadError() ? storeProvider()->loadError()->description : "");
   if (damage.nextLaunchLoads) {
-    EXPECT_FALSE(storeProvider()->loadError());
+    EXPECT_FALSE(storeProvider()->loadError()) << storeProvider()->loadError()->description;
   }
   end();
   const auto toldAt = log().find(

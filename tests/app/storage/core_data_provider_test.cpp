@@ -13,6 +13,7 @@
 #include "platform/store/write_ahead_log_owner.hpp"
 #include "storage_test_support.hpp"
 #include "tests/support/faulty_sqlite_vfs.hpp"
+#include "tests/support/no_hard_links.hpp"
 #include "version1_store.hpp"
 
 namespace korvane {
@@ -230,6 +231,17 @@ TEST_F(CoreDataProviderTest, FetchAndDeleteWhileLoading) {
   EXPECT_TRUE(provider->isLoaded());
   EXPECT_EQ(provider->fetch("RouteInfo", std::nullopt, {}, false, *view, "PersistentRoute")->size(),
             0u);
+}
+
+TEST_F(CoreDataProviderTest, AStoreThatCannotBeKeptByAHardLinkIsLoggedAndLoads) {
+  // As on a FAT or exFAT disk: only a rescue on a full disk misses the link.
+  korvane::testing_support::NoHardLinks noHardLinks;
+  loadSynchronously();
+  EXPECT_TRUE(provider->isLoaded());
+  EXPECT_TRUE(logger->contains(LogPriority::warning,
+                               "TrackedRoutes.sqlite: the store file cannot be kept by a hard link "
+                               "beside it: Operation not permitted; a rescue of the file needs "
+                               "room for a copy of it"));
 }
 
 TEST_F(CoreDataProviderTest, CorruptStoreIsLoggedLeftUntouchedAndProviderStaysUnloaded) {
@@ -1232,14 +1244,11 @@ TEST_F(CoreDataProviderTest, ReopenAfterDroppingEverythingReadsBackEveryCommitte
   provider->waitUntilWritesFinished();
   const platform::files::ScratchDirectory crashedFolder{"korvane-crash"};
   const std::filesystem::path& crashed = crashedFolder.path();
-  for (const char* name : {"TrackedRoutes.sqlite", "TrackedRoutes.sqlite-wal"}) {
-    if (std::filesystem::exists(documents / name))
-      std::filesystem::copy_file(documents / name, crashed / name);
+  // With the record of the file its log is written for, as the run leaves it.
+  for (const auto& from : {storeFile(), std::filesystem::path(storeFile().string() + "-wal"),
+                           platform::write_ahead_log_owner::recordPath(storeFile())}) {
+    if (std::filesystem::exists(from)) std::filesystem::copy_file(from, crashed / from.filename());
   }
-  // And the link that names the file the log was written for, as the run leaves it.
-  std::filesystem::create_hard_link(
-      crashed / "TrackedRoutes.sqlite",
-      platform::write_ahead_log_owner::linkPath(crashed / "TrackedRoutes.sqlite"));
   provider.reset();
   storage.reset();
   savedStorage.reset();
