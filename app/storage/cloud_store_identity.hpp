@@ -1,8 +1,9 @@
 #pragma once
 
-// The trip store's identity as the cloud mirror knows it, given at every load whether or not
-// Cloud Sync is on: a data folder copied, or a backup of it restored, before its first sync is
-// told apart from its original when it is first opened, and sends what both hold under one name.
+// The trip store's identity as the cloud mirror knows it, given by every load before its first
+// write whether or not Cloud Sync is on: a data folder copied, or a backup of it restored, before
+// its first sync is told apart from its original before it stores anything of its own, and sends
+// what both hold under one name. A load that writes nothing leaves the file as it found it.
 
 #include <filesystem>
 

@@ -1,5 +1,7 @@
 #include "app/storage/core_data_provider.hpp"
 
+#include <algorithm>
+
 #include "app/storage/cloud_store_identity.hpp"
 #include "app/storage/delete_matching.hpp"
 #include "app/storage/tracking_data_model.hpp"
@@ -22,13 +24,15 @@ struct CoreDataProvider::LoadState {
   std::optional<StoreError> failure;
 };
 
+using WriteKind = PendingWrites::Write::Kind;
+
 /// A write as the provider queues it: its operation commits the group it starts.
 class CoreDataProvider::QueuedWrite final : public PendingWrites::Write {
  public:
   // `provider` outlives every write: its destructor drains the queue, which is a member.
   QueuedWrite(CoreDataProvider& provider, platform::QueuePriority priority, WriteBlock block,
-              WriteCompletion completion, bool alone = false, bool retried = false)
-      : Write(priority, std::move(block), std::move(completion), alone, retried),
+              WriteCompletion completion, Kind kind = Kind::write)
+      : Write(priority, std::move(block), std::move(completion), kind),
         provider_(provider) {}
 
  protected:
@@ -186,7 +190,7 @@ std::shared_ptr<platform::PersistentContainer> CoreDataProvider::makeContainer(b
                                  if (!*ran)
                                    write(failure ? failure->description : "the write was not run");
                                },
-                               true),
+                               WriteKind::alone),
                            {});
       }));
     }
@@ -301,7 +305,7 @@ void CoreDataProvider::storeDidLoad(const std::shared_ptr<LoadState>& state,
         "written",
         kLoading);
   }
-  giveStoreItsIdentity();
+  needsIdentity_ = true;
   if (config.isCloudEnabled && cloudHelper_) {
     cloudHelper_->addSubscription(CloudKitHelper::kRouteInfoRecordType);
   }
@@ -393,8 +397,16 @@ std::shared_ptr<platform::Operation> CoreDataProvider::enqueueRetried(
     platform::QueuePriority priority, WriteBlock block,
     std::vector<std::shared_ptr<platform::Operation>> dependencies, WriteCompletion completion) {
   return enqueueWrite(std::make_shared<QueuedWrite>(*this, priority, std::move(block),
-                                                    std::move(completion), false, true),
+                                                    std::move(completion), WriteKind::retried),
                       std::move(dependencies));
+}
+
+std::shared_ptr<platform::Operation> CoreDataProvider::enqueueRead(platform::QueuePriority priority,
+                                                                   WriteBlock block) {
+  return enqueueWrite(
+      std::make_shared<QueuedWrite>(*this, priority, std::move(block), WriteCompletion{},
+                                    WriteKind::read),
+      {});
 }
 
 std::shared_ptr<platform::Operation> CoreDataProvider::enqueueWrite(
@@ -455,6 +467,13 @@ void CoreDataProvider::runGroup(const std::shared_ptr<PendingWrites::Write>& fir
     for (const auto& write : group) writeEnded(*write, damage);
     return;
   }
+  // Invariant 14.
+  const auto writes = [](const auto& write) {
+    return write->kind == WriteKind::write || write->kind == WriteKind::retried;
+  };
+  if (std::any_of(group.begin(), group.end(), writes) && needsIdentity_.exchange(false)) {
+    giveStoreItsIdentity();
+  }
   std::vector<std::optional<StoreError>> failures(group.size());
   platform::ManagedObjectContext& context = writerContext(container);
   const std::uint64_t savesThatWroteBefore = context.savesThatWrote();
@@ -493,7 +512,8 @@ void CoreDataProvider::queueStoreFileCheck() {
   // Alone: the check reads the files through connections of its own, outside any group.
   enqueueWrite(
       std::make_shared<QueuedWrite>(*this, platform::QueuePriority::veryLow,
-                                    damageWatch_.filesCheck(container), WriteCompletion{}, true),
+                                    damageWatch_.filesCheck(container), WriteCompletion{},
+                                    WriteKind::alone),
       {});
 }
 
@@ -502,7 +522,7 @@ void CoreDataProvider::queueRefusal(const StoreError& damage) {
       std::make_shared<QueuedWrite>(
           *this, platform::QueuePriority::veryHigh,
           [damage](platform::ManagedObjectContext& context) { context.refuseWrite(damage); },
-          WriteCompletion{}, true),
+          WriteCompletion{}, WriteKind::alone),
       {});
 }
 
@@ -538,7 +558,7 @@ void CoreDataProvider::writeEnded(PendingWrites::Write& write,
   write.ended = true;
   // Before the completion: one that reads (on the thread of a close()) must not wait for itself.
   reads_.ended(write.place);
-  writeDidEnd(failure, write.retried, reachedDisk);
+  writeDidEnd(failure, write.kind == WriteKind::retried, reachedDisk);
   if (write.completion) write.completion(failure);
   // What they capture goes now, not when the last handle on the write's operation does.
   write.block = nullptr;

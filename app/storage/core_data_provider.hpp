@@ -67,6 +67,10 @@
 //      store) counts as failed too.
 //  13. A failed write is lost for good (hasLostWrites()) unless its caller writes it again
 //      (enqueueRetried()); writes stored later do not make up for it.
+//  14. A load gives the main store its identity for Cloud Sync (cloud_store_identity.hpp) just
+//      before its first group that may write (not one of reads alone, enqueueRead(), nor of
+//      checks through connections of their own): a copy names itself anew before it holds
+//      anything of its own, and a run that writes nothing leaves the file as it found it.
 // Reads (fetch(), readRows()) see every write queued before them: ReadsAfterQueuedWrites.
 
 #include <atomic>
@@ -177,6 +181,8 @@ class CoreDataProvider : public DatabaseProvider,
       platform::QueuePriority priority, WriteBlock block,
       std::vector<std::shared_ptr<platform::Operation>> dependencies = {},
       WriteCompletion completion = {}) override;
+  std::shared_ptr<platform::Operation> enqueueRead(platform::QueuePriority priority,
+                                                   WriteBlock block) override;
   void enqueueTogether(const std::function<void()>& queueWrites) override;
   std::optional<Objects> fetch(const std::string& entityName,
                                std::optional<platform::Predicate> predicate,
@@ -246,7 +252,7 @@ class CoreDataProvider : public DatabaseProvider,
                    bool reachedDisk);
   bool isLocalStoreReadable() const;
   /// Gives the loaded main store its identity for Cloud Sync when no mirror does (cloud off, or
-  /// on without a cloud database), before any write runs: see cloud_store_identity.hpp.
+  /// on without a cloud database): invariant 14.
   void giveStoreItsIdentity();
 
   const std::shared_ptr<trellium::ILogWriter> logger_;
@@ -280,6 +286,7 @@ class CoreDataProvider : public DatabaseProvider,
   platform::NotificationCenter notifications_;
   std::atomic<bool> isInMigration_{false};
   std::atomic<bool> isLoaded_{false};
+  std::atomic<bool> needsIdentity_{false};  // set by each load, cleared by the writer that gives it
   std::atomic<std::size_t> failedWrites_{0};
   std::atomic<std::size_t> lostWrites_{0};  // failed writes no caller writes again
   std::atomic<bool> droppedWrites_{false};

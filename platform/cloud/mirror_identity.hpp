@@ -1,10 +1,10 @@
 #pragma once
 
 // What makes a store file known to the mirror from the day it is made, mirrored or not: the
-// mirror's tables and this install's identifier (MirrorMetadata). Given at every load of the
-// store, so that a copy of the file (a copied data folder, a restored backup) is told apart at its
-// first load, before anything of it is sent, whether or not the cloud was on when it was made or
-// copied.
+// mirror's tables and this install's identifier (MirrorMetadata). Given by every load of the
+// store before anything is written to it or sent from it, so that a copy of the file (a copied
+// data folder, a restored backup) is told apart before it holds or sends anything of its own,
+// whether or not the cloud was on when it was made or copied.
 //
 // Invariants:
 //   1. Giving the identity again changes nothing: the file keeps it while it is that file.

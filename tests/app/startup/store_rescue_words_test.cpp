@@ -149,17 +149,18 @@ TEST_P(RescueWordsTest, TheAlertTheStatusTheRescueAndTheNextLaunchAgree) {
   launch();
   const auto atLaunch = storeAlerts(answerAll());
   EXPECT_TRUE(storeProvider()->isLoaded());
-  // Each folder once, the newest on top: the empty file's, set aside by this very launch.
+  // Each folder once, one alert after another in the order they were made: the earlier run's
+  // rescue, then the empty file this very launch set aside.
   std::vector<std::string> titles;
   for (const auto& [title, message] : atLaunch) titles.push_back(title);
   std::vector<std::string> expected{platform::localizedString(loss.kept == RescuedTrips::Kept::none
                                                                   ? "Alert__StoreRescuedNoneTitle"
                                                                   : "Alert__StoreRescuedTitle")};
   if (loss.leavesAnEmptyFile) {
-    expected.insert(expected.begin(), platform::localizedString("Alert__StoreEmptySetAsideTitle"));
+    expected.push_back(platform::localizedString("Alert__StoreEmptySetAsideTitle"));
   }
   ASSERT_EQ(titles, expected);
-  const std::string& ofTheRescue = atLaunch.back().second;
+  const std::string& ofTheRescue = atLaunch.front().second;
   EXPECT_NE(ofTheRescue.find(folderName), std::string::npos) << ofTheRescue;
   EXPECT_EQ(ofTheRescue.find("It holds 3 saved trips.") != std::string::npos,
             loss.kept == RescuedTrips::Kept::whole)
@@ -174,8 +175,8 @@ TEST_P(RescueWordsTest, TheAlertTheStatusTheRescueAndTheNextLaunchAgree) {
       if (platform::files::read(found) == "") emptyAside.push_back(entry.path());
     }
     ASSERT_EQ(emptyAside.size(), 1u);
-    EXPECT_NE(atLaunch.front().second.find(emptyAside[0].string()), std::string::npos)
-        << atLaunch.front().second;
+    EXPECT_NE(atLaunch.back().second.find(emptyAside[0].string()), std::string::npos)
+        << atLaunch.back().second;
   }
 }
 

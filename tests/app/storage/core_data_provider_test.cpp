@@ -35,7 +35,8 @@ TEST_F(CoreDataProviderTest, StoreLayouts) {
     std::string mainTables;   // tables of TrackedRoutes.sqlite
     std::string localTables;  // tables of TrackedRoutes_local.sqlite ("" = no file)
   };
-  // The main store knows itself for the cloud mirror from its making, whatever the sync setting.
+  // The main store knows itself for the cloud mirror from its first write, whatever the sync
+  // setting.
   const std::string mirror =
       "_MirrorCount\n_MirrorKey\n_MirrorRecord\n_MirrorShortfall\n_MirrorState\n";
   const std::string all =
@@ -85,7 +86,6 @@ TEST_F(CoreDataProviderTest, StoreLayouts) {
     }
     EXPECT_EQ(configurations, row.configurations);
     EXPECT_EQ(provider->persistentContainer()->isMirrored(), false);  // no mirroring factory
-    EXPECT_EQ(storage_test::tables(storeFile()), row.mainTables);
     if (row.localTables.empty()) {
       EXPECT_FALSE(std::filesystem::exists(localFile()));
     } else {
@@ -97,6 +97,7 @@ TEST_F(CoreDataProviderTest, StoreLayouts) {
     drain();
     EXPECT_EQ(storage->allRoutes().size(), 1u);
     EXPECT_EQ(savedStorage->allRoutes().size(), 1u);
+    EXPECT_EQ(storage_test::tables(storeFile()), row.mainTables);  // the identity came first
   }
 }
 
@@ -131,6 +132,7 @@ TEST_F(CoreDataProviderTest, WritesQueuedBeforeLoadingWaitAndRunByPriority) {
 
 TEST_F(CoreDataProviderTest, WriteThatChangesNothingDoesNotSave) {
   loadSynchronously();
+  savedStorage->addTombstones({6});  // the load's first write names the store first
   drain();
   // data_version of a connection of our own moves exactly when another connection commits.
   auto watcher = platform::Database::open(storeFile(), platform::Database::OpenMode::readOnly);

@@ -21,6 +21,7 @@
 #include "platform/foundation/files.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
 #include "platform/store/database.hpp"
+#include "platform/store/write_ahead_log_owner.hpp"
 #include "tests/support/recording_log_writer.hpp"
 #include "tracking/location_point_calculator.hpp"
 
@@ -59,13 +60,16 @@ inline void garblePage(const std::filesystem::path& store, std::int64_t page) {
   bytes.write(std::string(200, '\xff').data(), 200);
 }
 
-/// Leaves the store as a killed run leaves it: a write committed into its log alone, and the
-/// log beside the file.
+/// Leaves the store as a killed run leaves it: a write committed into its log alone, the log
+/// beside the file, and the record that the log was written for the file as it is.
 inline void leaveALog(const std::filesystem::path& store) {
   auto db = platform::Database::open(store, platform::Database::OpenMode::readWrite);
   ASSERT_TRUE(db);
   ASSERT_TRUE(db.value()->execute("INSERT INTO RouteInfoDeleted (identifier) VALUES (99)"));
   ASSERT_TRUE(db.value()->keepWriteAheadLogOnClose());
+  const auto token = platform::write_ahead_log_owner::tokenOf(store);
+  ASSERT_TRUE(token);
+  ASSERT_TRUE(platform::write_ahead_log_owner::writeRecord(store, {*token}).ok());
 }
 
 inline std::string tables(const std::filesystem::path& file) {
