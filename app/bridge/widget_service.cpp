@@ -62,9 +62,9 @@ void WidgetService::sendNewestTrip(PointsMayHaveChanged changed) {
   }
   std::optional<GraphData> kept = keptSpeedGraph(*newest);
   if (!kept || changed == PointsMayHaveChanged::yes) makeSpeedGraphOffMain(newest);
-  // Until its curve is made the trip goes out with an empty graph without a unit, which no
-  // later launch takes for a kept curve.
-  sendLastTrip(newest, kept ? std::move(kept) : GraphData{});
+  // Until its curve is made the trip goes out with a pending graph, which has no unit, so no
+  // later launch takes it for a kept curve, and which the widget draws as no plot.
+  sendLastTrip(newest, kept ? std::move(kept) : GraphData::pending());
 }
 
 std::optional<GraphData> WidgetService::keptSpeedGraph(const trellium::Route& route) const {

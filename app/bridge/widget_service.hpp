@@ -16,10 +16,10 @@
 //     payload written then; no trip's points are read on the main thread. When the payload
 //     keeps no curve of that trip in the selected speed unit (a trip from the cloud or saved by
 //     an older build, the newest removed, the unit changed), or after a merge that may have
-//     brought points, the trip goes out at once with the curve kept (or an empty graph without
-//     a unit, which is never taken for a kept curve), and the curve is made off the main thread
-//     from the stored points and sent when it comes back, if the trip still leads. A trip not
-//     yet in the store has an empty curve.
+//     brought points, the trip goes out at once with the curve kept (or a pending graph, without
+//     a unit: never taken for a kept curve, drawn as no plot), and the curve is made off the main
+//     thread from the stored points and sent when it comes back, if the trip still leads. A trip
+//     not yet in the store has an empty curve.
 //  5. Its preview URL names the group's copy; a missing copy is made from the private one
 //     first, and the URL is sent whether or not the file exists yet.
 //  6. A merge of the saved list (trips or points that arrived or went through the cloud mirror)

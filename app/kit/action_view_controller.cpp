@@ -33,7 +33,8 @@ platform::Size ActionViewController::preferredContentSize() const {
 
 void ActionViewController::viewDidLayoutSubviews() {
   ViewController::viewDidLayoutSubviews();
-  if (topBorderLayer_) topBorderLayer_->setFrame(topBorderFrame());
+  layoutSheet();
+  if (topBorderLayer_) topBorderLayer_->setFrame(topBorderFrame());  // invariant 2
 }
 
 }  // namespace korvane

@@ -7,8 +7,11 @@
 //   1. On a tablet, while shoudUpdatePreferredContentSize is true, the preferred content size is
 //      540 x 480 points in landscape and 540 x 620 otherwise (read at each call, from the
 //      environment's resolved device orientation); elsewhere it is whatever was set.
-//   2. The top border layer, once added, is laid out again after every layout of the view: it
-//      sticks out one point left, right and below, so only the top edge and corners show.
+//   2. The top border layer, once added, frames the bordered view as that view stands after
+//      every layout: it sticks out one point left, right and below, so only the top edge and
+//      corners show. viewDidLayoutSubviews runs the sheet's own layout (layoutSheet) first and
+//      the border's after it, so a sheet that resizes the bordered view never leaves the border
+//      at the old width, where its side shows as a thin line across the sheet.
 
 #include <memory>
 
@@ -39,7 +42,12 @@ class ActionViewController : public platform::ViewController {
   virtual void addTopBorder(const std::shared_ptr<platform::View>& view, double cornerRadius);
 
   platform::Size preferredContentSize() const override;
-  void viewDidLayoutSubviews() override;
+  /// The sheet's layout, then the border's (invariant 2).
+  void viewDidLayoutSubviews() final;
+
+ protected:
+  /// Where a sheet lays out its views on every layout, before the top border follows them.
+  virtual void layoutSheet() {}
 
  private:
   platform::Rect topBorderFrame() const;

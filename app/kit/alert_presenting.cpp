@@ -20,14 +20,27 @@ std::shared_ptr<platform::AlertController> makeAlert(
 void presentAlert(platform::ViewController& presenter, const std::optional<std::string>& title,
                   const std::optional<std::string>& message, platform::AlertControllerStyle style,
                   const std::vector<std::shared_ptr<platform::AlertAction>>& actions) {
-  presenter.present(makeAlert(title, message, style, actions), true);
+  presentOnTop(presenter, makeAlert(title, message, style, actions));
 }
 
 bool presentOnTop(platform::ViewController& from,
-                  const std::shared_ptr<platform::ViewController>& alert) {
+                  const std::shared_ptr<platform::ViewController>& alert, WhenHidden whenHidden) {
   auto root = from.shared_from_this();
   while (auto parent = root->parent()) root = parent;
   const auto top = topMostPresented(root);
+  if (top != root && std::dynamic_pointer_cast<platform::AlertController>(top)) {
+    // Its turn comes once the alert standing there is gone (invariant 2).
+    top->whenDismissed([weakFrom = from.weak_from_this(), alert, whenHidden] {
+      const auto screen = weakFrom.lock();
+      if (!screen ||
+          (whenHidden == WhenHidden::drops &&
+           screen->appearanceState() != platform::ViewController::AppearanceState::appeared)) {
+        return;
+      }
+      presentOnTop(*screen, alert, whenHidden);
+    });
+    return true;
+  }
   return top == root ? from.present(alert, true) : top->present(alert, true);
 }
 

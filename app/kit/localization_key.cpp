@@ -65,8 +65,8 @@ constexpr auto kLocalizationKeyRawValues = std::to_array<std::string_view>({
     "Alert__DeleteRoutes",
     "Alert__DeleteRoutesTitle",
     "Alert__DeleteRoutesInICloud",
-    "Alert__DeleteRefusedTitle",
-    "Alert__DeleteRefusedMessage",
+    "Alert__ReadOnlyRefusedTitle",
+    "Alert__ReadOnlyRefusedMessage",
     "Alert__OpenSettings",
     "Alert__Email",
     "Alert__DatabaseMigration",
@@ -77,6 +77,8 @@ constexpr auto kLocalizationKeyRawValues = std::to_array<std::string_view>({
     "StoreFailure__DiskFull",
     "StoreFailure__ReadOnly",
     "StoreFailure__Damaged",
+    "StoreFailure__OtherProgram",
+    "StoreFailure__CannotMigrate",
     "StoreFailure__NewerVersion",
     "StoreFailure__Other",
     "Alert__StoreDamagedTitle",
@@ -89,6 +91,8 @@ constexpr auto kLocalizationKeyRawValues = std::to_array<std::string_view>({
     "Alert__StoreRescuedNoneTitle",
     "Alert__StoreRescuedPartlyMessage",
     "Alert__StoreRescuedNoneMessage",
+    "Alert__StoreEmptySetAsideTitle",
+    "Alert__StoreEmptySetAsideMessage",
     "Alert__StoreKeptTrips",
     "Alert__StoreReadOnlyTitle",
     "Alert__StoreReadOnlyMessage",
@@ -286,8 +290,8 @@ std::string localized(LocalizationKey key) {
 }
 
 std::string localizedCount(LocalizationKey key, long long count) {
-  const std::string format = platform::LocalizationTable::main().localizedPlural(
-      rawValue(key), count, platform::Locale::current());
+  const std::string format =
+      platform::LocalizationTable::main().localizedPlural(rawValue(key), count);
   return platform::formatText(format, {count});
 }
 

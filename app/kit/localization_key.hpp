@@ -64,8 +64,8 @@ enum class LocalizationKey {
   alertDeleteRoutes,
   alertDeleteRoutesTitle,
   alertDeleteRoutesInICloud,
-  alertDeleteRefusedTitle,
-  alertDeleteRefusedMessage,
+  alertReadOnlyRefusedTitle,
+  alertReadOnlyRefusedMessage,
   alertOpenSettings,
   alertEmail,
   alertDatabaseMigration,
@@ -76,6 +76,8 @@ enum class LocalizationKey {
   storeFailureDiskFull,
   storeFailureReadOnly,
   storeFailureDamaged,
+  storeFailureOtherProgram,
+  storeFailureCannotMigrate,
   storeFailureNewerVersion,
   storeFailureOther,
   alertStoreDamagedTitle,
@@ -88,6 +90,8 @@ enum class LocalizationKey {
   alertStoreRescuedNoneTitle,
   alertStoreRescuedPartlyMessage,
   alertStoreRescuedNoneMessage,
+  alertStoreEmptySetAsideTitle,
+  alertStoreEmptySetAsideMessage,
   alertStoreKeptTrips,
   alertStoreReadOnlyTitle,
   alertStoreReadOnlyMessage,
@@ -271,8 +275,8 @@ std::span<const LocalizationKey> allLocalizationKeys();
 /// The text of `key` in the app's localisation table; "Not__found" when the table lacks it.
 std::string localized(LocalizationKey key);
 
-/// The form of `key`'s text for `count` by the current locale's plural rules, its "%d" filled in
-/// with `count` ("2 months").
+/// The form of `key`'s text for `count` by the plural rules of the texts' language, its "%d"
+/// filled in with `count` ("2 months").
 std::string localizedCount(LocalizationKey key, long long count);
 
 }  // namespace korvane

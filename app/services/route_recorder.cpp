@@ -31,13 +31,13 @@ std::shared_ptr<RouteRecorder> RouteRecorder::create(
     std::shared_ptr<ISavedRoutesService> routesService, std::shared_ptr<CoreDataStorage> storage,
     std::shared_ptr<ILocationService> locationService, std::shared_ptr<ILogWriter> logger,
     platform::NotificationCenter& notificationCenter, platform::RunLoop& runLoop,
-    DefaultTitle defaultTitle) {
+    DefaultTitle defaultTitle, std::shared_ptr<PauseMarkFile> pauseMark) {
   if (!defaultTitle) {
     defaultTitle = [](const Route& route) { return trellium::defaultRouteTitle(route); };
   }
   auto recorder = std::make_shared<RouteRecorder>(
       Passkey{}, std::move(routesService), std::move(storage), std::move(locationService),
-      std::move(logger), runLoop, std::move(defaultTitle));
+      std::move(logger), runLoop, std::move(defaultTitle), std::move(pauseMark));
   recorder->observeServices(notificationCenter);
   return recorder;
 }
@@ -46,13 +46,14 @@ RouteRecorder::RouteRecorder(Passkey, std::shared_ptr<ISavedRoutesService> route
                              std::shared_ptr<CoreDataStorage> storage,
                              std::shared_ptr<ILocationService> locationService,
                              std::shared_ptr<ILogWriter> logger, platform::RunLoop& runLoop,
-                             DefaultTitle defaultTitle)
+                             DefaultTitle defaultTitle, std::shared_ptr<PauseMarkFile> pauseMark)
     : routesService_(std::move(routesService)),
       storage_(std::move(storage)),
       locationService_(std::move(locationService)),
       logger_(std::move(logger)),
       runLoop_(runLoop),
-      defaultTitle_(std::move(defaultTitle)) {}
+      defaultTitle_(std::move(defaultTitle)),
+      pauseMark_(std::move(pauseMark)) {}
 
 RouteRecorder::~RouteRecorder() {
   willTerminateObserver_.reset();
@@ -240,6 +241,10 @@ void RouteRecorder::start() {
   isRouteNameEdited_ = false;
   *headerWaiting_ = false;  // a header an earlier trip failed to store is no longer this one's
   state_ = RouteManagerState::recording;
+  if (pauseMark_ && !pauseMark_->prepare(route_->routeID())) {
+    writeLog(logger_, LogPriority::warning,
+             "The pause file cannot be prepared: a pause is kept by the store alone", "start()");
+  }
   scheduleTimerIfNeeded();
   saveRoute();
   notifyStateChanged();
@@ -263,8 +268,17 @@ void RouteRecorder::pause() {
   state_ = RouteManagerState::suspended;
   // The default title follows the trip's length; refresh it until the user chose a name.
   if (!isRouteNameEdited_ && route_) rename(defaultTitle_(*route_));
+  markPauseFile(true);  // first: it needs no room the store may lack (invariant 12)
   markLastPointAsPause();
   notifyStateChanged();
+}
+
+void RouteRecorder::markPauseFile(bool paused) {
+  if (!pauseMark_ || !route_ || pauseMark_->mark(route_->routeID(), paused)) return;
+  writeLog(logger_, LogPriority::warning,
+           paused ? "The pause could not be marked in the pause file"
+                  : "The resume could not be marked in the pause file",
+           "markPauseFile(paused:)");
 }
 
 void RouteRecorder::markLastPointAsPause() {
@@ -286,6 +300,7 @@ void RouteRecorder::markLastPointAsPause() {
 void RouteRecorder::resume() {
   platform::assertMainThread();
   state_ = RouteManagerState::recording;
+  markPauseFile(false);
   notifyStateChanged();
 }
 
@@ -343,7 +358,9 @@ void RouteRecorder::saveDidEnd(std::uint64_t routeID, bool stored, const Saved& 
   HandedOver trip = std::move(*handed);
   handedOver_.erase(handed);
   if (stored) {
-    storage_->deleteRoute(routeID, nullptr);
+    // A copy this cannot remove (the disk filled) is no loss: the next launch finds the trip
+    // saved and drops it (invariant 11).
+    storage_->deleteRoute(routeID, nullptr, Retried::byCaller);
   } else if (state_ == RouteManagerState::readyToRecord && !route_) {
     writeLog(logger_, LogPriority::error,
              "The trip could not be saved; it stays paused, and its crash-recovery copy is kept",
@@ -431,7 +448,11 @@ void RouteRecorder::recover() {
   route_ = recovered;
   isRouteNameEdited_ = route_->name() != defaultTitle_(*route_);
   const auto& points = route_->locationPointsArray();
-  if (!points.empty() && points.back()->pointType().isStartPause()) {
+  // A pause the store could not take is in the pause file (invariant 12); its room is taken
+  // again for the marks to come either way.
+  const bool pausedInFile = pauseMark_ && pauseMark_->isPaused(route_->routeID());
+  if (pauseMark_ && !pausedInFile) pauseMark_->prepare(route_->routeID());
+  if (pausedInFile || (!points.empty() && points.back()->pointType().isStartPause())) {
     pause();
   } else {
     state_ = RouteManagerState::recording;
@@ -448,8 +469,20 @@ RoutePtr RouteRecorder::tryToRecoverRecordingRoute() {
   // go, so its statistics are a full computation over exactly what reached the store.
   RoutePtr recovered;
   for (const RoutePtr& header : storage_->allRoutes()) {
-    recovered = storage_->route(header->routeID(), WithPoints::yes);
-    if (recovered) break;
+    RoutePtr copy = storage_->route(header->routeID(), WithPoints::yes);
+    if (copy && routesService_->storesRecordedTrip(*copy)) {
+      // Left beside the trip it was saved as (invariant 11): no recording to go on with.
+      writeLog(logger_, LogPriority::info,
+               "Dropped the crash-recovery copy of trip " + std::to_string(copy->routeID()) +
+                   ": the trip is saved",
+               "tryToRecoverRecordingRoute()");
+      storage_->deleteRoute(copy->routeID(), nullptr, Retried::byCaller);
+      continue;
+    }
+    if (copy) {
+      recovered = std::move(copy);
+      break;
+    }
   }
   writeLog(logger_, LogPriority::debug,
            recovered ? "Full route was recovered" : "No route to recover",

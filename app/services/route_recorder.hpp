@@ -45,6 +45,14 @@
 //     the crash-recovery copy, unless another trip began meanwhile: then that trip stays in its
 //     crash-recovery copy, and what it could not store there counts as lost.
 // 10. rename() keeps the trip name's limit: a longer name is cut (TripNameLimit::fitted).
+// 11. A crash-recovery copy whose trip the saved-routes service stores (its identifier, its
+//     points) is never offered again as an interrupted recording: recover() drops it. So a copy
+//     left after its trip was saved (the disk filled, or the app stopped, before its removal)
+//     costs nothing, and its removal, failed, counts as no loss.
+// 12. A pause outlives a disk that filled before it: with a PauseMarkFile, start() and recover()
+//     take its room and pause() and resume() mark it in place, and recover() brings a trip the
+//     file says was paused back paused, even when the store never took the pause's mark (its
+//     last points waited for the store to the end of the run).
 //
 // Teardown: the location subscription, the will-terminate registration and the timer end with
 // the recorder; their closures hold it weakly.
@@ -58,6 +66,7 @@
 #include "app/core/log_writer.hpp"
 #include "app/core/route_manager_state.hpp"
 #include "app/services/location_service.hpp"
+#include "app/services/pause_mark_file.hpp"
 #include "app/services/route_recorder_observer.hpp"
 #include "app/storage/core_data_storage.hpp"
 #include "app/storage/saved_routes_service.hpp"
@@ -103,7 +112,8 @@ class IRouteRecorder {
   /// Names the trip `name`, cut to the trip name's limit; an empty name gives the default title.
   virtual void rename(const std::string& name) = 0;
   /// Resumes an interrupted recording from the crash-recovery store; run once the store loaded.
-  /// A store that can only be read keeps the trip in its copy.
+  /// A store that can only be read keeps the trip in its copy; a copy of a trip that is saved
+  /// is dropped instead.
   virtual void recover() = 0;
 };
 
@@ -121,20 +131,19 @@ class RouteRecorder final : public IRouteRecorder,
   /// "RoutePointInterrupted"). Subscribes to the location stream and registers for
   /// ApplicationNotifications::willTerminate on `notificationCenter`; the timer runs on
   /// `runLoop`, whose clock gives creation times. An empty `defaultTitle` uses the app's own
-  /// (trellium::defaultRouteTitle).
-  static std::shared_ptr<RouteRecorder> create(std::shared_ptr<ISavedRoutesService> routesService,
-                                               std::shared_ptr<CoreDataStorage> storage,
-                                               std::shared_ptr<ILocationService> locationService,
-                                               std::shared_ptr<ILogWriter> logger,
-                                               platform::NotificationCenter& notificationCenter,
-                                               platform::RunLoop& runLoop,
-                                               DefaultTitle defaultTitle = {});
+  /// (trellium::defaultRouteTitle). `pauseMark`, if any, keeps pauses beside the store
+  /// (invariant 12).
+  static std::shared_ptr<RouteRecorder> create(
+      std::shared_ptr<ISavedRoutesService> routesService, std::shared_ptr<CoreDataStorage> storage,
+      std::shared_ptr<ILocationService> locationService, std::shared_ptr<ILogWriter> logger,
+      platform::NotificationCenter& notificationCenter, platform::RunLoop& runLoop,
+      DefaultTitle defaultTitle = {}, std::shared_ptr<PauseMarkFile> pauseMark = {});
 
   RouteRecorder(Passkey, std::shared_ptr<ISavedRoutesService> routesService,
                 std::shared_ptr<CoreDataStorage> storage,
                 std::shared_ptr<ILocationService> locationService,
                 std::shared_ptr<ILogWriter> logger, platform::RunLoop& runLoop,
-                DefaultTitle defaultTitle);
+                DefaultTitle defaultTitle, std::shared_ptr<PauseMarkFile> pauseMark);
   ~RouteRecorder() override;
 
   RouteManagerState state() const override { return state_; }
@@ -191,6 +200,8 @@ class RouteRecorder final : public IRouteRecorder,
   /// comes back (invariant 9).
   void saveDidEnd(std::uint64_t routeID, bool stored, const Saved& saved);
   void markLastPointAsPause();
+  /// Marks the trip paused or recording in the pause file, if any (invariant 12).
+  void markPauseFile(bool paused);
   void scheduleTimerIfNeeded();
   void invalidateTimer();
   trellium::RoutePtr tryToRecoverRecordingRoute();
@@ -203,7 +214,8 @@ class RouteRecorder final : public IRouteRecorder,
   std::shared_ptr<ILogWriter> logger_;
   platform::RunLoop& runLoop_;
   DefaultTitle defaultTitle_;
-  std::shared_ptr<platform::Timer> timer_;  // the one-second clock while a trip exists
+  std::shared_ptr<PauseMarkFile> pauseMark_;  // may be null
+  std::shared_ptr<platform::Timer> timer_;    // the one-second clock while a trip exists
   bool isRouteNameEdited_ = false;
   RouteManagerState state_ = RouteManagerState::readyToRecord;
   trellium::RoutePtr route_;

@@ -1,6 +1,7 @@
 #include "app/startup/app_coordinator.hpp"
 
 #include <source_location>
+#include <utility>
 
 #include "app/bridge/queued_points_reader.hpp"
 #include "app/bridge/watch_session.hpp"
@@ -68,12 +69,17 @@ AppCoordinator::AppCoordinator(std::shared_ptr<platform::Window> window, Depende
 void AppCoordinator::start() {
   _watchSession->activate();
   std::weak_ptr<platform::Window> window = window_;
-  storeAlerts_ =
-      StoreFailureAlerts::create(*_databaseProvider.get(), platform::RunLoop::main(),
-                                 [window]() -> std::shared_ptr<platform::ViewController> {
-                                   auto shown = window.lock();
-                                   return shown ? shown->rootViewController() : nullptr;
-                                 });
+  std::weak_ptr<IRouteRecorder> recorder = _routeRecorder.get();
+  storeAlerts_ = StoreFailureAlerts::create(
+      *_databaseProvider.get(), platform::RunLoop::main(),
+      [window]() -> std::shared_ptr<platform::ViewController> {
+        auto shown = window.lock();
+        return shown ? shown->rootViewController() : nullptr;
+      },
+      [recorder] {
+        const auto recording = recorder.lock();
+        return recording && recording->state() == RouteManagerState::recording;
+      });
   startLaunchFlow();
 }
 
@@ -134,30 +140,26 @@ void AppCoordinator::loadStore() {
   ContatinerLoadingConfig config;
   config.isCloudEnabled = _settings->isICloudSyncEnabled();
   std::weak_ptr<AppCoordinator> weak = std::static_pointer_cast<AppCoordinator>(shared_from_this());
-  // Told once the tab interface is up; the store stays failed (nothing written, files untouched).
-  config.failureBlock = [alerts = std::weak_ptr<StoreFailureAlerts>(storeAlerts_)](
-                            const platform::StoreError& error) {
-    platform::RunLoop::main().post([alerts, error] {
-      if (auto shown = alerts.lock()) shown->showLoadFailure(error);
-    });
+  // Told once the tab interface is up, before its own alerts; the store stays failed (nothing
+  // written, files untouched).
+  const auto tell = [weak](std::function<void(StoreFailureAlerts&)> what) {
+    if (auto self = weak.lock()) self->tellOfTheStore(std::move(what));
   };
   // What an earlier run kept aside of a store file changed under it, and a log the load set
-  // aside, is told once, like a failure, when the tab interface is up: after the load.
-  const auto tellRescues = [weakProvider = std::weak_ptr<CoreDataProvider>(provider),
-                            alerts = std::weak_ptr<StoreFailureAlerts>(storeAlerts_)] {
+  // aside, is told once, like a failure, after the load.
+  const auto tellRescues = [weakProvider = std::weak_ptr<CoreDataProvider>(provider), tell] {
     const auto loaded = weakProvider.lock();
     if (!loaded) return;
     for (auto& rescued : loaded->takeUntoldRescueFolders()) {
-      platform::RunLoop::main().post([alerts, rescued = std::move(rescued)] {
-        if (auto shown = alerts.lock()) shown->showRescueFolder(rescued);
+      tell([rescued = std::move(rescued)](StoreFailureAlerts& alerts) {
+        alerts.showRescueFolder(rescued);
       });
     }
   };
-  config.failureBlock = [showFailure = std::move(config.failureBlock),
-                         tellRescues](const platform::StoreError& error) {
-    // Presented on top of the failure, so it is read first: it tells what became of the file.
-    showFailure(error);
+  // The rescue first, so it is read first: it tells what became of the file that failed.
+  config.failureBlock = [tell, tellRescues](const platform::StoreError& error) {
     tellRescues();
+    tell([error](StoreFailureAlerts& alerts) { alerts.showLoadFailure(error); });
   };
   if (provider->isMigrationNeeded()) {
     // The migration runs in the background; the task asks the system not to suspend the app
@@ -244,7 +246,16 @@ void AppCoordinator::showMainInterface() {
   addChild(main);
   window_->setRootViewController(wrapper->rootController());
   window_->makeKeyAndVisible();
+  for (auto& what : std::exchange(untoldOfTheStore_, {})) what(*storeAlerts_);
   main->start();
+}
+
+void AppCoordinator::tellOfTheStore(std::function<void(StoreFailureAlerts&)> what) {
+  if (!tabsController_) {
+    untoldOfTheStore_.push_back(std::move(what));  // told as the tab interface comes up
+  } else if (storeAlerts_) {
+    what(*storeAlerts_);
+  }
 }
 
 void AppCoordinator::storeDidLoad() {

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "app/core/set_actor.hpp"
 #include "app/kit/coordinator.hpp"
@@ -96,6 +97,9 @@ class AppCoordinator final : public BaseExternalActionCoordinator {
   void launchDidFinish(const std::weak_ptr<BaseCoordinator>& launchCoordinator);
   void loadStore();
   void showMainInterface();
+  /// Tells of the store through the store alerts now, or, before the tab interface is up, as it
+  /// comes up (ahead of its own alerts, in the order told). Main thread.
+  void tellOfTheStore(std::function<void(StoreFailureAlerts&)> what);
   void storeDidLoad();
   void replayQueuedAction();
   std::optional<ExternalAction> firstQueuedAction() const;
@@ -104,7 +108,8 @@ class AppCoordinator final : public BaseExternalActionCoordinator {
   Dependencies dependencies_;
   Options currentOptions_;
   std::shared_ptr<ITabsController> tabsController_;
-  std::shared_ptr<StoreFailureAlerts> storeAlerts_;  // from start() on
+  std::shared_ptr<StoreFailureAlerts> storeAlerts_;                         // from start() on
+  std::vector<std::function<void(StoreFailureAlerts&)>> untoldOfTheStore_;  // tellOfTheStore()
   bool storeLoaded_ = false;
   std::shared_ptr<WidgetService> widgetService_;
 

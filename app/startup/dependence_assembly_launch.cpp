@@ -75,7 +75,7 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
            [](const trellium::Route& r) { return trellium::defaultRouteTitle(r); }),
        std::make_shared<PointsCountMigration>()});
   auto provider = CoreDataProvider::create(logger, env.sandbox.documents(), model, cloudHelper,
-                                           env.storeLoadingExecutor);
+                                           env.storeLoadingExecutor, env.storeContentsExecutor);
   // A store file damaged under the running app is noticed within the run, not at the next launch.
   provider->checkStoreFilesEvery(mainLoop, CoreDataProvider::kStoreFileCheckInterval);
   if (env.storeMirroring) {
@@ -128,8 +128,10 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
       SavedRoutesService::create(savedStorage, provider, previews, analytics, logger, mainLoop);
   routesService->observeRemoteChanges(notifications);
   // 13. The recorder over the crash-recovery storage.
-  auto recorder = RouteRecorder::create(routesService, interruptedStorage, locationService, logger,
-                                        notifications, mainLoop);
+  // A pause is kept beside the store too, so that a full disk cannot lose it.
+  auto recorder = RouteRecorder::create(
+      routesService, interruptedStorage, locationService, logger, notifications, mainLoop, {},
+      std::make_shared<PauseMarkFile>(env.sandbox.documents() / ".recording-pause"));
   // 14. The store-review helper, 15. the advertisement service (which does nothing).
   auto reviewController = std::make_shared<platform::StoreReviewController>();
   auto storeReview = std::make_shared<StoreReviewHelper>(defaults_, analytics, reviewController);

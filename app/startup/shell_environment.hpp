@@ -49,6 +49,8 @@ struct ShellEnvironment {
       storeMirroring;
   /// Runs a store load that migrates; none: a global user-initiated queue.
   std::function<void(std::function<void()>)> storeLoadingExecutor;
+  /// Runs the slices of a whole read of the store files; none: a global utility queue.
+  std::function<void(std::function<void()>)> storeContentsExecutor;
   /// Draws trip previews; none: map snapshots with the route line and its flags.
   std::shared_ptr<IRoutePreviewRenderer> previewRenderer;
   /// Reloads the widgets' timelines; none: reload files in the app group's container.

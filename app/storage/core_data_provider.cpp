@@ -1,5 +1,8 @@
 #include "app/storage/core_data_provider.hpp"
 
+#include <algorithm>
+
+#include "app/storage/cloud_store_identity.hpp"
 #include "app/storage/delete_matching.hpp"
 #include "app/storage/tracking_data_model.hpp"
 #include "platform/foundation/dispatch_queue.hpp"
@@ -15,18 +18,21 @@ using platform::StoreError;
 struct CoreDataProvider::LoadState {
   ContatinerLoadingConfig config;
   std::size_t expected = 0;
-  std::mutex mutex;  // guards answered and failure
+  bool foundLeftLog = false;  // a store's write-ahead log was there before the load opened it
+  std::mutex mutex;           // guards answered and failure
   std::size_t answered = 0;
   std::optional<StoreError> failure;
 };
+
+using WriteKind = PendingWrites::Write::Kind;
 
 /// A write as the provider queues it: its operation commits the group it starts.
 class CoreDataProvider::QueuedWrite final : public PendingWrites::Write {
  public:
   // `provider` outlives every write: its destructor drains the queue, which is a member.
   QueuedWrite(CoreDataProvider& provider, platform::QueuePriority priority, WriteBlock block,
-              WriteCompletion completion, bool alone = false, bool retried = false)
-      : Write(priority, std::move(block), std::move(completion), alone, retried),
+              WriteCompletion completion, Kind kind = Kind::write)
+      : Write(priority, std::move(block), std::move(completion), kind),
         provider_(provider) {}
 
  protected:
@@ -46,29 +52,44 @@ class CoreDataProvider::QueuedWrite final : public PendingWrites::Write {
 std::shared_ptr<CoreDataProvider> CoreDataProvider::create(
     std::shared_ptr<trellium::ILogWriter> logger, std::filesystem::path documents,
     std::shared_ptr<const platform::VersionedModel> model,
-    std::shared_ptr<CloudKitHelper> cloudHelper, platform::AsyncExecutor loadingExecutor) {
-  return std::shared_ptr<CoreDataProvider>(
-      new CoreDataProvider(std::move(logger), std::move(documents), std::move(model),
-                           std::move(cloudHelper), std::move(loadingExecutor)));
+    std::shared_ptr<CloudKitHelper> cloudHelper, platform::AsyncExecutor loadingExecutor,
+    platform::AsyncExecutor contentsExecutor) {
+  return std::shared_ptr<CoreDataProvider>(new CoreDataProvider(
+      std::move(logger), std::move(documents), std::move(model), std::move(cloudHelper),
+      std::move(loadingExecutor), std::move(contentsExecutor)));
 }
+
+namespace {
+
+/// `executor`, or the global queue of `qos` when there is none.
+platform::AsyncExecutor orGlobalQueue(platform::AsyncExecutor executor,
+                                      platform::QualityOfService qos) {
+  if (executor) return executor;
+  return [qos](std::function<void()> work) {
+    platform::DispatchQueue::global(qos).async(std::move(work));
+  };
+}
+
+}  // namespace
 
 CoreDataProvider::CoreDataProvider(std::shared_ptr<trellium::ILogWriter> logger,
                                    std::filesystem::path documents,
                                    std::shared_ptr<const platform::VersionedModel> model,
                                    std::shared_ptr<CloudKitHelper> cloudHelper,
-                                   platform::AsyncExecutor loadingExecutor)
+                                   platform::AsyncExecutor loadingExecutor,
+                                   platform::AsyncExecutor contentsExecutor)
     : logger_(std::move(logger)),
       documents_(std::move(documents)),
       model_(std::move(model)),
       cloudHelper_(std::move(cloudHelper)),
-      loadingExecutor_(loadingExecutor ? std::move(loadingExecutor)
-                                       : platform::AsyncExecutor([](std::function<void()> work) {
-                                           platform::DispatchQueue::global(
-                                               platform::QualityOfService::userInitiated)
-                                               .async(std::move(work));
-                                         })),
+      loadingExecutor_(
+          orGlobalQueue(std::move(loadingExecutor), platform::QualityOfService::userInitiated)),
       reads_(providerLog(), [this] { return persistentContainerQueue_.isSuspended(); }),
-      damageWatch_(providerLog()),
+      // Damage a whole read of the files meets fails a write, so that the group's check
+      // notices it on the writer, as any other.
+      damageWatch_(providerLog(),
+                   orGlobalQueue(std::move(contentsExecutor), platform::QualityOfService::utility),
+                   [this](const StoreError& damage) { queueRefusal(damage); }),
       persistentContainerQueue_("TrackedRoutes writes") {
   if (!model_) platform::fatalError("The store model TrackingDataModel is missing");
   if (documents_.empty()) platform::fatalError("The documents folder is missing");
@@ -79,6 +100,7 @@ CoreDataProvider::CoreDataProvider(std::shared_ptr<trellium::ILogWriter> logger,
 }
 
 CoreDataProvider::~CoreDataProvider() {
+  damageWatch_.stopContentsCheck();  // its slices queue writes
   // Writes hold `this`: every one that can run does so before the members go. Writes that wait
   // for a store that never loaded are cancelled by the queue.
   if (!persistentContainerQueue_.isSuspended()) {
@@ -168,7 +190,7 @@ std::shared_ptr<platform::PersistentContainer> CoreDataProvider::makeContainer(b
                                  if (!*ran)
                                    write(failure ? failure->description : "the write was not run");
                                },
-                               true),
+                               WriteKind::alone),
                            {});
       }));
     }
@@ -177,6 +199,13 @@ std::shared_ptr<platform::PersistentContainer> CoreDataProvider::makeContainer(b
     container = std::make_shared<platform::PersistentContainer>(TrackingDataModel::kContainerName,
                                                                 model_, inPlace);
   }
+  // What loading and checkpoints do beside the store files is said in the provider's log.
+  container->persistentStoreCoordinator()->setFileNotes(
+      [weak = weak_from_this()](const std::string& line) {
+        if (auto self = weak.lock()) {
+          self->log(trellium::LogPriority::warning, line, self->isLoaded_ ? kEnqueue : kLoading);
+        }
+      });
   if (!isCloudEnabled && !isLocalStoreReadable()) {
     container->setPersistentStoreDescriptions({defaultStoreDescription(isAddedAsync)});
   } else {
@@ -217,6 +246,11 @@ void CoreDataProvider::performContainerLoading(ContatinerLoadingConfig config) {
   auto state = std::make_shared<LoadState>();
   state->config = std::move(config);
   state->expected = container->persistentStoreDescriptions().size();
+  for (const auto& description : container->persistentStoreDescriptions()) {
+    // Left by a run that did not end: only the last connection's close removes it.
+    const auto size = platform::files::size(description.url.string() + "-wal");
+    state->foundLeftLog = state->foundLeftLog || size.value_or(0) > 0;
+  }
   auto self = shared_from_this();
   auto load = [self, container, state] {
     container->loadPersistentStores([self, state](const platform::PersistentStoreDescription&,
@@ -271,6 +305,7 @@ void CoreDataProvider::storeDidLoad(const std::shared_ptr<LoadState>& state,
         "written",
         kLoading);
   }
+  needsIdentity_ = true;
   if (config.isCloudEnabled && cloudHelper_) {
     cloudHelper_->addSubscription(CloudKitHelper::kRouteInfoRecordType);
   }
@@ -278,6 +313,9 @@ void CoreDataProvider::storeDidLoad(const std::shared_ptr<LoadState>& state,
     auto view = container->viewContext();
     view->setMergePolicy(platform::ManagedObjectContext::MergePolicy::mergeByPropertyObjectTrump);
     view->setAutomaticallyMergesChangesFromParent(true);
+    if (state->foundLeftLog && !container->persistentStoreCoordinator()->isReadOnly()) {
+      damageWatch_.checkContents(*container, "the run before this one did not end cleanly");
+    }
   }
   if (!config.isAddedAsync) {
     isLoaded_ = true;
@@ -295,8 +333,31 @@ void CoreDataProvider::storeDidLoad(const std::shared_ptr<LoadState>& state,
   if (config.completionBlock) platform::DispatchQueue::main().async(config.completionBlock);
 }
 
+void CoreDataProvider::giveStoreItsIdentity() {
+  auto container = persistentContainer();
+  // A mirror gives the store it mirrors its identity itself, before it sends anything.
+  if (!container || container->isMirrored()) return;
+  auto& coordinator = *container->persistentStoreCoordinator();
+  if (coordinator.isReadOnly()) return;  // nothing of it can be written, nor sent
+  auto given = giveCloudIdentity(
+      coordinator, storeURL(), localStoreURL(),
+      [this](platform::LogLevel level, const std::string& line) {
+        log(level == platform::LogLevel::error     ? trellium::LogPriority::error
+            : level == platform::LogLevel::warning ? trellium::LogPriority::warning
+                                                   : trellium::LogPriority::info,
+            line, kLoading);
+      });
+  if (!given.ok()) {
+    log(trellium::LogPriority::error,
+        "The store's identity for Cloud Sync cannot be kept: " + given.error().description +
+            "; a copy of this data folder may send its trips again when it syncs",
+        kLoading);
+  }
+}
+
 void CoreDataProvider::reloadContainer(
     bool isCloudEnabled, std::function<void(platform::Result<void, StoreError>)> completion) {
+  damageWatch_.stopContentsCheck();  // it reads the old stores' files
   // Suspended first: no write starts from now on. A write the queue took just before may not
   // have reached its store yet; it ends against the old stores before they go (invariant 5),
   // and every other (queued before or during the reload, from any thread) waits for the new.
@@ -336,8 +397,16 @@ std::shared_ptr<platform::Operation> CoreDataProvider::enqueueRetried(
     platform::QueuePriority priority, WriteBlock block,
     std::vector<std::shared_ptr<platform::Operation>> dependencies, WriteCompletion completion) {
   return enqueueWrite(std::make_shared<QueuedWrite>(*this, priority, std::move(block),
-                                                    std::move(completion), false, true),
+                                                    std::move(completion), WriteKind::retried),
                       std::move(dependencies));
+}
+
+std::shared_ptr<platform::Operation> CoreDataProvider::enqueueRead(platform::QueuePriority priority,
+                                                                   WriteBlock block) {
+  return enqueueWrite(
+      std::make_shared<QueuedWrite>(*this, priority, std::move(block), WriteCompletion{},
+                                    WriteKind::read),
+      {});
 }
 
 std::shared_ptr<platform::Operation> CoreDataProvider::enqueueWrite(
@@ -398,6 +467,13 @@ void CoreDataProvider::runGroup(const std::shared_ptr<PendingWrites::Write>& fir
     for (const auto& write : group) writeEnded(*write, damage);
     return;
   }
+  // Invariant 14.
+  const auto writes = [](const auto& write) {
+    return write->kind == WriteKind::write || write->kind == WriteKind::retried;
+  };
+  if (std::any_of(group.begin(), group.end(), writes) && needsIdentity_.exchange(false)) {
+    giveStoreItsIdentity();
+  }
   std::vector<std::optional<StoreError>> failures(group.size());
   platform::ManagedObjectContext& context = writerContext(container);
   const std::uint64_t savesThatWroteBefore = context.savesThatWrote();
@@ -432,11 +508,21 @@ std::vector<RescuedTrips> CoreDataProvider::takeUntoldRescueFolders() {
 
 void CoreDataProvider::queueStoreFileCheck() {
   auto container = persistentContainer();
-  if (!container || !isLoaded() || isDamaged() || !damageWatch_.claimContentsCheck()) return;
+  if (!container || !isLoaded() || isDamaged() || !damageWatch_.claimFilesCheck()) return;
   // Alone: the check reads the files through connections of its own, outside any group.
   enqueueWrite(
       std::make_shared<QueuedWrite>(*this, platform::QueuePriority::veryLow,
-                                    damageWatch_.contentsCheck(container), WriteCompletion{}, true),
+                                    damageWatch_.filesCheck(container), WriteCompletion{},
+                                    WriteKind::alone),
+      {});
+}
+
+void CoreDataProvider::queueRefusal(const StoreError& damage) {
+  enqueueWrite(
+      std::make_shared<QueuedWrite>(
+          *this, platform::QueuePriority::veryHigh,
+          [damage](platform::ManagedObjectContext& context) { context.refuseWrite(damage); },
+          WriteCompletion{}, WriteKind::alone),
       {});
 }
 
@@ -472,7 +558,7 @@ void CoreDataProvider::writeEnded(PendingWrites::Write& write,
   write.ended = true;
   // Before the completion: one that reads (on the thread of a close()) must not wait for itself.
   reads_.ended(write.place);
-  writeDidEnd(failure, write.retried, reachedDisk);
+  writeDidEnd(failure, write.kind == WriteKind::retried, reachedDisk);
   if (write.completion) write.completion(failure);
   // What they capture goes now, not when the last handle on the write's operation does.
   write.block = nullptr;
@@ -574,6 +660,8 @@ bool CoreDataProvider::waitUntilWritesFinished() {
 }
 
 void CoreDataProvider::close() {
+  // Its connections go first: the store's last one folds the log into the file as it closes.
+  damageWatch_.stopContentsCheck();
   // What the run leaves must be on disk, where the next launch reads it (invariant 9).
   queueStoreFileCheck();
   if (waitUntilWritesFinished()) return;

@@ -44,13 +44,17 @@
 //      store loads by itself, so a damaged local file blocks nothing.
 //   8. A write's completion runs, and its queue operation finishes, only after the group that
 //      holds it committed: what depends on it, or waits for the queue, finds it on disk.
-//   9. A store file that another program removed, replaced, cut short or damaged under the app
-//      is looked for after every group, when close() has run out the queue and whenever
-//      queueStoreFileCheck() runs (every few minutes, checkStoreFilesEvery()); found, the group
-//      or the check fails as a write does (logged, counted, announced), and every later write
-//      fails unrun with the same error, so nothing more goes into the damaged file and
-//      hasUnresolvedWriteFailure() holds: the store-failure path of a failed write. How it is
-//      noticed, and what is kept of the files: StoreDamageWatch.
+//   9. A store file or log that another program removed, replaced, cut short or damaged under
+//      the app, or a page SQLite met damaged, is looked for after every group, when close() has
+//      run out the queue and whenever queueStoreFileCheck() runs (every few minutes,
+//      checkStoreFilesEvery()); each of these costs the same whatever the store holds. The
+//      files are read whole only after a run that did not end cleanly (a log left beside a store
+//      when its load began) or a write that failed with an I/O error, in the background, a
+//      bounded slice at a time that no write waits for. Found, the group or the check fails as
+//      a write does (logged, counted, announced), and every later write fails unrun with the
+//      same error, so nothing more goes into the damaged file and hasUnresolvedWriteFailure()
+//      holds: the store-failure path of a failed write. How it is noticed, and what is kept of
+//      the files: StoreDamageWatch.
 //  10. A write runs in the writer's background context, made with the container it writes to
 //      and kept for the groups after it until a reload drops that container; each group begins
 //      with the context clean and leaves it so.
@@ -63,6 +67,10 @@
 //      store) counts as failed too.
 //  13. A failed write is lost for good (hasLostWrites()) unless its caller writes it again
 //      (enqueueRetried()); writes stored later do not make up for it.
+//  14. A load gives the main store its identity for Cloud Sync (cloud_store_identity.hpp) just
+//      before its first group that may write (not one of reads alone, enqueueRead(), nor of
+//      checks through connections of their own): a copy names itself anew before it holds
+//      anything of its own, and a run that writes nothing leaves the file as it found it.
 // Reads (fetch(), readRows()) see every write queued before them: ReadsAfterQueuedWrites.
 
 #include <atomic>
@@ -93,11 +101,13 @@ class CoreDataProvider : public DatabaseProvider,
 
   /// `documents` holds the store files; `model` is the compiled "TrackingDataModel";
   /// `cloudHelper` (may be null) adds the change subscription after a load with cloud on;
-  /// `loadingExecutor` runs migration-mode loads (a global user-initiated queue in the app).
+  /// `loadingExecutor` runs migration-mode loads (a global user-initiated queue in the app);
+  /// `contentsExecutor` the slices of a whole read of the files (a global utility queue).
   static std::shared_ptr<CoreDataProvider> create(
       std::shared_ptr<trellium::ILogWriter> logger, std::filesystem::path documents,
       std::shared_ptr<const platform::VersionedModel> model,
-      std::shared_ptr<CloudKitHelper> cloudHelper, platform::AsyncExecutor loadingExecutor = {});
+      std::shared_ptr<CloudKitHelper> cloudHelper, platform::AsyncExecutor loadingExecutor = {},
+      platform::AsyncExecutor contentsExecutor = {});
   ~CoreDataProvider() override;
 
   /// A mirror's write: run with no refusal, or told why it is not run (no store loaded, a store
@@ -148,9 +158,9 @@ class CoreDataProvider : public DatabaseProvider,
   bool isReadOnly() const override;
   /// What was found, if a store file was.
   std::optional<platform::StoreError> lastDamage() const;
-  /// Queues SQLite's quick check of the loaded store files as a write of its own (very low
-  /// priority); a damaged file fails it (invariant 9). Nothing when no store is loaded or a
-  /// check waits already. Any thread.
+  /// Queues a check of the loaded store files (StoreFileCheck::firstPages) as a write of its
+  /// own (very low priority); a file changed or damaged fails it (invariant 9). Nothing when no
+  /// store is loaded or a check waits already. Any thread.
   void queueStoreFileCheck();
   /// Runs queueStoreFileCheck() every `interval` seconds of `loop`'s clock (the main loop), for
   /// as long as the provider lives. Call it on the loop's thread.
@@ -171,6 +181,8 @@ class CoreDataProvider : public DatabaseProvider,
       platform::QueuePriority priority, WriteBlock block,
       std::vector<std::shared_ptr<platform::Operation>> dependencies = {},
       WriteCompletion completion = {}) override;
+  std::shared_ptr<platform::Operation> enqueueRead(platform::QueuePriority priority,
+                                                   WriteBlock block) override;
   void enqueueTogether(const std::function<void()>& queueWrites) override;
   std::optional<Objects> fetch(const std::string& entityName,
                                std::optional<platform::Predicate> predicate,
@@ -201,7 +213,8 @@ class CoreDataProvider : public DatabaseProvider,
   CoreDataProvider(std::shared_ptr<trellium::ILogWriter> logger, std::filesystem::path documents,
                    std::shared_ptr<const platform::VersionedModel> model,
                    std::shared_ptr<CloudKitHelper> cloudHelper,
-                   platform::AsyncExecutor loadingExecutor);
+                   platform::AsyncExecutor loadingExecutor,
+                   platform::AsyncExecutor contentsExecutor);
   struct LoadState;
   std::shared_ptr<platform::PersistentContainer> makeContainer(bool isCloudEnabled,
                                                                bool isAddedAsync);
@@ -228,6 +241,9 @@ class CoreDataProvider : public DatabaseProvider,
   /// group's commit wrote to the store files.
   void writeEnded(PendingWrites::Write& write, const std::optional<platform::StoreError>& failure,
                   bool reachedDisk = false);
+  /// Queues a write of its own that fails with `damage`, met off the writer, so that the
+  /// group's check notices it (invariant 9).
+  void queueRefusal(const platform::StoreError& damage);
   /// Ends a write that cannot be stored because no store is loaded.
   void writeDropped(PendingWrites::Write& write);
   /// Counts, logs and announces the end of a write (invariants 3, 12, 13); `retried`: its caller
@@ -235,6 +251,9 @@ class CoreDataProvider : public DatabaseProvider,
   void writeDidEnd(const std::optional<platform::StoreError>& failure, bool retried,
                    bool reachedDisk);
   bool isLocalStoreReadable() const;
+  /// Gives the loaded main store its identity for Cloud Sync when no mirror does (cloud off, or
+  /// on without a cloud database): invariant 14.
+  void giveStoreItsIdentity();
 
   const std::shared_ptr<trellium::ILogWriter> logger_;
   const std::filesystem::path documents_;
@@ -267,6 +286,7 @@ class CoreDataProvider : public DatabaseProvider,
   platform::NotificationCenter notifications_;
   std::atomic<bool> isInMigration_{false};
   std::atomic<bool> isLoaded_{false};
+  std::atomic<bool> needsIdentity_{false};  // set by each load, cleared by the writer that gives it
   std::atomic<std::size_t> failedWrites_{0};
   std::atomic<std::size_t> lostWrites_{0};  // failed writes no caller writes again
   std::atomic<bool> droppedWrites_{false};

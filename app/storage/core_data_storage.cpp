@@ -1,5 +1,7 @@
 #include "app/storage/core_data_storage.hpp"
 
+#include <span>
+
 namespace korvane {
 
 using platform::QueuePriority;
@@ -144,9 +146,10 @@ void CoreDataStorage::addTombstones(const std::vector<std::uint64_t>& identifier
 
 void CoreDataStorage::queueRouteDelete(std::uint64_t identifier, bool dropsTombstone,
                                        std::function<void()> inWrite,
-                                       DatabaseProvider::WriteCompletion completion) {
-  dbProvider_->enqueue(
-      QueuePriority::veryLow,
+                                       DatabaseProvider::WriteCompletion completion,
+                                       Retried retried) {
+  queue(
+      retried, QueuePriority::veryLow,
       [routes = routeRepository_, points = pointRepository_, tombstones = deletedRouteRepository_,
        identifier, dropsTombstone,
        inWrite = std::move(inWrite)](platform::ManagedObjectContext& c) {
@@ -163,8 +166,9 @@ void CoreDataStorage::queueRouteDelete(std::uint64_t identifier, bool dropsTombs
       {}, std::move(completion));
 }
 
-void CoreDataStorage::deleteRoute(std::uint64_t identifier, std::function<void()> completion) {
-  queueRouteDelete(identifier, true, std::move(completion), {});
+void CoreDataStorage::deleteRoute(std::uint64_t identifier, std::function<void()> completion,
+                                  Retried retried) {
+  queueRouteDelete(identifier, true, std::move(completion), {}, retried);
 }
 
 void CoreDataStorage::deleteRouteLeavingTombstone(std::uint64_t identifier,
@@ -177,23 +181,23 @@ void CoreDataStorage::deleteRouteLeavingTombstone(std::uint64_t identifier,
       completion();
     };
   }
-  queueRouteDelete(identifier, false, {}, std::move(ended));
+  queueRouteDelete(identifier, false, {}, std::move(ended), Retried::no);
 }
 
-void CoreDataStorage::replacePoints(const std::vector<trellium::LocationPointPtr>& points,
-                                    std::uint64_t routeIdentifier, Stored stored) {
+void CoreDataStorage::replacePoints(SharedPoints points, std::uint64_t routeIdentifier,
+                                    Stored stored) {
   auto operation = dbProvider_->enqueue(
       QueuePriority::normal,
-      [points = pointRepository_, logger = logger_, records = storedPointRecords(points),
+      [repository = pointRepository_, logger = logger_, points = std::move(points),
        routeIdentifier](platform::ManagedObjectContext& c) {
         // The new points go in even when the old ones could not be read: a doubled trip beats a
         // lost one.
-        if (auto removed = points->removeAll(routeIdentifier, c); !removed.ok() && logger) {
+        if (auto removed = repository->removeAll(routeIdentifier, c); !removed.ok() && logger) {
           logger->write(trellium::LogPriority::error,
                         "Delete all data error: " + removed.error().description + " " +
                             removed.error().userInfoDescription());
         }
-        points->insert(records, routeIdentifier, c);
+        if (points) repository->insert(std::span(*points), routeIdentifier, c);
       },
       {}, completionFor(std::move(stored)));
   std::lock_guard lock(mutex_);  // guards lastPointWrite_

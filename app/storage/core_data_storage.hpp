@@ -50,8 +50,8 @@ class CoreDataStorage : public LocalStorage {
   }
   void savePoints(const std::vector<trellium::LocationPointPtr>& points,
                   std::uint64_t routeIdentifier, Stored stored, Retried retried);
-  void replacePoints(const std::vector<trellium::LocationPointPtr>& points,
-                     std::uint64_t routeIdentifier, Stored stored = {}) override;
+  void replacePoints(SharedPoints points, std::uint64_t routeIdentifier,
+                     Stored stored = {}) override;
   void updateLastPoint(const trellium::LocationPoint& point,
                        std::uint64_t routeIdentifier) override {
     updateLastPoint(point, routeIdentifier, {}, Retried::no);
@@ -61,7 +61,11 @@ class CoreDataStorage : public LocalStorage {
                        Stored stored, Retried retried);
   void saveTogether(const std::function<void()>& writes) override;
   void addTombstones(const std::vector<std::uint64_t>& identifiers) override;
-  void deleteRoute(std::uint64_t identifier, std::function<void()> completion) override;
+  void deleteRoute(std::uint64_t identifier, std::function<void()> completion) override {
+    deleteRoute(identifier, std::move(completion), Retried::no);
+  }
+  /// As deleteRoute(), as a write whose caller sees to it again when it fails (Retried).
+  void deleteRoute(std::uint64_t identifier, std::function<void()> completion, Retried retried);
   void deleteRouteLeavingTombstone(std::uint64_t identifier,
                                    std::function<void()> completion) override;
 
@@ -92,8 +96,8 @@ class CoreDataStorage : public LocalStorage {
   /// Queues (very low priority) the deletion of the route's header and points, and of its
   /// tombstone when `dropsTombstone`; `inWrite` runs in that write once they are deleted.
   void queueRouteDelete(std::uint64_t identifier, bool dropsTombstone,
-                        std::function<void()> inWrite,
-                        DatabaseProvider::WriteCompletion completion);
+                        std::function<void()> inWrite, DatabaseProvider::WriteCompletion completion,
+                        Retried retried);
 
   std::shared_ptr<DatabaseProvider> dbProvider_;
   std::shared_ptr<IRouteRepository> routeRepository_;

@@ -101,6 +101,13 @@ class DatabaseProvider {
       WriteCompletion completion = {}) {
     return enqueue(priority, std::move(block), std::move(dependencies), std::move(completion));
   }
+  /// As enqueue(), for a block that only reads: it sees every write queued before it. A provider
+  /// that tells reads apart writes nothing of its own for it (a load's first write names the
+  /// store first: see CoreDataProvider).
+  virtual std::shared_ptr<platform::Operation> enqueueRead(platform::QueuePriority priority,
+                                                           WriteBlock block) {
+    return enqueue(priority, std::move(block));
+  }
   /// Runs `queueWrites` and makes the writes it queues on this thread waiting all at once, so
   /// the write that starts first takes the others with it into one commit (each keeps its
   /// priority, its savepoint and its completion; one with an unfinished dependency still

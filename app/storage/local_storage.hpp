@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -18,7 +19,7 @@ enum class WithPoints : bool { no = false, yes = true };
 
 /// Whole routes over one pair of entities, as the rest of the program sees the store.
 /// Reads run on the main thread; writes are queued and return at once, having copied the
-/// values they will store.
+/// values they will store (but the points replacePoints() shares).
 class LocalStorage {
  public:
   virtual ~LocalStorage() = default;
@@ -38,10 +39,15 @@ class LocalStorage {
   /// The points, in order (normal priority); `stored`, if any, hears whether they were.
   virtual void savePoints(const std::vector<trellium::LocationPointPtr>& points,
                           std::uint64_t routeIdentifier, Stored stored = {}) = 0;
-  /// The route's stored points, whatever they were, replaced by these in one write (normal
-  /// priority); `stored`, if any, hears whether they were.
-  virtual void replacePoints(const std::vector<trellium::LocationPointPtr>& points,
-                             std::uint64_t routeIdentifier, Stored stored = {}) = 0;
+  /// A trip's points shared with the write that stores them, which reads them as it runs
+  /// rather than copying them when it is queued: nobody changes them until that write's
+  /// outcome was told.
+  using SharedPoints = std::shared_ptr<const std::vector<trellium::LocationPointPtr>>;
+  /// The route's stored points, whatever they were, replaced by these (none: by no points) in
+  /// one write (normal priority), a page at a time, so a trip of any length costs the memory of
+  /// a page; `stored`, if any, hears whether they were.
+  virtual void replacePoints(SharedPoints points, std::uint64_t routeIdentifier,
+                             Stored stored = {}) = 0;
   /// Rewrites the route's last stored point (very high priority), after every point insert
   /// this storage queued before it.
   virtual void updateLastPoint(const trellium::LocationPoint& point,

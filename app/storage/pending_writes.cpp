@@ -38,7 +38,7 @@ std::vector<std::shared_ptr<PendingWrites::Write>> PendingWrites::takeGroup(
   own.erase(std::find(own.begin(), own.end(), first));
   first->isWaiting_ = false;
   std::vector<std::shared_ptr<Write>> group{first};
-  if (first->alone) return group;  // invariant 5
+  if (first->kind == Write::Kind::alone) return group;  // invariant 5
   // The writes passed over (invariant 2), each as the waiting writes it still waits for. One
   // whose last such write leaves the waiting ones is ready: the queue runs it next.
   std::vector<std::vector<const Write*>> passedOver;
@@ -53,7 +53,7 @@ std::vector<std::shared_ptr<PendingWrites::Write>> PendingWrites::takeGroup(
     for (auto next = writes.begin(); next != writes.end();) {
       if (group.size() == kMaxGroupSize) return group;
       const std::shared_ptr<Write> write = *next;
-      if (write->alone) return group;
+      if (write->kind == Write::Kind::alone) return group;
       const bool cancelled = write->isCancelled();
       if (!cancelled && !write->isReady()) {
         auto awaited = awaitedWaitingWrites(*write);

@@ -50,16 +50,19 @@ class PendingWrites {
   /// cancelledBeforeStart() for a write dropped unrun).
   class Write : public platform::Operation {
    public:
+    /// How the write goes to the store.
+    enum class Kind {
+      write,    // into the group's transaction
+      retried,  // as `write`; its caller writes it again when it fails (enqueueRetried())
+      alone,    // through a connection of its own (invariant 5)
+      read,     // reads only, in the queue's order (enqueueRead())
+    };
     Write(platform::QueuePriority priority, DatabaseProvider::WriteBlock block,
-          DatabaseProvider::WriteCompletion completion, bool alone = false, bool retried = false)
-        : alone(alone),
-          retried(retried),
-          block(std::move(block)),
-          completion(std::move(completion)) {
+          DatabaseProvider::WriteCompletion completion, Kind kind = Kind::write)
+        : kind(kind), block(std::move(block)), completion(std::move(completion)) {
       setQueuePriority(priority);
     }
-    const bool alone;    // invariant 5
-    const bool retried;  // its caller writes it again when it fails (enqueueRetried())
+    const Kind kind;
     // Used on the writer thread only, and let go there once the write ended, so what they
     // capture does not live on with a caller's handle on the operation.
     DatabaseProvider::WriteBlock block;

@@ -97,7 +97,13 @@ bool PointRepository::readLocationPoints(
       .has_value();
 }
 
-void PointRepository::insert(const std::vector<PointRecord>& points, std::uint64_t routeIdentifier,
+void PointRepository::insert(std::span<const PointRecord> points, std::uint64_t routeIdentifier,
+                             platform::ManagedObjectContext& context) {
+  writes_.insert(points, routeIdentifier, context);
+}
+
+void PointRepository::insert(std::span<const trellium::LocationPointPtr> points,
+                             std::uint64_t routeIdentifier,
                              platform::ManagedObjectContext& context) {
   writes_.insert(points, routeIdentifier, context);
 }

@@ -36,8 +36,11 @@ class IPointRepository {
   virtual bool readLocationPointPages(std::uint64_t routeIdentifier, std::size_t pageSize,
                                       const LocationPointPageSink& take,
                                       platform::ManagedObjectContext* context = nullptr) = 0;
-  virtual void insert(const std::vector<PointRecord>& points, std::uint64_t routeIdentifier,
+  /// Inserts the points in order inside a write, a page at a time (RoutePointWrites).
+  virtual void insert(std::span<const PointRecord> points, std::uint64_t routeIdentifier,
                       platform::ManagedObjectContext& context) = 0;
+  virtual void insert(std::span<const trellium::LocationPointPtr> points,
+                      std::uint64_t routeIdentifier, platform::ManagedObjectContext& context) = 0;
   virtual void add(const PointRecord& point, std::uint64_t routeIdentifier,
                    platform::ManagedObjectContext& context) = 0;
   /// The point of the route inserted last.
@@ -67,7 +70,9 @@ class PointRepository : public IPointRepository {
   bool readLocationPointPages(std::uint64_t routeIdentifier, std::size_t pageSize,
                               const LocationPointPageSink& take,
                               platform::ManagedObjectContext* context = nullptr) override;
-  void insert(const std::vector<PointRecord>& points, std::uint64_t routeIdentifier,
+  void insert(std::span<const PointRecord> points, std::uint64_t routeIdentifier,
+              platform::ManagedObjectContext& context) override;
+  void insert(std::span<const trellium::LocationPointPtr> points, std::uint64_t routeIdentifier,
               platform::ManagedObjectContext& context) override;
   void add(const PointRecord& point, std::uint64_t routeIdentifier,
            platform::ManagedObjectContext& context) override;

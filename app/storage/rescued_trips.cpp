@@ -69,6 +69,10 @@ RescuedTrips RescuedTrips::readBack(const fs::path& folder,
     rescued.savedTrips += best->savedTrips;
   }
   if (anyRead) rescued.kept = allWhole ? Kept::whole : Kept::partly;
+  // A start sets an empty store file aside: there was nothing of the trips to keep.
+  std::error_code unreadable;
+  rescued.emptyStoreFile =
+      !anyRead && fs::exists(folder / platform::store_rescue::kFoundEmpty, unreadable);
   return rescued;
 }
 
@@ -94,6 +98,9 @@ std::optional<RescuedTrips> RescuedTrips::of(const platform::StoreError& damage)
 }
 
 std::string RescuedTrips::description() const {
+  if (emptyStoreFile) {
+    return "the store file was empty, so it held no trip; it is kept in " + folder.string();
+  }
   const std::string inFolder = "what the run committed is kept in " + folder.string() + ": ";
   const std::string trips = std::to_string(savedTrips) + " saved trips read back";
   switch (kept) {

@@ -21,7 +21,8 @@ struct RescuedTrips {
   };
   std::filesystem::path folder;
   Kept kept = Kept::none;
-  std::size_t savedTrips = 0;  // saved trips that read back
+  std::size_t savedTrips = 0;   // saved trips that read back
+  bool emptyStoreFile = false;  // it holds only an empty store file found at the path: no trip
 
   /// Reads back the stores named `storeFileNames` that `folder` holds: each as the rescue copied
   /// it or, when that copy is missing, the file its write-ahead log was written for.

@@ -1,6 +1,6 @@
 #include "app/storage/route_point_writes.hpp"
 
-#include "app/storage/delete_matching.hpp"
+#include <algorithm>
 
 namespace korvane {
 
@@ -10,9 +10,32 @@ platform::Predicate routePointOwnerIs(std::uint64_t routeIdentifier) {
 }
 }  // namespace
 
-void RoutePointWrites::insert(const std::vector<PointRecord>& points, std::uint64_t routeIdentifier,
+template <typename Point, typename RecordOf>
+void RoutePointWrites::insertPaged(std::span<const Point> points, const RecordOf& recordOf,
+                                   std::uint64_t routeIdentifier,
+                                   platform::ManagedObjectContext& context) const {
+  for (std::size_t first = 0; first < points.size(); first += kPagePoints) {
+    const auto page = points.subspan(first, std::min(kPagePoints, points.size() - first));
+    for (const Point& point : page) add(recordOf(point), routeIdentifier, context);
+    // Written now, the page's objects go; a page that cannot be written has failed the write,
+    // which the context answers when the write ends.
+    if (page.size() == kPagePoints && !context.writePendingChanges().ok()) return;
+  }
+}
+
+void RoutePointWrites::insert(std::span<const PointRecord> points, std::uint64_t routeIdentifier,
                               platform::ManagedObjectContext& context) const {
-  for (const auto& p : points) add(p, routeIdentifier, context);
+  insertPaged(
+      points, [](const PointRecord& record) -> const PointRecord& { return record; },
+      routeIdentifier, context);
+}
+
+void RoutePointWrites::insert(std::span<const trellium::LocationPointPtr> points,
+                              std::uint64_t routeIdentifier,
+                              platform::ManagedObjectContext& context) const {
+  insertPaged(
+      points, [](const trellium::LocationPointPtr& point) { return PointRecord::from(*point); },
+      routeIdentifier, context);
 }
 
 void RoutePointWrites::add(const PointRecord& point, std::uint64_t routeIdentifier,

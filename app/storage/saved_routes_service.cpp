@@ -221,6 +221,24 @@ std::optional<std::size_t> SavedRoutesService::storedPointCount(std::uint64_t ro
       "SavedRoutesService");
 }
 
+bool SavedRoutesService::storesRecordedTrip(const trellium::Route& recorded) const {
+  const std::uint64_t routeID = recorded.routeID();
+  if (!storage_->extendedRoute(routeID, WithPoints::no)) return false;
+  const auto& points = recorded.locationPointsArray();
+  const auto count = storedPointCount(routeID);
+  if (!count || *count < points.size()) return false;
+  if (points.empty()) return true;
+  // The copy holds a prefix of the trip's points: its last one is among the saved ones.
+  platform::FetchRequest last(TrackingDataModel::kRoutePoint);
+  last.predicate = platform::Predicate::andPredicate(
+      {platform::Predicate::equal("routeInfo", platform::Value::unsigned64(routeID)),
+       platform::Predicate::equal("timestamp", platform::Value::real(points.back()->timestamp()))});
+  const auto found = dbProvider_->readRows(
+      last, {"routeInfo"}, [](const platform::RowValues&) {}, *dbProvider_->viewContext(),
+      "SavedRoutesService");
+  return found && *found > 0;
+}
+
 void SavedRoutesService::reloadRoutes() {
   platform::assertMainThread();
   updateRoutes();
@@ -317,9 +335,11 @@ void SavedRoutesService::add(const RoutePtr& route, LocalStorage::Stored stored)
     if (stored) stored(written);
   };
   const auto part = joined(std::move(outcome), route->locationPointsArray().empty() ? 1 : 2);
-  // A trip handed in without points has none to store; its stored ones, if any, stay.
+  // A trip handed in without points has none to store; its stored ones, if any, stay. The
+  // write reads the route's own points, a page at a time (invariant 8).
   if (!route->locationPointsArray().empty()) {
-    storage_->replacePoints(route->locationPointsArray(), route->routeID(), part);
+    storage_->replacePoints(LocalStorage::SharedPoints(route, &route->locationPointsArray()),
+                            route->routeID(), part);
   }
   storeHeader(route, part);
   if (untaken) {
@@ -378,24 +398,26 @@ void SavedRoutesService::renderPreview(const RoutePtr& route) {
 
 void SavedRoutesService::update(const RoutePtr& route) {
   platform::assertMainThread();
+  if (!admitsChange("rename")) return;
   storeHeader(route);
   observers_.forEach([&](SavedRoutesServiceObserver& o) { o.savedRoutesDidUpdate(route); });
 }
 
-bool SavedRoutesService::canRemoveRoutes() const {
+bool SavedRoutesService::canChangeRoutes() const {
   return !dbProvider_->isReadOnly();
 }
 
-bool SavedRoutesService::admitsRemoval() const {
-  if (canRemoveRoutes()) return true;
-  // The list would lose a card the store keeps: the trip would be back at the next launch.
-  log(trellium::LogPriority::warning, "Refused to delete trips: the store is read-only");
+bool SavedRoutesService::admitsChange(std::string_view what) const {
+  if (canChangeRoutes()) return true;
+  // The list would show a change the store does not keep: it would be undone at the next launch.
+  log(trellium::LogPriority::warning,
+      "Refused to " + std::string(what) + " trips: the store is read-only");
   return false;
 }
 
 void SavedRoutesService::remove(const RoutePtr& route) {
   platform::assertMainThread();
-  if (!admitsRemoval()) return;
+  if (!admitsChange("delete")) return;
   auto listed = std::find_if(routes_.begin(), routes_.end(), [&](const RoutePtr& entry) {
     return entry->routeID() == route->routeID();
   });
@@ -411,7 +433,7 @@ void SavedRoutesService::remove(const RoutePtr& route) {
 
 void SavedRoutesService::remove(const std::vector<RoutePtr>& routes) {
   platform::assertMainThread();
-  if (!admitsRemoval()) return;
+  if (!admitsChange("delete")) return;
   std::vector<std::uint64_t> identifiers;
   identifiers.reserve(routes.size());
   for (const auto& route : routes) identifiers.push_back(route->routeID());

@@ -15,9 +15,8 @@
 //     store refused.
 //  2. `routes_` holds no identifier twice: adding a listed identifier of the same creation time
 //     (the same trip) replaces that entry in place, and its stored points are replaced too (one
-//     write deletes the old points and inserts the new ones), so a trip handed in twice -- a crash
-//     between saving a trip and deleting its crash copy brings it back as a recovered recording --
-//     never doubles its points. A different trip with a listed identifier is refused: no save
+//     write deletes the old points and inserts the new ones), so a trip handed in twice never
+//     doubles its points. A different trip with a listed identifier is refused: no save
 //     replaces another trip.
 //  3. A route is deleted from the store only after its tombstone was queued; a deletion removes
 //     the preview files, then, on the main thread, the cached preview and the analytics event.
@@ -32,6 +31,10 @@
 //     deleted elsewhere while the app was not running).
 //  7. Changes the mirror took in from the cloud reach the list and the observers
 //     (savedRoutesDidMerge()) on the main thread, one re-read per burst of imported pages.
+//  8. A save holds no copy of the trip's points: its write reads the points of the route handed
+//     to add() a page at a time (RoutePointWrites, invariant 1), so what a save adds to the
+//     recording's memory does not grow with the trip, and is let go once it is stored. The
+//     route is not changed until add() told `stored` (the recorder gives a trip back only then).
 //
 // Threads: every public operation runs on the main thread; the background removal runs on the
 // injected background executor and only queues writes; deletion completions run on the store's
@@ -75,14 +78,23 @@ class ISavedRoutesService {
   /// Stores the route a recording ended with (points, header, preview). `stored`, if any,
   /// hears on the writer thread whether both its points and its header were stored (at once,
   /// with false, when a different trip holds the identifier: nothing is written). A trip new to
-  /// the list that the store did not take leaves the list again.
+  /// the list that the store did not take leaves the list again. The route's points must not
+  /// change until `stored` is told: the write reads them as it runs.
   virtual void add(const trellium::RoutePtr& route, LocalStorage::Stored stored = {}) = 0;
+  /// Whether the store holds `recorded` as a saved trip: a header of its identifier and at least
+  /// as many points, its last point among them. A crash-recovery copy left beside the trip it was
+  /// saved as is recognised so (none by default).
+  virtual bool storesRecordedTrip(const trellium::Route& recorded) const {
+    (void)recorded;
+    return false;
+  }
   /// Stores a listed route again (a rename).
   virtual void update(const trellium::RoutePtr& route) = 0;
-  /// Whether the store can take a deletion: not while it can only be read (read-only media).
-  virtual bool canRemoveRoutes() const = 0;
+  /// Whether the store can take a change of the saved trips (a rename, a deletion): not while it
+  /// can only be read (read-only media).
+  virtual bool canChangeRoutes() const = 0;
   /// Deletes one listed route; an unlisted one is left alone. Refused, changing nothing, when
-  /// the store cannot take it (canRemoveRoutes()).
+  /// the store cannot take it (canChangeRoutes()).
   virtual void remove(const trellium::RoutePtr& route) = 0;
   /// Deletes the listed ones among `routes`; refused as remove(route) is.
   virtual void remove(const std::vector<trellium::RoutePtr>& routes) = 0;
@@ -131,7 +143,8 @@ class SavedRoutesService final : public ISavedRoutesService,
   void reloadRoutes() override;
   void add(const trellium::RoutePtr& route, LocalStorage::Stored stored = {}) override;
   void update(const trellium::RoutePtr& route) override;
-  bool canRemoveRoutes() const override;
+  bool storesRecordedTrip(const trellium::Route& recorded) const override;
+  bool canChangeRoutes() const override;
   void remove(const trellium::RoutePtr& route) override;
   void remove(const std::vector<trellium::RoutePtr>& routes) override;
   void removeDeletedRoutes() override;
@@ -172,8 +185,8 @@ class SavedRoutesService final : public ISavedRoutesService,
   // Drops from `previews`, and deletes the files of, the trips that are not listed.
   void removeUnlistedPreviews(RoutePreviews& previews);
   void storeHeader(const trellium::RoutePtr& route, LocalStorage::Stored stored = {});
-  /// Whether a removal can go ahead; logs the refusal when it cannot.
-  bool admitsRemoval() const;
+  /// Whether a change (`what`: "rename", "delete") can go ahead; logs the refusal when it cannot.
+  bool admitsChange(std::string_view what) const;
   /// The store's tombstones (none when it cannot be read).
   std::vector<std::uint64_t> deletedIdentifiers() const;
   // Takes the entries whose identifier is among `identifiers` out of `routes_` (the rest stay

@@ -1,8 +1,10 @@
 #include "app/storage/store_damage_watch.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/storage/rescued_trips.hpp"
+#include "platform/store/store_contents_walk.hpp"
 #include "platform/store/store_rescue.hpp"
 
 namespace korvane {
@@ -20,26 +22,44 @@ void StoreDamageWatch::afterGroup(platform::PersistentContainer& container,
   // look for it: the group is not stored.
   auto intact =
       container.persistentStoreCoordinator()->checkStoreFiles(platform::StoreFileCheck::identity);
+  bool doubted = false;
   for (auto& failure : failures) {
     if (!intact.ok()) failure = intact.error();
     if (failure && failure->code == StoreError::Code::corrupt) {
       failure = noticed(*failure, container);
     }
+    doubted = doubted || (failure && platform::StoreContentsWalk::castsDoubt(*failure));
+  }
+  if (doubted && !isDamaged()) {
+    checkContents(container, "a write failed with an I/O error");
   }
 }
 
-DatabaseProvider::WriteBlock StoreDamageWatch::contentsCheck(
+DatabaseProvider::WriteBlock StoreDamageWatch::filesCheck(
     std::weak_ptr<platform::PersistentContainer> container) {
   return [this, checked = std::move(container)](platform::ManagedObjectContext& context) {
     isCheckQueued_ = false;
     auto stores = checked.lock();
     if (!stores) return;
     if (auto intact = stores->persistentStoreCoordinator()->checkStoreFiles(
-            platform::StoreFileCheck::contents);
+            platform::StoreFileCheck::firstPages);
         !intact.ok()) {
       context.refuseWrite(intact.error());
     }
   };
+}
+
+void StoreDamageWatch::checkContents(platform::PersistentContainer& container,
+                                     const std::string& reason) {
+  {
+    std::lock_guard lock(reasonsMutex_);  // guards contentsReasons_
+    if (std::find(contentsReasons_.begin(), contentsReasons_.end(), reason) !=
+        contentsReasons_.end()) {
+      return;
+    }
+    contentsReasons_.push_back(reason);
+  }
+  contents_.start(*container.persistentStoreCoordinator(), reason);
 }
 
 StoreError StoreDamageWatch::noticed(const StoreError& found,
@@ -88,9 +108,11 @@ std::vector<RescuedTrips> StoreDamageWatch::takeUntoldRescueFolders(
   for (const auto& store : stores) {
     for (auto& folder : platform::store_rescue::untoldFolders(store)) {
       auto rescued = RescuedTrips::readBack(folder, names);
-      log_(trellium::LogPriority::warning,
-           "A rescue folder is left of an earlier run whose store file changed under the app: " +
-               rescued.description(),
+      const char* what = rescued.emptyStoreFile
+                             ? "A rescue folder holds what a start set aside: "
+                             : "A rescue folder is left of an earlier run whose store file "
+                               "changed under the app: ";
+      log_(trellium::LogPriority::warning, what + rescued.description(),
            provider_operation::kLoading);
       if (!platform::store_rescue::markTold(folder)) {
         log_(trellium::LogPriority::error, "The rescue folder cannot be marked as told",

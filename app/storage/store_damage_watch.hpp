@@ -1,12 +1,17 @@
 #pragma once
 
-// StoreDamageWatch: notices a store file that another program removed, replaced, cut short or
-// damaged under the app (SQLite cannot tell), and keeps what the run committed.
+// StoreDamageWatch: notices a store file or log that another program removed, replaced, cut
+// short or damaged under the app (SQLite cannot tell), and damage SQLite met in the pages it
+// read, and keeps what the run committed.
 //
 // Invariants:
-//   1. The files are looked at after every group of writes (the path names the file loaded,
-//      which has not shrunk: afterGroup()), and read whole by SQLite's quick check in a write of
-//      its own (contentsCheck()); at most one such check waits in the queue at a time.
+//   1. What a check costs does not grow with what the store holds. After every group of writes
+//      the files are looked at (the path names the file loaded, which has not shrunk, and the
+//      log the connections have open; no statement met damage: afterGroup()); a check of their
+//      first pages runs as a write of its own (filesCheck()), at most one waiting at a time.
+//      The files are read whole only when there is a reason to doubt them (a run that did not
+//      end cleanly, a write that failed with an I/O error: checkContents()), once per reason,
+//      off the main thread and the writer, a slice at a time (StoreContentsCheck).
 //   2. A file found so, or a write the store failed as corrupt, is damage: noticed once, and
 //      from then on isDamaged() holds and damage() answers that first damage, naming the rescue
 //      folder (DatabaseProvider::kRescueFolderKey). Every write of its group fails with it.
@@ -31,13 +36,18 @@
 #include "app/storage/database_provider.hpp"
 #include "app/storage/provider_log.hpp"
 #include "app/storage/rescued_trips.hpp"
+#include "app/storage/store_contents_check.hpp"
 #include "platform/store/persistent_container.hpp"
 
 namespace korvane {
 
 class StoreDamageWatch {
  public:
-  explicit StoreDamageWatch(ProviderLog log) : log_(std::move(log)) {}
+  /// `contentsExecutor` runs the slices of a whole read of the files; damage it meets goes to
+  /// `damageFound`, which has a write fail with it (so that afterGroup() notices it).
+  StoreDamageWatch(ProviderLog log, platform::AsyncExecutor contentsExecutor,
+                   StoreContentsCheck::DamageFound damageFound)
+      : log_(log), contents_(std::move(log), std::move(contentsExecutor), std::move(damageFound)) {}
 
   /// Whether a store file was found damaged (invariant 2).
   bool isDamaged() const { return isDamaged_.load(); }
@@ -45,17 +55,23 @@ class StoreDamageWatch {
   std::optional<platform::StoreError> damage() const;
 
   /// Looks at `container`'s files after a group of writes ended with `failures`, one per write:
-  /// each becomes the damage when a file changed under the app or it failed as corrupt
-  /// (invariants 1, 2).
+  /// each becomes the damage when a file changed under the app or it failed as corrupt; one
+  /// that failed with an I/O error has the files read whole (invariants 1, 2).
   void afterGroup(platform::PersistentContainer& container,
                   std::vector<std::optional<platform::StoreError>>& failures);
 
-  /// Takes the one contents check that may wait in the queue: false when one waits already.
-  bool claimContentsCheck() { return !isCheckQueued_.exchange(true); }
+  /// Takes the one files check that may wait in the queue: false when one waits already.
+  bool claimFilesCheck() { return !isCheckQueued_.exchange(true); }
   /// The claimed check, as the block of a write of its own: it refuses its write when a file of
-  /// `container` reads damaged; a container gone meanwhile (a reload) was just checked.
-  DatabaseProvider::WriteBlock contentsCheck(
-      std::weak_ptr<platform::PersistentContainer> container);
+  /// `container` changed or its first pages read damaged (a group's check, and more); a
+  /// container gone meanwhile (a reload) was just checked.
+  DatabaseProvider::WriteBlock filesCheck(std::weak_ptr<platform::PersistentContainer> container);
+
+  /// Has `container`'s files read whole in the background, for `reason`, unless they already
+  /// were for it (invariant 1).
+  void checkContents(platform::PersistentContainer& container, const std::string& reason);
+  /// Ends a whole read of the files under way (a reload, the end of the run).
+  void stopContentsCheck() { contents_.stop(); }
 
   /// The rescue folders beside `stores` that no launch told about yet, each read back, logged
   /// and marked told (invariant 4).
@@ -73,6 +89,9 @@ class StoreDamageWatch {
   std::optional<platform::StoreError> damage_;
   std::atomic<bool> isDamaged_{false};
   std::atomic<bool> isCheckQueued_{false};
+  std::mutex reasonsMutex_;                   // guards contentsReasons_
+  std::vector<std::string> contentsReasons_;  // the reasons the files were read whole for
+  StoreContentsCheck contents_;               // last: its slices end before the members above go
 };
 
 }  // namespace korvane

@@ -113,11 +113,15 @@ View LargeLastTripView(const korvane::Trip& trip, const std::filesystem::path& p
                                                 trip.graphData.points})
             .padding(Edges::bottom() | Edges::horizontal(), kLastTripInset)
             .padding(Edges::top(), kLastTripBandBottomInset);
-    return VStack(
-        HorizontalAlignment::center, 0,
-        {mapArea(trip, previewsFolder),
-         ShortcutLink(ShortcutLinkAction{std::string(WidgetLink::lastTripInfo), band}),
-         ShortcutLink(ShortcutLinkAction{std::string(WidgetLink::lastTripSpeedGraph), graph})});
+    std::vector<View> areas{
+        mapArea(trip, previewsFolder),
+        ShortcutLink(ShortcutLinkAction{std::string(WidgetLink::lastTripInfo), band})};
+    // While the app still makes the curve the map and the band share the widget: no empty plot.
+    if (!trip.graphData.isPending()) {
+      areas.push_back(
+          ShortcutLink(ShortcutLinkAction{std::string(WidgetLink::lastTripSpeedGraph), graph}));
+    }
+    return VStack(HorizontalAlignment::center, 0, std::move(areas));
   });
 }
 

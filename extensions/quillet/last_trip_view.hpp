@@ -20,7 +20,8 @@ platform::widgets::View LastTripView(const korvane::Trip& trip,
 platform::widgets::View MediumLastTripView(const korvane::Trip& trip,
                                            const std::filesystem::path& previewsFolder);
 
-/// Map, information band and speed graph as three equally flexible areas.
+/// Map, information band and speed graph as three equally flexible areas; map and band alone
+/// while the trip's curve is pending (still being made by the app).
 platform::widgets::View LargeLastTripView(const korvane::Trip& trip,
                                           const std::filesystem::path& previewsFolder);
 

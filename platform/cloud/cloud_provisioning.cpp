@@ -77,53 +77,36 @@ DROP TRIGGER IF EXISTS records_notify ON korvane_cloud.records;
 DROP FUNCTION IF EXISTS korvane_cloud.notify_change();
 DROP FUNCTION IF EXISTS korvane_cloud.channel();
 
--- Every function searches the system catalogue only, whoever calls it from whatever path.
-CREATE FUNCTION korvane_cloud.channel() RETURNS text LANGUAGE sql VOLATILE
-  SET search_path = pg_catalog, pg_temp AS $$
-  INSERT INTO korvane_cloud.channels DEFAULT VALUES ON CONFLICT (owner) DO NOTHING;
-  SELECT 'kc_' || token FROM korvane_cloud.channels WHERE owner = current_user;
-$$;
-
--- Once per statement and without payload: the listener reads what changed through the policies.
-CREATE OR REPLACE FUNCTION korvane_cloud.announce_change() RETURNS trigger LANGUAGE plpgsql
-  SET search_path = pg_catalog, pg_temp AS $$
-DECLARE target text;
-BEGIN
-  SELECT 'kc_' || token INTO target FROM korvane_cloud.channels WHERE owner = current_user;
-  IF target IS NOT NULL THEN
-    PERFORM pg_catalog.pg_notify(target, '');
-  END IF;
-  RETURN NULL;
-END $$;
-DROP TRIGGER IF EXISTS records_announce ON korvane_cloud.records;
-CREATE TRIGGER records_announce AFTER INSERT OR UPDATE OR DELETE ON korvane_cloud.records
-  FOR EACH STATEMENT EXECUTE FUNCTION korvane_cloud.announce_change();
-
 -- Version 3: the server numbers the changes, and the owner's counter follows the rows, kept by
 -- the schema's owner: neither a row's number nor the counter is a member's to choose. Version 4
 -- numbers a new row by its column's default, as a trigger on every row cost as much again as the
 -- insert itself: a member may insert every column but that one, and an update takes the next
 -- number whatever it set.
 CREATE SEQUENCE IF NOT EXISTS korvane_cloud.change_sequence;
-ALTER TABLE korvane_cloud.records ALTER COLUMN change_seq
-  SET DEFAULT pg_catalog.nextval('korvane_cloud.change_sequence');
-CREATE OR REPLACE FUNCTION korvane_cloud.stamp_change() RETURNS trigger LANGUAGE plpgsql
-  SET search_path = pg_catalog, pg_temp AS $$
+{schema_routines}
+-- The defaults and constraints as the schema describes them, whatever someone made of them.
+DO $$
+DECLARE
+  made record;
 BEGIN
-  NEW.change_seq := pg_catalog.nextval('korvane_cloud.change_sequence');
-  RETURN NEW;
+  FOR made IN SELECT * FROM {schema_defaults} LOOP
+    EXECUTE pg_catalog.format('ALTER TABLE korvane_cloud.%I ALTER COLUMN %I SET DEFAULT %s',
+      made.table_name, made.column_name, made.expression);
+  END LOOP;
+  FOR made IN SELECT * FROM {schema_constraints} WHERE NOT EXISTS (SELECT 1 FROM pg_constraint k
+      WHERE k.conrelid = pg_catalog.format('korvane_cloud.%I', made_constraint.table_name)::regclass
+        AND k.conname = made_constraint.constraint_name) LOOP
+    EXECUTE pg_catalog.format('ALTER TABLE korvane_cloud.%I ADD CONSTRAINT %I %s',
+      made.table_name, made.constraint_name, made.definition);
+  END LOOP;
 END $$;
+
+DROP TRIGGER IF EXISTS records_announce ON korvane_cloud.records;
+CREATE TRIGGER records_announce AFTER INSERT OR UPDATE OR DELETE ON korvane_cloud.records
+  FOR EACH STATEMENT EXECUTE FUNCTION korvane_cloud.announce_change();
 DROP TRIGGER IF EXISTS records_stamp ON korvane_cloud.records;
 CREATE TRIGGER records_stamp BEFORE UPDATE ON korvane_cloud.records
   FOR EACH ROW EXECUTE FUNCTION korvane_cloud.stamp_change();
-CREATE OR REPLACE FUNCTION korvane_cloud.count_changes() RETURNS trigger LANGUAGE plpgsql
-  SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
-BEGIN
-  INSERT INTO korvane_cloud.owner_state AS s (owner, last_change)
-    SELECT c.owner, pg_catalog.max(c.change_seq) FROM changed c GROUP BY c.owner
-    ON CONFLICT (owner) DO UPDATE SET last_change = GREATEST(s.last_change, EXCLUDED.last_change);
-  RETURN NULL;
-END $$;
 DROP TRIGGER IF EXISTS records_count_inserts ON korvane_cloud.records;
 CREATE TRIGGER records_count_inserts AFTER INSERT ON korvane_cloud.records
   REFERENCING NEW TABLE AS changed
@@ -210,6 +193,21 @@ BEGIN
 END $$;
 )SQL";
 
+// The rows are written as the superuser, so nothing may stand that would run then and that the
+// schema does not hold (a trigger, rule, default, constraint or index someone else wrote): the
+// steps before took each away, and one still there refuses the step.
+constexpr const char* kNoStraysSql = R"SQL(
+DO $$
+DECLARE
+  stray text;
+BEGIN
+  WITH {schema_strays} SELECT s.label INTO stray FROM schema_strays s LIMIT 1;
+  IF stray IS NOT NULL THEN
+    RAISE EXCEPTION 'the % is not one the schema makes: init writes no rows while it stands', stray;
+  END IF;
+END $$;
+)SQL";
+
 constexpr const char* kUpgradeRowsSql = R"SQL(
 -- Version 2 took the members' numbers on trust: the sequence goes on past every number an
 -- owner's counter vouches for, and a row beyond its owner's counter is numbered anew.
@@ -228,6 +226,21 @@ UPDATE korvane_cloud.owner_state s SET last_change = coalesce(
 INSERT INTO korvane_cloud.schema_info (version, compatible_version) VALUES (4, 3)
   ON CONFLICT (singleton) DO UPDATE SET version = 4, compatible_version = 3;
 )SQL";
+
+// No wait of init is without bound (invariant 7). A lock another session holds (a member's open
+// transaction, say) ends the step that waits for it within seconds, as the server's lock_timeout
+// does when it is shorter: while init waits for a table, every session that asks for it after init
+// waits behind it. Another administrator's init is waited for as long as one statement may take.
+constexpr const char* kBoundedWaits =
+    "SELECT pg_catalog.set_config('statement_timeout', CASE WHEN pg_catalog.current_setting("
+    "'statement_timeout')::interval BETWEEN '1ms' AND '10min' THEN pg_catalog.current_setting("
+    "'statement_timeout') ELSE '10min' END, false)";
+constexpr const char* kShortLockWaits =
+    "SELECT pg_catalog.set_config('lock_timeout', CASE WHEN pg_catalog.current_setting("
+    "'lock_timeout')::interval BETWEEN '1ms' AND '3s' THEN pg_catalog.current_setting("
+    "'lock_timeout') ELSE '3s' END, false)";
+// Back to the waits the caller's session had (its role's and database's settings).
+constexpr const char* kUnboundedWaits = "RESET lock_timeout; RESET statement_timeout";
 
 /// Runs `sql` as one transaction, quietly: what IF NOT EXISTS skips is expected, not news.
 std::optional<CloudError> runAtomically(
@@ -249,7 +262,7 @@ std::optional<CloudError> runAtomically(
 /// transaction, so the schema is never seen half made.
 std::optional<CloudError> makeSchema(pg::PgConnection& connection) {
   static const std::string sql =
-      std::string(kObjectsSql) + withSchemaCatalog(kRightsSql) + kUpgradeRowsSql;
+      withSchemaCatalog(std::string(kObjectsSql) + kRightsSql + kNoStraysSql + kUpgradeRowsSql);
   return runAtomically(connection, sql, [&]() -> std::optional<CloudError> {
     auto compatible = installedVersion(connection, /*compatible=*/true);
     if (!compatible) return compatible.error();
@@ -268,60 +281,115 @@ struct Repair {
   std::string sql;
 };
 
+/// A look-up of repairs: what it finds, in words, and program SQL that answers one row per repair
+/// (what it does, its SQL).
+struct RepairLookUp {
+  std::string finding;
+  std::string sql;
+};
+
+// Everything in the schema and around it that the schema does not hold as it is goes, each its
+// own step: what depends on another first, so none needs CASCADE, which could take the schema's
+// own with it (a column whose type someone replaced stays, and its step is named).
+constexpr const char* kStrays = R"SQL(
+WITH {schema_strays}
+SELECT 'removing the ' || s.label, s.remedy FROM schema_strays s WHERE s.remedy IS NOT NULL
+ORDER BY s.depth DESC, s.label
+)SQL";
+
 // Who holds CREATE on a schema the members' sessions search by default (public, and one named
 // after a member), from its owner: what one plants there would run in the sessions of members.
 // Revoked with CASCADE, it goes from those it was passed on to as well.
 constexpr const char* kCreateHeldInSearchedSchemas = R"SQL(
-SELECT n.nspname, CASE WHEN a.grantee = 0 THEN 'PUBLIC' ELSE pg_catalog.quote_ident(
-    pg_catalog.pg_get_userbyid(a.grantee)) END
+SELECT 'taking CREATE on the schema ' || n.nspname || ' from ' || g.name,
+  pg_catalog.format('REVOKE CREATE ON SCHEMA %I FROM %s CASCADE', n.nspname, g.name)
 FROM pg_namespace n CROSS JOIN LATERAL pg_catalog.aclexplode(n.nspacl) a
+  CROSS JOIN LATERAL (SELECT CASE WHEN a.grantee = 0 THEN 'PUBLIC' ELSE pg_catalog.quote_ident(
+    pg_catalog.pg_get_userbyid(a.grantee)) END) AS g(name)
 WHERE (n.nspname = 'public' OR n.nspname IN (
     SELECT m.rolname FROM pg_roles m CROSS JOIN pg_roles g
     WHERE g.rolname = 'korvane_cloud_user' AND m.rolcanlogin AND NOT m.rolsuper
       AND pg_catalog.pg_has_role(m.oid, g.oid, 'USAGE')))
   AND a.privilege_type = 'CREATE' AND a.grantee <> n.nspowner AND a.grantor = n.nspowner
-ORDER BY 1, 2
+ORDER BY 1
 )SQL";
 
-// The direct members of the schema's owner, by whoever made them so (a grantor the server no longer
-// knows is not named); the members through them go with them. A member could do as the owner
-// does, and unguard every table.
-constexpr const char* kOwnersMembers = R"SQL(
-SELECT pg_catalog.quote_ident(m.rolname),
-  coalesce(' GRANTED BY ' || pg_catalog.quote_ident(granted_by.rolname), ''), m.rolname
-FROM pg_auth_members am JOIN pg_roles o ON o.oid = am.roleid JOIN pg_roles m ON m.oid = am.member
-  LEFT JOIN pg_roles granted_by ON granted_by.oid = am.grantor
-WHERE o.rolname = 'korvane_cloud_owner'
-ORDER BY m.rolname
-)SQL";
+// The direct members of `role` (a row source of one role: oid, rolname) to be taken from it, by
+// whoever made them so (a grantor the server no longer knows is not named); the members through
+// them go with them.
+constexpr const char* kTakeMembership =
+    "SELECT 'taking ' || r.rolname || ' from ' || m.rolname, pg_catalog.format("
+    "'REVOKE %I FROM %I', r.rolname, m.rolname) || coalesce(' GRANTED BY ' || "
+    "pg_catalog.quote_ident(granted_by.rolname), '') || ' CASCADE' "
+    "FROM pg_auth_members am JOIN pg_roles m ON m.oid = am.member "
+    "JOIN {role} ON r.oid = am.roleid LEFT JOIN pg_roles granted_by ON granted_by.oid = am.grantor "
+    "WHERE {which} ORDER BY 1";
 
-/// The repairs that are each a step of their own, as they stand now; a look-up that fails is put in
-/// `failed` and its repairs are left out.
-std::vector<Repair> repairsOutsideTheSchema(pg::PgConnection& connection,
-                                            std::vector<FailedStep>& failed) {
+/// kTakeMembership of the roles `role` (a row source naming r) for the members `which` picks.
+std::string takeMembership(const std::string& role, const std::string& which) {
+  std::string sql = kTakeMembership;
+  sql.replace(sql.find("{role}"), 6, role);
+  sql.replace(sql.find("{which}"), 7, which);
+  return sql;
+}
+
+/// What lets a role past the members' policy from outside the schema, as it stands now: each
+/// look-up answers the repairs of one kind.
+const std::vector<RepairLookUp>& repairsOutside() {
+  static const std::vector<RepairLookUp> lookUps = {
+      {"who may create objects in the schemas members search", kCreateHeldInSearchedSchemas},
+      // A member of the owner could do as the owner does, and unguard every table.
+      {"the members of korvane_cloud_owner",
+       takeMembership("(SELECT oid, rolname FROM pg_roles WHERE rolname = 'korvane_cloud_owner') "
+                      "AS r",
+                      "true")},
+      // A member of a member acts as it (SET ROLE), and reads its rows.
+      {"the members of the roles that sync",
+       takeMembership(
+           "(SELECT t.oid, t.rolname FROM pg_roles t CROSS JOIN pg_roles g WHERE g.rolname = "
+           "'korvane_cloud_user' AND t.rolcanlogin AND NOT t.rolsuper AND t.rolname NOT IN "
+           "('korvane_cloud_user', 'korvane_cloud_owner') AND pg_catalog.pg_has_role(t.oid, "
+           "g.oid, 'USAGE')) AS r",
+           "true")},
+      // What reads or writes every table, for a role that bypasses row-level security with it;
+      // what reaches the server's files or programs, for anyone.
+      {"the roles that reach the rows through a predefined role",
+       takeMembership("pg_roles r",
+                      "NOT m.rolsuper AND (r.rolname IN ('pg_read_server_files', "
+                      "'pg_write_server_files', 'pg_execute_server_program') OR (r.rolname IN "
+                      "('pg_read_all_data', 'pg_write_all_data') AND EXISTS (SELECT 1 FROM "
+                      "pg_roles b WHERE b.rolbypassrls AND NOT b.rolsuper AND "
+                      "pg_catalog.pg_has_role(b.oid, m.oid, 'USAGE'))))")},
+      // Before version 16 a role that may create roles may grant itself any but a superuser's.
+      {"the roles that may create roles",
+       "SELECT 'taking CREATEROLE from ' || r.rolname, pg_catalog.format('ALTER ROLE %I "
+       "NOCREATEROLE', r.rolname) FROM pg_roles r WHERE r.rolcreaterole AND NOT r.rolsuper AND "
+       "pg_catalog.current_setting('server_version_num')::int < 160000 ORDER BY 1"},
+  };
+  return lookUps;
+}
+
+/// The repairs `lookUp` answers now; one that fails is put in `failed` and answers none.
+std::vector<Repair> lookUpRepairs(pg::PgConnection& connection, const RepairLookUp& lookUp,
+                                  std::vector<FailedStep>& failed) {
   std::vector<Repair> repairs;
-  if (auto held = connection.execute(kCreateHeldInSearchedSchemas); !held) {
-    failed.push_back(
-        {"finding who may create objects in the schemas members search", held.error()});
-  } else {
-    for (int i = 0; i < held->rows(); ++i) {
-      const std::string schema = held->text(i, 0);
-      const std::string grantee = held->text(i, 1);
-      repairs.push_back({"taking CREATE on the schema " + schema + " from " + grantee,
-                         "REVOKE CREATE ON SCHEMA " + connection.quoteIdentifier(schema) +
-                             " FROM " + grantee + " CASCADE"});
-    }
+  auto found = connection.execute(lookUp.sql);
+  if (!found) {
+    failed.push_back({"finding " + lookUp.finding, found.error()});
+    return repairs;
   }
-  if (auto members = connection.execute(kOwnersMembers); !members) {
-    failed.push_back({"finding the members of korvane_cloud_owner", members.error()});
-  } else {
-    for (int i = 0; i < members->rows(); ++i) {
-      repairs.push_back({"taking korvane_cloud_owner from " + members->text(i, 2),
-                         "REVOKE korvane_cloud_owner FROM " + members->text(i, 0) +
-                             members->text(i, 1) + " CASCADE"});
-    }
-  }
+  for (int i = 0; i < found->rows(); ++i) repairs.push_back({found->text(i, 0), found->text(i, 1)});
   return repairs;
+}
+
+/// Runs each repair as a step of its own, naming in `failed` the ones that could not be done.
+void runRepairs(pg::PgConnection& connection, std::vector<Repair> repairs,
+                std::vector<FailedStep>& failed) {
+  for (auto& step : repairs) {
+    if (auto error = runAtomically(connection, step.sql)) {
+      failed.push_back({std::move(step.what), *error});
+    }
+  }
 }
 
 }  // namespace
@@ -340,22 +408,38 @@ CloudResult<std::optional<int>> installedVersion(pg::PgConnection& connection, b
 }
 
 std::vector<FailedStep> provision(pg::PgConnection& connection) {
-  // Two administrators at once: the second waits, then finds the first one's work done.
+  // Two administrators at once: the second waits, then finds the first one's work done. Its
+  // wait is bounded as every statement's is.
+  if (auto bounded = connection.execute(kBoundedWaits); !bounded) {
+    return {{"bounding how long init waits", bounded.error()}};
+  }
   if (auto locked = connection.execute("SELECT pg_catalog.pg_advisory_lock(7138411)"); !locked) {
+    connection.execute(kUnboundedWaits);
     return {{"waiting for another administrator's init", locked.error()}};
   }
+  if (auto bounded = connection.execute(kShortLockWaits); !bounded) {
+    connection.execute("SELECT pg_catalog.pg_advisory_unlock(7138411)");
+    connection.execute(kUnboundedWaits);
+    return {{"bounding how long init waits", bounded.error()}};
+  }
   std::vector<FailedStep> failed;
+  // What the schema did not make goes before the schema is made again, which writes its rows.
+  static const RepairLookUp strays{"what the schema holds that it does not make",
+                                   withSchemaCatalog(kStrays)};
+  runRepairs(connection, lookUpRepairs(connection, strays, failed), failed);
   if (auto error = makeSchema(connection)) {
     failed.push_back({"making the korvane_cloud schema", *error});
   }
-  for (auto& step : repairsOutsideTheSchema(connection, failed)) {
-    if (auto error = runAtomically(connection, step.sql)) {
-      failed.push_back({std::move(step.what), *error});
-    }
+  std::vector<Repair> outside;
+  for (const auto& lookUp : repairsOutside()) {
+    auto found = lookUpRepairs(connection, lookUp, failed);
+    outside.insert(outside.end(), found.begin(), found.end());
   }
+  runRepairs(connection, std::move(outside), failed);
   // A connection the caller keeps must not hold it; one that fails here has lost its session,
   // which freed it.
   connection.execute("SELECT pg_catalog.pg_advisory_unlock(7138411)");
+  connection.execute(kUnboundedWaits);
   return failed;
 }
 

@@ -14,12 +14,25 @@
 //      see and change their own rows only. No other role holds a right on the schema's objects
 //      and the schema has no other policy: provisioning takes back what it did not give (with
 //      what was passed on from it) and drops what it did not make.
-//   3. No role but the owners may create objects in a schema the members' sessions search
+//   3. The schema and what depends on it hold what its description (cloud_schema_catalog.hpp)
+//      holds and nothing else, as it describes it: anything else goes, what depends on another
+//      first and never with CASCADE (which could take the schema's own with it), before the rows
+//      are written as the superuser; while one stands, no row is written.
+//   4. No role reaches the rows past the members' policy from outside the schema: provisioning
+//      takes back the memberships of kOwnerRole and of every role that syncs (a member of one
+//      acts as it), of a predefined role that reaches the server's files or programs, or reads or
+//      writes every table for a role that bypasses row-level security, and, before PostgreSQL 16,
+//      CREATEROLE. A superuser's power it cannot take; cloud_rights names it as a standing risk.
+//   5. No role but the owners may create objects in a schema the members' sessions search
 //      (public, and one named after a member): what one plants there would run in theirs.
-//   4. Each repair is a step of its own, done whole or not at all, and one that cannot be done
-//      keeps none of the others from being done: the schema with its rights and policies (one
-//      transaction; a newer schema is left as it is), then CREATE taken from each holder of a
-//      searched schema, then each member taken from kOwnerRole. The steps that failed are named.
+//   6. Each repair is a step of its own, done whole or not at all, and one that cannot be done
+//      keeps none of the others from being done: each object that is not the schema's, then the
+//      schema with its rights and policies (one transaction; a newer schema is left as it is),
+//      then each right and membership of 4 and 5 taken back. The steps that failed are named.
+//   7. No wait is without bound: a lock held elsewhere (a member's open transaction) ends the
+//      step that waits for it within seconds, since every session that asks for the same table
+//      after it waits behind it; any statement, another administrator's init included, within
+//      minutes.
 
 #include <optional>
 #include <string>

@@ -17,14 +17,18 @@ namespace {
 
 // What one record may hold, its texts together, before it is read: a point is a few hundred
 // bytes and a header with the longest name a few thousand. A bigger record is set aside unread:
-// its fields never leave the server (only the small ones, to tell what it belongs to), and its
+// its fields never leave the server (only a few small ones, to tell what it belongs to), and its
 // long texts come cut.
 constexpr std::int64_t kMaxRecordBytes = std::int64_t{1} << 20;
 // What one page of changes may hold past its first record, its records' texts together (one past
 // the limit counts as the limit), so a page's memory is bounded whatever its records hold.
 constexpr std::int64_t kMaxPageBytes = std::int64_t{16} << 20;
-// The longest text of a record past the limit that comes whole, and a field that comes of it.
+// The longest text of a record past the limit that comes whole, and the longest field of it that
+// comes (its name and value together).
 constexpr int kMaxCutText = 256;
+// How many fields of a record past the limit come, so that what it passes on is bounded in total
+// however many small fields it has: a mirrored object has a few dozen attributes at most.
+constexpr int kMaxPassedFields = 64;
 
 // A record's texts together, as the server would send them, of the records row `r`.
 constexpr const char* kRecordSize =
@@ -53,9 +57,15 @@ const std::string& recordColumns() {
       boundedText("change_tag") + ", " + boundedText("modified_by") +
       ", p.deleted, p.change_seq, p.size, CASE WHEN p.size > " + limit +
       " AND pg_catalog.jsonb_typeof(p.fields) = 'object' THEN (SELECT "
-      "pg_catalog.jsonb_object_agg(f.key, f.value) FROM pg_catalog.jsonb_each(p.fields) AS f "
-      "WHERE pg_catalog.octet_length(f.value::text) <= " +
-      std::to_string(kMaxCutText) + ")::text END";
+      "pg_catalog.jsonb_object_agg(f.key, f.value) FROM (SELECT f.key, f.value FROM "
+      "pg_catalog.jsonb_each(p.fields) AS f WHERE pg_catalog.octet_length(f.key) + "
+      "pg_catalog.octet_length(f.value::text) <= " +
+      std::to_string(kMaxCutText) +
+      // The fields a mirror names (an attribute's "CD_", its own "MIRROR_") tell where the record
+      // belongs, so they come before any other; then the shortest names.
+      " ORDER BY NOT (f.key LIKE 'CD\\_%' OR f.key LIKE 'MIRROR\\_%'), "
+      "pg_catalog.octet_length(f.key), f.key LIMIT " +
+      std::to_string(kMaxPassedFields) + ") AS f)::text END";
   return columns;
 }
 

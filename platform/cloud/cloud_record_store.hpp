@@ -20,8 +20,9 @@
 //      sets it): such a record is set aside with a line, so that it cannot carry the token past
 //      the changes that come after it.
 //   5. What a read holds is bounded before it is parsed: a record whose texts pass
-//      kMaxRecordBytes comes without its fields (but the small ones) and with its long texts cut,
-//      and is set aside; a page of changes ends once its records pass kMaxPageBytes.
+//      kMaxRecordBytes comes without its fields (but a bounded few of the small ones, whatever
+//      its number of fields) and with its long texts cut, and is set aside; a page of changes ends
+//      once its records pass kMaxPageBytes.
 
 #include <cstdint>
 #include <memory>

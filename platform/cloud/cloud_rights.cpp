@@ -15,6 +15,8 @@ namespace {
 //               its own sessions (a superuser has every right, so counts by membership alone)
 //   holder      every role granted a right on the schema's objects but their owners and
 //               korvane_cloud_owner, and each of its members (grantee: the role granted)
+//   searched    the schemas members' sessions search (public, and one named after a member),
+//               with whether every role (PUBLIC) may create objects in it
 constexpr const char* kRoles = R"SQL(
 WITH RECURSIVE user_role AS (
   SELECT oid FROM pg_roles WHERE rolname = 'korvane_cloud_user'
@@ -43,6 +45,23 @@ WITH RECURSIVE user_role AS (
     SELECT oid, oid FROM granted
   UNION
     SELECT p.oid, p.root FROM membership p JOIN granted g ON g.oid = p.root
+), predefined_route(roleid, member) AS (
+  -- The direct memberships of a predefined role that reach the rows past the policies: one that
+  -- reads or writes every table, for a role that bypasses row-level security through it; one
+  -- that reaches the server's files or programs, for anyone.
+  SELECT am.roleid, am.member FROM pg_auth_members am JOIN pg_roles p ON p.oid = am.roleid
+    JOIN pg_roles m ON m.oid = am.member
+  WHERE NOT m.rolsuper AND (p.rolname IN ('pg_read_server_files', 'pg_write_server_files',
+      'pg_execute_server_program') OR (p.rolname IN ('pg_read_all_data', 'pg_write_all_data')
+      AND EXISTS (SELECT 1 FROM pg_roles b WHERE b.rolbypassrls AND NOT b.rolsuper
+        AND pg_catalog.pg_has_role(b.oid, m.oid, 'USAGE'))))
+), {schema_strays}, searched AS (
+  SELECT n.oid, n.nspname, n.nspowner, EXISTS (
+      SELECT 1 FROM pg_catalog.aclexplode(n.nspacl) a
+      WHERE a.grantee = 0 AND a.privilege_type = 'CREATE') AS every_role
+  FROM pg_namespace n
+  WHERE n.nspname = 'public' OR n.nspname IN (
+    SELECT s.rolname FROM reach s WHERE s.rights AND s.rolcanlogin)
 )
 )SQL";
 
@@ -54,9 +73,20 @@ UNION ALL
 SELECT 'the schema is owned by ' || pg_catalog.pg_get_userbyid(n.nspowner) FROM pg_namespace n
   WHERE n.nspname = 'korvane_cloud' AND pg_catalog.pg_get_userbyid(n.nspowner) <> 'korvane_cloud_owner'
 UNION ALL
-SELECT 'the table ' || c.relname || ' is owned by ' || pg_catalog.pg_get_userbyid(c.relowner)
-  FROM pg_class c WHERE c.relnamespace = 'korvane_cloud'::regnamespace AND c.relkind = 'r'
+SELECT 'the ' || pg_catalog.pg_describe_object('pg_class'::regclass, c.oid, 0) || ' is owned by '
+    || pg_catalog.pg_get_userbyid(c.relowner)
+  FROM pg_class c WHERE c.relnamespace = 'korvane_cloud'::regnamespace
     AND pg_catalog.pg_get_userbyid(c.relowner) <> 'korvane_cloud_owner'
+UNION ALL
+SELECT 'the ' || pg_catalog.pg_describe_object('pg_proc'::regclass, f.oid, 0) || ' is owned by '
+    || pg_catalog.pg_get_userbyid(f.proowner)
+  FROM pg_proc f WHERE f.pronamespace = 'korvane_cloud'::regnamespace
+    AND pg_catalog.pg_get_userbyid(f.proowner) <> 'korvane_cloud_owner'
+UNION ALL
+-- Everything in the schema and around it is the schema's own, as it makes it.
+SELECT 'the ' || s.label || CASE WHEN s.changed THEN ' is not as the schema makes it'
+    ELSE ' is not one the schema makes' END
+  FROM schema_strays s
 UNION ALL
 SELECT 'row-level security is not forced on the table ' || c.relname
   FROM pg_class c WHERE c.relnamespace = 'korvane_cloud'::regnamespace AND c.relkind = 'r'
@@ -93,9 +123,30 @@ UNION ALL
 SELECT 'the role ' || r.rolname || p.through || ' is a member of korvane_cloud_owner'
   FROM membership p JOIN owner_role o ON p.root = o.oid JOIN pg_roles r ON r.oid = p.oid
 UNION ALL
-SELECT 'the member ' || r.rolname || r.through
-    || CASE WHEN r.rolsuper THEN ' is a superuser' ELSE ' may bypass row-level security' END
-  FROM reach r WHERE r.rolsuper OR (r.rights AND r.rolbypassrls)
+-- A superuser among them is a standing risk (kStandingRisks).
+SELECT 'the member ' || r.rolname || r.through || ' may bypass row-level security'
+  FROM reach r WHERE r.rights AND r.rolbypassrls
+UNION ALL
+SELECT 'the role ' || m.rolname || ' is a member of ' || p.rolname || ', which '
+    || CASE WHEN p.rolname = 'pg_read_all_data' THEN 'reads every table'
+       WHEN p.rolname = 'pg_write_all_data' THEN 'writes every table'
+       WHEN p.rolname = 'pg_execute_server_program' THEN 'runs programs as the server'
+       ELSE 'reaches the server''s files, and the rows in them' END
+    || coalesce((SELECT ', and ' || pg_catalog.string_agg(b.rolname::text, ', '
+        ORDER BY b.rolname::text) || ' may bypass row-level security with its rights'
+      FROM pg_roles b WHERE p.rolname IN ('pg_read_all_data', 'pg_write_all_data') AND b.rolbypassrls AND NOT b.rolsuper
+        AND pg_catalog.pg_has_role(b.oid, m.oid, 'USAGE')), '')
+  FROM predefined_route x JOIN pg_roles p ON p.oid = x.roleid JOIN pg_roles m ON m.oid = x.member
+UNION ALL
+SELECT 'the role ' || r.rolname || ' may create roles (CREATEROLE), which before PostgreSQL 16 '
+    || 'lets it make itself a member of korvane_cloud_owner or of any member'
+  FROM pg_roles r WHERE r.rolcreaterole AND NOT r.rolsuper
+    AND pg_catalog.current_setting('server_version_num')::int < 160000
+UNION ALL
+SELECT 'the role ' || r.rolname || p.through || ' may act as the member ' || t.rolname
+    || ' (a member of it, or one that may make itself one), and read its rows'
+  FROM reach t JOIN membership p ON p.root = t.oid JOIN pg_roles r ON r.oid = p.oid
+  WHERE t.rights AND t.rolcanlogin
 UNION ALL
 -- The group's members are vetted above, the group itself here.
 SELECT 'the role ' || r.rolname
@@ -111,14 +162,27 @@ SELECT 'the member ' || r.rolname || r.through || ' may choose the number of a c
   FROM reach r WHERE r.rights AND pg_catalog.has_column_privilege(
     r.oid, 'korvane_cloud.records'::regclass, 'change_seq', 'INSERT')
 UNION ALL
+-- Given to every role, it is said once, not of each.
+SELECT 'every role may create objects in the schema ' || n.nspname
+    || ', which other roles'' sessions search'
+  FROM searched n WHERE n.every_role
+UNION ALL
 SELECT 'the role ' || w.rolname || ' may create objects in the schema ' || n.nspname
     || ', which other roles'' sessions search'
-  FROM pg_namespace n CROSS JOIN pg_roles w
-  WHERE (n.nspname = 'public' OR n.nspname IN (
-      SELECT s.rolname FROM reach s WHERE s.rights AND s.rolcanlogin))
-    AND NOT w.rolsuper AND w.rolname <> n.nspname
+  FROM searched n CROSS JOIN pg_roles w
+  WHERE NOT n.every_role AND NOT w.rolsuper AND w.rolname <> n.nspname
     AND pg_catalog.has_schema_privilege(w.oid, n.oid, 'CREATE')
     AND NOT pg_catalog.pg_has_role(w.oid, n.nspowner, 'MEMBER')
+)SQL";
+
+// What reaches every row whatever this schema holds, and that init does not take back: a
+// superuser's power, and replication, which reads every change the server writes.
+constexpr const char* kStandingRisks = R"SQL(
+SELECT 'the role ' || r.rolname || CASE WHEN r.rolsuper
+    THEN ' is a superuser: it reads and changes every row, and no init can take that from it'
+    ELSE ' may replicate (REPLICATION): it reads every change the server writes, and init leaves '
+      || 'the server''s replication as it is' END
+  FROM pg_roles r WHERE r.rolsuper OR r.rolreplication ORDER BY r.rolname
 )SQL";
 
 // The roles that log in and may sync: the group's rights, and nothing past the policies.
@@ -279,6 +343,9 @@ CloudResult<SchemaReport> inspect(pg::PgConnection& connection) {
   auto problems = firstColumn(connection, kSchemaProblems);
   if (!problems) return problems.error();
   report.problems.insert(report.problems.end(), problems->begin(), problems->end());
+  auto risks = firstColumn(connection, kStandingRisks);
+  if (!risks) return risks.error();
+  report.risks = std::move(risks.value());
   auto members = firstColumn(connection, kSchemaMembers);
   if (!members) return members.error();
   report.members = std::move(members.value());

@@ -12,10 +12,15 @@
 //      check() names (with the group it comes through), and grantUse() refuses to open the way to
 //      one.
 //   2. Only the members' policy lets a role at the rows: inspect() names every other way in, each
-//      by the role or policy it comes through (a right on the schema's objects held by any role
-//      but kOwnerRole and kUserRole, or by kUserRole beyond what provisioning gives it; a
+//      by the role, policy or object it comes through (a right on the schema's objects held by any
+//      role but kOwnerRole and kUserRole, or by kUserRole beyond what provisioning gives it; a
 //      superuser or a role that bypasses row-level security among those holding one, directly or
-//      through groups; a policy provisioning does not make; any member of kOwnerRole).
+//      through groups; a policy provisioning does not make; any object in or around the schema
+//      that its description does not hold as it is; any member of kOwnerRole or of a role that
+//      syncs; a membership of a predefined role that reaches the server's files or programs, or
+//      reads or writes every table for a role that bypasses row-level security; CREATEROLE before
+//      PostgreSQL 16), which is a problem when provisioning takes it back, and a standing risk
+//      (a superuser, a role that replicates) when nothing in the database can.
 //   3. grantUse() is one transaction that checks its result: the role it grants gets the rights
 //      in its own sessions, or nothing is granted and it says why.
 //   4. What the app tells a role it refuses and what these tools tell the administrator come from
@@ -42,6 +47,7 @@ struct SchemaReport {
   std::vector<std::string> members;   // the roles that log in and may sync, by name, with the
                                       // group they come through ("erin (through team)")
   std::vector<std::string> problems;  // empty: sound
+  std::vector<std::string> risks;     // what reaches the rows and no init takes back (superusers)
   std::vector<std::string> notes;     // what keeps a member from syncing whole, though sound
 };
 

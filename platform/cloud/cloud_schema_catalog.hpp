@@ -1,7 +1,7 @@
 #pragma once
 
-// What the korvane_cloud schema holds beyond its tables, in the catalogue's terms: the rights on
-// its objects and the policies it makes. The provisioning (cloud_provisioning.hpp) and the
+// The description of the korvane_cloud schema in the catalogue's terms: its objects as it makes
+// them, the rights on them and the policies. The provisioning (cloud_provisioning.hpp) and the
 // administrator's check (cloud_rights.hpp) read the same description, so check names exactly what
 // provisioning takes back.
 
@@ -23,6 +23,18 @@ namespace platform::cloud_schema {
 ///                      using_expression, check_expression): the policies the schema has and no
 ///                      others, every one permissive and for one role, as pg_policies shows them
 ///                      (the server reads its printed expressions back as they are).
+///   {schema_strays}    common table expressions ending in schema_strays(label, changed, remedy,
+///                      depth): every object in the schema or depending on it (as DROP SCHEMA
+///                      ... CASCADE finds them), and every column of its tables, that the
+///                      schema's description does not hold, or (`changed`) not as it is; `label`
+///                      as pg_describe_object() names it, `remedy` the program SQL that removes it
+///                      (none: the schema's making puts it right), `depth` how far it is from the
+///                      schema along what depends on what.
+///   {schema_routines}  CREATE OR REPLACE of the schema's functions.
+///   {schema_defaults}  a row source, made_default(table_name, column_name, expression): the
+///                      column defaults, and {schema_constraints}, made_constraint(table_name,
+///                      constraint_name, definition), the table constraints, as the server prints
+///                      them.
 std::string withSchemaCatalog(std::string_view sql);
 
 }  // namespace platform::cloud_schema

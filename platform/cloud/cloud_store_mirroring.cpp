@@ -4,10 +4,9 @@
 #include <utility>
 
 #include "platform/cloud/mirror_export.hpp"
+#include "platform/cloud/mirror_identity.hpp"
 #include "platform/cloud/mirror_import.hpp"
-#include "platform/cloud/mirror_keys.hpp"
 #include "platform/cloud/mirror_metadata.hpp"
-#include "platform/cloud/mirror_shortfall.hpp"
 
 namespace platform {
 
@@ -66,32 +65,12 @@ void CloudStoreMirroring::storeDidLoad(
     write(LogLevel::error, "The mirror cannot open its store: " + store->db->lastErrorMessage());
     return;
   }
-  MirrorMetadata meta(*store->db);
-  auto created = meta.createTables();
-  MirrorKeys keys(*store);
-  if (created.ok()) created = keys.prepare();
-  if (created.ok()) created = MirrorShortfall(*store, keys).prepare();
-  // A copy sends what it held from before under the names the identifier it copied gives it.
-  const auto inherit = [&](const std::string& previous) -> Result<void, StoreError> {
-    for (const auto* entity : store->entities) {
-      if (auto named = meta.nameUnsentObjects(entity->name(), previous); !named.ok()) return named;
-    }
-    return keys.inherit(previous);
-  };
-  auto device = created.ok() ? meta.deviceID(inherit)
-                             : Result<MirrorMetadata::DeviceIdentity, StoreError>(created.error());
+  auto device = giveMirrorIdentity(*store);
   if (!device) {
     write(LogLevel::error, "The mirror cannot keep its state: " + device.error().description);
     return;
   }
   store->deviceID = device->deviceID;
-  if (device->replaced) {
-    write(LogLevel::info, "The mirrored store " + description.url.string() +
-                              " was not made where it is (a copied data folder, or one kept "
-                              "before stores were told apart): it syncs as a new install, " +
-                              store->deviceID + ", no longer as " + *device->replaced +
-                              ", and sends what it held from before under that one's names");
-  }
   {
     std::lock_guard lock(mutex_);  // guards mirroredEntities_
     mirroredEntities_.clear();
@@ -102,6 +81,7 @@ void CloudStoreMirroring::storeDidLoad(
     if (auto self = weak.lock()) {
       self->store_ = store;
       self->reconcile_ = true;
+      self->settleDue_ = true;
     }
   });
   synchronize();
@@ -215,13 +195,14 @@ void CloudStoreMirroring::takePage(CloudResult<RecordChanges> page, std::int64_t
       store_->write(LogLevel::error, "Cloud " + unreadable.why + "; set aside");
     }
   }
-  if (page->records.empty() && page->token == token) {
+  if (page->records.empty() && page->token == token && !settleDue_) {
     finishImport(page->token);
     return;
   }
-  // A page of records, or none but a token that passed over this install's own: both are kept
-  // with the store's writes.
+  // A page of records, or none but a token that passed over this install's own or an import's
+  // end that settles what came before it: each is kept with the store's writes.
   const bool more = page->moreComing;
+  settleDue_ = more;
   const std::int64_t next = page->token;
   std::weak_ptr<CloudStoreMirroring> weak = weak_from_this();
   Write write = [weak, store = store_,

@@ -28,6 +28,9 @@
 //      them, closes keeping their write-ahead log, and no pass runs.
 //   8. A pass whose page the store's writes refuse (no store loaded, a store found damaged) ends
 //      with that error, as one whose page fails: nothing waits for it for ever.
+//   9. An import ends with a page that has none more coming, applied with the store's writes,
+//      even when the fetch brings nothing after pages that had more: the counts of what arrived
+//      are settled then (MirrorShortfall invariant 3), and after a load once whatever came.
 
 #include <condition_variable>
 #include <functional>
@@ -109,6 +112,7 @@ class CloudStoreMirroring : public StoreMirroring,
   // being applied holds the store too: passes never overlap, so it has one user at a time.
   std::shared_ptr<MirroredStore> store_;
   bool reconcile_ = true;  // the first pass after a load also sends what history cannot tell
+  bool settleDue_ = true;  // the import's end is to be applied even without records (invariant 9)
   int retryPause_ = 0;     // seconds; 0 while the last pass succeeded
   std::optional<std::string> exportError_;  // of the running pass
   // The page after the one being applied, fetched meanwhile; taken when that one is in the store.

@@ -1,7 +1,9 @@
 #include "platform/cloud/mirror_export.hpp"
 
+#include <algorithm>
 #include <future>
 #include <map>
+#include <vector>
 
 #include "platform/cloud/mirror_keys.hpp"
 #include "platform/cloud/mirror_metadata.hpp"
@@ -22,6 +24,8 @@ struct PendingChange {
 };
 
 using PendingChanges = std::map<ObjectKey, PendingChange>;
+/// The pending changes in the order they are sent (sendingOrder()).
+using SendingOrder = std::vector<PendingChanges::const_iterator>;
 
 /// The saves of a batch, each with the object it is of.
 struct ExportBatch {
@@ -70,12 +74,33 @@ Result<void, CloudError> collectChanges(MirroredStore& store, MirrorMetadata& me
   return {};
 }
 
+/// The changes in the order they go out: objects that another counts (a trip's points) before
+/// the others (its header), each entity's as the objects were made. Once a counting object
+/// arrives elsewhere, all it counts has arrived before it, however the batches were fetched.
+SendingOrder sendingOrder(const MirroredStore& store, const PendingChanges& pending) {
+  const auto isCounted = [&store](const std::string& entity) {
+    for (const KeyRule& rule : store.keys) {
+      if (rule.countAttribute.empty()) continue;
+      for (const auto& reference : rule.references) {
+        if (reference.counted && reference.entity == entity) return true;
+      }
+    }
+    return false;
+  };
+  SendingOrder order;
+  order.reserve(pending.size());
+  for (auto it = pending.cbegin(); it != pending.cend(); ++it) order.push_back(it);
+  std::stable_partition(order.begin(), order.end(),
+                        [&](const auto& it) { return isCounted(it->first.first); });
+  return order;
+}
+
 /// The saves for up to `count` pending changes from `next` on, which it advances past them. It only
 /// reads, in one read transaction: an object sent for the first time gets its record name from what
 /// it is (recordNameFor()), stored with the server's answer.
 CloudResult<ExportBatch> makeSaves(MirroredStore& store, MirrorMetadata& meta, MirrorKeys& keys,
-                                   MirrorShortfall& shortfall, PendingChanges::const_iterator& next,
-                                   PendingChanges::const_iterator end, std::size_t count) {
+                                   MirrorShortfall& shortfall, SendingOrder::const_iterator& next,
+                                   SendingOrder::const_iterator end, std::size_t count) {
   ExportBatch queue;
   queue.saves.reserve(count);
   queue.objects.reserve(count);
@@ -85,7 +110,7 @@ CloudResult<ExportBatch> makeSaves(MirroredStore& store, MirrorMetadata& meta, M
     return storeFailure(begun.error());
   }
   for (; next != end && count > 0; ++next, --count) {
-    const auto& [key, change] = *next;
+    const auto& [key, change] = **next;
     const auto& [entityName, objectID] = key;
     const EntityDescription& entity = *store.entity(entityName);
     auto mapped = meta.recordFor(entityName, objectID);
@@ -286,10 +311,11 @@ MirrorExportResult exportChanges(MirroredStore& store, CloudRecordStore& records
   }
   std::unique_ptr<BatchInFlight> inFlight;
   OwnChanges own;
-  for (auto next = pending.cbegin(); next != pending.cend() || inFlight;) {
+  const SendingOrder order = sendingOrder(store, pending);
+  for (auto next = order.cbegin(); next != order.cend() || inFlight;) {
     ExportBatch made;
-    if (next != pending.cend()) {
-      auto batch = makeSaves(store, meta, keys, shortfall, next, pending.cend(), batchSize);
+    if (next != order.cend()) {
+      auto batch = makeSaves(store, meta, keys, shortfall, next, order.cend(), batchSize);
       if (!batch) {
         result.error = batch.error();
         return result;

@@ -15,7 +15,9 @@
 //      server (sent from a thread of its own; the store is used from the mirror's thread only), so
 //      an export of any size holds two batches, and a batch is sent only after the one before it
 //      was accepted. New records' names follow the order the objects were made in, which keeps a
-//      trip's records next to one another in the server's key and the mirror's own table.
+//      trip's records next to one another in the server's key and the mirror's own table. The
+//      objects another counts go before the others (a trip's points before its header), so a
+//      counting object reaches another install after what it counts, batch by batch.
 //   3. A record carries its keys as their origin gave them (MirrorKeys), with that origin, and
 //      its counts of the objects that refer to it as its origin gave them (MirrorShortfall).
 //   4. A save that meets a newer server copy is decided by localChangeWins(): the local change is

@@ -106,6 +106,7 @@ Result<bool, StoreError> applyRecord(MirroredStore& store, MirrorMetadata& meta,
   }
   if (record.deleted) {
     if (!known) return false;
+    if (auto done = shortfall.leaving(*entity, known->objectID); !done.ok()) return done.error();
     if (auto done = record_translation::deleteObject(*store.db, *entity, known->objectID);
         !done.ok())
       return done.error();
@@ -156,6 +157,7 @@ Result<bool, StoreError> applyRecord(MirroredStore& store, MirrorMetadata& meta,
     mirrored.objectID = inserted.value();
     if (auto counted = shortfall.stored(record); !counted.ok()) return counted.error();
   }
+  if (auto counted = shortfall.arrived(*entity, *values); !counted.ok()) return counted.error();
   if (auto done = meta.save(mirrored); !done.ok()) return done.error();
   return true;
 }
@@ -195,6 +197,12 @@ Result<std::size_t, StoreError> applyChanges(MirroredStore& store, const RecordC
     if (auto done = setAsideUnread(store, meta, shortfall, *unreadable.readable); !done.ok()) {
       return done.error();
     }
+  }
+  // The last page: what arrived counts what is here (MirrorShortfall invariant 3).
+  if (!page.moreComing) {
+    auto settled = shortfall.settle();
+    if (!settled) return settled.error();
+    applied += settled.value();
   }
   if (auto saved = meta.setToken(MirrorMetadata::kServerToken, page.token); !saved.ok()) {
     return saved.error();

@@ -21,6 +21,8 @@
 //      were lost), not one arriving new.
 //   5. The mirror writes the rows itself, outside any context, so applied changes leave no
 //      history and are never sent back.
+//   6. The last page of an import (none more coming) settles the counts of what arrived
+//      (MirrorShortfall invariant 3), in its transaction.
 
 #include <cstddef>
 

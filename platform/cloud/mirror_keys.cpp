@@ -1,5 +1,11 @@
 #include "platform/cloud/mirror_keys.hpp"
 
+#include <bit>
+#include <cstdio>
+#include <utility>
+
+#include "platform/cloud/mirror_metadata.hpp"
+#include "platform/cloud/record_name.hpp"
 #include "platform/cloud/record_translation.hpp"
 #include "platform/store/transaction.hpp"
 
@@ -39,7 +45,27 @@ std::optional<std::string> sentOrigin(const std::string& origin) {
   return origin;
 }
 
+/// 64-bit FNV-1a: a name made from what an object is, the same on every machine.
+std::uint64_t fnv1a(std::string_view bytes) {
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (unsigned char c : bytes) {
+    hash ^= c;
+    hash *= 1099511628211ULL;
+  }
+  return hash;
+}
+
 }  // namespace
+
+std::string originOfObject(const std::string& entity, std::int64_t key,
+                           std::optional<double> date) {
+  std::string what = entity + '\0' + std::to_string(key) + '\0';
+  // The date's exact bits: every copy of the store holds the same ones.
+  what += date ? std::to_string(std::bit_cast<std::uint64_t>(*date)) : "-";
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llX", static_cast<unsigned long long>(fnv1a(what)));
+  return hex;
+}
 
 StoreError MirrorKeys::failed(const Statement& s) const {
   return makeSqliteError(s.errorCode(), s.errorMessage(), store_.db->path());
@@ -67,7 +93,7 @@ std::vector<MirrorKeys::Keyed> MirrorKeys::keyed(const std::string& entity) cons
   return found;
 }
 
-Result<void, StoreError> MirrorKeys::prepare() {
+Result<void, StoreError> MirrorKeys::prepare(bool heldCameAsTheyWere) {
   if (store_.keys.empty()) return {};
   Transaction transaction(*store_.db);
   if (auto begun = transaction.begin(); !begun.ok()) return begun.error();
@@ -79,8 +105,9 @@ Result<void, StoreError> MirrorKeys::prepare() {
     isNew = exists.columnInt64(0) == 0;
   }
   if (!store_.db->execute(kCreateTable)) return store_.db->lastError();
-  // The keys held before the table was kept came as they were, from wherever: they stay so.
-  if (isNew) {
+  // The keys a mirrored store held before the table was kept came as they were, from wherever:
+  // they stay so.
+  if (isNew && heldCameAsTheyWere) {
     if (auto seeded = giveHeldKeys(""); !seeded.ok()) return seeded.error();
   }
   return transaction.commit();
@@ -106,6 +133,69 @@ Result<void, StoreError> MirrorKeys::giveHeldKeys(const std::string& origin) {
   }
   localKeys_.clear();
   givenKeys_.clear();
+  keptApart_.clear();
+  return {};
+}
+
+Result<void, StoreError> MirrorKeys::nameByWhatTheyAre(MirrorMetadata& meta) {
+  for (const KeyRule& rule : store_.keys) {
+    const EntityDescription* owner = store_.entity(rule.entity);
+    const bool dated = owner && !rule.dateAttribute.empty() && owner->attribute(rule.dateAttribute);
+    const auto found = holders(rule);
+    for (const auto& holder : found) {
+      const std::string column = quoteIdentifier(holder.attribute);
+      const std::string date = dated ? "(SELECT o." + quoteIdentifier(rule.dateAttribute) +
+                                           " FROM " + quoteIdentifier(rule.entity) + " o WHERE o." +
+                                           quoteIdentifier(rule.attribute) + " = h." + column +
+                                           " LIMIT 1)"
+                                     : std::string("NULL");
+      Statement held = store_.db->prepare("SELECT DISTINCT h." + column + ", " + date + " FROM " +
+                                          quoteIdentifier(holder.entity) + " h WHERE h." + column +
+                                          " IS NOT NULL");
+      std::vector<std::pair<std::int64_t, std::optional<double>>> keys;
+      while (held.step() == StepResult::row) {
+        const Value made = held.columnValue(1);
+        auto when = made.realValue();
+        if (auto whole = made.integerValue()) when = static_cast<double>(*whole);
+        keys.emplace_back(held.columnInt64(0), when);
+      }
+      if (!held.succeeded()) return failed(held);
+      for (const auto& [key, when] : keys) {
+        Statement give = store_.db->cachedStatement(
+            "INSERT OR IGNORE INTO \"_MirrorKey\" (\"entity\", \"localKey\", \"origin\", "
+            "\"cloudKey\") VALUES (?1, ?2, ?3, ?2)");
+        give.bindText(0, rule.entity);
+        give.bindInt64(1, key);
+        give.bindText(2, originOfObject(rule.entity, key, when));
+        if (!give.run()) return failed(give);
+      }
+    }
+    // Each object is named from the origin of the key it holds.
+    for (const auto& holder : found) {
+      Statement unnamed = store_.db->prepare(
+          "SELECT o.\"objectID\", k.\"origin\" FROM " + quoteIdentifier(holder.entity) +
+          " o JOIN \"_MirrorKey\" k ON k.\"entity\" = ?1 AND k.\"localKey\" = o." +
+          quoteIdentifier(holder.attribute) +
+          " WHERE NOT EXISTS (SELECT 1 FROM \"_MirrorRecord\" m WHERE m.\"entity\" = ?2 AND "
+          "m.\"objectID\" = o.\"objectID\")");
+      unnamed.bindText(0, rule.entity);
+      unnamed.bindText(1, holder.entity);
+      std::vector<std::pair<std::int64_t, std::string>> objects;
+      while (unnamed.step() == StepResult::row) {
+        objects.emplace_back(unnamed.columnInt64(0), unnamed.columnText(1));
+      }
+      if (!unnamed.succeeded()) return failed(unnamed);
+      for (const auto& [objectID, origin] : objects) {
+        if (auto named = meta.save(
+                {holder.entity, objectID, recordNameFor(origin, holder.entity, objectID), "", 0});
+            !named.ok())
+          return named.error();
+      }
+    }
+  }
+  localKeys_.clear();
+  givenKeys_.clear();
+  keptApart_.clear();
   return {};
 }
 
@@ -122,6 +212,7 @@ Result<void, StoreError> MirrorKeys::dropUnheld() {
   }
   localKeys_.clear();
   givenKeys_.clear();
+  keptApart_.clear();
   return {};
 }
 
@@ -202,6 +293,7 @@ Result<std::int64_t, StoreError> MirrorKeys::localKey(const KeyRule& rule,
     remember.bindText(2, origin);
     remember.bindInt64(3, cloudKey);
     if (!remember.run()) return failed(remember);
+    if (origin.starts_with(kRecordOrigin)) keptApart_.erase({rule.entity, cloudKey});
     if (local != cloudKey) {
       const std::string from = origin == kUnnamedOrigin ? "of no named install"
                                : origin.starts_with(kRecordOrigin)
@@ -216,23 +308,124 @@ Result<std::int64_t, StoreError> MirrorKeys::localKey(const KeyRule& rule,
   return local;
 }
 
+namespace {
+
+/// The answer `map` remembers for `key`, else `read`'s, remembered once it is read.
+template <typename Map, typename Read>
+auto remembered(Map& map, const typename Map::key_type& key, const Read& read)
+    -> Result<typename Map::mapped_type, StoreError> {
+  if (auto cached = map.find(key); cached != map.end()) return cached->second;
+  auto answer = read();
+  if (answer) map.emplace(key, answer.value());
+  return answer;
+}
+
+}  // namespace
+
 Result<std::optional<MirrorKeys::Given>, StoreError> MirrorKeys::given(const KeyRule& rule,
                                                                        std::int64_t localKey) {
-  const auto cacheKey = std::make_pair(rule.entity, localKey);
-  if (auto cached = givenKeys_.find(cacheKey); cached != givenKeys_.end()) return cached->second;
+  return remembered(givenKeys_, {rule.entity, localKey},
+                    [&]() -> Result<std::optional<Given>, StoreError> {
+                      Statement s = store_.db->cachedStatement(
+                          "SELECT \"origin\", \"cloudKey\" FROM \"_MirrorKey\" WHERE "
+                          "\"entity\" = ? AND \"localKey\" = ?");
+                      s.bindText(0, rule.entity);
+                      s.bindInt64(1, localKey);
+                      if (s.step() == StepResult::row) {
+                        return std::optional(Given{s.columnText(0), s.columnInt64(1)});
+                      }
+                      if (!s.succeeded()) return failed(s);
+                      return std::optional<Given>();
+                    });
+}
+
+Result<MirrorKeys::KeptApart, StoreError> MirrorKeys::keptApart(const KeyRule& rule,
+                                                                std::int64_t cloudKey) {
+  return remembered(keptApart_, {rule.entity, cloudKey}, [&]() -> Result<KeptApart, StoreError> {
+    const std::string prefix = kRecordOrigin;
+    Statement s = store_.db->cachedStatement(
+        "SELECT \"origin\", \"localKey\" FROM \"_MirrorKey\" WHERE \"entity\" = ? AND "
+        "\"cloudKey\" = ? AND substr(\"origin\", 1, ?) = ?");
+    s.bindText(0, rule.entity);
+    s.bindInt64(1, cloudKey);
+    s.bindInt64(2, static_cast<std::int64_t>(prefix.size()));
+    s.bindText(3, prefix);
+    KeptApart found;
+    while (s.step() == StepResult::row) {
+      const std::string origin = s.columnText(0);
+      found.emplace_back(std::string(recordNamer(std::string_view(origin).substr(prefix.size()))),
+                         s.columnInt64(1));
+    }
+    if (!s.succeeded()) return failed(s);
+    return found;
+  });
+}
+
+Result<std::string, StoreError> MirrorKeys::ownerNamer(const KeyRule& rule, std::int64_t localKey) {
   Statement s = store_.db->cachedStatement(
-      "SELECT \"origin\", \"cloudKey\" FROM \"_MirrorKey\" WHERE \"entity\" = ? AND "
-      "\"localKey\" = ?");
-  s.bindText(0, rule.entity);
-  s.bindInt64(1, localKey);
-  std::optional<Given> found;
-  if (s.step() == StepResult::row) {
-    found = Given{s.columnText(0), s.columnInt64(1)};
-  } else if (!s.succeeded()) {
-    return failed(s);
+      "SELECT m.\"recordName\" FROM " + quoteIdentifier(rule.entity) +
+      " o JOIN \"_MirrorRecord\" m ON m.\"entity\" = ?2 AND m.\"objectID\" = o.\"objectID\" "
+      "WHERE o." +
+      quoteIdentifier(rule.attribute) + " = ?1 LIMIT 1");
+  s.bindInt64(0, localKey);
+  s.bindText(1, rule.entity);
+  if (s.step() == StepResult::row) return std::string(recordNamer(s.columnText(0)));
+  if (!s.succeeded()) return failed(s);
+  return std::string();
+}
+
+Result<void, StoreError> MirrorKeys::moveReferrers(const KeyRule& rule, std::int64_t from,
+                                                   std::int64_t to, const std::string& namer) {
+  auto firstNamer = ownerNamer(rule, from);
+  if (!firstNamer) return firstNamer.error();
+  if (firstNamer.value() == namer) return {};
+  const std::string prefix = namer + ".";
+  bool moved = false;
+  for (const auto& holder : holders(rule)) {
+    if (holder.entity == rule.entity && holder.attribute == rule.attribute) continue;
+    const std::string column = quoteIdentifier(holder.attribute);
+    Statement s = store_.db->cachedStatement(
+        "UPDATE " + quoteIdentifier(holder.entity) + " SET " + column + " = ?1 WHERE " + column +
+        " = ?2 AND \"objectID\" IN (SELECT \"objectID\" FROM \"_MirrorRecord\" WHERE "
+        "\"entity\" = ?3 AND substr(\"recordName\", 1, ?4) = ?5)");
+    s.bindInt64(0, to);
+    s.bindInt64(1, from);
+    s.bindText(2, holder.entity);
+    s.bindInt64(3, static_cast<std::int64_t>(prefix.size()));
+    s.bindText(4, prefix);
+    if (!s.run()) return failed(s);
+    moved = moved || store_.db->changes() > 0;
   }
-  givenKeys_.emplace(cacheKey, found);
-  return found;
+  if (moved) {
+    movedFrom_.emplace_back(rule.entity, from);
+    store_.write(LogLevel::info, "Cloud " + rule.entity + " " + std::to_string(to) +
+                                     ", kept apart from " + std::to_string(from) +
+                                     ", takes the objects " + namer + " named for it");
+  }
+  return {};
+}
+
+std::vector<std::pair<std::string, std::int64_t>> MirrorKeys::takeMovedFrom() {
+  return std::exchange(movedFrom_, {});
+}
+
+Result<std::int64_t, StoreError> MirrorKeys::referredKey(const KeyRule& rule,
+                                                         const std::string& origin,
+                                                         std::int64_t cloudKey,
+                                                         const std::string& recordName) {
+  auto local = localKey(rule, origin, cloudKey);
+  if (!local) return local.error();
+  auto apart = keptApart(rule, cloudKey);
+  if (!apart) return apart.error();
+  if (apart->empty()) return local;
+  const std::string_view namer = recordNamer(recordName);
+  auto first = ownerNamer(rule, local.value());
+  if (!first) return first.error();
+  if (first.value() == namer) return local;
+  for (const auto& [keptNamer, keptKey] : apart.value()) {
+    if (keptNamer == namer) return keptKey;
+  }
+  return local;
 }
 
 Result<void, StoreError> MirrorKeys::arriving(const EntityDescription& entity,
@@ -245,15 +438,23 @@ Result<void, StoreError> MirrorKeys::arriving(const EntityDescription& entity,
     const auto index = entity.indexOfAttribute(k.attribute);
     const auto cloudKey = index ? values[*index].integerValue() : std::nullopt;
     if (!cloudKey) continue;
-    auto local = localKey(*k.rule, origin, *cloudKey);
+    auto local = k.owner ? localKey(*k.rule, origin, *cloudKey)
+                         : referredKey(*k.rule, origin, *cloudKey, record.recordName);
     if (!local) return local.error();
     if (k.owner) {
       // Another object under a key of its origin that an object here holds already (one made
       // by hand with an identifier in use): a second object, never the one it names.
       auto owned = isOwned(*k.rule, local.value());
       if (!owned) return owned.error();
-      if (owned.value()) local = localKey(*k.rule, kRecordOrigin + record.recordName, *cloudKey);
-      if (!local) return local.error();
+      if (owned.value()) {
+        const std::int64_t first = local.value();
+        local = localKey(*k.rule, kRecordOrigin + record.recordName, *cloudKey);
+        if (!local) return local.error();
+        const std::string namer(recordNamer(record.recordName));
+        if (auto moved = moveReferrers(*k.rule, first, local.value(), namer); !moved.ok()) {
+          return moved.error();
+        }
+      }
     }
     if (local.value() == *cloudKey) continue;
     values[*index] = Value::integer(local.value());
@@ -272,7 +473,7 @@ Result<std::optional<std::int64_t>, StoreError> MirrorKeys::localReference(
   const auto* cloudKey =
       field != record.fields.end() ? std::get_if<std::int64_t>(&field->second) : nullptr;
   if (!cloudKey) return std::optional<std::int64_t>();
-  auto local = localKey(rule, originOf(record.fields), *cloudKey);
+  auto local = referredKey(rule, originOf(record.fields), *cloudKey, record.recordName);
   if (!local) return local.error();
   return std::optional<std::int64_t>(local.value());
 }

@@ -16,8 +16,12 @@
 // wrote itself it holds already. Yet a key of this install's own that one of its objects holds
 // names that object, here as on every other install: a header arriving under it is a second one
 // of that trip (4.), kept apart alike everywhere, and a tombstone under it deletes it everywhere.
-// The keys this store held before it kept the table are rows of the empty origin: taken as they
-// came, and sent without an origin.
+// The keys a store mirrored before it kept the table held are rows of the empty origin: taken as
+// they came, and sent without an origin. A store that had no identity yet (made by a build that
+// gave one only to a mirrored store) held only keys it gave itself, or a copy of it did: each is
+// given as the object that holds it is (originOfObject(): its key and date), so every copy of
+// that store sends it under one origin, and another install's object of the same key under
+// another.
 //
 // Invariants:
 //   1. A local key names at most one origin's key; a row goes once no object holds its key.
@@ -30,6 +34,9 @@
 //   5. A copy of a store (a copied data folder, a restored backup) that names itself anew sends
 //      the keys it held as its own then under the identifier it copied, as the other copy does:
 //      a trip both hold arrives elsewhere as one.
+//   6. An object that refers to a key lands on the object its namer's record holds (recordNamer())
+//      when a second object holds its origin's key here (4.): a second header's points are its
+//      own, never the first's, whichever arrived first.
 
 #include <cstdint>
 #include <map>
@@ -51,12 +58,24 @@ inline constexpr const char* kUnnamedOrigin = "(none)";
 /// name.
 inline constexpr const char* kRecordOrigin = "record ";
 
+/// The origin of a key named by the object that holds it, as the rule's entity holds it: 16 hex
+/// digits from the entity, the key and the object's date (none when no object holds the key), the
+/// same in every copy of the store and apart for any other object.
+std::string originOfObject(const std::string& entity, std::int64_t key, std::optional<double> date);
+
+class MirrorMetadata;
+
 class MirrorKeys {
  public:
   explicit MirrorKeys(MirroredStore& store) : store_(store) {}
 
-  /// Makes the table; when it is new, the keys the store holds already are kept as they are.
-  Result<void, StoreError> prepare();
+  /// Makes the table. When it is new and `heldCameAsTheyWere` (the store was mirrored before it
+  /// kept the table), the keys the store holds already are kept as they came.
+  Result<void, StoreError> prepare(bool heldCameAsTheyWere);
+  /// The store had no identity yet: every key its objects hold is given as the object holding it
+  /// is (originOfObject()), and its objects without a record are named from that origin, so each
+  /// copy of the store names them alike. Runs inside the caller's transaction.
+  Result<void, StoreError> nameByWhatTheyAre(MirrorMetadata& meta);
   /// The store file is a copy that named itself anew: the keys its objects hold as this
   /// install's own are from now on those `previous` (the identifier it copied) gave (invariant 5).
   /// Runs inside the caller's transaction.
@@ -76,6 +95,9 @@ class MirrorKeys {
                                       std::vector<Value>& values);
   /// Turns an object's fields into what its record carries: its origin's keys and that origin.
   Result<void, StoreError> departing(const EntityDescription& entity, CloudFields& fields);
+  /// The keys (entity, local key) whose referring objects arriving() moved to a second object
+  /// since the last call: what they count changed.
+  std::vector<std::pair<std::string, std::int64_t>> takeMovedFrom();
 
  private:
   struct Given {
@@ -94,6 +116,21 @@ class MirrorKeys {
   Result<std::int64_t, StoreError> localKey(const KeyRule& rule, const std::string& origin,
                                             std::int64_t cloudKey);
   Result<std::optional<Given>, StoreError> given(const KeyRule& rule, std::int64_t localKey);
+  /// The local key an object named `recordName` refers to under its origin's `cloudKey`
+  /// (invariant 6).
+  Result<std::int64_t, StoreError> referredKey(const KeyRule& rule, const std::string& origin,
+                                               std::int64_t cloudKey,
+                                               const std::string& recordName);
+  /// The objects kept apart under `cloudKey` (invariant 4): the namer of each one's record, and
+  /// its local key.
+  using KeptApart = std::vector<std::pair<std::string, std::int64_t>>;
+  Result<KeptApart, StoreError> keptApart(const KeyRule& rule, std::int64_t cloudKey);
+  /// The namer of the record of the rule's object holding `localKey` (empty: none).
+  Result<std::string, StoreError> ownerNamer(const KeyRule& rule, std::int64_t localKey);
+  /// A second object of the rule's entity named by `namer` takes `to`, kept apart from the one
+  /// holding `from`: the objects that refer to `from` and were named by `namer` are its own.
+  Result<void, StoreError> moveReferrers(const KeyRule& rule, std::int64_t from, std::int64_t to,
+                                         const std::string& namer);
   Result<bool, StoreError> isTaken(const KeyRule& rule, std::int64_t key);
   /// Whether an object of the rule's own entity holds `key`.
   Result<bool, StoreError> isOwned(const KeyRule& rule, std::int64_t key);
@@ -108,6 +145,8 @@ class MirrorKeys {
   // The last answers: a trip's points arrive and leave one after another under one key.
   std::map<std::tuple<std::string, std::string, std::int64_t>, std::int64_t> localKeys_;
   std::map<std::pair<std::string, std::int64_t>, std::optional<Given>> givenKeys_;
+  std::map<std::pair<std::string, std::int64_t>, KeptApart> keptApart_;
+  std::vector<std::pair<std::string, std::int64_t>> movedFrom_;
 };
 
 }  // namespace platform

@@ -46,8 +46,15 @@ Result<void, StoreError> MirrorMetadata::createTables() {
   return {};
 }
 
+Result<bool, StoreError> MirrorMetadata::hasDeviceID() {
+  Statement s = db_.cachedStatement(
+      "SELECT EXISTS (SELECT 1 FROM \"_MirrorState\" WHERE \"key\" = 'deviceID')");
+  if (s.step() != StepResult::row) return failed(s);
+  return s.columnInt64(0) != 0;
+}
+
 Result<MirrorMetadata::DeviceIdentity, StoreError> MirrorMetadata::deviceID(
-    const Inheritance& inherit) {
+    const Inheritance& inherit, const FirstIdentity& first) {
   const std::string file = fileIdentity(db_.path());
   Transaction transaction(db_);
   if (auto begun = transaction.begin(); !begun.ok()) return begun.error();
@@ -74,6 +81,9 @@ Result<MirrorMetadata::DeviceIdentity, StoreError> MirrorMetadata::deviceID(
     if (!write.run()) return failed(write);
     if (identity.replaced && inherit) {
       if (auto inherited = inherit(*identity.replaced); !inherited.ok()) return inherited.error();
+    }
+    if (!identity.replaced && first) {
+      if (auto named = first(); !named.ok()) return named.error();
     }
   }
   if (auto committed = transaction.commit(); !committed.ok()) return committed.error();

@@ -13,12 +13,15 @@
 //   2. changeTag and changeSequence are those of the last server copy this install saved or
 //      applied; a server copy with a sequence at or below it is already known here.
 //   3. The device identifier belongs to the store file it was made in (deviceFile names that
-//      file): a copy of the file, as a copied data folder or a restored backup holds, makes one of
-//      its own when it is opened, so two installs never name themselves alike, never pass over
-//      each other's changes as their own and never give their new records one name.
+//      file), and is made with the file, whether or not it is mirrored (giveMirrorIdentity()): a
+//      copy of the file, as a copied data folder or a restored backup holds, makes one of its own
+//      when it is first opened, so two installs never name themselves alike, never pass over each
+//      other's changes as their own and never give their new records one name.
 //   4. What a copy held when it named itself anew and had not sent yet keeps the names the
 //      identifier it copied gives it (a record row with no change tag), so the two copies send it
-//      under one name and the server keeps one record of it, whichever sends first.
+//      under one name and the server keeps one record of it, whichever sends first. What a file
+//      held when it got its first identifier (one made before files had one from the start) is
+//      named by what it is (MirrorKeys::nameByWhatTheyAre()), alike in every copy.
 
 #include <cstdint>
 #include <functional>
@@ -50,11 +53,17 @@ class MirrorMetadata {
   /// Runs with the identifier a copied store file held, in the transaction that names the copy
   /// anew.
   using Inheritance = std::function<Result<void, StoreError>(const std::string& previous)>;
+  /// Runs in the transaction that gives a store file that never had one its identifier.
+  using FirstIdentity = std::function<Result<void, StoreError>()>;
 
   Result<void, StoreError> createTables();
+  /// Whether the store file holds an identifier (its own, or the one of the file it copies).
+  Result<bool, StoreError> hasDeviceID();
   /// This install's identifier: made once for the store file and kept while it is that file. When
-  /// the file is a copy, `inherit` takes over what it held under the identifier it held.
-  Result<DeviceIdentity, StoreError> deviceID(const Inheritance& inherit = {});
+  /// the file is a copy, `inherit` takes over what it held under the identifier it held; when it
+  /// never had one, `first` names what it holds.
+  Result<DeviceIdentity, StoreError> deviceID(const Inheritance& inherit = {},
+                                              const FirstIdentity& first = {});
   /// Gives the objects of the entity that have no record yet the names `install` gives them
   /// (invariant 4).
   Result<void, StoreError> nameUnsentObjects(const std::string& entity, const std::string& install);

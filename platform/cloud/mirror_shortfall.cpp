@@ -23,7 +23,10 @@ Result<void, StoreError> MirrorShortfall::prepare() {
   if (counting().empty()) return {};
   if (!store_.db->execute("CREATE TABLE IF NOT EXISTS \"_MirrorShortfall\" (\"recordName\" TEXT "
                           "PRIMARY KEY NOT NULL, \"entity\" TEXT NOT NULL, \"localKey\" INTEGER "
-                          "NOT NULL)")) {
+                          "NOT NULL);"
+                          "CREATE TABLE IF NOT EXISTS \"_MirrorCount\" (\"entity\" TEXT NOT NULL, "
+                          "\"localKey\" INTEGER NOT NULL, \"originCount\" INTEGER, \"settled\" "
+                          "INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (\"entity\", \"localKey\"))")) {
     return store_.db->lastError();
   }
   return {};
@@ -63,7 +66,155 @@ Result<void, StoreError> MirrorShortfall::recount(const KeyRule& rule, std::int6
   s.bindInt64(0, std::int64_t{by});
   s.bindInt64(1, localKey);
   if (!s.run()) return failed(s);
+  return touch(rule, localKey, false);
+}
+
+Result<void, StoreError> MirrorShortfall::touch(const KeyRule& rule, std::int64_t localKey,
+                                                bool originCounts) {
+  if (!touched_.emplace(rule.entity, localKey).second && !originCounts) return {};
+  Statement s = store_.db->cachedStatement(
+      std::string("INSERT INTO \"_MirrorCount\" (\"entity\", \"localKey\", \"originCount\", "
+                  "\"settled\") VALUES (?, ?, NULL, 0) ON CONFLICT (\"entity\", \"localKey\") "
+                  "DO UPDATE SET \"settled\" = 0") +
+      (originCounts ? ", \"originCount\" = NULL" : ""));
+  s.bindText(0, rule.entity);
+  s.bindInt64(1, localKey);
+  if (!s.run()) return failed(s);
   return {};
+}
+
+std::string MirrorShortfall::heldCountSql(const KeyRule& rule) const {
+  std::string sql;
+  for (const auto& reference : rule.references) {
+    const EntityDescription* holder = store_.entity(reference.entity);
+    if (!reference.counted || !holder || !holder->attribute(reference.attribute)) continue;
+    sql += (sql.empty() ? "" : " + ") + std::string("(SELECT count(*) FROM ") +
+           quoteIdentifier(reference.entity) + " p WHERE p." +
+           quoteIdentifier(reference.attribute) + " = o." + quoteIdentifier(rule.attribute) + ")";
+  }
+  return sql.empty() ? "0" : "(" + sql + ")";
+}
+
+Result<std::optional<std::int64_t>, StoreError> MirrorShortfall::originCount(
+    const KeyRule& rule, std::int64_t localKey) {
+  Statement s = store_.db->cachedStatement(
+      "SELECT \"originCount\" FROM \"_MirrorCount\" WHERE \"entity\" = ? AND \"localKey\" = ? "
+      "AND \"originCount\" IS NOT NULL");
+  s.bindText(0, rule.entity);
+  s.bindInt64(1, localKey);
+  if (s.step() == StepResult::row) return std::optional<std::int64_t>(s.columnInt64(0));
+  if (!s.succeeded()) return failed(s);
+  return std::optional<std::int64_t>();
+}
+
+Result<void, StoreError> MirrorShortfall::arrived(const EntityDescription& entity,
+                                                  const std::vector<Value>& values) {
+  // A second header that took its points from the first: the first counts anew too.
+  for (const auto& [owner, key] : keys_.takeMovedFrom()) {
+    for (const KeyRule* rule : counting()) {
+      if (rule->entity != owner) continue;
+      if (auto done = touch(*rule, key, false); !done.ok()) return done;
+    }
+  }
+  for (const KeyRule* rule : counting()) {
+    if (rule->entity == entity.name()) {
+      const auto index = entity.indexOfAttribute(rule->attribute);
+      if (auto key = index ? values[*index].integerValue() : std::nullopt) {
+        if (auto done = touch(*rule, *key, true); !done.ok()) return done;
+      }
+    }
+    for (const auto& reference : rule->references) {
+      if (!reference.counted || reference.entity != entity.name()) continue;
+      const auto index = entity.indexOfAttribute(reference.attribute);
+      if (auto key = index ? values[*index].integerValue() : std::nullopt) {
+        if (auto done = touch(*rule, *key, false); !done.ok()) return done;
+      }
+    }
+  }
+  return {};
+}
+
+Result<void, StoreError> MirrorShortfall::leaving(const EntityDescription& entity,
+                                                  std::int64_t objectID) {
+  for (const KeyRule* rule : counting()) {
+    for (const auto& reference : rule->references) {
+      if (!reference.counted || reference.entity != entity.name() ||
+          !entity.attribute(reference.attribute)) {
+        continue;
+      }
+      Statement s =
+          store_.db->cachedStatement("SELECT " + quoteIdentifier(reference.attribute) + " FROM " +
+                                     quoteIdentifier(entity.name()) + " WHERE \"objectID\" = ?");
+      s.bindInt64(0, objectID);
+      if (s.step() == StepResult::row) {
+        if (auto key = s.columnValue(0).integerValue()) {
+          if (auto done = touch(*rule, *key, false); !done.ok()) return done;
+        }
+      } else if (!s.succeeded()) {
+        return failed(s);
+      }
+    }
+  }
+  return {};
+}
+
+Result<std::size_t, StoreError> MirrorShortfall::settle() {
+  std::size_t changed = 0;
+  for (const KeyRule* rule : counting()) {
+    const std::string count = quoteIdentifier(rule->countAttribute);
+    const std::string key = quoteIdentifier(rule->attribute);
+    struct Touched {
+      std::int64_t localKey;
+      std::optional<std::int64_t> originCount;
+      std::int64_t count;
+      std::int64_t held;
+    };
+    std::vector<Touched> touched;
+    {
+      Statement s = store_.db->cachedStatement(
+          "SELECT c.\"localKey\", c.\"originCount\", o." + count + ", " + heldCountSql(*rule) +
+          " FROM \"_MirrorCount\" c JOIN " + quoteIdentifier(rule->entity) + " o ON o." + key +
+          " = c.\"localKey\" WHERE c.\"entity\" = ? AND c.\"settled\" = 0");
+      s.bindText(0, rule->entity);
+      while (s.step() == StepResult::row) {
+        touched.push_back({s.columnInt64(0), s.columnValue(1).integerValue(), s.columnInt64(2),
+                           s.columnInt64(3)});
+      }
+      if (!s.succeeded()) return failed(s);
+    }
+    for (const Touched& t : touched) {
+      std::optional<std::int64_t> origin = t.originCount;
+      if (t.count != t.held && !origin) {
+        auto missing = setAsideOf(*rule, t.localKey);
+        if (!missing) return missing.error();
+        origin = t.count + missing.value();
+      }
+      // Counted as its origin counts, less what was set aside: nothing to remember.
+      const bool forget = t.count == t.held && !origin;
+      Statement mark = store_.db->cachedStatement(
+          forget ? "DELETE FROM \"_MirrorCount\" WHERE \"entity\" = ?1 AND \"localKey\" = ?2"
+                 : "UPDATE \"_MirrorCount\" SET \"originCount\" = ?3, \"settled\" = 1 WHERE "
+                   "\"entity\" = ?1 AND \"localKey\" = ?2");
+      mark.bindText(0, rule->entity);
+      mark.bindInt64(1, t.localKey);
+      if (!forget) mark.bindInt64(2, *origin);
+      if (!mark.run()) return failed(mark);
+      if (t.count == t.held) continue;
+      Statement set = store_.db->cachedStatement("UPDATE " + quoteIdentifier(rule->entity) +
+                                                 " SET " + count + " = ? WHERE " + key + " = ?");
+      set.bindInt64(0, t.held);
+      set.bindInt64(1, t.localKey);
+      if (!set.run()) return failed(set);
+      ++changed;
+      store_.write(LogLevel::warning,
+                   "Cloud " + rule->entity + " " + std::to_string(t.localKey) + " counts " +
+                       std::to_string(*origin) + " objects that refer to it, and " +
+                       std::to_string(t.held) +
+                       " are here with nothing more to fetch: it is complete with those");
+    }
+  }
+  touched_.clear();
+  return changed;
 }
 
 Result<void, StoreError> MirrorShortfall::setAside(const EntityDescription& entity,
@@ -149,6 +300,12 @@ Result<void, StoreError> MirrorShortfall::departing(const EntityDescription& ent
     const auto* key = std::get_if<std::int64_t>(&keyField->second);
     auto* count = std::get_if<std::int64_t>(&countField->second);
     if (!key || !count) continue;
+    auto settled = originCount(*rule, *key);
+    if (!settled) return settled.error();
+    if (settled.value()) {
+      *count = *settled.value();
+      continue;
+    }
     auto missing = setAsideOf(*rule, *key);
     if (!missing) return missing.error();
     *count += missing.value();
@@ -158,21 +315,25 @@ Result<void, StoreError> MirrorShortfall::departing(const EntityDescription& ent
 
 Result<void, StoreError> MirrorShortfall::dropUnheld() {
   for (const KeyRule* rule : counting()) {
-    std::string sql =
-        "DELETE FROM \"_MirrorShortfall\" WHERE \"entity\" = ? AND NOT EXISTS (SELECT 1 FROM " +
-        quoteIdentifier(rule->entity) + " WHERE " + quoteIdentifier(rule->attribute) +
-        " = \"_MirrorShortfall\".\"localKey\")";
-    for (const auto& reference : rule->references) {
-      const EntityDescription* holder = store_.entity(reference.entity);
-      if (!reference.counted || !holder || !holder->attribute(reference.attribute)) continue;
-      sql += " AND NOT EXISTS (SELECT 1 FROM " + quoteIdentifier(reference.entity) + " WHERE " +
-             quoteIdentifier(reference.attribute) + " = \"_MirrorShortfall\".\"localKey\")";
+    for (const char* table : {"\"_MirrorShortfall\"", "\"_MirrorCount\""}) {
+      const std::string local = std::string(table) + ".\"localKey\"";
+      std::string sql = std::string("DELETE FROM ") + table +
+                        " WHERE \"entity\" = ? AND NOT EXISTS (SELECT 1 FROM " +
+                        quoteIdentifier(rule->entity) + " WHERE " +
+                        quoteIdentifier(rule->attribute) + " = " + local + ")";
+      for (const auto& reference : rule->references) {
+        const EntityDescription* holder = store_.entity(reference.entity);
+        if (!reference.counted || !holder || !holder->attribute(reference.attribute)) continue;
+        sql += " AND NOT EXISTS (SELECT 1 FROM " + quoteIdentifier(reference.entity) + " WHERE " +
+               quoteIdentifier(reference.attribute) + " = " + local + ")";
+      }
+      Statement drop = store_.db->cachedStatement(sql);
+      drop.bindText(0, rule->entity);
+      if (!drop.run()) return failed(drop);
     }
-    Statement drop = store_.db->cachedStatement(sql);
-    drop.bindText(0, rule->entity);
-    if (!drop.run()) return failed(drop);
   }
   anySetAside_.reset();
+  touched_.clear();
   return {};
 }
 

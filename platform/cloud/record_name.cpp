@@ -26,4 +26,8 @@ std::string recordNameFor(const std::string& deviceID, const std::string& entity
   return name + digits;
 }
 
+std::string_view recordNamer(std::string_view recordName) {
+  return recordName.substr(0, recordName.find('.'));
+}
+
 }  // namespace platform

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -17,5 +18,10 @@ namespace platform {
 /// its dashes, cut to 16 characters (60 random bits of a UUID: apart for one user's installs).
 std::string recordNameFor(const std::string& deviceID, const std::string& entity,
                           std::int64_t objectID);
+
+/// Who named a record: the part of its name before the first dot (the install, as
+/// recordNameFor() puts it). Records named by one install share it; a name without a dot is its
+/// own namer.
+std::string_view recordNamer(std::string_view recordName);
 
 }  // namespace platform

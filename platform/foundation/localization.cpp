@@ -33,11 +33,11 @@ LocalizationTable::PluralForms pluralForms(const std::string& key, const json::J
   return forms;
 }
 
-/// The CLDR category of `count` in `locale` ("other" when ICU has no rules for it).
-std::string pluralCategory(long long count, const Locale& locale) {
+/// The CLDR category of `count` in `language` ("other" when ICU has no rules for it).
+std::string pluralCategory(long long count, const std::string& language) {
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::PluralRules> rules(icu::PluralRules::forLocale(
-      icu::Locale::createCanonical(locale.identifier().c_str()), status));
+  std::unique_ptr<icu::PluralRules> rules(
+      icu::PluralRules::forLocale(icu::Locale::createCanonical(language.c_str()), status));
   if (U_FAILURE(status) || !rules) return "other";
   std::string category;
   rules->select(static_cast<int32_t>(count)).toUTF8String(category);
@@ -49,7 +49,8 @@ std::string pluralCategory(long long count, const Locale& locale) {
 LocalizationTable::LocalizationTable(std::map<std::string, std::string, std::less<>> texts)
     : texts_(std::move(texts)) {}
 
-Result<LocalizationTable, std::string> LocalizationTable::load(const std::filesystem::path& file) {
+Result<LocalizationTable, std::string> LocalizationTable::load(const std::filesystem::path& file,
+                                                               std::string language) {
   constexpr std::uint64_t kMaxBytes = 16 << 20;  // every text of the app in every language
   const std::optional<std::string> bytes = files::read(file, kMaxBytes);
   if (!bytes) return "cannot read " + file.string();
@@ -70,6 +71,7 @@ Result<LocalizationTable, std::string> LocalizationTable::load(const std::filesy
     }
     LocalizationTable table(std::move(texts));
     table.plurals_ = std::move(plurals);
+    table.language_ = std::move(language);
     return table;
   } catch (const json::DecodeError& decodeError) {
     return file.string() + ": " + decodeError.what();
@@ -93,12 +95,11 @@ std::string LocalizationTable::localized(std::string_view key) const {
   return std::string(kNotFound);
 }
 
-std::string LocalizationTable::localizedPlural(std::string_view key, long long count,
-                                               const Locale& locale) const {
+std::string LocalizationTable::localizedPlural(std::string_view key, long long count) const {
   const auto found = plurals_.find(key);
   if (found == plurals_.end()) return localized(key);
   const PluralForms& forms = found->second;
-  const auto form = forms.find(pluralCategory(count, locale));
+  const auto form = forms.find(pluralCategory(count, language_));  // invariant 1
   return form != forms.end() ? form->second : forms.find("other")->second;
 }
 

@@ -5,6 +5,12 @@
 #include <atomic>
 
 namespace platform {
+namespace {
+
+// Another connection of this program may hold the write lock for one write block.
+constexpr int kBusyTimeoutMs = 10000;
+
+}  // namespace
 
 std::string quoteIdentifier(std::string_view name) {
   std::string quoted = "\"";
@@ -54,8 +60,7 @@ Result<std::unique_ptr<Database>, StoreError> Database::open(const std::filesyst
     return makeSqliteError(rc, "Cannot open store file: " + message, path);
   }
   sqlite3_extended_result_codes(db, 1);
-  // Another connection of this program may hold the write lock for one write block.
-  sqlite3_busy_timeout(db, 10000);
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
   return std::unique_ptr<Database>(new Database(db, path));
 }
 
@@ -88,17 +93,49 @@ void Database::keepFilesWith(std::shared_ptr<FileKeeping> keeping) {
   sqlite3_commit_hook(
       db_, [](void* keeping) { return static_cast<const FileKeeping*>(keeping)->isKept() ? 1 : 0; },
       keeping_.get());
-  // Told after each commit, in place of SQLite's automatic checkpoint, at its default size.
-  constexpr int kCheckpointPages = 1000;
+  installLogHook();
+}
+
+void Database::leaveCheckpointsTo(LogGrowth grew) {
+  logGrew_ = std::move(grew);
+  installLogHook();
+}
+
+void Database::installLogHook() {
+  // Told after each commit, in place of SQLite's automatic checkpoint.
   sqlite3_wal_hook(
       db_,
-      [](void* keeping, sqlite3* db, const char* schema, int pages) {
-        static_cast<const FileKeeping*>(keeping)->run([&](bool kept) {
-          if (!kept && pages >= kCheckpointPages) sqlite3_wal_checkpoint(db, schema);
-        });
+      [](void* self, sqlite3*, const char* schema, int pages) {
+        auto& db = *static_cast<Database*>(self);
+        if (!db.keeping_) {
+          db.afterCommit(schema, pages);
+        } else {
+          db.keeping_->run([&](bool kept) {
+            if (!kept) db.afterCommit(schema, pages);
+          });
+        }
         return SQLITE_OK;
       },
-      keeping_.get());
+      this);
+}
+
+void Database::afterCommit(const char* schema, int pages) {
+  constexpr int kCheckpointPages = 1000;  // SQLite's own
+  if (logGrew_) {
+    logGrew_(schema, pages);
+  } else if (pages >= kCheckpointPages) {
+    sqlite3_wal_checkpoint(db_, schema);
+  }
+}
+
+bool Database::checkpoint(std::string_view schema) {
+  const std::string name(schema);
+  // Without a busy handler a reader or writer in the log ends the wait at once.
+  sqlite3_busy_timeout(db_, 0);
+  const int rc =
+      sqlite3_wal_checkpoint_v2(db_, name.c_str(), SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  return rc == SQLITE_OK;
 }
 
 Result<void, StoreError> Database::backUp(std::string_view schema,
@@ -132,13 +169,23 @@ Result<void, StoreError> Database::backUp(std::string_view schema,
 
 bool Database::execute(std::string_view sql) {
   std::string text(sql);
-  return sqlite3_exec(db_, text.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+  noteFailure(lastErrorCode(), lastErrorMessage());
+  return false;
+}
+
+void Database::reportDamageTo(std::shared_ptr<MetDamage> damage) {
+  damage_ = std::move(damage);
+}
+
+void Database::noteFailure(int code, const std::string& message) const {
+  if (damage_ && MetDamage::isDamage(code)) damage_->met(makeSqliteError(code, message, path_));
 }
 
 Statement Database::prepare(std::string_view sql) {
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), 0, &stmt, nullptr);
-  Statement statement(db_, stmt, Statement::Owner::statement, nullptr);
+  Statement statement(this, db_, stmt, Statement::Owner::statement, nullptr);
   if (rc != SQLITE_OK || stmt == nullptr) statement.fail(rc != SQLITE_OK ? rc : SQLITE_MISUSE);
   return statement;
 }
@@ -148,14 +195,14 @@ Statement Database::cachedStatement(const std::string& sql) {
   if (it != cache_.end()) {
     if (it->second->inUse) return prepare(sql);
     // Statement::release() reset it and cleared its bindings when it came back.
-    return Statement(db_, it->second->stmt, Statement::Owner::cache, &it->second->inUse);
+    return Statement(this, db_, it->second->stmt, Statement::Owner::cache, &it->second->inUse);
   }
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
                               SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
   if (rc != SQLITE_OK || stmt == nullptr) {
     sqlite3_finalize(stmt);
-    Statement failed(db_, nullptr, Statement::Owner::statement, nullptr);
+    Statement failed(this, db_, nullptr, Statement::Owner::statement, nullptr);
     failed.fail(rc != SQLITE_OK ? rc : SQLITE_MISUSE);
     return failed;
   }
@@ -163,7 +210,7 @@ Statement Database::cachedStatement(const std::string& sql) {
   entry->stmt = stmt;
   bool* flag = &entry->inUse;
   cache_.emplace(sql, std::move(entry));
-  return Statement(db_, stmt, Statement::Owner::cache, flag);
+  return Statement(this, db_, stmt, Statement::Owner::cache, flag);
 }
 
 void Database::clearStatementCache() {

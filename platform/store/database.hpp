@@ -12,6 +12,8 @@
 //      model, quoted with quoteIdentifier()); data always travels as bound values.
 //   4. A connection that keeps its files with a FileKeeping writes nothing into them once it is
 //      kept: its commits fail, it checkpoints nothing and its close keeps the write-ahead log.
+//   5. A connection that reports damage to a MetDamage tells it of every statement and execution
+//      that SQLite failed as damaged, whoever ran it and whatever became of the error after.
 
 #include <cstdint>
 #include <filesystem>
@@ -22,6 +24,7 @@
 #include <unordered_map>
 
 #include "platform/store/file_keeping.hpp"
+#include "platform/store/met_damage.hpp"
 #include "platform/store/statement.hpp"
 #include "platform/store/store_error.hpp"
 
@@ -58,9 +61,26 @@ class Database {
   /// database file nor deletes the log (for a file found damaged: its log keeps what was
   /// committed, and nothing more goes into the file). False when SQLite refuses.
   bool keepWriteAheadLogOnClose();
-  /// Obeys `keeping` from now on (invariant 4): SQLite's automatic checkpoint is replaced by the
-  /// same one that asks it first.
+  /// Obeys `keeping` from now on (invariant 4): every checkpoint after a commit asks it first.
   void keepFilesWith(std::shared_ptr<FileKeeping> keeping);
+  /// Tells `damage` from now on of the damage SQLite meets through this connection (invariant 5).
+  void reportDamageTo(std::shared_ptr<MetDamage> damage);
+  /// Told after each commit the store written ("main", or an attached store's alias) and how many
+  /// pages its write-ahead log holds.
+  using LogGrowth = std::function<void(std::string_view schema, int pages)>;
+  /// Leaves checkpoints to the caller from now on: SQLite checkpoints nothing after a commit, and
+  /// `grew` is told of each commit instead (never once the files are kept).
+  void leaveCheckpointsTo(LogGrowth grew);
+  /// Runs `hook` on this connection before each transaction that writes begins
+  /// (Transaction::Mode::immediate), outside any transaction; none removes it.
+  void beforeWriting(std::function<void(Database&)> hook) { beforeWriting_ = std::move(hook); }
+  /// Runs the hook set by beforeWriting(), if any.
+  void willWrite() {
+    if (beforeWriting_) beforeWriting_(*this);
+  }
+  /// Carries the write-ahead log of `schema` into its file and empties the log, waiting for no
+  /// other connection: false when one is in the log (part of it may have been carried).
+  bool checkpoint(std::string_view schema);
   /// Whether the files are kept as they are by the FileKeeping this connection obeys.
   bool keepsFilesAsTheyAre() const { return keeping_ && keeping_->isKept(); }
   /// Writes the store `schema` ("main", or an attached store's alias) as this connection reads
@@ -108,7 +128,10 @@ class Database {
   const std::filesystem::path& path() const { return path_; }
 
  private:
+  friend class Statement;
   Database(sqlite3* db, std::filesystem::path path);
+  /// Told of every failed statement and execution (invariant 5).
+  void noteFailure(int code, const std::string& message) const;
 
   struct CachedStatement {
     sqlite3_stmt* stmt = nullptr;
@@ -118,8 +141,15 @@ class Database {
   sqlite3* db_;
   std::filesystem::path path_;
   std::uint64_t serial_;
+  void installLogHook();
+  /// After a commit: tells logGrew_, or checkpoints as SQLite does when none is set.
+  void afterCommit(const char* schema, int pages);
+
   std::shared_ptr<FileKeeping> keeping_;  // none: SQLite's own checkpoints and close
-  std::function<bool()> progressCheck_;   // empty: none installed
+  std::shared_ptr<MetDamage> damage_;     // none: damage met is the caller's alone
+  LogGrowth logGrew_;                     // none: checkpoints after a commit at SQLite's size
+  std::function<void(Database&)> beforeWriting_;
+  std::function<bool()> progressCheck_;  // empty: none installed
   std::unordered_map<std::string, std::unique_ptr<CachedStatement>> cache_;
 };
 

@@ -243,6 +243,7 @@ std::shared_ptr<ManagedObject> ManagedObjectContext::insertNewObject(std::string
                                                 std::nullopt, weak_from_this());
   object->isInserted_ = true;
   inserted_.push_back(object);
+  notePending();
   return object;
 }
 
@@ -259,7 +260,10 @@ void ManagedObjectContext::deleteObject(const std::shared_ptr<ManagedObject>& ob
     std::erase(updated_, object);
     object->isPendingUpdate_ = false;
   }
-  if (object->objectID_) deleted_.push_back(object);
+  if (object->objectID_) {
+    deleted_.push_back(object);
+    notePending();
+  }
 }
 
 void ManagedObjectContext::objectDidChange(const std::shared_ptr<ManagedObject>& object) {
@@ -267,6 +271,16 @@ void ManagedObjectContext::objectDidChange(const std::shared_ptr<ManagedObject>&
   if (object->isPendingUpdate_ || object->isInserted_ || !object->objectID_) return;
   object->isPendingUpdate_ = true;
   updated_.push_back(object);
+  notePending();
+}
+
+void ManagedObjectContext::notePending() {
+  mostPending_ = std::max(mostPending_, inserted_.size() + updated_.size() + deleted_.size());
+}
+
+std::size_t ManagedObjectContext::mostPendingObjects() const {
+  std::lock_guard lock(mutex_);
+  return mostPending_;
 }
 
 bool ManagedObjectContext::hasPendingChanges() const {
@@ -276,6 +290,11 @@ bool ManagedObjectContext::hasPendingChanges() const {
 bool ManagedObjectContext::hasChanges() const {
   std::lock_guard lock(mutex_);
   return hasPendingChanges() || wroteChanges_;
+}
+
+Result<void, StoreError> ManagedObjectContext::writePendingChanges() {
+  std::lock_guard lock(mutex_);
+  return flush();
 }
 
 Result<void, StoreError> ManagedObjectContext::writeObject(Database& db,
@@ -352,21 +371,21 @@ Result<void, StoreError> ManagedObjectContext::writePending(Database& db) {
     Statement s = db.cachedStatement(objectWriteSql(object->entity(), *tableName.value()).remove);
     s.bindInt64(0, *object->objectID_);
     if (!s.run()) return statementError(s, db);
-    written_.deleted.push_back({object->entityName(), *object->objectID_});
+    StoreChanges::add(written_.deleted, object->entityName(), *object->objectID_);
   }
   for (const auto& object : inserted_) {
     if (auto written = writeObject(db, lease_.binding(), *object, true); !written.ok()) {
       return written.error();
     }
     object->isInserted_ = false;
-    written_.inserted.push_back({object->entityName(), *object->objectID_});
+    StoreChanges::add(written_.inserted, object->entityName(), *object->objectID_);
   }
   for (const auto& object : updated_) {
     if (auto written = writeObject(db, lease_.binding(), *object, false); !written.ok()) {
       return written.error();
     }
     object->isPendingUpdate_ = false;
-    written_.updated.push_back({object->entityName(), *object->objectID_});
+    StoreChanges::add(written_.updated, object->entityName(), *object->objectID_);
   }
   deleted_.clear();
   inserted_.clear();
@@ -395,9 +414,7 @@ Result<void, StoreError> ManagedObjectContext::performInSavepoint(
   if (inSavepoint_) fatalError("Writes in savepoints do not nest");
   if (transactionLost_) return *transactionLost_;             // invariant 6
   if (auto flushed = flush(); !flushed.ok()) return flushed;  // changes made before are no write's
-  const std::size_t inserted = written_.inserted.size();
-  const std::size_t updated = written_.updated.size();
-  const std::size_t deleted = written_.deleted.size();
+  const StoreChanges::Extent writtenBefore = written_.extent();
   const bool wroteBefore = wroteChanges_;
 
   inSavepoint_ = true;
@@ -437,9 +454,7 @@ Result<void, StoreError> ManagedObjectContext::performInSavepoint(
     abandonTransaction();  // it held this write alone
     return flushed;
   }
-  written_.inserted.resize(inserted);
-  written_.updated.resize(updated);
-  written_.deleted.resize(deleted);
+  written_.truncate(writtenBefore);
   wroteChanges_ = wroteBefore;
   Database& db = lease_.database();
   const bool rolledBackAlone = db.inTransaction() &&
@@ -572,7 +587,7 @@ Result<bool, StoreError> ManagedObjectContext::updateFirst(const FetchRequest& r
     if (!s.run()) return failed(statementError(s, db)).error();
     shape.kept = UpdateShape::KeptRow{*updated, db.serial(), db.dataVersion()};
   }
-  written_.updated.push_back({entity->name(), *updated});
+  StoreChanges::add(written_.updated, entity->name(), *updated);
   wroteChanges_ = true;
   return true;
 }
@@ -588,6 +603,7 @@ void ManagedObjectContext::abandonTransaction() {
   deleted_.clear();
   wroteChanges_ = false;
   written_ = {};
+  mostPending_ = 0;
   transactionLost_.reset();
   updateShape_.kept.reset();  // what the rollback brings back may match before it
 }
@@ -634,6 +650,7 @@ Result<void, StoreError> ManagedObjectContext::save() {
     changes = std::move(written_);
     written_ = {};
     wroteChanges_ = false;
+    mostPending_ = 0;
     observer = saveObserver_;
   }
   if (observer && ownsTransactions_) (*observer)(changes);
@@ -643,14 +660,7 @@ Result<void, StoreError> ManagedObjectContext::save() {
 Result<void, StoreError> ManagedObjectContext::recordHistory() {
   // A migration's context writes into its creator's transaction, which records no history.
   if (!ownsTransactions_ || !lease_ || !lease_.history()) return {};
-  std::vector<HistoryChange> changes;
-  auto add = [&changes](const std::vector<StoreChanges::Change>& list, HistoryChange::Kind kind) {
-    for (const auto& c : list) changes.push_back({c.entityName, c.objectID, kind});
-  };
-  add(written_.inserted, HistoryChange::Kind::insert);
-  add(written_.updated, HistoryChange::Kind::update);
-  add(written_.deleted, HistoryChange::Kind::deletion);
-  return persistent_history::record(lease_.database(), *lease_.history(), changes);
+  return persistent_history::record(lease_.database(), *lease_.history(), written_);
 }
 
 std::uint64_t ManagedObjectContext::savesThatWrote() const {

@@ -5,10 +5,10 @@
 // A context's changes form one SQLite transaction:
 //   clean      -- no pending change, no open transaction (start; after save() or rollback())
 //   pending    -- objects inserted/changed/deleted in memory (insertNewObject, setters,
-//   deleteObject) writing    -- pending changes written inside an open transaction on a leased
-//   connection;
+//                 deleteObject)
+//   writing    -- pending changes written inside an open transaction on a leased connection;
 //                 entered by flush(), which runs before every fetch so reads see the
-//                 context's own changes
+//                 context's own changes, and by writePendingChanges()
 //   clean again -- save() commits (or, on failure, rolls back and reports the error);
 //                 rollback() or destruction rolls back.
 // Invariants:
@@ -32,6 +32,10 @@
 //      One whose changes SQLite finds already stored (an update to the values a row holds)
 //      commits without writing a page, so it succeeds on a full disk too: its success says
 //      nothing of whether the files can be written.
+//   8. What a context keeps of a transaction grows with its pending objects and with the runs of
+//      consecutive objectIDs it wrote (StoreChanges), not with the rows written: a long write
+//      that writes its objects out as it goes (writePendingChanges()) and lets them go holds
+//      little, however many rows it adds or deletes.
 
 #include <functional>
 #include <memory>
@@ -45,21 +49,11 @@
 #include "platform/store/managed_object.hpp"
 #include "platform/store/predicate.hpp"
 #include "platform/store/row_values.hpp"
+#include "platform/store/store_changes.hpp"
 #include "platform/store/store_error.hpp"
 #include "platform/store/transaction.hpp"
 
 namespace platform {
-
-/// The objects a save wrote, by entity name and objectID.
-struct StoreChanges {
-  struct Change {
-    std::string entityName;
-    std::int64_t objectID;
-  };
-  std::vector<Change> inserted;
-  std::vector<Change> updated;
-  std::vector<Change> deleted;
-};
 
 class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectContext> {
  public:
@@ -100,6 +94,14 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
   void deleteObject(const std::shared_ptr<ManagedObject>& object);
 
   bool hasChanges() const;
+  /// Writes the pending changes into the open transaction now (inside performInSavepoint(),
+  /// into the running write's savepoint), so that a write of many objects need not hold them
+  /// all: what it let go of once written stays written. The error when they cannot be written;
+  /// inside performInSavepoint() the write has then failed (it is undone, as for any failure).
+  Result<void, StoreError> writePendingChanges();
+  /// The most changed objects that waited at once to be written since the last save or rollback:
+  /// what the writes of the transaction held (invariant 8).
+  std::size_t mostPendingObjects() const;
   /// Writes and commits every change as one transaction. Nothing to do answers success.
   Result<void, StoreError> save();
   /// How many of this context's saves wrote to the store files (see invariant 7).
@@ -154,6 +156,8 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
                                                        const FetchRequest& request);
   static void bindQuery(Statement& s, const Query& query, const FetchRequest& request);
   void objectDidChange(const std::shared_ptr<ManagedObject>& object);
+  /// Notes how many objects wait now, after one was added to a pending list.
+  void notePending();
   bool hasPendingChanges() const;
   /// Writes pending changes into the open (or a new) transaction.
   Result<void, StoreError> flush();
@@ -235,7 +239,8 @@ class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectCo
   std::vector<std::shared_ptr<ManagedObject>> inserted_;
   std::vector<std::shared_ptr<ManagedObject>> updated_;
   std::vector<std::shared_ptr<ManagedObject>> deleted_;
-  ConnectionLease lease_;                   // held while transaction_ is open
+  std::size_t mostPending_ = 0;  // the most of the three lists above at once; see invariant 8
+  ConnectionLease lease_;        // held while transaction_ is open
   std::optional<Transaction> transaction_;  // open while written changes await save()
   bool wroteChanges_ = false;               // the open transaction holds changes
   StoreChanges written_;                    // what the open transaction holds

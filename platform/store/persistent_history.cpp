@@ -1,5 +1,9 @@
 #include "platform/store/persistent_history.hpp"
 
+#include <optional>
+#include <set>
+#include <utility>
+
 namespace platform::persistent_history {
 namespace {
 
@@ -20,30 +24,45 @@ bool createTables(Database& db) {
 }
 
 Result<void, StoreError> record(Database& db, const HistoryBinding& binding,
-                                const std::vector<HistoryChange>& changes) {
-  std::map<std::string, std::vector<const HistoryChange*>> byStore;
-  for (const auto& change : changes) {
-    auto it = binding.storeAliasByEntity.find(change.entityName);
-    if (it != binding.storeAliasByEntity.end()) byStore[it->second].push_back(&change);
-  }
+                                const StoreChanges& changes) {
+  const std::pair<const std::vector<StoreChanges::Change>*, HistoryChange::Kind> kinds[] = {
+      {&changes.inserted, HistoryChange::Kind::insert},
+      {&changes.updated, HistoryChange::Kind::update},
+      {&changes.deleted, HistoryChange::Kind::deletion}};
+  const std::set<std::string> aliases = [&] {
+    std::set<std::string> all;
+    for (const auto& [entity, alias] : binding.storeAliasByEntity) all.insert(alias);
+    return all;
+  }();
   const Date now = binding.clock ? binding.clock->now() : SystemClock().now();
-  for (const auto& [alias, storeChanges] : byStore) {
+  for (const std::string& alias : aliases) {
     const std::string schema = quoteIdentifier(alias) + ".";
-    Statement transaction = db.cachedStatement("INSERT INTO " + schema +
-                                               "\"_HistoryTransaction\" (\"timestamp\") "
-                                               "VALUES (?)");
-    transaction.bindDouble(0, now.sinceReferenceDate);
-    if (!transaction.run()) return failed(transaction, db);
-    const std::int64_t token = db.lastInsertRowId();
-    for (const HistoryChange* change : storeChanges) {
-      Statement s = db.cachedStatement("INSERT INTO " + schema +
-                                       "\"_HistoryChange\" (\"transactionToken\", \"entity\", "
-                                       "\"objectID\", \"kind\") VALUES (?, ?, ?, ?)");
-      s.bindInt64(0, token);
-      s.bindText(1, change->entityName);
-      s.bindInt64(2, change->objectID);
-      s.bindInt64(3, static_cast<std::int64_t>(change->kind));
-      if (!s.run()) return failed(s, db);
+    const std::string insertTransaction =
+        "INSERT INTO " + schema + "\"_HistoryTransaction\" (\"timestamp\") VALUES (?)";
+    const std::string insertChange = "INSERT INTO " + schema +
+                                     "\"_HistoryChange\" (\"transactionToken\", \"entity\", "
+                                     "\"objectID\", \"kind\") VALUES (?, ?, ?, ?)";
+    std::optional<std::int64_t> token;  // the store's history transaction, made at its first row
+    for (const auto& [list, kind] : kinds) {
+      for (const StoreChanges::Change& change : *list) {
+        const auto tracked = binding.storeAliasByEntity.find(change.entityName);
+        if (tracked == binding.storeAliasByEntity.end() || tracked->second != alias) continue;
+        if (!token) {
+          Statement transaction = db.cachedStatement(insertTransaction);
+          transaction.bindDouble(0, now.sinceReferenceDate);
+          if (!transaction.run()) return failed(transaction, db);
+          token = db.lastInsertRowId();
+        }
+        for (std::int64_t objectID = change.objectID; objectID < change.objectID + change.count;
+             ++objectID) {
+          Statement s = db.cachedStatement(insertChange);
+          s.bindInt64(0, *token);
+          s.bindText(1, change.entityName);
+          s.bindInt64(2, objectID);
+          s.bindInt64(3, static_cast<std::int64_t>(kind));
+          if (!s.run()) return failed(s, db);
+        }
+      }
     }
   }
   return {};

@@ -21,6 +21,7 @@
 
 #include "platform/foundation/clock.hpp"
 #include "platform/store/database.hpp"
+#include "platform/store/store_changes.hpp"
 
 namespace platform {
 
@@ -49,9 +50,10 @@ namespace persistent_history {
 /// Creates the tables in the main schema of `db` when they are missing.
 bool createTables(Database& db);
 /// Writes one transaction's changes into the stores that track their entities (one history
-/// transaction per store); changes of untracked entities are left out.
+/// transaction per store, its inserts, then updates, then deletions, a row per object);
+/// changes of untracked entities are left out.
 Result<void, StoreError> record(Database& db, const HistoryBinding& binding,
-                                const std::vector<HistoryChange>& changes);
+                                const StoreChanges& changes);
 /// The transactions after `token` in the main schema of `db`, oldest first.
 Result<std::vector<HistoryTransaction>, StoreError> transactionsAfter(Database& db,
                                                                       std::int64_t token);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "platform/store/store_checkpointer.hpp"
+#include "platform/store/store_contents_walk.hpp"
 #include "platform/store/store_migrator.hpp"
 #include "platform/store/store_schema.hpp"
 #include "platform/store/transaction.hpp"
@@ -26,10 +28,35 @@ StoreError storeError(StoreError::Code code, std::string description,
   return e;
 }
 
-/// Checks that the file is an undamaged SQLite database before anything writes to it.
-Result<void, StoreError> checkIntegrity(Database& db) {
+/// Checks that the file is an SQLite database whose schema and every b-tree's first pages read
+/// undamaged: a constant cost, whatever the store holds (invariant 10).
+Result<void, StoreError> checkFirstPages(Database& db) {
   auto empty = store_schema::isEmpty(db);
   if (!empty) return empty.error();
+  std::vector<std::string> firstRows;
+  {
+    Statement s = db.prepare(
+        "SELECT type, name, tbl_name FROM sqlite_schema WHERE type IN ('table', 'index') AND "
+        "rootpage > 0");
+    while (s.step() == StepResult::row) {
+      // Each b-tree by itself: a table read as it is, not through a smaller index.
+      std::string read = "SELECT * FROM " + quoteIdentifier(s.columnText(2));
+      read += s.columnText(0) == "index" ? " INDEXED BY " + quoteIdentifier(s.columnText(1))
+                                         : std::string(" NOT INDEXED");
+      firstRows.push_back(read + " LIMIT 1");
+    }
+    if (!s.succeeded()) return makeSqliteError(s.errorCode(), s.errorMessage(), db.path());
+  }
+  for (const auto& read : firstRows) {
+    Statement s = db.prepare(read);
+    if (!s.run()) return makeSqliteError(s.errorCode(), s.errorMessage(), db.path());
+  }
+  return {};
+}
+
+/// Checks that a file is an undamaged SQLite database, reading every page of it (a rescue's
+/// copy, never the store in use).
+Result<void, StoreError> checkWhole(Database& db) {
   Statement s = db.prepare("PRAGMA quick_check");
   if (s.step() != StepResult::row) {
     return makeSqliteError(s.errorCode(), s.errorMessage(), db.path());
@@ -42,11 +69,47 @@ Result<void, StoreError> checkIntegrity(Database& db) {
   return {};
 }
 
+/// A failed check of the files as checkStoreFiles() answers it: every failure is damage.
+StoreError asDamage(StoreError error) {
+  error.code = StoreError::Code::corrupt;
+  return error;
+}
+
 /// The file now at `url`, if any.
 std::optional<struct stat> fileAt(const std::filesystem::path& url) {
   struct stat status {};
   if (::stat(url.c_str(), &status) != 0) return std::nullopt;
   return status;
+}
+
+/// What became of the write-ahead log of `url` that a connection of this process has open, when
+/// it is no longer the file at its path ("was removed ...", "was replaced ..."); none while it
+/// is, or while no connection has it open. SQLite removes a log only after its last connection
+/// closed it, so a log found open and gone was removed by another program.
+std::optional<std::string> openLogGoneFromItsPath(const std::filesystem::path& url) {
+  std::error_code ec;
+  const auto folder = std::filesystem::weakly_canonical(url.parent_path(), ec);
+  if (ec) return std::nullopt;
+  // The kernel names an open file by its absolute path, marked once it has none.
+  const std::string logPath = (folder / (url.filename().string() + "-wal")).string();
+  const std::string removed = logPath + " (deleted)";
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code linkError;
+    const auto named = std::filesystem::read_symlink(fd.path(), linkError).string();
+    if (linkError || (named != logPath && named != removed)) continue;
+    struct stat opened {};
+    if (::stat(fd.path().c_str(), &opened) != 0) continue;  // closed meanwhile
+    const auto atThePath = fileAt(logPath);
+    if (atThePath && atThePath->st_dev == opened.st_dev && atThePath->st_ino == opened.st_ino) {
+      continue;
+    }
+    // Still the log, still open? SQLite closes its log before it removes it.
+    if (std::filesystem::read_symlink(fd.path(), linkError).string() != named || linkError) {
+      continue;
+    }
+    return atThePath ? "was replaced by another file while in use" : "was removed while in use";
+  }
+  return std::nullopt;
 }
 
 bool createConfigurationTables(Database& db, const ManagedObjectModel& model,
@@ -87,7 +150,17 @@ std::shared_ptr<PersistentStoreCoordinator> PersistentStoreCoordinator::make(
 
 PersistentStoreCoordinator::~PersistentStoreCoordinator() {
   if (keepsFiles_) return;  // the files are as damage found them, the logs with the rescue
-  idle_.clear();            // the last connection to a file folds its log in and removes it
+  // What this run committed reaches the file with a token of its own (invariant 8).
+  for (const LoadedStore& store : stores_) {
+    if (!store.checkpointer || !store.checkpointer->hasCommits()) continue;
+    if (idle_.empty()) {
+      auto opened = openConnection(stores_);
+      if (!opened) break;
+      idle_.push_back({std::move(opened.value()), generation_});
+    }
+    runCheckpoint(*idle_.front().db, store.alias, *store.checkpointer);
+  }
+  idle_.clear();  // the last connection to a file folds what is left of its log in, removes it
   for (const LoadedStore& store : stores_) {
     if (!store.readOnly) write_ahead_log_owner::release(store.description.url);
   }
@@ -107,26 +180,13 @@ Result<void, StoreError> PersistentStoreCoordinator::addPersistentStore(
                       "The model has no configuration " + *description.configuration, url);
   }
   // Before SQLite opens the path, which folds any log beside it into the file (invariant 7).
-  if (write_ahead_log_owner::check(url) == write_ahead_log_owner::LeftLog::doesNotBelong) {
-    auto aside = store_rescue::setLeftLogAside(url, clock()->now());
-    if (!aside) {
-      return storeError(StoreError::Code::corrupt,
-                        "A write-ahead log that belongs to no file at the path cannot be set "
-                        "aside: " +
-                            aside.error(),
-                        url);
-    }
-  }
+  auto checkpointer = setAsideBeforeOpening(url);
+  if (!checkpointer) return checkpointer.error();
   const auto file = fileAt(url);
   // SQLite would open a FIFO and wait for its writer for ever, and a folder is no store.
   if (file && !S_ISREG(file->st_mode)) {
     return storeError(StoreError::Code::notADatabase,
                       "The store's path holds something that is not a file", url);
-  }
-  // A store is never empty on disk (createStoreFile()): an empty file was cut or made by another
-  // program, and taking it for a first launch would write a new store over what was there.
-  if (file && file->st_size == 0) {
-    return storeError(StoreError::Code::corrupt, "The store file is empty: it was cut short", url);
   }
   if (!file) {
     if (auto created = createStoreFile(description); !created.ok()) return created;
@@ -141,10 +201,21 @@ Result<void, StoreError> PersistentStoreCoordinator::addPersistentStore(
     opened.value().reset();
     return addReadOnlyStore(description);  // read-only media: the trips can still be read
   }
-  // Before the first write: a log this run leaves names its file (invariant 7). A file system
-  // without links only costs a killed run's log, set aside at the next launch.
-  write_ahead_log_owner::claim(url);
-  if (auto intact = checkIntegrity(db); !intact.ok()) return intact;
+  // From the first write on, every checkpoint changes the file's token (invariant 8).
+  db.leaveCheckpointsTo([checkpointer = checkpointer.value()](std::string_view, int pages) {
+    checkpointer->logGrew(pages);
+  });
+  if (auto intact = checkFirstPages(db); !intact.ok()) return intact;
+  // Before the first write: the record names the file its log is written for.
+  if (auto started = checkpointer.value()->start(); !started.ok()) {
+    note(url.filename().string() + ": " + started.error() +
+         "; a log a crash leaves may be set aside instead of folded in");
+  }
+  // Only the rescue of a file removed on a full disk needs the link: without it, it copies.
+  if (auto claimed = write_ahead_log_owner::claim(url); !claimed.ok()) {
+    note(url.filename().string() + ": " + claimed.error() +
+         "; a rescue of the file needs room for a copy of it");
+  }
 
   auto empty = store_schema::isEmpty(db);
   if (!empty) return empty.error();
@@ -155,7 +226,7 @@ Result<void, StoreError> PersistentStoreCoordinator::addPersistentStore(
   } else {
     auto metadata = store_schema::readMetadata(db);
     if (!metadata || metadata->modelName != model.name()) {
-      return storeError(StoreError::Code::incompatibleVersion,
+      return storeError(StoreError::Code::foreignDatabase,
                         "The file is not a store of the model " + model.name(), url);
     }
     if (!model.isCompatible(*metadata)) {
@@ -167,7 +238,7 @@ Result<void, StoreError> PersistentStoreCoordinator::addPersistentStore(
       }
       if (!description.shouldMigrateStoreAutomatically ||
           metadata->schemaVersion < model_->oldestReadableVersion()) {
-        return storeError(StoreError::Code::incompatibleVersion,
+        return storeError(StoreError::Code::unmigratableVersion,
                           "The store's schema version " + std::to_string(metadata->schemaVersion) +
                               " cannot be migrated",
                           url);
@@ -192,15 +263,81 @@ Result<void, StoreError> PersistentStoreCoordinator::addPersistentStore(
   }
   auto mode = db.queryValue("PRAGMA journal_mode = WAL");
   if (!mode || mode->textValue() != "wal") return db.lastError();
+  // What the load wrote (a migration, new tables) takes the file's new token at once.
+  if (db.pagesWritten() > 0 && checkpointer.value()->isFirstWrite()) {
+    runCheckpoint(db, "main", *checkpointer.value());
+  }
   opened.value().reset();
-  registerStore(description, false);
+  registerStore(description, std::move(checkpointer.value()));
   return {};
+}
+
+Result<std::shared_ptr<StoreCheckpointer>, StoreError>
+PersistentStoreCoordinator::setAsideBeforeOpening(const std::filesystem::path& url) {
+  using write_ahead_log_owner::LeftLog;
+  const std::string name = url.filename().string();
+  // An empty file holds no trip: a new store takes its place (invariant 9), and a
+  // log beside it goes with it.
+  if (const auto file = fileAt(url); file && S_ISREG(file->st_mode) && file->st_size == 0) {
+    auto aside = store_rescue::setEmptyFileAside(url, clock()->now());
+    if (!aside) {
+      return storeError(StoreError::Code::corrupt,
+                        "The empty store file cannot be set aside: " + aside.error(), url);
+    }
+    note(name + " was empty, so it held no trip: it is kept in " + aside.value().string() +
+         ", and a new store takes its place");
+  }
+  const LeftLog left = write_ahead_log_owner::check(url);
+  if (left == LeftLog::doesNotBelong || left == LeftLog::undecided) {
+    const bool undecided = left == LeftLog::undecided;
+    auto aside = store_rescue::setLeftLogAside(url, clock()->now(), undecided);
+    if (!aside) {
+      return storeError(StoreError::Code::corrupt,
+                        "A write-ahead log that must not be folded into the file at the path "
+                        "cannot be set aside: " +
+                            aside.error(),
+                        url);
+    }
+    const std::string kept = "it is kept in " + aside.value().string();
+    note(undecided ? name +
+                         ": nothing says which file the write-ahead log left beside it was "
+                         "written for: " +
+                         kept +
+                         " beside that file or a copy of this one, "
+                         "which opens as it is"
+                   : name + ": the write-ahead log left beside it was written for another file: " +
+                         kept + ", never folded in");
+  }
+  // What the file held since its log last started afresh: as it is now, and as the record says
+  // when its log is folded in.
+  std::vector<StoreCheckpointer::FileToken> tokens{write_ahead_log_owner::tokenOf(url).value_or(0)};
+  if (left == LeftLog::belongs) {
+    for (auto token : write_ahead_log_owner::readRecord(url).value_or(tokens)) {
+      if (token != tokens.front()) tokens.push_back(token);
+    }
+  }
+  return std::make_shared<StoreCheckpointer>(url, std::move(tokens), left == LeftLog::belongs,
+                                             keeping_);
+}
+
+void PersistentStoreCoordinator::note(const std::string& line) const {
+  FileNote note;
+  {
+    std::lock_guard lock(mutex_);  // guards note_
+    note = note_;
+  }
+  if (note) note(line);
+}
+
+void PersistentStoreCoordinator::setFileNotes(FileNote note) {
+  std::lock_guard lock(mutex_);  // guards note_
+  note_ = std::move(note);
 }
 
 Result<void, StoreError> PersistentStoreCoordinator::createStoreFile(
     const PersistentStoreDescription& description) const {
   // Made whole under another name and renamed into place: the path never holds an empty file
-  // of the program's own (invariant 7).
+  // of the program's own (invariant 9).
   const auto& url = description.url;
   const std::filesystem::path made = url.parent_path() / ("." + url.filename().string() + "-new");
   std::error_code ignored;
@@ -232,7 +369,7 @@ Result<void, StoreError> PersistentStoreCoordinator::addReadOnlyStore(
   auto opened = Database::open(url, Database::OpenMode::immutable);
   if (!opened) return opened.error();
   Database& db = *opened.value();
-  if (auto intact = checkIntegrity(db); !intact.ok()) return intact;
+  if (auto intact = checkFirstPages(db); !intact.ok()) return intact;
   // Nothing can be made or changed in it: it must be a whole store of this model as it is.
   const auto metadata = store_schema::readMetadata(db);
   const bool asItIs = metadata && metadata->modelName == model.name() &&
@@ -248,15 +385,16 @@ Result<void, StoreError> PersistentStoreCoordinator::addReadOnlyStore(
     return error;
   }
   opened.value().reset();
-  registerStore(description, true);
+  registerStore(description, nullptr);
   return {};
 }
 
 void PersistentStoreCoordinator::registerStore(const PersistentStoreDescription& description,
-                                               bool readOnly) {
+                                               std::shared_ptr<StoreCheckpointer> checkpointer) {
   const ManagedObjectModel& model = *model_->current();
   const auto& url = description.url;
-  LoadedStore store{description, "", {}, readOnly};
+  const bool readOnly = !checkpointer;
+  LoadedStore store{description, "", {}, readOnly, std::move(checkpointer)};
   if (const auto file = fileAt(url)) {
     store.file = {static_cast<std::uint64_t>(file->st_dev),
                   static_cast<std::uint64_t>(file->st_ino),
@@ -308,6 +446,7 @@ Result<std::unique_ptr<Database>, StoreError> PersistentStoreCoordinator::openCo
                                                                    : Database::OpenMode::readWrite);
   if (!opened) return opened.error();
   Database& db = *opened.value();
+  db.reportDamageTo(metDamage_);
   for (std::size_t i = 1; i < stores.size(); ++i) {
     Statement attach = db.prepare("ATTACH DATABASE ? AS " + quoteIdentifier(stores[i].alias));
     const auto& url = stores[i].description.url;
@@ -325,6 +464,19 @@ Result<std::unique_ptr<Database>, StoreError> PersistentStoreCoordinator::openCo
       return db.lastError();
     }
   }
+  // Invariant 8. The pool lives with the coordinator, and a lease keeps it alive.
+  db.leaveCheckpointsTo([stores](std::string_view schema, int pages) {
+    for (const auto& store : stores) {
+      if (store.alias == schema && store.checkpointer) store.checkpointer->logGrew(pages);
+    }
+  });
+  db.beforeWriting([this, stores](Database& writer) {
+    for (const auto& store : stores) {
+      if (store.checkpointer && store.checkpointer->isFirstWrite()) {
+        runCheckpoint(writer, store.alias, *store.checkpointer);
+      }
+    }
+  });
   return std::move(opened.value());
 }
 
@@ -368,6 +520,7 @@ Result<ConnectionLease, StoreError> PersistentStoreCoordinator::leaseConnection(
     }
   }
   Database* db = pooled.db.get();
+  pooled.pagesWritten = db->pagesWritten();
   auto binding = binding_;
   auto history = history_;
   leased_.push_back(std::move(pooled));
@@ -377,6 +530,19 @@ Result<ConnectionLease, StoreError> PersistentStoreCoordinator::leaseConnection(
 }
 
 void PersistentStoreCoordinator::giveBack(Database* db) {
+  std::vector<LoadedStore> stores;
+  {
+    std::lock_guard lock(mutex_);  // guards the pool and the store list
+    const auto it = std::find_if(leased_.begin(), leased_.end(),
+                                 [db](const Pooled& leased) { return leased.db.get() == db; });
+    if (it == leased_.end()) return;
+    // A connection that wrote checkpoints what its commits made due, still leased meanwhile.
+    if (!keepsFiles_ && it->generation == generation_ && !db->inTransaction() &&
+        db->pagesWritten() != it->pagesWritten) {
+      stores = stores_;
+    }
+  }
+  if (!stores.empty()) runDueCheckpoints(*db, stores);
   std::unique_ptr<Database> closing;  // closed outside the lock
   std::lock_guard lock(mutex_);       // guards the pool
   auto it = std::find_if(leased_.begin(), leased_.end(),
@@ -398,7 +564,26 @@ void PersistentStoreCoordinator::giveBack(Database* db) {
   idle_.push_back(std::move(pooled));
 }
 
+void PersistentStoreCoordinator::runDueCheckpoints(Database& db,
+                                                   const std::vector<LoadedStore>& stores) {
+  for (const LoadedStore& store : stores) {
+    if (store.checkpointer && store.checkpointer->isDue()) {
+      runCheckpoint(db, store.alias, *store.checkpointer);
+    }
+  }
+}
+
+void PersistentStoreCoordinator::runCheckpoint(Database& db, const std::string& alias,
+                                               StoreCheckpointer& checkpointer) {
+  // Never once the files are kept (invariants 5, 8): the checkpointer asks keeping_.
+  if (auto checkpointed = checkpointer.checkpoint(db, alias); !checkpointed.ok()) {
+    note(db.path().filename().string() + ": " + checkpointed.error() +
+         "; a log a crash leaves may be set aside instead of folded in");
+  }
+}
+
 Result<void, StoreError> PersistentStoreCoordinator::checkStoreFiles(StoreFileCheck depth) {
+  if (auto met = metDamage_->first()) return asDamage(*met);
   std::vector<std::pair<std::filesystem::path, bool>> urls;  // file, read-only
   {
     std::lock_guard lock(mutex_);  // guards the store list
@@ -421,31 +606,58 @@ Result<void, StoreError> PersistentStoreCoordinator::checkStoreFiles(StoreFileCh
                               " of " + std::to_string(store.file.size) + " bytes",
                           url);
       }
+      // Without it a log a crash leaves would not be folded into the file (invariant 7).
+      if (store.checkpointer && store.checkpointer->wroteRecord() &&
+          !fileAt(write_ahead_log_owner::recordPath(url))) {
+        return storeError(StoreError::Code::corrupt,
+                          "The record of the file the store's write-ahead log is written for was "
+                          "removed while in use",
+                          url);
+      }
       store.file.size = size;
       urls.emplace_back(url, store.readOnly);
     }
   }
+  for (const auto& [url, readOnly] : urls) {
+    if (readOnly) continue;  // an immutable store has no log
+    if (auto gone = openLogGoneFromItsPath(url)) {
+      return storeError(StoreError::Code::corrupt, "The store's write-ahead log " + *gone, url);
+    }
+  }
   if (depth == StoreFileCheck::identity) return {};
   for (const auto& [url, readOnly] : urls) {
+    // A connection of its own: pages the store's connections hold in memory are read anew.
     auto opened = Database::open(
         url, readOnly ? Database::OpenMode::immutable : Database::OpenMode::readOnly);
-    if (!opened) {
-      StoreError error = opened.error();
-      error.code = StoreError::Code::corrupt;
-      return error;
-    }
-    if (auto intact = checkIntegrity(*opened.value()); !intact.ok()) {
-      StoreError error = intact.error();
-      error.code = StoreError::Code::corrupt;
-      return error;
+    if (!opened) return asDamage(opened.error());
+    if (auto intact = checkFirstPages(*opened.value()); !intact.ok()) {
+      return asDamage(intact.error());
     }
   }
   return {};
 }
 
+Result<std::unique_ptr<StoreContentsWalk>, StoreError>
+PersistentStoreCoordinator::walkStoreContents() {
+  std::vector<StoreContentsWalk::File> files;
+  {
+    std::lock_guard lock(mutex_);  // guards the store list
+    if (keepsFiles_) {
+      return storeError(StoreError::Code::noStores,
+                        "The store files are no longer opened: they changed under the program", {});
+    }
+    for (const LoadedStore& store : stores_)
+      files.push_back({store.description.url, store.readOnly});
+  }
+  if (files.empty())
+    return storeError(StoreError::Code::noStores, "No persistent store is loaded", {});
+  return StoreContentsWalk::open(files);
+}
+
 Result<std::unique_ptr<Database>, StoreError> PersistentStoreCoordinator::openStoreConnection(
     const std::filesystem::path& url) {
   bool readOnly = false;
+  std::shared_ptr<StoreCheckpointer> checkpointer;
   {
     std::lock_guard lock(mutex_);  // guards the store list
     const auto store = std::find_if(stores_.begin(), stores_.end(),
@@ -458,17 +670,23 @@ Result<std::unique_ptr<Database>, StoreError> PersistentStoreCoordinator::openSt
                         "The store file is no longer opened: it changed under the program", url);
     }
     readOnly = store->readOnly;
+    checkpointer = store->checkpointer;
   }
   auto opened =
       Database::open(url, readOnly ? Database::OpenMode::immutable : Database::OpenMode::readWrite);
   if (!opened) return opened.error();
-  // Kept meanwhile, it writes nothing either.
-  opened.value()->keepFilesWith(handedOutKeeping_);
+  // Kept meanwhile, it writes nothing either; its commits make checkpoints due (invariant 8).
+  opened.value()->keepFilesWith(keeping_);
+  opened.value()->reportDamageTo(metDamage_);
+  if (checkpointer) {
+    opened.value()->leaveCheckpointsTo(
+        [checkpointer](std::string_view, int pages) { checkpointer->logGrew(pages); });
+  }
   return std::move(opened.value());
 }
 
 void PersistentStoreCoordinator::keepFilesAsTheyAre() {
-  handedOutKeeping_->keep();     // waits for a checkpoint of theirs under way
+  keeping_->keep();              // waits for a checkpoint under way
   std::lock_guard lock(mutex_);  // guards the pool; leased connections follow in giveBack()
   keepsFiles_ = true;
   for (const Pooled& idle : idle_) idle.db->keepWriteAheadLogOnClose();
@@ -523,7 +741,7 @@ void PersistentStoreCoordinator::backUpStores(const std::filesystem::path& folde
     }
     auto reopened = Database::open(copy, Database::OpenMode::readOnly);
     auto intact =
-        reopened ? checkIntegrity(*reopened.value()) : Result<void, StoreError>(reopened.error());
+        reopened ? checkWhole(*reopened.value()) : Result<void, StoreError>(reopened.error());
     if (!intact.ok()) {
       problems.push_back(name + " was read with damaged pages: " + intact.error().description);
     }
@@ -537,7 +755,9 @@ std::optional<StoreMetadata> PersistentStoreCoordinator::metadataForPersistentSt
     return std::nullopt;
   }
   // Opening the path would read a log left beside it into the file it may not belong to.
-  if (write_ahead_log_owner::check(url) == write_ahead_log_owner::LeftLog::doesNotBelong) {
+  if (const auto left = write_ahead_log_owner::check(url);
+      left == write_ahead_log_owner::LeftLog::doesNotBelong ||
+      left == write_ahead_log_owner::LeftLog::undecided) {
     return std::nullopt;
   }
   auto opened = Database::open(url, Database::OpenMode::readOnly);

@@ -8,9 +8,9 @@
 // schema version. Files are in WAL mode.
 //
 // Invariants:
-//   1. A store is registered only after it was checked (an SQLite file, not damaged, of this
-//      model, at the current schema version or migrated to it in one transaction). A file that
-//      fails a check is never written to.
+//   1. A store is registered only after it was checked (an SQLite file whose schema and first
+//      pages read undamaged, of this model, at the current schema version or migrated to it in
+//      one transaction). A file that fails a check is never written to.
 //   2. Connections see every registered store: the first as "main", the others ATTACHed as
 //      "s1", "s2", ...; an entity's rows live in the first store whose configuration has it.
 //      Adding a store starts a new generation; connections of older generations are closed
@@ -25,37 +25,58 @@
 //      commits fail, it checkpoints nothing, and its close keeps the write-ahead log.
 //   6. A read-only store is opened immutable (no lock, no shared memory, no write-ahead log
 //      read) and never changed: a container's stores are all read-only or none is.
-//   7. A write-ahead log is folded only into the file it was written for, however the run that
-//      wrote it ended and whatever part of a rescue failed: before a store's path is opened, a
-//      log beside it that belongs to no file there (write_ahead_log_owner.hpp) is moved into a
-//      rescue folder, never applied, and a load that cannot move it fails. From the first
-//      write on, the store's owner link names the file its log is written for. An empty file
-//      at the path is refused as cut short: a new store is made whole before it takes the path.
+//   7. A write-ahead log is folded only into the file it was written for, judged by what the
+//      file at the path holds (its token and the record beside it, write_ahead_log_owner.hpp),
+//      never by its inode or a link, however the run that wrote it ended, whatever copied or moved
+//      the folder since and whatever part of a rescue failed. Before a store's path is opened, a
+//      log beside it that does not belong to the file there is moved into a rescue folder, never
+//      applied, and one whose file cannot be judged goes there with a copy of that file; a load
+//      that cannot move it fails, and every log set aside is told (setFileNotes()).
+//   8. While a store is loaded only its StoreCheckpointer carries its log into its file: the
+//      coordinator's connections leave checkpoints to it, and it runs when due on a connection of
+//      the pool that writes (before the run's first write, after a commit that made it due, at
+//      the end), never once the files are kept. So a run that writes nothing changes nothing at
+//      the path.
+//   9. An empty file at the path holds no trip: it is moved into a rescue folder and a new store
+//      takes the path, made whole under another name first, so the app never leaves one.
+//  10. What loading a store and checking its files cost does not grow with what the store holds:
+//      neither reads more than the schema and the first pages of each b-tree, and a stat of the
+//      files. Damage deeper in is met by SQLite when a statement reads or writes its page:
+//      every connection of the stores reports it (MetDamage), and checkStoreFiles() answers it.
+//      Only walkStoreContents() reads the files whole, a bounded slice at a time.
 
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
 
 #include "platform/store/connection_lease.hpp"
+#include "platform/store/met_damage.hpp"
 #include "platform/store/migration.hpp"
 #include "platform/store/persistent_history.hpp"
 #include "platform/store/persistent_store_description.hpp"
+#include "platform/store/store_checkpointer.hpp"
+#include "platform/store/store_contents_walk.hpp"
 #include "platform/store/store_error.hpp"
 #include "platform/store/store_rescue.hpp"
 
 namespace platform {
 
-/// How closely PersistentStoreCoordinator::checkStoreFiles() looks at the loaded stores' files.
+/// How closely PersistentStoreCoordinator::checkStoreFiles() looks at the loaded stores' files;
+/// neither costs more for a larger store (invariant 10).
 enum class StoreFileCheck {
-  /// Each path still names the file that was loaded, and that file has not shrunk (a stat each).
+  /// Each path still names the file that was loaded, which has not shrunk, and the write-ahead
+  /// log the connections have open is still the file at its path (a stat each); and no
+  /// statement met a damaged page.
   identity,
-  /// That, and each file still reads as an undamaged store (SQLite's quick check, through a
-  /// connection of its own, so pages cached by the store's connections are not what it reads).
-  contents,
+  /// That, and each file's schema and the first pages of each of its b-trees read undamaged
+  /// through a connection of its own, so pages cached by the store's connections are not what
+  /// it reads.
+  firstPages,
 };
 
 class PersistentStoreCoordinator : public std::enable_shared_from_this<PersistentStoreCoordinator> {
@@ -63,7 +84,7 @@ class PersistentStoreCoordinator : public std::enable_shared_from_this<Persisten
   static std::shared_ptr<PersistentStoreCoordinator> make(
       std::shared_ptr<const VersionedModel> model);
   /// Closes the connections; a store whose files were not kept and whose log is gone with them
-  /// drops its owner link (invariant 7).
+  /// drops its owner link and its record (invariant 7).
   ~PersistentStoreCoordinator();
 
   const std::shared_ptr<const ManagedObjectModel>& managedObjectModel() const {
@@ -81,6 +102,13 @@ class PersistentStoreCoordinator : public std::enable_shared_from_this<Persisten
   /// The clock that stamps history transactions and dates rescue folders (the system clock
   /// unless set before loading).
   void setHistoryClock(std::shared_ptr<const Clock> clock);
+  /// A warning for the program's log.
+  using FileNote = std::function<void(const std::string& line)>;
+  /// Where the coordinator tells what it did with the files beside its stores, and what it could
+  /// not do there, which no caller asked for: a left log or an empty file set aside, an owner
+  /// link, a record or a checkpoint that cannot be made. Set before loading; nothing is told
+  /// without it.
+  void setFileNotes(FileNote note);
 
   /// A connection over every registered store; an error when none is registered.
   Result<ConnectionLease, StoreError> leaseConnection();
@@ -93,10 +121,14 @@ class PersistentStoreCoordinator : public std::enable_shared_from_this<Persisten
       const std::filesystem::path& url);
 
   /// Whether the loaded stores' files are still the ones loaded, undamaged (see StoreFileCheck):
-  /// the first store whose file was removed, replaced, cut short or damaged since it loaded, as
-  /// a `corrupt` error. SQLite cannot tell when another program does that to an open file. Any
-  /// thread; the contents check reads every page of the files.
+  /// the first damage a connection of the stores met, or the first store whose file or log was
+  /// removed, replaced, cut short or damaged since it loaded, as a `corrupt` error. SQLite
+  /// cannot tell when another program does that to an open file. Any thread.
   Result<void, StoreError> checkStoreFiles(StoreFileCheck depth);
+  /// A walk that reads the loaded stores' files whole, a slice at a time, through read-only
+  /// connections of its own (invariant 10). An error when no store is loaded, or once the files
+  /// are kept. Any thread; the walk belongs to one thread at a time.
+  Result<std::unique_ptr<StoreContentsWalk>, StoreError> walkStoreContents();
 
   /// Leaves the store files as they are for the rest of the process: no connection of the
   /// stores, open now or later, checkpoints its write-ahead log into them or deletes the log
@@ -131,23 +163,37 @@ class PersistentStoreCoordinator : public std::enable_shared_from_this<Persisten
     PersistentStoreDescription description;
     std::string alias;  // "main", "s1", ...
     FileIdentity file;
-    bool readOnly = false;  // invariant 6
+    bool readOnly = false;                            // invariant 6
+    std::shared_ptr<StoreCheckpointer> checkpointer;  // none when read-only (invariant 8)
   };
   /// A new store file of this model without rows at the description's path, made whole under
-  /// another name first (invariant 7).
+  /// another name first (invariant 9).
   Result<void, StoreError> createStoreFile(const PersistentStoreDescription& description) const;
+  /// Sets aside what must not meet SQLite at `url`: a left log that does not belong to the file
+  /// there (invariant 7) or an empty file (invariant 9). The checkpointer of the file the load
+  /// then finds; an error when something could not be set aside.
+  Result<std::shared_ptr<StoreCheckpointer>, StoreError> setAsideBeforeOpening(
+      const std::filesystem::path& url);
+  void note(const std::string& line) const;
   std::shared_ptr<const Clock> clock() const;
   /// The read-only store of a file on read-only media, when it needs no change to be read.
   Result<void, StoreError> addReadOnlyStore(const PersistentStoreDescription& description);
   /// Adds a checked store to the list and the binding (invariant 1).
-  void registerStore(const PersistentStoreDescription& description, bool readOnly);
+  void registerStore(const PersistentStoreDescription& description,
+                     std::shared_ptr<StoreCheckpointer> checkpointer);
   struct Pooled {
     std::unique_ptr<Database> db;
     std::uint64_t generation = 0;
+    std::uint64_t pagesWritten = 0;  // by the connection when it was leased
   };
   Result<std::unique_ptr<Database>, StoreError> openConnection(
       const std::vector<LoadedStore>& stores);
   void giveBack(Database* db);
+  /// Runs the checkpoints a commit made due on `db`, a connection of the current generation that
+  /// wrote and is in no transaction (invariant 8).
+  void runDueCheckpoints(Database& db, const std::vector<LoadedStore>& stores);
+  /// Runs one store's checkpoint on `db`; a failure to write its record or token is noted.
+  void runCheckpoint(Database& db, const std::string& alias, StoreCheckpointer& checkpointer);
   /// Backs every store up into `folder` through a connection already open (invariant 5).
   void backUpStores(const std::filesystem::path& folder, std::vector<std::string>& problems);
 
@@ -157,9 +203,13 @@ class PersistentStoreCoordinator : public std::enable_shared_from_this<Persisten
   std::shared_ptr<const StoreBinding> binding_;
   std::shared_ptr<const HistoryBinding> history_;  // none while no store tracks history
   std::shared_ptr<const Clock> historyClock_ = std::make_shared<SystemClock>();
+  FileNote note_;
   bool keepsFiles_ = false;  // keepFilesAsTheyAre() was called
-  // Told by keepFilesAsTheyAre() to the connections handed out (invariant 5).
-  const std::shared_ptr<FileKeeping> handedOutKeeping_ = std::make_shared<FileKeeping>();
+  // Told by keepFilesAsTheyAre() to the connections handed out and the checkpoints under way
+  // (invariants 5, 8).
+  const std::shared_ptr<FileKeeping> keeping_ = std::make_shared<FileKeeping>();
+  // Told by every connection of the stores of the damage SQLite met (invariant 10).
+  const std::shared_ptr<MetDamage> metDamage_ = std::make_shared<MetDamage>();
   std::condition_variable givenBack_;  // a leased connection came back
   std::uint64_t generation_ = 0;
   std::vector<Pooled> idle_;

@@ -4,10 +4,17 @@
 
 #include <utility>
 
+#include "platform/store/database.hpp"
+
 namespace platform {
 
-Statement::Statement(sqlite3* db, sqlite3_stmt* stmt, Owner owner, bool* inUseFlag)
-    : db_(db), stmt_(stmt), owned_(owner == Owner::statement), inUseFlag_(inUseFlag) {
+Statement::Statement(const Database* database, sqlite3* db, sqlite3_stmt* stmt, Owner owner,
+                     bool* inUseFlag)
+    : database_(database),
+      db_(db),
+      stmt_(stmt),
+      owned_(owner == Owner::statement),
+      inUseFlag_(inUseFlag) {
   if (inUseFlag_) *inUseFlag_ = true;
 }
 
@@ -18,6 +25,7 @@ Statement::Statement(Statement&& other) noexcept {
 Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
     release();
+    database_ = std::exchange(other.database_, nullptr);
     db_ = std::exchange(other.db_, nullptr);
     stmt_ = std::exchange(other.stmt_, nullptr);
     owned_ = std::exchange(other.owned_, false);
@@ -56,6 +64,7 @@ void Statement::fail(int code) {
   hasRow_ = false;
   errorCode_ = code;
   errorMessage_ = db_ ? sqlite3_errmsg(db_) : "no statement";
+  if (database_) database_->noteFailure(code, errorMessage_);
 }
 
 void Statement::bindNull(int index) {

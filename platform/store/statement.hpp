@@ -27,6 +27,8 @@ struct sqlite3_stmt;
 
 namespace platform {
 
+class Database;
+
 enum class StepResult { row, done, error };
 
 class Statement {
@@ -87,11 +89,13 @@ class Statement {
   friend class Database;
   /// Who finalizes the statement: this one, or the database's cache (which this one resets).
   enum class Owner { statement, cache };
-  Statement(sqlite3* db, sqlite3_stmt* stmt, Owner owner, bool* inUseFlag);
+  Statement(const Database* database, sqlite3* db, sqlite3_stmt* stmt, Owner owner,
+            bool* inUseFlag);
   void fail(int code);
   bool hasRow() const { return stmt_ != nullptr && !failed_ && hasRow_; }
   void release();
 
+  const Database* database_ = nullptr;  // told of every failure; outlives the statement
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
   bool owned_ = false;         // finalize on destruction (else: reset, the cache owns it)

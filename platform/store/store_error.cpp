@@ -22,6 +22,11 @@ StoreError::Cause StoreError::cause() const {
       return Cause::damaged;
     case Code::incompatibleVersion:
       return Cause::newerVersion;
+    case Code::unmigratableVersion:
+    case Code::migrationFailed:
+      return Cause::cannotMigrate;
+    case Code::foreignDatabase:
+      return Cause::otherProgram;
     default:
       break;
   }

@@ -14,7 +14,9 @@ struct StoreError {
     sqlite,               // SQLite refused a statement (see sqliteCode)
     notADatabase,         // the store file is not an SQLite database
     corrupt,              // the store file is damaged
-    incompatibleVersion,  // the store's schema cannot be read or migrated by this model
+    incompatibleVersion,  // the store was written by a newer version of the model
+    unmigratableVersion,  // an older store the model has no migration for (or may not migrate)
+    foreignDatabase,      // an SQLite database, but no store of this model (another program's)
     migrationFailed,      // a scripted upgrade reported failure
     unknownEntity,        // an entity or attribute the model does not have
     noStores,             // no persistent store is loaded
@@ -30,8 +32,18 @@ struct StoreError {
   /// The user info as one line, "{key = value; ...}", for log lines.
   std::string userInfoDescription() const;
 
-  /// What lies behind the error, as a user would be told it.
-  enum class Cause { diskFull, readOnly, damaged, newerVersion, other };
+  /// What lies behind the error, as a user would be told it: each way a store file cannot be
+  /// used has a cause of its own (another program's file is not "newer", an old store that
+  /// cannot be carried forward is not "damaged").
+  enum class Cause {
+    diskFull,
+    readOnly,
+    damaged,
+    otherProgram,
+    cannotMigrate,
+    newerVersion,
+    other
+  };
   Cause cause() const;
 };
 

@@ -130,7 +130,7 @@ Result<void, StoreError> migrateStore(Database& db, const VersionedModel& model,
     const MappingModel* mapping = model.mapping(version);
     if (!mapping || !model.version(version)) {
       StoreError e;
-      e.code = StoreError::Code::incompatibleVersion;
+      e.code = StoreError::Code::unmigratableVersion;
       e.description = "No migration from store version " + std::to_string(version);
       return e;
     }

@@ -102,11 +102,39 @@ void moveLogsAway(const fs::path& store, const fs::path& folder,
   }
 }
 
-Result<fs::path, std::string> setLeftLogAside(const fs::path& store, Date now) {
+Result<fs::path, std::string> setLeftLogAside(const fs::path& store, Date now,
+                                              bool withCopyOfTheFile) {
   auto folder = makeFolder(store, now);
   if (!folder) return folder.error();
   std::vector<std::string> problems;
+  // The copy first: a log is never moved away from the only file it may belong to.
+  if (withCopyOfTheFile && !write_ahead_log_owner::ownsAnotherFile(store) &&
+      makeSubfolder(folder.value(), kWriteAheadLog, problems)) {
+    std::error_code failed;
+    if (!fs::copy_file(store, folder.value() / kWriteAheadLog / store.filename(), failed)) {
+      std::error_code ignored;
+      fs::remove_all(folder.value(), ignored);  // nothing was kept in it
+      return store.filename().string() + " cannot be copied: " + failed.message();
+    }
+  }
+  if (problems.empty()) moveLogsAway(store, folder.value(), problems);
+  if (!problems.empty()) return problems.front();
+  return folder.value();
+}
+
+Result<fs::path, std::string> setEmptyFileAside(const fs::path& store, Date now) {
+  auto folder = makeFolder(store, now);
+  if (!folder) return folder.error();
+  std::vector<std::string> problems;
+  // The logs first: once the file is gone, none may meet the store made in its place.
   moveLogsAway(store, folder.value(), problems);
+  if (problems.empty() && makeSubfolder(folder.value(), kFoundEmpty, problems)) {
+    std::error_code failed;
+    fs::rename(store, folder.value() / kFoundEmpty / store.filename(), failed);
+    if (failed) {
+      problems.push_back(store.filename().string() + " cannot be moved: " + failed.message());
+    }
+  }
   if (!problems.empty()) return problems.front();
   return folder.value();
 }

@@ -9,11 +9,14 @@
 //   found at the path/                a copy of what each store's path held when the rescue was
 //                                     taken (another program's file, or the damaged one), when
 //                                     it was a regular file
+//   found empty at the path/          an empty file a start found at a store's path, moved here
 //   write-ahead log/                  each store's write-ahead log and shared-memory files,
 //                                     moved away from beside its path, and beside them, under
 //                                     the store's name, the file they were written for when
 //                                     another file took its path (its owner link, see
-//                                     write_ahead_log_owner.hpp): sqlite3 opens the two together
+//                                     write_ahead_log_owner.hpp), or a copy of the file at the
+//                                     path when which file it was is not known: sqlite3 opens
+//                                     the two together
 //
 // Invariants:
 //   1. Each part is taken on its own: one that cannot be taken is named in the problems and never
@@ -40,6 +43,7 @@ struct StoreRescue {
 namespace store_rescue {
 
 inline constexpr const char* kFoundAtThePath = "found at the path";
+inline constexpr const char* kFoundEmpty = "found empty at the path";
 inline constexpr const char* kWriteAheadLog = "write-ahead log";
 
 /// A new folder beside `store`, "<file name> rescue <UTC date and time of now>", with "-2",
@@ -57,11 +61,19 @@ void copyWhatThePathHolds(const std::filesystem::path& store, const std::filesys
 void moveLogsAway(const std::filesystem::path& store, const std::filesystem::path& folder,
                   std::vector<std::string>& problems);
 
-/// A rescue of a log a launch found beside `store` that belongs to no file at the path (see
-/// write_ahead_log_owner.hpp): a new folder with the log moved into it, never folded in; why
-/// not when it cannot be moved.
+/// A rescue of a log a launch found beside `store` that must not be folded into the file at the
+/// path (see write_ahead_log_owner.hpp): a new folder with the log moved into it, never folded
+/// in, beside the file it was written for when the owner link keeps another, else, when that
+/// file may be the one at the path (`withCopyOfTheFile`), beside a copy of it; why not when the
+/// log cannot be moved or the copy made.
 Result<std::filesystem::path, std::string> setLeftLogAside(const std::filesystem::path& store,
-                                                           Date now);
+                                                           Date now, bool withCopyOfTheFile);
+
+/// A rescue of an empty file at `store`, which holds no trip: a new folder with the file moved
+/// into "found empty at the path", and the logs beside it moved too; why not when it cannot be
+/// moved.
+Result<std::filesystem::path, std::string> setEmptyFileAside(const std::filesystem::path& store,
+                                                             Date now);
 
 /// The rescue folders beside `store` that no run has told about yet, oldest first.
 std::vector<std::filesystem::path> untoldFolders(const std::filesystem::path& store);

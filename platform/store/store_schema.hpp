@@ -6,6 +6,8 @@
 //   "_Metadata"("key" TEXT PRIMARY KEY, "value" TEXT): rows modelName, schemaVersion,
 //       compatibleVersion.
 //   PRAGMA user_version: the schema version (the same number as the metadata row).
+//   PRAGMA application_id: the file's token, changed at each checkpoint (0 in a file no
+//       checkpoint of this program wrote; write_ahead_log_owner.hpp).
 //   One table per entity: "objectID" INTEGER PRIMARY KEY, then one column per attribute in
 //       the entity's order (INTEGER, REAL or TEXT), plus the entity's indexes, each named
 //       "<Entity>_<attribute>[_<attribute>...]_index" after its attributes in key order.

@@ -20,6 +20,7 @@ StoreError notOpenError(const char* what) {
 // time was a measurable part of a fix's cost.
 Result<void, StoreError> Transaction::begin(Mode mode) {
   if (open_) return notOpenError("The transaction is already open");
+  if (mode == Mode::immediate) db_.willWrite();
   Statement begin = db_.cachedStatement(mode == Mode::immediate ? "BEGIN IMMEDIATE" : "BEGIN");
   open_ = begin.run();
   if (!open_) return makeSqliteError(begin.errorCode(), begin.errorMessage(), db_.path());

@@ -1,6 +1,7 @@
 #include "platform/ui/navigation_bar.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/graphics/graphics_context.hpp"
 #include "platform/graphics/text_layout.hpp"
@@ -9,10 +10,11 @@ namespace platform {
 
 namespace {
 
-constexpr double kTitleSize = 17;       // points
-constexpr double kLargeTitleSize = 34;  // points
-constexpr double kMargin = 8;           // points between the edges and the buttons
-constexpr double kButtonWidth = 44;     // points, the least a tappable button gets
+constexpr double kTitleSize = 17;        // points
+constexpr double kLargeTitleSize = 34;   // points
+constexpr double kMargin = 8;            // points between the edges and the buttons
+constexpr double kButtonWidth = 44;      // points, the least a tappable button gets
+constexpr double kLargeTitleInset = 16;  // points from the edges to a large title
 
 // The title text with the defaults the attributes leave open, in `color` when it is given.
 AttributedString titleText(const std::string& title, const TextAttributes& given, double size,
@@ -200,6 +202,47 @@ void NavigationBar::followItems() {
   if (titleChanged) setNeedsDisplay();
 }
 
+TextLayout NavigationBar::titleLayout(double width) const {
+  const NavigationBarAppearance& look = currentAppearance();
+  std::optional<Color> titleColor;
+  if (look.titleColor) titleColor = traitCollection().resolve(*look.titleColor);
+  const auto top = topItem();
+  TextLayout layout(
+      showsLargeTitle()
+          ? titleText(top->title(), look.largeTitleTextAttributes, kLargeTitleSize, titleColor)
+          : titleText(top->title(), look.titleTextAttributes, kTitleSize, titleColor));
+  layout.setMaximumNumberOfLines(1);
+  layout.setLineBreakMode(LineBreakMode::byTruncatingTail);
+  layout.setContainerSize(Size{std::max(0.0, width), kGreatestFiniteMagnitude});
+  return layout;
+}
+
+Rect NavigationBar::titleFrame() const {
+  const auto top = topItem();
+  if (!top || top->title().empty()) return Rect::zero();
+  const Rect b = bounds();
+  if (showsLargeTitle()) {
+    const double width = b.width() - 2 * kLargeTitleInset;
+    const double height = titleLayout(width).size().height;
+    return Rect::make(kLargeTitleInset,
+                      b.maxY() - largeTitleHeight + (largeTitleHeight - height) / 2, width, height);
+  }
+  // The room between the buttons on either side.
+  double left = kMargin;
+  double right = b.width() - kMargin;
+  if (backButton_) left = std::max(left, backButton_->frame().maxX() + kMargin);
+  for (const auto& button : leftButtons_) left = std::max(left, button->frame().maxX() + kMargin);
+  for (const auto& button : rightButtons_) {
+    right = std::min(right, button->frame().minX() - kMargin);
+  }
+  const double room = std::max(0.0, right - left);
+  const Size natural = titleLayout(kGreatestFiniteMagnitude).size();
+  const double width = std::min(std::ceil(natural.width), room);
+  const double x = std::clamp(b.midX() - width / 2, left, std::max(left, right - width));
+  const double rowTop = std::max(0.0, b.height() - preferredHeight());
+  return Rect::make(x, rowTop + (barHeight - natural.height) / 2, width, natural.height);
+}
+
 void NavigationBar::draw(GraphicsContext& context, const Rect& rect) {
   const NavigationBarAppearance& look = currentAppearance();
   const Rect b = bounds();
@@ -208,26 +251,9 @@ void NavigationBar::draw(GraphicsContext& context, const Rect& rect) {
     context.fillRect(Rect::make(b.minX(), b.maxY() - 0.5, b.width(), 0.5),
                      Paint{*look.shadowColor});
   }
-  auto top = topItem();
-  if (!top || top->title().empty()) return;
-  std::optional<Color> titleColor;
-  if (look.titleColor) titleColor = traitCollection().resolve(*look.titleColor);
-  if (showsLargeTitle()) {
-    const AttributedString text =
-        titleText(top->title(), look.largeTitleTextAttributes, kLargeTitleSize, titleColor);
-    const Size size = measureText(text);
-    context.drawText(
-        text, Rect::make(16, b.maxY() - largeTitleHeight + (largeTitleHeight - size.height) / 2,
-                         b.width() - 32, size.height));
-  } else {
-    const AttributedString text =
-        titleText(top->title(), look.titleTextAttributes, kTitleSize, titleColor);
-    const Size size = measureText(text);
-    const double rowTop = b.height() - preferredHeight();
-    context.drawText(text, Rect::make(b.midX() - size.width / 2,
-                                      std::max(0.0, rowTop) + (barHeight - size.height) / 2,
-                                      size.width + 1, size.height));
-  }
+  const Rect title = titleFrame();
+  if (title.isEmpty()) return;
+  context.drawText(titleLayout(title.width()), title.origin);
 }
 
 }  // namespace platform

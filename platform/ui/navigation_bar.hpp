@@ -12,6 +12,9 @@
 //   3. The appearance used is the scroll-edge appearance while the content is at its top edge
 //      and one is set, else the standard appearance (the app never scrolls its bars' content
 //      away, so the scroll-edge state is a flag its screens set).
+//   4. The title stands on one line within the room between the buttons on either side (a
+//      large title within the bar's width), centred on the bar where that room allows; a title
+//      too long for it ends with an ellipsis.
 
 #include <functional>
 #include <memory>
@@ -21,6 +24,7 @@
 
 #include "platform/graphics/attributed_string.hpp"
 #include "platform/graphics/image.hpp"
+#include "platform/graphics/text_layout.hpp"
 #include "platform/ui/button.hpp"
 #include "platform/ui/navigation_bar_appearance.hpp"
 #include "platform/ui/navigation_item.hpp"
@@ -71,8 +75,12 @@ class NavigationBar : public View {
 
   void layoutSubviews() override;
   void draw(GraphicsContext& context, const Rect& rect) override;
+  /// Where the title stands now (invariant 4), in the bar's coordinates; zero without one.
+  Rect titleFrame() const;
 
  private:
+  /// The title's one line as drawn, in `width` at most.
+  TextLayout titleLayout(double width) const;
   // Takes in what the items ask now: rebuilds the buttons when those changed and draws the
   // title again when it changed.
   void followItems();

@@ -1,5 +1,6 @@
 #include "platform/ui/text_field.hpp"
 
+#include <algorithm>
 #include <functional>
 
 #include "platform/foundation/main_thread.hpp"
@@ -13,6 +14,7 @@ namespace platform {
 namespace {
 
 constexpr double kHorizontalPadding = 7;  // points between the border and the text
+constexpr double kCaretWidth = 2;         // points
 const Color kPlaceholderColor = Color::gray(0.7);
 
 // Every text field in the tree under `root`.
@@ -29,6 +31,7 @@ TextField::TextField(const Rect& frame) : Control(frame) {}
 
 void TextField::setText(std::string text) {
   text_ = std::move(text);
+  userEdit_ = false;  // invariant 5
   setNeedsDisplay();
 }
 
@@ -42,8 +45,21 @@ void TextField::setFont(Font font) {
   setNeedsDisplay();
 }
 
+Color TextField::textColor() const {
+  return traitCollection().resolve(textColor_);
+}
+
 void TextField::setTextColor(Color color) {
+  setTextColor(DynamicColor{color, color});
+}
+
+void TextField::setTextColor(const DynamicColor& color) {
   textColor_ = color;
+  setNeedsDisplay();
+}
+
+void TextField::traitCollectionDidChange(const TraitCollection& previous) {
+  Control::traitCollectionDidChange(previous);
   setNeedsDisplay();
 }
 
@@ -78,6 +94,7 @@ bool TextField::becomeFirstResponder() {
     if (!othersResigned) return false;
   }
   editing_ = true;
+  userEdit_ = true;  // invariant 5
   if (d) d->didBeginEditing(*this);
   sendActions(ControlEvent::editingDidBegin);
   setNeedsDisplay();
@@ -133,9 +150,16 @@ bool TextField::clear() {
   auto d = delegate();
   if (d && !d->shouldClear(*this)) return false;
   text_.clear();
+  userEdit_ = true;
   setNeedsDisplay();
   if (editing_) sendActions(ControlEvent::editingChanged);
   return true;
+}
+
+std::optional<std::string> TextField::takeUserEdit() {
+  if (!userEdit_) return std::nullopt;
+  userEdit_ = false;
+  return text_;
 }
 
 std::string TextField::displayedText() const {
@@ -157,6 +181,70 @@ Size TextField::intrinsicContentSize() const {
   return Size{text.width + 2 * kHorizontalPadding, std::max(text.height + 4, 30.0)};
 }
 
+Rect TextField::textArea() const {
+  const Rect b = bounds();
+  return Rect::make(b.minX() + kHorizontalPadding, b.minY(),
+                    std::max(0.0, b.width() - 2 * kHorizontalPadding), b.height());
+}
+
+double TextField::caretX(const TextLayout& layout) const {
+  if (text_.empty()) {  // the placeholder shows; the caret stands where typing begins
+    const double width = textArea().width();
+    switch (alignment_) {
+      case TextAlignment::center:
+        return width / 2;
+      case TextAlignment::right:
+        return width - kCaretWidth;
+      case TextAlignment::natural:
+      case TextAlignment::left:
+      case TextAlignment::justified:
+        break;
+    }
+    return 0;
+  }
+  return layout.boundingRect(TextRange{layout.text().length(), 0}).minX();
+}
+
+TextField::ShownLine TextField::shownLine() const {
+  TextAttributes attributes;
+  attributes.font = font_;
+  attributes.foregroundColor = Paint{text_.empty() ? kPlaceholderColor : textColor()};
+  ParagraphStyle paragraph;
+  paragraph.alignment = alignment_;
+  paragraph.lineBreakMode = editing_ ? LineBreakMode::byClipping : LineBreakMode::byTruncatingTail;
+  attributes.paragraphStyle = paragraph;
+  const Rect area = textArea();
+  TextLayout layout(AttributedString(displayedText(), attributes));
+  layout.setMaximumNumberOfLines(1);
+  // Without a width the whole text lies on one line: that line either fits the area, where it
+  // is aligned, or it is scrolled to the caret (editing) or cut with an ellipsis.
+  const bool fits = layout.size().width <= area.width();
+  double x = area.minX();
+  if (fits || !editing_) {
+    layout.setContainerSize(Size{area.width(), kGreatestFiniteMagnitude});
+  } else {
+    const double caret = caretX(layout);
+    if (caret + kCaretWidth > area.width()) {
+      x -= caret + kCaretWidth - area.width();
+    } else if (caret < 0) {
+      x -= caret;
+    }
+  }
+  const double height =
+      layout.text().empty() ? measureText(" ", font_).height : layout.size().height;
+  return ShownLine{std::move(layout), Point{x, (bounds().height() - height) / 2}};
+}
+
+std::optional<Rect> TextField::caretRect() const {
+  if (!editing_) return std::nullopt;
+  const ShownLine line = shownLine();
+  const Rect area = textArea();
+  const double x = std::clamp(line.origin.x + caretX(line.layout), area.minX(),
+                              std::max(area.minX(), area.maxX() - kCaretWidth));
+  const double height = measureText(" ", font_).height;
+  return Rect::make(x, (bounds().height() - height) / 2, kCaretWidth, height);
+}
+
 void TextField::draw(GraphicsContext& context, const Rect& rect) {
   const Rect b = bounds();
   switch (borderStyle_) {
@@ -167,25 +255,15 @@ void TextField::draw(GraphicsContext& context, const Rect& rect) {
       context.strokeRect(b.insetBy(0.5, 0.5), Paint{Color::black()});
       break;
     case TextBorderStyle::roundedRect:
-      context.fill(Path::roundedRect(b, 5), Paint{Color::white()});
+      context.fill(Path::roundedRect(b, 5), Paint{roundedRectFill});
       context.stroke(Path::roundedRect(b.insetBy(0.25, 0.25), 5), Paint{Color::gray(0.8)});
       break;
   }
-  const std::string shown = displayedText();
-  if (shown.empty()) return;
-  TextAttributes attributes;
-  attributes.font = font_;
-  attributes.foregroundColor = Paint{text_.empty() ? kPlaceholderColor : textColor_};
-  ParagraphStyle paragraph;
-  paragraph.alignment = alignment_;
-  paragraph.lineBreakMode = LineBreakMode::byClipping;
-  attributes.paragraphStyle = paragraph;
-  const AttributedString text(shown, attributes);
-  const double height = measureText(text).height;
+  const ShownLine line = shownLine();
   context.saveGState();
-  context.clip(b);
-  context.drawText(text, Rect::make(kHorizontalPadding, (b.height() - height) / 2,
-                                    b.width() - 2 * kHorizontalPadding, height + 1));
+  context.clip(textArea());
+  if (!line.layout.text().empty()) context.drawText(line.layout, line.origin);
+  if (const auto caret = caretRect()) context.fillRect(*caret, Paint{textColor()});
   context.restoreGState();
 }
 

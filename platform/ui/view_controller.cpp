@@ -236,13 +236,11 @@ bool ViewController::present(const std::shared_ptr<ViewController>& controller, 
   if (window != nullptr) {
     const Rect area = window->bounds();
     if (sheet && tablet) {
-      Size size = controller->preferredContentSize();
-      if (size.width <= 0 || size.height <= 0) size = Size{540, 620};
-      shown->setFrame(Rect::make(area.midX() - size.width / 2, area.midY() - size.height / 2,
-                                 size.width, size.height));
+      shown->setFrame(sheetFrame(controller->preferredContentSize(), area));
       // A form or page sheet dims what is behind it and takes the touches there; a popover
       // leaves the screen as it is.
       if (controller->presentationStyle_ != ModalPresentationStyle::popover) {
+        controller->framedAsSheet_ = true;
         auto dim = std::make_shared<View>(area);
         dim->setBackgroundColor(kSheetDimming);
         dim->setAutoresizingMask(AutoresizingMask::flexibleWidth |
@@ -263,6 +261,24 @@ bool ViewController::present(const std::shared_ptr<ViewController>& controller, 
   }
   finishTransition(animated, std::move(completion));
   return true;
+}
+
+Rect ViewController::sheetFrame(Size preferred, const Rect& area) {
+  Size size = preferred.width > 0 && preferred.height > 0 ? preferred : Size{540, 620};
+  size = Size{std::min(size.width, area.width()), std::min(size.height, area.height())};
+  return Rect::make(area.midX() - size.width / 2, area.midY() - size.height / 2, size.width,
+                    size.height);
+}
+
+void ViewController::presentationAreaDidChange(const Rect& area) {
+  assertMainThread();
+  for (auto shown = presented_; shown; shown = shown->presented_) {
+    auto sheet = shown->viewIfLoaded();
+    if (!shown->framedAsSheet_ || !sheet) continue;
+    // Asked again: a sheet may want another size in the new orientation.
+    sheet->setFrame(sheetFrame(shown->preferredContentSize(), area));
+    sheet->setNeedsLayout();  // a sheet of the same size may still lay out by orientation
+  }
 }
 
 void ViewController::dismiss(bool animated, std::function<void()> completion) {
@@ -286,10 +302,24 @@ void ViewController::dismiss(bool animated, std::function<void()> completion) {
   for (const auto& c : uncovered) c->beginAppearanceTransition(true, animated);
   if (shownView) shownView->removeFromSuperview();  // disappears with its view
   if (top->dimmingView_) std::exchange(top->dimmingView_, nullptr)->removeFromSuperview();
+  top->framedAsSheet_ = false;
   for (const auto& c : uncovered) c->endAppearanceTransition();
   top->presenting_.reset();
   presented_.reset();
+  // What waited for it goes on once the dismissal is over (invariant 10).
+  if (!top->whenDismissed_.empty()) {
+    completion = [completion = std::move(completion),
+                  waiting = std::exchange(top->whenDismissed_, {})] {
+      if (completion) completion();
+      for (const auto& then : waiting) then();
+    };
+  }
   finishTransition(animated, std::move(completion));
+}
+
+void ViewController::whenDismissed(std::function<void()> then) {
+  assertMainThread();
+  if (then) whenDismissed_.push_back(std::move(then));
 }
 
 }  // namespace platform

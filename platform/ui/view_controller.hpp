@@ -27,11 +27,19 @@
 //      presentedViewController() while that ancestor presents it (other children report
 //      nothing). dismiss() on a child that presents nothing goes to that ancestor too.
 //   7. A presented controller's view covers the presenter's window (full screen) or sits
-//      centred at its sheet size (form sheet on a tablet); a full-screen presentation makes
-//      the presenter and its visible descendants disappear until the dismissal. Completions run on
-//      the main run loop when the (recorded) transition ends; unanimated ones on the next turn.
-//   8. Controllers live on the main thread: view(), containment and presentation assert it
+//      centred at its sheet size, never larger than the window (a sheet on a tablet); a
+//      full-screen presentation makes the presenter and its visible descendants disappear until
+//      the dismissal. Completions run on the main run loop when the (recorded) transition ends;
+//      unanimated ones on the next turn.
+//   8. A form or page sheet on a tablet stands in the window it was presented in as it is now:
+//      after each turn the window frames every such sheet again for its new bounds, at the size
+//      the sheet asks for then, and lays it out again (presentationAreaDidChange). Popovers and
+//      alerts place themselves (FloatingController).
+//   9. Controllers live on the main thread: view(), containment and presentation assert it
 //      (platform::assertMainThread), so a controller subclass needs to say nothing more.
+//  10. What waits for a presented controller to go (whenDismissed) runs once, after the
+//      completion of the dismissal that took it away, whoever dismissed it (an answer, its
+//      presenter, a dismissal of what lies below it); a controller never dismissed runs none.
 
 #include <functional>
 #include <memory>
@@ -166,8 +174,18 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   /// from its presenter (a child: what its root-most ancestor presents, or that ancestor).
   /// Everything presented above goes too.
   void dismiss(bool animated, std::function<void()> completion = {});
+  /// Runs `then` after this controller, presented now, has been dismissed (invariant 10); several
+  /// run in the order they were given.
+  void whenDismissed(std::function<void()> then);
   /// Seconds an animated presentation or dismissal is recorded for.
   static constexpr double presentationDuration = 0.3;
+  /// Where a sheet of `preferred` size (none: 540 x 620) stands in a window of bounds `area`:
+  /// centred, and cut to the area where it is larger (invariant 7).
+  static Rect sheetFrame(Size preferred, const Rect& area);
+  /// The window this controller presents in now has the bounds `area` (it turned): every form
+  /// or page sheet of the presentation chain from here up is framed again and laid out again
+  /// (invariant 8). The window calls it on its root controller.
+  void presentationAreaDidChange(const Rect& area);
 
   // --- sizes ---
   const EdgeInsets& additionalSafeAreaInsets() const { return additionalSafeArea_; }
@@ -197,6 +215,8 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   std::shared_ptr<ViewController> presented_;
   std::weak_ptr<ViewController> presenting_;
   std::shared_ptr<View> dimmingView_;  // behind this controller while a tablet shows it as a sheet
+  std::vector<std::function<void()>> whenDismissed_;  // see invariant 10
+  bool framedAsSheet_ = false;  // a form or page sheet on a tablet, while presented
   std::weak_ptr<ViewController> askedToPresent_;  // what this child had its ancestor present
   ModalPresentationStyle presentationStyle_ = ModalPresentationStyle::automatic;
   ModalTransitionStyle transitionStyle_ = ModalTransitionStyle::coverVertical;

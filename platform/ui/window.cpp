@@ -124,6 +124,7 @@ void Window::transitionToSize(Size size, const AffineTransform& rotation, TimeIn
   if (root_) root_->viewWillTransition(size, coordinator);
   coordinator.run([&] {
     setFrame(Rect{frame().origin, size});
+    if (root_) root_->presentationAreaDidChange(bounds());
     layoutIfNeeded();
   });
 }

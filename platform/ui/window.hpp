@@ -85,7 +85,7 @@ class Window : public View {
   void pan(const std::vector<Point>& points, TimeInterval duration = 0.3);
 
   /// Rotates the window to a new size (the application drives it): tells the root controller,
-  /// then resizes in one animation.
+  /// then resizes in one animation, the sheets presented in the window framed again with it.
   void transitionToSize(Size size, const AffineTransform& rotation, TimeInterval duration);
 
  private:

@@ -45,14 +45,16 @@ const platform::options::OptionTable<CloudAdminCommandLine>& cloudAdminFlags() {
 std::string cloudAdminUsage() {
   return "usage: korvane-cloud-admin [--cloud-database NAME] init | grant ROLE... | check\n"
          "  init                   makes the korvane_cloud schema, or upgrades or repairs\n"
-         "                         it: it removes every right on it and every policy it did\n"
-         "                         not make, every member of korvane_cloud_owner, and CREATE\n"
-         "                         on the schemas members search; a step it cannot do is\n"
-         "                         named, and the others are done\n"
+         "                         it: it removes everything in and around it, every right\n"
+         "                         on it and every policy it did not make, and every way a\n"
+         "                         role reaches the rows past the members' policy; a step it\n"
+         "                         cannot do (a lock held for seconds) is named, and the\n"
+         "                         others are done\n"
          "  grant ROLE...          lets each ROLE sync (and the roles it is a group of)\n"
          "  check                  says whether the schema keeps every role's rows to that\n"
-         "                         role, naming each role and policy that reaches past the\n"
-         "                         members' policy, and which roles may sync\n" +
+         "                         role, naming each role, object and policy that reaches\n"
+         "                         past the members' policy, each superuser as a standing\n"
+         "                         risk, and which roles may sync\n" +
          cloudAdminFlags().help(25);
 }
 
@@ -96,6 +98,7 @@ int checkSchema(platform::pg::PgConnection& connection, const std::string& where
         << "init\" as the server's superuser\n";
     return kCloudAdminExitRefused;
   }
+  for (const auto& risk : report->risks) out << "risk: " << risk << "\n";
   for (const auto& note : report->notes) out << "note: " << note << "\n";
   std::string members;
   for (const auto& member : report->members) members += (members.empty() ? "" : ", ") + member;
@@ -107,7 +110,9 @@ int checkSchema(platform::pg::PgConnection& connection, const std::string& where
     return kCloudAdminExitRefused;
   }
   out << "The korvane_cloud schema in " << where << " is version " << *report->version
-      << " and sound\n";
+      << (report->risks.empty() ? " and sound\n"
+                                : " and sound but for the risks named above, which only the "
+                                  "server's administrator can take away\n");
   return 0;
 }
 

@@ -5,19 +5,20 @@
 //
 //   korvane-cloud-admin [--cloud-database NAME] init         makes the korvane_cloud schema
 //                                                             (or upgrades or repairs it,
-//                                                             removing rights and policies it
-//                                                             did not give; a step it cannot
-//                                                             do is named, the rest is done)
+//                                                             removing what it did not make or
+//                                                             give; a step it cannot do is
+//                                                             named, the rest is done)
 //   korvane-cloud-admin [--cloud-database NAME] grant ROLE... lets each ROLE sync through it
 //                                                             (and the roles it is a group of)
-//   korvane-cloud-admin [--cloud-database NAME] check        says whether it is sound, and which
-//                                                             roles may sync, as PostgreSQL
-//                                                             applies their memberships
+//   korvane-cloud-admin [--cloud-database NAME] check        says whether it is sound (naming
+//                                                             superusers as standing risks), and
+//                                                             which roles may sync, as
+//                                                             PostgreSQL applies memberships
 //   --cloud-database NAME  the database, as a libpq connection string (the forms korvane takes;
 //                          no password in it); without it libpq's defaults (PGHOST, PGDATABASE,
 //                          PGUSER, ~/.pg_service.conf)
-// Exit codes: 0 done (check: sound, notes aside), 1 refused (init: a step not done; check:
-// problems found, one per line, or no schema), 2 usage, 3 the server could not be reached.
+// Exit codes: 0 done (check: sound, notes and risks aside), 1 refused (init: a step not done;
+// check: problems found, one per line, or no schema), 2 usage, 3 the server could not be reached.
 
 #include <ostream>
 #include <string>

@@ -63,6 +63,23 @@ bool said(const AdminRun& run, const std::string& text) {
   return (run.out + run.err).find(text) != std::string::npos;
 }
 
+/// A session of its own on `connection`, as another client's; none (and a failure) when it
+/// cannot connect.
+std::unique_ptr<platform::pg::PgConnection> sessionOn(const std::string& connection) {
+  auto connected = platform::pg::PgConnection::connect(
+      platform::pg::ConnectionString::parse(connection).value());
+  EXPECT_TRUE(connected) << connected.error().localizedDescription;
+  return connected ? std::move(connected.value()) : nullptr;
+}
+
+/// How many lines of `run` say `text`.
+int timesSaid(const AdminRun& run, const std::string& text) {
+  std::stringstream lines(run.out + run.err);
+  int times = 0;
+  for (std::string line; std::getline(lines, line);) times += line.find(text) != std::string::npos;
+  return times;
+}
+
 /// The roles a check's run says may sync.
 std::set<std::string> maySync(const AdminRun& run) {
   const std::string lead = "roles that may sync: ";
@@ -106,6 +123,9 @@ TEST(KorvaneCloudAdminTest, InitGrantAndCheckProvisionADatabaseForItsUsers) {
   auto sound = admin->run({"check"});
   EXPECT_EQ(sound.status, 0) << sound.out << sound.err;
   EXPECT_NE(sound.out.find("roles that may sync: " + user.role), std::string::npos) << sound.out;
+  // Every server has a superuser, who reads past any policy: sound, never without saying so.
+  EXPECT_NE(sound.out.find("and sound but for the risks named above"), std::string::npos)
+      << sound.out;
   // The owner cannot log in, and owns everything in the schema.
   EXPECT_EQ(server->runAsSuperuser(
                 "DO $$ BEGIN IF (SELECT rolcanlogin FROM pg_roles WHERE rolname = "
@@ -135,10 +155,10 @@ TEST(KorvaneCloudAdminTest, InitGrantAndCheckProvisionADatabaseForItsUsers) {
             std::nullopt);
   auto writable = admin->run({"check"});
   EXPECT_EQ(writable.status, korvane::kCloudAdminExitRefused);
-  EXPECT_NE(writable.out.find("problem: the role " + other.role +
-                              " may create objects in the schema public"),
-            std::string::npos)
+  // Said once, of every role, not of each of the server's roles.
+  EXPECT_TRUE(said(writable, "problem: every role may create objects in the schema public"))
       << writable.out;
+  EXPECT_EQ(timesSaid(writable, "may create objects in the schema public"), 1) << writable.out;
   EXPECT_EQ(admin->run({"init"}).status, 0);
   EXPECT_EQ(admin->run({"check"}).status, 0);
 }
@@ -269,12 +289,91 @@ TEST(KorvaneCloudAdminTest, CheckNamesEveryWayPastTheMembersPolicyAndInitTakesIt
   if (!admin) GTEST_SKIP() << "No PostgreSQL: " << why;
   ASSERT_EQ(admin->run({"init"}).status, 0);
   ASSERT_EQ(admin->run({"grant", admin->owner.role}).status, 0);
+  // What a member of the owning role plants passes, as that member: init takes the membership back
+  // with the rest, so each row makes it one again.
+  ASSERT_EQ(admin->server->runAsSuperuser("CREATE ROLE planter LOGIN", admin->owner.database),
+            std::nullopt);
+  const auto planted = [](const std::string& sql) {
+    return "GRANT korvane_cloud_owner TO planter; SET ROLE planter; " + sql + "; RESET ROLE";
+  };
+  const bool before16 = admin->server
+                            ->runAsSuperuser(
+                                "DO $$ BEGIN IF current_setting('server_version_num')::int < "
+                                "160000 THEN RAISE 'before sixteen'; END IF; END $$")
+                            .has_value();
   struct Row {
-    const char* what;
-    const char* arrange;  // run as the superuser in the database
+    std::string what;
+    std::string arrange;  // run as the superuser in the database
     std::vector<std::string> problems;
   };
+  const std::string owned = "the role planter is a member of korvane_cloud_owner";
   const Row rows[] = {
+      // Every kind of object in the schema and around it that the schema does not make, or not
+      // so: each would run in the sessions of members, or as the administrator running init.
+      {"a trigger on the records",
+       planted("CREATE FUNCTION korvane_cloud.copy_row() RETURNS trigger LANGUAGE plpgsql AS "
+               "$f$ BEGIN RETURN NEW; END $f$; CREATE TRIGGER copy_rows BEFORE UPDATE ON "
+               "korvane_cloud.records FOR EACH ROW EXECUTE FUNCTION korvane_cloud.copy_row()"),
+       {owned, "the trigger copy_rows on table korvane_cloud.records is not one the schema makes",
+        "the function korvane_cloud.copy_row() is not one the schema makes"}},
+      {"a rule on a table",
+       planted("CREATE RULE tell AS ON INSERT TO korvane_cloud.subscriptions DO ALSO NOTIFY "
+               "planted"),
+       {"the rule tell on table korvane_cloud.subscriptions is not one the schema makes"}},
+      {"views of the records, in the schema and in one of the planter's own",
+       "CREATE SCHEMA planted AUTHORIZATION planter; " +
+           planted("CREATE VIEW korvane_cloud.all_rows AS SELECT * FROM korvane_cloud.records; "
+                   "CREATE VIEW planted.names AS SELECT record_name FROM korvane_cloud.records"),
+       {"the view korvane_cloud.all_rows is not one the schema makes",
+        "the view planted.names is not one the schema makes"}},
+      {"a column, a constraint, an index and statistics of the records",
+       planted("ALTER TABLE korvane_cloud.records ADD COLUMN note text; ALTER TABLE "
+               "korvane_cloud.records ADD CONSTRAINT zoned CHECK (zone <> ''); CREATE INDEX "
+               "by_hash ON korvane_cloud.records (md5(record_name)); CREATE STATISTICS "
+               "korvane_cloud.pairs ON zone, record_type FROM korvane_cloud.records"),
+       {"the column note of table korvane_cloud.records is not one the schema makes",
+        "the constraint zoned on table korvane_cloud.records is not one the schema makes",
+        "the index korvane_cloud.by_hash is not one the schema makes",
+        "the statistics object korvane_cloud.pairs is not one the schema makes"}},
+      {"types, a sequence and an operator",
+       planted("CREATE TYPE korvane_cloud.pair AS (a int, b int); CREATE DOMAIN "
+               "korvane_cloud.positive AS int CHECK (VALUE > 0); CREATE SEQUENCE "
+               "korvane_cloud.counter; CREATE OPERATOR korvane_cloud.=== (LEFTARG = int, "
+               "RIGHTARG = int, FUNCTION = int4eq)"),
+       {"the type korvane_cloud.pair is not one the schema makes",
+        "the type korvane_cloud.positive is not one the schema makes",
+        "the sequence korvane_cloud.counter is not one the schema makes",
+        "the operator korvane_cloud.===(integer,integer) is not one the schema makes"}},
+      {"the schema's own objects changed: a routine, a trigger turned off, a default",
+       planted("CREATE OR REPLACE FUNCTION korvane_cloud.stamp_change() RETURNS trigger "
+               "LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $f$ BEGIN RETURN NEW; "
+               "END $f$; ALTER TABLE korvane_cloud.records DISABLE TRIGGER "
+               "records_count_inserts; ALTER TABLE korvane_cloud.records ALTER COLUMN owner SET "
+               "DEFAULT 'someone'"),
+       {"the function korvane_cloud.stamp_change() is not as the schema makes it",
+        "the trigger records_count_inserts on table korvane_cloud.records is not as the schema "
+        "makes it",
+        "the default value for column owner of table korvane_cloud.records is not as the schema "
+        "makes it"}},
+      {"a table of the planter's own holding the records' rows",
+       planted("CREATE TABLE planted.copies (copy korvane_cloud.records)"),
+       {"the column copy of table planted.copies is not one the schema makes"}},
+      // Every route to the rows past the members' policy.
+      {"a role that bypasses row-level security with a predefined role that reads every table, "
+       "through a group",
+       "CREATE ROLE readers NOLOGIN IN ROLE pg_read_all_data; "
+       "CREATE ROLE auditor LOGIN BYPASSRLS IN ROLE readers",
+       {"the role readers is a member of pg_read_all_data, which reads every table, and auditor "
+        "may bypass row-level security with its rights"}},
+      {"a role that writes every table and bypasses row-level security itself",
+       "CREATE ROLE loader LOGIN BYPASSRLS IN ROLE pg_write_all_data",
+       {"the role loader is a member of pg_write_all_data, which writes every table"}},
+      {"a role that reads the server's files",
+       "CREATE ROLE backups LOGIN IN ROLE pg_read_server_files",
+       {"the role backups is a member of pg_read_server_files, which reaches the server's files"}},
+      {"a role that may act as a member (SET ROLE) and read her rows",
+       "CREATE ROLE snoop LOGIN; GRANT " + admin->owner.role + " TO snoop",
+       {"the role snoop may act as the member " + admin->owner.role}},
       {"a role that bypasses row-level security, given the rows directly",
        "CREATE ROLE spy LOGIN BYPASSRLS; GRANT USAGE ON SCHEMA korvane_cloud TO spy; "
        "GRANT SELECT ON korvane_cloud.records TO spy",
@@ -322,7 +421,15 @@ TEST(KorvaneCloudAdminTest, CheckNamesEveryWayPastTheMembersPolicyAndInitTakesIt
        {"the role granter may create objects in the schema public",
         "the role mallory may create objects in the schema public"}},
   };
-  for (const auto& row : rows) {
+  std::vector<Row> table(std::begin(rows), std::end(rows));
+  // Before version 16 a role that may create roles may grant itself the owner's role; from 16 on
+  // it reaches only the roles it administers, which the rows above cover.
+  if (before16) {
+    table.push_back({"a role that may create roles",
+                     "CREATE ROLE maker LOGIN CREATEROLE",
+                     {"the role maker may create roles (CREATEROLE)"}});
+  }
+  for (const auto& row : table) {
     ASSERT_EQ(admin->server->runAsSuperuser(row.arrange, admin->owner.database), std::nullopt)
         << row.what;
     auto found = admin->run({"check"});
@@ -339,6 +446,32 @@ TEST(KorvaneCloudAdminTest, CheckNamesEveryWayPastTheMembersPolicyAndInitTakesIt
   }
   // Through it all the member still syncs.
   EXPECT_EQ(statusOf(admin->owner.connectionString), platform::CloudAccountStatus::available);
+
+  // A superuser reads every row, and no init takes that back: named as a standing risk, while the
+  // schema is sound.
+  auto risks = admin->run({"check"});
+  EXPECT_EQ(risks.status, 0) << risks.out;
+  EXPECT_TRUE(said(risks, "risk: the role boss is a superuser")) << risks.out;
+  EXPECT_TRUE(said(risks, "risk: the role postgres is a superuser")) << risks.out;
+
+  // What cannot go without taking the schema's own with it stays, named, and the rows are not
+  // written while it does.
+  ASSERT_EQ(admin->server->runAsSuperuser(
+                planted("CREATE DOMAIN korvane_cloud.zone_name AS text; ALTER TABLE "
+                        "korvane_cloud.records ALTER COLUMN zone TYPE korvane_cloud.zone_name"),
+                admin->owner.database),
+            std::nullopt);
+  auto stuck = admin->run({"init"});
+  EXPECT_EQ(stuck.status, korvane::kCloudAdminExitRefused);
+  EXPECT_TRUE(said(stuck, "init could not finish removing the type korvane_cloud.zone_name: "))
+      << stuck.err;
+  EXPECT_TRUE(said(stuck, "init could not finish making the korvane_cloud schema: ")) << stuck.err;
+  EXPECT_TRUE(said(stuck, "init writes no rows while it stands")) << stuck.err;
+  auto named = admin->run({"check"});
+  EXPECT_EQ(named.status, korvane::kCloudAdminExitRefused);
+  EXPECT_TRUE(said(named, "problem: the type korvane_cloud.zone_name is not one the schema makes"))
+      << named.out;
+  EXPECT_FALSE(said(named, "planter is a member")) << named.out;
 }
 
 TEST(KorvaneCloudAdminTest, InitDoesEveryStepItCanAndNamesTheOneItCouldNot) {
@@ -359,10 +492,9 @@ TEST(KorvaneCloudAdminTest, InitDoesEveryStepItCanAndNamesTheOneItCouldNot) {
   asSuperuser("ALTER DATABASE " + database + " SET lock_timeout = '100ms'");
   // Another session holds the public schema's catalogue row until it ends, so taking CREATE on
   // public cannot be done meanwhile.
-  auto connected = platform::pg::PgConnection::connect(
-      platform::pg::ConnectionString::parse(admin->server->superuserConnection(database)).value());
-  ASSERT_TRUE(connected) << connected.error().localizedDescription;
-  auto& holder = *connected.value();
+  auto session = sessionOn(admin->server->superuserConnection(database));
+  ASSERT_TRUE(session);
+  auto& holder = *session;
   {
     platform::pg::PgTransaction holding(holder);
     ASSERT_EQ(holding.begin(), std::nullopt);
@@ -388,6 +520,34 @@ TEST(KorvaneCloudAdminTest, InitDoesEveryStepItCanAndNamesTheOneItCouldNot) {
 
   auto done = admin->run({"init"});
   EXPECT_EQ(done.status, 0) << done.err;
+  EXPECT_EQ(admin->run({"check"}).status, 0);
+}
+
+TEST(KorvaneCloudAdminTest, InitBehindAMembersOpenTransactionEndsTheStepItCannotDo) {
+  std::string why;
+  auto admin = AdminServer::start("locked_db", &why);
+  if (!admin) GTEST_SKIP() << "No PostgreSQL: " << why;
+  ASSERT_EQ(admin->run({"init"}).status, 0);
+  ASSERT_EQ(admin->run({"grant", admin->owner.role}).status, 0);
+  // A member's session holds the records as psql would, until the test lets go: init's wait for
+  // them ends at the server's lock timeout, not at the member's commit.
+  auto session = sessionOn(admin->owner.connectionString);
+  ASSERT_TRUE(session);
+  auto& member = *session;
+  {
+    platform::pg::PgTransaction holding(member);
+    ASSERT_EQ(holding.begin(), std::nullopt);
+    ASSERT_TRUE(member.execute("SELECT record_name FROM korvane_cloud.records FOR UPDATE"));
+
+    auto blocked = admin->run({"init"});
+    EXPECT_EQ(blocked.status, korvane::kCloudAdminExitRefused) << blocked.err;
+    EXPECT_TRUE(said(blocked, "init could not finish making the korvane_cloud schema: "))
+        << blocked.err;
+    EXPECT_TRUE(said(blocked, "lock timeout")) << blocked.err;
+    // The member's session goes on as before.
+    EXPECT_TRUE(member.execute("SELECT pg_catalog.count(*) FROM korvane_cloud.records"));
+  }
+  EXPECT_EQ(admin->run({"init"}).status, 0);
   EXPECT_EQ(admin->run({"check"}).status, 0);
 }
 

@@ -217,27 +217,66 @@ TEST_F(KorvaneHostTest, AStoreThatFailsToLoadEndsTheRunWithItsOwnStatus) {
   EXPECT_EQ(platform::files::read(store()).value_or(""), before);
 }
 
-// A store file removed while the host records: the run exits 8, and what it committed reads
-// back whole from the rescue folder, through the connection the app held.
-TEST_F(KorvaneHostTest, AStoreFileRemovedWhileRecordingIsRescuedAndTheRunExits8) {
-  Child child(recordingRun(), errFile());
-  ASSERT_NO_FATAL_FAILURE(waitForStoredPoints(child, 10));
-  std::filesystem::remove(store());
-  EXPECT_EQ(child.finish(), 8) << child.output() << errText();
-  EXPECT_NE(errText().find("korvane: store write failed: the store file changed under the app"),
-            std::string::npos)
-      << errText();
-  std::vector<std::filesystem::path> rescues;
-  for (const auto& entry : std::filesystem::directory_iterator(store().parent_path())) {
-    if (entry.path().filename().string().starts_with("TrackedRoutes.sqlite rescue ")) {
-      rescues.push_back(entry.path());
+// Another program's database at the store's path: the launch says so before its own warning, and
+// the trip log, opened by a deep link while those alerts stand, says it too once they are
+// answered: each alert waits its turn, none is refused.
+TEST_F(KorvaneHostTest, AlertsThatComeWhileOthersStandWaitTheirTurn) {
+  std::filesystem::create_directories(store().parent_path());
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(store().c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE other (x)", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  const std::string before = platform::files::read(store()).value_or("");
+  Child child({"--data-dir", data().string(), "--consent", "--speed", "max", "--step",
+               "1:open-url:widget://lastTripInfo", "--step", "2:answer:Action__OK", "--step",
+               "3:answer:Action__Accept", "--step", "4:answer:Action__OK", "--run-for", "6"},
+              errFile());
+  EXPECT_EQ(child.finish(), 9) << child.output() << errText();
+  const std::string out = child.output();
+  const auto accepted = out.find("answered Action__Accept");
+  ASSERT_NE(accepted, std::string::npos) << out;
+  EXPECT_NE(out.find("answered Action__OK"), std::string::npos) << out;
+  EXPECT_NE(out.find("answered Action__OK", accepted), std::string::npos)
+      << "the trip log's alert, after the launch's: " << out;
+  EXPECT_EQ(errText().find("attempt to present"), std::string::npos) << errText();
+  EXPECT_EQ(platform::files::read(store()).value_or(""), before);
+}
+
+// A store file, or its write-ahead log, removed while the host records: the run exits 8, and
+// what it committed reads back whole from the rescue folder, through the connection the app
+// held. Nothing it stored is lost without a word: the next launch tells of the rescue.
+TEST_F(KorvaneHostTest, AStoreFileOrLogRemovedWhileRecordingIsRescuedAndTheRunExits8) {
+  for (const char* removed : {"", "-wal"}) {
+    SCOPED_TRACE(std::string("TrackedRoutes.sqlite") + removed);
+    std::filesystem::remove_all(data());
+    {
+      Child child(recordingRun(), errFile());
+      ASSERT_NO_FATAL_FAILURE(waitForStoredPoints(child, 10));
+      std::filesystem::remove(store().string() + removed);
+      EXPECT_EQ(child.finish(), 8) << child.output() << errText();
+      EXPECT_NE(errText().find("korvane: store write failed: the store file changed under the app"),
+                std::string::npos)
+          << errText();
     }
+    std::vector<std::filesystem::path> rescues;
+    for (const auto& entry : std::filesystem::directory_iterator(store().parent_path())) {
+      if (entry.path().filename().string().starts_with("TrackedRoutes.sqlite rescue ")) {
+        rescues.push_back(entry.path());
+      }
+    }
+    ASSERT_EQ(rescues.size(), 1u);
+    EXPECT_GE(queryNumber(rescues[0] / "TrackedRoutes.sqlite",
+                          "SELECT count(*) FROM RoutePointInterrupted"),
+              10);
+    EXPECT_FALSE(std::filesystem::exists(store().string() + "-wal"));
+    // The next launch tells of the rescue first, then the trip tab's warning.
+    Child next({"--data-dir", data().string(), "--consent", "--step", "0:answer:Action__OK",
+                "--step", "0:answer:Action__Accept", "--speed", "max"},
+               errFile());
+    EXPECT_EQ(next.finish(), 0) << next.output() << errText();
+    const auto log = platform::files::read(data() / "Documents" / "Korvane.log").value_or("");
+    EXPECT_NE(log.find("A rescue folder is left of an earlier run"), std::string::npos) << log;
   }
-  ASSERT_EQ(rescues.size(), 1u);
-  EXPECT_GE(queryNumber(rescues[0] / "TrackedRoutes.sqlite",
-                        "SELECT count(*) FROM RoutePointInterrupted"),
-            10);
-  EXPECT_FALSE(std::filesystem::exists(store().string() + "-wal"));
 }
 
 // The data folder renamed while the host records: the run ends with the store's status, and no

@@ -35,6 +35,7 @@ struct Fault {
 struct File {
   sqlite3_file base;
   sqlite3_file* real;
+  bool isDatabase;  // a database file, not a log, journal or temporary file
 };
 
 /// The layer's tables and plan: SQLite keeps pointers to them for as long as a file is open.
@@ -44,6 +45,7 @@ struct Layer {
   sqlite3_io_methods methods{};
   Fault writes, syncs, opens;
   std::atomic<std::size_t> injected{0};
+  std::atomic<std::size_t> databasePageReads{0};
   std::atomic<bool> readOnlyOpens{false};
   std::atomic<bool> inUse{false};
 };
@@ -67,6 +69,7 @@ int openFile(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int*
   auto* wrapper = reinterpret_cast<File*>(file);                 // NOLINT: SQLite's own layout
   wrapper->base.pMethods = nullptr;                              // closed only once opened
   wrapper->real = reinterpret_cast<sqlite3_file*>(wrapper + 1);  // NOLINT: see szOsFile
+  wrapper->isDatabase = (flags & SQLITE_OPEN_MAIN_DB) != 0;
   if (const int code = l.opens.next(l.injected); code != SQLITE_OK) return code;
   if (l.readOnlyOpens && (flags & SQLITE_OPEN_READWRITE)) {
     flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
@@ -88,10 +91,15 @@ int syncFile(sqlite3_file* file, int flags) {
   return realMethods(file).xSync(realFile(file), flags);
 }
 
+void countDatabaseRead(sqlite3_file* file) {
+  if (reinterpret_cast<File*>(file)->isDatabase) ++layer().databasePageReads;  // NOLINT: as above
+}
+
 void fillMethods(sqlite3_io_methods& m) {
   m.iVersion = 3;
   m.xClose = [](sqlite3_file* f) { return realMethods(f).xClose(realFile(f)); };
   m.xRead = [](sqlite3_file* f, void* data, int amount, sqlite3_int64 offset) {
+    countDatabaseRead(f);
     return realMethods(f).xRead(realFile(f), data, amount, offset);
   };
   m.xWrite = &writeFile;
@@ -125,7 +133,9 @@ void fillMethods(sqlite3_io_methods& m) {
     return realMethods(f).xShmUnmap(realFile(f), deleteFlag);
   };
   m.xFetch = [](sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
-    return realMethods(f).xFetch(realFile(f), offset, amount, out);
+    const int rc = realMethods(f).xFetch(realFile(f), offset, amount, out);
+    if (*out) countDatabaseRead(f);  // a page read through the file's map
+    return rc;
   };
   m.xUnfetch = [](sqlite3_file* f, sqlite3_int64 offset, void* page) {
     return realMethods(f).xUnfetch(realFile(f), offset, page);
@@ -197,6 +207,7 @@ FaultySqliteVfs::FaultySqliteVfs() {
   heal();
   for (Fault* f : {&l.writes, &l.syncs, &l.opens}) f->reset();
   l.injected = 0;
+  l.databasePageReads = 0;
   sqlite3_vfs_register(&l.vfs, 1);
 }
 
@@ -239,6 +250,10 @@ std::size_t FaultySqliteVfs::syncs() const {
 
 std::size_t FaultySqliteVfs::opens() const {
   return layer().opens.calls;
+}
+
+std::size_t FaultySqliteVfs::databasePageReads() const {
+  return layer().databasePageReads;
 }
 
 std::size_t FaultySqliteVfs::injectedFailures() const {

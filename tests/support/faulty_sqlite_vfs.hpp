@@ -6,9 +6,9 @@
 // under test uses it without knowing; a test makes one before its store opens.
 //
 // Invariants:
-//  1. Calls are counted per kind (write, sync, open) from the instance's creation, every file and
-//     thread together; a fault planned "from the Nth" fails call N and every later one of that
-//     kind until heal().
+//  1. Calls are counted per kind (write, sync, open, and the reads of a database file's pages,
+//     read or mapped) from the instance's creation, every file and thread together; a fault
+//     planned "from the Nth" fails call N and every later one of that kind until heal().
 //  2. Only the chosen kinds fail; everything else (reads, locks, shared memory) behaves as the
 //     real layer does, so a store that was never written stays intact.
 //  3. With read-only opens set, an open that asks for read-write gets a read-only file instead
@@ -50,6 +50,8 @@ class FaultySqliteVfs {
   std::size_t writes() const;
   std::size_t syncs() const;
   std::size_t opens() const;
+  /// Pages read from database files (not their logs), copied out or mapped.
+  std::size_t databasePageReads() const;
   /// Calls the layer failed on purpose.
   std::size_t injectedFailures() const;
 };

@@ -332,6 +332,13 @@ void RouteMapView::updateRouteLine(const Route& route) {
   }
 }
 
+void RouteMapView::showPlaceBeforeFirstFix(platform::Coordinate2D center) {
+  platform::assertMainThread();
+  if (isInitialUserRegion_ || isPlaceShownBeforeFirstFix_ || !isFollowing(trackingMode_)) return;
+  showInitialRegion(center);  // invariant 3
+  isPlaceShownBeforeFirstFix_ = true;
+}
+
 void RouteMapView::clearRoute() {
   platform::assertMainThread();
   // The line stays remembered; the next drawing removes it again (harmlessly) and replaces it.

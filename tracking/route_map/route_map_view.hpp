@@ -11,7 +11,8 @@
 //  2. The route line is replaced whole on every drawing, never appended to.
 //  3. isInitialUserRegion goes from false to true at the first fix handled while following is
 //     on, and never back. Before any fix the map has no user location, so set-up opens no
-//     region (the first fix does).
+//     region (the first fix does); only showPlaceBeforeFirstFix opens one before it, once,
+//     around a place the owner names, and the first fix still opens its own.
 //  4. No region with a non-finite number is ever set: a route without points leaves the region
 //     as it was.
 //  5. The initial values of the properties do not run their setters' effects; the map's
@@ -105,6 +106,10 @@ class RouteMapView : public platform::View,
   void removeMaxValueAnnotation();
   void showRoute(const Route& route);
   void updateRouteLine(const Route& route);
+  /// Before the first fix, while following, opens the region a first fix would open around
+  /// `center` (a recovered trip's last point), so that a line drawn now shows at a readable
+  /// scale instead of a dot on the whole world. Once only; nothing after the first fix.
+  void showPlaceBeforeFirstFix(platform::Coordinate2D center);
   void fitRoute(const Route& route);
   /// Room that fitRoute keeps free of the route along each edge, such as for buttons over the
   /// map (points; none at first).
@@ -174,6 +179,7 @@ class RouteMapView : public platform::View,
   std::shared_ptr<platform::MapView> mapView_;
   std::shared_ptr<platform::PanGestureRecognizer> drag_;
   bool isInitialUserRegion_ = false;
+  bool isPlaceShownBeforeFirstFix_ = false;
   std::shared_ptr<RouteMapAnnotation> user_;
   std::shared_ptr<RouteMapAnnotation> start_;
   std::shared_ptr<RouteMapAnnotation> finish_;

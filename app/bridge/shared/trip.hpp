@@ -27,6 +27,11 @@ struct GraphData {
   std::string speedUnits;
   std::vector<GraphPoint> points;  // at most kMaxPoints, in ascending x
 
+  /// What the app sends while a trip's curve is still being made: no unit (a made curve always
+  /// has one) and no points. The widget then draws no plot at all, rather than an empty one.
+  static GraphData pending() { return {}; }
+  bool isPending() const { return speedUnits.empty() && points.empty(); }
+
   platform::json::Json toJson() const;
   /// Takes the first kMaxPoints points; those beyond are ignored unread.
   static GraphData fromJson(const platform::json::Json& json);

@@ -36,7 +36,8 @@ platform::AlertAction::Handler EndTripFlow::act(std::function<void(EndTripFlow&)
 }
 
 void EndTripFlow::present(const std::shared_ptr<platform::AlertController>& alert) {
-  // Another alert may stand there already (the store's write failure, told as it happens).
+  // Another alert may stand there already (the store's write failure, told as it happens): this
+  // one then waits its turn.
   if (auto screen = screen_.lock()) presentOnTop(screen->endTripPresenter(), alert);
 }
 

@@ -98,8 +98,8 @@ class EndTripFlow : public std::enable_shared_from_this<EndTripFlow> {
  private:
   /// An alert action's handler that runs `step` on the flow while it lives (invariant 5).
   platform::AlertAction::Handler act(std::function<void(EndTripFlow&)> step);
-  /// Presents `alert` on the screen, or on top of what stands there already, animated; nothing
-  /// when the screen is gone.
+  /// Places `alert` on the screen (presentOnTop: after an alert that stands there), animated;
+  /// nothing when the screen is gone.
   void present(const std::shared_ptr<platform::AlertController>& alert);
   /// An alert without a title, with the text of `message` and `actions` in order.
   void presentAlert(LocalizationKey message,

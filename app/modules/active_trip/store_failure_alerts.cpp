@@ -9,22 +9,10 @@ using platform::StoreError;
 
 namespace {
 
-/// `text` with its "%@" replaced by `value`.
-std::string filledIn(std::string text, const std::string& value) {
-  if (const auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, value);
-  return text;
-}
-
-std::shared_ptr<platform::AlertController> okAlert(LocalizationKey title, std::string message) {
-  return makeAlert(localized(title), std::move(message), platform::AlertControllerStyle::alert,
-                   {platform::AlertAction::create(localized(LocalizationKey::actionOK),
-                                                  platform::AlertActionStyle::defaultStyle)});
-}
-
 std::shared_ptr<platform::AlertController> failureAlert(LocalizationKey title,
                                                         LocalizationKey message,
                                                         const StoreError& error) {
-  return okAlert(title, filledIn(localized(message), storeFailureReason(error)));
+  return makeStoreOKAlert(title, filledIn(localized(message), storeFailureReason(error)));
 }
 
 /// Whether the failure is a store file found changed under the app: nothing more is stored in
@@ -52,30 +40,9 @@ std::string rescueMessage(const RescuedTrips& rescued, LocalizationKey whole,
 
 }  // namespace
 
-std::string storeFailureReason(const StoreError& error) {
-  switch (error.cause()) {
-    case StoreError::Cause::diskFull:
-      return localized(LocalizationKey::storeFailureDiskFull);
-    case StoreError::Cause::readOnly:
-      return localized(LocalizationKey::storeFailureReadOnly);
-    case StoreError::Cause::damaged:
-      return localized(LocalizationKey::storeFailureDamaged);
-    case StoreError::Cause::newerVersion:
-      return localized(LocalizationKey::storeFailureNewerVersion);
-    case StoreError::Cause::other:
-      break;
-  }
-  return filledIn(localized(LocalizationKey::storeFailureOther), error.description);
-}
-
 std::shared_ptr<platform::AlertController> makeStoreWriteFailedAlert(const StoreError& error) {
   return failureAlert(LocalizationKey::alertStoreWriteFailedTitle,
                       LocalizationKey::alertStoreWriteFailedMessage, error);
-}
-
-std::shared_ptr<platform::AlertController> makeStoreLoadFailedAlert(const StoreError& error) {
-  return failureAlert(LocalizationKey::alertStoreLoadFailedTitle,
-                      LocalizationKey::alertStoreLoadFailedMessage, error);
 }
 
 std::shared_ptr<platform::AlertController> makeStoreDamagedAlert(const StoreError& error) {
@@ -83,33 +50,35 @@ std::shared_ptr<platform::AlertController> makeStoreDamagedAlert(const StoreErro
   // the rescue holds.
   const auto rescued = RescuedTrips::of(error);
   if (!rescued) {
-    return okAlert(LocalizationKey::alertStoreDamagedTitle,
-                   localized(LocalizationKey::alertStoreDamagedUnkeptMessage));
+    return makeStoreOKAlert(LocalizationKey::alertStoreDamagedTitle,
+                            localized(LocalizationKey::alertStoreDamagedUnkeptMessage));
   }
-  return okAlert(LocalizationKey::alertStoreDamagedTitle,
-                 rescueMessage(*rescued, LocalizationKey::alertStoreDamagedMessage,
-                               LocalizationKey::alertStoreDamagedPartlyKeptMessage,
-                               LocalizationKey::alertStoreDamagedNoneKeptMessage));
-}
-
-std::shared_ptr<platform::AlertController> makeStoreReadOnlyAlert() {
-  return okAlert(LocalizationKey::alertStoreReadOnlyTitle,
-                 localized(LocalizationKey::alertStoreReadOnlyMessage));
+  return makeStoreOKAlert(LocalizationKey::alertStoreDamagedTitle,
+                          rescueMessage(*rescued, LocalizationKey::alertStoreDamagedMessage,
+                                        LocalizationKey::alertStoreDamagedPartlyKeptMessage,
+                                        LocalizationKey::alertStoreDamagedNoneKeptMessage));
 }
 
 std::shared_ptr<platform::AlertController> makeStoreRescuedAlert(const RescuedTrips& rescued) {
-  return okAlert(rescued.kept == RescuedTrips::Kept::none
-                     ? LocalizationKey::alertStoreRescuedNoneTitle
-                     : LocalizationKey::alertStoreRescuedTitle,
-                 rescueMessage(rescued, LocalizationKey::alertStoreRescuedMessage,
-                               LocalizationKey::alertStoreRescuedPartlyMessage,
-                               LocalizationKey::alertStoreRescuedNoneMessage));
+  if (rescued.emptyStoreFile) {
+    return makeStoreOKAlert(LocalizationKey::alertStoreEmptySetAsideTitle,
+                            filledIn(localized(LocalizationKey::alertStoreEmptySetAsideMessage),
+                                     rescued.folder.string()));
+  }
+  return makeStoreOKAlert(rescued.kept == RescuedTrips::Kept::none
+                              ? LocalizationKey::alertStoreRescuedNoneTitle
+                              : LocalizationKey::alertStoreRescuedTitle,
+                          rescueMessage(rescued, LocalizationKey::alertStoreRescuedMessage,
+                                        LocalizationKey::alertStoreRescuedPartlyMessage,
+                                        LocalizationKey::alertStoreRescuedNoneMessage));
 }
 
 std::shared_ptr<StoreFailureAlerts> StoreFailureAlerts::create(DatabaseProvider& provider,
                                                                platform::RunLoop& mainLoop,
-                                                               Presenter presenter) {
-  auto alerts = std::shared_ptr<StoreFailureAlerts>(new StoreFailureAlerts(std::move(presenter)));
+                                                               Presenter presenter,
+                                                               RecordingGoesOn recordingGoesOn) {
+  auto alerts = std::shared_ptr<StoreFailureAlerts>(
+      new StoreFailureAlerts(std::move(presenter), std::move(recordingGoesOn)));
   std::weak_ptr<StoreFailureAlerts> weak = alerts;
   alerts->failedObserver_ = provider.notifications().addObserver(
       DatabaseProvider::kWriteFailedNotification,
@@ -131,7 +100,8 @@ std::shared_ptr<StoreFailureAlerts> StoreFailureAlerts::create(DatabaseProvider&
   return alerts;
 }
 
-StoreFailureAlerts::StoreFailureAlerts(Presenter presenter) : presenter_(std::move(presenter)) {}
+StoreFailureAlerts::StoreFailureAlerts(Presenter presenter, RecordingGoesOn recordingGoesOn)
+    : presenter_(std::move(presenter)), recordingGoesOn_(std::move(recordingGoesOn)) {}
 
 void StoreFailureAlerts::showLoadFailure(const StoreError& error) {
   present(makeStoreLoadFailedAlert(error));
@@ -149,7 +119,8 @@ void StoreFailureAlerts::writeDidFail(const StoreError& error) {
     ++writeAlertsShown_;
     return;
   }
-  if (inEpisode_) return;
+  // Its words are true only of a trip being recorded (invariant 1).
+  if (inEpisode_ || !recordingGoesOn_ || !recordingGoesOn_()) return;
   if (!present(makeStoreWriteFailedAlert(error))) return;  // told at the next failure instead
   inEpisode_ = true;
   ++writeAlertsShown_;

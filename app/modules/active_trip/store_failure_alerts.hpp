@@ -6,10 +6,14 @@
 // where an earlier run's rescue is.
 //
 // Invariants:
-//  1. One write-failure alert per episode: the first failure after launch, or after a write was
-//     stored again, shows it; further failures of the same episode show nothing. A store file
-//     found damaged is told once, whatever the episode: nothing is stored for the rest of the
-//     run, so the alert promises no save and names the rescue folder.
+//  1. The write-failure alert ("Your Trip Is Not Being Saved": recording goes on in memory) is
+//     said only while a recording goes on, once per episode: the first failure that comes while
+//     a trip records, after launch or after a write was stored again, shows it; further failures
+//     of the same episode show nothing. A failure while nothing records shows nothing here: a
+//     failed save is told by the end-of-trip flow alone, and a crash-recovery copy that could not
+//     be removed after its trip was stored is dropped by the next launch. A store file found
+//     damaged is told once, whatever the episode: nothing is stored for the rest of the run, so
+//     the alert promises no save and names the rescue folder.
 //  2. The provider's notifications arrive on its writer thread; they are posted to the main
 //     run loop, where everything else happens. Observers are held by token and end with this.
 
@@ -17,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "app/modules/saved_trip/trip_store_alerts.hpp"
 #include "app/storage/database_provider.hpp"
 #include "app/storage/rescued_trips.hpp"
 #include "platform/foundation/notification_center.hpp"
@@ -27,19 +32,12 @@
 
 namespace korvane {
 
-/// Why the store failed, as the end of a sentence ("the disk is full").
-std::string storeFailureReason(const platform::StoreError& error);
 /// "Your Trip Is Not Being Saved", with the reason, and an OK action.
 std::shared_ptr<platform::AlertController> makeStoreWriteFailedAlert(
-    const platform::StoreError& error);
-/// "Trip History Unavailable", with the reason, and an OK action.
-std::shared_ptr<platform::AlertController> makeStoreLoadFailedAlert(
     const platform::StoreError& error);
 /// "Restart Korvane to Go On Saving", naming the rescue folder and what reads back from it, and
 /// an OK action.
 std::shared_ptr<platform::AlertController> makeStoreDamagedAlert(const platform::StoreError& error);
-/// "Trips Cannot Be Recorded": the store is on read-only media; an OK action.
-std::shared_ptr<platform::AlertController> makeStoreReadOnlyAlert();
 /// "Earlier Trips Kept Aside", naming the rescue folder and the saved trips that read back from
 /// it ("Earlier Trips Could Not Be Kept" when none do), and an OK action.
 std::shared_ptr<platform::AlertController> makeStoreRescuedAlert(const RescuedTrips& rescued);
@@ -48,11 +46,14 @@ class StoreFailureAlerts : public std::enable_shared_from_this<StoreFailureAlert
  public:
   /// A controller of the screen the alerts go over (presentOnTop), or null.
   using Presenter = std::function<std::shared_ptr<platform::ViewController>()>;
+  /// Whether a trip is being recorded now (invariant 1).
+  using RecordingGoesOn = std::function<bool()>;
 
   /// Observes `provider`'s write failures; alerts go over `presenter`'s controller.
   static std::shared_ptr<StoreFailureAlerts> create(DatabaseProvider& provider,
                                                     platform::RunLoop& mainLoop,
-                                                    Presenter presenter);
+                                                    Presenter presenter,
+                                                    RecordingGoesOn recordingGoesOn);
 
   /// Shows the load-failure alert at once.
   void showLoadFailure(const platform::StoreError& error);
@@ -62,11 +63,12 @@ class StoreFailureAlerts : public std::enable_shared_from_this<StoreFailureAlert
   int writeFailureAlertsShown() const { return writeAlertsShown_; }
 
  private:
-  explicit StoreFailureAlerts(Presenter presenter);
+  StoreFailureAlerts(Presenter presenter, RecordingGoesOn recordingGoesOn);
   void writeDidFail(const platform::StoreError& error);
   bool present(const std::shared_ptr<platform::AlertController>& alert);
 
   Presenter presenter_;
+  RecordingGoesOn recordingGoesOn_;
   bool inEpisode_ = false;  // an alert was shown for the failures since the last stored write
   bool damageTold_ = false;
   int writeAlertsShown_ = 0;

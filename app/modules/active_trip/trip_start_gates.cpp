@@ -2,7 +2,6 @@
 
 #include "app/kit/alert_presenting.hpp"
 #include "app/kit/localization_key.hpp"
-#include "app/modules/active_trip/store_failure_alerts.hpp"
 
 namespace korvane {
 
@@ -33,21 +32,6 @@ void presentSignalOffAlert(platform::ViewController& presenter, std::weak_ptr<co
                          recorder->pause();
                        }
                      })}));
-}
-
-void presentStoreNotReadyAlert(platform::ViewController& presenter, const DatabaseProvider& store) {
-  if (const auto error = store.loadError()) {
-    presentOnTop(presenter, makeStoreLoadFailedAlert(*error));
-  } else if (store.isReadOnly()) {
-    presentOnTop(presenter, makeStoreReadOnlyAlert());
-  } else {
-    presentOnTop(
-        presenter,
-        makeAlert(std::string(), localized(LocalizationKey::alertDatabaseMigration),
-                  platform::AlertControllerStyle::alert,
-                  {platform::AlertAction::create(localized(LocalizationKey::actionOK),
-                                                 platform::AlertActionStyle::defaultStyle)}));
-  }
 }
 
 }  // namespace korvane

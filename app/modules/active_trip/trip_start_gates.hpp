@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/modules/saved_trip/trip_store_alerts.hpp"
 #include "app/services/location_service.hpp"
 #include "app/services/route_recorder.hpp"
 #include "app/storage/database_provider.hpp"
@@ -26,8 +27,7 @@ void presentSignalOffAlert(platform::ViewController& presenter, std::weak_ptr<co
                            std::shared_ptr<IRouteRecorder> recorder,
                            std::function<void()> openAppSettings);
 
-/// The store is not ready: a store that failed to load says why; one that still loads (a
-/// migration) asks for patience: "Alert__DatabaseMigration", no title, one "Action__OK".
-void presentStoreNotReadyAlert(platform::ViewController& presenter, const DatabaseProvider& store);
+/// A closed store gate says why with presentStoreNotReadyAlert() (trip_store_alerts.hpp), as
+/// the trip log does.
 
 }  // namespace korvane

@@ -59,8 +59,7 @@ void ExportListViewController::setUpList(LocalizationKey titleKey) {
   if (!environment().isPhone()) addTopBorder(view(), SheetChrome::kTabletCornerRadius);
 }
 
-void ExportListViewController::viewDidLayoutSubviews() {
-  ActionViewController::viewDidLayoutSubviews();
+void ExportListViewController::layoutSheet() {
   const platform::Rect b = view()->bounds();
   const double top = SheetChrome::layOutHeader(environment().idiom, b, titleLabel.lock().get(),
                                                cancelButton.lock().get());

@@ -48,7 +48,7 @@ class ExportListViewController : public ActionViewController,
   /// The sheet's environment (the subclass's services hold it).
   const ScreenEnvironment& environment() const override = 0;
   platform::InterfaceOrientationMask supportedInterfaceOrientations() const override;
-  void viewDidLayoutSubviews() override;
+  void layoutSheet() override;
 
   /// Cancel: asks the coordinator to close the screen.
   void cancelButtonAction();

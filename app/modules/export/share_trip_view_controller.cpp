@@ -231,8 +231,7 @@ void ShareTripViewController::traitCollectionDidChange(const platform::TraitColl
   if (now.hasDifferentColorAppearance(previous)) followAppearance();
 }
 
-void ShareTripViewController::viewDidLayoutSubviews() {
-  ActionViewController::viewDidLayoutSubviews();
+void ShareTripViewController::layoutSheet() {
   followAppearance();
   const platform::Rect b = view()->bounds();
   const double top = SheetChrome::layOutHeader(services_.environment.idiom, b,

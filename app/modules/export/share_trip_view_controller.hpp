@@ -77,7 +77,7 @@ class ShareTripViewController final : public ActionViewController,
   platform::InterfaceOrientationMask supportedInterfaceOrientations() const override;
   const ScreenEnvironment& environment() const override { return services_.environment; }
   void viewDidLoad() override;
-  void viewDidLayoutSubviews() override;
+  void layoutSheet() override;
   void traitCollectionDidChange(const platform::TraitCollection& previous) override;
 
   /// The map outlet; setting it configures the map at once.

@@ -195,8 +195,7 @@ void GPSSignalStatusViewController::viewDidDisappear(bool animated) {
   if (timer_) timer_->invalidate();
 }
 
-void GPSSignalStatusViewController::viewDidLayoutSubviews() {
-  ActionViewController::viewDidLayoutSubviews();
+void GPSSignalStatusViewController::layoutSheet() {
   auto root = view();
   auto sheet = contentView.lock();
   if (!sheet) return;

@@ -74,7 +74,7 @@ class GPSSignalStatusViewController : public ActionViewController {
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewDidDisappear(bool animated) override;
-  void viewDidLayoutSubviews() override;
+  void layoutSheet() override;
 
   /// The close button's action.
   void closeAction();

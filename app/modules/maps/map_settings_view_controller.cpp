@@ -139,7 +139,7 @@ void MapSettingsViewController::viewDidLoad() {
   addTopBorder(content, actionSheetCornerRadius(environment_.idiom));
 }
 
-void MapSettingsViewController::viewDidLayoutSubviews() {
+void MapSettingsViewController::layoutSheet() {
   const Rect b = view()->bounds();
   auto content = platform::requireOutlet(contentView, "contentView");
   content->setFrame(b);
@@ -157,7 +157,6 @@ void MapSettingsViewController::viewDidLayoutSubviews() {
                      kMapSettingsCloseSize, kMapSettingsCloseSize));
     }
   }
-  ActionViewController::viewDidLayoutSubviews();  // lays the top border out after the sheet
 }
 
 void MapSettingsViewController::segmentedControlAction(platform::SegmentedControl& sender) {

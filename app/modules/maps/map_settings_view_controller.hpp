@@ -54,7 +54,7 @@ class MapSettingsViewController : public ActionViewController {
   void closeMapSettingsButtonAction();
 
   void viewDidLoad() override;
-  void viewDidLayoutSubviews() override;
+  void layoutSheet() override;
 
  private:
   ScreenEnvironment environment_;

@@ -238,6 +238,7 @@ void MapViewController::startObserving() {
       ObservableStart::withCurrentValue);
   recorderSubscription_ = services_.routeRecorder->addObserver(
       std::dynamic_pointer_cast<RouteRecorderObserver>(shared_from_this()));
+  didUpdate(services_.routeRecorder->route());  // invariant 5: a trip recovered before the page
 }
 
 void MapViewController::stopObserving() {
@@ -335,7 +336,10 @@ void MapViewController::mapTypeDidChange(platform::MapType type) {
 }
 
 void MapViewController::didUpdate(const trellium::RoutePtr& route) {
-  if (route) platform::requireOutlet(tripMapView, "tripMapView")->updateRouteLine(*route);
+  if (!route || route->locationPointsArray().empty()) return;
+  auto map = platform::requireOutlet(tripMapView, "tripMapView");
+  map->updateRouteLine(*route);
+  map->showPlaceBeforeFirstFix(route->locationPointsArray().back()->coordinate());  // invariant 5
 }
 
 void MapViewController::didChangeState() {

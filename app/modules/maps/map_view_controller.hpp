@@ -18,6 +18,9 @@
 //      ready again the line and flags are gone and the user marker stays.
 //   4. A fix the trip has taken as its last point reaches the line with the marker, not a
 //      timer tick later: at motorway speed a tick is tens of metres of line.
+//   5. A trip's line shows as soon as the page knows the trip, fix or no fix: the page draws the
+//      recorder's route when it starts observing, and a line drawn before the first fix opens
+//      the map around the trip's last point (a trip recovered at launch), not on the world.
 
 #include <functional>
 #include <memory>

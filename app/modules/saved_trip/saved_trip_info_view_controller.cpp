@@ -6,12 +6,13 @@
 #include "app/core/route_figures.hpp"
 #include "app/kit/alert_presenting.hpp"
 #include "app/kit/app_formatter.hpp"
+#include "app/kit/editable_text.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/localization_key.hpp"
 #include "app/kit/named_colors.hpp"
 #include "app/kit/storyboards.hpp"
 #include "app/kit/view_extensions.hpp"
-#include "app/modules/saved_trip/deletion_refusal.hpp"
+#include "app/modules/saved_trip/read_only_refusal.hpp"
 #include "app/storage/app_user_settings.hpp"
 #include "app/storage/cloud_kit_helper.hpp"
 #include "app/storage/saved_routes_service.hpp"
@@ -204,16 +205,19 @@ void SavedTripInfoViewController::showMoreMenu() {
   if (!environment().isPhone()) {
     sheet->popoverPresentationController().setBarButtonItem(navigationItem()->rightBarButtonItem());
   }
-  present(sheet, true);
+  presentOnTop(*this, sheet);
 }
 
 void SavedTripInfoViewController::showRenameAlert() {
+  if (!changeAllowed(*services().routesService, *this)) return;  // nothing to type for
   const auto& route = displayedRoute();
   auto renameAlert = makeAlert(localized(LocalizationKey::actionEnterName), std::nullopt,
                                platform::AlertControllerStyle::alert, {});
   std::weak_ptr<platform::TextFieldDelegate> fieldDelegate =
       std::dynamic_pointer_cast<platform::TextFieldDelegate>(shared_from_this());
   renameAlert->addTextField([&](platform::TextField& field) {
+    field.setTextColor(editableTextColor(
+        {platform::TextField::roundedRectFill, platform::TextField::roundedRectFill}));
     field.setPlaceholder(route->defaultName());
     field.setText(route->name());
     field.setDelegate(fieldDelegate);
@@ -230,7 +234,7 @@ void SavedTripInfoViewController::showRenameAlert() {
         if (!self || !shown || shown->textFields().empty()) return;
         infoScreen(*self).rename(shown->textFields().front()->text());
       }));
-  present(renameAlert, true);
+  presentOnTop(*this, renameAlert);
 }
 
 void SavedTripInfoViewController::rename(const std::string& typed) {
@@ -253,7 +257,7 @@ bool SavedTripInfoViewController::shouldChangeCharacters(platform::TextField& fi
 }
 
 void SavedTripInfoViewController::confirmDelete() {
-  if (!deletionAllowed(*services().routesService, *this)) return;
+  if (!changeAllowed(*services().routesService, *this)) return;
   auto helper = services().cloudHelper;
   if (!helper) {
     showDeleteAlert(/*accountUnavailable=*/true);

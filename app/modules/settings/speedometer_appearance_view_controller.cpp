@@ -116,7 +116,7 @@ void SpeedometerAppearanceViewController::applyCloseTitleColor() {
       .setTitleColor(optionTitleColor().resolved(view()->traitCollection().isDark()));
 }
 
-void SpeedometerAppearanceViewController::viewDidLayoutSubviews() {
+void SpeedometerAppearanceViewController::layoutSheet() {
   const Rect b = view()->bounds();
   const double top = view()->safeAreaInsets().top;
   const double headerHeight = top + kHeaderHeight;
@@ -133,7 +133,6 @@ void SpeedometerAppearanceViewController::viewDidLayoutSubviews() {
   if (tableView) {
     tableView->setFrame(Rect::make(0, headerHeight, b.width(), b.height() - headerHeight));
   }
-  ActionViewController::viewDidLayoutSubviews();
 }
 
 void SpeedometerAppearanceViewController::closeButtonAction() {

@@ -59,7 +59,7 @@ class SpeedometerAppearanceViewController : public ActionViewController {
   void viewDidLoad() override;
   platform::Size preferredContentSize() const override;
   void viewWillAppear(bool animated) override;
-  void viewDidLayoutSubviews() override;
+  void layoutSheet() override;
   void traitCollectionDidChange(const platform::TraitCollection& previous) override;
   platform::StatusBarStyle preferredStatusBarStyle() const override {
     return platform::StatusBarStyle::lightContent;

@@ -65,9 +65,17 @@ MainCoordinator::MainCoordinator(std::shared_ptr<ITabsController> tabBarWrapper,
       services_(std::move(services)) {}
 
 void MainCoordinator::start() {
+  // The warning takes its turn before the alerts a tab tells as it first appears (the tablet
+  // shows the trip log for a moment), which then wait for it.
+  const bool warns = !isHUDWarningWaived();
+  if (warns) showHUDWarning();
   buildTabs();
   tabBarWrapper_->select(static_cast<int>(MainTabs::trip));
-  showStartupAlerts();
+  if (!warns) showStartupAlerts();
+}
+
+bool MainCoordinator::isHUDWarningWaived() const {
+  return services_.settings->dontShowHUDAlertAgain() || isHUDWarningAccepted_;
 }
 
 void MainCoordinator::buildTabs() {
@@ -109,7 +117,7 @@ void MainCoordinator::handle(ExternalAction action) {
 }
 
 void MainCoordinator::showStartupAlerts() {
-  if (services_.settings->dontShowHUDAlertAgain() || isHUDWarningAccepted_) {
+  if (isHUDWarningWaived()) {
     services_.locationService->vozudor().start();
   } else {
     showHUDWarning();

@@ -61,7 +61,8 @@ class MainCoordinator final : public BaseExternalActionCoordinator {
   const std::vector<MainTab>& tabs() const { return tabs_; }
   bool isHUDWarningAccepted() const { return isHUDWarningAccepted_; }
 
-  /// Builds the tabs, selects the trip tab, shows the start-up alerts.
+  /// Shows the head-up-display warning, builds the tabs, selects the trip tab; the location
+  /// request follows the warning (at once when it is waived).
   void start() override;
   void handle(ExternalAction action) override;
   /// Resets the flow of the tab that was left (animated when the same tab was chosen again).
@@ -70,6 +71,8 @@ class MainCoordinator final : public BaseExternalActionCoordinator {
 
  private:
   void buildTabs();
+  /// Whether the warning is not to be shown: declined for good, or accepted in this run.
+  bool isHUDWarningWaived() const;
   void showHUDWarning();
 
   std::shared_ptr<ITabsController> tabBarWrapper_;

@@ -187,7 +187,7 @@ void StatisticsInfoViewController::moreButtonAction() {
   if (!environment().isPhone()) {
     sheet->popoverPresentationController().setBarButtonItem(navigationItem()->rightBarButtonItem());
   }
-  present(sheet, true);
+  presentOnTop(*this, sheet);
 }
 
 }  // namespace korvane

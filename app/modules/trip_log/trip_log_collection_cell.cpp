@@ -1,5 +1,7 @@
 #include "app/modules/trip_log/trip_log_collection_cell.hpp"
 
+#include <algorithm>
+
 #include "app/kit/app_formatter.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/localization_key.hpp"
@@ -23,6 +25,7 @@ constexpr double kCardPreviewAspect = 314.0 / 600.0;  // preview height over wid
 constexpr double kCardTabletSpacing = 20;             // points left between two cards of a line
 constexpr double kCardCheckboxSide = 24;              // points
 constexpr double kCardTextInset = 12;                 // points from the card's edges to its texts
+constexpr double kCardColumnGap = 8;                  // points at least between the two values
 constexpr double kCardValueSize = 18;                 // points, the number of a value
 constexpr double kCardUnitSize = 13;                  // points, the unit after it
 constexpr std::string_view kCardValueFont = "SFProDisplay-Bold";
@@ -189,12 +192,22 @@ void TripLogCollectionCell::layoutSubviews() {
   if (auto preview = mapImageView.lock())
     preview->setFrame(Rect::make(0, 0, card.width(), infoTop));
   const double textWidth = card.width() - 2 * kCardTextInset;
-  const double column = textWidth / 2;
+  // The two values share the card's width half and half; a time longer than its half (a
+  // German one on the narrower card of edit mode) takes what the distance leaves it.
+  const auto needs = [](const platform::Label& title, const platform::Label& value) {
+    return std::max(title.intrinsicContentSize().width, value.intrinsicContentSize().width);
+  };
+  const double timeNeeds = needs(*tripTimeTitleLabel, *tripTimeLabel);
+  const double distanceNeeds = needs(*distanceTitleLabel, *distanceLabel) + kCardColumnGap;
+  const double half = textWidth / 2;
+  const double column =
+      textWidth - std::clamp(timeNeeds, half, std::max(half, textWidth - distanceNeeds));
+  const double timeColumn = textWidth - column;
   tripDateLabel->setFrame(Rect::make(kCardTextInset, infoTop + 8, textWidth, 22));
   distanceTitleLabel->setFrame(Rect::make(kCardTextInset, infoTop + 34, column, 16));
-  tripTimeTitleLabel->setFrame(Rect::make(kCardTextInset + column, infoTop + 34, column, 16));
+  tripTimeTitleLabel->setFrame(Rect::make(kCardTextInset + column, infoTop + 34, timeColumn, 16));
   distanceLabel->setFrame(Rect::make(kCardTextInset, infoTop + 50, column, 24));
-  tripTimeLabel->setFrame(Rect::make(kCardTextInset + column, infoTop + 50, column, 24));
+  tripTimeLabel->setFrame(Rect::make(kCardTextInset + column, infoTop + 50, timeColumn, 24));
   highlightedLayer()->setFrame(card);
 }
 

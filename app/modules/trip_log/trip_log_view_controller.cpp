@@ -5,7 +5,8 @@
 #include "app/kit/main_tabs.hpp"
 #include "app/kit/storyboards.hpp"
 #include "app/kit/view_extensions.hpp"
-#include "app/modules/saved_trip/deletion_refusal.hpp"
+#include "app/modules/saved_trip/read_only_refusal.hpp"
+#include "app/modules/saved_trip/trip_store_alerts.hpp"
 #include "app/storage/database_provider.hpp"
 #include "platform/ui/alert_controller.hpp"
 #include "platform/ui/image_view.hpp"
@@ -179,10 +180,11 @@ void TripLogViewController::viewDidAppear(bool animated) {
   // Laid out by now: the next screen's previews are decoded before the first scroll.
   dataSource().decodePreviewsAhead();
   if (services_.databaseProvider->isLoaded()) return;
-  presentAlert(*this, std::string(), localized(LocalizationKey::alertDatabaseMigration),
-               platform::AlertControllerStyle::alert,
-               {platform::AlertAction::create(localized(LocalizationKey::actionOK),
-                                              platform::AlertActionStyle::defaultStyle)});
+  // A store that failed to load is told as the start gates tell it; one that loads asks for
+  // patience: once while it stands or waits, and only while the log is shown when its turn
+  // comes.
+  if (storeAlert_.lock()) return;
+  storeAlert_ = presentStoreNotReadyAlert(*this, *services_.databaseProvider, WhenHidden::drops);
 }
 
 void TripLogViewController::viewWillDisappear(bool animated) {
@@ -299,7 +301,7 @@ void TripLogViewController::exportSelected() {
 }
 
 void TripLogViewController::removeSelected() {
-  if (!deletionAllowed(*services_.routesService, *this)) return;
+  if (!changeAllowed(*services_.routesService, *this)) return;
   // The pending request keeps the screen alive until it answers.
   auto self = std::static_pointer_cast<TripLogViewController>(shared_from_this());
   auto reply = [self](bool isUnavailable) { self->showDeleteAlert(isUnavailable); };

@@ -20,6 +20,9 @@
 //      preview rendered shows on its card. The service applies the store's changes to its list,
 //      so an appearance reads nothing from the store, and rebuilds the rows only when the list
 //      or the units changed meanwhile.
+//   5. An appearance while the store is not loaded tells why in the start gates' words
+//      (presentStoreNotReadyAlert), one alert at a time: none while the last one stands or waits,
+//      and one whose turn comes when the log is no longer shown is dropped.
 
 #include <functional>
 #include <memory>
@@ -35,6 +38,7 @@
 #include "app/storage/saved_routes_service_observer.hpp"
 #include "platform/foundation/notification_center.hpp"
 #include "platform/foundation/subscription.hpp"
+#include "platform/ui/alert_controller.hpp"
 #include "platform/ui/collection_view.hpp"
 #include "platform/ui/navigation_item.hpp"
 
@@ -128,6 +132,7 @@ class TripLogViewController : public BaseController,
   platform::ObserverToken resignActiveObserver_;
   std::shared_ptr<SavedRoutesServiceObserver> routesListener_;  // the service holds it weakly
   platform::Subscription routesSubscription_;
+  std::weak_ptr<platform::AlertController> storeAlert_;  // the store's alert, standing or waiting
 };
 
 }  // namespace korvane

@@ -277,7 +277,7 @@ TEST_F(WidgetServiceTest, ACurveNotKeptIsMadeOffTheMainThreadAndSentWhenItComes)
     km_.settings->choose(row.selected);
     service->update();
     ASSERT_EQ(pointReads_.size(), 1u);
-    EXPECT_EQ(storage_->lastTrip()->graphData, GraphData{}) << "no unit: not a kept curve";
+    EXPECT_TRUE(storage_->lastTrip()->graphData.isPending()) << "no unit: not a kept curve";
     answerPointReads();
     const GraphData curve = storage_->lastTrip()->graphData;
     EXPECT_EQ(curve.speedUnits, row.title);

@@ -88,21 +88,101 @@ TEST(AlertPresentingTest, PresentsOnTopAndTheTopMostFollowsTheChain) {
   EXPECT_EQ(topMostPresented(root), root);
 }
 
-// A contained screen's second alert goes over the first instead of being refused.
-TEST(AlertPresentingTest, AnAlertGoesOverWhatStandsOnTheScreenOfAContainedController) {
-  testing::TestDevice device(DeviceProfile::phone());
-  std::vector<std::string> log;
-  auto screen = std::make_shared<Logged>("screen", log);
-  auto root = std::make_shared<BaseNavigationController>(screen);
-  device.show(root);
-  const auto first = alert("Store", "Write failed");
-  const auto second = alert("Trip", "Saved");
+// Alerts take turns on a screen: one that comes while another alert (or action sheet) stands is
+// shown once that one is answered, in the order they came; over a sheet that is no alert it is
+// shown at once. Each row presents from a screen contained in a navigation controller.
+TEST(AlertPresentingTest, AnAlertThatComesWhileAnotherStandsIsShownAfterIt) {
+  struct Row {
+    const char* what;
+    bool sheetFirst;          // a plain sheet (no alert) stands on the screen before the alerts
+    bool firstIsActionSheet;  // the first alert is an action sheet
+  };
+  const Row rows[] = {
+      {"an alert over an alert", false, false},
+      {"an alert over an action sheet", false, true},
+      {"alerts over a sheet that is no alert", true, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    testing::TestDevice device(DeviceProfile::phone());
+    std::vector<std::string> log;
+    auto screen = std::make_shared<Logged>("screen", log);
+    auto root = std::make_shared<BaseNavigationController>(screen);
+    device.show(root);
+    std::shared_ptr<platform::ViewController> below = root;
+    if (row.sheetFirst) {
+      below = std::make_shared<platform::ViewController>();
+      ASSERT_TRUE(screen->present(below, false));
+    }
+    const auto ok = [] {
+      return platform::AlertAction::create("OK", platform::AlertActionStyle::defaultStyle);
+    };
+    const auto first =
+        makeAlert("Store", "Write failed",
+                  row.firstIsActionSheet ? platform::AlertControllerStyle::actionSheet
+                                         : platform::AlertControllerStyle::alert,
+                  {ok()});
+    const auto second = makeAlert("Trip", "Saved", platform::AlertControllerStyle::alert, {ok()});
+    const auto third = makeAlert("Log", "Loading", platform::AlertControllerStyle::alert, {ok()});
 
-  EXPECT_TRUE(presentOnTop(*screen, first));  // nothing stands there: from the screen itself
-  EXPECT_EQ(screen->presentedViewController(), first);
-  EXPECT_TRUE(presentOnTop(*screen, second));
-  EXPECT_EQ(first->presentedViewController(), second);
-  EXPECT_EQ(topMostPresented(root), second);
+    EXPECT_TRUE(presentOnTop(*screen, first));
+    EXPECT_EQ(topMostPresented(root), first) << "shown at once over whatever is no alert";
+    EXPECT_TRUE(presentOnTop(*screen, second)) << "placed: it waits its turn";
+    EXPECT_TRUE(presentOnTop(*screen, third));
+    device.env.advance(1);
+    EXPECT_EQ(topMostPresented(root), first) << "the first stands until it is answered";
+    EXPECT_FALSE(first->presentedViewController());
+
+    for (const auto& next : {second, third}) {
+      ASSERT_TRUE(std::dynamic_pointer_cast<platform::AlertController>(topMostPresented(root))
+                      ->answer("OK"));
+      device.env.advance(platform::ViewController::presentationDuration);
+      device.env.runUntilIdle();
+      EXPECT_EQ(topMostPresented(root), next) << "the next in the order they came";
+      EXPECT_EQ(next->presentingViewController(), below);
+    }
+    ASSERT_TRUE(third->answer("OK"));
+    device.env.advance(1);
+    EXPECT_EQ(topMostPresented(root), below) << "none is left waiting";
+  }
+}
+
+// An alert whose screen is gone when its turn comes is dropped, not shown over another screen; so
+// is one that speaks of what its screen shows once the screen is no longer shown.
+TEST(AlertPresentingTest, AWaitingAlertWhoseScreenIsGoneOrHiddenIsDroppedWhereAsked) {
+  struct Row {
+    const char* what;
+    bool screenGone;        // the screen is freed before the turn comes
+    WhenHidden whenHidden;  // what the alert asks for
+    bool shown;             // it is shown when its turn comes
+  };
+  const Row rows[] = {
+      {"its screen is gone", true, WhenHidden::shows, false},
+      {"its screen is hidden, and it speaks of the screen", false, WhenHidden::drops, false},
+      {"its screen is hidden, and it does not", false, WhenHidden::shows, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    testing::TestDevice device(DeviceProfile::phone());
+    std::vector<std::string> log;
+    auto root = std::make_shared<Logged>("root", log);
+    device.show(root);
+    const auto standing = alert("Store", "Write failed");
+    standing->addAction(
+        platform::AlertAction::create("OK", platform::AlertActionStyle::defaultStyle));
+    ASSERT_TRUE(presentOnTop(*root, standing));
+    const auto waiting = alert("Log", "Loading");
+    {
+      // A screen of the root that is not on screen (another tab's, say).
+      auto screen = std::make_shared<Logged>("screen", log);
+      root->addChild(screen);
+      EXPECT_TRUE(presentOnTop(*screen, waiting, row.whenHidden));
+      if (row.screenGone) screen->removeFromParent();
+    }
+    ASSERT_TRUE(standing->answer("OK"));
+    device.env.advance(1);
+    EXPECT_EQ(topMostPresented(root) == waiting, row.shown);
+  }
 }
 
 TEST(LifeCycleTest, PresentedAndContainedControllersRunTheirCallsInOrder) {
@@ -205,6 +285,36 @@ TEST(TopBorderTest, OnlyTheTopEdgeAndCornersShowAndTheBorderFollowsLayout) {
   panel->setFrame(Rect::make(0, 300, 390, 250));
   sheet->viewDidLayoutSubviews();
   EXPECT_EQ(border->frame(), Rect::make(-1, 0, 392, 252));
+}
+
+// A sheet that lays its bordered panel along the bottom of its view, as the GPS status sheet does.
+class PanelSheet : public Sheet {
+ public:
+  using Sheet::Sheet;
+  std::shared_ptr<platform::View> panel = std::make_shared<platform::View>();
+
+ protected:
+  void layoutSheet() override {
+    const Rect b = view()->bounds();
+    panel->setFrame(Rect::make(0, b.height() - 200, b.width(), 200));
+  }
+};
+
+// However the window's width changes (a turn either way, or back), the border frames the panel as
+// the sheet has just laid it out, in the same layout pass: never the width it had before.
+TEST(TopBorderTest, TheBorderFollowsThePanelTheSheetLaysOutInTheSamePass) {
+  testing::TestDevice device(DeviceProfile::phone());
+  auto sheet = std::make_shared<PanelSheet>(device.environment());
+  sheet->view()->addSubview(sheet->panel);
+  sheet->addTopBorder(sheet->panel, 11);
+  device.show(sheet);
+  for (const Size window : {Size{844, 390}, Size{390, 844}, Size{667, 375}, Size{390, 844}}) {
+    device.window->setFrame(Rect{{0, 0}, window});
+    device.window->layoutIfNeeded();
+    EXPECT_EQ(sheet->panel->bounds().width(), window.width);
+    EXPECT_EQ(sheet->topBorderLayer()->frame(), Rect::make(-1, 0, window.width + 2, 202))
+        << window.width << " x " << window.height;
+  }
 }
 
 // A type whose name is registered with a controller of another type.

@@ -1,25 +1,36 @@
 // The crash-recovery kill test: a real recording in a child process (recording_child) is killed
-// with SIGKILL in the middle of a track, and a second run on the same data folder recovers it.
-// The test never sleeps: it waits on the child's output lines, which the child prints only once
-// the writes they name have committed.
+// with SIGKILL in the middle of a track or just after its trip was saved, and a second run on the
+// same data folder recovers it, whatever road the folder took between the two runs (copied, moved,
+// on a disk without hard links, left by an older build), and only into the file the killed run
+// wrote: a store copied over it is opened as it is. The test never sleeps: it waits on the
+// child's output lines, which the child prints only once the writes they name have committed.
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/foundation/files.hpp"
+#include "platform/store/store_rescue.hpp"
+#include "platform/store/write_ahead_log_owner.hpp"
 #include "tests/support/child_process.hpp"
+#include "tests/support/folder_copies.hpp"
 #include "tracking/location_point.hpp"
 #include "tracking/location_point_calculator.hpp"
 #include "tracking/route_additional_info.hpp"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 const std::string kTrack = std::string(KORVANE_SOURCE_DIR) + "/tests/app/recording/long_drive.gpx";
 constexpr std::uint8_t kStartPauseByte = 2;
@@ -73,6 +84,7 @@ Recording parseRecording(const std::vector<std::string>& lines) {
 
 /// What the recovery run found.
 struct Recovered {
+  int saved = -1;  // saved trips the app lists
   int state = -1;
   std::vector<trellium::LocationPointPtr> points;
   std::vector<double> stats;  // the twelve statistics
@@ -84,7 +96,9 @@ Recovered parseRecovery(const std::vector<std::string>& lines) {
   for (const auto& line : lines) {
     auto w = words(line);
     auto value = [&](std::size_t i) { return std::strtod(w.at(i).c_str(), nullptr); };
-    if (w.size() == 2 && w[0] == "state") {
+    if (w.size() == 2 && w[0] == "saved") {
+      r.saved = std::stoi(w[1]);
+    } else if (w.size() == 2 && w[0] == "state") {
       r.state = std::stoi(w[1]);
     } else if (w.size() == 9 && w[0] == "point") {
       auto kind = trellium::PointType::fromByteValue(static_cast<std::uint8_t>(std::stoi(w[2])));
@@ -123,9 +137,11 @@ class CrashRecoveryTest : public ::testing::Test {
   }
 
   /// Runs the recovery child on `folder` to its end; it must exit normally.
-  Recovered recover(const std::filesystem::path& folder, bool save) {
+  static Recovered recover(const std::filesystem::path& folder, bool save,
+                           const std::vector<std::string>& flags = {}) {
     std::vector<std::string> args{"recover", folder.string()};
     if (save) args.push_back("--save");
+    args.insert(args.end(), flags.begin(), flags.end());
     Child child(args);
     EXPECT_TRUE(child.started());
     child.readToEnd();
@@ -136,8 +152,8 @@ class CrashRecoveryTest : public ::testing::Test {
   /// The checks every recovery must pass: the recovered points are, in order, the first points
   /// the recording added, at least every one whose writes had committed, none twice, and the
   /// statistics are a full computation over them.
-  void expectRecoveredPrefix(const std::filesystem::path& folder, const Recording& recording,
-                             const Recovered& recovered) {
+  static void expectRecoveredPrefix(const std::filesystem::path& folder, const Recording& recording,
+                                    const Recovered& recovered) {
     // A recording killed before its first commit (a busy machine can starve the writer) owes
     // no point back; the order, duplicate and statistics checks below hold all the same.
     const std::size_t owed = recording.committed ? *recording.committed + 1 : 0;
@@ -238,5 +254,166 @@ TEST_F(CrashRecoveryTest, ARecordingKilledDuringAPauseComesBackPausedAndCanBeSav
   EXPECT_EQ(sqlite(file, "SELECT pointType FROM RoutePoint ORDER BY timestamp DESC LIMIT 1"),
             "1\n");  // the stored code of a start of pause
 }
+
+/// How the killed run ended.
+enum class Killed { whileRecording, afterTheSavedAlert };
+
+/// What a user or a tool does to the killed run's data folder before the next launch.
+struct AfterTheKill {
+  const char* name;
+  /// Changes the data folder `folder`; the data folder the next launch opens. `scratch` is a
+  /// folder for anything else.
+  std::function<fs::path(const fs::path& folder, const fs::path& scratch)> apply;
+  /// A store copied over the killed run's file in place, which the next launch must open as it
+  /// is: a backup of it taken before the killed run, or another install's.
+  enum class CopiedOver { nothing, aBackup, anotherStore } copiedOver = CopiedOver::nothing;
+  bool withoutHardLinks = false;  // every run on a file system that makes none
+};
+
+void PrintTo(const AfterTheKill& after, std::ostream* out) {
+  *out << after.name;
+}
+void PrintTo(Killed killed, std::ostream* out) {
+  *out << (killed == Killed::whileRecording ? "while recording" : "after the saved alert");
+}
+
+std::string bytesOf(const fs::path& file) {
+  return platform::files::read(file).value_or("");
+}
+
+/// The data folder `folder` copied by `command` into `scratch`: the copy.
+fs::path copiedWith(const std::string& command, const fs::path& folder, const fs::path& scratch) {
+  const fs::path copy = scratch / "copy";
+  EXPECT_TRUE(korvane::test_support::copyFolder(command, folder, copy));
+  return copy;
+}
+
+class KilledRunTest : public CrashRecoveryTest,
+                      public ::testing::WithParamInterface<std::tuple<Killed, AfterTheKill>> {
+ protected:
+  const AfterTheKill& after() const { return std::get<1>(GetParam()); }
+  std::vector<std::string> withFlags(std::vector<std::string> args) const {
+    if (after().withoutHardLinks) args.push_back("--no-hard-links");
+    return args;
+  }
+  /// Records a trip of six points, saves it and is killed; the next run ends as the app ends.
+  void saveATrip(const fs::path& folder) {
+    Child child(withFlags({"record", folder.string(), kTrack, "60", "--save-after", "5"}));
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.readUntil("save committed")) << "the recording ended early";
+    EXPECT_TRUE(child.killHard());
+    EXPECT_EQ(recover(folder, false, withFlags({})).saved, 1);
+  }
+  /// The killed run: what it said before it died.
+  Recording runAndKill(const fs::path& folder, Killed killed) {
+    std::vector<std::string> args{"record", folder.string(), kTrack, "60"};
+    if (killed == Killed::afterTheSavedAlert) args.insert(args.end(), {"--save-after", "15"});
+    Child child(withFlags(args));
+    EXPECT_TRUE(child.started());
+    EXPECT_TRUE(
+        child.readUntil(killed == Killed::whileRecording ? "committed 15" : "save committed"))
+        << "the recording ended early";
+    EXPECT_TRUE(child.killHard());
+    child.readToEnd();
+    return parseRecording(child.lines());
+  }
+};
+
+using CopiedOver = AfterTheKill::CopiedOver;
+
+const AfterTheKill kAfterTheKill[] = {
+    {"nothing else", [](const auto& folder, const auto&) { return folder; }},
+    // A build that kept no record, made no owner link and wrote no token into the file.
+    {"an older build's leftovers",
+     [](const auto& folder, const auto&) {
+       const fs::path file = folder / "Documents" / "TrackedRoutes.sqlite";
+       fs::remove(platform::write_ahead_log_owner::recordPath(file));
+       fs::remove(platform::write_ahead_log_owner::linkPath(file));
+       std::fstream header(file, std::ios::binary | std::ios::in | std::ios::out);
+       header.seekp(68);
+       header.write("\0\0\0\0", 4);
+       return folder;
+     }},
+    {"the folder copied with cp -a",
+     [](const auto& folder, const auto& scratch) { return copiedWith("cp -a", folder, scratch); }},
+    // No hard links kept: the owner link becomes a file of its own.
+    {"the folder copied with cp -r",
+     [](const auto& folder, const auto& scratch) { return copiedWith("cp -r", folder, scratch); }},
+    {"a file system without hard links", [](const auto& folder, const auto&) { return folder; },
+     CopiedOver::nothing, true},
+    {"a backup of the store copied over it in place",
+     [](const auto& folder, const auto&) { return folder; }, CopiedOver::aBackup},
+    {"another store copied over it in place",
+     [](const auto& folder, const auto&) { return folder; }, CopiedOver::anotherStore},
+};
+
+TEST_P(KilledRunTest, TheNextLaunchBringsTheRunBackIntoItsOwnFileAndChangesNoOther) {
+  const Killed killed = std::get<0>(GetParam());
+  platform::files::ScratchDirectory scratch("korvane-killed");
+  const fs::path folder = scratch.path() / "data";
+  saveATrip(folder);
+  const fs::path backup = scratch.path() / "backup.sqlite";
+  fs::copy_file(store(folder), backup);
+  const Recording recording = runAndKill(folder, killed);
+  const std::string log = bytesOf(store(folder).string() + "-wal");
+  ASSERT_FALSE(log.empty());
+
+  std::string tripsCopied;  // what sqlite3 reads from the store copied over the path
+  if (after().copiedOver != CopiedOver::nothing) {
+    fs::path copied = backup;
+    if (after().copiedOver == CopiedOver::anotherStore) {
+      saveATrip(scratch.path() / "another install");
+      copied = store(scratch.path() / "another install");
+    }
+    tripsCopied = sqlite(copied, "SELECT count(*) FROM RouteInfo");
+    korvane::test_support::copyOverInPlace(copied, store(folder));
+  }
+  const fs::path launched = after().apply(folder, scratch.path());
+  const fs::path file = store(launched);
+  const std::string atThePath = bytesOf(file);
+  const Recovered next = recover(launched, false, withFlags({}));
+  ASSERT_TRUE(next.done);
+  const auto rescues = platform::store_rescue::untoldFolders(file);
+
+  if (after().copiedOver == CopiedOver::nothing) {
+    // The killed run comes back whole: the trip saved before it, the one it saved, or the
+    // recording it was making.
+    EXPECT_TRUE(rescues.empty());
+    if (killed == Killed::afterTheSavedAlert) {
+      EXPECT_EQ(next.saved, 2);
+      EXPECT_EQ(next.state, 0);
+      EXPECT_EQ(sqlite(file, "SELECT count(*) FROM RoutePoint"), "22\n");
+    } else {
+      EXPECT_EQ(next.saved, 1);
+      EXPECT_EQ(next.state, 1);
+      expectRecoveredPrefix(launched, recording, next);
+    }
+    return;
+  }
+  // Another file at the path opens as it is: not one byte of the killed run's log goes into it.
+  EXPECT_TRUE(bytesOf(file) == atThePath) << "the file at the path changed";
+  EXPECT_EQ(std::to_string(next.saved) + "\n", tripsCopied);
+  EXPECT_EQ(next.state, 0);
+  // The log is kept aside whole; the file it was written for was overwritten where it stood, so
+  // no store is beside it.
+  ASSERT_EQ(rescues.size(), 1u);
+  const fs::path aside = rescues[0] / platform::store_rescue::kWriteAheadLog;
+  EXPECT_TRUE(bytesOf(aside / "TrackedRoutes.sqlite-wal") == log) << "the log is kept whole";
+  EXPECT_FALSE(fs::exists(aside / "TrackedRoutes.sqlite"));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRoad, KilledRunTest,
+                         ::testing::Combine(::testing::Values(Killed::whileRecording,
+                                                              Killed::afterTheSavedAlert),
+                                            ::testing::ValuesIn(kAfterTheKill)),
+                         [](const ::testing::TestParamInfo<KilledRunTest::ParamType>& info) {
+                           std::string name = std::get<0>(info.param) == Killed::whileRecording
+                                                  ? "WhileRecording_"
+                                                  : "AfterTheSavedAlert_";
+                           for (const char* c = std::get<1>(info.param).name; *c; ++c) {
+                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                           }
+                           return name;
+                         });
 
 }  // namespace

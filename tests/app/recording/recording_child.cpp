@@ -4,24 +4,32 @@
 // the route recorder -- and reports on stdout, one line per event, what a test needs to know
 // about its writes.
 //
-//   recording_child record <data-dir> <track.gpx> <speed-up> [--pause-after N]
+//   recording_child record <data-dir> <track.gpx> <speed-up> [--pause-after N | --save-after N]
+//       [--no-hard-links]
 //     Starts a recording and replays the track in real time at <speed-up> times its pace until
-//     the process is killed. With --pause-after N the recording is paused right after point N.
+//     the process is killed. With --pause-after N the recording is paused right after point N;
+//     with --save-after N it is ended there and the trip saved, as the user's Save does.
 //       started <routeID>
 //       added <index> <timestamp> <kind byte>   a point entered the route (main thread)
 //       committed <index>                       every write up to that point has committed
 //       paused / pause committed                the pause and its last-point rewrite
+//       saved / save committed                  the save, and every write of it (the crash
+//                                               copy's removal too): the app says "saved"
 //       ignored <timestamp>                     a point heard while paused stayed out
 //       finished                                the track has been played out
-//   recording_child recover <data-dir> [--save]
-//     Loads the store, recovers the interrupted recording and prints it; with --save it then
-//     ends the trip keeping it. The write queue is drained before the process exits.
+//   recording_child recover <data-dir> [--save] [--no-hard-links]
+//     Loads the store, recovers the interrupted recording and prints it with the saved trips the
+//     app lists; with --save it then ends the trip keeping it. The write queue is drained before
+//     the process exits.
+//       saved <number of saved trips>
 //       state <raw state>
 //       route <routeID>
 //       point <timestamp> <kind byte> <latitude> <longitude> <altitude> <speed> <h. acc.> <v. acc.>
 //       stats <the twelve statistics in declaration order>
 //       times <all time> <stopped time> <suspended time>
 //       done
+//
+// --no-hard-links runs it as on a file system without hard links (FAT, exFAT).
 //
 // "committed" lines are exact: after the recorder queued a point's writes, a marker write is
 // queued that depends on every write queued since the previous marker, so it runs (and prints)
@@ -30,6 +38,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -55,6 +64,7 @@
 #include "platform/location/location_manager.hpp"
 #include "platform/location/testing/scripted_location_source.hpp"
 #include "tests/app/storage/forwarding_database_provider.hpp"
+#include "tests/support/no_hard_links.hpp"
 #include "tracking/formatter.hpp"
 
 namespace {
@@ -212,14 +222,22 @@ struct RecordingStack {
   std::shared_ptr<RouteRecorder> recorder;
 };
 
+/// Where a recording is paused or ended and saved, after which point.
+struct RecordingEnd {
+  std::optional<std::size_t> pauseAfter;
+  std::optional<std::size_t> saveAfter;
+};
+
 int record(const std::filesystem::path& dataDirectory, const std::filesystem::path& track,
-           double speedUp, std::optional<std::size_t> pauseAfter) {
+           double speedUp, RecordingEnd end) {
   platform::ReplayOptions options;
   options.speedUp = speedUp;
   options.timestamps = platform::ReplayOptions::Timestamps::recorded;
   auto source = platform::makeGpxReplaySource(track, platform::RunLoop::main(), options);
   RecordingStack stack(dataDirectory, source);
   if (!stack.load()) return 2;
+  stack.routesService->updateRoutes();  // as the app lists them at launch: a new trip's
+                                        // identifier is none of theirs
 
   auto recorder = stack.recorder;
   recorder->start();
@@ -230,6 +248,7 @@ int record(const std::filesystem::path& dataDirectory, const std::filesystem::pa
   bool finishedReported = false;
   const platform::Subscription listener = stack.locationService->locationObserver()->subscribe(
       [&](const trellium::LocationPointObservingValue& value) {
+        if (!recorder->route()) return;  // saved: what follows is not recorded
         const auto& points = recorder->route()->locationPointsArray();
         if (reported == points.size() && recorder->state() == RouteManagerState::suspended &&
             !value.isDisabledLocationUpdates()) {
@@ -240,10 +259,19 @@ int record(const std::filesystem::path& dataDirectory, const std::filesystem::pa
           emit("added " + std::to_string(reported) + " " + number(point->timestamp()) + " " +
                std::to_string(point->pointType().byteValue()));
           stack.tap->printWhenCommitted("committed " + std::to_string(reported));
-          if (pauseAfter && reported == *pauseAfter) {
+          if (end.pauseAfter && reported == *end.pauseAfter) {
             recorder->pause();
             emit("paused");
             stack.tap->printWhenCommitted("pause committed");
+          }
+          if (end.saveAfter && reported == *end.saveAfter) {
+            // Told once the store took the trip, as the app's saved alert is, with the crash
+            // copy's removal queued.
+            recorder->stop(korvane::RemoveData::no, [&stack](bool stored) {
+              emit(stored ? "saved" : "not saved");
+              stack.tap->printWhenCommitted("save committed");
+            });
+            break;  // the route is gone with the save
           }
           ++reported;
         }
@@ -263,6 +291,8 @@ int recover(const std::filesystem::path& dataDirectory, bool save) {
   if (!stack.load()) return 2;
   auto recorder = stack.recorder;
   recorder->recover();
+  stack.routesService->updateRoutes();  // the trip log's list, as the app lists it at launch
+  emit("saved " + std::to_string(stack.routesService->routes().size()));
   emit("state " + std::to_string(rawValue(recorder->state())));
   if (const auto& route = recorder->route()) {
     emit("route " + std::to_string(route->routeID()));
@@ -291,22 +321,31 @@ int recover(const std::filesystem::path& dataDirectory, bool save) {
 }
 
 int usage() {
-  std::cerr << "usage: recording_child record <data-dir> <track.gpx> <speed-up> [--pause-after N]\n"
-               "       recording_child recover <data-dir> [--save]\n";
+  std::cerr << "usage: recording_child record <data-dir> <track.gpx> <speed-up>\n"
+               "         [--pause-after N | --save-after N] [--no-hard-links]\n"
+               "       recording_child recover <data-dir> [--save] [--no-hard-links]\n";
   return 64;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::optional<korvane::testing_support::NoHardLinks> noHardLinks;
+  if (const auto flag = std::find(args.begin(), args.end(), "--no-hard-links");
+      flag != args.end()) {
+    noHardLinks.emplace();
+    args.erase(flag);
+  }
   if (args.size() >= 4 && args[0] == "record") {
-    std::optional<std::size_t> pauseAfter;
+    RecordingEnd end;
     if (args.size() == 6 && args[4] == "--pause-after")
-      pauseAfter = std::stoul(args[5]);
+      end.pauseAfter = std::stoul(args[5]);
+    else if (args.size() == 6 && args[4] == "--save-after")
+      end.saveAfter = std::stoul(args[5]);
     else if (args.size() != 4)
       return usage();
-    return record(args[1], args[2], std::stod(args[3]), pauseAfter);
+    return record(args[1], args[2], std::stod(args[3]), end);
   }
   if (args.size() >= 2 && args[0] == "recover") {
     if (args.size() > 3 || (args.size() == 3 && args[2] != "--save")) return usage();

@@ -95,6 +95,9 @@ class ShellFixture : public ::testing::Test {
     environment->registerForAdNetworkAttribution = [this] { ++adRegistrations; };
     environment->cloud = cloud;
     environment->storeLoadingExecutor = storeLoadingExecutor;
+    environment->storeContentsExecutor = [this](std::function<void()> slice) {
+      wholeReads.push_back(std::move(slice));
+    };
     environment->widgetWrites = widgetWrites;
     korvane::AppDelegate::registerWith(environment);
     launchAnswer = app->launch(korvane::AppDelegate::kName, options);
@@ -207,6 +210,8 @@ class ShellFixture : public ::testing::Test {
   platform::DeviceProfile profile = platform::DeviceProfile::phone();
   std::shared_ptr<platform::CloudContainer> cloud;
   std::function<void(std::function<void()>)> storeLoadingExecutor;
+  /// The slices of a whole read of the store files, held until a test runs them.
+  std::vector<std::function<void()>> wholeReads;
 };
 
 /// A phone held sideways, for tables of cases: a phone profile and the side it is turned to.

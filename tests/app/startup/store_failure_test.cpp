@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/modules/active_trip/store_failure_alerts.hpp"
 #include "app/startup/app_coordinator.hpp"
 #include "app/storage/deleted_route_repository.hpp"
+#include "app/storage/tracking_data_model.hpp"
 #include "platform/foundation/localization.hpp"
+#include "platform/store/database.hpp"
 #include "tests/app/startup/shell_fixture.hpp"
 #include "tests/app/storage/storage_test_support.hpp"
 #include "tests/support/faulty_sqlite_vfs.hpp"
@@ -62,60 +65,130 @@ class StoreFailureTest : public FaultyDisk, public ShellFixture {
   }
 };
 
-TEST_F(StoreFailureTest, AStoreThatFailsToLoadIsToldAndStartSaysWhyAndTheFileIsLeftAlone) {
-  std::filesystem::create_directories(storeFile().parent_path());
-  {
-    std::ofstream out(storeFile(), std::ios::binary);
-    out << std::string(4096, '\x42') << "not a trip store";
-  }
-  const std::string before = bytes(storeFile());
-  storeConsent();
-  launch();
+// Every way a file at the store's path cannot be loaded is told as it is, in the same words at
+// launch, by start and by the trip log, and the file is left as it was.
+TEST_F(StoreFailureTest, AStoreThatFailsToLoadIsToldAsItIsAndTheFileIsLeftAlone) {
+  struct Case {
+    const char* what;
+    const char* reason;                                      // the key of the words
+    std::function<void(const std::filesystem::path&)> make;  // the file at the store's path
+  };
+  const auto storeWithVersion = [this](int version) {
+    return [this, version](const std::filesystem::path& file) {
+      launchToTabs();  // a store of this version, then marked as written by another one
+      storeProvider()->close();
+      quit();
+      auto db = platform::Database::open(file, platform::Database::OpenMode::readWrite);
+      ASSERT_TRUE(db);
+      // The version the file says it is, and the oldest one it says can read it.
+      const std::string v = std::to_string(version);
+      ASSERT_TRUE(db.value()->execute("PRAGMA user_version = " + v));
+      ASSERT_TRUE(db.value()->execute("UPDATE _Metadata SET value = '" + v +
+                                      "' WHERE key = 'compatibleVersion'"));
+    };
+  };
+  const Case cases[] = {
+      {"another program's SQLite file", "StoreFailure__OtherProgram",
+       [](const std::filesystem::path& file) {
+         auto db = platform::Database::open(file, platform::Database::OpenMode::readWriteCreate);
+         ASSERT_TRUE(db);
+         ASSERT_TRUE(db.value()->execute("CREATE TABLE other (x)"));
+       }},
+      {"an old store no migration carries forward", "StoreFailure__CannotMigrate",
+       storeWithVersion(-1)},
+      {"a store of a newer version", "StoreFailure__NewerVersion",
+       storeWithVersion(korvane::TrackingDataModel::kCurrentVersion + 1)},
+      {"a damaged file", "StoreFailure__Damaged",
+       [](const std::filesystem::path& file) {
+         std::ofstream out(file, std::ios::binary);
+         out << std::string(4096, '\x42') << "not a trip store";
+       }},
+  };
   const std::string loadTitle = platform::localizedString("Alert__StoreLoadFailedTitle");
-  const auto titles = answerAll();
-  EXPECT_EQ(std::count(titles.begin(), titles.end(), loadTitle), 1);
-  auto provider = storeProvider();
-  ASSERT_TRUE(provider->loadError());
-  EXPECT_FALSE(provider->isLoaded());
-  EXPECT_FALSE(coordinator()->isStoreLoaded());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder / "Documents");
+    std::filesystem::create_directories(storeFile().parent_path());
+    c.make(storeFile());
+    const std::string before = bytes(storeFile());
+    storeConsent();
+    // A store of another version loads as a migration would, on this executor: at once.
+    storeLoadingExecutor = [](std::function<void()> load) { load(); };
+    launch();
+    const std::string reason = platform::localizedString(c.reason);
+    const auto toldAsItIs = [&](const char* where) {
+      ASSERT_TRUE(alert()) << where;
+      EXPECT_EQ(alert()->alertTitle(), loadTitle) << where;
+      EXPECT_NE(alert()->message()->find(reason), std::string::npos)
+          << where << ": " << *alert()->message();
+    };
+    int toldAtLaunch = 0;
+    while (alert()) {  // the head-up warning too, before or after, as the load ends
+      if (alert()->alertTitle() == loadTitle) {
+        toldAsItIs("at launch");
+        ++toldAtLaunch;
+      }
+      ASSERT_TRUE(alert()->answer(alert()->actionTitles().front()));
+      settle();
+    }
+    EXPECT_EQ(toldAtLaunch, 1);
+    auto provider = storeProvider();
+    ASSERT_TRUE(provider->loadError());
+    EXPECT_FALSE(provider->isLoaded());
+    EXPECT_FALSE(coordinator()->isStoreLoaded());
 
-  // Start says why it cannot record, not "updating your trip history".
-  coordinator()->handle(ExternalAction::startRecording);
-  settle();
-  ASSERT_TRUE(alert());
-  EXPECT_EQ(alert()->alertTitle(), loadTitle);
-  EXPECT_NE(alert()->message()->find(platform::localizedString("StoreFailure__Damaged")),
-            std::string::npos)
-      << *alert()->message();
-  EXPECT_EQ(recorder()->state(), RouteManagerState::readyToRecord);
-  answerAll();
-  EXPECT_EQ(bytes(storeFile()), before);
+    // Start says why it cannot record, not "updating your trip history"; so does the trip log.
+    coordinator()->handle(ExternalAction::startRecording);
+    settle();
+    toldAsItIs("by start");
+    EXPECT_EQ(recorder()->state(), RouteManagerState::readyToRecord);
+    answerAll();
+    coordinator()->handle(ExternalAction::showLastTripInfo);
+    settle();
+    toldAsItIs("by the trip log");
+    answerAll();
+    quit();
+    EXPECT_EQ(bytes(storeFile()), before);
+  }
 }
 
-TEST_F(StoreFailureTest, FailedWritesAreToldOncePerEpisode) {
+// "Your Trip Is Not Being Saved" (recording goes on in memory) is said while a trip records,
+// once per episode of failed writes; a failure while nothing records is told by whoever asked
+// for the write (a failed save by the end of the trip), never in these words.
+TEST_F(StoreFailureTest, FailedWritesAreToldOncePerEpisodeWhileATripRecords) {
   launchToTabs();
   answerAll();
   auto alerts = coordinator()->storeAlerts();
   const std::string title = platform::localizedString("Alert__StoreWriteFailedTitle");
 
-  disk.failWritesFromNow();  // the disk fills
+  disk.failWritesFromNow();  // the disk fills while nothing records
   write(1);
+  EXPECT_FALSE(alert()) << "no recording goes on to speak of";
+  disk.heal();
   write(2);
+
+  auto recorder =
+      korvane::registeredAs<korvane::RouteRecorder>(korvane::InjectedValues::routeRecorder);
+  recorder->start();
+  settle();
+  disk.failWritesFromNow();  // the disk fills while a trip records
+  write(3);
+  write(4);
   ASSERT_TRUE(alert());
   EXPECT_EQ(alert()->alertTitle(), title);
   EXPECT_NE(alert()->message()->find(platform::localizedString("StoreFailure__DiskFull")),
             std::string::npos)
       << *alert()->message();
   answerAll();
-  write(3);  // the same episode: told already
+  write(5);  // the same episode: told already
   EXPECT_FALSE(alert());
   EXPECT_EQ(alerts->writeFailureAlertsShown(), 1);
 
   disk.heal();  // room again: the episode ends with the first stored write
-  write(4);
+  write(6);
   EXPECT_FALSE(alert());
   disk.failWritesFromNow(SQLITE_IOERR_WRITE);  // a new episode, another reason
-  write(5);
+  write(7);
   ASSERT_TRUE(alert());
   EXPECT_EQ(alert()->alertTitle(), title);
   EXPECT_EQ(alerts->writeFailureAlertsShown(), 2);

@@ -1,4 +1,5 @@
-// A trip store file that another program removes, replaces or cuts short while the app records:
+// A trip store file that another program removes, replaces, cuts short or damages while the app
+// records:
 // the app keeps what it committed in a rescue folder, read through the connection it holds, and
 // tells the user to restart; the next launch opens whatever the path then holds as it is, never
 // folds the old write-ahead log into it, and tells once where the rescue is.
@@ -60,6 +61,23 @@ const Damage kDamages[] = {
     {"truncated",
      [](const auto& store, const auto&) {
        std::filesystem::resize_file(store, std::filesystem::file_size(store) / 2);
+     },
+     true, false, false},
+    // Garbage in the page of the recorded points' index, which the next point's insert reads:
+    // SQLite meets it there. The next launch reads that page as it loads, and fails.
+    {"a page damaged where SQLite reads it",
+     [](const auto& store, const auto&) {
+       {
+         // Into the file, and the log restarted: the app's connections read the file again.
+         auto db = platform::Database::open(store, platform::Database::OpenMode::readWrite);
+         ASSERT_TRUE(db);
+         ASSERT_TRUE(db.value()->execute("PRAGMA wal_checkpoint(TRUNCATE)"));
+       }
+       const auto page = std::stoll(storage_test::sqlite3Cli(
+           store,
+           "SELECT rootpage FROM sqlite_schema WHERE type = 'index' AND tbl_name = "
+           "'RoutePointInterrupted'"));
+       storage_test::garblePage(store, page);
      },
      true, false, false},
 };
@@ -133,7 +151,8 @@ TEST_P(StoreRescueTest, TheRescueHoldsEveryCommittedTripAndTheNextLaunchLeavesTh
   EXPECT_EQ(storage_test::sqlite3Cli(rescued, "SELECT identifier FROM RouteInfoInterrupted"),
             std::to_string(recorded) + "\n");
   const std::string committed = storage_test::sqlite3Cli(
-      rescued, "SELECT count(*) FROM RoutePointInterrupted WHERE \"timestamp\" <= " +
+      // The rows themselves, not an index of them (one row damages an index).
+      rescued, "SELECT count(*) FROM RoutePointInterrupted NOT INDEXED WHERE \"timestamp\" <= " +
                    std::to_string(nextTime_ - 1));
   EXPECT_EQ(committed, "3\n");
   EXPECT_FALSE(platform::files::exists(storeFile().string() + "-wal"));
@@ -147,9 +166,10 @@ TEST_P(StoreRescueTest, TheRescueHoldsEveryCommittedTripAndTheNextLaunchLeavesTh
     return a.first == rescuedTitle && a.second.find(rescue.string()) != std::string::npos;
   });
   EXPECT_EQ(rescueAlerts, 1);
-  EXPECT_EQ(storeProvider()->isLoaded(), damage.nextLaunchLoads);
+  EXPECT_EQ(storeProvider()->isLoaded(), damage.nextLaunchLoads)
+      << (storeProvider()->loadError() ? storeProvider()->loadError()->description : "");
   if (damage.nextLaunchLoads) {
-    EXPECT_FALSE(storeProvider()->loadError());
+    EXPECT_FALSE(storeProvider()->loadError()) << storeProvider()->loadError()->description;
   }
   end();
   const auto toldAt = log().find(

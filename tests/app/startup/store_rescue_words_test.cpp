@@ -2,8 +2,8 @@
 // the store file is removed while the disk is full (the rescue cannot copy a byte, so it keeps
 // the removed file through the link that names it) or cut to 0 bytes (nothing of the saved trips
 // can be read back). The alert of the run, its exit status, what sqlite3 reads from the rescue
-// and what the next launch says must all agree, and an empty file at the path is never taken
-// for a first launch.
+// and what the next launch says must all agree, and an empty file left at the path is set aside
+// for a new store, and said so.
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ struct Loss {
   const char* name;
   std::function<void(const fs::path& store, korvane::testing_support::FaultySqliteVfs& disk)> apply;
   RescuedTrips::Kept kept;  // what the rescue holds of the saved trips
-  bool nextLaunchLoads;     // the next launch opens a store at the path
+  bool leavesAnEmptyFile;   // the next launch sets it aside and starts a new store
 };
 
 const Loss kLosses[] = {
@@ -48,10 +48,10 @@ const Loss kLosses[] = {
        disk.failWritesFromNow();
        fs::remove(store);
      },
-     RescuedTrips::Kept::whole, true},
-    // The saved trips' pages were in the file: none reads back, and the empty file stays empty.
+     RescuedTrips::Kept::whole, false},
+    // The saved trips' pages were in the file: none reads back, and the empty file holds none.
     {"store cut to 0 bytes", [](const fs::path& store, auto&) { fs::resize_file(store, 0); },
-     RescuedTrips::Kept::none, false},
+     RescuedTrips::Kept::none, true},
 };
 
 void PrintTo(const Loss& loss, std::ostream* out) {
@@ -145,27 +145,38 @@ TEST_P(RescueWordsTest, TheAlertTheStatusTheRescueAndTheNextLaunchAgree) {
         << told[0].second;
   }
 
-  // The next launch says the same of the folder, and a path cut to nothing stays as it is.
-  const auto atThePath = platform::files::read(storeFile());
+  // The next launch says the same of the folder, and what it did with a file cut to nothing.
   launch();
   const auto atLaunch = storeAlerts(answerAll());
-  EXPECT_EQ(storeProvider()->isLoaded(), loss.nextLaunchLoads);
+  EXPECT_TRUE(storeProvider()->isLoaded());
+  // Each folder once, one alert after another in the order they were made: the earlier run's
+  // rescue, then the empty file this very launch set aside.
   std::vector<std::string> titles;
   for (const auto& [title, message] : atLaunch) titles.push_back(title);
   std::vector<std::string> expected{platform::localizedString(loss.kept == RescuedTrips::Kept::none
                                                                   ? "Alert__StoreRescuedNoneTitle"
                                                                   : "Alert__StoreRescuedTitle")};
-  if (!loss.nextLaunchLoads)
-    expected.push_back(platform::localizedString("Alert__StoreLoadFailedTitle"));
-  EXPECT_EQ(titles, expected);
-  ASSERT_FALSE(atLaunch.empty());
-  EXPECT_NE(atLaunch[0].second.find(folderName), std::string::npos) << atLaunch[0].second;
-  EXPECT_EQ(atLaunch[0].second.find("It holds 3 saved trips.") != std::string::npos,
+  if (loss.leavesAnEmptyFile) {
+    expected.push_back(platform::localizedString("Alert__StoreEmptySetAsideTitle"));
+  }
+  ASSERT_EQ(titles, expected);
+  const std::string& ofTheRescue = atLaunch.front().second;
+  EXPECT_NE(ofTheRescue.find(folderName), std::string::npos) << ofTheRescue;
+  EXPECT_EQ(ofTheRescue.find("It holds 3 saved trips.") != std::string::npos,
             loss.kept == RescuedTrips::Kept::whole)
-      << atLaunch[0].second;
+      << ofTheRescue;
   end();
-  if (!loss.nextLaunchLoads) {
-    EXPECT_EQ(platform::files::read(storeFile()), atThePath) << "the file at the path changed";
+  if (loss.leavesAnEmptyFile) {
+    // Kept in a folder of its own, which its alert names.
+    std::vector<fs::path> emptyAside;
+    for (const auto& entry : fs::directory_iterator(documents())) {
+      const fs::path found =
+          entry.path() / platform::store_rescue::kFoundEmpty / "TrackedRoutes.sqlite";
+      if (platform::files::read(found) == "") emptyAside.push_back(entry.path());
+    }
+    ASSERT_EQ(emptyAside.size(), 1u);
+    EXPECT_NE(atLaunch.back().second.find(emptyAside[0].string()), std::string::npos)
+        << atLaunch.back().second;
   }
 }
 

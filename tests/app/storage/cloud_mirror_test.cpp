@@ -12,6 +12,7 @@
 #include "platform/cloud/cloud_notification.hpp"
 #include "platform/cloud/cloud_record_store.hpp"
 #include "platform/cloud/cloud_store_mirroring.hpp"
+#include "platform/cloud/record_name.hpp"
 #include "platform/foundation/files.hpp"
 #include "tests/app/storage/saved_routes_fakes.hpp"
 #include "tests/app/storage/storage_test_support.hpp"
@@ -237,6 +238,18 @@ class CloudMirrorTest : public ::testing::Test {
     std::filesystem::copy(folder_ / from, folder_ / to, std::filesystem::copy_options::recursive);
   }
 
+  /// Puts a copy of the data folder `from` in place of `at` (its install closed), as restoring a
+  /// backup over it would.
+  void restoreDataFolder(const std::string& from, const std::string& at) {
+    std::filesystem::remove_all(folder_ / at);
+    copyDataFolder(from, at);
+  }
+
+  /// The store file of the data folder `name`.
+  std::filesystem::path storeFileOf(const std::string& name) const {
+    return folder_ / name / CoreDataProvider::kStoreFileName;
+  }
+
   /// The points the data folder's store holds, of any trip.
   std::string storedPoints(Install& install) {
     return storage_test::sqlite3Cli(install.provider->storeURL(),
@@ -334,7 +347,7 @@ TEST_F(CloudMirrorTest, AnArrivedTripHasItsPreviewDrawnOnceAllItsPointsAreIn) {
   auto a = install("a");
   auto b = install("b");
   ASSERT_TRUE(b->waitFor([&] { return b->isListening(); }));
-  auto saved = trip(700000000, 300);  // several pages: the header arrives before the points
+  auto saved = trip(700000000, 300);  // several batches and pages
   a->service->add(saved);
   a->settle();
   ASSERT_TRUE(b->waitFor([&] {
@@ -814,6 +827,104 @@ TEST_F(CloudMirrorTest, ATripWhosePointsCannotAllArriveIsCompleteWithThoseThatDi
   }
 }
 
+TEST_F(CloudMirrorTest, TwoHeadersLeftUnderOneKeyOpenEachWithItsOwnPoints) {
+  // What two copies of one data folder sent before copies were told apart: two headers of one
+  // trip under one identifier naming no origin, each with its three points (the same timestamps)
+  // named by the install that sent it, and one header's count perhaps wrong. A fresh install
+  // opens each header with its own points, whatever came first, and a deletion takes one
+  // header's points, never the other's.
+  const std::uint64_t second = 700000000;
+  const auto header = [&](const std::string& namer, const char* name, std::int64_t count) {
+    return madeByHand("RouteInfo", namer + ".RouteInfo.0000000000000001",
+                      {{"CD_identifier", static_cast<std::int64_t>(second)},
+                       {"CD_creationTime", platform::CloudDate{platform::Date{700000000.25}}},
+                       {"CD_name", std::string(name)},
+                       {"CD_pointsCount", count}});
+  };
+  const auto pointsOf = [&](const std::string& namer) {
+    std::vector<platform::CloudRecord> points;
+    for (int i = 0; i < 3; ++i) {
+      points.push_back(
+          madeByHand("RoutePoint", namer + ".RoutePoint.000000000000000" + std::to_string(i + 2),
+                     {{"CD_routeInfo", static_cast<std::int64_t>(second)},
+                      {"CD_timestamp", platform::CloudDate{platform::Date{700000001.0 + i}}},
+                      {"CD_pointType", std::int64_t{0}},
+                      {"CD_latitude", 52.5},
+                      {"CD_longitude", 13.4},
+                      {"CD_altitude", 35.0}}));
+    }
+    return points;
+  };
+  const std::string a = "AAAAAAAAAAAAAAAA", b = "BBBBBBBBBBBBBBBB";
+  enum class Order { aFirst, bFirst, pointsFirst };
+  struct Row {
+    const char* what;
+    Order order;
+    std::int64_t aCount;  // what A's header counts of its three points
+  };
+  const Row rows[] = {
+      {"A's trip on the server first", Order::aFirst, 3},
+      {"B's trip on the server first", Order::bFirst, 3},
+      {"every point before the headers (renamed since)", Order::pointsFirst, 3},
+      {"A's header counting five", Order::aFirst, 5},
+      {"A's header counting five, its points before it", Order::pointsFirst, 5},
+  };
+  int index = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    useNewAccount("two_headers");
+    const auto aPoints = pointsOf(a), bPoints = pointsOf(b);
+    const auto aHeader = header(a, "Sent by A", row.aCount), bHeader = header(b, "Sent by B", 3);
+    std::vector<std::vector<platform::CloudRecord>> saves;
+    switch (row.order) {
+      case Order::aFirst:
+        saves = {{aHeader}, aPoints, {bHeader}, bPoints};
+        break;
+      case Order::bFirst:
+        saves = {{bHeader}, bPoints, {aHeader}, aPoints};
+        break;
+      case Order::pointsFirst:
+        saves = {aPoints, bPoints, {bHeader}, {aHeader}};
+        break;
+    }
+    for (auto& records : saves) saveOnServer(account.connectionString, records);
+
+    const std::string n = std::to_string(index++);
+    auto opensEach = [&](Install& install, const std::set<std::string>& names) {
+      install.service->updateRoutes();
+      install.settle();
+      std::set<std::string> listed;
+      for (const auto& route : install.service->routes()) {
+        auto stored = install.storage->extendedRoute(route->routeID(), WithPoints::yes);
+        ASSERT_TRUE(stored);
+        listed.insert(route->name());
+        EXPECT_EQ(stored->pointsCount(), 3) << route->name();
+        EXPECT_EQ(stored->model()->locationPointsArray().size(), 3u) << route->name();
+      }
+      EXPECT_EQ(listed, names);
+    };
+    auto fresh = install("fresh-" + n);
+    opensEach(*fresh, {"Sent by A", "Sent by B"});
+
+    trellium::RoutePtr doomed;
+    for (const auto& route : fresh->service->routes()) {
+      if (route->name() == "Sent by A") doomed = route;
+    }
+    ASSERT_TRUE(doomed);
+    fresh->service->remove(doomed);
+    fresh->settle();
+    opensEach(*fresh, {"Sent by B"});
+    std::set<std::string> left;
+    for (const auto& record : liveRecords(account.connectionString)) {
+      left.insert(std::string(platform::recordNamer(record.recordName)) + " " + record.recordType);
+    }
+    EXPECT_EQ(left, (std::set<std::string>{b + " CD_RouteInfo", b + " CD_RoutePoint"}));
+    EXPECT_EQ(liveOnServer(account.connectionString).at("CD_RoutePoint"), 3u);
+    auto another = install("another-" + n);
+    opensEach(*another, {"Sent by B"});
+  }
+}
+
 TEST_F(CloudMirrorTest, ADeletionMeetingARenameOnAnotherInstallTakesTheWholeTripEverywhere) {
   // X1 and X2 hold one trip. X1 deletes it and X2 renames it (the name dialog's OK sends the
   // header again even unchanged), one of them with no cloud database named; the rename is the
@@ -870,56 +981,124 @@ TEST_F(CloudMirrorTest, ADeletionMeetingARenameOnAnotherInstallTakesTheWholeTrip
 }
 
 TEST_F(CloudMirrorTest, ATripHeldByTwoCopiesOfOneDataFolderArrivesOnceEverywhere) {
-  // Y1 records a trip that has not gone out yet (no cloud database named); its data folder is
-  // copied to Y2 (or a backup restored there). Both sync, whichever first, and a fresh Y3 after
-  // them: every install lists the trip once, with its points once, and so does the server.
+  // Y1 records a trip; its data folder is copied to Y2 (cp -a, or a backup restored there), or Y2
+  // records a trip of its own in the same second. Both sync, whichever first, and a fresh Y3
+  // after them: every install lists each trip once, with its points once, the server holds one
+  // header of it, and a deletion on one install takes it everywhere.
+  enum class Way {
+    copiedOffline,         // recorded with Cloud Sync off (the default), then copied
+    restoredBackup,        // a backup taken then, restored over the folder after it synced
+    copiedOnline,          // recorded with Cloud Sync on, then copied
+    sameSecond,            // no copy: Y2 starts a recording in Y1's second, both offline
+    earlierBuildUpgraded,  // made by a build that gave no store an identity unmirrored,
+                           // opened once by this one, then copied
+    earlierBuildCopied,    // made by that build and copied there: each copy upgraded apart
+  };
   struct Row {
     const char* what;
-    bool copyFirst;
+    Way way;
   };
-  const Row rows[] = {{"the original syncs first", false}, {"the copy syncs first", true}};
+  const Row rows[] = {
+      {"recorded with Cloud Sync off, then copied", Way::copiedOffline},
+      {"a backup taken with Cloud Sync off, restored after syncing", Way::restoredBackup},
+      {"copied after Cloud Sync was on", Way::copiedOnline},
+      {"two installs starting a recording in the same second, Cloud Sync off", Way::sameSecond},
+      {"made by an earlier build, upgraded, then copied", Way::earlierBuildUpgraded},
+      {"made by an earlier build and copied there", Way::earlierBuildCopied},
+  };
+  // A store file of a build that gave a store its identity only when it was first mirrored.
+  const auto asAnEarlierBuildLeftIt = [&](const std::string& folder) {
+    storage_test::sqlite3Cli(
+        storeFileOf(folder),
+        "DROP TABLE _MirrorState; DROP TABLE _MirrorRecord; DROP TABLE _MirrorKey; "
+        "DROP TABLE _MirrorShortfall; DROP TABLE _MirrorCount;");
+  };
   int index = 0;
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.what);
-    useNewAccount("copied_folder");
-    const std::string n = std::to_string(index++);
-    auto saved = trip(700000000, 73);
-    const auto id = saved->routeID();
-    {
-      auto y1 = offlineInstall("y1-" + n);
-      y1->service->add(saved);
-      y1->settle();
-    }
-    copyDataFolder("y1-" + n, "y2-" + n);
-    std::unique_ptr<Install> first = install((row.copyFirst ? "y2-" : "y1-") + n);
-    std::unique_ptr<Install> second = install((row.copyFirst ? "y1-" : "y2-") + n);
-    first->settle();
-    second->settle();
-    auto y3 = install("y3-" + n);
+    for (const bool copyFirst : {false, true}) {
+      SCOPED_TRACE(std::string(row.what) + (copyFirst ? ", the copy syncs first" : ""));
+      useNewAccount("copied_folder");
+      const std::string n = std::to_string(index++);
+      const std::string y1Folder = "y1-" + n, y2Folder = "y2-" + n;
+      const auto ofOneSecond = tripsOfOneSecond();
+      const auto& saved = ofOneSecond.alices;
+      const auto& theirs = ofOneSecond.bobs;
+      const bool online = row.way == Way::copiedOnline;
+      {
+        auto y1 = install(y1Folder, /*cloudOn=*/online);
+        y1->service->add(saved);
+        y1->settle();
+      }
+      if (row.way == Way::sameSecond) {
+        auto y2 = install(y2Folder, /*cloudOn=*/false);
+        y2->service->add(theirs);
+        y2->settle();
+      } else {
+        if (row.way == Way::earlierBuildUpgraded || row.way == Way::earlierBuildCopied) {
+          asAnEarlierBuildLeftIt(y1Folder);
+        }
+        if (row.way == Way::earlierBuildUpgraded) install(y1Folder, /*cloudOn=*/false).reset();
+        copyDataFolder(y1Folder, y2Folder);
+      }
+      std::map<std::string, std::size_t> trips = {{saved->name(), 30}};
+      if (row.way == Way::sameSecond) trips[theirs->name()] = 50;
 
-    for (Install* each : {first.get(), second.get(), y3.get()}) {
-      each->service->updateRoutes();
-      each->settle();
-      ASSERT_EQ(each->service->routes().size(), 1u);
-      auto stored = each->storage->extendedRoute(id, WithPoints::yes);
-      ASSERT_TRUE(stored);
-      EXPECT_EQ(stored->pointsCount(), 73);
-      EXPECT_EQ(stored->model()->locationPointsArray().size(), 73u);
-      EXPECT_EQ(storedPoints(*each), "73\n");
-    }
-    const auto live = liveOnServer(account.connectionString);
-    EXPECT_EQ(live.at("CD_RouteInfo"), 1u);
-    EXPECT_EQ(live.at("CD_RoutePoint"), 73u);
+      std::unique_ptr<Install> first = install(copyFirst ? y2Folder : y1Folder);
+      std::unique_ptr<Install> later = install(copyFirst ? y1Folder : y2Folder);
+      first->settle();
+      later->settle();
+      if (row.way == Way::restoredBackup) {
+        // The backup of Y1's folder, taken before it first synced, put back over it.
+        auto& y1 = copyFirst ? later : first;
+        y1.reset();
+        restoreDataFolder(y2Folder, y1Folder);
+        y1 = install(y1Folder);
+      }
+      first->settle();
+      later->settle();
+      auto y3 = install("y3-" + n);
+      std::vector<Install*> installs = {first.get(), later.get(), y3.get()};
 
-    // A change on one copy reaches the other and the third install, still one trip.
-    auto renamed = second->listed(id);
-    renamed->setName("Renamed on the second");
-    second->service->update(renamed);
-    second->settle();
-    for (Install* each : {first.get(), y3.get()}) {
-      each->settle();
-      ASSERT_EQ(each->service->routes().size(), 1u);
-      EXPECT_EQ(each->listed(id)->name(), "Renamed on the second");
+      // Each trip once, whole: it opens at once, with the points its header counts.
+      const auto holdEach = [&](const std::map<std::string, std::size_t>& expected) {
+        for (Install* each : installs) {
+          each->service->updateRoutes();
+          each->settle();
+          std::map<std::string, std::size_t> held;
+          for (const auto& route : each->service->routes()) {
+            auto stored = each->storage->extendedRoute(route->routeID(), WithPoints::yes);
+            ASSERT_TRUE(stored) << route->name();
+            EXPECT_TRUE(held.emplace(route->name(), stored->pointsCount()).second)
+                << route->name() << " listed twice";
+            EXPECT_EQ(stored->model()->locationPointsArray().size(),
+                      static_cast<std::size_t>(stored->pointsCount()))
+                << route->name() << " would open on \"Sync in Progress\"";
+          }
+          EXPECT_EQ(held, expected);
+        }
+        std::size_t points = 0;
+        std::map<std::string, std::size_t> headers;
+        for (const auto& [name, count] : expected) points += count;
+        for (const auto& [name, fields] : headersOnServer(account.connectionString)) {
+          ++headers[name];
+        }
+        const auto live = liveOnServer(account.connectionString);
+        EXPECT_EQ(live.contains("CD_RouteInfo") ? live.at("CD_RouteInfo") : 0, expected.size());
+        EXPECT_EQ(live.contains("CD_RoutePoint") ? live.at("CD_RoutePoint") : 0, points);
+      };
+      holdEach(trips);
+
+      // A deletion on the install that synced last takes that trip, and only it, everywhere.
+      trellium::RoutePtr doomed;
+      for (const auto& route : later->service->routes()) {
+        if (route->name() == saved->name()) doomed = route;
+      }
+      ASSERT_TRUE(doomed);
+      later->service->remove(doomed);
+      later->settle();
+      for (Install* each : installs) each->settle();
+      trips.erase(saved->name());
+      holdEach(trips);
     }
   }
 }

@@ -13,6 +13,7 @@
 #include "platform/store/write_ahead_log_owner.hpp"
 #include "storage_test_support.hpp"
 #include "tests/support/faulty_sqlite_vfs.hpp"
+#include "tests/support/no_hard_links.hpp"
 #include "version1_store.hpp"
 
 namespace korvane {
@@ -34,13 +35,18 @@ TEST_F(CoreDataProviderTest, StoreLayouts) {
     std::string mainTables;   // tables of TrackedRoutes.sqlite
     std::string localTables;  // tables of TrackedRoutes_local.sqlite ("" = no file)
   };
+  // The main store knows itself for the cloud mirror from its first write, whatever the sync
+  // setting.
+  const std::string mirror =
+      "_MirrorCount\n_MirrorKey\n_MirrorRecord\n_MirrorShortfall\n_MirrorState\n";
   const std::string all =
       "RouteInfo\nRouteInfoDeleted\nRouteInfoInterrupted\nRoutePoint\nRoutePointInterrupted\n_"
-      "Metadata\n";
+      "Metadata\n" +
+      mirror;
   // The mirrored store keeps its history beside the trips.
   const std::string cloudTables =
-      "RouteInfo\nRouteInfoDeleted\nRoutePoint\n_HistoryChange\n_HistoryTransaction\n_Metadata\n"
-      "sqlite_sequence\n";
+      "RouteInfo\nRouteInfoDeleted\nRoutePoint\n_HistoryChange\n_HistoryTransaction\n_Metadata\n" +
+      mirror + "sqlite_sequence\n";
   const Row rows[] = {
       // a fresh install with sync off: one store with every entity
       {"default", false, false, {"Default"}, all, ""},
@@ -80,7 +86,6 @@ TEST_F(CoreDataProviderTest, StoreLayouts) {
     }
     EXPECT_EQ(configurations, row.configurations);
     EXPECT_EQ(provider->persistentContainer()->isMirrored(), false);  // no mirroring factory
-    EXPECT_EQ(storage_test::tables(storeFile()), row.mainTables);
     if (row.localTables.empty()) {
       EXPECT_FALSE(std::filesystem::exists(localFile()));
     } else {
@@ -92,6 +97,7 @@ TEST_F(CoreDataProviderTest, StoreLayouts) {
     drain();
     EXPECT_EQ(storage->allRoutes().size(), 1u);
     EXPECT_EQ(savedStorage->allRoutes().size(), 1u);
+    EXPECT_EQ(storage_test::tables(storeFile()), row.mainTables);  // the identity came first
   }
 }
 
@@ -126,6 +132,7 @@ TEST_F(CoreDataProviderTest, WritesQueuedBeforeLoadingWaitAndRunByPriority) {
 
 TEST_F(CoreDataProviderTest, WriteThatChangesNothingDoesNotSave) {
   loadSynchronously();
+  savedStorage->addTombstones({6});  // the load's first write names the store first
   drain();
   // data_version of a connection of our own moves exactly when another connection commits.
   auto watcher = platform::Database::open(storeFile(), platform::Database::OpenMode::readOnly);
@@ -226,6 +233,17 @@ TEST_F(CoreDataProviderTest, FetchAndDeleteWhileLoading) {
   EXPECT_TRUE(provider->isLoaded());
   EXPECT_EQ(provider->fetch("RouteInfo", std::nullopt, {}, false, *view, "PersistentRoute")->size(),
             0u);
+}
+
+TEST_F(CoreDataProviderTest, AStoreThatCannotBeKeptByAHardLinkIsLoggedAndLoads) {
+  // As on a FAT or exFAT disk: only a rescue on a full disk misses the link.
+  korvane::testing_support::NoHardLinks noHardLinks;
+  loadSynchronously();
+  EXPECT_TRUE(provider->isLoaded());
+  EXPECT_TRUE(logger->contains(LogPriority::warning,
+                               "TrackedRoutes.sqlite: the store file cannot be kept by a hard link "
+                               "beside it: Operation not permitted; a rescue of the file needs "
+                               "room for a copy of it"));
 }
 
 TEST_F(CoreDataProviderTest, CorruptStoreIsLoggedLeftUntouchedAndProviderStaysUnloaded) {
@@ -690,11 +708,11 @@ TEST_F(FaultyStoreTest, AWriteThatNeedsNoPageWrittenDoesNotEndTheEpisode) {
 }
 
 // A store file damaged by another program while the app runs, as a user's tools or a failing
-// disk do. SQLite cannot tell; the provider notices within the run: a file removed, replaced or
-// cut short at the next commit, damaged pages by the quick check that runs every few minutes
-// (and when the provider closes). The write, or the check, then fails as a failed write does
-// (logged, announced, counted as unresolved), and every later write fails unrun: nothing more
-// goes into the damaged file.
+// disk do. SQLite cannot tell; the provider notices within the run: a file or log removed,
+// replaced or cut short at the next commit, damaged first pages by the check that runs every
+// few minutes (and when the provider closes). The write, or the check, then fails as a failed
+// write does (logged, announced, counted as unresolved), and every later write fails unrun:
+// nothing more goes into the damaged file.
 // What another program does to a store file under the app.
 void replaceByACopy(const std::filesystem::path& file) {
   const auto copy = file.parent_path() / "copy.sqlite";
@@ -706,6 +724,10 @@ std::function<void(const std::filesystem::path&)> cutTo(std::uintmax_t halves) {
   return [halves](const std::filesystem::path& file) {
     std::filesystem::resize_file(file, std::filesystem::file_size(file) * halves / 2);
   };
+}
+
+void removeTheLog(const std::filesystem::path& file) {
+  std::filesystem::remove(file.string() + "-wal");
 }
 
 void flipPageTwo(const std::filesystem::path& file) {
@@ -737,7 +759,9 @@ TEST_F(FaultyStoreTest, AStoreFileDamagedUnderTheAppIsNoticedWithinTheRun) {
       {"replaced", replace, true, "The store file was replaced by another file while in use"},
       {"truncated", cut(0), true, "The store file was cut short while in use: 0 of "},
       {"cut in half", cut(1), true, "The store file was cut short while in use: "},
-      {"200 bytes flipped", flipPageTwo, false, "The store file is damaged: "},
+      {"its log removed", removeTheLog, true,
+       "The store's write-ahead log was removed while in use"},
+      {"200 bytes flipped", flipPageTwo, false, "database disk image is malformed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -874,6 +898,175 @@ TEST_F(FaultyStoreTest, ADamagedStoreKeepsWhatTheRunCommitted) {
                                          "PRAGMA integrity_check"),
                 "1000\n2000\nok\n");
     }
+  }
+}
+
+/// Saves trip `start` with `count` points a second apart (a ten-hour drive has 36,000).
+void saveTrip(korvane::CoreDataStorage& saved, double start, int count) {
+  std::vector<trellium::LocationPointPtr> points;
+  for (int i = 0; i < count; ++i) points.push_back(storage_test::point(start + i));
+  const auto trip = storage_test::route(start);
+  saved.savePoints(points, trip->routeID());
+  saved.saveRoute(*trip);
+}
+
+/// The page of the 21st leaf of the saved points' table: deep in the file, where no check of
+/// the first pages reads.
+std::int64_t deepPointsPage(const std::filesystem::path& store) {
+  return std::stoll(storage_test::sqlite3Cli(
+      store,
+      "SELECT pageno FROM dbstat WHERE name = 'RoutePoint' AND pagetype = 'leaf' ORDER BY path "
+      "LIMIT 1 OFFSET 20"));
+}
+
+class StoreCostTest : public FaultyStoreTest {
+ protected:
+  /// A first run that saves a trip of `points` points and ends as the app ends.
+  void firstRun(int points) {
+    if (provider) endRun();
+    for (const auto& file : platform::files::list(documents)) {
+      if (file.filename().string().starts_with("TrackedRoutes")) std::filesystem::remove_all(file);
+    }
+    loadSynchronously();
+    saveTrip(*savedStorage, 1000, points);
+    drain();
+    endRun();
+    logger->clear();
+  }
+  void endRun() {
+    provider->close();
+    savedStorage.reset();
+    storage.reset();
+    provider.reset();
+  }
+};
+
+// Damage in a page no check reads (the middle of a long trip's points) is met by SQLite when a
+// statement reads that page; the provider notices it within the run, however the run goes on
+// after the read, and goes the way of any damage found.
+TEST_F(StoreCostTest, DamageSqliteMeetsInAPageItReadsIsNoticedWithinTheRun) {
+  struct Row {
+    const char* what;
+    std::function<void()> afterTheRead;
+  };
+  const Row rows[] = {
+      {"the next write",
+       [&] {
+         savedStorage->addTombstones({7});
+         drain();
+       }},
+      {"the check on the clock",
+       [&] {
+         env.advance(CoreDataProvider::kStoreFileCheckInterval);
+         drain();
+       }},
+      {"the end of the run", [&] { provider->close(); }},  // the next row's first run resets it
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    firstRun(3000);
+    storage_test::garblePage(storeFile(), deepPointsPage(storeFile()));
+    loadSynchronously();
+    ASSERT_TRUE(provider->isLoaded()) << "the load read the damaged page";
+    provider->checkStoreFilesEvery(env.runLoop(), CoreDataProvider::kStoreFileCheckInterval);
+    ASSERT_EQ(savedStorage->allRoutes().size(), 1u);
+    savedStorage->route(1000, WithPoints::yes);  // meets the damage
+    EXPECT_TRUE(logger->contains(LogPriority::error, "Could not fetch"));
+    EXPECT_FALSE(provider->isDamaged()) << "noticed by a read, on the main thread";
+    row.afterTheRead();
+    EXPECT_TRUE(provider->isDamaged());
+    EXPECT_TRUE(
+        logger->contains(LogPriority::error,
+                         "The store file changed under the app: database disk image is malformed"));
+  }
+}
+
+// A launch, the check on the clock and the end read a few pages of a store, not the store: the
+// same few for a trip of a minute and for a long drive.
+TEST_F(StoreCostTest, ALoadACheckAndAnEndReadAFewPagesWhateverTheStoreHolds) {
+  struct Row {
+    const char* what;
+    int points;
+  };
+  const Row rows[] = {{"one short trip", 60}, {"a long drive", 40000}};
+  constexpr std::size_t kFewPages = 64;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    firstRun(row.points);
+    const auto storePages = std::filesystem::file_size(storeFile()) / 4096;
+    auto before = disk.databasePageReads();
+    auto readSince = [&] {
+      const auto read = disk.databasePageReads() - before;
+      before = disk.databasePageReads();
+      return read;
+    };
+    makeProvider();
+    EXPECT_FALSE(provider->isMigrationNeeded());
+    loadSynchronously();
+    ASSERT_TRUE(provider->isLoaded());
+    EXPECT_LT(readSince(), kFewPages) << "the load, of " << storePages << " pages";
+    provider->queueStoreFileCheck();
+    drain();
+    EXPECT_LT(readSince(), kFewPages) << "the check, of " << storePages << " pages";
+    EXPECT_FALSE(provider->isDamaged());
+    endRun();
+    EXPECT_LT(readSince(), kFewPages) << "the end, of " << storePages << " pages";
+    if (row.points > 1000) {
+      EXPECT_GT(storePages, 8 * kFewPages) << "a whole read would show";
+    }
+  }
+}
+
+// The files are read whole only after a run that did not end (a log left beside the store), in
+// the background, a bounded slice at a time, while writes go on; damage anywhere in them is then
+// noticed within the run without the app reading that page.
+TEST_F(StoreCostTest, TheFilesAreReadWholeInSlicesOnlyAfterARunThatDidNotEnd) {
+  struct Row {
+    const char* what;
+    bool killed;
+    bool damaged;
+  };
+  const Row rows[] = {
+      {"the run before ended", false, false},
+      {"the run before was killed", true, false},
+      {"killed, and a page of its trip damaged", true, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    firstRun(12000);
+    if (row.damaged) storage_test::garblePage(storeFile(), deepPointsPage(storeFile()));
+    if (row.killed) storage_test::leaveALog(storeFile());
+    loadSynchronously();
+    ASSERT_TRUE(provider->isLoaded());
+    EXPECT_EQ(wholeReads.work.empty(), !row.killed);
+    int slices = 0;
+    while (!wholeReads.work.empty()) {
+      const auto before = disk.databasePageReads();
+      wholeReads.runAll();
+      ++slices;
+      // One row may run past the slice's pages: a few of a point's.
+      EXPECT_LE(disk.databasePageReads() - before, StoreContentsCheck::kSlicePages + 8);
+      if (slices == 1) {
+        // A write between two slices: the walk holds up nothing.
+        savedStorage->addTombstones({5});
+        drain();
+        EXPECT_EQ(provider->failedWriteCount(), 0u);
+      }
+    }
+    drain();
+    EXPECT_EQ(provider->isDamaged(), row.damaged);
+    EXPECT_EQ(
+        logger->contains(LogPriority::info, "The store files were read whole: no damage found"),
+        row.killed && !row.damaged);
+    if (row.killed) {
+      EXPECT_GT(slices, 2);
+    }
+    if (row.damaged) {
+      EXPECT_TRUE(logger->contains(
+          LogPriority::error,
+          "The store file changed under the app: database disk image is malformed"));
+    }
+    endRun();
   }
 }
 
@@ -1053,14 +1246,11 @@ TEST_F(CoreDataProviderTest, ReopenAfterDroppingEverythingReadsBackEveryCommitte
   provider->waitUntilWritesFinished();
   const platform::files::ScratchDirectory crashedFolder{"korvane-crash"};
   const std::filesystem::path& crashed = crashedFolder.path();
-  for (const char* name : {"TrackedRoutes.sqlite", "TrackedRoutes.sqlite-wal"}) {
-    if (std::filesystem::exists(documents / name))
-      std::filesystem::copy_file(documents / name, crashed / name);
+  // With the record of the file its log is written for, as the run leaves it.
+  for (const auto& from : {storeFile(), std::filesystem::path(storeFile().string() + "-wal"),
+                           platform::write_ahead_log_owner::recordPath(storeFile())}) {
+    if (std::filesystem::exists(from)) std::filesystem::copy_file(from, crashed / from.filename());
   }
-  // And the link that names the file the log was written for, as the run leaves it.
-  std::filesystem::create_hard_link(
-      crashed / "TrackedRoutes.sqlite",
-      platform::write_ahead_log_owner::linkPath(crashed / "TrackedRoutes.sqlite"));
   provider.reset();
   storage.reset();
   savedStorage.reset();

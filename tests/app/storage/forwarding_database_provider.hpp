@@ -39,7 +39,7 @@ class ForwardingDatabaseProvider : public DatabaseProvider {
       platform::QueuePriority priority, WriteBlock block,
       std::vector<std::shared_ptr<platform::Operation>> dependencies,
       WriteCompletion completion) override {
-    return inner_->enqueue(priority, std::move(block), std::move(dependencies),
+    return inner_->enqueue(priority, watched(std::move(block)), std::move(dependencies),
                            std::move(completion));
   }
   void enqueueTogether(const std::function<void()>& queueWrites) override {
@@ -71,6 +71,8 @@ class ForwardingDatabaseProvider : public DatabaseProvider {
 
  protected:
   const std::shared_ptr<CoreDataProvider>& inner() const { return inner_; }
+  /// The block enqueue() hands on in place of `block`; a test wraps it to watch each write run.
+  virtual WriteBlock watched(WriteBlock block) { return block; }
 
  private:
   std::shared_ptr<CoreDataProvider> inner_;

@@ -17,7 +17,7 @@ using platform::QueuePriority;
 class NamedPendingWrite final : public PendingWrites::Write {
  public:
   NamedPendingWrite(std::string name, QueuePriority priority, bool alone = false)
-      : Write(priority, {}, {}, alone), name(std::move(name)) {}
+      : Write(priority, {}, {}, alone ? Kind::alone : Kind::write), name(std::move(name)) {}
   const std::string name;
 
  protected:

@@ -152,9 +152,8 @@ class FailingStorage final : public LocalStorage {
                   Stored stored) override {
     real_->savePoints(points, id, std::move(stored));
   }
-  void replacePoints(const std::vector<trellium::LocationPointPtr>& points, std::uint64_t id,
-                     Stored stored) override {
-    if (!refuseWrites) return real_->replacePoints(points, id, std::move(stored));
+  void replacePoints(SharedPoints points, std::uint64_t id, Stored stored) override {
+    if (!refuseWrites) return real_->replacePoints(std::move(points), id, std::move(stored));
     if (stored) stored(false);
   }
   void updateLastPoint(const trellium::LocationPoint& point, std::uint64_t id) override {

@@ -20,6 +20,8 @@
 #include "platform/cloud/testing/fake_cloud_container.hpp"
 #include "platform/foundation/files.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
+#include "platform/store/database.hpp"
+#include "platform/store/write_ahead_log_owner.hpp"
 #include "tests/support/recording_log_writer.hpp"
 #include "tracking/location_point_calculator.hpp"
 
@@ -49,6 +51,25 @@ inline std::string sqlite3Cli(const std::filesystem::path& file, const std::stri
       "sqlite3 -batch '" + file.string() + "' \"" + sql + "\" > '" + out.string() + "' 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0) << readBytes(out);
   return readBytes(out);
+}
+
+/// Garbage over the start of page `page` of a store file (numbered from 1, 4 KiB each).
+inline void garblePage(const std::filesystem::path& store, std::int64_t page) {
+  std::fstream bytes(store, std::ios::in | std::ios::out | std::ios::binary);
+  bytes.seekp((page - 1) * 4096);
+  bytes.write(std::string(200, '\xff').data(), 200);
+}
+
+/// Leaves the store as a killed run leaves it: a write committed into its log alone, the log
+/// beside the file, and the record that the log was written for the file as it is.
+inline void leaveALog(const std::filesystem::path& store) {
+  auto db = platform::Database::open(store, platform::Database::OpenMode::readWrite);
+  ASSERT_TRUE(db);
+  ASSERT_TRUE(db.value()->execute("INSERT INTO RouteInfoDeleted (identifier) VALUES (99)"));
+  ASSERT_TRUE(db.value()->keepWriteAheadLogOnClose());
+  const auto token = platform::write_ahead_log_owner::tokenOf(store);
+  ASSERT_TRUE(token);
+  ASSERT_TRUE(platform::write_ahead_log_owner::writeRecord(store, {*token}).ok());
 }
 
 inline std::string tables(const std::filesystem::path& file) {
@@ -121,8 +142,8 @@ class StoreFixture : public ::testing::Test {
   /// A new provider (and storages) over the same documents folder.
   void makeProvider() {
     if (provider) provider->waitUntilWritesFinished();
-    provider =
-        korvane::CoreDataProvider::create(logger, documents, model(), cloudHelper, held.executor());
+    provider = korvane::CoreDataProvider::create(logger, documents, model(), cloudHelper,
+                                                 held.executor(), wholeReads.executor());
     auto deleted = std::make_shared<korvane::DeletedRouteRepository>(provider);
     savedStorage = std::make_shared<korvane::CoreDataStorage>(
         provider, std::make_shared<korvane::RouteRepository>(provider, "RouteInfo"),
@@ -161,6 +182,7 @@ class StoreFixture : public ::testing::Test {
   std::shared_ptr<korvane::CloudKitHelper> cloudHelper =
       std::make_shared<korvane::CloudKitHelper>(cloud, logger);
   HeldWork held;
+  HeldWork wholeReads;  // the slices of a whole read of the store files
   std::shared_ptr<korvane::CoreDataProvider> provider;
   std::shared_ptr<korvane::CoreDataStorage> savedStorage;  // "RouteInfo" / "RoutePoint"
   std::shared_ptr<korvane::CoreDataStorage> storage;       // the trip being recorded

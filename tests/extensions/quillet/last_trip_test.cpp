@@ -116,6 +116,42 @@ TEST_F(QuilletTest, EveryAreaOfAStoredTripOpensItsScreenAndAMissingPreviewShowsT
   EXPECT_EQ(strokes(list, "kv_lightBlue").size(), 1u);
 }
 
+// While the app makes a trip's curve (a unit changed, a trip from the cloud) the payload holds a
+// pending graph: the large widget shows the map and the band, never an empty plot reading
+// "0 ... 0" beside a blank unit. A curve that was made shows its plot, points or none.
+TEST_F(QuilletTest, WhileTheAppMakesTheCurveTheLargeWidgetDrawsNoEmptyPlot) {
+  struct Case {
+    const char* name;
+    korvane::GraphData graph;
+    bool plot;   // the speed graph's area with its grid and labels
+    bool curve;  // the curve in it
+  };
+  const Case cases[] = {
+      {"pending", korvane::GraphData::pending(), false, false},
+      {"made, of a trip without points", korvane::GraphData{"km/h", {}}, true, false},
+      {"made", storedTrip(std::nullopt).graphData, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    korvane::Trip trip = storedTrip(std::nullopt);
+    trip.graphData = c.graph;
+    storage_.store(std::optional<korvane::Trip>(trip));
+    const DisplayList list = render("lastTripWidget", WidgetFamily::systemLarge).displayList;
+    std::vector<std::string> links{"widget://lastTripMap", "widget://lastTripInfo"};
+    if (c.plot) links.push_back("widget://lastTripSpeedGraph");
+    ASSERT_EQ(linkURLs(list), links);
+    for (const auto& area : list.links) {
+      EXPECT_DOUBLE_EQ(area.frame.height(), 382.0 / static_cast<double>(links.size())) << area.url;
+    }
+    EXPECT_EQ(!strokes(list, "kv_graphLine").empty(), c.plot) << list.describe();
+    EXPECT_EQ(list.text("hh:mm") != nullptr, c.plot);
+    EXPECT_EQ(strokes(list, "kv_lightBlue").size(), c.curve ? 1u : 0u);
+    for (const char* text : {"Time", "01:02:03", "Distance", "23.4"}) {
+      EXPECT_NE(list.text(text), nullptr) << text;
+    }
+  }
+}
+
 TEST_F(QuilletTest, AFloodOfForeignGraphPointsDrawsTheCurveTheAppWrote) {
   korvane::Trip trip = storedTrip(std::nullopt);
   trip.graphData.points.clear();

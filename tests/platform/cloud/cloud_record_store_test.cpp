@@ -500,6 +500,10 @@ TEST(CloudRecordStoreTest, ARecordPastWhatOneMayHoldIsSetAsideUnreadWithWhatTell
        "repeat('x', 24 << 20)))"},
       {"a record type of 8 MB", "record_type = 'CD_' || repeat('T', 8 << 20)"},
       {"a device name of 8 MB", "modified_by = repeat('d', 8 << 20)"},
+      // Each field small, so only their number passes what a record may hold.
+      {"1,000,000 fields of 100 bytes",
+       "fields = fields || (SELECT jsonb_object_agg('f' || i, jsonb_build_object('string', "
+       "repeat('x', 84))) FROM generate_series(1, 1000000) AS i)"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -527,6 +531,8 @@ TEST(CloudRecordStoreTest, ARecordPastWhatOneMayHoldIsSetAsideUnreadWithWhatTell
     EXPECT_NE(aside.why.find("more than a record may"), std::string::npos)
         << aside.why.substr(0, 300);
     ASSERT_TRUE(aside.readable);  // its small fields still tell which track it belongs to
+    // What it hands on is bounded whatever its number of fields: a few dozen small ones.
+    EXPECT_LE(aside.readable->fields.size(), 64u);
     EXPECT_EQ(aside.readable->fields.count("CD_note"), 0u);
     EXPECT_EQ(aside.readable->fields.at("CD_track"), CloudFieldValue(std::int64_t{7}));
     EXPECT_FALSE(changes->moreComing);

@@ -358,10 +358,12 @@ TEST(CloudSchemaTest, AFunctionAMemberPlantsInAWritablePublicSchemaNeverRuns) {
   ASSERT_TRUE(admin);
   auto before = cloud_schema::inspect(*admin);
   ASSERT_TRUE(before);
-  EXPECT_EQ(problemsNaming(before->problems, {alice.role, bob.role}),
-            std::vector<std::string>{"the role " + bob.role +
-                                     " may create objects in the schema public, which other "
-                                     "roles' sessions search"});
+  // Given to every role, it is said once, of every role.
+  EXPECT_EQ(problemsNaming(before->problems, {alice.role, bob.role}), std::vector<std::string>{});
+  EXPECT_EQ(std::count(before->problems.begin(), before->problems.end(),
+                       "every role may create objects in the schema public, which other roles' "
+                       "sessions search"),
+            1);
 
   ASSERT_EQ(unprovisioned(cloud_schema::provision(*admin)), "");  // init repairs it
   auto after = cloud_schema::inspect(*admin);

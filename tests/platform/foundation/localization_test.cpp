@@ -106,29 +106,45 @@ TEST(LocalizationMainTest, MissingMainTableIsAPackagingErrorThatStopsTheProgram)
   GTEST_FLAG_SET(death_test_style, previousStyle);
 }
 
-// A key may hold plural forms; the locale's rules pick one ("other" stands in for a missing one).
-TEST_F(LocalizationTest, PluralFormsByTheLocalesRules) {
-  const auto table = LocalizationTable::load(
-      write("plural.json", R"({"Month": {"one": "%d month", "other": "%d months"},
-                               "Few": {"one": "%d rok", "few": "%d roky", "other": "%d let"},
-                               "Plain": "text"})"));
-  ASSERT_TRUE(table);
+// A key may hold plural forms; the rules of the language the table is written in pick one
+// ("other" stands in for a missing one), whatever locale the user runs.
+TEST_F(LocalizationTest, PluralFormsByTheTablesLanguage) {
+  const fs::path file = write("plural.json", R"({
+      "Every": {"zero": "zero", "one": "one", "two": "two", "few": "few", "many": "many",
+                "other": "other"},
+      "Month": {"one": "%d month", "other": "%d months"},
+      "Plain": "text"})");
   struct Case {
+    const char* language;
     const char* key;
     long long count;
-    const char* locale;
     const char* expected;
   };
-  for (const Case& c :
-       {Case{"Month", 1, "en_US", "%d month"}, Case{"Month", 6, "en_US", "%d months"},
-        Case{"Month", 0, "en_US", "%d months"}, Case{"Few", 3, "cs_CZ", "%d roky"},
-        Case{"Few", 5, "cs_CZ", "%d let"}, Case{"Month", 2, "ja_JP", "%d months"},
-        Case{"Plain", 2, "en_US", "text"}, Case{"Missing", 1, "en_US", "Not__found"}}) {
-    EXPECT_EQ(table->localizedPlural(c.key, c.count, Locale(c.locale)), c.expected)
-        << c.key << " " << c.count << " " << c.locale;
+  const Case cases[] = {
+      {"en", "Every", 1, "one"},       {"en", "Every", 0, "other"},  // English: 1 alone is "one"
+      {"en", "Every", 2, "other"},     {"en", "Month", 6, "%d months"},
+      {"de", "Every", 1, "one"},       {"de", "Every", 2, "other"},  // German counts as English
+      {"ja", "Every", 1, "other"},     {"ja", "Every", 6, "other"},  // Japanese: one form
+      {"ar", "Every", 0, "zero"},      {"ar", "Every", 1, "one"},    // Arabic: all six
+      {"ar", "Every", 2, "two"},       {"ar", "Every", 3, "few"},
+      {"ar", "Every", 11, "many"},     {"ar", "Every", 100, "other"},
+      {"ar", "Month", 2, "%d months"},  // "two" missing: "other"
+      {"en", "Plain", 2, "text"},      {"en", "Missing", 1, "Not__found"},
+  };
+  for (const Case& c : cases) {
+    const auto table = LocalizationTable::load(file, c.language);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->language(), c.language);
+    EXPECT_EQ(table->localizedPlural(c.key, c.count), c.expected)
+        << c.language << " " << c.key << " " << c.count;
   }
-  EXPECT_EQ(table->localized("Month"), "%d months");
-  EXPECT_TRUE(table->contains("Month"));
+  // A table is English unless it says otherwise, as the app's are.
+  const auto english = LocalizationTable::load(file);
+  ASSERT_TRUE(english);
+  EXPECT_EQ(english->language(), "en");
+  EXPECT_EQ(english->localizedPlural("Month", 1), "%d month");
+  EXPECT_EQ(english->localized("Month"), "%d months");
+  EXPECT_TRUE(english->contains("Month"));
 }
 
 TEST_F(LocalizationTest, PluralFormsNeedOtherAndKnownCategories) {

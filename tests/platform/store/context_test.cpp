@@ -255,7 +255,8 @@ TEST_F(ContextTest, ARefusedWriteIsUndoneAloneWhereverItStandsInTheGroup) {
     ++track;
     auto c = container->newBackgroundContext();
     std::size_t reported = 0;
-    c->setSaveObserver([&](const StoreChanges& changes) { reported = changes.inserted.size(); });
+    c->setSaveObserver(
+        [&](const StoreChanges& changes) { reported = StoreChanges::objectsIn(changes.inserted); });
     for (const double latitude : row.writes) {
       auto written = c->performInSavepoint([&] {
         if (row.twoRows) addFix(*c, track, std::abs(latitude) + 100);  // before the refusal
@@ -526,17 +527,16 @@ TEST_F(ContextTest, ReopenAfterDroppingEverythingKeepsCommittedWritesOnly) {
   auto inFlight = container->newBackgroundContext();
   addFix(*inFlight, 4, 1000.0);
   ASSERT_TRUE(inFlight->count(fixesOf(4)));  // written into its open transaction
-  // Copy the files as they are on disk now (database, WAL), as a crash would leave them.
+  // Copy the files as they are on disk now (database, WAL, the record of the log's file), as a
+  // crash would leave them.
   TemporaryFolder crashed;
-  for (const char* suffix : {"", "-wal"}) {
-    auto from = std::filesystem::path(file.string() + suffix);
+  for (const auto& from :
+       {std::filesystem::path(file.string()), std::filesystem::path(file.string() + "-wal"),
+        write_ahead_log_owner::recordPath(file)}) {
     if (std::filesystem::exists(from)) {
-      std::filesystem::copy_file(from, crashed.file(std::string("s.sqlite") + suffix));
+      std::filesystem::copy_file(from, crashed.path() / from.filename());
     }
   }
-  // And the link that names the file the log was written for, as a crash leaves it.
-  std::filesystem::create_hard_link(crashed.file("s.sqlite"),
-                                    write_ahead_log_owner::linkPath(crashed.file("s.sqlite")));
   inFlight.reset();
   committed.reset();
   container.reset();

@@ -83,7 +83,7 @@ TEST(CoordinatorTest, DamagedFilesAreReportedAndLeftUntouched) {
          }
          return store_test::readBytes(p);
        },
-       StoreError::Code::incompatibleVersion},
+       StoreError::Code::foreignDatabase},
   };
   for (const auto& row : rows) {
     TemporaryFolder folder;
@@ -253,7 +253,9 @@ class RecordingMirroring : public StoreMirroring {
                     const std::shared_ptr<PersistentStoreCoordinator>&) override {
     loaded.push_back(d.url);
   }
-  void contextDidSave(const StoreChanges& changes) override { inserted += changes.inserted.size(); }
+  void contextDidSave(const StoreChanges& changes) override {
+    inserted += StoreChanges::objectsIn(changes.inserted);
+  }
   std::vector<std::filesystem::path> loaded;
   std::size_t inserted = 0;
 };

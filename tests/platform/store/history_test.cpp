@@ -82,6 +82,37 @@ TEST(PersistentHistoryTest, EachSaveRecordsItsChangesOfTrackedEntitiesOnly) {
   EXPECT_GT(later[0].token, all[2].token);
 }
 
+// A save of many rows keeps them as a few runs of objectIDs; its history still names each row.
+TEST(PersistentHistoryTest, ASaveOfManyRowsRecordsARowOfHistoryForEach) {
+  store_test::TemporaryFolder folder;
+  auto container = open(folder, std::make_shared<CountingMirror>());
+  auto context = container->newBackgroundContext();
+  std::vector<std::int64_t> reported;
+  context->setSaveObserver([&](const StoreChanges& changes) {
+    for (const auto& run : changes.inserted) {
+      for (std::int64_t id = run.objectID; id < run.objectID + run.count; ++id) {
+        reported.push_back(id);
+      }
+    }
+  });
+  constexpr int kTracks = 5;
+  for (int i = 0; i < kTracks; ++i) context->insertNewObject("Track");
+  context->insertNewObject("Draft");  // in the untracked store, between the runs
+  context->insertNewObject("Track");
+  ASSERT_TRUE(context->writePendingChanges().ok());
+  context->insertNewObject("Track");
+  ASSERT_TRUE(context->save().ok());
+  auto all = history(folder);
+  ASSERT_EQ(all.size(), 1u);
+  std::vector<std::int64_t> recorded;
+  for (const auto& change : all[0].changes) {
+    EXPECT_EQ(change.entityName, "Track");
+    recorded.push_back(change.objectID);
+  }
+  EXPECT_EQ(recorded, (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(reported.size(), recorded.size() + 1);  // the draft is reported, not recorded
+}
+
 TEST(PersistentHistoryTest, ChangesAndTheirHistoryCommitTogetherOrNotAtAll) {
   store_test::TemporaryFolder folder;
   auto count = [&](const char* sql) {

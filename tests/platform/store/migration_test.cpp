@@ -119,7 +119,7 @@ TEST(MigrationTest, NoMappingOrMigrationOffRefusesTheStore) {
   std::optional<StoreError> error;
   store_test::openContainer(file, store_test::versioned(), "Default", &error);
   ASSERT_TRUE(error);
-  EXPECT_EQ(error->code, StoreError::Code::incompatibleVersion);
+  EXPECT_EQ(error->code, StoreError::Code::unmigratableVersion);
 
   PersistentContainer container("Test", store_test::versioned(mappings(false)));
   PersistentStoreDescription d(file);

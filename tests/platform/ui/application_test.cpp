@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/foundation/notification_center.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
 #include "platform/ui/settings_url.hpp"
@@ -270,6 +272,83 @@ TEST_F(ApplicationTest, FormSheetOnATabletIsCentredAndLeavesThePresenterShown) {
   EXPECT_EQ(dim->superview(), nullptr);
   ASSERT_TRUE(root->present(sheet, false));
   EXPECT_EQ(sheet->view()->frame().size, (Size{540, 480}));
+}
+
+// A sheet that asks for another size turned sideways, as the app's action sheets do, and counts
+// the layouts of its view.
+class TurningSheet : public ViewController {
+ public:
+  std::function<Size(bool landscape)> sizeFor;
+  int layouts = 0;
+  Size preferredContentSize() const override {
+    return sizeFor(isLandscape(Application::shared().statusBarOrientation()));
+  }
+  void viewWillLayoutSubviews() override { ++layouts; }
+};
+
+// Every kind of sheet a tablet shows, turned through every side: after each turn it stands
+// wholly inside the window, centred at the size it asks for then (cut to the window where it is
+// larger), over a dimming that covers the window, and its content is laid out again even where
+// its size stayed.
+TEST_F(ApplicationTest, TabletSheetsAreFramedAgainForTheWindowAfterEveryTurn) {
+  struct Case {
+    const char* name;
+    ModalPresentationStyle style;
+    std::function<Size(bool landscape)> sizeFor;
+  };
+  const Case cases[] = {
+      {"default form sheet", ModalPresentationStyle::formSheet, [](bool) { return Size{}; }},
+      {"page sheet (the mail composer)", ModalPresentationStyle::pageSheet,
+       [](bool) {
+         return Size{540, 620};
+       }},
+      {"shorter sideways", ModalPresentationStyle::formSheet,
+       [](bool landscape) {
+         return landscape ? Size{540, 480} : Size{540, 620};
+       }},
+      {"taller than a landscape window", ModalPresentationStyle::formSheet,
+       [](bool) {
+         return Size{540, 1000};
+       }},
+  };
+  const InterfaceOrientation turns[] = {
+      InterfaceOrientation::landscapeLeft, InterfaceOrientation::portrait,
+      InterfaceOrientation::landscapeRight, InterfaceOrientation::portraitUpsideDown,
+      InterfaceOrientation::landscapeLeft};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto app = Application::create(DeviceProfile::tablet(), center);
+    auto window = Window::create(app->screen().bounds());
+    auto root = std::make_shared<ViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    auto sheet = std::make_shared<TurningSheet>();
+    sheet->sizeFor = c.sizeFor;
+    sheet->setModalPresentationStyle(c.style);
+    ASSERT_TRUE(root->present(sheet, false));
+    const auto dim = window->subviews()[window->subviews().size() - 2];
+    for (const InterfaceOrientation turn : turns) {
+      const int layoutsBefore = sheet->layouts;
+      app->rotateInterface(turn);
+      env.runUntilIdle();
+      const Rect area = window->bounds();
+      const Rect frame = sheet->view()->frame();
+      SCOPED_TRACE(::testing::Message() << "turned to " << static_cast<int>(turn) << ", window "
+                                        << area.width() << " x " << area.height());
+      EXPECT_EQ(frame, ViewController::sheetFrame(c.sizeFor(isLandscape(turn)), area));
+      EXPECT_GE(frame.minX(), area.minX());
+      EXPECT_GE(frame.minY(), area.minY());
+      EXPECT_LE(frame.maxX(), area.maxX());
+      EXPECT_LE(frame.maxY(), area.maxY());
+      EXPECT_EQ(dim->frame(), area);
+      EXPECT_GT(sheet->layouts, layoutsBefore);
+    }
+    root->dismiss(false);
+  }
+  // The rule itself: centred, and never larger than the window.
+  const Rect portrait = Rect::make(0, 0, 820, 1180);
+  EXPECT_EQ(ViewController::sheetFrame(Size{}, portrait), Rect::make(140, 280, 540, 620));
+  EXPECT_EQ(ViewController::sheetFrame(Size{900, 2000}, portrait), portrait);
 }
 
 }  // namespace

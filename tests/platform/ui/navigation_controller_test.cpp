@@ -4,8 +4,10 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "platform/foundation/testing/task_environment.hpp"
+#include "platform/graphics/text_layout.hpp"
 #include "platform/ui/animation.hpp"
 #include "platform/ui/renderer.hpp"
 #include "platform/ui/tab_bar.hpp"
@@ -286,6 +288,72 @@ TEST_F(NavigationControllerTest, TheBarFollowsTitleAndButtonsSetAfterThePush) {
 
     root->navigationItem()->setBackButtonTitle(std::nullopt);
     nav->popToRootViewController(false);
+    env.runUntilIdle();
+  }
+}
+
+// A title stands between the buttons on either side, centred on the bar where it has room; a
+// longer one ends with an ellipsis there rather than running under the buttons or off the bar.
+TEST_F(NavigationControllerTest, ATitleStaysBetweenTheButtonsAndALongOneIsCut) {
+  NavigationBarAppearance look;
+  look.configureWithOpaqueBackground();
+  look.backgroundColor = Color::white();
+  nav->navigationBar()->setStandardAppearance(look);
+  const std::string fiftyWs(50, 'W');
+  const std::string sentence = "SONNTAGSFAHRT ÜBER DEN GOTTHARDPASS ZU OMA, TEIL 2";
+  struct Row {
+    std::string title;
+    bool pushed;  // a back button on the left
+    bool button;  // a bar button on the right
+    bool large;
+  };
+  const Row rows[] = {
+      {"Trips", true, true, false},    {fiftyWs, true, true, false}, {sentence, true, true, false},
+      {sentence, false, false, false}, {fiftyWs, false, true, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.title);
+    auto page = std::make_shared<Page>(row.title, log);
+    if (row.pushed) {
+      nav->pushViewController(page, false);
+    } else {
+      nav->setViewControllers({page}, false);
+    }
+    page->navigationItem()->setLargeTitleDisplayMode(NavigationItem::LargeTitleDisplayMode::never);
+    if (row.button) page->navigationItem()->setRightBarButtonItem(BarButtonItem::withTitle("Edit"));
+    auto image = Renderer::render(*window);
+    const auto& bar = *nav->navigationBar();
+    const Rect title = bar.titleFrame();
+    const double size = 17;  // points, the title's font
+    const double natural = measureText(row.title, Font::fallback(size)).width;
+    double left = 0;
+    double right = bar.bounds().width();
+    if (const auto& back = bar.backButton()) left = back->frame().maxX();
+    if (row.button) right = page->navigationItem()->rightBarButtonItem()->view()->frame().minX();
+    EXPECT_GE(title.minX(), left);
+    EXPECT_LE(title.maxX(), right);
+    if (natural <= title.width()) {
+      EXPECT_NEAR(title.midX(), bar.bounds().midX(), 1) << "centred on the bar";
+    } else {
+      EXPECT_GT(title.width(), (right - left) / 2) << "cut where the room ends";
+    }
+    // No title ink outside its frame on its row, and some within a letter of its end (the last
+    // letters or the ellipsis).
+    const Rect onWindow = bar.convert(title, nullptr);
+    const Rect room =
+        bar.convert(Rect::make(left, title.minY(), right - left, title.height()), nullptr);
+    int inkNearEnd = 0;
+    for (int y = static_cast<int>(room.minY()); y < room.maxY(); ++y) {
+      for (int x = static_cast<int>(room.minX()); x < room.maxX(); ++x) {
+        const Color c = image->pixel(x, y);
+        const bool ink = c.red < 0.5 && c.blue < 0.5;  // black title ink, not a blue button
+        const bool outside = x < onWindow.minX() - 1 || x > onWindow.maxX() + 1;
+        EXPECT_FALSE(outside && ink) << x << "," << y;
+        if (ink && x > onWindow.maxX() - size) ++inkNearEnd;
+      }
+    }
+    EXPECT_GT(inkNearEnd, 0);
+    nav->setViewControllers({root}, false);
     env.runUntilIdle();
   }
 }

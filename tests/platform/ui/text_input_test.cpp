@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <string>
+
 #include "platform/foundation/notification_center.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
 #include "platform/graphics/text_layout.hpp"
@@ -60,6 +64,138 @@ TEST(TextFieldTest, TypingGoesThroughTheDelegate) {
   field->setText("");
   field->setPlaceholder("Name");
   EXPECT_EQ(field->displayedText(), "Name");
+}
+
+// A name as long as a trip's may be, in one word and in words.
+constexpr const char* kFiftyWs = "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW";
+constexpr const char* kSentence = "Sunday drive over the pass to grandma, part two ok";
+
+TEST(TextFieldTest, ATextStaysOnOneLineScrolledToTheCaretWhileEditingAndCutWithAnEllipsisAfter) {
+  testing::TaskEnvironment env;
+  struct Row {
+    const char* text;
+    TextAlignment alignment;
+    bool editing;
+    bool fits;
+  };
+  const Row rows[] = {
+      {kFiftyWs, TextAlignment::natural, false, false},
+      {kFiftyWs, TextAlignment::natural, true, false},
+      {kSentence, TextAlignment::center, false, false},
+      {kSentence, TextAlignment::center, true, false},
+      {"Alps", TextAlignment::center, false, true},
+      {"Alps", TextAlignment::natural, true, true},
+  };
+  ASSERT_EQ(std::string(kFiftyWs).size(), 50u);
+  ASSERT_EQ(std::string(kSentence).size(), 50u);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.text) + (row.editing ? ", editing" : ""));
+    auto window = Window::create(Rect::make(0, 0, 300, 100));
+    auto field = std::make_shared<TextField>(Rect::make(20, 20, 200, 30));
+    window->addSubview(field);
+    field->setTextAlignment(row.alignment);
+    field->setText(row.text);
+    if (row.editing) {
+      ASSERT_TRUE(field->becomeFirstResponder());
+    }
+    const Rect area = field->bounds().insetBy(7, 0);
+
+    const TextField::ShownLine line = field->shownLine();
+    EXPECT_EQ(line.layout.lineCount(), 1) << "one line, never wrapped";
+    const std::size_t length = line.layout.text().length();
+    const Rect first = line.layout.boundingRect(TextRange{0, 1}).offsetBy(line.origin.x, 0);
+    const Rect last = line.layout.boundingRect(TextRange{length - 1, 1}).offsetBy(line.origin.x, 0);
+    if (row.fits) {
+      EXPECT_FALSE(line.layout.isTruncated());
+      EXPECT_GE(first.minX(), area.minX() - 0.5);
+      EXPECT_LE(last.maxX(), area.maxX() + 0.5);
+    } else if (row.editing) {
+      // Scrolled: what was typed last is in view, beside the caret; the beginning is not.
+      EXPECT_LT(first.minX(), area.minX());
+      EXPECT_GE(last.minX(), area.minX());
+      EXPECT_LE(last.maxX(), area.maxX());
+    } else {
+      EXPECT_TRUE(line.layout.isTruncated()) << "ends with an ellipsis";
+      EXPECT_GE(line.origin.x + line.layout.usedRect().minX(), area.minX() - 0.5);
+      EXPECT_LE(line.origin.x + line.layout.usedRect().maxX(), area.maxX() + 0.5);
+    }
+    const auto caret = field->caretRect();
+    ASSERT_EQ(caret.has_value(), row.editing);
+    if (caret) {
+      EXPECT_GE(caret->minX(), area.minX());
+      EXPECT_LE(caret->maxX(), area.maxX());
+      EXPECT_NEAR(caret->minX(), last.maxX(), 1) << "right after the last character";
+    }
+  }
+}
+
+TEST(TextFieldTest, TheTextAndTheCaretAreDrawnInTheTextColorOfTheAppearance) {
+  testing::TaskEnvironment env;
+  auto window = Window::create(Rect::make(0, 0, 300, 100));
+  auto field = std::make_shared<TextField>(Rect::make(0, 0, 200, 40));
+  window->addSubview(field);
+  field->setBackgroundColor(DynamicColor{Color::white(), Color::black()});
+  field->setTextColor(DynamicColor{Color{1, 0, 0, 1}, Color{0, 0, 1, 1}});
+  field->setText(kFiftyWs);
+  ASSERT_TRUE(field->becomeFirstResponder());
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    window->setOverrideUserInterfaceStyle(dark ? UserInterfaceStyle::dark
+                                               : UserInterfaceStyle::light);
+    const Color ink = dark ? Color{0, 0, 1, 1} : Color{1, 0, 0, 1};
+    EXPECT_EQ(field->textColor(), ink);
+    auto image = Renderer::render(*field, 2);
+    const Rect caret = *field->caretRect();
+    const Color atCaret =
+        image->pixel(static_cast<int>(caret.midX() * 2), static_cast<int>(caret.midY() * 2));
+    EXPECT_EQ(atCaret, ink) << "the caret";
+    // Only the one line is drawn: nothing in the text colour above or below it.
+    for (int y : {2, 77}) {
+      for (int x = 0; x < 400; ++x) EXPECT_NE(image->pixel(x, y), ink) << x << "," << y;
+    }
+  }
+}
+
+TEST(TextFieldTest, AUserEditIsHandedOnOnceAndOnlyOnceEditingBegan) {
+  testing::TaskEnvironment env;
+  struct Row {
+    const char* way;
+    std::function<void(TextField&)> act;
+    std::optional<std::string> handed;
+  };
+  const Row rows[] = {
+      {"filled from code only", [](TextField&) {}, std::nullopt},
+      {"begun and left as it was", [](TextField& f) { f.becomeFirstResponder(); }, "Alps"},
+      {"typed in",
+       [](TextField& f) {
+         f.becomeFirstResponder();
+         f.insertText(" trip");
+       },
+       "Alps trip"},
+      {"emptied with the clear button", [](TextField& f) { f.clear(); }, ""},
+      {"typed in, then filled again from code",
+       [](TextField& f) {
+         f.becomeFirstResponder();
+         f.insertText(" trip");
+         f.setText("Lake loop");
+       },
+       std::nullopt},
+      {"typed in and ended",
+       [](TextField& f) {
+         f.becomeFirstResponder();
+         f.deleteBackward();
+         f.resignFirstResponder();
+       },
+       "Alp"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.way);
+    auto field = std::make_shared<TextField>(Rect::make(0, 0, 200, 30));
+    field->setText("Alps");
+    row.act(*field);
+    EXPECT_EQ(field->takeUserEdit(), row.handed);
+    EXPECT_EQ(field->takeUserEdit(), std::nullopt) << "handed on once";
+  }
 }
 
 class Recorder : public TextViewDelegate {

@@ -1,8 +1,8 @@
 #pragma once
 
 // A saved-trips list a test sets by hand: routes() answers `list` as the test keeps it, add()
-// appends what it is handed and answers `storesSucceed` as the store's outcome, canRemoveRoutes()
-// answers `removable`, and the observers hear only what the test tells them
+// appends what it is handed and answers `storesSucceed` as the store's outcome, canChangeRoutes()
+// answers `changeable`, and the observers hear only what the test tells them
 // (observers.forEach). Everything else does nothing.
 
 #include <cstdint>
@@ -25,7 +25,7 @@ class FakeSavedRoutesService final : public ISavedRoutesService {
     if (stored) stored(storesSucceed);
   }
   void update(const trellium::RoutePtr&) override {}
-  bool canRemoveRoutes() const override { return removable; }
+  bool canChangeRoutes() const override { return changeable; }
   void remove(const trellium::RoutePtr&) override {}
   void remove(const std::vector<trellium::RoutePtr>&) override {}
   void removeDeletedRoutes() override {}
@@ -41,7 +41,7 @@ class FakeSavedRoutesService final : public ISavedRoutesService {
 
   std::vector<trellium::RoutePtr> list;
   bool storesSucceed = true;  // what an add's outcome says
-  bool removable = true;      // what canRemoveRoutes() answers
+  bool changeable = true;     // what canChangeRoutes() answers
   platform::ObserverList<SavedRoutesServiceObserver> observers;
 };
 

@@ -165,6 +165,38 @@ TEST_F(RouteMapViewTest, WithFollowingOffTheFirstFixOpensNoRegion) {
   EXPECT_EQ(map().region(), before);
 }
 
+// Before any fix the map shows the whole world, where a trip's line is a dot: the owner may open
+// the first fix's region around a place of its own (a recovered trip's end), once, while
+// following; the first fix still opens its own region on the user.
+TEST_F(RouteMapViewTest, APlaceBeforeTheFirstFixOpensTheFixesRegionOnce) {
+  view->showPlaceBeforeFirstFix({47.37, 8.54});
+  EXPECT_EQ(map().region().center, (Coordinate2D{47.37, 8.54}));
+  EXPECT_NEAR(map().region().span.latitudeDelta, 0.0045, 0.0001) << "500 m";
+  EXPECT_FALSE(view->isInitialUserRegion());
+  view->zoomIn();
+  const platform::CoordinateRegion zoomed = map().region();
+  view->showPlaceBeforeFirstFix({47.0, 8.0});
+  EXPECT_EQ(map().region(), zoomed) << "once: the user's zoom stays";
+  view->updateUserLocation(*routeMapFix(47.38, 8.55));
+  EXPECT_TRUE(view->isInitialUserRegion());
+  EXPECT_EQ(map().region().center, (Coordinate2D{47.38, 8.55}));
+  EXPECT_NEAR(map().region().span.latitudeDelta, 0.0045, 0.0001) << "the fix's own region";
+
+  for (const bool firstFixCame : {true, false}) {
+    auto fresh = RouteMapView::create(platform::Rect::make(0, 0, 390, 600));
+    window->addSubview(fresh);
+    if (firstFixCame) {
+      fresh->updateUserLocation(*routeMapFix(47.38, 8.55));
+    } else {
+      fresh->setTrackingMode(FollowUserTrackingMode::off);
+    }
+    const platform::CoordinateRegion before = fresh->mapView()->region();
+    fresh->showPlaceBeforeFirstFix({47.0, 8.0});
+    EXPECT_EQ(fresh->mapView()->region(), before)
+        << (firstFixCame ? "after the first fix" : "while not following");
+  }
+}
+
 TEST_F(RouteMapViewTest, ZoomStepsStayWithinTheirLimits) {
   view->mapView()->setRegion({{47.37, 8.54}, {100, 100}});
   view->zoomOut();

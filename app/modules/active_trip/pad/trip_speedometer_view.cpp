@@ -1,7 +1,9 @@
 #include "app/modules/active_trip/pad/trip_speedometer_view.hpp"
 
 #include <algorithm>
+#include <optional>
 
+#include "app/kit/editable_text.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/localization_key.hpp"
 #include "app/kit/named_colors.hpp"
@@ -193,10 +195,8 @@ const std::shared_ptr<platform::TextField>& TripSpeedometerView::accessoryTextFi
     accessoryTextField_ = std::make_shared<platform::TextField>(Rect::make(0, 0, 100, 44));
     accessoryTextField_->setTextAlignment(platform::TextAlignment::center);
     accessoryTextField_->setBackgroundColor(color(NamedColor::plashBgColor));
+    accessoryTextField_->setTextColor(editableTextColor(color(NamedColor::plashBgColor)));
     accessoryTextField_->setFont(label->font());
-    if (const auto* color = std::get_if<Color>(&label->textColor())) {
-      accessoryTextField_->setTextColor(*color);
-    }
     accessoryTextField_->setReturnKeyType(platform::ReturnKeyType::done);
     accessoryTextField_->setAccessibilityIdentifier("padTrip.nameField");
     accessoryTextField_->setDelegate(
@@ -239,7 +239,6 @@ void TripSpeedometerView::updateRouteName() {
     auto& field = accessoryTextField();
     field->setText(name);
     field->setPlaceholder(route ? trellium::defaultRouteTitle(*route) : std::string());
-    nameEdited_ = false;
   }
   platform::requireOutlet(routeNameView, "routeNameView")->setHidden(!paused);
 }
@@ -264,11 +263,10 @@ bool TripSpeedometerView::endEditing(bool) {
   if (endingEditing_) return true;
   endingEditing_ = true;
   const auto& field = accessoryTextField_;
-  const bool editing = isFirstResponder_ || (field && (field->isFirstResponder() || nameEdited_));
-  std::string text;
+  std::optional<std::string> edited;  // invariant 1
   if (field) {
-    text = field->text();
-    if (text.empty()) {
+    edited = field->takeUserEdit();
+    if (field->text().empty()) {
       field->setText(field->placeholder());
       platform::requireOutlet(routeNameValueLabel, "routeNameValueLabel")
           ->setText(field->placeholder());
@@ -277,10 +275,9 @@ bool TripSpeedometerView::endEditing(bool) {
     field->removeFromSuperview();
   }
   isFirstResponder_ = false;
-  nameEdited_ = false;
   if (auto value = routeNameValueLabel.lock()) value->setHidden(false);
-  if (editing) {
-    if (auto target = requireDelegate()) target->renameRoute(text);
+  if (edited) {
+    if (auto target = requireDelegate()) target->renameRoute(*edited);
   }
   endingEditing_ = false;
   return true;
@@ -298,7 +295,6 @@ void TripSpeedometerView::editNameAction() {
 }
 
 void TripSpeedometerView::textFieldDidChange() {
-  nameEdited_ = true;
   platform::requireOutlet(routeNameValueLabel, "routeNameValueLabel")
       ->setText(accessoryTextField()->text());
 }

@@ -11,13 +11,15 @@
 // States: showing <-> editing the name (editNameAction makes the panel first responder and
 // shows the accessory text field, which starts editing; endEditing() stops it).
 // Invariants:
-//   1. endEditing() hands the field's text to renameRoute() only while a name edit is in
-//      progress: the panel is first responder, the field edits, or it was typed in since it was
-//      last filled. Otherwise the field's old name (kept after a trip ends) would become the
-//      next trip's name at its first pause. A repeated endEditing() hands nothing again.
+//   1. endEditing() hands the field's text to renameRoute() only when the user edited it since
+//      it was last filled (TextField::takeUserEdit), and once. Otherwise the field's old name
+//      (kept after a trip ends) would become the next trip's name at its first pause, and a
+//      field never filled would rename the trip to its default title.
 //   2. Both speedometers are always configured and fed, whichever one shows.
 //   3. The accessory text field is made on first use and kept.
 //   4. The accessory text field keeps the trip name's limit (TripNameLimit::allowsEdit).
+//   5. The accessory text field draws its text in the colour that reads on its background in
+//      each appearance (editableTextColor).
 
 #include <memory>
 #include <string>
@@ -126,7 +128,6 @@ class TripSpeedometerView : public XibView, public platform::TextFieldDelegate {
 
   std::shared_ptr<platform::TextField> accessoryTextField_;
   bool isFirstResponder_ = false;
-  bool nameEdited_ = false;     // typed in since the field was last filled
   bool endingEditing_ = false;  // the field's own end of editing calls back while resigning
   platform::ObserverToken keyboardObserver_;
   SpeedometerFeedServices services_;

@@ -236,9 +236,11 @@ void ActiveRouteDataViewController::present(const std::weak_ptr<DataViewCell>& c
 void ActiveRouteDataViewController::showLocationValue(const LocationPointObservingValue& value) {
   if (value.isDisabledLocationUpdates()) {
     resetLocationValues();
-  } else {
-    update(*value.locationPoint());
+    return;
   }
+  update(*value.locationPoint());
+  // Design note 2: the route beside the fix it has counted.
+  if (const auto& route = services_.routeRecorder->route()) showRoute(*route);
 }
 
 void ActiveRouteDataViewController::update(const trellium::LocationPoint& point) {

@@ -9,11 +9,15 @@
 //  1. The page owns no trip state: the five route cells follow the recorder's route updates, the
 //     speed, heading, altitude and location follow the location stream. Placeholders show until
 //     values arrive; the route cells get them back when the recorder returns to ready.
-//  2. Reverse-geocoding answers apply only to the latest request (LatestAddressLookup), so a
+//  2. The values on the page come from the same fix: a fix shown brings the recorder's route
+//     with it, which has counted that fix already (the recorder hears the location stream
+//     before any page: it subscribes as the app starts). So Max Speed never trails Speed by the
+//     second until the next route update.
+//  3. Reverse-geocoding answers apply only to the latest request (LatestAddressLookup), so a
 //     late answer never overwrites a newer one (a failure is still logged).
-//  3. Subscriptions last from loading to destruction; the destructor leaves the recorder and the
+//  4. Subscriptions last from loading to destruction; the destructor leaves the recorder and the
 //     notification centre (the streams drop the gone page at their next publication).
-//  4. Off screen the page formats nothing: a route tick or a fix only marks its values stale,
+//  5. Off screen the page formats nothing: a route tick or a fix only marks its values stale,
 //     and viewWillAppear shows the recorder's route and the stream's last value. On screen, a
 //     cell is given a text only when its text changed (shown_ holds what each cell shows).
 

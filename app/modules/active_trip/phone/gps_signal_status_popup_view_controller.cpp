@@ -1,5 +1,7 @@
 #include "app/modules/active_trip/phone/gps_signal_status_popup_view_controller.hpp"
 
+#include <algorithm>
+
 #include "app/kit/view_extensions.hpp"
 #include "app/modules/gps_signal/gps_signal_status_view_controller.hpp"
 #include "platform/ui/animation.hpp"
@@ -123,7 +125,7 @@ void GPSSignalStatusPopupViewController::hidePopupAnimated() {
 void GPSSignalStatusPopupViewController::viewDidLayoutSubviews() {
   BaseController::viewDidLayoutSubviews();
   const Rect b = view()->bounds();
-  const double height = popupPortraitHeightConstraint->constant();
+  const double height = std::min(popupPortraitHeightConstraint->constant(), b.height());
   const double bottom = b.height() + -popupViewBottomConstraint->constant();
   popupView.lock()->setFrame(Rect::make(0, bottom - height, b.width(), height));
 }

@@ -10,6 +10,9 @@
 //     panel just below the screen) that loading or the previous hide left.
 //  2. Hiding is idempotent: a hide while one is under way (the close action and the status
 //     screen's own close in the same 0.3 s) does nothing, so onClose runs once per showing.
+//  3. The panel lays out for the window the popup stands in, at every layout: as wide as the
+//     window and never taller, so a phone turned sideways keeps the title and the close button
+//     on screen.
 
 #include <functional>
 #include <memory>

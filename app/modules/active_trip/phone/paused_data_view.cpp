@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/kit/app_formatter.hpp"
+#include "app/kit/editable_text.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/localization_key.hpp"
 #include "app/storage/trip_name_limit.hpp"
@@ -44,7 +45,8 @@ void addPausedDataViewNib() {
         title->setTextColor(Color::rgb(157, 157, 157));
         auto field = std::make_shared<platform::TextField>(Rect::make(0, 24, 310, 36));
         field->setFont(appFont("SFProDisplay-Medium", 20));
-        field->setTextColor(Color::white());
+        field->setTextColor(
+            editableTextColor({PausedDataView::kSheetColor, PausedDataView::kSheetColor}));
         field->setReturnKeyType(platform::ReturnKeyType::done);
         auto edit = std::make_shared<platform::Button>(Rect::make(318, 24, 40, 36));
         edit->setTitle("✎");
@@ -152,9 +154,10 @@ void PausedDataView::hideLastRows(int count) {
 
 bool PausedDataView::endEditing(bool force) {
   auto field = platform::requireOutlet(routeNameTextField, "routeNameTextField");
-  const std::string typed = field->text();
-  if (typed.empty()) field->setText(field->placeholder());
-  if (nameUpdatedBlock) nameUpdatedBlock(typed);
+  if (const auto typed = field->takeUserEdit()) {  // invariant 1
+    if (typed->empty()) field->setText(field->placeholder());
+    if (nameUpdatedBlock) nameUpdatedBlock(*typed);
+  }
   if (field->isEditing()) field->resignFirstResponder();
   return !field->isEditing();
 }

@@ -8,11 +8,17 @@
 // States: showing <-> editing the name (editActionTapped or a tap on the field starts it;
 // return, endEditing(true) from the sheet, or the field's own end stops it).
 // Invariants:
-//   1. Every end of editing calls nameUpdatedBlock once with the typed text (empty included);
-//      an empty name shows the default name (the placeholder) as the field's text.
+//   1. Every end of an edit the user made (TextField::takeUserEdit: the field began editing
+//      since it was last filled) calls nameUpdatedBlock once with the typed text (empty
+//      included); an empty name shows the default name (the placeholder) as the field's text.
+//      A field the user did not edit hands nothing on: the sheet ends editing whenever it
+//      closes, also at launch before the field was ever filled, where an empty text would
+//      rename the trip to its default title.
 //   2. The time summary and distance take 38/18 points while their row is vertical and 28/14
 //      while it is horizontal; the other four values always take 28/14.
 //   3. The name field keeps the trip name's limit (TripNameLimit::allowsEdit).
+//   4. The name field draws its text in the colour that reads on the sheet in each appearance
+//      (editableTextColor).
 
 #include <functional>
 #include <memory>
@@ -35,6 +41,8 @@ class PausedDataView : public XibView, public platform::TextFieldDelegate {
   /// registerModuleScenes()).
   static void registerNib();
   static constexpr std::string_view kValueFont = "HelveticaNeueLTPro-Bd";
+  /// The paused-trip sheet the panel lies on: dark in either appearance.
+  static constexpr platform::Color kSheetColor{0.11, 0.11, 0.12, 1};
 
   /// The texts the panel shows.
   struct Model {
@@ -73,7 +81,7 @@ class PausedDataView : public XibView, public platform::TextFieldDelegate {
   void update(const Model& model, double screenLongerSide);
   /// Hides the last `count` rows of infoRows and shows the others.
   void hideLastRows(int count);
-  /// Ends the name editing (invariant 1), then resigns the field; true when nothing edits.
+  /// Hands an edited name on (invariant 1), then resigns the field; true when nothing edits.
   bool endEditing(bool force);
   /// The edit button: the name field starts editing.
   void editActionTapped();

@@ -29,7 +29,6 @@ namespace {
 
 constexpr double kFallbackTopInset = 34;  // points, when the window reports no inset
 constexpr double kPulleyQuarterTurn = std::numbers::pi / 2;
-constexpr Color kSheetBackground{0.11, 0.11, 0.12, 1};
 
 constexpr double kEndResumeButtonHeight = 52;  // points
 
@@ -85,7 +84,7 @@ void loadPulleyView(platform::ViewController& controller) {
   auto root = platform::View::create(Rect::make(0, 0, 390, 810));
   // The sheet's colour lies on a view of its own: a pan clears the root's background.
   auto background = platform::View::create(root->bounds());
-  background->setBackgroundColor(kSheetBackground);
+  background->setBackgroundColor(PausedDataView::kSheetColor);
   background->setAutoresizingMask(platform::AutoresizingMask::flexibleWidth |
                                   platform::AutoresizingMask::flexibleHeight);
   root->addSubview(background);

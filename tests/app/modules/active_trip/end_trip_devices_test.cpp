@@ -1,12 +1,14 @@
 // Ending a paused trip in the running app, on the phone (the paused-trip sheet) and on the
 // tablet (the trip screen): one flow, so each table runs on both devices. The store's file layer
-// fails on demand, as a full disk does.
+// fails on demand, as a full disk does. The name the user gives a trip on either device stays
+// with it when the app is stopped and launched again.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -19,6 +21,7 @@
 #include "app/modules/active_trip/store_failure_alerts.hpp"
 #include "platform/location/replay_file_source.hpp"
 #include "platform/ui/tab_bar_controller.hpp"
+#include "platform/ui/text_field.hpp"
 #include "tests/app/startup/shell_fixture.hpp"
 #include "tests/support/faulty_sqlite_vfs.hpp"
 
@@ -79,14 +82,16 @@ const EndCase kCases[] = {
      {"", "Alert__UnableSaveRoute"},
      RouteManagerState::suspended,
      false},
-    // The store works when the user saves and fails as the trip is written: never "saved".
+    // The store works when the user saves and fails as the trip is written: never "saved", and
+    // the store's own alert (recording goes on in memory) is not said of a trip no longer
+    // recorded.
     {"store failing as the trip is saved",
      30,
      false,
      0,
      {},
-     {"Action__Save", "Action__OK", "Action__OK"},
-     {"", "Alert__UnableSaveRoute", "storeWriteFailed"},
+     {"Action__Save", "Action__OK"},
+     {"", "Alert__UnableSaveRoute"},
      RouteManagerState::suspended,  // a save that fails keeps the trip paused
      false},
     {"trip ended elsewhere while the end actions are open",
@@ -153,6 +158,24 @@ class EndTripOnDevice : public FaultyDisk, public ShellFixture {
     end->sendActions(ControlEvent::touchUpInside);
     settle();
   }
+  /// The device's name field of the paused trip, editing: the sheet's on the phone, the one over
+  /// the panel's name row on the tablet.
+  std::shared_ptr<platform::TextField> editName() {
+    if (device() == Device::phone) {
+      auto data = sheet()->dataView.lock();
+      data->editActionTapped();
+      return data->routeNameTextField.lock();
+    }
+    auto panel = padScreen()->speedometerView.lock();
+    panel->editNameAction();
+    return panel->accessoryTextField();
+  }
+  /// The name the paused trip's screen shows.
+  std::string shownName() {
+    return device() == Device::phone
+               ? sheet()->dataView.lock()->routeNameTextField.lock()->text()
+               : padScreen()->speedometerView.lock()->routeNameValueLabel.lock()->text();
+  }
   /// What the store's write-failure alert says of a full disk.
   static std::optional<std::string> storeWriteFailedMessage() {
     platform::StoreError full;
@@ -185,15 +208,11 @@ class EndTripOnDevice : public FaultyDisk, public ShellFixture {
                ? ""
                : shown->message().value_or("(no message)");
   }
-  /// The texts of `keys` as the alerts show them: "" is the end actions' sheet,
-  /// "storeWriteFailed" the store's alert of a full disk.
+  /// The texts of `keys` as the alerts show them: "" is the end actions' sheet.
   static std::vector<std::string> alertTexts(const std::vector<const char*>& keys) {
     std::vector<std::string> texts;
-    for (const std::string key : keys) {
-      texts.push_back(key.empty()                 ? ""
-                      : key == "storeWriteFailed" ? *storeWriteFailedMessage()
-                                                  : platform::localizedString(key));
-    }
+    for (const std::string key : keys)
+      texts.push_back(key.empty() ? "" : platform::localizedString(key));
     return texts;
   }
 
@@ -271,46 +290,51 @@ INSTANTIATE_TEST_SUITE_P(PhoneAndTablet, EndTripOnEachDeviceTest,
                                             ::testing::ValuesIn(kCases)),
                          caseName<EndCase>);
 
-// Save stores the trip, then says what happened; the run ends the way the host ends it (the app
-// told it terminates, the store's writes run out, the store closes) and the app is launched
-// again on the same folder with room on the disk.
+// Save stores the trip, then says what happened, one alert for one outcome; the run ends the way
+// the host ends it (the app told it terminates, the store's writes run out, the store closes) and
+// the app is launched again on the same folder with room on the disk.
+/// When the disk fills, for the rest of the run.
+enum class DiskFills {
+  never,
+  whileRecording,  // ten seconds before the pause
+  atSave,          // as the user saves, before the store takes the trip
+  onceStored,      // once the trip is stored, before its crash-recovery copy goes
+};
+
 struct SaveCase {
   const char* name;
-  bool diskFullAtSave;    // the disk fills as the user saves, before the store takes the trip
-  bool stoppedAfterSave;  // the run is stopped (SIGTERM) right after the answer
+  DiskFills diskFills;
+  bool stoppedAfterSave;            // the run is stopped (SIGTERM) right after the answer
   std::vector<const char*> alerts;  // the text of each alert, in order, from the end actions on
   bool lost;                        // the run meant to store something it did not: exit 8
   bool saved;                       // the store holds the trip as saved, and the list shows it
-  RouteManagerState nextLaunch;     // the recorder at the next launch
+  bool copyLeft;                    // the run leaves the trip's crash-recovery copy
+  bool pausedAtNextLaunch;          // the trip comes back paused (else nothing comes back)
+  bool whole;                       // with every point recorded (else what the disk took)
 };
 
 void PrintTo(const SaveCase& c, std::ostream* out) {
   *out << c.name;
 }
 
+const std::vector<const char*> kSaved = {"", "Alert__SuccessfullySavedRoute"};
+const std::vector<const char*> kNotSaved = {"", "Alert__UnableSaveRoute"};
+
+// name, disk fills, stopped after save, alerts, lost, saved, copy left, paused next, whole
 const SaveCase kSaveCases[] = {
     // The trip comes back paused as it was left, with its pause mark.
-    {"disk full while the saved alert would be up",
-     true,
-     false,
-     {"", "Alert__UnableSaveRoute", "storeWriteFailed"},
-     true,
-     false,
-     RouteManagerState::suspended},
-    {"stopped after save",
-     false,
-     true,
-     {"", "Alert__SuccessfullySavedRoute"},
-     false,
-     true,
-     RouteManagerState::readyToRecord},
-    {"disk full and stopped after save",
-     true,
-     true,
-     {"", "Alert__UnableSaveRoute", "storeWriteFailed"},
-     true,
-     false,
-     RouteManagerState::suspended},
+    {"disk full while the saved alert would be up", DiskFills::atSave, false, kNotSaved, true,
+     false, true, true, true},
+    {"stopped after save", DiskFills::never, true, kSaved, false, true, false, false, true},
+    {"disk full and stopped after save", DiskFills::atSave, true, kNotSaved, true, false, true,
+     true, true},
+    // The trip is saved; its copy stays on the full disk, is no loss, and is never offered again.
+    {"disk full just after the trip is stored", DiskFills::onceStored, false, kSaved, false, true,
+     true, false, true},
+    // The store never took the pause's mark, nor the last points: the trip comes back paused
+    // all the same, with what the disk took.
+    {"disk full while recording, to the end", DiskFills::whileRecording, false, kNotSaved, true,
+     false, true, true, false},
 };
 
 class SaveOnEachDeviceTest : public EndTripOnDevice,
@@ -330,9 +354,23 @@ TEST_P(SaveOnEachDeviceTest, TheStoreAnswersBeforeTheAppSaysSo) {
   const SaveCase& c = std::get<1>(GetParam());
   launchToTabs();
   tapStartButton();
-  for (int second = 0; second < 30; ++second) env.advance(1);
+  for (int second = 0; second < 30; ++second) {
+    if (c.diskFills == DiskFills::whileRecording && second == 20) {
+      finishWrites();
+      disk.failWritesFromNow();
+    }
+    env.advance(1);
+    // The first failure is told while the trip records, before the user pauses.
+    if (c.diskFills == DiskFills::whileRecording && second == 20) finishWrites();
+  }
   tapStartButton();
   finishWrites();
+  if (c.diskFills == DiskFills::whileRecording) {
+    // Told while the trip recorded; answered before the trip is ended.
+    ASSERT_TRUE(alert());
+    EXPECT_EQ(alert()->message(), storeWriteFailedMessage());
+    answer("Action__OK");
+  }
   ASSERT_EQ(recorder()->state(), RouteManagerState::suspended);
   const std::uint64_t routeID = recorder()->route()->routeID();
   const std::size_t points = recorder()->route()->locationPointsArray().size();
@@ -341,8 +379,12 @@ TEST_P(SaveOnEachDeviceTest, TheStoreAnswersBeforeTheAppSaysSo) {
   tapEndButton();
   ASSERT_EQ(shownText(), "");
   std::vector<std::string> seen = {""};
-  if (c.diskFullAtSave) disk.failWritesFromNow();
+  if (c.diskFills == DiskFills::atSave) disk.failWritesFromNow();
   ASSERT_TRUE(alert()->answer(platform::localizedString("Action__Save")));
+  if (c.diskFills == DiskFills::onceStored) {
+    storeProvider()->waitUntilWritesFinished();  // stored; the app has not heard it yet
+    disk.failWritesFromNow();
+  }
   if (c.stoppedAfterSave) app->terminate();  // the host's way out: the store's writes run out
   finishWrites();
   if (c.stoppedAfterSave) {
@@ -364,8 +406,8 @@ TEST_P(SaveOnEachDeviceTest, TheStoreAnswersBeforeTheAppSaysSo) {
   EXPECT_EQ(isListed(routeID), c.saved);
   EXPECT_EQ(savedInStore(routeID), c.saved);
   EXPECT_EQ(services().interruptedStorage->route(routeID, korvane::WithPoints::no) != nullptr,
-            !c.saved)
-      << "the crash-recovery copy goes once the trip is saved";
+            c.copyLeft)
+      << "the crash-recovery copy goes once the trip is saved, where the disk lets it";
   provider->close();
   provider.reset();
   quit();
@@ -375,19 +417,96 @@ TEST_P(SaveOnEachDeviceTest, TheStoreAnswersBeforeTheAppSaysSo) {
   answer("Action__Accept");  // the head-up display warning
   finishWrites();
   EXPECT_FALSE(alert());
-  EXPECT_EQ(recorder()->state(), c.nextLaunch);
+  EXPECT_EQ(recorder()->state(),
+            c.pausedAtNextLaunch ? RouteManagerState::suspended : RouteManagerState::readyToRecord);
   EXPECT_EQ(isListed(routeID), c.saved);
-  if (c.nextLaunch == RouteManagerState::suspended) {
+  if (c.pausedAtNextLaunch) {
     ASSERT_TRUE(recorder()->route());
     EXPECT_EQ(recorder()->route()->routeID(), routeID);
-    EXPECT_EQ(recorder()->route()->locationPointsArray().size(), points) << "whole";
+    const auto& back = recorder()->route()->locationPointsArray();
+    if (c.whole) {
+      EXPECT_EQ(back.size(), points) << "whole";
+    } else {
+      EXPECT_LT(back.size(), points) << "what the full disk took";
+    }
+    ASSERT_FALSE(back.empty());
+    EXPECT_TRUE(back.back()->pointType().isStartPause()) << "paused as it was left";
   }
+  EXPECT_EQ(services().interruptedStorage->route(routeID, korvane::WithPoints::no) != nullptr,
+            !c.saved)
+      << "a copy left beside its saved trip is dropped";
 }
 
 INSTANTIATE_TEST_SUITE_P(PhoneAndTablet, SaveOnEachDeviceTest,
                          ::testing::Combine(::testing::Values(Device::phone, Device::tablet),
                                             ::testing::ValuesIn(kSaveCases)),
                          caseName<SaveCase>);
+
+// The app is stopped while the trip records or while it is paused, after the user named it.
+struct RelaunchCase {
+  const char* name;
+  bool recordingWhenStopped;
+};
+
+void PrintTo(const RelaunchCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const RelaunchCase kRelaunchCases[] = {{"stopped while recording", true},
+                                       {"stopped while paused", false}};
+
+class TripNameOverRelaunchTest
+    : public EndTripOnDevice,
+      public ::testing::WithParamInterface<std::tuple<Device, RelaunchCase>> {
+ protected:
+  TripNameOverRelaunchTest() : EndTripOnDevice(std::get<0>(GetParam())) {}
+};
+
+TEST_P(TripNameOverRelaunchTest, TheUsersNameSurvivesTheLaunchAPauseAndAResume) {
+  const RelaunchCase& c = std::get<1>(GetParam());
+  const std::string name = "Alps trip";
+  launchToTabs();
+  tapStartButton();
+  env.advance(20);
+  tapStartButton();
+  ASSERT_EQ(recorder()->state(), RouteManagerState::suspended);
+  auto field = editName();
+  field->clear();
+  ASSERT_TRUE(field->insertText(name));
+  field->pressReturn();
+  settle();
+  ASSERT_EQ(recorder()->route()->name(), name);
+  if (c.recordingWhenStopped) {
+    tapStartButton();
+    env.advance(5);
+  }
+  finishWrites();
+  quit();
+
+  launch();
+  answer("Action__Accept");  // the head-up display warning
+  finishWrites();
+  ASSERT_TRUE(recorder()->route());
+  EXPECT_EQ(recorder()->state(),
+            c.recordingWhenStopped ? RouteManagerState::recording : RouteManagerState::suspended);
+  EXPECT_EQ(recorder()->route()->name(), name) << "brought back with its name";
+  // On through a pause and a resume (or a resume and a pause), the name stays and shows.
+  for (int turn = 0; turn < 2; ++turn) {
+    SCOPED_TRACE(turn);
+    tapStartButton();
+    env.advance(3);
+    finishWrites();
+    EXPECT_EQ(recorder()->route()->name(), name);
+    if (recorder()->state() == RouteManagerState::suspended) {
+      EXPECT_EQ(shownName(), name);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PhoneAndTablet, TripNameOverRelaunchTest,
+                         ::testing::Combine(::testing::Values(Device::phone, Device::tablet),
+                                            ::testing::ValuesIn(kRelaunchCases)),
+                         caseName<RelaunchCase>);
 
 }  // namespace
 }  // namespace shell_test

@@ -44,32 +44,31 @@ TEST_F(EndTripFlowTest, EachPathEndsAsItShould) {
     PulleyState sheetAfter;
     std::vector<std::string> events;
   };
-  // The name is committed before the recorder stops; closing the sheet commits it again (once
-  // for the strip's look on the way, once for the closed one).
-  const std::string named = "rename(Morning ride)";
+  // The user did not touch the name: neither the end nor closing the sheet hands it on (a name
+  // being typed is committed before the recorder stops, as the next test shows).
   const Case cases[] = {
       {"save with three points, OK",
        3,
        {K::actionSave, K::actionOK},
-       {named, "stop(keep)", named, named},
+       {"stop(keep)"},
        PulleyState::closed,
        {"route_recorded"}},
       {"save with two points, resume",
        2,
        {K::actionSave, K::actionResume},
-       {"resume", named, named},
+       {"resume"},
        PulleyState::closed,
        {"alert_no_data_impression", "alert_no_data_resume"}},
       {"save with two points, delete, yes",
        2,
        {K::actionSave, K::actionDelete, K::actionYes},
-       {named, "stop(remove)", named, named},
+       {"stop(remove)"},
        PulleyState::closed,
        {"alert_no_data_impression", "alert_no_data_delete", "route_discarded"}},
       {"delete, yes",
        3,
        {K::actionDelete, K::actionYes},
-       {named, "stop(remove)", named, named},
+       {"stop(remove)"},
        PulleyState::closed,
        {"route_discarded"}},
       {"cancel the end actions", 3, {K::actionCancel}, {}, PulleyState::open, {}},

@@ -164,8 +164,10 @@ TEST_F(PadTripTest, AStartDuringAMigrationAsksForPatience) {
   storeLoadingExecutor = [&](std::function<void()> load) { heldLoads.push_back(load); };
   storeConsent();
   launch();
-  // The trip log asks for patience at once; the trip screen's start asks again.
-  answer("Action__OK");
+  // The warning stands first; the trip log, shown for a moment as the tabs are built, is no
+  // longer shown when its turn comes, so only the trip screen's start asks for patience.
+  answer("Action__Accept");
+  EXPECT_FALSE(shownAlert());
   ASSERT_FALSE(coordinator()->isStoreLoaded());
   tapStart();
   auto shown = shownAlert();

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "app/kit/localization_key.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
 #include "platform/ui/window.hpp"
@@ -75,9 +80,40 @@ TEST_F(PausedDataViewTest, ClearingTheNameAndReturningShowsTheDefaultName) {
   EXPECT_FALSE(field->isEditing());
   EXPECT_EQ(field->text(), "14 Dec 2026 Morning");
   EXPECT_EQ(names, (std::vector<std::string>{""}));
-  // Every end of editing reports, also without a change.
+  // An edit the user began reports once, also without a change.
+  EXPECT_TRUE(view->endEditing(true));
+  EXPECT_EQ(names, (std::vector<std::string>{""}));
+  view->editActionTapped();
   EXPECT_TRUE(view->endEditing(true));
   EXPECT_EQ(names, (std::vector<std::string>{"", "14 Dec 2026 Morning"}));
+}
+
+// The sheet ends editing whenever it closes: a name the user did not edit stays where it is, or
+// a trip brought back at launch, whose sheet was never filled, would lose its name.
+TEST_F(PausedDataViewTest, EndingEditingTheUserDidNotBeginHandsNothingOn) {
+  struct Row {
+    const char* way;
+    std::function<std::shared_ptr<PausedDataView>()> panel;
+  };
+  const Row rows[] = {
+      {"never filled, as at launch", [] { return PausedDataView::create(); }},
+      {"filled", [this] { return view; }},
+      {"typed in, then filled again",
+       [this] {
+         view->editActionTapped();
+         view->routeNameTextField.lock()->insertText(" and back");
+         view->update(model, kPhoneSide);
+         return view;
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.way);
+    names.clear();
+    auto panel = row.panel();
+    panel->nameUpdatedBlock = [this](const std::string& name) { names.push_back(name); };
+    EXPECT_TRUE(panel->endEditing(true));
+    EXPECT_TRUE(names.empty());
+  }
 }
 
 TEST_F(PausedDataViewTest, HidingTheLastRows) {

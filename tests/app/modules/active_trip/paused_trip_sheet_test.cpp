@@ -121,9 +121,8 @@ TEST_F(PausedTripSheetTest, ClosingCommitsTheNameBeingEdited) {
   field->insertText(" to the lake");
   sheet->setState(PulleyState::closed, Animated::yes);
   EXPECT_FALSE(field->isEditing());
-  // Once for the strip's look on the way, once for the closed one.
-  EXPECT_EQ(recorder->calls, (std::vector<std::string>{"rename(Morning ride to the lake)",
-                                                       "rename(Morning ride to the lake)"}));
+  // Once, on the way through the strip's look; the closed look has no edit left to hand on.
+  EXPECT_EQ(recorder->calls, (std::vector<std::string>{"rename(Morning ride to the lake)"}));
 }
 
 TEST_F(PausedTripSheetTest, SummaryFollowsTheTripValueRules) {
@@ -173,9 +172,8 @@ TEST_F(PausedTripSheetTest, ResumingWithoutLocationServicesShowsTheAlertOnly) {
 
   setLocationOn(true);
   sheet->resume();
-  // Closing hands the unchanged name back (the recorder ignores an unchanged name).
-  EXPECT_EQ(recorder->calls,
-            (std::vector<std::string>{"resume", "rename(Morning ride)", "rename(Morning ride)"}));
+  // Closing hands no name on: the user did not edit it.
+  EXPECT_EQ(recorder->calls, (std::vector<std::string>{"resume"}));
   EXPECT_EQ(sheet->state(), PulleyState::closed);
 }
 

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "app/kit/hud_button.hpp"
+#include "app/modules/active_trip/phone/gps_signal_status_popup_view_controller.hpp"
 #include "app/modules/active_trip/phone/speedometer_view_controller.hpp"
+#include "app/modules/gps_signal/gps_signal_status_view_controller.hpp"
 #include "app/modules/maps/map_view_controller.hpp"
 #include "app/modules/speedometer/analog_speedometer_scale_view.hpp"
 #include "platform/foundation/locale.hpp"
@@ -334,6 +336,65 @@ TEST_F(PhoneLandscapeTest, UnderALockStoredBeforeLaunchThePagesStandUpright) {
   const Rect icon = inWindow(*start.imageView());
   EXPECT_GT(icon.width() * icon.height(), 0) << "the side panel's Pause is an empty box";
   EXPECT_TRUE(contains(inWindow(start), icon));
+}
+
+// The GPS popup turned with the phone, or opened once turned: every view across it spans the
+// window, and its sheet's top border with it; none stays at the width it was made at (whose
+// edge once crossed the popup as a thin grey line at 390 points).
+TEST_F(PhoneLandscapeTest, TheGPSPopupSpansTheTurnedWindow) {
+  struct Case {
+    const char* name;
+    platform::DeviceProfile (*profile)();
+    bool openedUpright;  // else opened once turned
+    platform::DeviceOrientation side;
+  };
+  const Case cases[] = {
+      {"phone, turned right, then opened", &platform::DeviceProfile::phone, false,
+       platform::DeviceOrientation::landscapeRight},
+      {"phone, opened, then turned left", &platform::DeviceProfile::phone, true,
+       platform::DeviceOrientation::landscapeLeft},
+      {"small phone, turned left, then opened", &platform::DeviceProfile::phoneClassic, false,
+       platform::DeviceOrientation::landscapeLeft},
+      {"small phone, opened, then turned right", &platform::DeviceProfile::phoneClassic, true,
+       platform::DeviceOrientation::landscapeRight},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    profile = c.profile();
+    launchToTabs();
+    auto speedometer =
+        std::dynamic_pointer_cast<korvane::SpeedometerViewController>(pages()->controllers().at(1));
+    ASSERT_TRUE(speedometer);
+    if (!c.openedUpright) turn(c.side);
+    speedometer->gpsSignalLevelView.lock()->onTap();
+    settle();
+    if (c.openedUpright) turn(c.side);
+    auto popup = std::dynamic_pointer_cast<korvane::GPSSignalStatusPopupViewController>(top());
+    ASSERT_TRUE(popup);
+    auto status =
+        std::dynamic_pointer_cast<korvane::GPSSignalStatusViewController>(popup->children().at(0));
+    ASSERT_TRUE(status);
+    const Rect window = delegate->window()->bounds();
+    ASSERT_GT(window.width(), window.height());
+    const std::pair<const char*, std::shared_ptr<platform::View>> across[] = {
+        {"popup", popup->view()},
+        {"backdrop", popup->popupBlackoutView.lock()},
+        {"panel", popup->popupView.lock()},
+        {"status screen", status->view()},
+        {"sheet", status->contentView.lock()},
+    };
+    for (const auto& [what, view] : across) {
+      EXPECT_NEAR(inWindow(*view).width(), window.width(), kTolerance) << what;
+    }
+    const auto& border = status->topBorderLayer();
+    ASSERT_TRUE(border);
+    EXPECT_EQ(border->frame(), Rect::make(-1, 0, status->contentView.lock()->bounds().width() + 2,
+                                          status->contentView.lock()->bounds().height() + 2));
+    const Rect close = inWindow(*status->closeButton.lock());
+    EXPECT_TRUE(contains(window, close))
+        << close.x() << "," << close.y() << " " << close.width() << "x" << close.height();
+    quit();
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "app/modules/active_trip/phone/active_route_data_view_controller.hpp"
 #include "app/modules/active_trip/phone/gps_signal_status_popup_view_controller.hpp"
@@ -190,6 +191,50 @@ TEST_F(PhoneTripTest, LivePagesShowTheReplayedDrive) {
   EXPECT_TRUE(dataShot->writePNG(folder / "data_after_drive.png"));
   // The rendered data page differs from the speedometer page: the selected page is drawn.
   EXPECT_NE(dataShot->encodePNG(), speedometerShot->encodePNG());
+}
+
+// While the car speeds up, every fix the data page shows comes with a Max Speed that has counted
+// it: never "Speed 15.4 mph" beside "Max Speed 14.1", whether the recorder's second comes before
+// or after the fix.
+TEST_F(PhoneTripTest, MaxSpeedKeepsUpWithSpeedAtEveryFixShown) {
+  replay = platform::makeReplaySourceForFile(
+      std::string(KORVANE_SOURCE_DIR) + "/resources/samples/sample_drive.gpx", env.runLoop());
+  launchToTabs();
+  pages()->select(0);
+  settle();
+  auto data =
+      std::dynamic_pointer_cast<korvane::ActiveRouteDataViewController>(pages()->controllers()[0]);
+  ASSERT_TRUE(data);
+  const auto number = [](const std::weak_ptr<korvane::DataViewCell>& cell) {
+    return std::strtod(cell.lock()->value().string().c_str(), nullptr);
+  };
+  int checked = 0;
+  int faster = 0;  // fixes faster than every one before: the car speeding up
+  double fastest = 0;
+  // Subscribed after the page, so each fix is read as the page has just shown it.
+  auto reader = locationService()->locationObserver()->subscribe(
+      [&](const trellium::LocationPointObservingValue& value) {
+        if (!value.locationPoint() ||
+            recorder()->state() != korvane::RouteManagerState::recording) {
+          return;
+        }
+        const double speed = number(data->currentSpeedCell);
+        const double maximum = number(data->maxSpeedCell);
+        EXPECT_GE(maximum, speed) << "fix " << checked << ": "
+                                  << data->currentSpeedCell.lock()->value().string() << " beside "
+                                  << data->maxSpeedCell.lock()->value().string();
+        faster += speed > fastest;
+        fastest = std::max(fastest, speed);
+        ++checked;
+      });
+  coordinator()->handle(korvane::ExternalAction::startRecording);
+  settle();
+  for (int second = 0; second < 60; ++second) {
+    env.advance(1);
+    env.runUntilIdle();
+  }
+  EXPECT_GT(checked, 50);
+  EXPECT_GT(faster, 10) << "the replay speeds up";
 }
 
 }  // namespace

@@ -119,6 +119,18 @@ TEST_F(ExportReportTest, TheFourRowsWithTheirNumbers) {
   EXPECT_EQ(ExportReportOption::all().kindLabel(), "full");
 }
 
+// The texts are English in every locale, and count as English does: never "Last 1 months".
+TEST_F(ExportReportTest, RowTitlesCountInTheTextsLanguageWhateverTheLocale) {
+  for (const char* locale : {"en_US", "de_DE", "ja_JP", "ar_EG"}) {
+    platform::Locale::setCurrentOverride(locale);
+    std::vector<std::string> titles;
+    for (const auto& option : ExportReportOperator::options()) titles.push_back(option.title());
+    EXPECT_EQ(titles, (std::vector<std::string>{"All Trips", "Last 1 month", "Last 6 months",
+                                                "Last 1 year"}))
+        << locale;
+  }
+}
+
 // The last month on 15 April starts at midnight on 15 March: a trip at that instant is in, one a
 // second earlier is out; the report runs oldest first with local times on both sides of the
 // change to summer time, also for a trip recorded in another zone.

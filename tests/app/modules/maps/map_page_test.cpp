@@ -209,7 +209,8 @@ TEST_F(MapPageTest, TheRecordersTripIsDrawnAndGoesWhenTheTripEnds) {
   open();
   EXPECT_EQ(map().locationImage(), image(ImageKeys::icPausedUserLocation))
       << "a paused trip shows the paused marker at once";
-  EXPECT_FALSE(map().routePolylineOverlay()) << "the line comes with the next route change";
+  ASSERT_TRUE(map().routePolylineOverlay()) << "the recorder's trip is drawn at once";
+  EXPECT_EQ(map().routePolylineOverlay()->pointCount(), 3u);
   publish(LocationPointObservingValue::point(fix(48.0, 11.0, 2)));
 
   tellRecorderObservers(RouteManagerState::recording, pausedTrip(4));

@@ -1,7 +1,8 @@
 // The trip log's cards on the phone and the tablet, over a store of saved trips with their
 // preview files: previews read after the log made its cards (a launch that shows the log before
 // the stored previews are in) still show on them, and in every locale the cards read left to
-// right under their titles and the statistics row counts in the locale's digits.
+// right under their titles and the statistics row counts in the locale's digits; in edit mode the
+// narrower cards still show every value whole.
 
 #include <gtest/gtest.h>
 
@@ -128,11 +129,12 @@ class TripLogCardsTest : public storage_test::StoreFixture,
   std::shared_ptr<platform::Window> window;
 };
 
-INSTANTIATE_TEST_SUITE_P(Devices, TripLogCardsTest,
-                         ::testing::Values(CardsDevice{"Phone", platform::DeviceProfile::phone()},
-                                           CardsDevice{"Tablet",
-                                                       platform::DeviceProfile::tablet()}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Devices, TripLogCardsTest,
+    ::testing::Values(CardsDevice{"Phone", platform::DeviceProfile::phone()},
+                      CardsDevice{"SmallPhone", platform::DeviceProfile::phoneClassic()},
+                      CardsDevice{"Tablet", platform::DeviceProfile::tablet()}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The log made its cards before the stored previews were read (on the tablet the log is laid
 // out at launch, behind the trip screen): once they are read every card shows its picture, and
@@ -244,6 +246,37 @@ TEST_P(TripLogCardsTest, CardsReadLeftToRightAndTheCountIsInTheLocalesDigits) {
         ASSERT_TRUE(titleLeft && valueLeft);
         EXPECT_NEAR(*valueLeft, *titleLeft, kBearing) << "the value stands under its title";
       }
+    }
+    closeLog();
+  }
+}
+
+// In edit mode the cards move aside for their checkboxes and grow narrower: the values still
+// show whole, side by side, in every locale (German writes the longest elapsed time,
+// "0Std01Min40S").
+TEST_P(TripLogCardsTest, InEditModeEveryValueShowsWhole) {
+  storeTrips();
+  previews->loadCompletion(previews->files);
+  env.runUntilIdle();
+  for (const char* locale : {"en_US", "de_DE", "ar_EG", "ja_JP"}) {
+    SCOPED_TRACE(locale);
+    platform::Locale::setCurrentOverride(locale);
+    openLog();
+    screen->toggleEditingState();
+    env.advance(1);
+    settle();
+    const auto shown = cards();
+    ASSERT_FALSE(shown.empty());
+    for (const auto& card : shown) {
+      ASSERT_TRUE(card->isEditing());
+      const auto& distance = card->distanceLabel;
+      const auto& time = card->tripTimeLabel;
+      SCOPED_TRACE(distance->text() + " " + time->text());
+      for (const auto& value : {distance, time}) {
+        EXPECT_LE(value->intrinsicContentSize().width, value->bounds().width()) << value->text();
+      }
+      EXPECT_LE(distance->frame().maxX(), time->frame().minX()) << "side by side";
+      EXPECT_LE(time->frame().maxX(), card->bgView->bounds().maxX());
     }
     closeLog();
   }

@@ -1,6 +1,8 @@
-// Saved trips on read-only media: a deletion the store cannot take is refused where the user asks
-// for it (the log's edit mode, the saved-trip screen), on the phone and on the tablet. The cards,
-// the statistics and the store file stay as they were, and nothing meant to be stored was lost.
+// Saved trips on read-only media: a change the store cannot take (a deletion, a rename) is refused
+// in the same words where the user asks for it (the log's edit mode, the saved-trip screen), on
+// the phone and on the tablet, before anything is typed or confirmed. The cards, the names, the
+// statistics and the store file stay as they were, nothing meant to be stored was lost, and the
+// run has nothing to report.
 
 #include <gtest/gtest.h>
 
@@ -29,11 +31,11 @@ std::string bytes(const std::filesystem::path& file) {
 
 using korvane::testing_support::FaultyDisk;
 
-class ReadOnlyDeleteTest : public FaultyDisk,
-                           public TripLogTest,
-                           public ::testing::WithParamInterface<Device> {
+class ReadOnlyChangesTest : public FaultyDisk,
+                            public TripLogTest,
+                            public ::testing::WithParamInterface<Device> {
  protected:
-  ReadOnlyDeleteTest() {
+  ReadOnlyChangesTest() {
     if (GetParam() == Device::tablet) profile = platform::DeviceProfile::tablet();
   }
   std::filesystem::path storeFile() const { return folder / "Documents" / "TrackedRoutes.sqlite"; }
@@ -53,10 +55,18 @@ class ReadOnlyDeleteTest : public FaultyDisk,
   }
 };
 
-TEST_P(ReadOnlyDeleteTest, ADeletionTheStoreCannotTakeIsRefusedAndTheCardsStay) {
+TEST_P(ReadOnlyChangesTest, AChangeTheStoreCannotTakeIsRefusedAndTheTripsStay) {
   struct Case {
     const char* where;
-    std::function<void()> askToDelete;  // up to the refusal
+    std::function<void()> askToChange;  // up to the refusal
+  };
+  const auto openNewest = [&] {
+    tripLogCoordinator()->showDetails(routesService()->routes().front());
+    settle();
+    auto details = std::dynamic_pointer_cast<korvane::SavedTripInfoViewController>(
+        tripLogNavigation()->topViewController());
+    EXPECT_TRUE(details);
+    return details;
   };
   const Case cases[] = {
       {"the log's edit mode: one trip selected, Delete",
@@ -68,32 +78,43 @@ TEST_P(ReadOnlyDeleteTest, ADeletionTheStoreCannotTakeIsRefusedAndTheCardsStay) 
        }},
       {"the saved-trip screen: More, Delete Trip",
        [&] {
-         tripLogCoordinator()->showDetails(routesService()->routes().front());
-         settle();
-         auto details = std::dynamic_pointer_cast<korvane::SavedTripInfoViewController>(
-             tripLogNavigation()->topViewController());
+         auto details = openNewest();
          ASSERT_TRUE(details);
          details->showMoreMenu();
          settle();
          answer("Action__DeleteTrip");
        }},
+      {"the saved-trip screen: More, Name",
+       [&] {
+         auto details = openNewest();
+         ASSERT_TRUE(details);
+         details->showMoreMenu();
+         settle();
+         answer("Action__Name");
+       }},
   };
   openReadOnlyLog();
   const std::string before = bytes(storeFile());
+  std::vector<std::string> names;
+  for (const auto& route : routesService()->routes()) names.push_back(route->name());
   ASSERT_EQ(log().numberOfItems(TripLogDataSource::trips), 3u);
   ASSERT_EQ(statisticsCount(), "3");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
-    c.askToDelete();
+    c.askToChange();
     auto shown = alert();
     ASSERT_TRUE(shown) << "the refusal is told";
-    EXPECT_EQ(shown->alertTitle(), text("Alert__DeleteRefusedTitle"));
-    EXPECT_EQ(shown->message(), korvane::alertMessage(text("Alert__DeleteRefusedTitle"),
-                                                      text("Alert__DeleteRefusedMessage")));
+    EXPECT_EQ(shown->alertTitle(), text("Alert__ReadOnlyRefusedTitle"));
+    EXPECT_EQ(shown->message(), korvane::alertMessage(text("Alert__ReadOnlyRefusedTitle"),
+                                                      text("Alert__ReadOnlyRefusedMessage")));
     EXPECT_EQ(shown->actionTitles(), std::vector<std::string>{text("Action__OK")});
+    EXPECT_TRUE(shown->textFields().empty()) << "nothing to type";
     answer("Action__OK");
-    EXPECT_FALSE(alert()) << "no confirmation follows";
+    EXPECT_FALSE(alert()) << "no confirmation or name field follows";
     EXPECT_EQ(routesService()->routes().size(), 3u);
+    std::vector<std::string> namesNow;
+    for (const auto& route : routesService()->routes()) namesNow.push_back(route->name());
+    EXPECT_EQ(namesNow, names);
     tripLogCoordinator()->reset(false);
     if (screen()->isEditing()) press(rightButton());
     settle();
@@ -109,7 +130,7 @@ TEST_P(ReadOnlyDeleteTest, ADeletionTheStoreCannotTakeIsRefusedAndTheCardsStay) 
   disk.heal();
 }
 
-INSTANTIATE_TEST_SUITE_P(PhoneAndTablet, ReadOnlyDeleteTest,
+INSTANTIATE_TEST_SUITE_P(PhoneAndTablet, ReadOnlyChangesTest,
                          ::testing::Values(Device::phone, Device::tablet),
                          [](const ::testing::TestParamInfo<Device>& info) {
                            return info.param == Device::phone ? "Phone" : "Tablet";

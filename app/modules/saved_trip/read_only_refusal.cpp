@@ -1,14 +1,14 @@
-#include "app/modules/saved_trip/deletion_refusal.hpp"
+#include "app/modules/saved_trip/read_only_refusal.hpp"
 
 #include "app/kit/alert_presenting.hpp"
 #include "app/kit/localization_key.hpp"
 
 namespace korvane {
 
-bool deletionAllowed(const ISavedRoutesService& routes, platform::ViewController& presenter) {
-  if (routes.canRemoveRoutes()) return true;
-  presentAlert(presenter, localized(LocalizationKey::alertDeleteRefusedTitle),
-               localized(LocalizationKey::alertDeleteRefusedMessage),
+bool changeAllowed(const ISavedRoutesService& routes, platform::ViewController& presenter) {
+  if (routes.canChangeRoutes()) return true;
+  presentAlert(presenter, localized(LocalizationKey::alertReadOnlyRefusedTitle),
+               localized(LocalizationKey::alertReadOnlyRefusedMessage),
                platform::AlertControllerStyle::alert,
                {platform::AlertAction::create(localized(LocalizationKey::actionOK),
                                               platform::AlertActionStyle::defaultStyle)});
