@@ -8,11 +8,10 @@ WidgetService::StoredPointsReader queuedPointsReader(
              std::uint64_t routeID, WidgetService::PointsUse use) {
     const std::shared_ptr<DatabaseProvider> provider = weak.lock();
     if (!provider) return;
-    provider->enqueueRead(
-        platform::QueuePriority::veryLow,
-        [points, routeID, use = std::move(use)](platform::ManagedObjectContext& c) {
-          use(points->locationPoints(routeID, &c));
-        });
+    provider->enqueueRead(platform::QueuePriority::veryLow, [points, routeID, use = std::move(use)](
+                                                                platform::ManagedObjectContext& c) {
+      use(points->locationPoints(routeID, &c));
+    });
   };
 }
 

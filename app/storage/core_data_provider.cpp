@@ -32,8 +32,7 @@ class CoreDataProvider::QueuedWrite final : public PendingWrites::Write {
   // `provider` outlives every write: its destructor drains the queue, which is a member.
   QueuedWrite(CoreDataProvider& provider, platform::QueuePriority priority, WriteBlock block,
               WriteCompletion completion, Kind kind = Kind::write)
-      : Write(priority, std::move(block), std::move(completion), kind),
-        provider_(provider) {}
+      : Write(priority, std::move(block), std::move(completion), kind), provider_(provider) {}
 
  protected:
   void main() override {
@@ -403,10 +402,9 @@ std::shared_ptr<platform::Operation> CoreDataProvider::enqueueRetried(
 
 std::shared_ptr<platform::Operation> CoreDataProvider::enqueueRead(platform::QueuePriority priority,
                                                                    WriteBlock block) {
-  return enqueueWrite(
-      std::make_shared<QueuedWrite>(*this, priority, std::move(block), WriteCompletion{},
-                                    WriteKind::read),
-      {});
+  return enqueueWrite(std::make_shared<QueuedWrite>(*this, priority, std::move(block),
+                                                    WriteCompletion{}, WriteKind::read),
+                      {});
 }
 
 std::shared_ptr<platform::Operation> CoreDataProvider::enqueueWrite(
@@ -510,11 +508,10 @@ void CoreDataProvider::queueStoreFileCheck() {
   auto container = persistentContainer();
   if (!container || !isLoaded() || isDamaged() || !damageWatch_.claimFilesCheck()) return;
   // Alone: the check reads the files through connections of its own, outside any group.
-  enqueueWrite(
-      std::make_shared<QueuedWrite>(*this, platform::QueuePriority::veryLow,
-                                    damageWatch_.filesCheck(container), WriteCompletion{},
-                                    WriteKind::alone),
-      {});
+  enqueueWrite(std::make_shared<QueuedWrite>(*this, platform::QueuePriority::veryLow,
+                                             damageWatch_.filesCheck(container), WriteCompletion{},
+                                             WriteKind::alone),
+               {});
 }
 
 void CoreDataProvider::queueRefusal(const StoreError& damage) {
