@@ -13,6 +13,12 @@
 //   launch finished  launchFinished inserted: the earliest held action is replayed, the others
 //                    are dropped with a log line; later actions go to the children at once
 // launchFinished is never removed.
+//
+// Services go down from here as bundles: one per feature, cut from the container's keys and
+// AssembledServices, and each feature's coordinator cuts a screen's bundle from its own. A bundle
+// is a plain struct declared beside the code that uses it and holds exactly what that code calls,
+// so a screen builds in a test from fakes alone. A member may be empty only where the bundle says
+// so (as the geocoder, the cloud helper and the donations may be); every other one is required.
 
 #include <functional>
 #include <memory>

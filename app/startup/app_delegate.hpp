@@ -10,6 +10,8 @@
 // currentOptions_: empty after launch, {becomeInactive} in the background, {becomeActive} after
 // the first return. The delegate holds the registration the service assembly filled the
 // dependency container in: when the delegate (and with it the app) goes, every slot empties.
+// Going to the background and ending, it drains the widgets' write queue, so the other programs
+// read what the app wrote last.
 // Main thread only: the application calls the delegate on its thread and asserts it; a change
 // of options asserts it too.
 

@@ -6,6 +6,10 @@
 // it ends, every slot is empty again: an app's services do not outlive the app, and a required key
 // read after the app is gone stops the program as one read before the assembly does.
 //
+// The slots are the app's one process-wide state that depends on the device or the application,
+// since a process may run one app after another (every test does). Other statics keep only what
+// any app in the process would compute alike: the texts read once, the compiled link patterns.
+//
 // Invariants:
 //  1. A slot is written only while a registration is current; a write outside one is a
 //     programming error (the program stops). So every filled slot is known to the current

@@ -16,6 +16,9 @@
 //     does the same for punctual items only: items that allow lateness (a repeating timer's
 //     firings) run late, at the next punctual date or the target, as after the device slept.
 //  4. Tasks run with no lock held: a task may post, schedule, cancel or stop freely.
+//  5. A move of time too small for a Date to tell apart at the clock's date moves the clock one
+//     step of its resolution, so a caller closing in on an end by what is left of it never waits
+//     there for ever.
 //
 // States of run(): idle (not running) -> running (run()) -> stopping (stop(), taken at the next
 // task boundary) -> idle. A stop() that arrives while not running is kept for the next run().

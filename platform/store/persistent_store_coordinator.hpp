@@ -44,6 +44,9 @@
 //      files. Damage deeper in is met by SQLite when a statement reads or writes its page:
 //      every connection of the stores reports it (MetDamage), and checkStoreFiles() answers it.
 //      Only walkStoreContents() reads the files whole, a bounded slice at a time.
+//  11. A path that holds anything but a regular file (a FIFO, a folder) fails the load before
+//      SQLite opens it, and a load that fails closes its connection keeping the write-ahead log,
+//      so the file stays as it was.
 
 #include <condition_variable>
 #include <cstdint>

@@ -2,7 +2,8 @@
 
 // The points an export of a saved trip writes: the route's own when it holds them (a trip just
 // recorded), else the stored trip's, read from the store a page at a time, so that exporting a
-// trip of a million points holds a page of them, not the trip.
+// trip of a million points holds a page of them, not the trip. A trip no longer in the store, or
+// one whose points have not all arrived, fails the feed, and so the export: no file is left.
 
 #include <cstddef>
 #include <memory>
