@@ -12,7 +12,8 @@
 //      is on disk before a save can fail.
 //   2. A mark names its trip: what the file says of another trip says nothing of this one, and a
 //      file that cannot be read says "not paused" (the store's own mark still holds).
-// Main thread only.
+// One caller at a time (the recorder, on the main thread): nothing is kept between calls but the
+// file's path.
 
 #include <cstdint>
 #include <filesystem>

@@ -1,6 +1,8 @@
 #include "app/storage/rescued_trips.hpp"
 
+#include <charconv>
 #include <string_view>
+#include <system_error>
 
 #include "app/storage/database_provider.hpp"
 #include "platform/store/database.hpp"
@@ -92,7 +94,11 @@ std::optional<RescuedTrips> RescuedTrips::of(const platform::StoreError& damage)
     }
   }
   if (const auto trips = damage.userInfo.find(kSavedTripsKey); trips != damage.userInfo.end()) {
-    rescued.savedTrips = std::stoull(trips->second);
+    // Written by describeIn(); a count that does not read (an error made elsewhere) names none.
+    const std::string& text = trips->second;
+    std::size_t count = 0;
+    const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), count);
+    if (failed == std::errc{} && end == text.data() + text.size()) rescued.savedTrips = count;
   }
   return rescued;
 }

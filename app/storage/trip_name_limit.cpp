@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/cloud/arrival_limits.hpp"
+#include "platform/foundation/utf16_cut.hpp"
 
 namespace korvane {
 

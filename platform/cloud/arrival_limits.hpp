@@ -28,7 +28,4 @@ struct AttributeLimit {
 std::optional<std::string> applyLimits(const EntityDescription& entity, std::vector<Value>& values,
                                        const std::vector<AttributeLimit>& limits);
 
-/// `text` cut after at most `maxLength` UTF-16 units, never inside a character.
-std::string cutToUtf16Length(const std::string& text, std::size_t maxLength);
-
 }  // namespace platform

@@ -13,10 +13,11 @@
 //   2. changeTag and changeSequence are those of the last server copy this install saved or
 //      applied; a server copy with a sequence at or below it is already known here.
 //   3. The device identifier belongs to the store file it was made in (deviceFile names that
-//      file), and is made with the file, whether or not it is mirrored (giveMirrorIdentity()): a
-//      copy of the file, as a copied data folder or a restored backup holds, makes one of its own
-//      when it is first opened, so two installs never name themselves alike, never pass over each
-//      other's changes as their own and never give their new records one name.
+//      file), and is given to the file before anything is written to it or sent from it,
+//      whether or not it is mirrored (giveMirrorIdentity()): a copy of the file, as a copied data
+//      folder or a restored backup holds, makes one of its own before it holds or sends anything
+//      of its own, so two installs never name themselves alike, never pass over each other's
+//      changes as their own and never give their new records one name.
 //   4. What a copy held when it named itself anew and had not sent yet keeps the names the
 //      identifier it copied gives it (a record row with no change tag), so the two copies send it
 //      under one name and the server keeps one record of it, whichever sends first. What a file

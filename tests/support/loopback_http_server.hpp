@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-namespace korvane::testing {
+namespace korvane::testing_support {
 
 class LoopbackHttpServer {
  public:
@@ -162,4 +162,4 @@ class LoopbackHttpServer {
   std::vector<Request> requests_;
 };
 
-}  // namespace korvane::testing
+}  // namespace korvane::testing_support

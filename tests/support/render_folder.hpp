@@ -9,7 +9,7 @@
 
 #include "platform/foundation/files.hpp"
 
-namespace korvane::testing {
+namespace korvane::testing_support {
 
 /// KORVANE_RENDER_DIR when set, else a scratch folder removed with this object.
 class RenderFolder {
@@ -26,4 +26,4 @@ class RenderFolder {
   std::filesystem::path path_;
 };
 
-}  // namespace korvane::testing
+}  // namespace korvane::testing_support

@@ -9,9 +9,12 @@
 
 #include "platform/ui/view.hpp"
 
-namespace platform {
+namespace korvane::testing_support {
 
 namespace {
+
+using platform::Rect;
+using platform::View;
 
 std::string typeName(const View& view) {
   const char* mangled = typeid(view).name();
@@ -42,4 +45,4 @@ std::string recursiveDescription(const View& root) {
   return out;
 }
 
-}  // namespace platform
+}  // namespace korvane::testing_support

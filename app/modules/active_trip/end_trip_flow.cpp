@@ -1,6 +1,7 @@
 #include "app/modules/active_trip/end_trip_flow.hpp"
 
 #include "app/kit/alert_presenting.hpp"
+#include "platform/foundation/main_thread.hpp"
 
 namespace korvane {
 
@@ -31,6 +32,7 @@ bool EndTripFlow::holdsEndingTrip() const {
 
 platform::AlertAction::Handler EndTripFlow::act(std::function<void(EndTripFlow&)> step) {
   return [weak = weak_from_this(), step = std::move(step)](AlertAction&) {
+    platform::assertMainThread();
     if (auto self = weak.lock()) step(*self);
   };
 }
@@ -47,6 +49,7 @@ void EndTripFlow::presentAlert(LocalizationKey message,
 }
 
 void EndTripFlow::showEndActions() {
+  platform::assertMainThread();
   endingTrip_ = EndingTrip::capture(*services_.routeRecorder);
   auto screen = screen_.lock();
   if (!endingTrip_ || !screen) return;
@@ -109,6 +112,7 @@ void EndTripFlow::showDeleteConfirmation() {
 }
 
 void EndTripFlow::stop(RemoveData discard) {
+  platform::assertMainThread();
   if (!holdsEndingTrip()) return;
   auto screen = screen_.lock();
   // The name being typed belongs to this trip: it goes in while the recorder still holds it.

@@ -25,7 +25,7 @@
 //   4. Every cancel leaves the recorder and the screen as they were.
 //   5. The alerts hold the flow weakly and the flow holds its screen weakly: an alert left on
 //      screen keeps neither alive, and does nothing once they are gone.
-// Main thread only.
+// Main thread only: its ways in (showEndActions(), stop() and every alert's step) assert it.
 
 #include <functional>
 #include <memory>

@@ -206,7 +206,7 @@ class LongNameTest : public saved_trip_test::SavedTripTest,
     EXPECT_GE(textContrast(*shot, field, inked), platform::kReadableTextContrast) << "readable";
   }
 
-  testing::RenderFolder renders{"long-names"};
+  testing_support::RenderFolder renders{"long-names"};
   trellium::RoutePtr trip_;
 };
 

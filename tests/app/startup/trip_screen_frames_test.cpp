@@ -60,7 +60,7 @@ TEST_P(TripScreenFramesTest, EverySecondsFrameIsTheFullPaintAndPaintsLittle) {
     EXPECT_LT(damagedPixels(), framePixels / 5) << "second " << second;
   }
   EXPECT_GE(framesWithDamage, 20) << "the clock ticks every second";
-  korvane::testing::RenderFolder pictures("korvane-trip-frames");
+  korvane::testing_support::RenderFolder pictures("korvane-trip-frames");
   EXPECT_TRUE(frame->writePNG(pictures.path() / (GetParam() == UserInterfaceStyle::dark
                                                      ? "trip_frame_dark.png"
                                                      : "trip_frame_light.png")));

@@ -9,7 +9,7 @@
 namespace platform {
 namespace {
 
-using korvane::testing::LoopbackHttpServer;
+using korvane::testing_support::LoopbackHttpServer;
 
 // httpGet refuses the main thread; the tests call it from a worker of their own.
 HttpResponse getOffMain(const HttpRequest& request) {

@@ -9,7 +9,7 @@
 namespace platform {
 namespace {
 
-using korvane::testing::LoopbackHttpServer;
+using korvane::testing_support::LoopbackHttpServer;
 using location_tests::geocodeAndWait;
 using location_tests::GeocodeAnswer;
 

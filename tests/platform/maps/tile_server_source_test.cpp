@@ -15,7 +15,7 @@
 namespace platform {
 namespace {
 
-using korvane::testing::LoopbackHttpServer;
+using korvane::testing_support::LoopbackHttpServer;
 using map_tests::solidTilePNG;
 
 constexpr Color kBlue{0, 0, 1, 1};

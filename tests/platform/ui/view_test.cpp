@@ -358,7 +358,7 @@ TEST_F(ViewTest, TreeDescriptionNamesTypesFramesAndFlags) {
   child->setAlpha(0.5);
   child->setAccessibilityIdentifier("speed");
   root->addSubview(child);
-  EXPECT_EQ(recursiveDescription(*root),
+  EXPECT_EQ(korvane::testing_support::recursiveDescription(*root),
             "platform::View frame=(0, 0, 100, 50)\n"
             "  platform::(anonymous namespace)::CountingView frame=(1.5, 2, 3, 4) id=speed hidden "
             "alpha=0.5\n");

@@ -290,7 +290,7 @@ TEST_F(BottomPanelTest, ButtonsReportToTheDelegate) {
 }
 
 TEST_F(BottomPanelTest, RendersEachRecorderState) {
-  testing::RenderFolder folder;
+  testing_support::RenderFolder folder;
   struct Case {
     R state;
     const char* file;

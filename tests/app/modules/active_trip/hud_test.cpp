@@ -115,7 +115,7 @@ TEST_F(HUDTest, TheRenderedDisplayIsTheLabelMirroredAndTurned) {
 
   const auto screen = platform::Renderer::render(*window);
   const auto plain = platform::Renderer::render(*label(), screen->scale());
-  testing::RenderFolder folder;
+  testing_support::RenderFolder folder;
   ASSERT_TRUE(screen->writePNG(folder.path() / "hud_phone_portrait.png"));
   // A label point (dx, dy) from its centre lands, mirrored then turned, at (-dy, -dx) from the
   // window's centre.

@@ -226,7 +226,7 @@ TEST_F(PausedTripSheetTest, TheOpenSheetsButtonsKeepTheirHeightAtTheFootOfTheSum
               sheet->dataView.lock()->convert(sheet->dataView.lock()->bounds(), nullptr).maxY());
   }
   // Drawn: the End button's red reaches 40 points up from its foot.
-  testing::RenderFolder folder;
+  testing_support::RenderFolder folder;
   const auto path = folder.path() / "paused_sheet_buttons.png";
   ASSERT_TRUE(platform::Renderer::writePNG(*window, path));
   const auto image = platform::Image::readPNG(path, 3);
@@ -328,7 +328,7 @@ TEST_F(PausedTripSheetTest, TurnedTheContentFollowsTheSheetsNewHeight) {
 }
 
 TEST_F(PausedTripSheetTest, RendersThePausedSheetHalfOpen) {
-  testing::RenderFolder folder;
+  testing_support::RenderFolder folder;
   recorder->hold(pausedTrip(3), RouteManagerState::suspended);
   sheet->update(*recorder->route());
   sheet->setState(PulleyState::open, Animated::no);

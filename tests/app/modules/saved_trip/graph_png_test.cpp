@@ -79,7 +79,7 @@ class GraphPngTest : public ::testing::TestWithParam<UserInterfaceStyle> {
   std::shared_ptr<platform::View> backdrop;
   std::shared_ptr<PickerGraphView> picker;
   std::shared_ptr<TripMapAndGraphsViewModel> model;
-  testing::RenderFolder renders{"graph-png"};
+  testing_support::RenderFolder renders{"graph-png"};
 };
 
 TEST_P(GraphPngTest, SpeedGraphOfTheDrive) {

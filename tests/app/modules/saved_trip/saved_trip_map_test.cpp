@@ -242,7 +242,8 @@ class ScreenPicture {
   ScreenPicture(platform::ViewController& screen, const std::string& name)
       : root_(*screen.view()), image_(platform::Renderer::render(root_, kScale)) {
     EXPECT_TRUE(platform::Renderer::writePNG(
-        root_, kScale, korvane::testing::RenderFolder("saved-trip-map").path() / (name + ".png")));
+        root_, kScale,
+        korvane::testing_support::RenderFolder("saved-trip-map").path() / (name + ".png")));
   }
   platform::Color at(const platform::View& view, platform::Point point) const {
     const auto p = view.convert(point, &root_);

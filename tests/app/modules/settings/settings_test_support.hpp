@@ -109,7 +109,7 @@ class SettingsScreenFixture : public storage_test::StoreFixture {
   void keepShot(const std::string& name) const {
     EXPECT_TRUE(shot->writePNG(renders.path() / (name + ".png"))) << name;
   }
-  testing::RenderFolder renders{"settings-shots"};
+  testing_support::RenderFolder renders{"settings-shots"};
   static double luminance(const platform::Color& c) {
     return 0.2126 * c.red + 0.7152 * c.green + 0.0722 * c.blue;
   }

@@ -181,7 +181,7 @@ TEST_F(OdometerViewTest, AnEmptyLabelIsWritten) {
 }
 
 TEST_F(OdometerViewTest, RendersTheDigitsBeforeAndAfterARoll) {
-  testing::RenderFolder folder;
+  testing_support::RenderFolder folder;
   auto frame = platform::View::create(Rect::make(0, 0, 200, 44));
   frame->setBackgroundColor(Color::gray(0.2));
   frame->addSubview(odometer);

@@ -151,7 +151,7 @@ class SpeedometerRenderTest : public ::testing::Test, public testing::Speedomete
     }
   }
 
-  testing::RenderFolder folder;
+  testing_support::RenderFolder folder;
 };
 
 TEST_F(SpeedometerRenderTest, EveryPresetDrawsItsScaleAndNeedleOnThePhone) {
