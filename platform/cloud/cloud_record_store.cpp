@@ -425,6 +425,12 @@ CloudResult<RecordChanges> CloudRecordStore::fetchChanges(const std::string& zon
     // owner the table's statistics do not tell apart) the planner took the zone's records for one
     // and sorted all of them for every page, so an import's pages cost as much as what was left.
     if (auto ordered = c.execute("SET LOCAL enable_sort = off"); !ordered) return ordered.error();
+    // That prices the sort of an oversized record's fields at a disabled plan's cost, far past
+    // the JIT thresholds: every page then compiled its query first (0.4-0.7 s of a page of tens
+    // of records), though the page itself takes milliseconds.
+    if (auto interpreted = c.execute("SET LOCAL jit = off"); !interpreted) {
+      return interpreted.error();
+    }
     auto counted = c.query(kOwnerCounter);
     if (!counted) return counted.error();
     const std::int64_t counter = counted->rows() > 0 ? counted->int64(0, 0) : 0;
