@@ -9,7 +9,6 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -21,7 +20,7 @@
 
 #include "platform/foundation/files.hpp"
 #include "platform/store/store_rescue.hpp"
-#include "platform/store/write_ahead_log_owner.hpp"
+#include "tests/platform/store/store_test_support.hpp"
 #include "tests/support/child_process.hpp"
 #include "tests/support/folder_copies.hpp"
 #include "tracking/location_point.hpp"
@@ -326,12 +325,7 @@ const AfterTheKill kAfterTheKill[] = {
     // A build that kept no record, made no owner link and wrote no token into the file.
     {"an older build's leftovers",
      [](const auto& folder, const auto&) {
-       const fs::path file = folder / "Documents" / "TrackedRoutes.sqlite";
-       fs::remove(platform::write_ahead_log_owner::recordPath(file));
-       fs::remove(platform::write_ahead_log_owner::linkPath(file));
-       std::fstream header(file, std::ios::binary | std::ios::in | std::ios::out);
-       header.seekp(68);
-       header.write("\0\0\0\0", 4);
+       store_test::leaveAsAnOlderBuildDid(folder / "Documents" / "TrackedRoutes.sqlite");
        return folder;
      }},
     {"the folder copied with cp -a",

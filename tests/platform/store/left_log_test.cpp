@@ -129,11 +129,7 @@ const AfterTheRun kRows[] = {
     // A build that kept no record, made no link and wrote no token: its log is folded as before.
     {"an older build's leftovers",
      [](const auto& store, const auto&) {
-       fs::remove(write_ahead_log_owner::recordPath(store));
-       fs::remove(write_ahead_log_owner::linkPath(store));
-       std::fstream file(store, std::ios::binary | std::ios::in | std::ios::out);
-       file.seekp(68);
-       file.write("\0\0\0\0", 4);
+       store_test::leaveAsAnOlderBuildDid(store);
        return store;
      },
      LeftLog::belongs, true, Rescue::none},

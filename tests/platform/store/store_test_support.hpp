@@ -13,6 +13,7 @@
 #include "platform/foundation/files.hpp"
 #include "platform/store/migration.hpp"
 #include "platform/store/persistent_container.hpp"
+#include "platform/store/write_ahead_log_owner.hpp"
 
 namespace store_test {
 
@@ -34,6 +35,16 @@ inline std::string readBytes(const std::filesystem::path& p) {
 inline void writeBytes(const std::filesystem::path& p, const std::string& bytes) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out << bytes;
+}
+
+/// Leaves the store at `store` as a build that kept no record, made no owner link and wrote no
+/// token into the file left it.
+inline void leaveAsAnOlderBuildDid(const std::filesystem::path& store) {
+  std::filesystem::remove(platform::write_ahead_log_owner::recordPath(store));
+  std::filesystem::remove(platform::write_ahead_log_owner::linkPath(store));
+  std::fstream file(store, std::ios::binary | std::ios::in | std::ios::out);
+  file.seekp(68);  // the token: the header's application id
+  file.write("\0\0\0\0", 4);
 }
 
 /// Version 2 (current): "Track" headers and "Fix" points, configurations "Default", "Cloud"
