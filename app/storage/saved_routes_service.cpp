@@ -213,12 +213,18 @@ void SavedRoutesService::drawArrivedPreviews() {
   }
 }
 
-std::optional<std::size_t> SavedRoutesService::storedPointCount(std::uint64_t routeID) const {
+std::optional<std::size_t> SavedRoutesService::storedPointsMatching(
+    platform::Predicate predicate) const {
   platform::FetchRequest request(TrackingDataModel::kRoutePoint);
-  request.predicate = platform::Predicate::equal("routeInfo", platform::Value::unsigned64(routeID));
+  request.predicate = std::move(predicate);
   return dbProvider_->readRows(
       request, {"routeInfo"}, [](const platform::RowValues&) {}, *dbProvider_->viewContext(),
       "SavedRoutesService");
+}
+
+std::optional<std::size_t> SavedRoutesService::storedPointCount(std::uint64_t routeID) const {
+  return storedPointsMatching(
+      platform::Predicate::equal("routeInfo", platform::Value::unsigned64(routeID)));
 }
 
 bool SavedRoutesService::storesRecordedTrip(const trellium::Route& recorded) const {
@@ -229,13 +235,10 @@ bool SavedRoutesService::storesRecordedTrip(const trellium::Route& recorded) con
   if (!count || *count < points.size()) return false;
   if (points.empty()) return true;
   // The copy holds a prefix of the trip's points: its last one is among the saved ones.
-  platform::FetchRequest last(TrackingDataModel::kRoutePoint);
-  last.predicate = platform::Predicate::andPredicate(
+  const auto found = storedPointsMatching(platform::Predicate::andPredicate(
       {platform::Predicate::equal("routeInfo", platform::Value::unsigned64(routeID)),
-       platform::Predicate::equal("timestamp", platform::Value::real(points.back()->timestamp()))});
-  const auto found = dbProvider_->readRows(
-      last, {"routeInfo"}, [](const platform::RowValues&) {}, *dbProvider_->viewContext(),
-      "SavedRoutesService");
+       platform::Predicate::equal("timestamp",
+                                  platform::Value::real(points.back()->timestamp()))}));
   return found && *found > 0;
 }
 

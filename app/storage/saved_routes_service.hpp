@@ -58,6 +58,7 @@
 #include "platform/foundation/run_loop.hpp"
 #include "platform/foundation/subscription.hpp"
 #include "platform/store/persistent_container.hpp"
+#include "platform/store/predicate.hpp"
 #include "tracking/log_writer.hpp"
 #include "tracking/route.hpp"
 
@@ -201,6 +202,8 @@ class SavedRoutesService final : public ISavedRoutesService,
   /// Renders the previews of the trips that arrived without one as soon as the store holds all
   /// of their points (a trip's points follow its header over several pages).
   void drawArrivedPreviews();
+  /// The stored points `predicate` matches (none when they cannot be counted).
+  std::optional<std::size_t> storedPointsMatching(platform::Predicate predicate) const;
   /// The points the store holds of a trip (none when they cannot be counted).
   std::optional<std::size_t> storedPointCount(std::uint64_t routeID) const;
   void didRenderPreview(StoredPreviewResult result, const trellium::RoutePtr& route);
