@@ -2,16 +2,15 @@
 
 #include "app/kit/alert_presenting.hpp"
 #include "app/kit/localization_key.hpp"
+#include "app/modules/saved_trip/trip_store_alerts.hpp"
 
 namespace korvane {
 
 bool changeAllowed(const ISavedRoutesService& routes, platform::ViewController& presenter) {
   if (routes.canChangeRoutes()) return true;
-  presentAlert(presenter, localized(LocalizationKey::alertReadOnlyRefusedTitle),
-               localized(LocalizationKey::alertReadOnlyRefusedMessage),
-               platform::AlertControllerStyle::alert,
-               {platform::AlertAction::create(localized(LocalizationKey::actionOK),
-                                              platform::AlertActionStyle::defaultStyle)});
+  presentOnTop(presenter,
+               makeStoreOKAlert(LocalizationKey::alertReadOnlyRefusedTitle,
+                                localized(LocalizationKey::alertReadOnlyRefusedMessage)));
   return false;
 }
 
