@@ -292,6 +292,20 @@ schema_strays(label, changed, remedy, depth) AS (
 )
 )SQL";
 
+// The direct memberships of a predefined role that reach the rows past the policies: one that
+// reads or writes every table, for a role that bypasses row-level security through it; one that
+// reaches the server's files or programs, for anyone.
+constexpr const char* kPredefinedRoutes = R"SQL(
+predefined_route(roleid, member) AS (
+  SELECT am.roleid, am.member FROM pg_auth_members am JOIN pg_roles p ON p.oid = am.roleid
+    JOIN pg_roles m ON m.oid = am.member
+  WHERE NOT m.rolsuper AND (p.rolname IN ('pg_read_server_files', 'pg_write_server_files',
+      'pg_execute_server_program') OR (p.rolname IN ('pg_read_all_data', 'pg_write_all_data')
+      AND EXISTS (SELECT 1 FROM pg_roles b WHERE b.rolbypassrls AND NOT b.rolsuper
+        AND pg_catalog.pg_has_role(b.oid, m.oid, 'USAGE'))))
+)
+)SQL";
+
 void replace(std::string& text, std::string_view placeholder, std::string_view by) {
   for (auto at = text.find(placeholder); at != std::string::npos;
        at = text.find(placeholder, at + by.size())) {
@@ -311,6 +325,7 @@ std::string withSchemaCatalog(std::string_view sql) {
   replace(text, "{schema_policies}", kSchemaPolicies);
   replace(text, "{schema_defaults}", kSchemaDefaults);
   replace(text, "{schema_constraints}", kSchemaConstraints);
+  replace(text, "{predefined_routes}", kPredefinedRoutes);
   return text;
 }
 

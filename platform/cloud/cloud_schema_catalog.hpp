@@ -35,6 +35,9 @@ namespace platform::cloud_schema {
 ///                      column defaults, and {schema_constraints}, made_constraint(table_name,
 ///                      constraint_name, definition), the table constraints, as the server prints
 ///                      them.
+///   {predefined_routes} a common table expression, predefined_route(roleid, member): the direct
+///                      memberships of a predefined role that reach the rows past the members'
+///                      policy, which check names and provisioning takes back.
 std::string withSchemaCatalog(std::string_view sql);
 
 }  // namespace platform::cloud_schema
