@@ -360,9 +360,9 @@ const std::vector<RepairLookUp>& repairsOutside() {
                                         "FROM predefined_route x)"))},
       // Before version 16 a role that may create roles may grant itself any but a superuser's.
       {"the roles that may create roles",
-       "SELECT 'taking CREATEROLE from ' || r.rolname, pg_catalog.format('ALTER ROLE %I "
-       "NOCREATEROLE', r.rolname) FROM pg_roles r WHERE r.rolcreaterole AND NOT r.rolsuper AND "
-       "pg_catalog.current_setting('server_version_num')::int < 160000 ORDER BY 1"},
+       withSchemaCatalog("WITH {role_makers} SELECT 'taking CREATEROLE from ' || r.rolname, "
+                         "pg_catalog.format('ALTER ROLE %I NOCREATEROLE', r.rolname) FROM "
+                         "role_maker r ORDER BY 1")},
   };
   return lookUps;
 }

@@ -306,6 +306,14 @@ predefined_route(roleid, member) AS (
 )
 )SQL";
 
+// Before version 16 a role that may create roles may grant itself any but a superuser's.
+constexpr const char* kRoleMakers = R"SQL(
+role_maker(oid, rolname) AS (
+  SELECT oid, rolname FROM pg_roles WHERE rolcreaterole AND NOT rolsuper
+    AND pg_catalog.current_setting('server_version_num')::int < 160000
+)
+)SQL";
+
 void replace(std::string& text, std::string_view placeholder, std::string_view by) {
   for (auto at = text.find(placeholder); at != std::string::npos;
        at = text.find(placeholder, at + by.size())) {
@@ -326,6 +334,7 @@ std::string withSchemaCatalog(std::string_view sql) {
   replace(text, "{schema_defaults}", kSchemaDefaults);
   replace(text, "{schema_constraints}", kSchemaConstraints);
   replace(text, "{predefined_routes}", kPredefinedRoutes);
+  replace(text, "{role_makers}", kRoleMakers);
   return text;
 }
 
