@@ -354,17 +354,15 @@ const std::vector<RepairLookUp>& repairsOutside() {
       // What reads or writes every table, for a role that bypasses row-level security with it;
       // what reaches the server's files or programs, for anyone.
       {"the roles that reach the rows through a predefined role",
-       takeMembership("pg_roles r",
-                      "NOT m.rolsuper AND (r.rolname IN ('pg_read_server_files', "
-                      "'pg_write_server_files', 'pg_execute_server_program') OR (r.rolname IN "
-                      "('pg_read_all_data', 'pg_write_all_data') AND EXISTS (SELECT 1 FROM "
-                      "pg_roles b WHERE b.rolbypassrls AND NOT b.rolsuper AND "
-                      "pg_catalog.pg_has_role(b.oid, m.oid, 'USAGE'))))")},
+       withSchemaCatalog("WITH {predefined_routes} " +
+                         takeMembership("pg_roles r",
+                                        "(am.roleid, am.member) IN (SELECT x.roleid, x.member "
+                                        "FROM predefined_route x)"))},
       // Before version 16 a role that may create roles may grant itself any but a superuser's.
       {"the roles that may create roles",
-       "SELECT 'taking CREATEROLE from ' || r.rolname, pg_catalog.format('ALTER ROLE %I "
-       "NOCREATEROLE', r.rolname) FROM pg_roles r WHERE r.rolcreaterole AND NOT r.rolsuper AND "
-       "pg_catalog.current_setting('server_version_num')::int < 160000 ORDER BY 1"},
+       withSchemaCatalog("WITH {role_makers} SELECT 'taking CREATEROLE from ' || r.rolname, "
+                         "pg_catalog.format('ALTER ROLE %I NOCREATEROLE', r.rolname) FROM "
+                         "role_maker r ORDER BY 1")},
   };
   return lookUps;
 }

@@ -45,17 +45,7 @@ WITH RECURSIVE user_role AS (
     SELECT oid, oid FROM granted
   UNION
     SELECT p.oid, p.root FROM membership p JOIN granted g ON g.oid = p.root
-), predefined_route(roleid, member) AS (
-  -- The direct memberships of a predefined role that reach the rows past the policies: one that
-  -- reads or writes every table, for a role that bypasses row-level security through it; one
-  -- that reaches the server's files or programs, for anyone.
-  SELECT am.roleid, am.member FROM pg_auth_members am JOIN pg_roles p ON p.oid = am.roleid
-    JOIN pg_roles m ON m.oid = am.member
-  WHERE NOT m.rolsuper AND (p.rolname IN ('pg_read_server_files', 'pg_write_server_files',
-      'pg_execute_server_program') OR (p.rolname IN ('pg_read_all_data', 'pg_write_all_data')
-      AND EXISTS (SELECT 1 FROM pg_roles b WHERE b.rolbypassrls AND NOT b.rolsuper
-        AND pg_catalog.pg_has_role(b.oid, m.oid, 'USAGE'))))
-), {schema_strays}, searched AS (
+), {predefined_routes}, {role_makers}, {schema_strays}, searched AS (
   SELECT n.oid, n.nspname, n.nspowner, EXISTS (
       SELECT 1 FROM pg_catalog.aclexplode(n.nspacl) a
       WHERE a.grantee = 0 AND a.privilege_type = 'CREATE') AS every_role
@@ -140,8 +130,7 @@ SELECT 'the role ' || m.rolname || ' is a member of ' || p.rolname || ', which '
 UNION ALL
 SELECT 'the role ' || r.rolname || ' may create roles (CREATEROLE), which before PostgreSQL 16 '
     || 'lets it make itself a member of korvane_cloud_owner or of any member'
-  FROM pg_roles r WHERE r.rolcreaterole AND NOT r.rolsuper
-    AND pg_catalog.current_setting('server_version_num')::int < 160000
+  FROM role_maker r
 UNION ALL
 SELECT 'the role ' || r.rolname || p.through || ' may act as the member ' || t.rolname
     || ' (a member of it, or one that may make itself one), and read its rows'

@@ -292,6 +292,28 @@ schema_strays(label, changed, remedy, depth) AS (
 )
 )SQL";
 
+// The direct memberships of a predefined role that reach the rows past the policies: one that
+// reads or writes every table, for a role that bypasses row-level security through it; one that
+// reaches the server's files or programs, for anyone.
+constexpr const char* kPredefinedRoutes = R"SQL(
+predefined_route(roleid, member) AS (
+  SELECT am.roleid, am.member FROM pg_auth_members am JOIN pg_roles p ON p.oid = am.roleid
+    JOIN pg_roles m ON m.oid = am.member
+  WHERE NOT m.rolsuper AND (p.rolname IN ('pg_read_server_files', 'pg_write_server_files',
+      'pg_execute_server_program') OR (p.rolname IN ('pg_read_all_data', 'pg_write_all_data')
+      AND EXISTS (SELECT 1 FROM pg_roles b WHERE b.rolbypassrls AND NOT b.rolsuper
+        AND pg_catalog.pg_has_role(b.oid, m.oid, 'USAGE'))))
+)
+)SQL";
+
+// Before version 16 a role that may create roles may grant itself any but a superuser's.
+constexpr const char* kRoleMakers = R"SQL(
+role_maker(oid, rolname) AS (
+  SELECT oid, rolname FROM pg_roles WHERE rolcreaterole AND NOT rolsuper
+    AND pg_catalog.current_setting('server_version_num')::int < 160000
+)
+)SQL";
+
 void replace(std::string& text, std::string_view placeholder, std::string_view by) {
   for (auto at = text.find(placeholder); at != std::string::npos;
        at = text.find(placeholder, at + by.size())) {
@@ -311,6 +333,8 @@ std::string withSchemaCatalog(std::string_view sql) {
   replace(text, "{schema_policies}", kSchemaPolicies);
   replace(text, "{schema_defaults}", kSchemaDefaults);
   replace(text, "{schema_constraints}", kSchemaConstraints);
+  replace(text, "{predefined_routes}", kPredefinedRoutes);
+  replace(text, "{role_makers}", kRoleMakers);
   return text;
 }
 

@@ -35,6 +35,12 @@ namespace platform::cloud_schema {
 ///                      column defaults, and {schema_constraints}, made_constraint(table_name,
 ///                      constraint_name, definition), the table constraints, as the server prints
 ///                      them.
+///   {predefined_routes} a common table expression, predefined_route(roleid, member): the direct
+///                      memberships of a predefined role that reach the rows past the members'
+///                      policy, which check names and provisioning takes back.
+///   {role_makers}      a common table expression, role_maker(oid, rolname): the roles whose
+///                      CREATEROLE reaches the rows (before PostgreSQL 16), which check names and
+///                      provisioning takes back.
 std::string withSchemaCatalog(std::string_view sql);
 
 }  // namespace platform::cloud_schema
