@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-namespace korvane::test_support {
+namespace korvane::testing_support {
 
 class FileReplacements {
  public:
@@ -50,4 +50,4 @@ class FileReplacements {
   int count_ = 0;
 };
 
-}  // namespace korvane::test_support
+}  // namespace korvane::testing_support

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <string>
 
-namespace korvane::test_support {
+namespace korvane::testing_support {
 
 /// Runs `command` ("cp -a", "cp -r", "mv") from the shell on `from` and `to`, a path that does
 /// not exist yet; whether it succeeded.
@@ -26,4 +26,4 @@ inline void copyOverInPlace(const std::filesystem::path& from, const std::filesy
   std::ofstream(to, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-}  // namespace korvane::test_support
+}  // namespace korvane::testing_support

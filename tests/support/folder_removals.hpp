@@ -7,7 +7,7 @@
 
 #include "platform/foundation/files.hpp"
 
-namespace korvane::test_support {
+namespace korvane::testing_support {
 
 struct FolderRemoval {
   const char* what;
@@ -24,4 +24,4 @@ inline constexpr FolderRemoval kFolderRemovals[] = {
                    const std::filesystem::path&) { return platform::files::remove(folder); }},
 };
 
-}  // namespace korvane::test_support
+}  // namespace korvane::testing_support

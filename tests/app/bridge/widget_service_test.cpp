@@ -339,7 +339,7 @@ TEST_F(WidgetServiceTest, ARecordingIsSentEveryTickAndPausingKeepsItsFigures) {
 // Counts the suite's writes when each reload is asked for.
 class WidgetWriteOrderCenter final : public platform::widgets::IWidgetCenter {
  public:
-  explicit WidgetWriteOrderCenter(test_support::FileReplacements& suiteWrites)
+  explicit WidgetWriteOrderCenter(testing_support::FileReplacements& suiteWrites)
       : suiteWrites_(suiteWrites) {}
   void reloadTimelines(const std::string& kind) override {
     reloads.emplace_back(kind, suiteWrites_.count());
@@ -347,11 +347,11 @@ class WidgetWriteOrderCenter final : public platform::widgets::IWidgetCenter {
   std::vector<std::pair<std::string, int>> reloads;  // kind, suite writes before it
 
  private:
-  test_support::FileReplacements& suiteWrites_;
+  testing_support::FileReplacements& suiteWrites_;
 };
 
 TEST_F(WidgetServiceTest, ATickWritesTheSuiteOnceWhenATextChangesAndReloadsAfterTheWrite) {
-  test_support::FileReplacements suiteWrites(scratch_.suite->file());
+  testing_support::FileReplacements suiteWrites(scratch_.suite->file());
   ASSERT_TRUE(suiteWrites.valid());
   const auto center = std::make_shared<WidgetWriteOrderCenter>(suiteWrites);
   const auto service = makeService({17, 0}, center);

@@ -283,7 +283,7 @@ std::string bytesOf(const fs::path& file) {
 /// The data folder `folder` copied by `command` into `scratch`: the copy.
 fs::path copiedWith(const std::string& command, const fs::path& folder, const fs::path& scratch) {
   const fs::path copy = scratch / "copy";
-  EXPECT_TRUE(korvane::test_support::copyFolder(command, folder, copy));
+  EXPECT_TRUE(korvane::testing_support::copyFolder(command, folder, copy));
   return copy;
 }
 
@@ -360,7 +360,7 @@ TEST_P(KilledRunTest, TheNextLaunchBringsTheRunBackIntoItsOwnFileAndChangesNoOth
       copied = store(scratch.path() / "another install");
     }
     tripsCopied = sqlite(copied, "SELECT count(*) FROM RouteInfo");
-    korvane::test_support::copyOverInPlace(copied, store(folder));
+    korvane::testing_support::copyOverInPlace(copied, store(folder));
   }
   const fs::path launched = after().apply(folder, scratch.path());
   const fs::path file = store(launched);

@@ -48,7 +48,7 @@ TEST_F(FilesTest, AnAnchoredRootFoundGoneIsNotMadeAgain) {
     EXPECT_TRUE(files::createDirectories(deep)) << "made level by level below the root";
     EXPECT_TRUE(files::createDirectories(data)) << "the root itself is there";
 
-    for (const auto& removal : korvane::test_support::kFolderRemovals) {
+    for (const auto& removal : korvane::testing_support::kFolderRemovals) {
       SCOPED_TRACE(removal.what);
       ASSERT_TRUE(files::createDirectories(deep));
       ASSERT_TRUE(removal.takeAway(data, root_ / (std::string(removal.what) + "-data")));

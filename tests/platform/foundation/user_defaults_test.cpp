@@ -404,7 +404,7 @@ TEST_F(UserDefaultsTest, ABatchReadsBackAtOnceAndWritesTheFileOnceWhenItEnds) {
   ASSERT_TRUE(defaults->set("untouched", "kept"));
   ASSERT_TRUE(defaults->set(1.5, "gone"));
   defaults->registerDefaults({{"gone", std::string("registered")}});
-  korvane::test_support::FileReplacements writes(standardFile());
+  korvane::testing_support::FileReplacements writes(standardFile());
   ASSERT_TRUE(writes.valid());
   {
     const UserDefaults::WriteBatch outer(*defaults);
@@ -454,7 +454,7 @@ class QueuedUserDefaultsTest : public UserDefaultsTest {
 
 TEST_F(QueuedUserDefaultsTest, ChangesReadBackAtOnceAndReachTheFileInOneWriteWhenTheQueueRuns) {
   auto defaults = openQueued();
-  korvane::test_support::FileReplacements writes(file());
+  korvane::testing_support::FileReplacements writes(file());
   ASSERT_TRUE(writes.valid());
   EXPECT_TRUE(defaults->set(std::int64_t{1}, "a"));
   EXPECT_TRUE(defaults->set(std::int64_t{2}, "a"));
@@ -484,7 +484,7 @@ TEST_F(QueuedUserDefaultsTest, ChangesReadBackAtOnceAndReachTheFileInOneWriteWhe
 
 TEST_F(QueuedUserDefaultsTest, ABatchIsOneQueuedWriteAndAnUnchangedValueWritesNothing) {
   auto defaults = openQueued();
-  korvane::test_support::FileReplacements writes(file());
+  korvane::testing_support::FileReplacements writes(file());
   {
     const UserDefaults::WriteBatch batch(*defaults);
     defaults->set(std::int64_t{1}, "a");

@@ -95,7 +95,7 @@ std::optional<std::string> bytesAt(const fs::path& path) {
 /// The folder of `store` copied by `command` beside it: the store in the copy.
 fs::path copiedWith(const std::string& command, const fs::path& store) {
   const fs::path copy = store.parent_path().parent_path() / "copied";
-  EXPECT_TRUE(korvane::test_support::copyFolder(command, store.parent_path(), copy));
+  EXPECT_TRUE(korvane::testing_support::copyFolder(command, store.parent_path(), copy));
   return copy / store.filename();
 }
 
@@ -156,13 +156,13 @@ const AfterTheRun kRows[] = {
     // A backup taken in the same run, before a checkpoint changed the file: not its file.
     {"a backup copied over the file in place",
      [](const auto& store, const auto&) {
-       korvane::test_support::copyOverInPlace(backupOf(store), store);
+       korvane::testing_support::copyOverInPlace(backupOf(store), store);
        return store;
      },
      LeftLog::doesNotBelong, true, Rescue::logAlone},
     {"another store copied over the file in place",
      [](const auto& store, const auto& other) {
-       korvane::test_support::copyOverInPlace(other, store);
+       korvane::testing_support::copyOverInPlace(other, store);
        return store;
      },
      LeftLog::doesNotBelong, true, Rescue::logAlone},

@@ -18,7 +18,7 @@ namespace {
 // program's domain and in the group's suite, widget reloads and the sandbox's own folders. None of
 // them brings anything back at the old path.
 TEST(DataFolderGoneTest, NoWriterMakesAnythingAtTheOldPath) {
-  for (const auto& removal : korvane::test_support::kFolderRemovals) {
+  for (const auto& removal : korvane::testing_support::kFolderRemovals) {
     SCOPED_TRACE(removal.what);
     const files::ScratchDirectory scratch("korvane-data-folder-gone");
     const files::Path data = scratch.path() / "data";
