@@ -61,13 +61,13 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
   config.fileURL = logFileURL_;
   config.isConsoleOutput = env.logToConsole;
   auto logger = std::make_shared<AppLogWriter>(config);
-  // 2. Analytics, 3. location service, 4. user settings, 5. units.
+  // 2-5. Analytics, the location service, the user settings, the units.
   auto analytics = std::make_shared<AnalyticsLogger>(defaults_, env.analytics);
   auto locationService =
       LocationService::create(logger, logger, env.locationManager, notifications, mainLoop);
   auto settings = std::make_shared<AppUserSettings>(defaults_, analytics, logger);
   auto unitsProvider = std::make_shared<trellium::UnitsProvider>(settings);
-  // 6. The store provider and 7-11 the repositories and the two storages.
+  // 6-11. The store provider, then the repositories and the two storages.
   auto cloudHelper = env.cloud ? std::make_shared<CloudKitHelper>(env.cloud, logger) : nullptr;
   auto model = TrackingDataModel::make(
       {std::make_shared<InterupetedSessionMigration>(
@@ -132,7 +132,7 @@ void DependenceAssemblyLaunch::configure(platform::Application& application,
   auto recorder = RouteRecorder::create(
       routesService, interruptedStorage, locationService, logger, notifications, mainLoop, {},
       std::make_shared<PauseMarkFile>(env.sandbox.documents() / ".recording-pause"));
-  // 14. The store-review helper, 15. the advertisement service (which does nothing).
+  // 14-15. The store-review helper, then the advertisement service (which does nothing).
   auto reviewController = std::make_shared<platform::StoreReviewController>();
   auto storeReview = std::make_shared<StoreReviewHelper>(defaults_, analytics, reviewController);
   auto adService = std::make_shared<AdvertisementService>();

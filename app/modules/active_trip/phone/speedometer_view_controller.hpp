@@ -15,7 +15,7 @@
 //     shows that speed, so the page comes back as if it had followed every fix.
 //  4. The speedometers read the units setting whenever they convert: a read is a lookup in
 //     memory, so nothing holds the unit system between reads.
-//  3. Subscriptions last from loading to destruction. The streams hold the page weakly and drop
+//  5. Subscriptions last from loading to destruction. The streams hold the page weakly and drop
 //     it at their next publication once it is gone; the destructor leaves the recorder.
 
 #include <functional>
