@@ -20,6 +20,9 @@
 
 namespace korvane {
 
+/// What a mark says of its trip.
+enum class TripMark : bool { recording, paused };
+
 class PauseMarkFile {
  public:
   explicit PauseMarkFile(std::filesystem::path file);
@@ -28,12 +31,15 @@ class PauseMarkFile {
   /// (logged by the caller).
   bool prepare(std::uint64_t routeID);
   /// Marks the trip `routeID` paused or recording, in place (invariant 1); false when it cannot.
-  bool mark(std::uint64_t routeID, bool paused);
+  bool mark(std::uint64_t routeID, TripMark mark);
   /// Whether the file says that the trip `routeID` was paused.
   bool isPaused(std::uint64_t routeID) const;
 
  private:
-  bool write(std::uint64_t routeID, bool paused, bool create);
+  /// Whether a write may create the file, or only overwrite what prepare() made.
+  enum class Creation : bool { overwriteOnly, mayCreate };
+
+  bool write(std::uint64_t routeID, TripMark mark, Creation creation);
 
   std::filesystem::path file_;
 };

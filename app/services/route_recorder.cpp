@@ -268,16 +268,16 @@ void RouteRecorder::pause() {
   state_ = RouteManagerState::suspended;
   // The default title follows the trip's length; refresh it until the user chose a name.
   if (!isRouteNameEdited_ && route_) rename(defaultTitle_(*route_));
-  markPauseFile(true);  // first: it needs no room the store may lack (invariant 12)
+  markPauseFile(TripMark::paused);  // first: it needs no room the store may lack (invariant 12)
   markLastPointAsPause();
   notifyStateChanged();
 }
 
-void RouteRecorder::markPauseFile(bool paused) {
-  if (!pauseMark_ || !route_ || pauseMark_->mark(route_->routeID(), paused)) return;
+void RouteRecorder::markPauseFile(TripMark mark) {
+  if (!pauseMark_ || !route_ || pauseMark_->mark(route_->routeID(), mark)) return;
   writeLog(logger_, LogPriority::warning,
-           paused ? "The pause could not be marked in the pause file"
-                  : "The resume could not be marked in the pause file",
+           mark == TripMark::paused ? "The pause could not be marked in the pause file"
+                                    : "The resume could not be marked in the pause file",
            "markPauseFile(paused:)");
 }
 
@@ -300,7 +300,7 @@ void RouteRecorder::markLastPointAsPause() {
 void RouteRecorder::resume() {
   platform::assertMainThread();
   state_ = RouteManagerState::recording;
-  markPauseFile(false);
+  markPauseFile(TripMark::recording);
   notifyStateChanged();
 }
 

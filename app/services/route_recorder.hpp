@@ -201,7 +201,7 @@ class RouteRecorder final : public IRouteRecorder,
   void saveDidEnd(std::uint64_t routeID, bool stored, const Saved& saved);
   void markLastPointAsPause();
   /// Marks the trip paused or recording in the pause file, if any (invariant 12).
-  void markPauseFile(bool paused);
+  void markPauseFile(TripMark mark);
   void scheduleTimerIfNeeded();
   void invalidateTimer();
   trellium::RoutePtr tryToRecoverRecordingRoute();

@@ -144,19 +144,19 @@ void CoreDataStorage::addTombstones(const std::vector<std::uint64_t>& identifier
   });
 }
 
-void CoreDataStorage::queueRouteDelete(std::uint64_t identifier, bool dropsTombstone,
+void CoreDataStorage::queueRouteDelete(std::uint64_t identifier, Tombstone tombstone,
                                        std::function<void()> inWrite,
                                        DatabaseProvider::WriteCompletion completion,
                                        Retried retried) {
   queue(
       retried, QueuePriority::veryLow,
       [routes = routeRepository_, points = pointRepository_, tombstones = deletedRouteRepository_,
-       identifier, dropsTombstone,
-       inWrite = std::move(inWrite)](platform::ManagedObjectContext& c) {
+       identifier, tombstone, inWrite = std::move(inWrite)](platform::ManagedObjectContext& c) {
         // A part that cannot be read fails the whole write: no trip is left half deleted.
         auto deleted = routes->remove(identifier, c);
         if (deleted.ok()) deleted = points->removeAll(identifier, c);
-        if (deleted.ok() && dropsTombstone) deleted = tombstones->remove(identifier, c);
+        if (deleted.ok() && tombstone == Tombstone::dropped)
+          deleted = tombstones->remove(identifier, c);
         if (!deleted.ok()) {
           c.refuseWrite(deleted.error());
           return;
@@ -168,7 +168,7 @@ void CoreDataStorage::queueRouteDelete(std::uint64_t identifier, bool dropsTombs
 
 void CoreDataStorage::deleteRoute(std::uint64_t identifier, std::function<void()> completion,
                                   Retried retried) {
-  queueRouteDelete(identifier, true, std::move(completion), {}, retried);
+  queueRouteDelete(identifier, Tombstone::dropped, std::move(completion), {}, retried);
 }
 
 void CoreDataStorage::deleteRouteLeavingTombstone(std::uint64_t identifier,
@@ -181,7 +181,7 @@ void CoreDataStorage::deleteRouteLeavingTombstone(std::uint64_t identifier,
       completion();
     };
   }
-  queueRouteDelete(identifier, false, {}, std::move(ended), Retried::no);
+  queueRouteDelete(identifier, Tombstone::kept, {}, std::move(ended), Retried::no);
 }
 
 void CoreDataStorage::replacePoints(SharedPoints points, std::uint64_t routeIdentifier,

@@ -93,9 +93,11 @@ class CoreDataStorage : public LocalStorage {
       Retried retried, platform::QueuePriority priority, DatabaseProvider::WriteBlock block,
       std::vector<std::shared_ptr<platform::Operation>> dependencies,
       DatabaseProvider::WriteCompletion completion);
+  /// What a route's deletion does with its tombstone.
+  enum class Tombstone : bool { kept, dropped };
   /// Queues (very low priority) the deletion of the route's header and points, and of its
-  /// tombstone when `dropsTombstone`; `inWrite` runs in that write once they are deleted.
-  void queueRouteDelete(std::uint64_t identifier, bool dropsTombstone,
+  /// tombstone when `Tombstone::dropped`; `inWrite` runs in that write once they are deleted.
+  void queueRouteDelete(std::uint64_t identifier, Tombstone tombstone,
                         std::function<void()> inWrite, DatabaseProvider::WriteCompletion completion,
                         Retried retried);
 

@@ -66,17 +66,18 @@ Result<void, StoreError> MirrorShortfall::recount(const KeyRule& rule, std::int6
   s.bindInt64(0, std::int64_t{by});
   s.bindInt64(1, localKey);
   if (!s.run()) return failed(s);
-  return touch(rule, localKey, false);
+  return touch(rule, localKey, OriginCount::unchanged);
 }
 
 Result<void, StoreError> MirrorShortfall::touch(const KeyRule& rule, std::int64_t localKey,
-                                                bool originCounts) {
-  if (!touched_.emplace(rule.entity, localKey).second && !originCounts) return {};
+                                                OriginCount origin) {
+  const bool restored = origin == OriginCount::restored;
+  if (!touched_.emplace(rule.entity, localKey).second && !restored) return {};
   Statement s = store_.db->cachedStatement(
       std::string("INSERT INTO \"_MirrorCount\" (\"entity\", \"localKey\", \"originCount\", "
                   "\"settled\") VALUES (?, ?, NULL, 0) ON CONFLICT (\"entity\", \"localKey\") "
                   "DO UPDATE SET \"settled\" = 0") +
-      (originCounts ? ", \"originCount\" = NULL" : ""));
+      (restored ? ", \"originCount\" = NULL" : ""));
   s.bindText(0, rule.entity);
   s.bindInt64(1, localKey);
   if (!s.run()) return failed(s);
@@ -113,21 +114,21 @@ Result<void, StoreError> MirrorShortfall::arrived(const EntityDescription& entit
   for (const auto& [owner, key] : keys_.takeMovedFrom()) {
     for (const KeyRule* rule : counting()) {
       if (rule->entity != owner) continue;
-      if (auto done = touch(*rule, key, false); !done.ok()) return done;
+      if (auto done = touch(*rule, key, OriginCount::unchanged); !done.ok()) return done;
     }
   }
   for (const KeyRule* rule : counting()) {
     if (rule->entity == entity.name()) {
       const auto index = entity.indexOfAttribute(rule->attribute);
       if (auto key = index ? values[*index].integerValue() : std::nullopt) {
-        if (auto done = touch(*rule, *key, true); !done.ok()) return done;
+        if (auto done = touch(*rule, *key, OriginCount::restored); !done.ok()) return done;
       }
     }
     for (const auto& reference : rule->references) {
       if (!reference.counted || reference.entity != entity.name()) continue;
       const auto index = entity.indexOfAttribute(reference.attribute);
       if (auto key = index ? values[*index].integerValue() : std::nullopt) {
-        if (auto done = touch(*rule, *key, false); !done.ok()) return done;
+        if (auto done = touch(*rule, *key, OriginCount::unchanged); !done.ok()) return done;
       }
     }
   }
@@ -148,7 +149,7 @@ Result<void, StoreError> MirrorShortfall::leaving(const EntityDescription& entit
       s.bindInt64(0, objectID);
       if (s.step() == StepResult::row) {
         if (auto key = s.columnValue(0).integerValue()) {
-          if (auto done = touch(*rule, *key, false); !done.ok()) return done;
+          if (auto done = touch(*rule, *key, OriginCount::unchanged); !done.ok()) return done;
         }
       } else if (!s.succeeded()) {
         return failed(s);

@@ -72,9 +72,10 @@ class MirrorShortfall {
   Result<std::int64_t, StoreError> setAsideOf(const KeyRule& rule, std::int64_t localKey);
   /// Moves the count of the rule's object that holds `localKey` by `by`, never below 0.
   Result<void, StoreError> recount(const KeyRule& rule, std::int64_t localKey, int by);
-  /// Marks the rule's object holding `localKey` for settling; `originCounts`: its count is its
-  /// origin's again (it arrived itself).
-  Result<void, StoreError> touch(const KeyRule& rule, std::int64_t localKey, bool originCounts);
+  /// Whose count a touched object's is: unchanged, or its origin's again (it arrived itself).
+  enum class OriginCount : bool { unchanged, restored };
+  /// Marks the rule's object holding `localKey` for settling, its count as `origin` says.
+  Result<void, StoreError> touch(const KeyRule& rule, std::int64_t localKey, OriginCount origin);
   /// What this install holds of the objects that refer to `localKey` through counted references:
   /// SQL over the rule's entity as "o".
   std::string heldCountSql(const KeyRule& rule) const;

@@ -17,19 +17,21 @@ TEST(PauseMarkFileTest, SaysWhetherItsTripWasPausedAndMarksInPlace) {
   const auto path = scratch.path() / ".recording-pause";
   PauseMarkFile file(path);
   EXPECT_FALSE(file.isPaused(7)) << "no file: the store's own mark holds";
-  EXPECT_FALSE(file.mark(7, true)) << "a mark takes no new room: without prepare() it fails";
+  EXPECT_FALSE(file.mark(7, TripMark::paused))
+      << "a mark takes no new room: without prepare() it fails";
   EXPECT_FALSE(std::filesystem::exists(path));
 
   ASSERT_TRUE(file.prepare(7));
   const auto room = std::filesystem::file_size(path);
   struct Row {
     const char* what;
-    bool paused;  // the mark written for trip 7
+    TripMark mark;  // the mark written for trip 7
   };
-  for (const Row& row : {Row{"paused", true}, Row{"resumed", false}, Row{"paused again", true}}) {
+  for (const Row& row : {Row{"paused", TripMark::paused}, Row{"resumed", TripMark::recording},
+                         Row{"paused again", TripMark::paused}}) {
     SCOPED_TRACE(row.what);
-    ASSERT_TRUE(file.mark(7, row.paused));
-    EXPECT_EQ(file.isPaused(7), row.paused);
+    ASSERT_TRUE(file.mark(7, row.mark));
+    EXPECT_EQ(file.isPaused(7), row.mark == TripMark::paused);
     EXPECT_FALSE(file.isPaused(8)) << "it says nothing of another trip";
     EXPECT_EQ(std::filesystem::file_size(path), room) << "the same bytes, overwritten";
   }
