@@ -7,7 +7,7 @@
 namespace korvane {
 
 std::size_t TripNameLimit::length(std::string_view name) {
-  return platform::utf16FromUtf8(name).size();
+  return platform::utf16Length(name);
 }
 
 bool TripNameLimit::allowsEdit(std::string_view current, platform::TextRange range,

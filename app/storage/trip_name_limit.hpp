@@ -3,7 +3,9 @@
 // TripNameLimit: how long a trip's name may be. Every place that names a trip keeps this one
 // rule: the name fields of the paused trip (phone and tablet), the saved trip's rename, the
 // recorder and the cloud mirror. Lengths are in UTF-16 units, the unit a text field's ranges
-// count in, so "a character" here is what the keyboard's edits address.
+// count in, so "a character" here is what the keyboard's edits address. length() and fitted()
+// read a name with the one decoder of platform/foundation/utf16_cut.hpp (invariant 1), so a
+// fitted name is never longer than kMaxLength, whatever its bytes.
 
 #include <cstddef>
 #include <string>

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/foundation/utf16_cut.hpp"
+
 namespace platform {
 
 namespace {
@@ -50,44 +52,17 @@ char32_t decodeUtf16(std::u16string_view s, std::size_t i, std::size_t& units) {
 std::u16string utf16FromUtf8(std::string_view s) {
   std::u16string out;
   out.reserve(s.size());
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto byte = static_cast<unsigned char>(s[i]);
-    int extra = byte < 0x80           ? 0
-                : (byte >> 5) == 0x6  ? 1
-                : (byte >> 4) == 0xE  ? 2
-                : (byte >> 3) == 0x1E ? 3
-                                      : -1;
-    char32_t c = extra == 0   ? byte
-                 : extra == 1 ? (byte & 0x1F)
-                 : extra == 2 ? (byte & 0x0F)
-                              : (byte & 0x07);
-    bool valid = extra >= 0 && i + static_cast<std::size_t>(extra) < s.size();
-    for (int k = 1; valid && k <= extra; ++k) {
-      auto next = static_cast<unsigned char>(s[i + k]);
-      if ((next & 0xC0) != 0x80) {
-        valid = false;
-      } else {
-        c = (c << 6) | (next & 0x3F);
-      }
-    }
-    // Reject overlong forms, surrogates and values past U+10FFFF.
-    static constexpr char32_t kMinimum[4] = {0, 0x80, 0x800, 0x10000};
-    if (valid && (c < kMinimum[extra] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)) {
-      valid = false;
-    }
-    if (!valid) {
-      out.push_back(static_cast<char16_t>(kReplacement));
-      ++i;
-      continue;
-    }
+  for (std::size_t i = 0; i < s.size();) {
+    // The one decoder every count and cut of UTF-8 text reads (utf16_cut.hpp, invariant 1).
+    const Utf8Character character = decodeUtf8(s, i);
+    const char32_t c = character.codePoint;
     if (c >= 0x10000) {
       out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
       out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
     } else {
       out.push_back(static_cast<char16_t>(c));
     }
-    i += static_cast<std::size_t>(extra) + 1;
+    i += character.bytes;
   }
   return out;
 }

@@ -54,11 +54,24 @@ TEST(TripNameLimit, FittedCutsAfterTheLimitNeverInsideACharacter) {
       {"an emoji ending at 50 stays", std::string(48, 'a') + kCar + "b",
        std::string(48, 'a') + kCar},
       {"an emoji across the limit goes whole", std::string(49, 'a') + kCar, std::string(49, 'a')},
+      // Bytes that are no UTF-8 (a name from the cloud or an old store): each malformed
+      // sequence is one unit, counted and cut alike.
+      {"60 stray continuation bytes keep 50", std::string(60, '\x80'), std::string(50, '\x80')},
+      {"lead bytes without their tails count one each", std::string(60, '\xC3'),
+       std::string(50, '\xC3')},
+      {"a cut-off emoji is three units", std::string(47, 'a') + kCar.substr(0, 3) + "bc",
+       std::string(47, 'a') + kCar.substr(0, 3)},
+      {"an overlong slash is two units", std::string(48, 'a') + "\xC0\xAF" + "b",
+       std::string(48, 'a') + "\xC0\xAF"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(TripNameLimit::fitted(c.given), c.fitted);
-    EXPECT_LE(TripNameLimit::length(TripNameLimit::fitted(c.given)), TripNameLimit::kMaxLength);
+    const std::string fitted = TripNameLimit::fitted(c.given);
+    EXPECT_EQ(fitted, c.fitted);
+    EXPECT_LE(TripNameLimit::length(fitted), TripNameLimit::kMaxLength);
+    // The count is the one a name field shows: the text's own UTF-16 units.
+    EXPECT_EQ(TripNameLimit::length(c.given), platform::utf16FromUtf8(c.given).size());
+    EXPECT_EQ(TripNameLimit::length(fitted), platform::utf16FromUtf8(fitted).size());
   }
 }
 
