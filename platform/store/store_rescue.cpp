@@ -81,9 +81,11 @@ void moveLogsAway(const fs::path& store, const fs::path& folder,
   // written for; one that names the file at the path stays: that file is no rescue's.
   const fs::path owner = write_ahead_log_owner::linkPath(store);
   const bool keepsOwner = write_ahead_log_owner::ownsAnotherFile(store);
-  for (const auto& [from, name] : {std::pair{fs::path(store.string() + "-wal"), std::string()},
-                                   std::pair{fs::path(store.string() + "-shm"), std::string()},
-                                   std::pair{owner, store.filename().string()}}) {
+  // Where SQLite keeps them: beside the file a symbolic link at the path names.
+  for (const auto& [from, name] :
+       {std::pair{write_ahead_log_owner::logPath(store), std::string()},
+        std::pair{write_ahead_log_owner::sharedMemoryPath(store), std::string()},
+        std::pair{owner, store.filename().string()}}) {
     std::error_code failed;
     if (!fs::exists(fs::symlink_status(from, failed))) continue;
     if (from == owner && !keepsOwner) continue;
