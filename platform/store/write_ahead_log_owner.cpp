@@ -191,7 +191,7 @@ std::optional<LogFrames> committedFramesOf(const fs::path& log) {
 }
 
 /// Whether the record's `line` names `file`, with the log `frames` (invariants 1a, 2).
-bool names(const FileState& line, const FileState& file, const LogFrames& frames) {
+bool lineNamesTheFile(const FileState& line, const FileState& file, const LogFrames& frames) {
   if (!line.pages) return line.token != 0 && line.token == file.token;
   if (file.firstPageDigest != line.firstPageDigest &&
       !frames.firstPageDigests.contains(file.firstPageDigest)) {
@@ -299,7 +299,7 @@ LeftLog check(const fs::path& store) {
   if (!state) return LeftLog::doesNotBelong;
   const LogFrames frames = committedFramesOf(log).value_or(LogFrames{});
   return std::any_of(record->begin(), record->end(),
-                     [&](const FileState& line) { return names(line, *state, frames); })
+                     [&](const FileState& line) { return lineNamesTheFile(line, *state, frames); })
              ? LeftLog::belongs
              : LeftLog::doesNotBelong;
 }
