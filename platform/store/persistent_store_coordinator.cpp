@@ -205,7 +205,7 @@ Result<void, StoreError> PersistentStoreCoordinator::addPersistentStore(
   });
   if (auto intact = checkFirstPages(db); !intact.ok()) return intact;
   // Before the first write: the record names the file its log is written for.
-  if (auto started = checkpointer.value()->start(); !started.ok()) {
+  if (auto started = checkpointer.value()->start(db, "main"); !started.ok()) {
     note(url.filename().string() + ": " + started.error() +
          "; a log a crash leaves may be set aside instead of folded in");
   }

@@ -20,16 +20,20 @@ FileToken newToken(FileToken current) {
 
 }  // namespace
 
-Result<void, std::string> StoreCheckpointer::start() {
+Result<void, std::string> StoreCheckpointer::start(Database& db, std::string_view schema) {
   std::lock_guard lock(mutex_);  // guards token_, wroteRecord_
   write_ahead_log_owner::removeUnfinishedRecords(store_);
   // The record of a log the load folded in names a file this one is, or grew from by carrying
   // pages of that log in: it stays when it cannot be rewritten.
-  return recordTheFile(foldedALog_ ? IfUnwritten::keepTheRecord : IfUnwritten::removeIt);
+  return recordTheFile(db, schema,
+                       foldedALog_ ? IfUnwritten::keepTheRecord : IfUnwritten::removeIt);
 }
 
-Result<void, std::string> StoreCheckpointer::recordTheFile(IfUnwritten ifUnwritten) {
-  const auto state = write_ahead_log_owner::stateOf(store_);
+Result<void, std::string> StoreCheckpointer::recordTheFile(Database& db, std::string_view schema,
+                                                           IfUnwritten ifUnwritten) {
+  const auto start = db.readFileStart(schema, write_ahead_log_owner::kLargestPageBytes);
+  const auto state =
+      start ? write_ahead_log_owner::stateOf(start->bytes, start->size) : std::nullopt;
   auto written = state ? write_ahead_log_owner::writeRecord(store_, {*state})
                        : Result<void, std::string>(Failure{std::string(
                              "the store file cannot be read to record what its write-ahead log "
@@ -81,7 +85,7 @@ Result<bool, std::string> StoreCheckpointer::checkpoint(Database& db, std::strin
   committed_.reset();
   due_ = false;
   // The log is empty: the next commit starts it afresh over the file as it is (invariant 1).
-  if (auto recorded = recordTheFile(IfUnwritten::removeIt); !recorded.ok()) {
+  if (auto recorded = recordTheFile(db, schema, IfUnwritten::removeIt); !recorded.ok()) {
     return Failure{recorded.error()};
   }
   return true;

@@ -57,9 +57,10 @@ class StoreCheckpointer {
         foldedALog_(foldedALog),
         hasCommits_(foldedALog) {}
 
-  /// Writes the record of the file as it is, before the run's first commit (invariant 1), and
-  /// clears what an interrupted write of it left; why not when it cannot.
-  Result<void, std::string> start();
+  /// Writes the record of the file as `db` reads it, the store `schema` on it, before the run's
+  /// first commit (invariant 1), and clears what an interrupted write of it left; why not when it
+  /// cannot.
+  Result<void, std::string> start(Database& db, std::string_view schema);
   /// Whether this run wrote the record: from then on it is beside the path until the run ends.
   bool wroteRecord() const;
 
@@ -83,8 +84,10 @@ class StoreCheckpointer {
   const bool foldedALog_;
   /// What becomes of the record beside the file when it cannot be rewritten (invariant 1).
   enum class IfUnwritten : bool { keepTheRecord, removeIt };
-  /// Makes the record name the file as it is now.
-  Result<void, std::string> recordTheFile(IfUnwritten ifUnwritten);
+  /// Makes the record name the file as it is now, read through `db` (never through a descriptor
+  /// of its own, which would drop the connections' locks on the file).
+  Result<void, std::string> recordTheFile(Database& db, std::string_view schema,
+                                          IfUnwritten ifUnwritten);
 
   mutable std::mutex mutex_;  // held by a checkpoint; guards everything below but the atomics
   FileToken token_ = 0;       // the file's, as this run last recorded it

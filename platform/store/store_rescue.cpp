@@ -59,7 +59,8 @@ Result<fs::path, std::string> makeFolder(const fs::path& store, Date now) {
 void copyWhatThePathHolds(const fs::path& store, const fs::path& folder,
                           std::vector<std::string>& problems) {
   std::error_code failed;
-  const fs::file_status status = fs::symlink_status(store, failed);
+  // Through a symbolic link at the path: the file it names is the store's.
+  const fs::file_status status = fs::status(store, failed);
   if (!fs::exists(status)) return;  // removed: nothing to keep
   const std::string name = store.filename().string();
   if (!fs::is_regular_file(status)) {

@@ -313,21 +313,22 @@ std::optional<FileToken> tokenOf(const fs::path& file) {
 std::optional<FileState> stateOf(const fs::path& file) {
   auto reader = files::FileReader::open(file, std::numeric_limits<std::uint64_t>::max());
   if (!reader) return std::nullopt;
-  const std::string_view head = reader.value().peek(kDatabaseHeaderBytes);
-  if (head.size() != kDatabaseHeaderBytes ||
-      std::memcmp(head.data(), kDatabaseMagic, sizeof kDatabaseMagic) != 0) {
+  const std::string_view start = reader.value().peek(kLargestPageBytes);
+  return stateOf(start, static_cast<std::uint64_t>(reader.value().status().st_size));
+}
+
+std::optional<FileState> stateOf(std::string_view start, std::uint64_t size) {
+  if (start.size() < kDatabaseHeaderBytes ||
+      std::memcmp(start.data(), kDatabaseMagic, sizeof kDatabaseMagic) != 0) {
     return std::nullopt;
   }
   DatabaseHeader header{};
-  std::memcpy(header.data(), head.data(), header.size());
+  std::memcpy(header.data(), start.data(), header.size());
   const std::uint32_t pageSize = pageSizeOf(header);
-  std::string firstPage;
-  if (pageSize < kDatabaseHeaderBytes || !readExactly(reader.value(), firstPage, pageSize)) {
-    return std::nullopt;
-  }
-  const auto size = static_cast<std::uint64_t>(reader.value().status().st_size);
+  if (pageSize < kDatabaseHeaderBytes || start.size() < pageSize) return std::nullopt;
   return FileState{bigEndian32(header.data() + kTokenOffset),
-                   static_cast<std::uint32_t>(size / pageSize), digestOf(firstPage)};
+                   static_cast<std::uint32_t>(size / pageSize),
+                   digestOf(start.substr(0, pageSize))};
 }
 
 std::optional<std::vector<FileState>> readRecord(const fs::path& store) {

@@ -52,6 +52,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/foundation/result.hpp"
@@ -99,8 +100,14 @@ LeftLog check(const std::filesystem::path& store);
 /// cannot be read or is no SQLite file.
 std::optional<FileToken> tokenOf(const std::filesystem::path& file);
 /// The state of the SQLite file at `file`, read from its own bytes; none when it cannot be read
-/// or is no SQLite file.
+/// or is no SQLite file. Only for a file no connection of this process has open: closing the
+/// descriptor would drop SQLite's locks on it.
 std::optional<FileState> stateOf(const std::filesystem::path& file);
+/// The state of an SQLite file of `size` bytes whose first bytes, its first page at least, are
+/// `start`; none when they are no SQLite file's.
+std::optional<FileState> stateOf(std::string_view start, std::uint64_t size);
+/// How many of a store file's first bytes stateOf() needs at most: the largest page.
+inline constexpr std::size_t kLargestPageBytes = 65536;
 
 /// The states the record beside `store` names; none when there is no record or it cannot be read.
 std::optional<std::vector<FileState>> readRecord(const std::filesystem::path& store);

@@ -545,6 +545,41 @@ TEST(LeftLogTest, ACheckpointThatMeetsAReaderIsTriedAgainAfterALaterCommit) {
   EXPECT_EQ(fs::file_size(write_ahead_log_owner::logPath(store)), 0u) << "the log started afresh";
 }
 
+// The run's own rescue of a store reached through a symbolic link, whose target another program
+// replaced: the log goes with the rescue from where SQLite keeps it, so the next load opens the
+// other store as it is.
+TEST(LeftLogTest, ARescueThroughASymbolicLinkTakesTheLogFromBesideItsTarget) {
+  TemporaryFolder folder;
+  const fs::path link = folder.file("data") / "s.sqlite";
+  const fs::path target = targetOf(link);
+  fs::create_directories(link.parent_path());
+  fs::create_directories(target.parent_path());
+  store_test::openContainer(target, store_test::versioned()).reset();
+  fs::create_symlink(target, link);
+  const fs::path other = folder.file("other.sqlite");
+  makeOtherStore(other);
+  std::string replaced;
+  {
+    auto container = store_test::openContainer(link, store_test::versioned());
+    addTracks(*container, 1, 3);
+    ASSERT_TRUE(fs::exists(target.string() + "-wal"));
+    fs::rename(other, target);
+    replaced = store_test::readBytes(target);
+    const auto coordinator = container->persistentStoreCoordinator();
+    EXPECT_FALSE(coordinator->checkStoreFiles(StoreFileCheck::identity).ok());
+    coordinator->keepFilesAsTheyAre();
+    const auto rescue = coordinator->rescueStoreFiles();
+    ASSERT_TRUE(rescue);
+    EXPECT_TRUE(fs::exists(rescue.value().folder / store_rescue::kWriteAheadLog / "s.sqlite-wal"));
+    EXPECT_EQ(rescue.value().folder.parent_path(), link.parent_path()) << "beside the path";
+  }
+  EXPECT_FALSE(fs::exists(target.string() + "-wal"));
+  EXPECT_EQ(write_ahead_log_owner::check(link), LeftLog::none);
+  store_test::openContainer(link, store_test::versioned()).reset();
+  EXPECT_TRUE(store_test::readBytes(target) == replaced) << "the other store changed";
+  EXPECT_EQ(store_test::sqlite3Cli(link, "SELECT identifier FROM Track ORDER BY 1"), "100\n101\n");
+}
+
 TEST(LeftLogTest, WhatAKillLeftOfAWriteOfTheRecordIsClearedByTheNextLoad) {
   TemporaryFolder folder;
   const fs::path store = folder.file("s.sqlite");
