@@ -10,6 +10,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -190,15 +191,21 @@ std::optional<LogFrames> committedFramesOf(const fs::path& log) {
   return committed;
 }
 
-/// Whether the record's `line` names `file`, with the log `frames` (invariants 1a, 2).
-bool lineNamesTheFile(const FileState& line, const FileState& file, const LogFrames& frames) {
+/// Whether the record's `line` names `file`, with the committed frames of the log, which
+/// `framesOfTheLog` reads when a file that grew from the line's by checkpoints needs them
+/// (invariants 1a, 2).
+bool lineNamesTheFile(const FileState& line, const FileState& file,
+                      const std::function<const LogFrames&()>& framesOfTheLog) {
   if (!line.pages) return line.token != 0 && line.token == file.token;
+  const std::uint32_t pages = file.pages.value_or(0);
+  if (pages < *line.pages) return false;
+  if (file.firstPageDigest == line.firstPageDigest && pages == *line.pages) return true;
+  const LogFrames& frames = framesOfTheLog();
   if (file.firstPageDigest != line.firstPageDigest &&
       !frames.firstPageDigests.contains(file.firstPageDigest)) {
     return false;
   }
-  const std::uint32_t pages = file.pages.value_or(0);
-  if (pages < *line.pages || pages - *line.pages > frames.pages.size()) return false;
+  if (pages - *line.pages > frames.pages.size()) return false;
   for (std::uint32_t page = *line.pages + 1; page <= pages; ++page) {
     if (!frames.pages.contains(page)) return false;
   }
@@ -297,9 +304,14 @@ LeftLog check(const fs::path& store) {
   if (record->empty()) return LeftLog::undecided;
   const auto state = stateOf(path);
   if (!state) return LeftLog::doesNotBelong;
-  const LogFrames frames = committedFramesOf(log).value_or(LogFrames{});
-  return std::any_of(record->begin(), record->end(),
-                     [&](const FileState& line) { return lineNamesTheFile(line, *state, frames); })
+  std::optional<LogFrames> frames;  // read once, when first needed
+  const auto framesOfTheLog = [&]() -> const LogFrames& {
+    if (!frames) frames = committedFramesOf(log).value_or(LogFrames{});
+    return *frames;
+  };
+  return std::any_of(
+             record->begin(), record->end(),
+             [&](const FileState& line) { return lineNamesTheFile(line, *state, framesOfTheLog); })
              ? LeftLog::belongs
              : LeftLog::doesNotBelong;
 }

@@ -532,7 +532,10 @@ TEST(LeftLogTest, ACheckpointThatMeetsAReaderIsTriedAgainAfterALaterCommit) {
   EXPECT_EQ(write_ahead_log_owner::tokenOf(store), first->token) << "the new token was not carried";
   EXPECT_EQ(write_ahead_log_owner::readRecord(store), std::vector{*first})
       << "the log did not start afresh: the record names the file it started over";
-  // A crash now leaves a log that folds into the file as it is.
+  // The checkpoint carried what the reader's snapshot holds: the file grew from the one the log
+  // started over by pages of the log, its first page one the log holds. A crash now leaves a
+  // log that folds into the file as it is.
+  EXPECT_NE(write_ahead_log_owner::stateOf(store), first);
   const fs::path crashed = copiedWith("cp -r", store);
   EXPECT_EQ(write_ahead_log_owner::check(crashed), LeftLog::belongs);
 
