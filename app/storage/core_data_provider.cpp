@@ -9,6 +9,7 @@
 #include "platform/foundation/fatal_error.hpp"
 #include "platform/foundation/files.hpp"
 #include "platform/foundation/timer.hpp"
+#include "platform/store/write_ahead_log_owner.hpp"
 
 namespace korvane {
 
@@ -242,8 +243,10 @@ void CoreDataProvider::performContainerLoading(ContatinerLoadingConfig config) {
   state->config = std::move(config);
   state->expected = container->persistentStoreDescriptions().size();
   for (const auto& description : container->persistentStoreDescriptions()) {
-    // Left by a run that did not end: only the last connection's close removes it.
-    const auto size = platform::files::size(description.url.string() + "-wal");
+    // Left by a run that did not end: only the last connection's close removes it. Beside the
+    // file SQLite opens, which a symbolic link at the path names.
+    const auto size =
+        platform::files::size(platform::write_ahead_log_owner::logPath(description.url));
     state->foundLeftLog = state->foundLeftLog || size.value_or(0) > 0;
   }
   auto self = shared_from_this();

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace platform {
@@ -136,6 +137,25 @@ bool Database::checkpoint(std::string_view schema) {
       sqlite3_wal_checkpoint_v2(db_, name.c_str(), SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   return rc == SQLITE_OK;
+}
+
+std::optional<Database::FileStart> Database::readFileStart(std::string_view schema,
+                                                           std::size_t count) {
+  const std::string name(schema);
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db_, name.c_str(), SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+      file == nullptr || file->pMethods == nullptr) {
+    return std::nullopt;
+  }
+  sqlite3_int64 size = 0;
+  if (file->pMethods->xFileSize(file, &size) != SQLITE_OK || size < 0) return std::nullopt;
+  const auto read = static_cast<std::size_t>(std::min<sqlite3_int64>(size, count));
+  FileStart start{std::string(read, '\0'), static_cast<std::uint64_t>(size)};
+  if (read > 0 &&
+      file->pMethods->xRead(file, start.bytes.data(), static_cast<int>(read), 0) != SQLITE_OK) {
+    return std::nullopt;
+  }
+  return start;
 }
 
 Result<void, StoreError> Database::backUp(std::string_view schema,

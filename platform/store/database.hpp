@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -90,6 +91,17 @@ class Database {
   /// one copied.
   Result<void, StoreError> backUp(std::string_view schema,
                                   const std::filesystem::path& destination);
+
+  /// The first `count` bytes of the database file of `schema` ("main", or an attached store's
+  /// alias), all of a smaller file, and the file's size in bytes, read through the connection's
+  /// own file handle: a descriptor of the file opened and closed beside it would drop this
+  /// process's locks on the file, and another process could then take the store for one nobody
+  /// has open. None when SQLite cannot read them.
+  struct FileStart {
+    std::string bytes;
+    std::uint64_t size = 0;
+  };
+  std::optional<FileStart> readFileStart(std::string_view schema, std::size_t count);
 
   /// `path` as the URI SQLite opens immutable (see OpenMode::immutable): also the name an
   /// ATTACH of such a file takes on a connection opened immutable.

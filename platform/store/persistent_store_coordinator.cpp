@@ -105,10 +105,8 @@ std::optional<std::string> openLogGoneFromItsPath(const std::filesystem::path& u
                                                   std::optional<FileIdentity>& opened) {
   opened.reset();
   std::error_code ec;
-  const auto folder = std::filesystem::weakly_canonical(url.parent_path(), ec);
-  if (ec) return std::nullopt;
   // The kernel names an open file by its absolute path, marked once it has none.
-  const std::string logPath = (folder / (url.filename().string() + "-wal")).string();
+  const std::string logPath = write_ahead_log_owner::logPath(url).string();
   const std::string removed = logPath + " (deleted)";
   for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
     std::error_code linkError;
@@ -233,7 +231,7 @@ Result<void, StoreError> PersistentStoreCoordinator::addPersistentStore(
   });
   if (auto intact = checkFirstPages(db); !intact.ok()) return intact;
   // Before the first write: the record names the file its log is written for.
-  if (auto started = checkpointer.value()->start(); !started.ok()) {
+  if (auto started = checkpointer.value()->start(db, "main"); !started.ok()) {
     note(url.filename().string() + ": " + started.error() +
          "; a log a crash leaves may be set aside instead of folded in");
   }
@@ -334,16 +332,7 @@ PersistentStoreCoordinator::setAsideBeforeOpening(const std::filesystem::path& u
                    : name + ": the write-ahead log left beside it was written for another file: " +
                          kept + ", never folded in");
   }
-  // What the file held since its log last started afresh: as it is now, and as the record says
-  // when its log is folded in.
-  std::vector<StoreCheckpointer::FileToken> tokens{write_ahead_log_owner::tokenOf(url).value_or(0)};
-  if (left == LeftLog::belongs) {
-    for (auto token : write_ahead_log_owner::readRecord(url).value_or(tokens)) {
-      if (token != tokens.front()) tokens.push_back(token);
-    }
-  }
-  return std::make_shared<StoreCheckpointer>(url, std::move(tokens), left == LeftLog::belongs,
-                                             keeping_);
+  return std::make_shared<StoreCheckpointer>(url, left == LeftLog::belongs, keeping_);
 }
 
 void PersistentStoreCoordinator::note(const std::string& line) const {

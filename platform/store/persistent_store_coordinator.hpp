@@ -26,11 +26,13 @@
 //   6. A read-only store is opened immutable (no lock, no shared memory, no write-ahead log
 //      read) and never changed: a container's stores are all read-only or none is.
 //   7. A write-ahead log is folded only into the file it was written for, judged by what the
-//      file at the path holds (its token and the record beside it, write_ahead_log_owner.hpp),
-//      never by its inode or a link, however the run that wrote it ended, whatever copied or moved
-//      the folder since and whatever part of a rescue failed. Before a store's path is opened, a
-//      log beside it that does not belong to the file there is moved into a rescue folder, never
-//      applied, and one whose file cannot be judged goes there with a copy of that file; a load
+//      file at the path holds against the record beside it (write_ahead_log_owner.hpp), never by
+//      its inode or a link alone, however the run that wrote it ended, whatever copied or moved
+//      the folder since and whatever part of a rescue failed. The log, the record and the owner
+//      link are looked for where SQLite keeps the log: beside the file a symbolic link at the
+//      path names. Before a store's path is opened, a log beside it that does not belong to the
+//      file there is moved into a rescue folder, never applied, and one whose file cannot be
+//      judged goes there with a copy of that file; a load
 //      that cannot move it fails, and every log set aside is told (setFileNotes()).
 //   8. While a store is loaded only its StoreCheckpointer carries its log into its file: the
 //      coordinator's connections leave checkpoints to it, and it runs when due on a connection of

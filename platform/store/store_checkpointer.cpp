@@ -1,6 +1,7 @@
 #include "platform/store/store_checkpointer.hpp"
 
-#include <algorithm>
+#include <unistd.h>
+
 #include <cstdint>
 #include <random>
 
@@ -9,23 +10,43 @@ namespace {
 
 using FileToken = write_ahead_log_owner::FileToken;
 
-/// A token none of `taken` is, and not 0, which stands for none.
-FileToken newToken(const std::vector<FileToken>& taken) {
+/// A token other than `current`, and not 0, which stands for none.
+FileToken newToken(FileToken current) {
   std::random_device random;
   FileToken token = 0;
-  while (token == 0 || std::find(taken.begin(), taken.end(), token) != taken.end()) {
-    token = static_cast<FileToken>(random());
-  }
+  while (token == 0 || token == current) token = static_cast<FileToken>(random());
   return token;
 }
 
 }  // namespace
 
-Result<void, std::string> StoreCheckpointer::start() {
-  std::lock_guard lock(mutex_);  // guards tokens_, wroteRecord_
-  if (auto written = write_ahead_log_owner::writeRecord(store_, tokens_); !written.ok()) {
+Result<void, std::string> StoreCheckpointer::start(Database& db, std::string_view schema) {
+  std::lock_guard lock(mutex_);  // guards token_, wroteRecord_
+  write_ahead_log_owner::removeUnfinishedRecords(store_);
+  // The record of a log the load folded in names a file this one is, or grew from by carrying
+  // pages of that log in: it stays when it cannot be rewritten.
+  return recordTheFile(db, schema,
+                       foldedALog_ ? IfUnwritten::keepTheRecord : IfUnwritten::removeIt);
+}
+
+Result<void, std::string> StoreCheckpointer::recordTheFile(Database& db, std::string_view schema,
+                                                           IfUnwritten ifUnwritten) {
+  const auto start = db.readFileStart(schema, write_ahead_log_owner::kLargestPageBytes);
+  const auto state =
+      start ? write_ahead_log_owner::stateOf(start->bytes, start->size) : std::nullopt;
+  auto written = state ? write_ahead_log_owner::writeRecord(store_, {*state})
+                       : Result<void, std::string>(Failure{std::string(
+                             "the store file cannot be read to record what its write-ahead log "
+                             "is written for")});
+  if (!written.ok()) {
+    // A record that names an older file would send a crash's log away from this one.
+    if (ifUnwritten == IfUnwritten::removeIt) {
+      ::unlink(write_ahead_log_owner::recordPath(store_).c_str());
+      wroteRecord_ = false;
+    }
     return written;
   }
+  token_ = state->token;
   wroteRecord_ = true;
   return {};
 }
@@ -45,16 +66,8 @@ Result<bool, std::string> StoreCheckpointer::checkpoint(Database& db, std::strin
   std::unique_lock lock(mutex_, std::try_to_lock);  // invariant 6
   if (!lock || keeping_->isKept()) return false;
   if (!committed_) {
-    // Named by the record before the file can hold it (invariant 1).
-    auto tokens = tokens_;
-    const FileToken token = newToken(tokens);
-    tokens.push_back(token);
-    if (auto written = write_ahead_log_owner::writeRecord(store_, tokens); !written.ok()) {
-      return Failure{written.error()};
-    }
-    tokens_ = std::move(tokens);
-    wroteRecord_ = true;
-    // The header takes a signed 32-bit number; its bytes are the token's.
+    const FileToken token = newToken(token_);
+    // The header takes a signed 32-bit number; its bytes are the token's (invariant 2).
     if (!db.execute("PRAGMA " + quoteIdentifier(schema) +
                     ".application_id = " + std::to_string(static_cast<std::int32_t>(token)))) {
       return Failure{"the store file's new token cannot be committed: " + db.lastErrorMessage()};
@@ -69,12 +82,12 @@ Result<bool, std::string> StoreCheckpointer::checkpoint(Database& db, std::strin
     due_ = true;  // invariant 4
     return false;
   }
-  // The log is empty: only the token the file holds now may take the next one (invariant 1). A
-  // record that cannot be rewritten names more tokens than needed, which keeps every log whole.
-  tokens_ = {*committed_};
   committed_.reset();
   due_ = false;
-  write_ahead_log_owner::writeRecord(store_, tokens_);
+  // The log is empty: the next commit starts it afresh over the file as it is (invariant 1).
+  if (auto recorded = recordTheFile(db, schema, IfUnwritten::removeIt); !recorded.ok()) {
+    return Failure{recorded.error()};
+  }
   return true;
 }
 

@@ -59,7 +59,8 @@ Result<fs::path, std::string> makeFolder(const fs::path& store, Date now) {
 void copyWhatThePathHolds(const fs::path& store, const fs::path& folder,
                           std::vector<std::string>& problems) {
   std::error_code failed;
-  const fs::file_status status = fs::symlink_status(store, failed);
+  // Through a symbolic link at the path: the file it names is the store's.
+  const fs::file_status status = fs::status(store, failed);
   if (!fs::exists(status)) return;  // removed: nothing to keep
   const std::string name = store.filename().string();
   if (!fs::is_regular_file(status)) {
@@ -81,9 +82,11 @@ void moveLogsAway(const fs::path& store, const fs::path& folder,
   // written for; one that names the file at the path stays: that file is no rescue's.
   const fs::path owner = write_ahead_log_owner::linkPath(store);
   const bool keepsOwner = write_ahead_log_owner::ownsAnotherFile(store);
-  for (const auto& [from, name] : {std::pair{fs::path(store.string() + "-wal"), std::string()},
-                                   std::pair{fs::path(store.string() + "-shm"), std::string()},
-                                   std::pair{owner, store.filename().string()}}) {
+  // Where SQLite keeps them: beside the file a symbolic link at the path names.
+  for (const auto& [from, name] :
+       {std::pair{write_ahead_log_owner::logPath(store), std::string()},
+        std::pair{write_ahead_log_owner::sharedMemoryPath(store), std::string()},
+        std::pair{owner, store.filename().string()}}) {
     std::error_code failed;
     if (!fs::exists(fs::symlink_status(from, failed))) continue;
     if (from == owner && !keepsOwner) continue;

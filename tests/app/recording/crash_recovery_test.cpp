@@ -121,10 +121,11 @@ std::vector<double> fullComputation(const std::vector<trellium::LocationPointPtr
           s.minElevation, s.maxElevation, s.totalAscent, s.totalDescent};
 }
 
-std::string sqlite(const std::filesystem::path& store, const std::string& sql) {
+std::string sqlite(const std::filesystem::path& store, const std::string& sql,
+                   const std::string& options = "") {
   const auto out = store.parent_path() / "sqlite-output.txt";
-  const std::string command =
-      "sqlite3 -batch '" + store.string() + "' \"" + sql + "\" > '" + out.string() + "' 2>&1";
+  const std::string command = "sqlite3 -batch " + options + " '" + store.string() + "' \"" + sql +
+                              "\" > '" + out.string() + "' 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0);
   return platform::files::read(out).value_or("");
 }
@@ -264,8 +265,14 @@ struct AfterTheKill {
   /// folder for anything else.
   std::function<fs::path(const fs::path& folder, const fs::path& scratch)> apply;
   /// A store copied over the killed run's file in place, which the next launch must open as it
-  /// is: a backup of it taken before the killed run, or another install's.
-  enum class CopiedOver { nothing, aBackup, anotherStore } copiedOver = CopiedOver::nothing;
+  /// is: a backup of it taken before the killed run, one SQLite made of it during the killed run
+  /// (`VACUUM INTO`: the live file's token, its pages laid out anew), or another install's.
+  enum class CopiedOver {
+    nothing,
+    aBackup,
+    aVacuumIntoBackup,
+    anotherStore
+  } copiedOver = CopiedOver::nothing;
   bool withoutHardLinks = false;  // every run on a file system that makes none
 };
 
@@ -303,8 +310,10 @@ class KilledRunTest : public CrashRecoveryTest,
     EXPECT_TRUE(child.killHard());
     EXPECT_EQ(recover(folder, false, withFlags({})).saved, 1);
   }
-  /// The killed run: what it said before it died.
-  Recording runAndKill(const fs::path& folder, Killed killed) {
+  /// The killed run: what it said before it died. `vacuumedInto`, when given, is where SQLite
+  /// backs the store up while the run writes, just before the kill.
+  Recording runAndKill(const fs::path& folder, Killed killed,
+                       const std::optional<fs::path>& vacuumedInto = std::nullopt) {
     std::vector<std::string> args{"record", folder.string(), kTrack, "60"};
     if (killed == Killed::afterTheSavedAlert) args.insert(args.end(), {"--save-after", "15"});
     Child child(withFlags(args));
@@ -312,6 +321,10 @@ class KilledRunTest : public CrashRecoveryTest,
     EXPECT_TRUE(
         child.readUntil(killed == Killed::whileRecording ? "committed 15" : "save committed"))
         << "the recording ended early";
+    if (vacuumedInto) {
+      EXPECT_EQ(sqlite(store(folder), "VACUUM INTO '" + vacuumedInto->string() + "'", "-readonly"),
+                "");
+    }
     EXPECT_TRUE(child.killHard());
     child.readToEnd();
     return parseRecording(child.lines());
@@ -337,6 +350,8 @@ const AfterTheKill kAfterTheKill[] = {
      CopiedOver::nothing, true},
     {"a backup of the store copied over it in place",
      [](const auto& folder, const auto&) { return folder; }, CopiedOver::aBackup},
+    {"a VACUUM INTO backup of the store copied over it in place",
+     [](const auto& folder, const auto&) { return folder; }, CopiedOver::aVacuumIntoBackup},
     {"another store copied over it in place",
      [](const auto& folder, const auto&) { return folder; }, CopiedOver::anotherStore},
 };
@@ -348,18 +363,27 @@ TEST_P(KilledRunTest, TheNextLaunchBringsTheRunBackIntoItsOwnFileAndChangesNoOth
   saveATrip(folder);
   const fs::path backup = scratch.path() / "backup.sqlite";
   fs::copy_file(store(folder), backup);
-  const Recording recording = runAndKill(folder, killed);
+  const fs::path vacuumed = scratch.path() / "vacuumed.sqlite";
+  const Recording recording = runAndKill(
+      folder, killed,
+      after().copiedOver == CopiedOver::aVacuumIntoBackup ? std::optional(vacuumed) : std::nullopt);
   const std::string log = bytesOf(store(folder).string() + "-wal");
   ASSERT_FALSE(log.empty());
 
-  std::string tripsCopied;  // what sqlite3 reads from the store copied over the path
+  // What sqlite3 reads from the store copied over the path: its saved trips, and the points of
+  // its interrupted recording.
+  std::string tripsCopied;
+  std::string pointsCopied;
   if (after().copiedOver != CopiedOver::nothing) {
     fs::path copied = backup;
     if (after().copiedOver == CopiedOver::anotherStore) {
       saveATrip(scratch.path() / "another install");
       copied = store(scratch.path() / "another install");
+    } else if (after().copiedOver == CopiedOver::aVacuumIntoBackup) {
+      copied = vacuumed;
     }
     tripsCopied = sqlite(copied, "SELECT count(*) FROM RouteInfo");
+    pointsCopied = sqlite(copied, "SELECT count(*) FROM RoutePointInterrupted");
     korvane::test_support::copyOverInPlace(copied, store(folder));
   }
   const fs::path launched = after().apply(folder, scratch.path());
@@ -385,9 +409,16 @@ TEST_P(KilledRunTest, TheNextLaunchBringsTheRunBackIntoItsOwnFileAndChangesNoOth
     return;
   }
   // Another file at the path opens as it is: not one byte of the killed run's log goes into it.
-  EXPECT_TRUE(bytesOf(file) == atThePath) << "the file at the path changed";
+  // A VACUUM INTO backup holds the recording as it stood then, which comes back from it, and is
+  // in SQLite's rollback journal: the launch switches it to the write-ahead log.
+  if (after().copiedOver != CopiedOver::aVacuumIntoBackup) {
+    EXPECT_TRUE(bytesOf(file) == atThePath) << "the file at the path changed";
+  }
   EXPECT_EQ(std::to_string(next.saved) + "\n", tripsCopied);
-  EXPECT_EQ(next.state, 0);
+  EXPECT_EQ(std::to_string(next.points.size()) + "\n", pointsCopied);
+  EXPECT_EQ(sqlite(file, "SELECT count(*) FROM RoutePointInterrupted"), pointsCopied);
+  EXPECT_EQ(sqlite(file, "PRAGMA integrity_check"), "ok\n");
+  EXPECT_EQ(next.state, pointsCopied == "0\n" ? 0 : 1);
   // The log is kept aside whole; the file it was written for was overwritten where it stood, so
   // no store is beside it.
   ASSERT_EQ(rescues.size(), 1u);

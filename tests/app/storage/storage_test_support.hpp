@@ -67,9 +67,9 @@ inline void leaveALog(const std::filesystem::path& store) {
   ASSERT_TRUE(db);
   ASSERT_TRUE(db.value()->execute("INSERT INTO RouteInfoDeleted (identifier) VALUES (99)"));
   ASSERT_TRUE(db.value()->keepWriteAheadLogOnClose());
-  const auto token = platform::write_ahead_log_owner::tokenOf(store);
-  ASSERT_TRUE(token);
-  ASSERT_TRUE(platform::write_ahead_log_owner::writeRecord(store, {*token}).ok());
+  const auto state = platform::write_ahead_log_owner::stateOf(store);
+  ASSERT_TRUE(state);
+  ASSERT_TRUE(platform::write_ahead_log_owner::writeRecord(store, {*state}).ok());
 }
 
 inline std::string tables(const std::filesystem::path& file) {

@@ -3,7 +3,11 @@
 // run that was killed leaves them, then does what a user or another program may do before the
 // next load (copy or move the folder, copy a backup over the file, ...): a log whose file is at
 // the path gives back every committed track; any other goes into a rescue folder, beside the file
-// it was written for where that is kept, and the file at the path keeps every byte it had.
+// it was written for where that is kept, and the file at the path keeps every byte it had. The
+// rows walk every road to each state: copies of the folder that must still fold in, backups made
+// by a copy or by SQLite itself (`VACUUM INTO`, its backup API: the live file's token, another
+// layout of pages) put at the path in place or as a new file, an older build's leftovers, and a
+// store reached through a symbolic link.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -29,6 +33,7 @@ namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
+using store_test::clearTheToken;
 using store_test::TemporaryFolder;
 using write_ahead_log_owner::LeftLog;
 
@@ -59,10 +64,31 @@ fs::path backupOf(const fs::path& store) {
   return store.parent_path().parent_path() / "backup.sqlite";
 }
 
+/// Backups SQLite itself made of the killed run's file after its log started afresh, before it
+/// took tracks 4-6: whole on their own, with the live file's token.
+fs::path vacuumedCopyOf(const fs::path& store) {
+  return store.parent_path().parent_path() / "vacuumed.sqlite";
+}
+fs::path onlineBackupOf(const fs::path& store) {
+  return store.parent_path().parent_path() / "online-backup.sqlite";
+}
+
+/// Makes both backups of `store` through a connection of their own.
+void backUpAsSqliteDoes(const fs::path& store) {
+  auto reader = Database::open(store, Database::OpenMode::readOnly);
+  ASSERT_TRUE(reader);
+  ASSERT_TRUE(reader.value()->execute("VACUUM INTO '" + vacuumedCopyOf(store).string() + "'"));
+  ASSERT_TRUE(reader.value()->backUp("main", onlineBackupOf(store)).ok());
+  for (const fs::path& copy : {vacuumedCopyOf(store), onlineBackupOf(store)}) {
+    EXPECT_EQ(write_ahead_log_owner::tokenOf(copy), write_ahead_log_owner::tokenOf(store))
+        << copy << " carries the live file's token";
+  }
+}
+
 /// A run that stores tracks 1-3, a copy of the file is taken as a backup, a checkpoint carries
-/// the tracks into the file under a new token, tracks 4-6 go into the log only, and the run is
-/// killed: the log is left beside the path. In a child process, which ends without closing
-/// anything.
+/// the tracks into the file under a new token, SQLite backs the store up its two ways, tracks 4-6
+/// go into the log only, and the run is killed: the log is left beside the path. In a child
+/// process, which ends without closing anything.
 void leaveAKilledRun(const fs::path& store) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
@@ -71,13 +97,21 @@ void leaveAKilledRun(const fs::path& store) {
     addTracks(*container, 1, 3);
     fs::copy_file(store, backupOf(store));
     checkpointByALongCommit(*container);
+    backUpAsSqliteDoes(store);
     addTracks(*container, 4, 6);
     ::_exit(::testing::Test::HasFailure() ? 1 : 0);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the killed run did not store";
-  ASSERT_TRUE(fs::exists(store.string() + "-wal"));
+  ASSERT_TRUE(fs::exists(write_ahead_log_owner::logPath(store)));
+}
+
+/// Leaves the killed run's files as the build before tokens and records left them: a hard link
+/// to the file beside it, no record, no token in the file.
+void leaveAsTheBuildWithOnlyAnOwnerLinkDid(const fs::path& store) {
+  fs::remove(write_ahead_log_owner::recordPath(store));
+  clearTheToken(store);
 }
 
 /// A whole store of the same model with other tracks, as another install's is.
@@ -86,10 +120,18 @@ void makeOtherStore(const fs::path& file) {
   addTracks(*container, 100, 101);
 }
 
+/// The bytes of the file at `path`, through a symbolic link too.
 std::optional<std::string> bytesAt(const fs::path& path) {
   std::error_code missing;
-  if (!fs::is_regular_file(fs::symlink_status(path, missing))) return std::nullopt;
+  if (!fs::is_regular_file(fs::status(path, missing))) return std::nullopt;
   return store_test::readBytes(path);
+}
+
+/// Puts `file` at `path` as a new file, as a rename or `cp --remove-destination` does.
+void putAsANewFile(const fs::path& file, const fs::path& path) {
+  const fs::path copy = path.parent_path() / "incoming";
+  fs::copy_file(file, copy);
+  fs::rename(copy, path);
 }
 
 /// The folder of `store` copied by `command` beside it: the store in the copy.
@@ -116,7 +158,15 @@ struct AfterTheRun {
   bool loads;       // the next load succeeds
   Rescue rescue;
   bool withoutHardLinks = false;  // both runs on a file system that makes none
+  // The store's path a symbolic link to a file in another folder ("elsewhere"); `apply` gets the
+  // path of the link.
+  bool throughASymbolicLink = false;
 };
+
+/// The file a symbolic link at `store` names.
+fs::path targetOf(const fs::path& store) {
+  return store.parent_path().parent_path() / "elsewhere" / store.filename();
+}
 
 void PrintTo(const AfterTheRun& row, std::ostream* out) {
   *out << row.name;
@@ -144,6 +194,38 @@ const AfterTheRun kRows[] = {
      LeftLog::belongs, true, Rescue::none},
     {"a file system without hard links", [](const auto& store, const auto&) { return store; },
      LeftLog::belongs, true, Rescue::none, true},
+    // The build before tokens and records judged by its owner link alone.
+    {"an older build's leftovers with its owner link",
+     [](const auto& store, const auto&) {
+       leaveAsTheBuildWithOnlyAnOwnerLinkDid(store);
+       return store;
+     },
+     LeftLog::belongs, true, Rescue::none},
+    // `cp -r` turns the link into a file of its own, with the same bytes.
+    {"an older build's leftovers with its owner link, the folder copied with cp -r",
+     [](const auto& store, const auto&) {
+       leaveAsTheBuildWithOnlyAnOwnerLinkDid(store);
+       return copiedWith("cp -r", store);
+     },
+     LeftLog::belongs, true, Rescue::none},
+    {"an older build's leftovers with its owner link, the folder copied with cp -a",
+     [](const auto& store, const auto&) {
+       leaveAsTheBuildWithOnlyAnOwnerLinkDid(store);
+       return copiedWith("cp -a", store);
+     },
+     LeftLog::belongs, true, Rescue::none},
+    {"the store a symbolic link", [](const auto& store, const auto&) { return store; },
+     LeftLog::belongs, true, Rescue::none, false, true},
+    {"the store a symbolic link, the folders copied with cp -a",
+     [](const auto& store, const auto&) {
+       // The link names its target by an absolute path: the copy's link names the original.
+       const fs::path copy = store.parent_path().parent_path() / "copied";
+       EXPECT_TRUE(korvane::test_support::copyFolder("cp -a", targetOf(store).parent_path(), copy));
+       fs::remove(store);
+       fs::create_symlink(copy / store.filename(), store);
+       return store;
+     },
+     LeftLog::belongs, true, Rescue::none, false, true},
     // The same bytes under another file: still the file the log was written for.
     {"file replaced by a copy of itself",
      [](const auto& store, const auto&) {
@@ -160,6 +242,32 @@ const AfterTheRun kRows[] = {
        return store;
      },
      LeftLog::doesNotBelong, true, Rescue::logAlone},
+    // Backups SQLite made in the log's run: the live file's token, but no file the log was
+    // written over.
+    {"a VACUUM INTO backup copied over the file in place",
+     [](const auto& store, const auto&) {
+       korvane::test_support::copyOverInPlace(vacuumedCopyOf(store), store);
+       return store;
+     },
+     LeftLog::doesNotBelong, true, Rescue::logAlone},
+    {"a VACUUM INTO backup put at the path as a new file",
+     [](const auto& store, const auto&) {
+       putAsANewFile(vacuumedCopyOf(store), store);
+       return store;
+     },
+     LeftLog::doesNotBelong, true, Rescue::logWithItsFile},
+    {"an online backup copied over the file in place",
+     [](const auto& store, const auto&) {
+       korvane::test_support::copyOverInPlace(onlineBackupOf(store), store);
+       return store;
+     },
+     LeftLog::doesNotBelong, true, Rescue::logAlone},
+    {"an online backup put at the path as a new file",
+     [](const auto& store, const auto&) {
+       putAsANewFile(onlineBackupOf(store), store);
+       return store;
+     },
+     LeftLog::doesNotBelong, true, Rescue::logWithItsFile},
     {"another store copied over the file in place",
      [](const auto& store, const auto& other) {
        korvane::test_support::copyOverInPlace(other, store);
@@ -173,6 +281,37 @@ const AfterTheRun kRows[] = {
        return store;
      },
      LeftLog::doesNotBelong, true, Rescue::logWithItsFile},
+    // A store without a token that another program put where an older build's file was.
+    {"another store without a token put where an older build's file was",
+     [](const auto& store, const auto& other) {
+       leaveAsTheBuildWithOnlyAnOwnerLinkDid(store);
+       clearTheToken(other);
+       putAsANewFile(other, store);
+       return store;
+     },
+     LeftLog::doesNotBelong, true, Rescue::logWithItsFile},
+    // Token 0 names no file: a record naming it beside a file without a token.
+    {"a record naming token 0 beside a file without one",
+     [](const auto& store, const auto&) {
+       store_test::leaveAsAnOlderBuildDid(store);
+       EXPECT_TRUE(write_ahead_log_owner::writeRecord(store, {{}}).ok());
+       EXPECT_EQ(store_test::readBytes(write_ahead_log_owner::recordPath(store)), "00000000\n");
+       return store;
+     },
+     LeftLog::doesNotBelong, true, Rescue::logAlone},
+    // The file a symbolic link at the path names, replaced mid-run: the log lies beside it.
+    {"the store a symbolic link whose target another store replaced",
+     [](const auto& store, const auto& other) {
+       fs::rename(other, targetOf(store));
+       return store;
+     },
+     LeftLog::doesNotBelong, true, Rescue::logWithItsFile, false, true},
+    {"the store a symbolic link whose target another store was copied over",
+     [](const auto& store, const auto& other) {
+       korvane::test_support::copyOverInPlace(other, targetOf(store));
+       return store;
+     },
+     LeftLog::doesNotBelong, true, Rescue::logAlone, false, true},
     {"file cut to 0 bytes",
      [](const auto& store, const auto&) {
        fs::resize_file(store, 0);
@@ -224,11 +363,22 @@ TEST_P(LeftLogTest, TheNextLoadFoldsALogOnlyIntoTheFileItWasWrittenFor) {
   makeOtherStore(other);
   fs::create_directory(folder.file("data"));
   const fs::path killed = folder.file("data") / "s.sqlite";
+  if (row.throughASymbolicLink) {
+    fs::create_directory(targetOf(killed).parent_path());
+    store_test::openContainer(targetOf(killed), store_test::versioned()).reset();
+    fs::create_symlink(targetOf(killed), killed);
+  }
   std::optional<korvane::testing_support::NoHardLinks> noHardLinks;
   if (row.withoutHardLinks) noHardLinks.emplace();
   leaveAKilledRun(killed);
+  if (row.throughASymbolicLink) {
+    // Beside the file SQLite opened, not beside the link.
+    EXPECT_TRUE(fs::exists(targetOf(killed).string() + "-wal"));
+    EXPECT_TRUE(fs::exists(write_ahead_log_owner::recordPath(targetOf(killed))));
+    EXPECT_FALSE(fs::exists(killed.string() + "-wal"));
+  }
   EXPECT_EQ(fs::exists(write_ahead_log_owner::linkPath(killed)), !row.withoutHardLinks);
-  const std::string log = store_test::readBytes(killed.string() + "-wal");
+  const std::string log = store_test::readBytes(write_ahead_log_owner::logPath(killed));
   const fs::path store = row.apply(killed, other);
   const auto atThePath = bytesAt(store);
   EXPECT_EQ(write_ahead_log_owner::check(store), row.verdict);
@@ -250,11 +400,21 @@ TEST_P(LeftLogTest, TheNextLoadFoldsALogOnlyIntoTheFileItWasWrittenFor) {
     EXPECT_EQ(store_test::sqlite3Cli(store, "SELECT count(*) FROM Track"), "0\n")
         << "a new store took the path";
   } else if (atThePath) {
-    EXPECT_TRUE(bytesAt(store) == atThePath) << "the file at the path changed";
+    // A file in SQLite's rollback journal (a VACUUM INTO or online backup) is switched to the
+    // write-ahead log and takes a token, in its header alone.
+    const bool wasInAWriteAheadLog = atThePath->size() > 18 && (*atThePath)[18] == 2;
+    const auto now = bytesAt(store);
+    ASSERT_TRUE(now);
+    if (wasInAWriteAheadLog) {
+      EXPECT_TRUE(*now == *atThePath) << "the file at the path changed";
+    } else {
+      EXPECT_EQ(now->size(), atThePath->size());
+      EXPECT_TRUE(now->substr(100) == atThePath->substr(100)) << "the file at the path changed";
+    }
   }
   // At most the empty log a load opens is beside the path now.
   EXPECT_NE(write_ahead_log_owner::check(store), LeftLog::doesNotBelong);
-  EXPECT_FALSE(bytesAt(store.string() + "-wal") == log);
+  EXPECT_FALSE(bytesAt(write_ahead_log_owner::logPath(store)) == log);
   ASSERT_EQ(rescues.size(), 1u);
   const fs::path aside = rescues[0] / store_rescue::kWriteAheadLog;
   EXPECT_TRUE(store_test::readBytes(aside / "s.sqlite-wal") == log) << "the log is kept whole";
@@ -358,30 +518,79 @@ TEST(LeftLogTest, ACheckpointThatMeetsAReaderIsTriedAgainAfterALaterCommit) {
   fs::create_directory(store.parent_path());
   auto container = store_test::openContainer(store, store_test::versioned());
   addTracks(*container, 1, 1);  // the run's first commit gives the file its token
-  const auto first = write_ahead_log_owner::tokenOf(store);
-  ASSERT_NE(first.value_or(0), 0u);
+  const auto first = write_ahead_log_owner::stateOf(store);
+  ASSERT_TRUE(first);
+  ASSERT_NE(first->token, 0u);
   EXPECT_EQ(write_ahead_log_owner::readRecord(store), std::vector{*first});
 
-  // A reader of the file as it is keeps any checkpoint from writing into it.
+  // A reader of the file as it is keeps any checkpoint from emptying the log.
   auto reader = Database::open(store, Database::OpenMode::readOnly);
   ASSERT_TRUE(reader);
   ASSERT_TRUE(reader.value()->execute("BEGIN"));
   ASSERT_TRUE(reader.value()->queryValue("SELECT count(*) FROM Track"));
   checkpointByALongCommit(*container);
-  EXPECT_EQ(write_ahead_log_owner::tokenOf(store), first) << "the file was not written";
-  const auto both = write_ahead_log_owner::readRecord(store);
-  ASSERT_TRUE(both);
-  ASSERT_EQ(both->size(), 2u);
-  EXPECT_EQ(both->front(), *first);
+  EXPECT_EQ(write_ahead_log_owner::tokenOf(store), first->token) << "the new token was not carried";
+  EXPECT_EQ(write_ahead_log_owner::readRecord(store), std::vector{*first})
+      << "the log did not start afresh: the record names the file it started over";
   // A crash now leaves a log that folds into the file as it is.
   const fs::path crashed = copiedWith("cp -r", store);
   EXPECT_EQ(write_ahead_log_owner::check(crashed), LeftLog::belongs);
 
   ASSERT_TRUE(reader.value()->execute("COMMIT"));
   addTracks(*container, 2, 2);  // the checkpoint is due still: it runs after this commit
-  EXPECT_EQ(write_ahead_log_owner::tokenOf(store), both->back());
-  EXPECT_EQ(write_ahead_log_owner::readRecord(store), std::vector{both->back()});
-  EXPECT_EQ(fs::file_size(store.string() + "-wal"), 0u) << "the log started afresh";
+  const auto now = write_ahead_log_owner::stateOf(store);
+  ASSERT_TRUE(now);
+  EXPECT_NE(now->token, first->token);
+  EXPECT_EQ(write_ahead_log_owner::readRecord(store), std::vector{*now});
+  EXPECT_EQ(fs::file_size(write_ahead_log_owner::logPath(store)), 0u) << "the log started afresh";
+}
+
+// The run's own rescue of a store reached through a symbolic link, whose target another program
+// replaced: the log goes with the rescue from where SQLite keeps it, so the next load opens the
+// other store as it is.
+TEST(LeftLogTest, ARescueThroughASymbolicLinkTakesTheLogFromBesideItsTarget) {
+  TemporaryFolder folder;
+  const fs::path link = folder.file("data") / "s.sqlite";
+  const fs::path target = targetOf(link);
+  fs::create_directories(link.parent_path());
+  fs::create_directories(target.parent_path());
+  store_test::openContainer(target, store_test::versioned()).reset();
+  fs::create_symlink(target, link);
+  const fs::path other = folder.file("other.sqlite");
+  makeOtherStore(other);
+  std::string replaced;
+  {
+    auto container = store_test::openContainer(link, store_test::versioned());
+    addTracks(*container, 1, 3);
+    ASSERT_TRUE(fs::exists(target.string() + "-wal"));
+    fs::rename(other, target);
+    replaced = store_test::readBytes(target);
+    const auto coordinator = container->persistentStoreCoordinator();
+    EXPECT_FALSE(coordinator->checkStoreFiles(StoreFileCheck::identity).ok());
+    coordinator->keepFilesAsTheyAre();
+    const auto rescue = coordinator->rescueStoreFiles();
+    ASSERT_TRUE(rescue);
+    EXPECT_TRUE(fs::exists(rescue.value().folder / store_rescue::kWriteAheadLog / "s.sqlite-wal"));
+    EXPECT_EQ(rescue.value().folder.parent_path(), link.parent_path()) << "beside the path";
+  }
+  EXPECT_FALSE(fs::exists(target.string() + "-wal"));
+  EXPECT_EQ(write_ahead_log_owner::check(link), LeftLog::none);
+  store_test::openContainer(link, store_test::versioned()).reset();
+  EXPECT_TRUE(store_test::readBytes(target) == replaced) << "the other store changed";
+  EXPECT_EQ(store_test::sqlite3Cli(link, "SELECT identifier FROM Track ORDER BY 1"), "100\n101\n");
+}
+
+TEST(LeftLogTest, WhatAKillLeftOfAWriteOfTheRecordIsClearedByTheNextLoad) {
+  TemporaryFolder folder;
+  const fs::path store = folder.file("s.sqlite");
+  // As files::writeAtomically() leaves its temporary when the process dies before the rename.
+  const fs::path unfinished = folder.file("..s.sqlite-wal-for.0f9e8d7c-1234.tmp");
+  const fs::path another = folder.file(".notes.0f9e8d7c.tmp");  // not the record's
+  store_test::writeBytes(unfinished, "0123abcd\n");
+  store_test::writeBytes(another, "x");
+  notesOfLoading(store);
+  EXPECT_FALSE(fs::exists(unfinished));
+  EXPECT_TRUE(fs::exists(another));
 }
 
 }  // namespace

@@ -37,14 +37,19 @@ inline void writeBytes(const std::filesystem::path& p, const std::string& bytes)
   out << bytes;
 }
 
+/// Writes 0, no token, over the token of the SQLite file at `file`, in place.
+inline void clearTheToken(const std::filesystem::path& file) {
+  std::fstream bytes(file, std::ios::binary | std::ios::in | std::ios::out);
+  bytes.seekp(68);  // the token: the header's application id
+  bytes.write("\0\0\0\0", 4);
+}
+
 /// Leaves the store at `store` as a build that kept no record, made no owner link and wrote no
 /// token into the file left it.
 inline void leaveAsAnOlderBuildDid(const std::filesystem::path& store) {
   std::filesystem::remove(platform::write_ahead_log_owner::recordPath(store));
   std::filesystem::remove(platform::write_ahead_log_owner::linkPath(store));
-  std::fstream file(store, std::ios::binary | std::ios::in | std::ios::out);
-  file.seekp(68);  // the token: the header's application id
-  file.write("\0\0\0\0", 4);
+  clearTheToken(store);
 }
 
 /// Version 2 (current): "Track" headers and "Fix" points, configurations "Default", "Cloud"
