@@ -125,35 +125,31 @@ using provider_operation::kEnqueue;
 using provider_operation::kLoading;
 
 platform::PersistentStoreDescription describe(std::filesystem::path url, const char* configuration,
-                                              bool isAddedAsync, platform::SynchronousMode mode) {
+                                              bool isAddedAsync) {
   platform::PersistentStoreDescription d(std::move(url));
   d.configuration = configuration;
   d.shouldAddStoreAsynchronously = isAddedAsync;
   d.shouldMigrateStoreAutomatically = true;
   d.shouldInferMappingModelAutomatically = true;
-  d.synchronous = mode;
+  // Invariant 15: whatever the store holds, a commit is on disk before anyone is told of it.
+  d.synchronous = platform::SynchronousMode::full;
   return d;
 }
 }  // namespace
 
 platform::PersistentStoreDescription CoreDataProvider::defaultStoreDescription(
     bool isAddedAsync) const {
-  // Holds the trip being recorded: every commit goes to disk.
-  return describe(storeURL(), TrackingDataModel::kDefaultConfiguration, isAddedAsync,
-                  platform::SynchronousMode::full);
+  return describe(storeURL(), TrackingDataModel::kDefaultConfiguration, isAddedAsync);
 }
 
 platform::PersistentStoreDescription CoreDataProvider::localStoreDescription(
     bool isAddedAsync) const {
-  // Holds the trip being recorded: every commit goes to disk.
-  return describe(localStoreURL(), TrackingDataModel::kLocalConfiguration, isAddedAsync,
-                  platform::SynchronousMode::full);
+  return describe(localStoreURL(), TrackingDataModel::kLocalConfiguration, isAddedAsync);
 }
 
 platform::PersistentStoreDescription CoreDataProvider::cloudStoreDescription(
     bool isAddedAsync) const {
-  auto d = describe(storeURL(), TrackingDataModel::kCloudConfiguration, isAddedAsync,
-                    platform::SynchronousMode::normal);
+  auto d = describe(storeURL(), TrackingDataModel::kCloudConfiguration, isAddedAsync);
   d.cloudContainerOptions = platform::CloudContainerOptions{kCloudContainerIdentifier};
   d.persistentHistoryTracking = true;
   d.remoteChangeNotifications = true;
@@ -586,6 +582,12 @@ void CoreDataProvider::writeDidEnd(const std::optional<StoreError>& failure, boo
     lastWriteError_ = failure;
   }
   notifications_.post(kWriteFailedNotification, *failure);
+}
+
+bool CoreDataProvider::hasMetDamage() const {
+  if (isDamaged()) return true;
+  const auto container = persistentContainer();
+  return container && container->persistentStoreCoordinator()->metDamage().has_value();
 }
 
 bool CoreDataProvider::isReadOnly() const {

@@ -71,6 +71,9 @@
 //      before its first group that may write (not one of reads alone, enqueueRead(), nor of
 //      checks through connections of their own): a copy names itself anew before it holds
 //      anything of its own, and a run that writes nothing leaves the file as it found it.
+//  15. Every store of every configuration commits with synchronous FULL: a write's completion
+//      runs after its commit reached the disk, so what the app reports stored (a trip's "saved"
+//      alert, with Cloud Sync on or off) survives a power cut that comes after the report.
 // Reads (fetch(), readRows()) see every write queued before them: ReadsAfterQueuedWrites.
 
 #include <atomic>
@@ -155,6 +158,7 @@ class CoreDataProvider : public DatabaseProvider,
   }
   /// Whether a store file was found damaged under the app (invariant 9).
   bool isDamaged() const override { return damageWatch_.isDamaged(); }
+  bool hasMetDamage() const override;
   bool isReadOnly() const override;
   /// What was found, if a store file was.
   std::optional<platform::StoreError> lastDamage() const;

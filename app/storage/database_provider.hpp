@@ -64,6 +64,10 @@ class DatabaseProvider {
   /// Whether a store file was found damaged under the program: nothing more is stored in this
   /// run, so writing again is of no use. False by default.
   virtual bool isDamaged() const { return false; }
+  /// Whether SQLite found a page of a store file damaged, noticed or not yet (a read that met it
+  /// tells it before the next write does): what was read may lack what the page held. False by
+  /// default.
+  virtual bool hasMetDamage() const { return isDamaged(); }
   /// Whether the loaded store can only be read (read-only media): its trips show, and nothing
   /// can be recorded or changed. False by default.
   virtual bool isReadOnly() const { return false; }

@@ -15,6 +15,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kKeptKey = "rescueKept";
 constexpr const char* kSavedTripsKey = "rescuedSavedTrips";
+constexpr const char* kDamagedFileKey = "rescuedDamagedFile";
 constexpr std::string_view kKeptNames[] = {"whole", "partly", "none"};
 
 /// What one store of the rescue holds: none when nothing reads back from it.
@@ -56,7 +57,8 @@ RescuedTrips RescuedTrips::readBack(const fs::path& folder,
     std::optional<StoreReadBack> best;
     bool present = false;
     for (const fs::path& file :
-         {folder / name, folder / platform::store_rescue::kWriteAheadLog / name}) {
+         {folder / name, folder / platform::store_rescue::kWriteAheadLog / name,
+          folder / platform::store_rescue::kFoundDamaged / name}) {
       std::error_code unreadable;
       present = present || fs::exists(file, unreadable);
       auto read = readStore(file);
@@ -71,8 +73,9 @@ RescuedTrips RescuedTrips::readBack(const fs::path& folder,
     rescued.savedTrips += best->savedTrips;
   }
   if (anyRead) rescued.kept = allWhole ? Kept::whole : Kept::partly;
-  // A start sets an empty store file aside: there was nothing of the trips to keep.
   std::error_code unreadable;
+  rescued.damagedStoreFile = fs::exists(folder / platform::store_rescue::kFoundDamaged, unreadable);
+  // A start sets an empty store file aside: there was nothing of the trips to keep.
   rescued.emptyStoreFile =
       !anyRead && fs::exists(folder / platform::store_rescue::kFoundEmpty, unreadable);
   return rescued;
@@ -82,6 +85,7 @@ void RescuedTrips::describeIn(platform::StoreError& damage) const {
   damage.userInfo[DatabaseProvider::kRescueFolderKey] = folder.string();
   damage.userInfo[kKeptKey] = std::string(kKeptNames[static_cast<int>(kept)]);
   damage.userInfo[kSavedTripsKey] = std::to_string(savedTrips);
+  if (damagedStoreFile) damage.userInfo[kDamagedFileKey] = "yes";
 }
 
 std::optional<RescuedTrips> RescuedTrips::of(const platform::StoreError& damage) {
@@ -93,6 +97,7 @@ std::optional<RescuedTrips> RescuedTrips::of(const platform::StoreError& damage)
       if (kept->second == kKeptNames[i]) rescued.kept = static_cast<Kept>(i);
     }
   }
+  rescued.damagedStoreFile = damage.userInfo.contains(kDamagedFileKey);
   if (const auto trips = damage.userInfo.find(kSavedTripsKey); trips != damage.userInfo.end()) {
     // Written by describeIn(); a count that does not read (an error made elsewhere) names none.
     const std::string& text = trips->second;
@@ -107,7 +112,11 @@ std::string RescuedTrips::description() const {
   if (emptyStoreFile) {
     return "the store file was empty, so it held no trip; it is kept in " + folder.string();
   }
-  const std::string inFolder = "what the run committed is kept in " + folder.string() + ": ";
+  const std::string inFolder =
+      damagedStoreFile ? "the store file SQLite found damaged is kept as it was, with what the run "
+                         "committed, in " +
+                             folder.string() + ", and a new store file takes its path: "
+                       : "what the run committed is kept in " + folder.string() + ": ";
   const std::string trips = std::to_string(savedTrips) + " saved trips read back";
   switch (kept) {
     case Kept::whole:

@@ -23,9 +23,13 @@ struct RescuedTrips {
   Kept kept = Kept::none;
   std::size_t savedTrips = 0;   // saved trips that read back
   bool emptyStoreFile = false;  // it holds only an empty store file found at the path: no trip
+  // It holds a store file SQLite found damaged, moved from its path as it was: a new store took
+  // the path (or takes it at the next start).
+  bool damagedStoreFile = false;
 
   /// Reads back the stores named `storeFileNames` that `folder` holds: each as the rescue copied
-  /// it or, when that copy is missing, the file its write-ahead log was written for.
+  /// it, the file its write-ahead log was written for, or the damaged file moved there, whichever
+  /// reads back best.
   static RescuedTrips readBack(const std::filesystem::path& folder,
                                const std::vector<std::string>& storeFileNames);
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/storage/rescued_trips.hpp"
+#include "platform/store/met_damage.hpp"
 #include "platform/store/store_contents_walk.hpp"
 #include "platform/store/store_rescue.hpp"
 
@@ -74,7 +75,12 @@ StoreError StoreDamageWatch::noticed(const StoreError& found,
   coordinator->keepFilesAsTheyAre();
   StoreError damage = found;
   std::string kept;
-  if (auto rescue = coordinator->rescueStoreFiles(); rescue.ok()) {
+  // SQLite's verdict, not another program's change: the file is damaged (invariant 5).
+  const bool damagedPages = platform::MetDamage::isDamage(found.sqliteCode);
+  if (auto rescue =
+          coordinator->rescueStoreFiles(damagedPages ? platform::FileFinding::damagedPages
+                                                     : platform::FileFinding::changedOutside);
+      rescue.ok()) {
     // Said of what reads back from the folder, not of what the rescue tried.
     std::vector<std::string> names;
     for (const auto& store : coordinator->persistentStores()) {
@@ -94,8 +100,10 @@ StoreError StoreDamageWatch::noticed(const StoreError& found,
   }
   isDamaged_ = true;
   log_(trellium::LogPriority::error,
-       "The store file changed under the app: " + found.description + " " +
-           found.userInfoDescription() + "; nothing more is written to it" + kept,
+       std::string(damagedPages ? "SQLite found the store file damaged: "
+                                : "The store file changed under the app: ") +
+           found.description + " " + found.userInfoDescription() +
+           "; nothing more is written to it" + kept,
        provider_operation::kEnqueue);
   return damage;
 }
@@ -108,8 +116,10 @@ std::vector<RescuedTrips> StoreDamageWatch::takeUntoldRescueFolders(
   for (const auto& store : stores) {
     for (auto& folder : platform::store_rescue::untoldFolders(store)) {
       auto rescued = RescuedTrips::readBack(folder, names);
-      const char* what = rescued.emptyStoreFile
-                             ? "A rescue folder holds what a start set aside: "
+      const char* what = rescued.emptyStoreFile ? "A rescue folder holds what a start set aside: "
+                         : rescued.damagedStoreFile
+                             ? "A rescue folder is left of an earlier run whose store file "
+                               "SQLite found damaged: "
                              : "A rescue folder is left of an earlier run whose store file "
                                "changed under the app: ";
       log_(trellium::LogPriority::warning, what + rescued.description(),

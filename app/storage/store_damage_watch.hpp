@@ -24,6 +24,10 @@
 //      from the folder (RescuedTrips), and the log line what the rescue could not keep.
 //   4. A later launch is told about each rescue folder once (takeUntoldRescueFolders()), with
 //      what reads back from it then.
+//   5. Damage is told as what it is: a page SQLite found damaged (MetDamage::isDamage() of the
+//      failure) as damage, and its file, still the one loaded, moved into the rescue folder once
+//      so that the next load makes a new store and the app records again; a file or log another
+//      program removed, replaced or cut as a change from outside, its path left as it is.
 
 #include <atomic>
 #include <filesystem>

@@ -54,6 +54,12 @@ Result<void, StoreError> checkFirstPages(Database& db) {
   return {};
 }
 
+/// Has `db`'s store `alias` commit as its description asks.
+bool setSynchronous(Database& db, const std::string& alias, SynchronousMode mode) {
+  const char* pragma = mode == SynchronousMode::full ? "FULL" : "NORMAL";
+  return db.execute("PRAGMA " + quoteIdentifier(alias) + ".synchronous = " + pragma);
+}
+
 /// Checks that a file is an undamaged SQLite database, reading every page of it (a rescue's
 /// copy, never the store in use).
 Result<void, StoreError> checkWhole(Database& db) {
@@ -82,11 +88,22 @@ std::optional<struct stat> fileAt(const std::filesystem::path& url) {
   return status;
 }
 
+using FileIdentity = PersistentStoreCoordinator::FileIdentity;
+
+FileIdentity identityOf(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+          static_cast<std::uint64_t>(status.st_size)};
+}
+
 /// What became of the write-ahead log of `url` that a connection of this process has open, when
 /// it is no longer the file at its path ("was removed ...", "was replaced ..."); none while it
 /// is, or while no connection has it open. SQLite removes a log only after its last connection
-/// closed it, so a log found open and gone was removed by another program.
-std::optional<std::string> openLogGoneFromItsPath(const std::filesystem::path& url) {
+/// closed it, so a log found open and gone was removed by another program. It walks the
+/// process's open files: the slow way, taken only when the log at the path is not the one last
+/// found open (logChanged()). `opened` becomes the log found open at its path, if any.
+std::optional<std::string> openLogGoneFromItsPath(const std::filesystem::path& url,
+                                                  std::optional<FileIdentity>& opened) {
+  opened.reset();
   std::error_code ec;
   // The kernel names an open file by its absolute path, marked once it has none.
   const std::string logPath = write_ahead_log_owner::logPath(url).string();
@@ -95,10 +112,11 @@ std::optional<std::string> openLogGoneFromItsPath(const std::filesystem::path& u
     std::error_code linkError;
     const auto named = std::filesystem::read_symlink(fd.path(), linkError).string();
     if (linkError || (named != logPath && named != removed)) continue;
-    struct stat opened {};
-    if (::stat(fd.path().c_str(), &opened) != 0) continue;  // closed meanwhile
+    struct stat open {};
+    if (::stat(fd.path().c_str(), &open) != 0) continue;  // closed meanwhile
     const auto atThePath = fileAt(logPath);
-    if (atThePath && atThePath->st_dev == opened.st_dev && atThePath->st_ino == opened.st_ino) {
+    if (atThePath && atThePath->st_dev == open.st_dev && atThePath->st_ino == open.st_ino) {
+      opened = identityOf(*atThePath);
       continue;
     }
     // Still the log, still open? SQLite closes its log before it removes it.
@@ -108,6 +126,14 @@ std::optional<std::string> openLogGoneFromItsPath(const std::filesystem::path& u
     return atThePath ? "was replaced by another file while in use" : "was removed while in use";
   }
   return std::nullopt;
+}
+
+/// Whether the log at `url`'s path may no longer be `known`, the one last found open there: a
+/// stat, the cost of every commit's check while nothing changes.
+bool logChanged(const std::filesystem::path& url, const std::optional<FileIdentity>& known) {
+  const auto atThePath = fileAt(url.string() + "-wal");
+  return !known || !atThePath || identityOf(*atThePath).device != known->device ||
+         identityOf(*atThePath).inode != known->inode;
 }
 
 bool createConfigurationTables(Database& db, const ManagedObjectModel& model,
@@ -443,10 +469,7 @@ Result<std::unique_ptr<Database>, StoreError> PersistentStoreCoordinator::openCo
     if (!attach.run()) return makeSqliteError(attach.errorCode(), attach.errorMessage(), db.path());
   }
   for (const auto& store : stores) {
-    const char* mode = store.description.synchronous == SynchronousMode::full ? "FULL" : "NORMAL";
-    if (!db.execute("PRAGMA " + quoteIdentifier(store.alias) + ".synchronous = " + mode)) {
-      return db.lastError();
-    }
+    if (!setSynchronous(db, store.alias, store.description.synchronous)) return db.lastError();
     // Reads map the file instead of copying each page out of it: a long trip reads thousands.
     if (!db.execute("PRAGMA " + quoteIdentifier(store.alias) +
                     ".mmap_size = " + std::to_string(kMappedBytes))) {
@@ -574,6 +597,7 @@ void PersistentStoreCoordinator::runCheckpoint(Database& db, const std::string& 
 Result<void, StoreError> PersistentStoreCoordinator::checkStoreFiles(StoreFileCheck depth) {
   if (auto met = metDamage_->first()) return asDamage(*met);
   std::vector<std::pair<std::filesystem::path, bool>> urls;  // file, read-only
+  std::vector<std::optional<FileIdentity>> knownLogs;        // each file's log last found open
   {
     std::lock_guard lock(mutex_);  // guards the store list
     for (LoadedStore& store : stores_) {
@@ -605,12 +629,19 @@ Result<void, StoreError> PersistentStoreCoordinator::checkStoreFiles(StoreFileCh
       }
       store.file.size = size;
       urls.emplace_back(url, store.readOnly);
+      knownLogs.push_back(store.log);
     }
   }
-  for (const auto& [url, readOnly] : urls) {
-    if (readOnly) continue;  // an immutable store has no log
-    if (auto gone = openLogGoneFromItsPath(url)) {
+  for (std::size_t i = 0; i < urls.size(); ++i) {
+    const auto& [url, readOnly] = urls[i];
+    if (readOnly || !logChanged(url, knownLogs[i])) continue;  // an immutable store has no log
+    std::optional<FileIdentity> opened;
+    if (auto gone = openLogGoneFromItsPath(url, opened)) {
       return storeError(StoreError::Code::corrupt, "The store's write-ahead log " + *gone, url);
+    }
+    std::lock_guard lock(mutex_);  // guards the store list
+    for (LoadedStore& store : stores_) {
+      if (store.description.url == url) store.log = opened;
     }
   }
   if (depth == StoreFileCheck::identity) return {};
@@ -646,6 +677,7 @@ PersistentStoreCoordinator::walkStoreContents() {
 Result<std::unique_ptr<Database>, StoreError> PersistentStoreCoordinator::openStoreConnection(
     const std::filesystem::path& url) {
   bool readOnly = false;
+  SynchronousMode synchronous = SynchronousMode::normal;
   std::shared_ptr<StoreCheckpointer> checkpointer;
   {
     std::lock_guard lock(mutex_);  // guards the store list
@@ -659,11 +691,14 @@ Result<std::unique_ptr<Database>, StoreError> PersistentStoreCoordinator::openSt
                         "The store file is no longer opened: it changed under the program", url);
     }
     readOnly = store->readOnly;
+    synchronous = store->description.synchronous;
     checkpointer = store->checkpointer;
   }
   auto opened =
       Database::open(url, readOnly ? Database::OpenMode::immutable : Database::OpenMode::readWrite);
   if (!opened) return opened.error();
+  // Its commits are as durable as the coordinator's own.
+  if (!setSynchronous(*opened.value(), "main", synchronous)) return opened.value()->lastError();
   // Kept meanwhile, it writes nothing either; its commits make checkpoints due (invariant 8).
   opened.value()->keepFilesWith(keeping_);
   opened.value()->reportDamageTo(metDamage_);
@@ -681,7 +716,7 @@ void PersistentStoreCoordinator::keepFilesAsTheyAre() {
   for (const Pooled& idle : idle_) idle.db->keepWriteAheadLogOnClose();
 }
 
-Result<StoreRescue, StoreError> PersistentStoreCoordinator::rescueStoreFiles() {
+Result<StoreRescue, StoreError> PersistentStoreCoordinator::rescueStoreFiles(FileFinding finding) {
   std::vector<std::filesystem::path> urls;
   {
     std::lock_guard lock(mutex_);  // guards the store list
@@ -693,7 +728,15 @@ Result<StoreRescue, StoreError> PersistentStoreCoordinator::rescueStoreFiles() {
   auto folder = store_rescue::makeFolder(urls.front(), clock()->now());
   if (!folder) return storeError(StoreError::Code::sqlite, folder.error(), urls.front());
   StoreRescue rescue{folder.value(), {}};
-  backUpStores(rescue.folder, rescue.problems);
+  // Invariant 12: the program's own damaged file moves, once; the rest is copied.
+  if (finding == FileFinding::damagedPages) {
+    for (const auto& damaged : ownDamagedFiles()) {
+      if (store_rescue::moveDamagedFile(damaged, rescue.folder, rescue.problems)) {
+        urls.erase(std::find(urls.begin(), urls.end(), damaged));
+      }
+    }
+  }
+  backUpStores(urls, rescue.folder, rescue.problems);
   for (const auto& url : urls) {
     store_rescue::copyWhatThePathHolds(url, rescue.folder, rescue.problems);
     store_rescue::moveLogsAway(url, rescue.folder, rescue.problems);
@@ -701,14 +744,59 @@ Result<StoreRescue, StoreError> PersistentStoreCoordinator::rescueStoreFiles() {
   return rescue;
 }
 
-void PersistentStoreCoordinator::backUpStores(const std::filesystem::path& folder,
+std::vector<std::filesystem::path> PersistentStoreCoordinator::ownDamagedFiles() {
+  std::vector<std::pair<std::string, std::filesystem::path>> own;  // alias, file
+  std::size_t loaded = 0;
+  {
+    std::lock_guard lock(mutex_);  // guards the store list
+    loaded = stores_.size();
+    for (const LoadedStore& store : stores_) {
+      const auto& url = store.description.url;
+      const auto file = fileAt(url);
+      if (store.readOnly || !file || !S_ISREG(file->st_mode) ||
+          identityOf(*file).device != store.file.device ||
+          identityOf(*file).inode != store.file.inode || identityOf(*file).size < store.file.size) {
+        continue;
+      }
+      // Bytes copied over it in place carry another file's token (write_ahead_log_owner.hpp).
+      const auto token = write_ahead_log_owner::tokenOf(url);
+      const auto record = write_ahead_log_owner::readRecord(url);
+      if (token && record && std::find(record->begin(), record->end(), *token) == record->end()) {
+        continue;
+      }
+      own.emplace_back(store.alias, url);
+    }
+  }
+  std::vector<std::filesystem::path> damaged;
+  if (own.size() == 1 && loaded == 1) {
+    damaged.push_back(own.front().second);  // the one file SQLite read
+    return damaged;
+  }
+  // Which of them: SQLite's verdict on each, through the connections already open.
+  auto leased = leaseConnection();
+  if (!leased) return damaged;
+  for (const auto& [alias, url] : own) {
+    Statement s =
+        leased.value().database().prepare("PRAGMA " + quoteIdentifier(alias) + ".quick_check(1)");
+    const bool whole = s.step() == StepResult::row && s.columnText(0) == "ok";
+    if (!whole) damaged.push_back(url);
+  }
+  return damaged;
+}
+
+void PersistentStoreCoordinator::backUpStores(const std::vector<std::filesystem::path>& urls,
+                                              const std::filesystem::path& folder,
                                               std::vector<std::string>& problems) {
   std::vector<std::pair<std::string, std::filesystem::path>> stores;  // alias, file
   {
     std::lock_guard lock(mutex_);  // guards the store list
-    for (const LoadedStore& store : stores_)
-      stores.emplace_back(store.alias, store.description.url);
+    for (const LoadedStore& store : stores_) {
+      if (std::find(urls.begin(), urls.end(), store.description.url) != urls.end()) {
+        stores.emplace_back(store.alias, store.description.url);
+      }
+    }
   }
+  if (stores.empty()) return;
   auto leased = leaseConnection();
   if (!leased) {
     problems.push_back("the stores cannot be read: " + leased.error().description);

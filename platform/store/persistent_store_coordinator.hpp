@@ -49,6 +49,11 @@
 //  11. A path that holds anything but a regular file (a FIFO, a folder) fails the load before
 //      SQLite opens it, and a load that fails closes its connection keeping the write-ahead log,
 //      so the file stays as it was.
+//  12. A file is rescued once. One that SQLite found damaged, still the file loaded (the same
+//      inode, not shorter, its token one its record names), is the program's own: it leaves its
+//      path by a rename with its logs, no byte copied, so no later load opens or copies it
+//      again and the app goes on with a new store. A file another program changed is never
+//      moved: its contents are kept by copies, and the path is left as that program left it.
 
 #include <condition_variable>
 #include <cstdint>
@@ -75,13 +80,24 @@ namespace platform {
 /// neither costs more for a larger store (invariant 10).
 enum class StoreFileCheck {
   /// Each path still names the file that was loaded, which has not shrunk, and the write-ahead
-  /// log the connections have open is still the file at its path (a stat each); and no
-  /// statement met a damaged page.
+  /// log the connections have open is still the file at its path; and no statement met a
+  /// damaged page. A stat each while the log at the path is the one last found open there; the
+  /// process's open files are walked only when it is not (a new log, or one removed or replaced).
   identity,
   /// That, and each file's schema and the first pages of each of its b-trees read undamaged
   /// through a connection of its own, so pages cached by the store's connections are not what
   /// it reads.
   firstPages,
+};
+
+/// What a failed check of the files found (checkStoreFiles()), as rescueStoreFiles() keeps them.
+enum class FileFinding {
+  /// Another program removed, replaced or cut a file or its log: the files at the paths may be
+  /// another's, so they stay there as they are.
+  changedOutside,
+  /// SQLite found a damaged page (MetDamage::isDamage()): a file still the one loaded, and
+  /// damaged, is moved away from its path.
+  damagedPages,
 };
 
 class PersistentStoreCoordinator : public std::enable_shared_from_this<PersistentStoreCoordinator> {
@@ -130,6 +146,9 @@ class PersistentStoreCoordinator : public std::enable_shared_from_this<Persisten
   /// removed, replaced, cut short or damaged since it loaded, as a `corrupt` error. SQLite
   /// cannot tell when another program does that to an open file. Any thread.
   Result<void, StoreError> checkStoreFiles(StoreFileCheck depth);
+  /// The first damage a connection of the stores met in a page (MetDamage), told by
+  /// checkStoreFiles() at its next call; none while none was met. Any thread.
+  std::optional<StoreError> metDamage() const { return metDamage_->first(); }
   /// A walk that reads the loaded stores' files whole, a slice at a time, through read-only
   /// connections of its own (invariant 10). An error when no store is loaded, or once the files
   /// are kept. Any thread; the walk belongs to one thread at a time.
@@ -142,34 +161,41 @@ class PersistentStoreCoordinator : public std::enable_shared_from_this<Persisten
   /// (checkStoreFiles()), so that nothing more is written into them. Any thread.
   void keepFilesAsTheyAre();
   /// Keeps what the stores hold in a new rescue folder beside the first store (see
-  /// store_rescue.hpp): each store as a connection already open reads it, so the files it has
-  /// open are read even when their paths were removed or replaced; a copy of what each path
-  /// holds; and the stores' write-ahead logs, moved away from their paths. A copy that does not
-  /// read back as an undamaged store is named in the problems. Call it after
-  /// keepFilesAsTheyAre(). Any thread; it waits for a connection to be given back when every
-  /// one is leased.
-  Result<StoreRescue, StoreError> rescueStoreFiles();
+  /// store_rescue.hpp), by what the check found (invariant 12): a store file SQLite found
+  /// damaged that is still the file loaded is moved there with its logs, and a new store takes
+  /// its path at the next load; of every other store, its contents as a connection already open
+  /// reads them (so the files it has open are read even when their paths were removed or
+  /// replaced), a copy of what its path holds, and its write-ahead log, moved away from the path.
+  /// A copy that does not read back as an undamaged store is named in the problems. Call it
+  /// after keepFilesAsTheyAre(). Any thread; it waits for a connection to be given back when
+  /// every one is leased.
+  Result<StoreRescue, StoreError> rescueStoreFiles(FileFinding finding);
 
   /// The metadata of a store file, read without changing it; none when the file is missing,
   /// unreadable or not a store.
   static std::optional<StoreMetadata> metadataForPersistentStore(const std::filesystem::path& url);
 
- private:
-  explicit PersistentStoreCoordinator(std::shared_ptr<const VersionedModel> model)
-      : model_(std::move(model)) {}
-  /// A store file as it was loaded: the file at its path then, and its largest size seen since.
-  /// SQLite never shrinks a store it writes (nothing here vacuums), so a smaller file was cut.
+  /// A file as a stat names it. Of a store file as it was loaded: the file at its path then, and
+  /// its largest size seen since; SQLite never shrinks a store it writes (nothing here vacuums),
+  /// so a smaller file was cut.
   struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::uint64_t size = 0;  // bytes
   };
+
+ private:
+  explicit PersistentStoreCoordinator(std::shared_ptr<const VersionedModel> model)
+      : model_(std::move(model)) {}
   struct LoadedStore {
     PersistentStoreDescription description;
     std::string alias;  // "main", "s1", ...
     FileIdentity file;
     bool readOnly = false;                            // invariant 6
     std::shared_ptr<StoreCheckpointer> checkpointer;  // none when read-only (invariant 8)
+    // The write-ahead log last found open at its path: while the path names it, a stat tells
+    // that nothing removed or replaced it (StoreFileCheck::identity).
+    std::optional<FileIdentity> log;
   };
   /// A new store file of this model without rows at the description's path, made whole under
   /// another name first (invariant 9).
@@ -199,8 +225,12 @@ class PersistentStoreCoordinator : public std::enable_shared_from_this<Persisten
   void runDueCheckpoints(Database& db, const std::vector<LoadedStore>& stores);
   /// Runs one store's checkpoint on `db`; a failure to write its record or token is noted.
   void runCheckpoint(Database& db, const std::string& alias, StoreCheckpointer& checkpointer);
-  /// Backs every store up into `folder` through a connection already open (invariant 5).
-  void backUpStores(const std::filesystem::path& folder, std::vector<std::string>& problems);
+  /// Backs the stores at `urls` up into `folder` through a connection already open (invariant
+  /// 5).
+  void backUpStores(const std::vector<std::filesystem::path>& urls,
+                    const std::filesystem::path& folder, std::vector<std::string>& problems);
+  /// The stores whose files are the program's own and damaged (invariant 12), of those loaded.
+  std::vector<std::filesystem::path> ownDamagedFiles();
 
   const std::shared_ptr<const VersionedModel> model_;
   mutable std::mutex mutex_;  // guards everything below

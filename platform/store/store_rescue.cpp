@@ -105,6 +105,37 @@ void moveLogsAway(const fs::path& store, const fs::path& folder,
   }
 }
 
+bool moveDamagedFile(const fs::path& store, const fs::path& folder,
+                     std::vector<std::string>& problems) {
+  std::error_code failed;
+  const fs::file_status status = fs::symlink_status(store, failed);
+  if (!fs::is_regular_file(status) || !makeSubfolder(folder, kFoundDamaged, problems)) return false;
+  const fs::path into = folder / kFoundDamaged;
+  const std::string name = store.filename().string();
+  fs::rename(store, into / name, failed);
+  if (failed) {
+    problems.push_back(name + " cannot be moved away from its path: " + failed.message());
+    return false;
+  }
+  // Its logs beside it, under the names SQLite looks for them by.
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const fs::path log(store.string() + suffix);
+    if (!fs::exists(fs::symlink_status(log, failed))) continue;
+    fs::rename(log, into / (name + suffix), failed);
+    if (failed) {
+      problems.push_back(log.filename().string() + " cannot follow the damaged file (" +
+                         failed.message() + "): the next start sets it aside");
+    }
+  }
+  // The link kept the moved file reachable, and the record named its tokens: both are of it.
+  std::error_code ignored;
+  if (fs::equivalent(write_ahead_log_owner::linkPath(store), into / name, ignored)) {
+    fs::remove(write_ahead_log_owner::linkPath(store), ignored);
+  }
+  fs::remove(write_ahead_log_owner::recordPath(store), ignored);
+  return true;
+}
+
 Result<fs::path, std::string> setLeftLogAside(const fs::path& store, Date now,
                                               bool withCopyOfTheFile) {
   auto folder = makeFolder(store, now);

@@ -10,6 +10,10 @@
 //                                     taken (another program's file, or the damaged one), when
 //                                     it was a regular file
 //   found empty at the path/          an empty file a start found at a store's path, moved here
+//   found damaged/                    a store file in which SQLite found damaged pages, moved
+//                                     here from its path with its write-ahead log and
+//                                     shared-memory files beside it, as they were: sqlite3
+//                                     opens it with what its log holds
 //   write-ahead log/                  each store's write-ahead log and shared-memory files,
 //                                     moved away from beside its path, and beside them, under
 //                                     the store's name, the file they were written for when
@@ -24,6 +28,9 @@
 //   2. Once a rescue was taken, no write-ahead log of the store is left beside its path: no later
 //      open folds it into whatever the path names then, and the file at the path stays as it is.
 //   3. A later run tells about a rescue folder once: markTold() leaves a mark inside it.
+//   4. A store file found damaged is moved, never copied: it leaves its path once, with its
+//      logs, so no later start opens it again, and a new store takes the path. What a rescue
+//      keeps of it costs a rename whatever the file holds.
 
 #include <filesystem>
 #include <string>
@@ -45,6 +52,7 @@ namespace store_rescue {
 inline constexpr const char* kFoundAtThePath = "found at the path";
 inline constexpr const char* kFoundEmpty = "found empty at the path";
 inline constexpr const char* kWriteAheadLog = "write-ahead log";
+inline constexpr const char* kFoundDamaged = "found damaged";
 
 /// A new folder beside `store`, "<file name> rescue <UTC date and time of now>", with "-2",
 /// "-3", ... appended when the name is taken; why not when it cannot be made.
@@ -60,6 +68,14 @@ void copyWhatThePathHolds(const std::filesystem::path& store, const std::filesys
 /// names another now. Connections that have them open keep reading them.
 void moveLogsAway(const std::filesystem::path& store, const std::filesystem::path& folder,
                   std::vector<std::string>& problems);
+
+/// Moves the store file at `store` into folder/"found damaged", its write-ahead log and
+/// shared-memory files beside it under their own names, and drops the owner link and the record
+/// that named it (invariant 4). False, with nothing moved, when the file cannot be moved; a log
+/// that cannot follow it is named in `problems`. Connections that have the files open keep
+/// reading them.
+bool moveDamagedFile(const std::filesystem::path& store, const std::filesystem::path& folder,
+                     std::vector<std::string>& problems);
 
 /// A rescue of a log a launch found beside `store` that must not be folded into the file at the
 /// path (see write_ahead_log_owner.hpp): a new folder with the log moved into it, never folded

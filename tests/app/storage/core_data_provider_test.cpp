@@ -101,6 +101,48 @@ TEST_F(CoreDataProviderTest, StoreLayouts) {
   }
 }
 
+// A commit that a "saved" alert reports is on disk before the alert, whatever the sync setting:
+// every store's connections, the mirror's own included, commit with synchronous FULL.
+TEST_F(CoreDataProviderTest, EveryStoreCommitsDurablyInEveryLayout) {
+  struct Row {
+    const char* what;
+    bool localFileLeft;
+    bool cloud;
+  };
+  const Row rows[] = {
+      {"sync off", false, false}, {"sync on", false, true}, {"sync was on", true, false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    provider.reset();
+    std::filesystem::remove(storeFile());
+    std::filesystem::remove(localFile());
+    if (row.localFileLeft) {
+      makeProvider();
+      loadSynchronously(true);
+      provider.reset();
+    }
+    makeProvider();
+    loadSynchronously(row.cloud);
+    ASSERT_TRUE(provider->isLoaded());
+    auto coordinator = provider->persistentContainer()->persistentStoreCoordinator();
+    const auto stores = coordinator->persistentStores();
+    auto lease = coordinator->leaseConnection();
+    ASSERT_TRUE(lease);
+    for (std::size_t i = 0; i < stores.size(); ++i) {
+      SCOPED_TRACE(*stores[i].configuration);
+      EXPECT_EQ(stores[i].synchronous, platform::SynchronousMode::full);
+      const std::string alias = i == 0 ? "main" : "s" + std::to_string(i);
+      EXPECT_EQ(
+          lease.value().database().queryValue("PRAGMA " + alias + ".synchronous")->integerValue(),
+          2)
+          << "FULL";
+      auto own = coordinator->openStoreConnection(stores[i].url);
+      ASSERT_TRUE(own);
+      EXPECT_EQ(own.value()->queryValue("PRAGMA synchronous")->integerValue(), 2);
+    }
+  }
+}
+
 /// The order the writes ran in, by name.
 struct RunOrder {
   DatabaseProvider::WriteBlock record(std::string name) {
@@ -754,14 +796,18 @@ TEST_F(FaultyStoreTest, AStoreFileDamagedUnderTheAppIsNoticedWithinTheRun) {
     std::function<void(const std::filesystem::path&)> damage;
     bool noticedByTheNextCommit;  // else by the quick check, on the clock
     const char* says;
+    const char* toldAs;  // the log line's start: damage only where SQLite found it
   };
+  const char* changed = "The store file changed under the app: ";
   const Case cases[] = {
-      {"replaced", replace, true, "The store file was replaced by another file while in use"},
-      {"truncated", cut(0), true, "The store file was cut short while in use: 0 of "},
-      {"cut in half", cut(1), true, "The store file was cut short while in use: "},
+      {"replaced", replace, true, "The store file was replaced by another file while in use",
+       changed},
+      {"truncated", cut(0), true, "The store file was cut short while in use: 0 of ", changed},
+      {"cut in half", cut(1), true, "The store file was cut short while in use: ", changed},
       {"its log removed", removeTheLog, true,
-       "The store's write-ahead log was removed while in use"},
-      {"200 bytes flipped", flipPageTwo, false, "database disk image is malformed"},
+       "The store's write-ahead log was removed while in use", changed},
+      {"200 bytes flipped", flipPageTwo, false, "database disk image is malformed",
+       "SQLite found the store file damaged: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -798,8 +844,7 @@ TEST_F(FaultyStoreTest, AStoreFileDamagedUnderTheAppIsNoticedWithinTheRun) {
     }
     EXPECT_TRUE(provider->isDamaged());
     EXPECT_TRUE(provider->hasUnresolvedWriteFailure());
-    EXPECT_TRUE(logger->contains(LogPriority::error,
-                                 std::string("The store file changed under the app: ") + c.says));
+    EXPECT_TRUE(logger->contains(LogPriority::error, std::string(c.toldAs) + c.says));
     {
       std::lock_guard lock(mutex);
       ASSERT_FALSE(failures.empty());
@@ -821,19 +866,21 @@ TEST_F(FaultyStoreTest, AStoreFileDamagedUnderTheAppIsNoticedWithinTheRun) {
 }
 
 // Once damage is noticed, what the run committed is kept whole in a dated rescue folder beside
-// the store (named in the log line and in the error every write then hears): the store as the
-// app's open connection reads it, a copy of what the path holds, and the write-ahead log, moved
-// away from the path. No connection checkpoints into the damaged file or deletes the log when
-// it closes.
+// the store (named in the log line and in the error every write then hears). A file another
+// program replaced: the store as the app's open connection reads it, a copy of what the path
+// holds, and the write-ahead log, moved away from the path, which keeps the other program's
+// file. A file SQLite found damaged, still the app's own: moved from its path into the folder
+// with its log, not a byte copied, so the next start makes a new store. No connection
+// checkpoints into the damaged file or deletes the log when it closes.
 TEST_F(FaultyStoreTest, ADamagedStoreKeepsWhatTheRunCommitted) {
   struct Case {
     const char* name;
     std::function<void(const std::filesystem::path&)> damage;
-    bool rescueReads;  // whether the connection read both trips whole
+    bool sqliteFoundIt;  // else another program changed the file
   };
   const Case cases[] = {
-      {"replaced", replaceByACopy, true},
-      {"200 bytes flipped", flipPageTwo, false},
+      {"replaced", replaceByACopy, false},
+      {"200 bytes flipped", flipPageTwo, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -863,36 +910,49 @@ TEST_F(FaultyStoreTest, ADamagedStoreKeepsWhatTheRunCommitted) {
     const std::filesystem::path rescue = damage->userInfo.at(CoreDataProvider::kRescueFolderKey);
     EXPECT_EQ(rescue.parent_path(), documents);
     EXPECT_TRUE(rescue.filename().string().starts_with("TrackedRoutes.sqlite rescue 20")) << rescue;
+    EXPECT_EQ(RescuedTrips::of(*damage)->damagedStoreFile, c.sqliteFoundIt);
     const auto lines = logger->lines();
-    const std::string kept = "what the run committed is kept in " + rescue.string();
+    const std::string toldAs = c.sqliteFoundIt ? "SQLite found the store file damaged: "
+                                               : "The store file changed under the app: ";
+    const std::string kept =
+        c.sqliteFoundIt ? "the store file SQLite found damaged is kept as it was, with what the "
+                          "run committed, in " +
+                              rescue.string()
+                        : "what the run committed is kept in " + rescue.string();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const auto& line) {
-      return line.priority == LogPriority::error &&
-             line.message.starts_with("The store file changed under the app: ") &&
+      return line.priority == LogPriority::error && line.message.starts_with(toldAs) &&
              line.message.find(kept) != std::string::npos &&
-             // Pages the connection read damaged are said in the same line.
-             (line.message.find("was read with damaged pages") != std::string::npos) ==
-                 !c.rescueReads;
+             line.message.find("was read with damaged pages") == std::string::npos;
     }));
     // Compared whole, not printed: the bytes are a binary file.
-    EXPECT_TRUE(platform::files::read(rescue / "found at the path" / "TrackedRoutes.sqlite") ==
-                damaged);
+    const auto atThePath =
+        rescue / (c.sqliteFoundIt ? "found damaged" : "found at the path") / "TrackedRoutes.sqlite";
+    EXPECT_TRUE(platform::files::read(atThePath) == damaged);
     const auto movedLog =
-        platform::files::read(rescue / "write-ahead log" / "TrackedRoutes.sqlite-wal");
+        platform::files::read(rescue / (c.sqliteFoundIt ? "found damaged" : "write-ahead log") /
+                              "TrackedRoutes.sqlite-wal");
     ASSERT_TRUE(movedLog);
     EXPECT_GT(movedLog->size(), 32u) << "the log holds the late trip's commit";
     EXPECT_FALSE(platform::files::exists(storeFile().string() + "-wal"));
+    // Moved, never copied: the one copy of the damaged file is the one moved.
+    EXPECT_EQ(platform::files::exists(rescue / "TrackedRoutes.sqlite"), !c.sqliteFoundIt);
 
     // The end of the run: every connection closes.
     provider->close();
     savedStorage.reset();
     storage.reset();
     provider.reset();
-    EXPECT_TRUE(platform::files::read(storeFile()) == damaged)
-        << "nothing was checkpointed into it";
+    if (c.sqliteFoundIt) {
+      EXPECT_FALSE(platform::files::exists(storeFile())) << "a new store takes the path";
+      EXPECT_TRUE(platform::files::read(atThePath) == damaged) << "nothing checkpointed into it";
+    } else {
+      EXPECT_TRUE(platform::files::read(storeFile()) == damaged)
+          << "nothing was checkpointed into it";
+    }
     EXPECT_FALSE(platform::files::exists(storeFile().string() + "-wal"))
         << "no log left to meet the file at the path";
 
-    if (c.rescueReads) {
+    if (!c.sqliteFoundIt) {
       EXPECT_EQ(storage_test::sqlite3Cli(rescue / "TrackedRoutes.sqlite",
                                          "SELECT identifier FROM RouteInfo ORDER BY identifier; "
                                          "PRAGMA integrity_check"),
@@ -939,30 +999,33 @@ class StoreCostTest : public FaultyStoreTest {
     storage.reset();
     provider.reset();
   }
+  /// A way a run goes on after a read met damage, each of which notices it.
+  struct WayOn {
+    const char* what;
+    std::function<void()> afterTheRead;
+  };
+  std::vector<WayOn> waysOnAfterARead() {
+    return {
+        {"the next write",
+         [this] {
+           savedStorage->addTombstones({7});
+           drain();
+         }},
+        {"the check on the clock",
+         [this] {
+           env.advance(CoreDataProvider::kStoreFileCheckInterval);
+           drain();
+         }},
+        {"the end of the run", [this] { provider->close(); }},  // a first run resets it
+    };
+  }
 };
 
 // Damage in a page no check reads (the middle of a long trip's points) is met by SQLite when a
 // statement reads that page; the provider notices it within the run, however the run goes on
 // after the read, and goes the way of any damage found.
 TEST_F(StoreCostTest, DamageSqliteMeetsInAPageItReadsIsNoticedWithinTheRun) {
-  struct Row {
-    const char* what;
-    std::function<void()> afterTheRead;
-  };
-  const Row rows[] = {
-      {"the next write",
-       [&] {
-         savedStorage->addTombstones({7});
-         drain();
-       }},
-      {"the check on the clock",
-       [&] {
-         env.advance(CoreDataProvider::kStoreFileCheckInterval);
-         drain();
-       }},
-      {"the end of the run", [&] { provider->close(); }},  // the next row's first run resets it
-  };
-  for (const Row& row : rows) {
+  for (const WayOn& row : waysOnAfterARead()) {
     SCOPED_TRACE(row.what);
     firstRun(3000);
     storage_test::garblePage(storeFile(), deepPointsPage(storeFile()));
@@ -977,7 +1040,63 @@ TEST_F(StoreCostTest, DamageSqliteMeetsInAPageItReadsIsNoticedWithinTheRun) {
     EXPECT_TRUE(provider->isDamaged());
     EXPECT_TRUE(
         logger->contains(LogPriority::error,
-                         "The store file changed under the app: database disk image is malformed"));
+                         "SQLite found the store file damaged: database disk image is malformed"));
+  }
+}
+
+/// The rescue folders beside the store.
+std::vector<std::filesystem::path> rescueFolders(const std::filesystem::path& documents) {
+  std::vector<std::filesystem::path> folders;
+  for (const auto& file : platform::files::list(documents)) {
+    if (file.filename().string().starts_with("TrackedRoutes.sqlite rescue "))
+      folders.push_back(file);
+  }
+  return folders;
+}
+
+// Damage SQLite meets in a page is the app's own file gone bad, not a change from outside: it is
+// rescued once, by moving the file aside, and the next launch records into a new store and
+// tells the rescue once; no later launch copies, moves or tells anything again.
+TEST_F(StoreCostTest, DamageMetInAPageIsRescuedOnceAndTheNextLaunchRecords) {
+  for (const WayOn& row : waysOnAfterARead()) {
+    SCOPED_TRACE(row.what);
+    firstRun(3000);
+    storage_test::garblePage(storeFile(), deepPointsPage(storeFile()));
+    loadSynchronously();
+    provider->checkStoreFilesEvery(env.runLoop(), CoreDataProvider::kStoreFileCheckInterval);
+    savedStorage->route(1000, WithPoints::yes);  // meets the damage
+    row.afterTheRead();
+    ASSERT_TRUE(provider->isDamaged());
+    const auto rescued = RescuedTrips::of(*provider->lastDamage());
+    ASSERT_TRUE(rescued);
+    EXPECT_TRUE(rescued->damagedStoreFile);
+    EXPECT_EQ(rescued->savedTrips, 1u) << "the trips' table reads";
+    endRun();
+    ASSERT_EQ(rescueFolders(documents), std::vector{rescued->folder});
+
+    // The next launch: a new store at the path, the rescue told once, and recording goes on.
+    loadSynchronously();
+    ASSERT_TRUE(provider->isLoaded());
+    const auto told = provider->takeUntoldRescueFolders();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told.front().folder, rescued->folder);
+    EXPECT_TRUE(told.front().damagedStoreFile);
+    EXPECT_EQ(told.front().savedTrips, 1u);
+    EXPECT_TRUE(savedStorage->allRoutes().empty()) << "the damaged file's trips are in the folder";
+    saveTrip(*savedStorage, 5000, 60);
+    drain();
+    EXPECT_FALSE(provider->hasUnresolvedWriteFailure());
+    EXPECT_FALSE(provider->isDamaged());
+    EXPECT_EQ(savedStorage->allRoutes().size(), 1u);
+    endRun();
+
+    // And the one after: nothing rescued, copied or told again.
+    logger->clear();
+    loadSynchronously();
+    EXPECT_TRUE(provider->takeUntoldRescueFolders().empty());
+    EXPECT_EQ(savedStorage->route(5000, WithPoints::yes)->locationPointsArray().size(), 60u);
+    EXPECT_EQ(rescueFolders(documents), std::vector{rescued->folder});
+    EXPECT_FALSE(logger->contains(LogPriority::error, "SQLite found the store file damaged"));
   }
 }
 
@@ -1064,7 +1183,7 @@ TEST_F(StoreCostTest, TheFilesAreReadWholeInSlicesOnlyAfterARunThatDidNotEnd) {
     if (row.damaged) {
       EXPECT_TRUE(logger->contains(
           LogPriority::error,
-          "The store file changed under the app: database disk image is malformed"));
+          "SQLite found the store file damaged: database disk image is malformed"));
     }
     endRun();
   }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "platform/store/database.hpp"
@@ -97,6 +99,57 @@ TEST(CoordinatorTest, DamagedFilesAreReportedAndLeftUntouched) {
     EXPECT_FALSE(container->viewContext()->fetch(FetchRequest("Fix"))) << row.what;
     EXPECT_EQ(PersistentStoreCoordinator::metadataForPersistentStore(file).has_value(), false)
         << row.what;
+  }
+}
+
+// A log another program removes or replaces under the open store is noticed by the next check of
+// the files, before and after the checks learned which log is open (a stat a check while nothing
+// changes); a log left as it is never is.
+TEST(CoordinatorTest, ALogGoneFromItsPathIsNoticedAtTheNextCheck) {
+  struct Row {
+    const char* what;
+    int checksBefore;  // checks that found the log as it was
+    std::function<void(const std::filesystem::path& log)> change;
+    const char* says;  // none: nothing is noticed
+  };
+  const auto removed = [](const std::filesystem::path& log) { std::filesystem::remove(log); };
+  const auto replaced = [](const std::filesystem::path& log) {
+    std::filesystem::copy_file(log, log.string() + ".copy");
+    std::filesystem::rename(log.string() + ".copy", log);
+  };
+  const char* wasRemoved = "The store's write-ahead log was removed while in use";
+  const char* wasReplaced = "The store's write-ahead log was replaced by another file while in use";
+  const Row rows[] = {
+      {"left as it is", 3, [](const auto&) {}, nullptr},
+      {"removed before any check", 0, removed, wasRemoved},
+      {"removed after checks", 3, removed, wasRemoved},
+      {"replaced before any check", 0, replaced, wasReplaced},
+      {"replaced after checks", 3, replaced, wasReplaced},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TemporaryFolder folder;
+    auto file = folder.file("s.sqlite");
+    auto container = store_test::openContainer(file, store_test::versioned());
+    auto coordinator = container->persistentStoreCoordinator();
+    auto context = container->newBackgroundContext();
+    for (int i = 0; i < row.checksBefore + 1; ++i) {
+      context->insertNewObject("Track")->setInteger("identifier", std::int64_t{i});
+      ASSERT_TRUE(context->save().ok());
+      if (i < row.checksBefore) {
+        ASSERT_TRUE(coordinator->checkStoreFiles(StoreFileCheck::identity).ok());
+      }
+    }
+    row.change(file.string() + "-wal");
+    const auto checked = coordinator->checkStoreFiles(StoreFileCheck::identity);
+    if (!row.says) {
+      EXPECT_TRUE(checked.ok()) << checked.error().description;
+    } else {
+      ASSERT_FALSE(checked.ok());
+      EXPECT_EQ(checked.error().code, StoreError::Code::corrupt);
+      EXPECT_EQ(checked.error().description, row.says);
+    }
+    coordinator->keepFilesAsTheyAre();  // nothing more goes into what another program changed
   }
 }
 
