@@ -446,9 +446,8 @@ void repairSchema(pg::PgConnection& connection, std::vector<FailedStep>& failed)
                                    withSchemaCatalog(kStrays)};
   std::vector<FailedStep> notYet;
   runRepairs(connection, lookUpRepairs(connection, strays, failed), notYet);
-  if (auto error = makeSchema(connection)) {
-    failed.push_back({"making the korvane_cloud schema", *error});
-  }
+  const auto unmade = makeSchema(connection);
+  if (unmade) failed.push_back({"making the korvane_cloud schema", *unmade});
   auto differences = connection.execute(withSchemaCatalog(kDifferences));
   if (!differences) {
     failed.push_back({"finding what the schema's tables hold that their making does not give",
@@ -475,6 +474,8 @@ void repairSchema(pg::PgConnection& connection, std::vector<FailedStep>& failed)
     }
     runRepairs(connection, std::move(again), failed);
   }
+  // Rows of a schema not made as this version makes it are not this version's to write.
+  if (unmade) return;
   if (auto error = upgradeRows(connection)) {
     failed.push_back({"writing the korvane_cloud schema's version and change numbers", *error});
   }
