@@ -267,8 +267,9 @@ CloudResult<GrantReport> grantUse(pg::PgConnection& connection, const std::strin
   }
   auto found = connection.query(
       "SELECT r.rolsuper, r.rolbypassrls, pg_catalog.pg_has_role(r.oid, o.oid, 'MEMBER'), "
-      "r.rolinherit, pg_catalog.pg_has_role(r.oid, g.oid, 'MEMBER'), r.rolcreaterole "
-      "FROM pg_roles r "
+      "r.rolinherit, pg_catalog.pg_has_role(r.oid, g.oid, 'MEMBER'), r.rolcreaterole, "
+      "EXISTS (SELECT 1 FROM pg_database d WHERE d.datname = pg_catalog.current_database() "
+      "AND d.datdba = r.oid) FROM pg_roles r "
       "CROSS JOIN pg_roles o CROSS JOIN pg_roles g WHERE r.rolname = $1 "
       "AND o.rolname = 'korvane_cloud_owner' AND g.rolname = 'korvane_cloud_user'",
       {role});
@@ -278,14 +279,19 @@ CloudResult<GrantReport> grantUse(pg::PgConnection& connection, const std::strin
         CloudError::unknownItem,
         "No role " + role + " (or no korvane_cloud_owner yet: run \"korvane-cloud-admin init\")"};
   }
-  const char* why = found->boolean(0, 0)   ? "is a superuser"
-                    : found->boolean(0, 1) ? "may bypass row-level security"
-                    : found->boolean(0, 2) ? "is a member of korvane_cloud_owner"
-                    // Before version 16 it may grant itself any role but a superuser's.
-                    : found->boolean(0, 5) && version.value() < 160000
-                        ? "may create roles (CREATEROLE), which before PostgreSQL 16 lets it make "
-                          "itself a member of korvane_cloud_owner or of any member"
-                        : nullptr;
+  const char* why =
+      found->boolean(0, 0)   ? "is a superuser"
+      : found->boolean(0, 1) ? "may bypass row-level security"
+      : found->boolean(0, 2) ? "is a member of korvane_cloud_owner"
+      // Before version 16 it may grant itself any role but a superuser's.
+      : found->boolean(0, 5) && version.value() < 160000
+          ? "may create roles (CREATEROLE), which before PostgreSQL 16 lets it make "
+            "itself a member of korvane_cloud_owner or of any member"
+      // It could change every member's sessions, or drop the database.
+      : found->boolean(0, 6)
+          ? "owns the database, and may change every member's sessions in it or drop it "
+            "with their rows (ALTER DATABASE ... OWNER TO another role first)"
+          : nullptr;
   if (why) return refusedGrant(role, why);
   // Before version 16 a role inherits by its own flag, which a grant cannot change.
   if (version.value() < 160000 && !found->boolean(0, 3)) {

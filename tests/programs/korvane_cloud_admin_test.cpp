@@ -621,6 +621,15 @@ TEST(KorvaneCloudAdminTest, RefusesRolesThatWouldReadPastThePoliciesAndBadComman
     EXPECT_TRUE(said(refused, "The role creating may create roles (CREATEROLE)")) << refused.err;
     ASSERT_EQ(server->runAsSuperuser("DROP ROLE creating"), std::nullopt);
   }
+  // The database's owner could change every member's sessions in it, or drop it with their rows.
+  ASSERT_EQ(server->runAsSuperuser("CREATE ROLE owning_db LOGIN; ALTER DATABASE " + user.database +
+                                   " OWNER TO owning_db"),
+            std::nullopt);
+  auto dbOwner = runAdmin({"--cloud-database", admin, "grant", "owning_db"});
+  EXPECT_EQ(dbOwner.status, korvane::kCloudAdminExitRefused) << dbOwner.out;
+  EXPECT_TRUE(said(dbOwner, "The role owning_db owns the database")) << dbOwner.err;
+  ASSERT_EQ(server->runAsSuperuser("ALTER DATABASE " + user.database + " OWNER TO postgres"),
+            std::nullopt);
   // None of them was granted; only the owner's member, as such, is a problem.
   auto check = runAdmin({"--cloud-database", admin, "check"});
   EXPECT_EQ(check.status, korvane::kCloudAdminExitRefused) << check.out;
