@@ -1,5 +1,6 @@
 #include "platform/cloud/cloud_provisioning.hpp"
 
+#include <algorithm>
 #include <functional>
 
 #include "platform/cloud/cloud_schema.hpp"
@@ -194,8 +195,22 @@ END $$;
 )SQL";
 
 // The rows are written as the superuser, so nothing may stand that would run then and that the
-// schema does not hold (a trigger, rule, default, constraint or index someone else wrote): the
-// steps before took each away, and one still there refuses the step.
+// schema does not hold (a trigger, rule, default, constraint or index someone else wrote), nor a
+// column or relation not as the schema makes it: the steps before took each away, and one still
+// there refuses the step. A table is rewritten (a column's type, its storage) only while nothing
+// stands that would run then.
+constexpr const char* kNothingRunsSql = R"SQL(
+DO $$
+DECLARE
+  stray text;
+BEGIN
+  WITH {schema_strays} SELECT s.label INTO stray FROM schema_strays s WHERE s.runs LIMIT 1;
+  IF stray IS NOT NULL THEN
+    RAISE EXCEPTION 'the % is not one the schema makes: init rewrites no table while it stands',
+      stray;
+  END IF;
+END $$;
+)SQL";
 constexpr const char* kNoStraysSql = R"SQL(
 DO $$
 DECLARE
@@ -204,6 +219,17 @@ BEGIN
   WITH {schema_strays} SELECT s.label INTO stray FROM schema_strays s LIMIT 1;
   IF stray IS NOT NULL THEN
     RAISE EXCEPTION 'the % is not one the schema makes: init writes no rows while it stands', stray;
+  END IF;
+END $$;
+)SQL";
+constexpr const char* kNoDifferencesSql = R"SQL(
+DO $$
+DECLARE
+  stray text;
+BEGIN
+  WITH {schema_differences} SELECT d.problem INTO stray FROM schema_differences d LIMIT 1;
+  IF stray IS NOT NULL THEN
+    RAISE EXCEPTION '%: init writes no rows while it is so', stray;
   END IF;
 END $$;
 )SQL";
@@ -240,7 +266,8 @@ constexpr const char* kShortLockWaits =
     "'lock_timeout')::interval BETWEEN '1ms' AND '3s' THEN pg_catalog.current_setting("
     "'lock_timeout') ELSE '3s' END, false)";
 // Back to the waits the caller's session had (its role's and database's settings).
-constexpr const char* kUnboundedWaits = "RESET lock_timeout; RESET statement_timeout";
+constexpr const char* kUnboundedWaits =
+    "RESET lock_timeout; RESET statement_timeout; RESET default_transaction_read_only";
 
 /// Runs `sql` as one transaction, quietly: what IF NOT EXISTS skips is expected, not news.
 std::optional<CloudError> runAtomically(
@@ -258,21 +285,30 @@ std::optional<CloudError> runAtomically(
   return transaction.commit();
 }
 
-/// The schema, its rights and policies, and its rows brought up to the current version: one
-/// transaction, so the schema is never seen half made.
+/// The schema, its rights and policies: one transaction, so the schema is never seen half made.
 std::optional<CloudError> makeSchema(pg::PgConnection& connection) {
+  static const std::string sql = withSchemaCatalog(std::string(kObjectsSql) + kRightsSql);
+  return runAtomically(connection, sql);
+}
+
+/// Its rows brought up to the current version, once nothing stands that would run as the
+/// superuser writing them.
+std::optional<CloudError> upgradeRows(pg::PgConnection& connection) {
   static const std::string sql =
-      withSchemaCatalog(std::string(kObjectsSql) + kRightsSql + kNoStraysSql + kUpgradeRowsSql);
-  return runAtomically(connection, sql, [&]() -> std::optional<CloudError> {
-    auto compatible = installedVersion(connection, /*compatible=*/true);
-    if (!compatible) return compatible.error();
-    if (compatible.value() && *compatible.value() > kVersion) {
-      return CloudError{CloudError::schemaUnavailable,
-                        "The korvane_cloud schema was written by a newer version (it needs " +
-                            std::to_string(*compatible.value()) + "); it is left as it is"};
-    }
-    return std::nullopt;
-  });
+      withSchemaCatalog(std::string(kNoStraysSql) + kNoDifferencesSql + kUpgradeRowsSql);
+  return runAtomically(connection, sql);
+}
+
+/// Why the schema is to be left as it is: one written by a newer version.
+std::optional<CloudError> newerSchema(pg::PgConnection& connection) {
+  auto compatible = installedVersion(connection, /*compatible=*/true);
+  if (!compatible) return compatible.error();
+  if (compatible.value() && *compatible.value() > kVersion) {
+    return CloudError{CloudError::schemaUnavailable,
+                      "The korvane_cloud schema was written by a newer version (it needs " +
+                          std::to_string(*compatible.value()) + "); it is left as it is"};
+  }
+  return std::nullopt;
 }
 
 /// One repair of its own: what it does, in words, and its SQL.
@@ -290,11 +326,19 @@ struct RepairLookUp {
 
 // Everything in the schema and around it that the schema does not hold as it is goes, each its
 // own step: what depends on another first, so none needs CASCADE, which could take the schema's
-// own with it (a column whose type someone replaced stays, and its step is named).
+// own with it.
 constexpr const char* kStrays = R"SQL(
 WITH {schema_strays}
 SELECT 'removing the ' || s.label, s.remedy FROM schema_strays s WHERE s.remedy IS NOT NULL
 ORDER BY s.depth DESC, s.label
+)SQL";
+
+// What the schema's own relations and columns hold that their making does not give them, each put
+// back as a step of its own; one that rewrites a table or writes rows waits for every stray that
+// would run then to go (kNothingRunsSql, kNoStraysSql).
+constexpr const char* kDifferences = R"SQL(
+WITH {schema_differences}
+SELECT d.step, d.remedy, d.stage >= 5 FROM schema_differences d ORDER BY d.stage, d.step
 )SQL";
 
 // Who holds CREATE on a schema the members' sessions search by default (public, and one named
@@ -337,6 +381,9 @@ std::string takeMembership(const std::string& role, const std::string& which) {
 /// look-up answers the repairs of one kind.
 const std::vector<RepairLookUp>& repairsOutside() {
   static const std::vector<RepairLookUp> lookUps = {
+      {"the ways to the rows the schema's roles, the database and the members' schemas open",
+       withSchemaCatalog("WITH {schema_routes} SELECT r.step, r.remedy FROM schema_routes r "
+                         "ORDER BY 1")},
       {"who may create objects in the schemas members search", kCreateHeldInSearchedSchemas},
       // A member of the owner could do as the owner does, and unguard every table.
       {"the members of korvane_cloud_owner",
@@ -390,6 +437,50 @@ void runRepairs(pg::PgConnection& connection, std::vector<Repair> repairs,
   }
 }
 
+/// The schema made as its description says, each repair a step of its own (invariant 6): what it
+/// did not make goes, the schema with its rights and policies is made, each relation and column
+/// is given back what its making gives it, what could not go while the schema's own depended on it
+/// goes then, and the rows are brought up to the current version.
+void repairSchema(pg::PgConnection& connection, std::vector<FailedStep>& failed) {
+  static const RepairLookUp strays{"what the schema holds that it does not make",
+                                   withSchemaCatalog(kStrays)};
+  std::vector<FailedStep> notYet;
+  runRepairs(connection, lookUpRepairs(connection, strays, failed), notYet);
+  const auto unmade = makeSchema(connection);
+  if (unmade) failed.push_back({"making the korvane_cloud schema", *unmade});
+  auto differences = connection.execute(withSchemaCatalog(kDifferences));
+  if (!differences) {
+    failed.push_back({"finding what the schema's tables hold that their making does not give",
+                      differences.error()});
+  } else {
+    static const std::string nothingRuns = withSchemaCatalog(kNothingRunsSql);
+    static const std::string noStrays = withSchemaCatalog(kNoStraysSql);
+    std::vector<Repair> repairs;
+    for (int i = 0; i < differences->rows(); ++i) {
+      repairs.push_back(
+          {differences->text(i, 0),
+           (differences->boolean(i, 2) ? noStrays : nothingRuns) + differences->text(i, 1)});
+    }
+    runRepairs(connection, std::move(repairs), failed);
+  }
+  // A stray the schema's own depended on (a column of a type someone made) may go now; the
+  // others are tried no more.
+  if (!notYet.empty()) {
+    std::vector<Repair> again;
+    for (auto& step : lookUpRepairs(connection, strays, failed)) {
+      const bool failedBefore = std::any_of(
+          notYet.begin(), notYet.end(), [&](const FailedStep& f) { return f.what == step.what; });
+      if (failedBefore) again.push_back(std::move(step));
+    }
+    runRepairs(connection, std::move(again), failed);
+  }
+  // Rows of a schema not made as this version makes it are not this version's to write.
+  if (unmade) return;
+  if (auto error = upgradeRows(connection)) {
+    failed.push_back({"writing the korvane_cloud schema's version and change numbers", *error});
+  }
+}
+
 }  // namespace
 
 CloudResult<std::optional<int>> installedVersion(pg::PgConnection& connection, bool compatible) {
@@ -421,19 +512,23 @@ std::vector<FailedStep> provision(pg::PgConnection& connection) {
     return {{"bounding how long init waits", bounded.error()}};
   }
   std::vector<FailedStep> failed;
-  // What the schema did not make goes before the schema is made again, which writes its rows.
-  static const RepairLookUp strays{"what the schema holds that it does not make",
-                                   withSchemaCatalog(kStrays)};
-  runRepairs(connection, lookUpRepairs(connection, strays, failed), failed);
-  if (auto error = makeSchema(connection)) {
-    failed.push_back({"making the korvane_cloud schema", *error});
+  // A database its owner made read-only would refuse every step.
+  if (auto writable = connection.execute("SET default_transaction_read_only = off"); !writable) {
+    failed.push_back({"making init's session writable", writable.error()});
   }
+  // What lets a role past the members' policy from outside the schema goes first: a member of the
+  // owner could otherwise put back what the steps below take away while they run.
   std::vector<Repair> outside;
   for (const auto& lookUp : repairsOutside()) {
     auto found = lookUpRepairs(connection, lookUp, failed);
     outside.insert(outside.end(), found.begin(), found.end());
   }
   runRepairs(connection, std::move(outside), failed);
+  if (auto newer = newerSchema(connection)) {
+    failed.push_back({"making the korvane_cloud schema", *newer});
+  } else {
+    repairSchema(connection, failed);
+  }
   // A connection the caller keeps must not hold it; one that fails here has lost its session,
   // which freed it.
   connection.execute("SELECT pg_catalog.pg_advisory_unlock(7138411)");

@@ -559,6 +559,23 @@ CloudResult<std::vector<QuerySubscription>> CloudRecordStore::subscriptions() {
   return settle(run());
 }
 
+CloudResult<ServerHistory> CloudRecordStore::serverHistory() {
+  std::lock_guard lock(mutex_);  // one user of the connection
+  auto run = [&]() -> CloudResult<ServerHistory> {
+    auto db = connection();
+    if (!db) return db.error();
+    // Deleted records stay as tombstones, so an owner's newest number never goes down while the
+    // server keeps what it stored; the change index answers it.
+    auto rows = db.value()->query(
+        "SELECT 'korvane_cloud.records'::pg_catalog.regclass::pg_catalog.oid::int8, "
+        "coalesce((SELECT pg_catalog.max(change_seq) FROM korvane_cloud.records "
+        "WHERE owner = current_user), 0)");
+    if (!rows) return rows.error();
+    return ServerHistory{rows->int64(0, 0), rows->int64(0, 1)};
+  };
+  return settle(run());
+}
+
 std::optional<CloudError> CloudRecordStore::checkAccess() {
   std::lock_guard lock(mutex_);  // one user of the connection
   auto db = connection();

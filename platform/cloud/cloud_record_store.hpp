@@ -85,6 +85,14 @@ struct RecordChanges {
   bool moreComing = false;
 };
 
+/// What the server holds of an owner's changes, to tell whether it still holds what it
+/// acknowledged.
+struct ServerHistory {
+  std::int64_t incarnation = 0;   // the records table's identity: another once the schema is made
+                                  // anew or restored into a new database
+  std::int64_t newestChange = 0;  // the highest change number of the owner's records (0: none)
+};
+
 class CloudRecordStore {
  public:
   explicit CloudRecordStore(pg::ConnectionString target);
@@ -105,6 +113,8 @@ class CloudRecordStore {
   /// A record by name (also a tombstone); none when the server never had it.
   CloudResult<std::optional<CloudRecord>> fetchRecord(const std::string& zone,
                                                       const std::string& recordName);
+  /// The server's incarnation and the connected owner's newest change.
+  CloudResult<ServerHistory> serverHistory();
   /// Remembers how far a device has read the changes.
   std::optional<CloudError> saveDeviceToken(const std::string& device, std::int64_t token);
 

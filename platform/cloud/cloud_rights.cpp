@@ -45,7 +45,8 @@ WITH RECURSIVE user_role AS (
     SELECT oid, oid FROM granted
   UNION
     SELECT p.oid, p.root FROM membership p JOIN granted g ON g.oid = p.root
-), {predefined_routes}, {role_makers}, {schema_strays}, searched AS (
+), {predefined_routes}, {role_makers}, {schema_strays}, {schema_routes},
+{schema_differences}, searched AS (
   SELECT n.oid, n.nspname, n.nspowner, EXISTS (
       SELECT 1 FROM pg_catalog.aclexplode(n.nspacl) a
       WHERE a.grantee = 0 AND a.privilege_type = 'CREATE') AS every_role
@@ -57,8 +58,11 @@ WITH RECURSIVE user_role AS (
 
 // One row per thing that would let a role past the members' policy.
 constexpr const char* kSchemaProblems = R"SQL(
-SELECT 'the role ' || r.rolname || ' can log in' FROM pg_roles r
-  WHERE r.rolname IN ('korvane_cloud_owner', 'korvane_cloud_user') AND r.rolcanlogin
+-- The schema's roles, the database and the members' own schemas as init leaves them.
+SELECT r.problem FROM schema_routes r
+UNION ALL
+-- The schema's relations and columns as their making gives them.
+SELECT d.problem FROM schema_differences d
 UNION ALL
 SELECT 'the schema is owned by ' || pg_catalog.pg_get_userbyid(n.nspowner) FROM pg_namespace n
   WHERE n.nspname = 'korvane_cloud' AND pg_catalog.pg_get_userbyid(n.nspowner) <> 'korvane_cloud_owner'
@@ -171,7 +175,13 @@ SELECT 'the role ' || r.rolname || CASE WHEN r.rolsuper
     THEN ' is a superuser: it reads and changes every row, and no init can take that from it'
     ELSE ' may replicate (REPLICATION): it reads every change the server writes, and init leaves '
       || 'the server''s replication as it is' END
-  FROM pg_roles r WHERE r.rolsuper OR r.rolreplication ORDER BY r.rolname
+  FROM pg_roles r WHERE r.rolsuper OR r.rolreplication
+UNION ALL
+-- Only a superuser makes one, and only its maker or a superuser takes it away.
+SELECT 'the publication ' || p.pubname || ' publishes every table, the records included, to '
+    || 'whoever subscribes to it with a role that may replicate'
+  FROM pg_publication p WHERE p.puballtables
+ORDER BY 1
 )SQL";
 
 // The roles that log in and may sync: the group's rights, and nothing past the policies.
@@ -257,7 +267,9 @@ CloudResult<GrantReport> grantUse(pg::PgConnection& connection, const std::strin
   }
   auto found = connection.query(
       "SELECT r.rolsuper, r.rolbypassrls, pg_catalog.pg_has_role(r.oid, o.oid, 'MEMBER'), "
-      "r.rolinherit, pg_catalog.pg_has_role(r.oid, g.oid, 'MEMBER') FROM pg_roles r "
+      "r.rolinherit, pg_catalog.pg_has_role(r.oid, g.oid, 'MEMBER'), r.rolcreaterole, "
+      "EXISTS (SELECT 1 FROM pg_database d WHERE d.datname = pg_catalog.current_database() "
+      "AND d.datdba = r.oid) FROM pg_roles r "
       "CROSS JOIN pg_roles o CROSS JOIN pg_roles g WHERE r.rolname = $1 "
       "AND o.rolname = 'korvane_cloud_owner' AND g.rolname = 'korvane_cloud_user'",
       {role});
@@ -267,10 +279,19 @@ CloudResult<GrantReport> grantUse(pg::PgConnection& connection, const std::strin
         CloudError::unknownItem,
         "No role " + role + " (or no korvane_cloud_owner yet: run \"korvane-cloud-admin init\")"};
   }
-  const char* why = found->boolean(0, 0)   ? "is a superuser"
-                    : found->boolean(0, 1) ? "may bypass row-level security"
-                    : found->boolean(0, 2) ? "is a member of korvane_cloud_owner"
-                                           : nullptr;
+  const char* why =
+      found->boolean(0, 0)   ? "is a superuser"
+      : found->boolean(0, 1) ? "may bypass row-level security"
+      : found->boolean(0, 2) ? "is a member of korvane_cloud_owner"
+      // Before version 16 it may grant itself any role but a superuser's.
+      : found->boolean(0, 5) && version.value() < 160000
+          ? "may create roles (CREATEROLE), which before PostgreSQL 16 lets it make "
+            "itself a member of korvane_cloud_owner or of any member"
+      // It could change every member's sessions, or drop the database.
+      : found->boolean(0, 6)
+          ? "owns the database, and may change every member's sessions in it or drop it "
+            "with their rows (ALTER DATABASE ... OWNER TO another role first)"
+          : nullptr;
   if (why) return refusedGrant(role, why);
   // Before version 16 a role inherits by its own flag, which a grant cannot change.
   if (version.value() < 160000 && !found->boolean(0, 3)) {

@@ -16,11 +16,15 @@
 //      role but kOwnerRole and kUserRole, or by kUserRole beyond what provisioning gives it; a
 //      superuser or a role that bypasses row-level security among those holding one, directly or
 //      through groups; a policy provisioning does not make; any object in or around the schema
-//      that its description does not hold as it is; any member of kOwnerRole or of a role that
-//      syncs; a membership of a predefined role that reaches the server's files or programs, or
-//      reads or writes every table for a role that bypasses row-level security; CREATEROLE before
-//      PostgreSQL 16), which is a problem when provisioning takes it back, and a standing risk
-//      (a superuser, a role that replicates) when nothing in the database can.
+//      that its description does not hold as it is, or any attribute of the schema's own objects
+//      that differs from a fresh schema's; anything the schema's roles own or are granted outside
+//      it, and any attribute or membership of theirs; the database owned by a member; a member's
+//      own schema owned by another role; any member of kOwnerRole or of a role that syncs; a
+//      membership of a predefined role that reaches the server's files or programs, or reads or
+//      writes every table for a role that bypasses row-level security; CREATEROLE before PostgreSQL
+//      16), which is a problem when provisioning takes it back, and a standing risk (a superuser, a
+//      role that replicates, a publication of every table) when nothing in the database can.
+//      grantUse() refuses what inspect() would call a problem of the role.
 //   3. grantUse() is one transaction that checks its result: the role it grants gets the rights
 //      in its own sessions, or nothing is granted and it says why.
 //   4. What the app tells a role it refuses and what these tools tell the administrator come from

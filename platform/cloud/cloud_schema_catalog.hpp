@@ -24,12 +24,27 @@ namespace platform::cloud_schema {
 ///                      others, every one permissive and for one role, as pg_policies shows them
 ///                      (the server reads its printed expressions back as they are).
 ///   {schema_strays}    common table expressions ending in schema_strays(label, changed, remedy,
-///                      depth): every object in the schema or depending on it (as DROP SCHEMA
-///                      ... CASCADE finds them), and every column of its tables, that the
+///                      depth, runs): every object in the schema or depending on it (as DROP
+///                      SCHEMA ... CASCADE finds them), every column of its tables, and every
+///                      object the schema's roles own elsewhere in the database, that the
 ///                      schema's description does not hold, or (`changed`) not as it is; `label`
 ///                      as pg_describe_object() names it, `remedy` the program SQL that removes it
 ///                      (none: the schema's making puts it right), `depth` how far it is from the
-///                      schema along what depends on what.
+///                      schema along what depends on what, `runs` whether it runs when rows are
+///                      written or a table rewritten (a trigger, rule, constraint, default or
+///                      index). What goes with a relation that goes whole is not listed.
+///   {schema_differences} a common table expression, schema_differences(problem, step, remedy,
+///                      stage): each attribute of the schema's own relations and columns, and of
+///                      its change sequence, that differs from what the schema's making gives it;
+///                      `problem` as check says it, `step` what init does about it, `remedy` its
+///                      program SQL, `stage` the order of the steps (5: it writes rows).
+///   {schema_routes}    a common table expression, schema_routes(problem, step, remedy): what the
+///                      schema's two roles, the database's owner and the members' own schemas
+///                      open to the rows (an attribute or membership of either role, a right of
+///                      either outside the schema, the database owned by a member, a member's
+///                      schema owned by another role), as check says it and init takes it back.
+///   {schema_columns}   a row source, made_column(table_name, position, column_name, type): the
+///                      columns of the schema's tables, every one NOT NULL.
 ///   {schema_routines}  CREATE OR REPLACE of the schema's functions.
 ///   {schema_defaults}  a row source, made_default(table_name, column_name, expression): the
 ///                      column defaults, and {schema_constraints}, made_constraint(table_name,

@@ -7,6 +7,7 @@
 #include "platform/cloud/mirror_identity.hpp"
 #include "platform/cloud/mirror_import.hpp"
 #include "platform/cloud/mirror_metadata.hpp"
+#include "platform/cloud/mirror_server_loss.hpp"
 
 namespace platform {
 
@@ -149,6 +150,11 @@ void CloudStoreMirroring::startPass() {
   if (!store_ || !records || store_->db->keepsFilesAsTheyAre()) {
     endPass(std::nullopt);
     return;
+  }
+  // A server that lost what it acknowledged is sent everything again (MirrorMetadata invariant
+  // 5); one that cannot be asked fails the export below just the same.
+  if (auto lost = noticeServerLoss(*store_, *records); lost.ok() && lost.value()) {
+    reconcile_ = true;
   }
   // The import runs whatever became of the export: changes this install cannot send (a
   // read-only session, a privilege taken away) keep nothing of the others' from arriving.

@@ -119,6 +119,32 @@ Result<void, StoreError> MirrorMetadata::setToken(const std::string& key, std::i
   return {};
 }
 
+Result<std::int64_t, StoreError> MirrorMetadata::acknowledgedChange() {
+  auto token = this->token(kServerToken);
+  if (!token) return token.error();
+  Statement s =
+      db_.cachedStatement("SELECT coalesce(max(\"changeSequence\"), 0) FROM \"_MirrorRecord\"");
+  if (s.step() != StepResult::row) return failed(s);
+  return std::max(token.value(), s.columnInt64(0));
+}
+
+Result<std::int64_t, StoreError> MirrorMetadata::forgetServerCopies(std::int64_t incarnation) {
+  Transaction transaction(db_);
+  if (auto begun = transaction.begin(Transaction::Mode::immediate); !begun.ok()) {
+    return begun.error();
+  }
+  // A record with no change tag is one the server has no copy of: the next export sends it
+  // under its name (invariant 4).
+  Statement forget = db_.cachedStatement(
+      "UPDATE \"_MirrorRecord\" SET \"changeTag\" = '', \"changeSequence\" = 0");
+  if (!forget.run()) return failed(forget);
+  const std::int64_t records = db_.changes();
+  if (auto reset = setToken(kServerToken, 0); !reset.ok()) return reset.error();
+  if (auto known = setToken(kServerIncarnation, incarnation); !known.ok()) return known.error();
+  if (auto committed = transaction.commit(); !committed.ok()) return committed.error();
+  return records;
+}
+
 std::vector<MirroredRecord> MirrorMetadata::readRecords(Statement& s) {
   std::vector<MirroredRecord> records;
   while (s.step() == StepResult::row) {

@@ -6,7 +6,7 @@
 //
 // Tables (made on first use, in the store file; program text only, values always bound):
 //   "_MirrorState" (key TEXT PRIMARY KEY, value)       deviceID, deviceFile, exportedToken,
-//                                                      serverToken
+//                                                      serverToken, serverIncarnation
 //   "_MirrorRecord" (entity, objectID, recordName UNIQUE, changeTag, changeSequence)
 // Invariants:
 //   1. An object has at most one record and a record names at most one object.
@@ -23,6 +23,13 @@
 //      under one name and the server keeps one record of it, whichever sends first. What a file
 //      held when it got its first identifier (one made before files had one from the start) is
 //      named by what it is (MirrorKeys::nameByWhatTheyAre()), alike in every copy.
+//   5. What the server acknowledged (the server token and every record's change sequence) is
+//      trusted only while the server still holds it: a server whose records table is another
+//      (the schema made anew, a restore into a new database) or whose newest change of the
+//      owner is below what this install acknowledged (records emptied by a crash, a restore from
+//      an older dump) had its history reset, and the install forgets every server copy
+//      (forgetServerCopies()), so it sends again whatever it holds and reads the server from the
+//      start, as a sync engine does when the server's change history is reset.
 
 #include <cstdint>
 #include <functional>
@@ -77,6 +84,14 @@ class MirrorMetadata {
   Result<void, StoreError> save(const MirroredRecord& record);
   Result<void, StoreError> remove(const std::string& recordName);
 
+  /// The highest change this install holds as acknowledged by the server: its server token or
+  /// the change sequence of a record it saved or applied.
+  Result<std::int64_t, StoreError> acknowledgedChange();
+  /// The server lost what it acknowledged (invariant 5): every record keeps its name and loses
+  /// its server copy, the server token goes back to the start, and `incarnation` is the server's
+  /// from now on. The number of records that will be sent again.
+  Result<std::int64_t, StoreError> forgetServerCopies(std::int64_t incarnation);
+
   /// Objects of the entity the server has no record of yet (a named one included).
   Result<std::vector<std::int64_t>, StoreError> unmirroredObjects(const std::string& entity);
   /// Records of the entity whose object is gone.
@@ -84,6 +99,7 @@ class MirrorMetadata {
 
   static constexpr const char* kExportedToken = "exportedToken";
   static constexpr const char* kServerToken = "serverToken";
+  static constexpr const char* kServerIncarnation = "serverIncarnation";
 
  private:
   StoreError failed(const Statement& s) const;

@@ -45,16 +45,17 @@ const platform::options::OptionTable<CloudAdminCommandLine>& cloudAdminFlags() {
 std::string cloudAdminUsage() {
   return "usage: korvane-cloud-admin [--cloud-database NAME] init | grant ROLE... | check\n"
          "  init                   makes the korvane_cloud schema, or upgrades or repairs\n"
-         "                         it: it removes everything in and around it, every right\n"
-         "                         on it and every policy it did not make, and every way a\n"
-         "                         role reaches the rows past the members' policy; a step it\n"
-         "                         cannot do (a lock held for seconds) is named, and the\n"
-         "                         others are done\n"
+         "                         it to what a fresh init makes: it removes everything in\n"
+         "                         and around it, every right on it and every policy it did\n"
+         "                         not make, gives its objects back their attributes, and\n"
+         "                         takes back every way a role reaches the rows past the\n"
+         "                         members' policy; a step it cannot do (a lock held for\n"
+         "                         seconds) is named, and the others are done\n"
          "  grant ROLE...          lets each ROLE sync (and the roles it is a group of)\n"
-         "  check                  says whether the schema keeps every role's rows to that\n"
-         "                         role, naming each role, object and policy that reaches\n"
-         "                         past the members' policy, each superuser as a standing\n"
-         "                         risk, and which roles may sync\n" +
+         "  check                  names each way the database differs from what a fresh\n"
+         "                         init makes (each role, object, attribute and policy\n"
+         "                         that reaches past the members' policy), each superuser\n"
+         "                         as a standing risk, and which roles may sync\n" +
          cloudAdminFlags().help(25);
 }
 

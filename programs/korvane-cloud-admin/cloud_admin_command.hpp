@@ -10,9 +10,10 @@
 //                                                             named, the rest is done)
 //   korvane-cloud-admin [--cloud-database NAME] grant ROLE... lets each ROLE sync through it
 //                                                             (and the roles it is a group of)
-//   korvane-cloud-admin [--cloud-database NAME] check        says whether it is sound (naming
-//                                                             superusers as standing risks), and
-//                                                             which roles may sync, as
+//   korvane-cloud-admin [--cloud-database NAME] check        names how it differs from a fresh
+//                                                             init's, so whether it is sound
+//                                                             (naming superusers as standing
+//                                                             risks), and which roles may sync, as
 //                                                             PostgreSQL applies memberships
 //   --cloud-database NAME  the database, as a libpq connection string (the forms korvane takes;
 //                          no password in it); without it libpq's defaults (PGHOST, PGDATABASE,

@@ -454,24 +454,25 @@ TEST(KorvaneCloudAdminTest, CheckNamesEveryWayPastTheMembersPolicyAndInitTakesIt
   EXPECT_TRUE(said(risks, "risk: the role boss is a superuser")) << risks.out;
   EXPECT_TRUE(said(risks, "risk: the role postgres is a superuser")) << risks.out;
 
-  // What cannot go without taking the schema's own with it stays, named, and the rows are not
-  // written while it does.
+  // A type the schema's own column was given goes once the column has its own back: one init.
   ASSERT_EQ(admin->server->runAsSuperuser(
                 planted("CREATE DOMAIN korvane_cloud.zone_name AS text; ALTER TABLE "
                         "korvane_cloud.records ALTER COLUMN zone TYPE korvane_cloud.zone_name"),
                 admin->owner.database),
             std::nullopt);
-  auto stuck = admin->run({"init"});
-  EXPECT_EQ(stuck.status, korvane::kCloudAdminExitRefused);
-  EXPECT_TRUE(said(stuck, "init could not finish removing the type korvane_cloud.zone_name: "))
-      << stuck.err;
-  EXPECT_TRUE(said(stuck, "init could not finish making the korvane_cloud schema: ")) << stuck.err;
-  EXPECT_TRUE(said(stuck, "init writes no rows while it stands")) << stuck.err;
+  auto typed = admin->run({"check"});
+  EXPECT_TRUE(said(typed, "problem: the type korvane_cloud.zone_name is not one the schema makes"))
+      << typed.out;
+  EXPECT_TRUE(said(typed,
+                   "problem: the column zone of the table records is of the type "
+                   "korvane_cloud.zone_name, not text"))
+      << typed.out;
+  auto retyped = admin->run({"init"});
+  EXPECT_EQ(retyped.status, 0) << retyped.err;
   auto named = admin->run({"check"});
-  EXPECT_EQ(named.status, korvane::kCloudAdminExitRefused);
-  EXPECT_TRUE(said(named, "problem: the type korvane_cloud.zone_name is not one the schema makes"))
-      << named.out;
-  EXPECT_FALSE(said(named, "planter is a member")) << named.out;
+  EXPECT_EQ(named.status, 0) << named.out;
+  EXPECT_FALSE(said(named, "problem: ")) << named.out;
+  EXPECT_EQ(statusOf(admin->owner.connectionString), platform::CloudAccountStatus::available);
 }
 
 TEST(KorvaneCloudAdminTest, InitDoesEveryStepItCanAndNamesTheOneItCouldNot) {
@@ -606,6 +607,29 @@ TEST(KorvaneCloudAdminTest, RefusesRolesThatWouldReadPastThePoliciesAndBadComman
     EXPECT_NE(run.err.find(row.says), std::string::npos) << row.what << ": " << run.err;
     EXPECT_EQ((run.out + run.err).find("Admin-secret-42"), std::string::npos) << row.what;
   }
+  // Before version 16 a role that may create roles may make itself the owner's member: refused,
+  // as check names it.
+  const bool before16 = server
+                            ->runAsSuperuser(
+                                "DO $$ BEGIN IF current_setting('server_version_num')::int < "
+                                "160000 THEN RAISE 'before sixteen'; END IF; END $$")
+                            .has_value();
+  if (before16) {
+    ASSERT_EQ(server->runAsSuperuser("CREATE ROLE creating LOGIN CREATEROLE"), std::nullopt);
+    auto refused = runAdmin({"--cloud-database", admin, "grant", "creating"});
+    EXPECT_EQ(refused.status, korvane::kCloudAdminExitRefused) << refused.out;
+    EXPECT_TRUE(said(refused, "The role creating may create roles (CREATEROLE)")) << refused.err;
+    ASSERT_EQ(server->runAsSuperuser("DROP ROLE creating"), std::nullopt);
+  }
+  // The database's owner could change every member's sessions in it, or drop it with their rows.
+  ASSERT_EQ(server->runAsSuperuser("CREATE ROLE owning_db LOGIN; ALTER DATABASE " + user.database +
+                                   " OWNER TO owning_db"),
+            std::nullopt);
+  auto dbOwner = runAdmin({"--cloud-database", admin, "grant", "owning_db"});
+  EXPECT_EQ(dbOwner.status, korvane::kCloudAdminExitRefused) << dbOwner.out;
+  EXPECT_TRUE(said(dbOwner, "The role owning_db owns the database")) << dbOwner.err;
+  ASSERT_EQ(server->runAsSuperuser("ALTER DATABASE " + user.database + " OWNER TO postgres"),
+            std::nullopt);
   // None of them was granted; only the owner's member, as such, is a problem.
   auto check = runAdmin({"--cloud-database", admin, "check"});
   EXPECT_EQ(check.status, korvane::kCloudAdminExitRefused) << check.out;

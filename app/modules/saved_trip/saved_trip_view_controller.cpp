@@ -16,8 +16,9 @@ const trellium::RoutePtr& SavedTripViewController::displayedRoute() const {
 }
 
 bool SavedTripViewController::isComplete(const std::optional<trellium::ExtendedRoute>& stored) {
-  if (!stored || !stored->model() || stored->pointsCount() == 0) return false;
-  return static_cast<std::size_t>(stored->pointsCount()) ==
+  // Invariant 4: only a trip with fewer points than it counts waits for more.
+  if (!stored || !stored->model() || stored->pointsCount() < 0) return false;
+  return static_cast<std::size_t>(stored->pointsCount()) <=
          stored->model()->locationPointsArray().size();
 }
 

@@ -3,9 +3,9 @@
 // SavedTripViewController: the base of the screens that show one saved trip (the info screen,
 // its tablet variant and the phone's map-and-graphs screen). The trip log hands it a header
 // without points; the first time the screen appears it reads the whole trip from the store and
-// hands it to the subclass through routeDidLoad(). When the store holds fewer or more points
-// than the header records (they are still arriving through the cloud mirror), it says so and
-// goes back.
+// hands it to the subclass through routeDidLoad(). When the store holds fewer points than the
+// header records (they are still arriving through the cloud mirror), or no such trip, it says so
+// and goes back.
 //
 // States: waiting for the first appearance -> loading (the spinner on, touches off, only while
 // the store read runs) -> loaded (routeDidLoad() ran once) or incomplete (the sync alert).
@@ -15,7 +15,12 @@
 //  2. Only the first appearance acts: a screen that reappears because one above it closed does
 //     not read the store again nor call routeDidLoad() again. routeWithPoints() is never cleared.
 //  3. A route that already carries points is never read from the store.
-//  4. Once it appeared, a trip that leaves the saved list (deleted on another install, or here
+//  4. A stored trip that holds at least the points its header counts opens with what it holds:
+//     the mirror settles the count of a trip whose points cannot all arrive (set aside, or none
+//     at all) to what arrived (MirrorShortfall invariant 3), and more points than counted are
+//     none that are still on their way, so no trip waits for "Sync in Progress" for ever. Only
+//     one that holds fewer is still arriving.
+//  5. Once it appeared, a trip that leaves the saved list (deleted on another install, or here
 //     on another screen) gets the sync alert once, whose OK closes the screen, as a trip the
 //     store does not hold does.
 // The store read is synchronous on the main thread (the trip store's main context). Main thread
@@ -94,7 +99,7 @@ class SavedTripViewController : public BaseController,
 
  private:
   static bool isComplete(const std::optional<trellium::ExtendedRoute>& stored);
-  /// Follows the saved list (invariant 4).
+  /// Follows the saved list (invariant 5).
   void followSavedRoutes();
   void savedRoutesDidChange();
 

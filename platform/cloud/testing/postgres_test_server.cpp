@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <vector>
 
@@ -140,6 +141,98 @@ std::optional<std::string> PostgresTestServer::runAsSuperuser(const std::string&
   return std::nullopt;
 }
 
+namespace {
+
+// Everything around the schema that pg_dump of it leaves out, a line each.
+constexpr const char* kAroundTheSchema = R"SQL(
+WITH roles AS (
+  SELECT oid, rolname FROM pg_roles WHERE rolname IN ('korvane_cloud_owner', 'korvane_cloud_user')
+), home AS (SELECT oid FROM pg_namespace WHERE nspname = 'korvane_cloud')
+SELECT line FROM (
+    SELECT 'owned or granted by ' || r.rolname || ': '
+        || pg_catalog.pg_describe_object(s.classid, s.objid, s.objsubid) AS line
+    FROM pg_shdepend s JOIN roles r ON s.refobjid = r.oid
+    WHERE s.dbid = (SELECT oid FROM pg_database WHERE datname = pg_catalog.current_database())
+      AND NOT (s.classid = 'pg_namespace'::regclass AND s.objid IN (SELECT oid FROM home))
+      AND coalesce((pg_catalog.pg_identify_object(s.classid, s.objid,
+        s.objsubid)).schema, '') <> 'korvane_cloud'
+  UNION ALL
+    SELECT 'default privileges of ' || d.defaclrole::regrole::text || ' in '
+        || coalesce(d.defaclnamespace::regnamespace::text, 'the database') || ' on '
+        || d.defaclobjtype::text || ': ' || d.defaclacl::text
+    FROM pg_default_acl d
+    WHERE d.defaclnamespace IN (SELECT oid FROM home) OR d.defaclrole IN (SELECT oid FROM roles)
+  UNION ALL
+    SELECT 'published by ' || p.pubname || ': ' || pg_catalog.pg_describe_object(
+        'pg_publication_rel'::regclass, r.oid, 0)
+    FROM pg_publication_rel r JOIN pg_publication p ON p.oid = r.prpubid
+      JOIN pg_class c ON c.oid = r.prrelid WHERE c.relnamespace IN (SELECT oid FROM home)
+  UNION ALL
+    SELECT 'published by ' || p.pubname || ': the schema'
+    FROM pg_publication_namespace n JOIN pg_publication p ON p.oid = n.pnpubid
+    WHERE n.pnnspid IN (SELECT oid FROM home)
+  UNION ALL
+    SELECT 'role ' || r.rolname || pg_catalog.format(': super %s inherit %s createrole %s '
+        || 'createdb %s login %s replication %s bypassrls %s limit %s', r.rolsuper, r.rolinherit,
+        r.rolcreaterole, r.rolcreatedb, r.rolcanlogin, r.rolreplication, r.rolbypassrls,
+        r.rolconnlimit)
+    FROM pg_roles r WHERE r.rolname IN ('korvane_cloud_owner', 'korvane_cloud_user')
+  UNION ALL
+    SELECT 'membership: ' || m.roleid::regrole::text || ' has ' || m.member::regrole::text
+    FROM pg_auth_members m
+    WHERE m.member IN (SELECT oid FROM roles)
+      OR m.roleid = (SELECT oid FROM roles WHERE rolname = 'korvane_cloud_owner')
+  UNION ALL
+    SELECT 'the database is owned by a superuser: ' || r.rolsuper
+    FROM pg_database d JOIN pg_roles r ON r.oid = d.datdba
+    WHERE d.datname = pg_catalog.current_database()
+) AS around ORDER BY line
+)SQL";
+
+}  // namespace
+
+std::string PostgresTestServer::schemaCatalog(const std::string& database) {
+  // Names are made of letters, digits and '_', and the folder is one this program made.
+  const std::string command = "pg_dump --schema-only --schema=korvane_cloud --host='" +
+                              folder_.string() + "' --username=postgres --dbname=" + database +
+                              " 2>&1";
+  std::string catalog;
+  FILE* dump = popen(command.c_str(), "r");
+  if (!dump) fatalError("PostgresTestServer: cannot run pg_dump");
+  char line[4096];
+  while (fgets(line, sizeof line, dump)) {
+    const std::string text(line);
+    // A random key per dump (pg_dump's \restrict guard) is no part of the schema.
+    if (text.rfind("\\restrict", 0) == 0 || text.rfind("\\unrestrict", 0) == 0) continue;
+    catalog += text;
+  }
+  if (pclose(dump) != 0) fatalError("PostgresTestServer: pg_dump failed: " + catalog);
+  std::lock_guard lock(mutex_);  // guards the admin connections
+  auto admin = adminConnection(database);
+  if (!admin) fatalError("PostgresTestServer: " + admin.error().localizedDescription);
+  auto around = admin.value()->execute(kAroundTheSchema);
+  if (!around) fatalError("PostgresTestServer: " + around.error().localizedDescription);
+  for (int i = 0; i < around->rows(); ++i) catalog += around->text(i, 0) + "\n";
+  return catalog;
+}
+
+std::string PostgresTestServer::freshSchemaCatalog() {
+  const std::string database = uniqueName("fresh_schema");
+  if (auto error = runAsSuperuser("CREATE DATABASE " + database)) {
+    fatalError("PostgresTestServer: " + *error);
+  }
+  {
+    std::lock_guard lock(mutex_);  // guards the admin connections
+    auto admin = adminConnection(database);
+    if (!admin) fatalError("PostgresTestServer: " + admin.error().localizedDescription);
+    if (auto failed = cloud_schema::provision(*admin.value()); !failed.empty()) {
+      fatalError("PostgresTestServer: " + failed.front().what + ": " +
+                 failed.front().error.localizedDescription);
+    }
+  }
+  return schemaCatalog(database);
+}
+
 PostgresTestServer::Account PostgresTestServer::createAccount(
     const std::string& hint, const std::optional<std::string>& database, bool provisioned) {
   Account account;
@@ -152,8 +245,9 @@ PostgresTestServer::Account PostgresTestServer::createAccount(
     fatalError("PostgresTestServer: " + *error);
   }
   if (!database) {
-    if (auto error =
-            runAsSuperuser("CREATE DATABASE " + account.database + " OWNER " + account.role)) {
+    // The administrator's, as init leaves it: a member who owned it could change every member's
+    // sessions in it, or drop it with their rows.
+    if (auto error = runAsSuperuser("CREATE DATABASE " + account.database)) {
       fatalError("PostgresTestServer: " + *error);
     }
   }

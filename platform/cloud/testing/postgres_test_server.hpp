@@ -49,8 +49,8 @@ class PostgresTestServer {
   PostgresTestServer& operator=(const PostgresTestServer&) = delete;
 
   const std::filesystem::path& folder() const { return folder_; }
-  /// A new role and, unless `database` names an existing one, a new database it owns with the
-  /// cloud schema in it; the role may use the schema. With `provisioned` false the new database
+  /// A new role and, unless `database` names an existing one, a new database (the superuser's) with
+  /// the cloud schema in it; the role may use the schema. With `provisioned` false the new database
   /// has no schema and the role is granted nothing.
   Account createAccount(const std::string& hint,
                         const std::optional<std::string>& database = std::nullopt,
@@ -60,6 +60,15 @@ class PostgresTestServer {
   /// Runs program SQL as the superuser in `database`; the error text, or none.
   std::optional<std::string> runAsSuperuser(const std::string& sql,
                                             const std::string& database = "postgres");
+  /// What a fresh init would make of the cloud schema in `database` and around it, to compare with
+  /// freshSchemaCatalog(): the schema as `pg_dump --schema-only` prints it (its objects, their
+  /// attributes, owners, rights, policies and default privileges), then what the schema's roles
+  /// own or are granted elsewhere in the database, the publications that take its tables, the
+  /// attributes and memberships of its roles, and who owns the database. Fails the program when
+  /// pg_dump cannot run.
+  std::string schemaCatalog(const std::string& database);
+  /// schemaCatalog() of a database made for it and provisioned once, as a fresh init leaves it.
+  std::string freshSchemaCatalog();
   /// Stops the server keeping its data (clients then find it unreachable); resume() restarts it.
   void pause();
   void resume();

@@ -11,6 +11,8 @@
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -520,6 +522,193 @@ TEST(CloudSchemaTest, ChangeNoticesCarryNothingAndReachNoOtherRole) {
     EXPECT_EQ(n.payload, "");
   }
   EXPECT_TRUE(noticesBefore(*bobListens, "bob_marker").empty());
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+/// The lines of `catalog` that `fresh` lacks ("+ ") and the lines of `fresh` it lacks ("- ").
+std::string catalogDifference(const std::string& catalog, const std::string& fresh) {
+  auto lines = [](const std::string& text) {
+    std::multiset<std::string> all;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);) all.insert(line);
+    return all;
+  };
+  const auto have = lines(catalog), want = lines(fresh);
+  std::vector<std::string> extra, missing;
+  std::set_difference(have.begin(), have.end(), want.begin(), want.end(),
+                      std::back_inserter(extra));
+  std::set_difference(want.begin(), want.end(), have.begin(), have.end(),
+                      std::back_inserter(missing));
+  std::string difference;
+  for (const auto& line : extra) difference += "+ " + line + "\n";
+  for (const auto& line : missing) difference += "- " + line + "\n";
+  // Lines alike but in another order (a column moved) differ too.
+  if (difference.empty() && catalog != fresh) difference = "the same lines in another order\n";
+  return difference;
+}
+
+/// Each kind of difference from a fresh schema a member of the owning role, another member, a role
+/// with no grant or the administrator can make: named by check, put back by one init, after which
+/// the catalogue is a fresh schema's, and members read and write their own rows only.
+TEST(CloudSchemaTest, EveryDifferenceFromAFreshSchemaIsNamedAndOneInitPutsItBack) {
+  // A server of its own: the schema's roles are the whole server's.
+  std::string why;
+  auto server = testing::PostgresTestServer::startPrivate(&why);
+  if (!server) GTEST_SKIP() << "No PostgreSQL: " << why;
+  const std::string fresh = server->freshSchemaCatalog();
+  const Account alice = server->createAccount("plant_alice");
+  const Account bob = server->createAccount("plant_bob", alice.database);
+  const Account mallory = server->createAccount("plant_mallory", alice.database, false);
+  auto asSuperuser = [&](const std::string& sql) {
+    return server->runAsSuperuser(sql, alice.database);
+  };
+  ASSERT_EQ(asSuperuser("CREATE ROLE planter LOGIN; CREATE SCHEMA other AUTHORIZATION planter; "
+                        "GRANT USAGE ON SCHEMA other TO PUBLIC"),
+            std::nullopt);
+  CloudRecordStore aliceStore(pg::ConnectionString::parse(alice.connectionString).value());
+  ASSERT_TRUE(aliceStore.saveRecords({{schemaTestRecord("before"), std::nullopt, false}}));
+  // As a member of the owning role for a while, as init takes it back each time.
+  const auto planted = [](const std::string& sql) {
+    return "GRANT korvane_cloud_owner TO planter; SET ROLE planter; " + sql + "; RESET ROLE";
+  };
+  const auto as = [](const Account& account, const std::string& sql) {
+    return "SET ROLE " + account.role + "; " + sql + "; RESET ROLE";
+  };
+  struct Row {
+    std::string what;
+    std::string arrange;  // run as the superuser in the database
+    std::vector<std::string> problems;
+  };
+  const Row rows[] = {
+      {"a function of the owner's elsewhere that reads every row as the owner",
+       "GRANT CREATE ON SCHEMA other TO korvane_cloud_owner; " +
+           planted("CREATE FUNCTION other.peek() RETURNS bigint LANGUAGE plpgsql SECURITY DEFINER "
+                   "AS $f$ DECLARE n bigint; BEGIN ALTER TABLE korvane_cloud.records NO FORCE ROW "
+                   "LEVEL SECURITY; SELECT count(*) INTO n FROM korvane_cloud.records; ALTER TABLE "
+                   "korvane_cloud.records FORCE ROW LEVEL SECURITY; RETURN n; END $f$; "
+                   "ALTER FUNCTION other.peek() OWNER TO korvane_cloud_owner") +
+           "; GRANT EXECUTE ON FUNCTION other.peek() TO PUBLIC",
+       {"the function other.peek() is not one the schema makes",
+        "the role korvane_cloud_owner is granted rights on the schema other"}},
+      {"the records unlogged",
+       planted("ALTER TABLE korvane_cloud.records SET UNLOGGED"),
+       {"the table records is unlogged, so a crash of the server empties it"}},
+      {"default privileges in the schema from a role with no grant, and a foreign policy",
+       as(mallory,
+          "ALTER DEFAULT PRIVILEGES IN SCHEMA korvane_cloud GRANT SELECT ON TABLES TO "
+          "PUBLIC") +
+           "; CREATE POLICY everyone ON korvane_cloud.records USING (true)",
+       {"the default privileges on new relations belonging to role " + mallory.role +
+            " in schema korvane_cloud is not one the schema makes",
+        "the policy everyone on the table records is not one the schema makes"}},
+      {"the owner's default privileges for the whole database",
+       "ALTER DEFAULT PRIVILEGES FOR ROLE korvane_cloud_owner GRANT SELECT ON TABLES TO PUBLIC; "
+       "ALTER DEFAULT PRIVILEGES FOR ROLE korvane_cloud_owner REVOKE EXECUTE ON FUNCTIONS FROM "
+       "PUBLIC",
+       {"the default privileges on new relations belonging to role korvane_cloud_owner is not "
+        "one the schema makes",
+        "the default privileges on new functions belonging to role korvane_cloud_owner is not "
+        "one the schema makes"}},
+      {"publications of the schema and of a table",
+       "CREATE PUBLICATION whole_schema FOR TABLES IN SCHEMA korvane_cloud; "
+       "CREATE PUBLICATION one_table FOR TABLE korvane_cloud.records",
+       {"the publication of schema korvane_cloud in publication whole_schema is not one the "
+        "schema makes",
+        "the publication of table korvane_cloud.records in publication one_table is not one the "
+        "schema makes"}},
+      {"the change sequence set to go round",
+       planted("SELECT setval('korvane_cloud.change_sequence', 40); ALTER SEQUENCE "
+               "korvane_cloud.change_sequence MAXVALUE 42 CYCLE"),
+       {"the sequence change_sequence is AS bigint INCREMENT 1 MINVALUE 1 MAXVALUE 42 START 1 "
+        "CACHE 1 CYCLE, not as the schema makes it"}},
+      {"a column's type narrowed",
+       planted("ALTER TABLE korvane_cloud.records ALTER COLUMN change_tag TYPE varchar(40)"),
+       {"the column change_tag of the table records is of the type character varying(40), not "
+        "text"}},
+      {"a column's every other attribute",
+       planted("ALTER TABLE korvane_cloud.records ALTER COLUMN record_type DROP NOT NULL, "
+               "ALTER COLUMN fields SET STATISTICS 5, ALTER COLUMN fields SET STORAGE MAIN, "
+               "ALTER COLUMN zone SET (n_distinct = 5), ALTER COLUMN fields SET COMPRESSION "
+               "pglz, ALTER COLUMN modified_by TYPE text COLLATE \"C\""),
+       {"the column record_type of the table records may be null",
+        "the column fields of the table records has a statistics target of its own",
+        "the column fields of the table records is stored otherwise than its type",
+        "the column zone of the table records has the options n_distinct=5",
+        "the column fields of the table records has a compression of its own",
+        "the column modified_by of the table records is of the type text collated C, not text"}},
+      {"a table's and an index's attributes",
+       planted("CREATE TABLE other.parent (owner name); ALTER TABLE korvane_cloud.records "
+               "INHERIT other.parent; ALTER TABLE korvane_cloud.records SET (fillfactor = 50), "
+               "REPLICA IDENTITY FULL, CLUSTER ON records_pkey; ALTER INDEX "
+               "korvane_cloud.records_changes SET (fillfactor = 70)"),
+       {"the table records inherits from other.parent, which reads its rows past its policies",
+        "the table records has the storage options fillfactor=50",
+        "the table records has a replica identity of its own",
+        "the table records is clustered on the index records_pkey",
+        "the index records_changes has the storage options fillfactor=70"}},
+      {"tables that inherit the records, in the schema and elsewhere",
+       planted("CREATE TABLE korvane_cloud.copies () INHERITS (korvane_cloud.records); "
+               "CREATE TABLE other.copies () INHERITS (korvane_cloud.records)"),
+       {"the table korvane_cloud.copies is not one the schema makes",
+        "the table other.copies is not one the schema makes"}},
+      {"a routine of the schema's given attributes of its own",
+       planted("ALTER FUNCTION korvane_cloud.channel() STABLE COST 5"),
+       {"the function korvane_cloud.channel() is not as the schema makes it"}},
+      {"the schema's roles given attributes and memberships",
+       "CREATE ROLE lenders; ALTER ROLE korvane_cloud_user CREATEDB; "
+       "GRANT lenders TO korvane_cloud_user; GRANT pg_read_all_data TO korvane_cloud_owner",
+       {"the role korvane_cloud_user may create databases",
+        "the role korvane_cloud_user is a member of lenders, and has its rights",
+        "the role korvane_cloud_owner is a member of pg_read_all_data, and has its rights"}},
+      {"the database owned by a member, and a member's schema owned by another role",
+       "ALTER DATABASE " + alice.database + " OWNER TO " + bob.role + "; CREATE SCHEMA " +
+           alice.role + " AUTHORIZATION " + mallory.role,
+       {"the role " + bob.role + " owns the database " + alice.database + " and may sync",
+        "the schema " + alice.role + ", which the sessions of the member " + alice.role +
+            " search first, is owned by " + mallory.role}},
+  };
+  auto admin = connectAs(server->superuserConnection(alice.database));
+  auto bobSql = connectAs(bob.connectionString);
+  auto mallorySql = connectAs(mallory.connectionString);
+  ASSERT_TRUE(admin && bobSql && mallorySql);
+  int written = 0;
+  for (const auto& row : rows) {
+    ASSERT_EQ(asSuperuser(row.arrange), std::nullopt) << row.what;
+    auto found = cloud_schema::inspect(*admin);
+    ASSERT_TRUE(found) << row.what;
+    for (const auto& problem : row.problems) {
+      EXPECT_TRUE(std::any_of(found->problems.begin(), found->problems.end(),
+                              [&](const std::string& p) { return p.find(problem) == 0; }))
+          << row.what << ": " << problem << "\n"
+          << ::testing::PrintToString(found->problems);
+    }
+    EXPECT_EQ(unprovisioned(cloud_schema::provision(*admin)), "") << row.what;
+    auto after = cloud_schema::inspect(*admin);
+    ASSERT_TRUE(after) << row.what;
+    EXPECT_EQ(after->problems, std::vector<std::string>{}) << row.what;
+    EXPECT_EQ(catalogDifference(server->schemaCatalog(alice.database), fresh), "") << row.what;
+
+    // Alice writes and reads her rows; Bob sees none of them; Mallory, no member, reads nothing.
+    const std::string name = "after-" + std::to_string(++written);
+    CloudRecordStore store(pg::ConnectionString::parse(alice.connectionString).value());
+    auto saved = store.saveRecords({{schemaTestRecord(name), std::nullopt, false}});
+    ASSERT_TRUE(saved) << row.what << ": " << saved.error().localizedDescription;
+    auto read = store.fetchRecord(kMirrorZone, name);
+    ASSERT_TRUE(read && read.value()) << row.what;
+    auto all = store.fetchChanges(kMirrorZone, 0, 1000);
+    ASSERT_TRUE(all) << row.what;
+    EXPECT_EQ(all->records.size(), static_cast<std::size_t>(written + 1)) << row.what;
+    auto bobs = bobSql->execute("SELECT count(*) FROM korvane_cloud.records");
+    ASSERT_TRUE(bobs) << row.what;
+    EXPECT_EQ(bobs->int64(0, 0), 0) << row.what;
+    EXPECT_FALSE(mallorySql->execute("SELECT count(*) FROM korvane_cloud.records")) << row.what;
+    EXPECT_FALSE(mallorySql->execute("SELECT other.peek()")) << row.what;
+  }
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
+#include "platform/cloud/cloud_provisioning.hpp"
 #include "platform/foundation/notification_center.hpp"
 #include "tests/platform/cloud/cloud_test_support.hpp"
 #include "tests/platform/store/store_test_support.hpp"
@@ -685,6 +687,94 @@ TEST(CloudStoreMirroringTest, MirroringTurnedOnSendsWhatChangedWhileOffExactlyOn
   EXPECT_EQ(b.tracks(), a.tracks());
   EXPECT_EQ(b.tracks().at(1), "Renamed while off");
   EXPECT_EQ(b.fetch("Fix").size(), 10u);
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+/// How many of `lines` say the server lost what it acknowledged.
+int lossesSaid(Inbox<std::string>& lines) {
+  int said = 0;
+  while (auto line = lines.pop(std::chrono::seconds(0))) {
+    said += line->find("no longer holds what it acknowledged") != std::string::npos;
+  }
+  return said;
+}
+
+TEST(CloudStoreMirroringTest, AServerThatLostWhatItAcknowledgedIsSentItAgain) {
+  KORVANE_REQUIRE_POSTGRES(server);
+  using Account = testing::PostgresTestServer::Account;
+  struct Row {
+    const char* what;
+    // Done to the database as its administrator, after track 7 and then track 8 were sent;
+    // `older`: the owner's newest change when only track 7 was sent.
+    std::function<std::optional<std::string>(const Account&, std::int64_t older)> lose;
+  };
+  const Row rows[] = {
+      // As a crash of the server leaves a table someone made unlogged: no row, the counters kept.
+      {"records emptied by a crash",
+       [&](const Account& a, std::int64_t) {
+         return server->runAsSuperuser("TRUNCATE korvane_cloud.records", a.database);
+       }},
+      {"restored from an older dump",
+       [&](const Account& a, std::int64_t older) {
+         const std::string at = std::to_string(older);
+         return server->runAsSuperuser(
+             "DELETE FROM korvane_cloud.records WHERE change_seq > " + at +
+                 "; UPDATE korvane_cloud.owner_state SET last_change = " + at +
+                 "; SELECT setval('korvane_cloud.change_sequence', " + at + ")",
+             a.database);
+       }},
+      {"the schema dropped and made again",
+       [&](const Account& a, std::int64_t) -> std::optional<std::string> {
+         if (auto dropped = server->runAsSuperuser("DROP SCHEMA korvane_cloud CASCADE", a.database))
+           return dropped;
+         auto admin = pg::PgConnection::connect(
+             pg::ConnectionString::parse(server->superuserConnection(a.database)).value());
+         if (!admin) return admin.error().localizedDescription;
+         for (const auto& failed : cloud_schema::provision(*admin.value())) {
+           return failed.what + ": " + failed.error.localizedDescription;
+         }
+         return std::nullopt;
+       }},
+  };
+  for (const auto& row : rows) {
+    const Account account = server->createAccount("lost");
+    Install sender(account.connectionString);
+    sender.addTrack(7, "Morning ride");
+    ASSERT_EQ(sender.sync(), std::nullopt) << row.what;
+    CloudRecordStore records(pg::ConnectionString::parse(account.connectionString).value());
+    auto older = records.serverHistory();
+    ASSERT_TRUE(older) << row.what;
+    sender.addTrack(8, "Evening walk");
+    ASSERT_EQ(sender.sync(), std::nullopt) << row.what;
+    ASSERT_EQ(serverRecords(account.connectionString), 12u) << row.what;
+    lossesSaid(sender.log);
+
+    ASSERT_EQ(row.lose(account, older->newestChange), std::nullopt) << row.what;
+    // The install that sent them sends them again, and says so once.
+    ASSERT_EQ(sender.sync(), std::nullopt) << row.what;
+    EXPECT_EQ(serverRecords(account.connectionString), 12u) << row.what;
+    EXPECT_EQ(lossesSaid(sender.log), 1) << row.what;
+    ASSERT_EQ(sender.sync(), std::nullopt) << row.what;
+    EXPECT_EQ(lossesSaid(sender.log), 0) << row.what;
+    // A fresh install gets every trip whole.
+    Install fresh(account.connectionString);
+    ASSERT_EQ(fresh.sync(), std::nullopt) << row.what;
+    EXPECT_EQ(fresh.tracks(), sender.tracks()) << row.what;
+    EXPECT_EQ(fresh.fixes(7), sender.fixes(7)) << row.what;
+    EXPECT_EQ(fresh.fixes(8).size(), 5u) << row.what;
+    EXPECT_EQ(lossesSaid(fresh.log), 0) << row.what;
+    // The two go on sharing changes.
+    fresh.rename(8, "Walk to the lake");
+    ASSERT_EQ(fresh.sync(), std::nullopt) << row.what;
+    ASSERT_EQ(sender.sync(), std::nullopt) << row.what;
+    EXPECT_EQ(sender.tracks().at(8), "Walk to the lake") << row.what;
+    EXPECT_EQ(lossesSaid(sender.log), 0) << row.what;
+  }
 }
 
 }  // namespace

@@ -27,12 +27,19 @@ using trellium::RoutePtr;
 
 // --- loading the trip ---
 
-TEST_F(SavedTripTest, TheStoredTripLoadsOnceOrTheSyncAlertSaysItIsIncomplete) {
+// The phone's screen and the tablet's read the trip alike.
+class SavedTripLoadingTest : public SavedTripTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SavedTripLoadingTest, TheStoredTripOpensWithWhatItHoldsOrTheSyncAlertSaysItIsArriving) {
+  const bool tablet = GetParam();
+  if (tablet) profile = platform::DeviceProfile::tablet();
   openTripLog();
   auto storage = services().savedStorage;
   auto complete = savedTrip(kSavedTripStart);
   save({complete});
-  // Headers whose stored points disagree with their count, and one the store does not hold.
+  // Headers whose stored points disagree with their count, and one the store does not hold. A
+  // trip whose points could not all arrive holds the count the mirror settled to what did: none,
+  // or some; one holding more than its count waits for none.
   auto noPoints = savedTrip(kSavedTripStart + 1000);
   noPoints->setPoints({});
   storage->saveRoute(*noPoints);
@@ -54,19 +61,20 @@ TEST_F(SavedTripTest, TheStoredTripLoadsOnceOrTheSyncAlertSaysItIsIncomplete) {
     const char* name;
     RoutePtr header;
     bool loads;
+    std::size_t points;  // shown, when it loads
   };
   auto bare = [](const RoutePtr& r) {
     auto copy = std::make_shared<trellium::Route>(*r);
     copy->setPoints({});
     return copy;
   };
-  const Case cases[] = {{"complete", headerOf(complete), true},
-                        {"stored count 0", bare(noPoints), false},
-                        {"one point fewer", bare(fewer), false},
-                        {"one point more", bare(more), false},
-                        {"not stored", missing, false}};
+  const Case cases[] = {{"complete", headerOf(complete), true, 61},
+                        {"no points, counted so", bare(noPoints), true, 0},
+                        {"one point fewer, still arriving", bare(fewer), false, 0},
+                        {"one point more", bare(more), true, 62},
+                        {"not stored", missing, false, 0}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.name) + (tablet ? " on the tablet" : " on the phone"));
     ASSERT_TRUE(c.header);
     auto screen = details(c.header);
     ASSERT_TRUE(screen);
@@ -74,7 +82,7 @@ TEST_F(SavedTripTest, TheStoredTripLoadsOnceOrTheSyncAlertSaysItIsIncomplete) {
     EXPECT_TRUE(screen->view()->isUserInteractionEnabled());
     if (c.loads) {
       ASSERT_TRUE(screen->routeWithPoints());
-      EXPECT_EQ(screen->displayedRoute()->locationPointsArray().size(), 61u);
+      EXPECT_EQ(screen->displayedRoute()->locationPointsArray().size(), c.points);
       EXPECT_FALSE(alert());
       navigation->popViewController(false);
       settle();
@@ -91,6 +99,11 @@ TEST_F(SavedTripTest, TheStoredTripLoadsOnceOrTheSyncAlertSaysItIsIncomplete) {
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(PhoneAndTablet, SavedTripLoadingTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Tablet" : "Phone";
+                         });
 
 TEST_F(SavedTripTest, ARouteWithPointsIsNotReadAndAScreenAboveDoesNotReload) {
   openTripLog();
