@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/localization/localization.hpp"
+
 namespace trellium {
 namespace {
 

@@ -10,10 +10,15 @@
 #include "platform/foundation/date.hpp"
 #include "platform/foundation/date_formatter.hpp"
 #include "platform/foundation/duration_formatter.hpp"
-#include "platform/foundation/localization.hpp"
 #include "platform/foundation/regular_expression.hpp"
 #include "platform/location/location.hpp"
 #include "tracking/route.hpp"
+
+// The raw table of texts stays behind this header: the app's screens include it and look their
+// texts up by LocalizationKey (the typed_texts check); tests pass a table of their own.
+namespace platform {
+class LocalizationTable;
+}  // namespace platform
 
 namespace trellium {
 

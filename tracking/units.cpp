@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "platform/foundation/fatal_error.hpp"
+#include "platform/localization/localization.hpp"
 
 namespace trellium {
 namespace {
@@ -59,6 +60,16 @@ std::string_view distanceTitleKey(Units units) {
 }
 std::string_view elevationTitleKey(Units units) {
   return pick(kElevationTitleKeys, units);
+}
+
+std::string speedTitle(Units units) {
+  return speedTitle(units, platform::LocalizationTable::main());
+}
+std::string distanceTitle(Units units) {
+  return distanceTitle(units, platform::LocalizationTable::main());
+}
+std::string elevationTitle(Units units) {
+  return elevationTitle(units, platform::LocalizationTable::main());
 }
 
 std::string speedTitle(Units units, const platform::LocalizationTable& table) {

@@ -6,7 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/foundation/localization.hpp"
+// The raw table of texts stays behind this header: the app's screens include it and look their
+// texts up by LocalizationKey (the typed_texts check); tests pass a table of their own.
+namespace platform {
+class LocalizationTable;
+}  // namespace platform
 
 namespace trellium {
 
@@ -60,12 +64,13 @@ std::string_view speedTitleKey(Units units);
 std::string_view distanceTitleKey(Units units);
 std::string_view elevationTitleKey(Units units);
 
-/// The localised unit titles; "Not__found" when the table lacks the key.
-std::string speedTitle(
-    Units units, const platform::LocalizationTable& table = platform::LocalizationTable::main());
-std::string distanceTitle(
-    Units units, const platform::LocalizationTable& table = platform::LocalizationTable::main());
-std::string elevationTitle(
-    Units units, const platform::LocalizationTable& table = platform::LocalizationTable::main());
+/// The localised unit titles, from the app's table or `table`; "Not__found" when the table lacks
+/// the key.
+std::string speedTitle(Units units);
+std::string speedTitle(Units units, const platform::LocalizationTable& table);
+std::string distanceTitle(Units units);
+std::string distanceTitle(Units units, const platform::LocalizationTable& table);
+std::string elevationTitle(Units units);
+std::string elevationTitle(Units units, const platform::LocalizationTable& table);
 
 }  // namespace trellium

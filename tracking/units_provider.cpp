@@ -5,8 +5,13 @@
 #include <utility>
 
 #include "platform/foundation/fatal_error.hpp"
+#include "platform/localization/localization.hpp"
 
 namespace trellium {
+
+UnitsProvider::UnitsProvider(std::shared_ptr<const IUnitsSettings> settings,
+                             platform::Locale locale)
+    : UnitsProvider(std::move(settings), std::move(locale), platform::LocalizationTable::main()) {}
 
 UnitsProvider::UnitsProvider(std::shared_ptr<const IUnitsSettings> settings,
                              platform::Locale locale, const platform::LocalizationTable& table)

@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "platform/foundation/locale.hpp"
-#include "platform/foundation/localization.hpp"
 #include "platform/foundation/number_formatter.hpp"
 #include "tracking/units.hpp"
 
@@ -60,10 +59,11 @@ class UnitsProvider final : public IUnitsProvider {
  public:
   /// `settings` must not be null (a null one stops the program). The locale gives the number
   /// separators; the table the unit titles.
-  explicit UnitsProvider(
-      std::shared_ptr<const IUnitsSettings> settings,
-      platform::Locale locale = platform::Locale::current(),
-      const platform::LocalizationTable& table = platform::LocalizationTable::main());
+  explicit UnitsProvider(std::shared_ptr<const IUnitsSettings> settings,
+                         platform::Locale locale = platform::Locale::current());
+  /// The same with the unit titles of `table`.
+  UnitsProvider(std::shared_ptr<const IUnitsSettings> settings, platform::Locale locale,
+                const platform::LocalizationTable& table);
 
   Units units() const override;
   UnitFactors factors() const override;

@@ -1,6 +1,7 @@
 #include "app/bridge/start_ride_intent.hpp"
 
 #include "app/kit/localization_key.hpp"
+#include "app/kit/localization_key_raw.hpp"
 
 namespace korvane {
 

@@ -3,9 +3,10 @@
 #include <array>
 #include <cstddef>
 
+#include "app/kit/localization_key_raw.hpp"
 #include "app/kit/raw_value_table.hpp"
 #include "platform/foundation/format_text.hpp"
-#include "platform/foundation/localization.hpp"
+#include "platform/localization/localization.hpp"
 
 namespace korvane {
 namespace {

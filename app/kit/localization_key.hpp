@@ -1,5 +1,10 @@
 #pragma once
 
+// The typed table of the interface's texts: every screen looks a text up by its LocalizationKey.
+// The key texts and the way back from them (localization_key_raw.hpp) and the raw table
+// (platform/localization) stay behind it: no file of app/ but the table's own reaches them (the
+// typed_texts check).
+
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -262,15 +267,6 @@ enum class LocalizationKey {
   shortcutsStartRideShortTitle,
   shortcutsStartRideDone,
 };
-
-/// The key text, e.g. "Common__StartInfo".
-std::string_view rawValue(LocalizationKey key);
-
-/// The key whose text is exactly `raw` (case-sensitive), or nothing.
-std::optional<LocalizationKey> localizationKeyFromRawValue(std::string_view raw);
-
-/// Every key, in declaration order.
-std::span<const LocalizationKey> allLocalizationKeys();
 
 /// The text of `key` in the app's localisation table; "Not__found" when the table lacks it.
 std::string localized(LocalizationKey key);

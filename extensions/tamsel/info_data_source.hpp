@@ -11,7 +11,7 @@
 #include "app/bridge/shared/widget_data.hpp"
 #include "app/kit/view_configurator.hpp"
 #include "extensions/tamsel/widget_info_table_cell.hpp"
-#include "platform/foundation/localization.hpp"
+#include "platform/localization/localization.hpp"
 #include "platform/ui/table_view.hpp"
 
 namespace korvane {

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/foundation/localization.hpp"
+#include "platform/localization/localization.hpp"
 
 namespace korvane {
 

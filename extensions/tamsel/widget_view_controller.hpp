@@ -22,8 +22,8 @@
 #include "app/bridge/shared/app_group_defaults_storage.hpp"
 #include "app/bridge/shared/ui_kit_widget_provider.hpp"
 #include "extensions/tamsel/info_data_source.hpp"
-#include "platform/foundation/localization.hpp"
 #include "platform/foundation/user_defaults.hpp"
+#include "platform/localization/localization.hpp"
 #include "platform/today/today_widget_controller.hpp"
 #include "platform/ui/table_view.hpp"
 

@@ -21,11 +21,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/foundation/localization.hpp"
 #include "platform/graphics/color_asset_table.hpp"
 #include "platform/graphics/font_catalog.hpp"
 #include "platform/graphics/image.hpp"
 #include "platform/graphics/image_assets.hpp"
+#include "platform/localization/localization.hpp"
 #include "platform/widgets/environment_values.hpp"
 
 namespace platform::widgets {

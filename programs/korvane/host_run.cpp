@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "app/bridge/start_ride_intent.hpp"
-#include "platform/foundation/localization.hpp"
+#include "platform/localization/localization.hpp"
 #include "programs/korvane/host_session.hpp"
 
 namespace korvane::host {

@@ -3,6 +3,9 @@
 
 Usage: check_include_graph.py TARGETS_JSON   (written by tests/layering/CMakeLists.txt)
 
+Includes are read as the compiler resolves them, with each target's own include folders, so every
+spelling of a header's path ("x", <x>, "../../x") is that header (include_reader.py); an include
+by a macro is refused, as no check could follow it. Violations name the line of the include.
 Each file belongs to the targets that list it as a source, else to the library whose folder is the
 deepest one holding the file, else to the programs of that folder; a header that several programs
 of one folder share (the benchmarks' fixtures) belongs to those of them whose sources include it.
@@ -29,12 +32,12 @@ at the library's root sit above every folder, so no folder includes them.
 Prints every violation and exits 1 when there is one.
 """
 
-import json
 import os
 import re
 import sys
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
+from include_reader import Project
+
 TEMPLATE_HEAD = r"(?:template\s*<[^;{]*>\s*)?"
 FORWARD_DECLARATION = re.compile(rf"^[ \t]*{TEMPLATE_HEAD}(?:class|struct)\s+(\w+)\s*;", re.MULTILINE)
 # A class's definition, also one of a nested class out of line (`struct Outer::Inner {`).
@@ -42,7 +45,6 @@ DEFINITION = re.compile(
     rf"^[ \t]*{TEMPLATE_HEAD}(?:class|struct)\s+(?:\w+::)*(\w+)(?:\s+final)?\s*(?::(?!:)[^;{{]*)?\{{",
     re.MULTILINE)
 SOURCE_SUFFIXES = (".cpp", ".hpp", ".h")
-LIBRARY_TYPES = ("STATIC_LIBRARY", "INTERFACE_LIBRARY")
 # Names the files of a folder may not use, and why.
 FORBIDDEN_NAMES = [
     ("app/modules", re.compile(r"\bInjectedValues\b|\bInjected\s*<|\bInjectionKey\b"),
@@ -51,20 +53,11 @@ FORBIDDEN_NAMES = [
 
 
 def main(manifest_path):
-    with open(manifest_path, encoding="utf-8") as f:
-        manifest = json.load(f)
-    root = manifest["root"]
-    layers = manifest["layers"]
+    project = Project.load(manifest_path)
+    root = project.root
+    layers = project.layers
     top = len(layers)
-    targets = {}
-    for t in manifest["targets"]:
-        t["dir"] = os.path.relpath(t["dir"], root)
-        t["sources"] = {os.path.normpath(os.path.join(t["dir"], s)) if not os.path.isabs(s)
-                        else os.path.relpath(s, root) for s in t["sources"] if s}
-        t["links"] = [l for l in t["links"] if l]
-        t["folders"] = [f for f in t.get("folders", []) if f]
-        t["library"] = t["type"] in LIBRARY_TYPES
-        targets[t["name"]] = t
+    targets = project.targets
 
     def is_test(t):
         return t["dir"].startswith("tests/")
@@ -97,61 +90,8 @@ def main(manifest_path):
                 stack.extend(project_links(targets[name]))
         return seen
 
-    by_dir = {}
-    for t in targets.values():
-        by_dir.setdefault(t["dir"], []).append(t)
-
-    def resolve(include, including):
-        for candidate in (include, os.path.join(os.path.dirname(including), include)):
-            candidate = os.path.normpath(candidate)
-            if os.path.isfile(os.path.join(root, candidate)):
-                return candidate
-        return None
-
-    texts = {}
-
-    def text_of(path):
-        if path not in texts:
-            with open(os.path.join(root, path), encoding="utf-8") as f:
-                texts[path] = f.read()
-        return texts[path]
-
-    def includes_of(path):
-        return [h for h in (resolve(i, path) for i in INCLUDE.findall(text_of(path))) if h]
-
-    reached = {}
-
-    def reaches(t):
-        """Every project file the sources of `t` include, directly or through other headers."""
-        if t["name"] not in reached:
-            seen, stack = set(), list(t["sources"])
-            while stack:
-                path = stack.pop()
-                if path in seen or not os.path.isfile(os.path.join(root, path)):
-                    continue
-                seen.add(path)
-                stack.extend(includes_of(path))
-            reached[t["name"]] = seen
-        return reached[t["name"]]
-
-    def owners(path):
-        listed = [t for t in targets.values() if path in t["sources"]]
-        if listed:
-            return listed
-        folder = os.path.dirname(path)
-        while True:
-            here = by_dir.get(folder, [])
-            libraries = [t for t in here if t["library"]]
-            if libraries:
-                return libraries
-            if len(here) > 1:
-                including = [t for t in here if path in reaches(t)]
-                return including or here
-            if here:
-                return here
-            if folder in ("", "."):
-                return []
-            folder = os.path.dirname(folder)
+    text_of = project.text_of
+    owners = project.owners
 
     def inner_folder(t, path):
         """The folder directly inside t's folder that holds `path`; None for a file at t's root."""
@@ -198,22 +138,25 @@ def main(manifest_path):
         files.update(t["sources"])
         for folder, _, names in os.walk(os.path.join(root, t["dir"])):
             rel = os.path.relpath(folder, root)
-            files.update(os.path.join(rel, n) for n in names if n.endswith(SOURCE_SUFFIXES))
+            files.update(os.path.normpath(os.path.join(rel, n))
+                         for n in names if n.endswith(SOURCE_SUFFIXES))
 
     for path in sorted(files):
-        own = owners(path)
-        if not own:
-            continue
-        for include in INCLUDE.findall(text_of(path)):
-            header = resolve(include, path)
-            if header is None:
-                continue
-            theirs = owners(header)
-            for mine in own:
+        for mine in owners(path):
+            for include in project.includes(path, mine):
+                if include.computed:
+                    errors.append(f"{path}:{include.line}: #include {include.spelling}: an include "
+                                  "by a macro, which no check can follow: spell the path")
+                    continue
+                header = include.header
+                if header is None:
+                    continue
+                where = f"{path}:{include.line}: #include {include.spelling}"
+                theirs = owners(header)
                 if any(other is mine for other in theirs):
                     why = upward_include(mine, path, header) if mine["folders"] else None
                     if why:
-                        errors.append(f"{path}: #include \"{include}\": {why}")
+                        errors.append(f"{where}: {why}")
                     continue
                 problems = []
                 for other in theirs:
@@ -230,7 +173,7 @@ def main(manifest_path):
                     if unreachable:
                         problems.append(unreachable)
                 if problems:
-                    errors.append(f"{path}: #include \"{include}\": " + "; ".join(problems))
+                    errors.append(f"{where}: " + "; ".join(problems))
 
     # Types other files can name are defined in headers; a .cpp's own types are its own.
     definitions = {}
@@ -287,6 +230,7 @@ def main(manifest_path):
             if has_files(t) and has_files(other) and name not in included_libraries[t["name"]]:
                 errors.append(f"{t['name']} links {name} but includes none of its headers")
 
+    errors = list(dict.fromkeys(errors))  # a header of several programs: each violation once
     for error in errors:
         print(error)
     print(f"include graph: {len(files)} files, {len(targets)} targets, {len(errors)} violations")

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Cases of check_include_graph.py: each builds a small tree in a scratch folder and says which
 violations the check must print. A file is given as its lines: an entry ending in .hpp is a header
-it includes, any other entry a line of code written as it stands.
+it includes (#include "..."), any other entry a line of code written as it stands.
 """
 
 import contextlib
@@ -18,13 +18,16 @@ import check_include_graph  # noqa: E402  (found beside this file)
 ORDER = ["low", "high"]
 
 
-def library(name, folder, links=(), order=()):
+def library(name, folder, links=(), order=(), include_dirs=("",)):
+    """A library; its include folders are relative to the tree (the tree's root by default, as
+    the build gives every target)."""
     return {"name": name, "type": "STATIC_LIBRARY", "dir": folder, "links": list(links),
-            "folders": list(order)}
+            "folders": list(order), "include_dirs": list(include_dirs)}
 
 
 def program(name, folder, links=()):
-    return {"name": name, "type": "EXECUTABLE", "dir": folder, "links": list(links), "folders": []}
+    return {"name": name, "type": "EXECUTABLE", "dir": folder, "links": list(links), "folders": [],
+            "include_dirs": [""]}
 
 
 def one_library(order):
@@ -54,6 +57,15 @@ WITH_CONTAINER = ([library("startup", "app/startup"),
                    library("modules", "app/modules", order=ORDER)],
                   ["app/startup", "app/modules"])
 
+# The kit below the composition root, which links it; the kit's own include folder, as a target
+# may add one, lets it name the root's headers without their folder.
+BELOW_THE_ROOT = ([library("kit", "app/kit", include_dirs=("", "app/kit/own")),
+                   library("startup", "app/startup", ["kit"])],
+                  ["app/kit", "app/startup"])
+ROOT_HEADERS = {"app/startup/delegate.hpp": [], "app/startup/delegate.cpp": ["app/kit/b.hpp"],
+                "app/kit/b.hpp": [], "app/kit/own/c.hpp": []}
+UPWARD = "startup, a layer above kit"
+
 # (what the case covers, (targets, layers), {file: its lines}, the violations' texts)
 CASES = [
     ("a folder includes itself and the folders before it",
@@ -65,23 +77,23 @@ CASES = [
     ("an include from a lower folder to a higher one",
      one_library(ORDER),
      {"lib/low/a.cpp": ["lib/high/b.hpp"], "lib/high/b.hpp": []},
-     ['lib/low/a.cpp: #include "lib/high/b.hpp": lib/high is above lib/low '
+     ['lib/low/a.cpp:1: #include "lib/high/b.hpp": lib/high is above lib/low '
       "in the folder order of lib"]),
     ("a header reached upward through another header is caught where it is included",
      one_library(ORDER),
      {"lib/low/a.hpp": ["lib/high/b.hpp"], "lib/low/a.cpp": ["lib/low/a.hpp"],
       "lib/high/b.hpp": []},
-     ['lib/low/a.hpp: #include "lib/high/b.hpp": lib/high is above lib/low '
+     ['lib/low/a.hpp:1: #include "lib/high/b.hpp": lib/high is above lib/low '
       "in the folder order of lib"]),
     ("a folder includes a file at the library's root",
      one_library(ORDER),
      {"lib/high/b.cpp": ["lib/root.hpp"], "lib/root.hpp": []},
-     ['lib/high/b.cpp: #include "lib/root.hpp": the root of lib is above lib/high '
+     ['lib/high/b.cpp:1: #include "lib/root.hpp": the root of lib is above lib/high '
       "in the folder order of lib"]),
     ("an include of a folder the order does not name",
      one_library(ORDER),
      {"lib/high/b.cpp": ["lib/extra/c.hpp"], "lib/extra/c.hpp": []},
-     ['lib/high/b.cpp: #include "lib/extra/c.hpp": lib/extra is not in the folder order of lib',
+     ['lib/high/b.cpp:1: #include "lib/extra/c.hpp": lib/extra is not in the folder order of lib',
       "lib/extra is not in the folder order of lib"]),
     ("a new folder without includes must still take its place",
      one_library(ORDER),
@@ -142,8 +154,8 @@ CASES = [
       "tests/support/fixture.hpp": [], "tests/support/fixture.cpp": ["tests/support/fixture.hpp"],
       "feature/f.cpp": ["store/store.hpp", "store/testing/fake_store.hpp",
                         "tests/support/fixture.hpp"]},
-     ['feature/f.cpp: #include "store/testing/fake_store.hpp": store_testing, a test library',
-      'feature/f.cpp: #include "tests/support/fixture.hpp": support, a test library']),
+     ['feature/f.cpp:2: #include "store/testing/fake_store.hpp": store_testing, a test library',
+      'feature/f.cpp:3: #include "tests/support/fixture.hpp": support, a test library']),
     ("tests and benchmarks include test doubles and test support",
      with_test_libraries(["store"]),
      {"store/store.hpp": [], "store/store.cpp": ["store/store.hpp"],
@@ -172,6 +184,44 @@ CASES = [
      {"app/startup/root.cpp": ["InjectedValues values;", "Injected<Clock> clock;"],
       "app/modules/low/a.cpp": ["int uninjectedValues = 0;", "auto key = InjectionKeyboard();"]},
      []),
+
+    ("every spelling of an upward include: angle brackets, a relative path, a continued line",
+     BELOW_THE_ROOT,
+     dict(ROOT_HEADERS, **{
+         "app/kit/a.cpp": ["#include <app/startup/delegate.hpp>",
+                           '#include "../startup/delegate.hpp"',
+                           '#  include \\', '    "../../app/kit/../startup/delegate.hpp"'],
+         "app/kit/own/d.hpp": ['#include "../../startup/delegate.hpp"']}),
+     ['app/kit/a.cpp:1: #include <app/startup/delegate.hpp>: startup, which kit does not link; '
+      + UPWARD,
+      'app/kit/a.cpp:2: #include "../startup/delegate.hpp": startup, which kit does not link; '
+      + UPWARD,
+      'app/kit/a.cpp:3: #include "../../app/kit/../startup/delegate.hpp": startup, which kit '
+      "does not link; " + UPWARD,
+      'app/kit/own/d.hpp:1: #include "../../startup/delegate.hpp": startup, which kit does not '
+      "link; " + UPWARD]),
+    ("a name found through the target's include folders, in their order; an include by a macro",
+     ([library("kit", "app/kit", include_dirs=("", "app/kit/own", "app/startup")),
+       library("startup", "app/startup", ["kit"])], ["app/kit", "app/startup"]),
+     dict(ROOT_HEADERS, **{
+         "app/kit/a.cpp": ["#include <delegate.hpp>", '#include "c.hpp"'],
+         "app/kit/own/c.hpp": [],  # found in the first of the two folders: the kit's own
+         "app/startup/c.hpp": [],
+         "app/kit/e.cpp": ['#define ROOT_HEADER "app/startup/delegate.hpp"',
+                           "#include ROOT_HEADER"]}),
+     ["app/kit/a.cpp:1: #include <delegate.hpp>: startup, which kit does not link; " + UPWARD,
+      "app/kit/e.cpp:2: #include ROOT_HEADER: an include by a macro, which no check can follow: "
+      "spell the path"]),
+    ("sound spellings: own folder, angle brackets downward, system headers, comments",
+     BELOW_THE_ROOT,
+     dict(ROOT_HEADERS, **{
+         "app/kit/a.cpp": ['#include "b.hpp"', "#include <c.hpp>", "#include <vector>",
+                           '#include "no_such_file.hpp"',
+                           '// #include "app/startup/delegate.hpp"',
+                           '/* #include <app/startup/delegate.hpp>', "*/"],
+         "app/startup/root.cpp": ["#include <app/kit/b.hpp>", '#include "../kit/own/c.hpp"',
+                                  '#include "delegate.hpp"']}),
+     []),
 ]
 
 
@@ -196,7 +246,9 @@ def run_check_on(scratch, tree, files):
                    if p.endswith(".cpp") and p.startswith(target["dir"] + "/")
                    and not any(p.startswith(d + "/") for d in deeper)]
         manifest_targets.append(dict(target, dir=os.path.join(scratch, target["dir"]),
-                                     sources=sources))
+                                     sources=sources,
+                                     include_dirs=[os.path.join(scratch, d)
+                                                   for d in target["include_dirs"]]))
     manifest = os.path.join(scratch, "targets.json")
     with open(manifest, "w", encoding="utf-8") as f:
         json.dump({"root": scratch, "layers": layers, "targets": manifest_targets}, f)

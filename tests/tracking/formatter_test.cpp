@@ -12,6 +12,7 @@
 #include "platform/foundation/locale.hpp"
 #include "platform/foundation/regular_expression.hpp"
 #include "platform/foundation/time_zone.hpp"
+#include "platform/localization/localization.hpp"
 #include "tracking/location_point_calculator.hpp"
 
 namespace trellium {

@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "platform/foundation/localization.hpp"
+#include "platform/localization/localization.hpp"
 
 namespace trellium::testing {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/foundation/locale.hpp"
-#include "platform/foundation/localization.hpp"
+#include "platform/localization/localization.hpp"
 #include "tests/tracking/unit_titles.hpp"
 #include "tracking/units_provider.hpp"
 

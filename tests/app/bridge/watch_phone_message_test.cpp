@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/foundation/locale.hpp"
+#include "platform/localization/localization.hpp"
 #include "platform/watch/watch_frame.hpp"
 #include "tests/app/bridge/shared/bridge_test_support.hpp"
 #include "tracking/location_point_calculator.hpp"

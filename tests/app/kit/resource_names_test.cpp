@@ -9,7 +9,8 @@
 #include "app/kit/image_keys.hpp"
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/localization_key.hpp"
-#include "platform/foundation/localization.hpp"
+#include "app/kit/localization_key_raw.hpp"
+#include "platform/localization/localization.hpp"
 
 namespace korvane {
 namespace {

@@ -26,7 +26,7 @@
 #include "app/storage/defaults_storage.hpp"
 #include "app/storage/saved_routes_service.hpp"
 #include "platform/analytics/testing/recording_analytics_service.hpp"
-#include "platform/foundation/localization.hpp"
+#include "platform/localization/localization.hpp"
 #include "platform/ui/navigation_controller.hpp"
 #include "platform/ui/window.hpp"
 #include "tests/app/kit/fake_screen_environment.hpp"

@@ -12,7 +12,7 @@
 #include "app/startup/app_coordinator.hpp"
 #include "app/storage/deleted_route_repository.hpp"
 #include "app/storage/tracking_data_model.hpp"
-#include "platform/foundation/localization.hpp"
+#include "platform/localization/localization.hpp"
 #include "platform/store/database.hpp"
 #include "tests/app/startup/shell_fixture.hpp"
 #include "tests/app/storage/storage_test_support.hpp"

@@ -20,7 +20,7 @@
 #include "app/modules/active_trip/store_failure_alerts.hpp"
 #include "app/startup/app_coordinator.hpp"
 #include "platform/foundation/files.hpp"
-#include "platform/foundation/localization.hpp"
+#include "platform/localization/localization.hpp"
 #include "platform/store/store_rescue.hpp"
 #include "tests/app/startup/rescue_fixture.hpp"
 #include "tests/app/storage/storage_test_support.hpp"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/foundation/files.hpp"
+#include "platform/localization/localization.hpp"
 #include "tests/support/recording_log_writer.hpp"
 
 namespace korvane {

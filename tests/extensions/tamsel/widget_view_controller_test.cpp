@@ -11,6 +11,7 @@
 #include "platform/foundation/files.hpp"
 #include "platform/foundation/sandbox.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
+#include "platform/localization/localization.hpp"
 #include "platform/today/today_host.hpp"
 
 namespace korvane {

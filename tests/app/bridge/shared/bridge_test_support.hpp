@@ -9,8 +9,8 @@
 
 #include "app/bridge/shared/app_group_defaults_storage.hpp"
 #include "platform/foundation/files.hpp"
-#include "platform/foundation/localization.hpp"
 #include "platform/foundation/sandbox.hpp"
+#include "platform/localization/localization.hpp"
 #include "platform/widgets/widget_center.hpp"
 #include "tracking/units_provider.hpp"
 

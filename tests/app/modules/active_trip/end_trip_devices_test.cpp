@@ -19,6 +19,7 @@
 #include "app/modules/active_trip/pad/trip_view_controller.hpp"
 #include "app/modules/active_trip/phone/paused_trip_pulley_view_controller.hpp"
 #include "app/modules/active_trip/store_failure_alerts.hpp"
+#include "platform/localization/localization.hpp"
 #include "platform/location/replay_file_source.hpp"
 #include "platform/ui/tab_bar_controller.hpp"
 #include "platform/ui/text_field.hpp"

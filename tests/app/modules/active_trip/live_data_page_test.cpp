@@ -4,6 +4,7 @@
 #include "app/modules/active_trip/phone/active_route_data_view_controller.hpp"
 #include "platform/foundation/locale.hpp"
 #include "platform/graphics/text_layout.hpp"
+#include "platform/localization/localization.hpp"
 #include "platform/location/testing/scripted_geocoder.hpp"
 #include "tests/app/modules/active_trip/trip_pages_test_support.hpp"
 #include "tracking/formatter.hpp"

@@ -13,6 +13,7 @@
 #include "app/services/store_review_helper.hpp"
 #include "app/storage/app_user_settings.hpp"
 #include "app/storage/saved_routes_service.hpp"
+#include "platform/localization/localization.hpp"
 #include "platform/location/replay_file_source.hpp"
 #include "platform/storekit/store_review_controller.hpp"
 #include "platform/ui/animation.hpp"

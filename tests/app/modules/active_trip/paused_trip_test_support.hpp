@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/kit/localization_key.hpp"
+#include "app/kit/localization_key_raw.hpp"
 #include "app/modules/active_trip/phone/paused_trip_pulley_view_controller.hpp"
 #include "app/modules/active_trip/trip_controls.hpp"
 #include "app/services/analytics_logger.hpp"

@@ -17,6 +17,7 @@
 #include "app/modules/speedometer/analog_speedometer_scale_view.hpp"
 #include "platform/foundation/locale.hpp"
 #include "platform/graphics/text_layout.hpp"
+#include "platform/localization/localization.hpp"
 #include "platform/ui/device.hpp"
 #include "platform/ui/label.hpp"
 #include "platform/ui/renderer.hpp"

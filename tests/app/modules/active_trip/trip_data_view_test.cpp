@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/localization/localization.hpp"
 #include "tests/app/modules/active_trip/trip_pages_test_support.hpp"
 #include "tracking/formatter.hpp"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/kit/named_colors.hpp"
-#include "platform/foundation/localization.hpp"
+#include "platform/localization/localization.hpp"
 #include "platform/ui/keyboard.hpp"
 #include "tests/app/modules/active_trip/trip_pages_test_support.hpp"
 #include "tracking/formatter.hpp"

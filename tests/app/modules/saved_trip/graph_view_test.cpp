@@ -10,9 +10,9 @@
 
 #include "app/kit/named_colors.hpp"
 #include "app/modules/saved_trip/graph_axis_formatters.hpp"
-#include "platform/foundation/localization.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
 #include "platform/graphics/image_context.hpp"
+#include "platform/localization/localization.hpp"
 #include "platform/ui/renderer.hpp"
 #include "platform/ui/window.hpp"
 #include "tests/platform/graphics/graphics_test_support.hpp"

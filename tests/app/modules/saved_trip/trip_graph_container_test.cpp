@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/foundation/localization.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
+#include "platform/localization/localization.hpp"
 #include "platform/ui/window.hpp"
 
 namespace korvane {

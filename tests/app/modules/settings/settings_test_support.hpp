@@ -12,6 +12,7 @@
 
 #include "app/kit/decorators.hpp"
 #include "app/kit/localization_key.hpp"
+#include "app/kit/localization_key_raw.hpp"
 #include "app/kit/styles.hpp"
 #include "app/modules/settings/main_settings_view_controller.hpp"
 #include "app/services/analytics_logger.hpp"

@@ -14,6 +14,7 @@
 #include "app/storage/app_user_settings.hpp"
 #include "app/storage/defaults_storage.hpp"
 #include "platform/foundation/user_activity.hpp"
+#include "platform/localization/localization.hpp"
 #include "platform/ui/navigation_controller.hpp"
 #include "platform/ui/transition_coordinator.hpp"
 #include "tests/app/startup/shell_fixture.hpp"

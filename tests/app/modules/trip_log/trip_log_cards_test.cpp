@@ -23,6 +23,7 @@
 #include "platform/foundation/calendar.hpp"
 #include "platform/foundation/date_formatter.hpp"
 #include "platform/graphics/image_context.hpp"
+#include "platform/localization/localization.hpp"
 #include "platform/ui/application.hpp"
 #include "platform/ui/image_view.hpp"
 #include "platform/ui/navigation_controller.hpp"

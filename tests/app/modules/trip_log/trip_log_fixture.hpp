@@ -17,7 +17,7 @@
 #include "app/modules/trip_log/trip_log_coordinator.hpp"
 #include "app/modules/trip_log/trip_log_view_controller.hpp"
 #include "app/services/map_image_generator.hpp"
-#include "platform/foundation/localization.hpp"
+#include "platform/localization/localization.hpp"
 #include "platform/ui/navigation_controller.hpp"
 #include "tests/app/startup/shell_fixture.hpp"
 

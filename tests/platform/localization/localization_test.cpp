@@ -1,4 +1,4 @@
-#include "platform/foundation/localization.hpp"
+#include "platform/localization/localization.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
