@@ -277,6 +277,8 @@ void PersistentStoreCoordinator::registerStore(const PersistentStoreDescription&
   const bool readOnly = !checkpointer;
   LoadedStore store{description, "", {}, readOnly, std::move(checkpointer)};
   if (const auto file = fileAt(url)) store.file = store_file_checks::identityOf(*file);
+  store.logFile = write_ahead_log_owner::logPath(url);
+  store.recordFile = write_ahead_log_owner::recordPath(url);
   std::lock_guard lock(mutex_);  // guards the store list, binding and pool
   store.alias = stores_.empty() ? "main" : "s" + std::to_string(stores_.size());
   stores_.push_back(store);
@@ -459,6 +461,7 @@ void PersistentStoreCoordinator::runCheckpoint(Database& db, const std::string& 
 Result<void, StoreError> PersistentStoreCoordinator::checkStoreFiles(StoreFileCheck depth) {
   if (auto met = metDamage_->first()) return asDamage(*met);
   std::vector<std::pair<std::filesystem::path, bool>> urls;  // file, read-only
+  std::vector<std::filesystem::path> logFiles;               // each file's log
   std::vector<std::optional<FileIdentity>> knownLogs;        // each file's log last found open
   {
     std::lock_guard lock(mutex_);  // guards the store list
@@ -466,21 +469,23 @@ Result<void, StoreError> PersistentStoreCoordinator::checkStoreFiles(StoreFileCh
       const auto& url = store.description.url;
       if (auto changed = store_file_checks::changedSinceLoaded(url, store.file)) return *changed;
       // Without it a log a crash leaves would not be folded into the file (invariant 7).
-      if (store.checkpointer && store.checkpointer->wroteRecord() &&
-          !fileAt(write_ahead_log_owner::recordPath(url))) {
+      if (store.checkpointer && store.checkpointer->wroteRecord() && !fileAt(store.recordFile)) {
         return storeError(StoreError::Code::corrupt,
                           "The record of the file the store's write-ahead log is written for was "
                           "removed while in use",
                           url);
       }
       urls.emplace_back(url, store.readOnly);
+      logFiles.push_back(store.logFile);
       knownLogs.push_back(store.log);
     }
   }
   for (std::size_t i = 0; i < urls.size(); ++i) {
     const auto& [url, readOnly] = urls[i];
     if (readOnly) continue;  // an immutable store has no log
-    if (auto gone = store_file_checks::logGoneFromItsPath(url, knownLogs[i])) return *gone;
+    if (auto gone = store_file_checks::logGoneFromItsPath(url, logFiles[i], knownLogs[i])) {
+      return *gone;
+    }
     std::lock_guard lock(mutex_);  // guards the store list
     for (LoadedStore& store : stores_) {
       if (store.description.url == url) store.log = knownLogs[i];

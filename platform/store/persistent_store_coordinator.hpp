@@ -189,6 +189,10 @@ class PersistentStoreCoordinator : public std::enable_shared_from_this<Persisten
     FileIdentity file;
     bool readOnly = false;                            // invariant 6
     std::shared_ptr<StoreCheckpointer> checkpointer;  // none when read-only (invariant 8)
+    // Where SQLite keeps the store's log and the record beside it, resolved once at the load,
+    // as SQLite resolved the path when it opened it: a check stats them, no more.
+    std::filesystem::path logFile;
+    std::filesystem::path recordFile;
     // The write-ahead log last found open at its path: while the path names it, a stat tells
     // that nothing removed or replaced it (StoreFileCheck::identity).
     std::optional<FileIdentity> log;

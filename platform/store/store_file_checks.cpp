@@ -7,18 +7,19 @@
 namespace platform::store_file_checks {
 namespace {
 
-/// What became of the write-ahead log of `url` that a connection of this process has open, when
-/// it is no longer the file at its path ("was removed ...", "was replaced ..."); none while it
+/// What became of the write-ahead log at `logFile` that a connection of this process has open,
+/// when it is no longer the file at its path ("was removed ...", "was replaced ..."); none while it
 /// is, or while no connection has it open. SQLite removes a log only after its last connection
 /// closed it, so a log found open and gone was removed by another program. It walks the
 /// process's open files: the slow way, taken only when the log at the path is not the one last
-/// found open. `opened` becomes the log found open at its path, if any.
-std::optional<std::string> openLogGone(const std::filesystem::path& url,
+/// found open. `opened` becomes the log found open at `logFile`, if any.
+std::optional<std::string> openLogGone(const std::filesystem::path& logFile,
                                        std::optional<FileIdentity>& opened) {
   opened.reset();
   std::error_code ec;
   // The kernel names an open file by its absolute path, marked once it has none.
-  const std::string logPath = write_ahead_log_owner::logPath(url).string();
+  const std::string logPath = std::filesystem::absolute(logFile, ec).string();
+  if (ec) return std::nullopt;
   const std::string removed = logPath + " (deleted)";
   for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
     std::error_code linkError;
@@ -133,14 +134,15 @@ bool isStillLoaded(const std::filesystem::path& url, const FileIdentity& loaded)
 }
 
 std::optional<StoreError> logGoneFromItsPath(const std::filesystem::path& url,
+                                             const std::filesystem::path& logFile,
                                              std::optional<FileIdentity>& known) {
   // While the log at the path is the one last found open, nothing removed or replaced it.
-  if (const auto atThePath = fileAt(write_ahead_log_owner::logPath(url));
-      known && atThePath && identityOf(*atThePath).device == known->device &&
-      identityOf(*atThePath).inode == known->inode) {
+  if (const auto atThePath = fileAt(logFile); known && atThePath &&
+                                              identityOf(*atThePath).device == known->device &&
+                                              identityOf(*atThePath).inode == known->inode) {
     return std::nullopt;
   }
-  if (auto gone = openLogGone(url, known)) {
+  if (auto gone = openLogGone(logFile, known)) {
     return storeError(StoreError::Code::corrupt, "The store's write-ahead log " + *gone, url);
   }
   return std::nullopt;

@@ -72,11 +72,12 @@ std::optional<StoreError> changedSinceLoaded(const std::filesystem::path& url,
                                              FileIdentity& loaded);
 /// Whether the file at `url` is still the one loaded as `loaded` (invariant 3).
 bool isStillLoaded(const std::filesystem::path& url, const FileIdentity& loaded);
-/// What became of the write-ahead log of `url` that a connection of this process has open, when
-/// another program removed or replaced it at its path, as a `corrupt` error; none while it is the
-/// file at its path, or no connection has it open. `known` is the log last found open there, and
-/// becomes the one found now (invariant 1).
+/// What became of the write-ahead log of the store at `url`, kept at `logFile`, that a
+/// connection of this process has open, when another program removed or replaced it at its path,
+/// as a `corrupt` error; none while it is the file at its path, or no connection has it open.
+/// `known` is the log last found open there, and becomes the one found now (invariant 1).
 std::optional<StoreError> logGoneFromItsPath(const std::filesystem::path& url,
+                                             const std::filesystem::path& logFile,
                                              std::optional<FileIdentity>& known);
 
 /// A warning for the program's log.
