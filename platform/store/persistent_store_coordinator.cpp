@@ -7,133 +7,28 @@
 
 #include "platform/store/store_checkpointer.hpp"
 #include "platform/store/store_contents_walk.hpp"
+#include "platform/store/store_file_checks.hpp"
 #include "platform/store/store_migrator.hpp"
 #include "platform/store/store_schema.hpp"
 #include "platform/store/transaction.hpp"
 #include "platform/store/write_ahead_log_owner.hpp"
 
 namespace platform {
+
+using store_file_checks::asDamage;
+using store_file_checks::fileAt;
+using store_file_checks::storeError;
+
 namespace {
 
 /// How much of each store file a connection maps; a store larger than this reads the rest by
 /// copying, as without a map.
 constexpr std::int64_t kMappedBytes = std::int64_t{256} << 20;
 
-StoreError storeError(StoreError::Code code, std::string description,
-                      const std::filesystem::path& url) {
-  StoreError e;
-  e.code = code;
-  e.description = std::move(description);
-  e.userInfo["NSFilePath"] = url.string();
-  return e;
-}
-
-/// Checks that the file is an SQLite database whose schema and every b-tree's first pages read
-/// undamaged: a constant cost, whatever the store holds (invariant 10).
-Result<void, StoreError> checkFirstPages(Database& db) {
-  auto empty = store_schema::isEmpty(db);
-  if (!empty) return empty.error();
-  std::vector<std::string> firstRows;
-  {
-    Statement s = db.prepare(
-        "SELECT type, name, tbl_name FROM sqlite_schema WHERE type IN ('table', 'index') AND "
-        "rootpage > 0");
-    while (s.step() == StepResult::row) {
-      // Each b-tree by itself: a table read as it is, not through a smaller index.
-      std::string read = "SELECT * FROM " + quoteIdentifier(s.columnText(2));
-      read += s.columnText(0) == "index" ? " INDEXED BY " + quoteIdentifier(s.columnText(1))
-                                         : std::string(" NOT INDEXED");
-      firstRows.push_back(read + " LIMIT 1");
-    }
-    if (!s.succeeded()) return makeSqliteError(s.errorCode(), s.errorMessage(), db.path());
-  }
-  for (const auto& read : firstRows) {
-    Statement s = db.prepare(read);
-    if (!s.run()) return makeSqliteError(s.errorCode(), s.errorMessage(), db.path());
-  }
-  return {};
-}
-
 /// Has `db`'s store `alias` commit as its description asks.
 bool setSynchronous(Database& db, const std::string& alias, SynchronousMode mode) {
   const char* pragma = mode == SynchronousMode::full ? "FULL" : "NORMAL";
   return db.execute("PRAGMA " + quoteIdentifier(alias) + ".synchronous = " + pragma);
-}
-
-/// Checks that a file is an undamaged SQLite database, reading every page of it (a rescue's
-/// copy, never the store in use).
-Result<void, StoreError> checkWhole(Database& db) {
-  Statement s = db.prepare("PRAGMA quick_check");
-  if (s.step() != StepResult::row) {
-    return makeSqliteError(s.errorCode(), s.errorMessage(), db.path());
-  }
-  std::string verdict = s.columnText(0);
-  if (verdict != "ok") {
-    return storeError(StoreError::Code::corrupt, "The store file is damaged: " + verdict,
-                      db.path());
-  }
-  return {};
-}
-
-/// A failed check of the files as checkStoreFiles() answers it: every failure is damage.
-StoreError asDamage(StoreError error) {
-  error.code = StoreError::Code::corrupt;
-  return error;
-}
-
-/// The file now at `url`, if any.
-std::optional<struct stat> fileAt(const std::filesystem::path& url) {
-  struct stat status {};
-  if (::stat(url.c_str(), &status) != 0) return std::nullopt;
-  return status;
-}
-
-using FileIdentity = PersistentStoreCoordinator::FileIdentity;
-
-FileIdentity identityOf(const struct stat& status) {
-  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
-          static_cast<std::uint64_t>(status.st_size)};
-}
-
-/// What became of the write-ahead log of `url` that a connection of this process has open, when
-/// it is no longer the file at its path ("was removed ...", "was replaced ..."); none while it
-/// is, or while no connection has it open. SQLite removes a log only after its last connection
-/// closed it, so a log found open and gone was removed by another program. It walks the
-/// process's open files: the slow way, taken only when the log at the path is not the one last
-/// found open (logChanged()). `opened` becomes the log found open at its path, if any.
-std::optional<std::string> openLogGoneFromItsPath(const std::filesystem::path& url,
-                                                  std::optional<FileIdentity>& opened) {
-  opened.reset();
-  std::error_code ec;
-  // The kernel names an open file by its absolute path, marked once it has none.
-  const std::string logPath = write_ahead_log_owner::logPath(url).string();
-  const std::string removed = logPath + " (deleted)";
-  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
-    std::error_code linkError;
-    const auto named = std::filesystem::read_symlink(fd.path(), linkError).string();
-    if (linkError || (named != logPath && named != removed)) continue;
-    struct stat open {};
-    if (::stat(fd.path().c_str(), &open) != 0) continue;  // closed meanwhile
-    const auto atThePath = fileAt(logPath);
-    if (atThePath && atThePath->st_dev == open.st_dev && atThePath->st_ino == open.st_ino) {
-      opened = identityOf(*atThePath);
-      continue;
-    }
-    // Still the log, still open? SQLite closes its log before it removes it.
-    if (std::filesystem::read_symlink(fd.path(), linkError).string() != named || linkError) {
-      continue;
-    }
-    return atThePath ? "was replaced by another file while in use" : "was removed while in use";
-  }
-  return std::nullopt;
-}
-
-/// Whether the log at `url`'s path may no longer be `known`, the one last found open there: a
-/// stat, the cost of every commit's check while nothing changes.
-bool logChanged(const std::filesystem::path& url, const std::optional<FileIdentity>& known) {
-  const auto atThePath = fileAt(url.string() + "-wal");
-  return !known || !atThePath || identityOf(*atThePath).device != known->device ||
-         identityOf(*atThePath).inode != known->inode;
 }
 
 bool createConfigurationTables(Database& db, const ManagedObjectModel& model,
@@ -229,7 +124,7 @@ Result<void, StoreError> PersistentStoreCoordinator::addPersistentStore(
   db.leaveCheckpointsTo([checkpointer = checkpointer.value()](std::string_view, int pages) {
     checkpointer->logGrew(pages);
   });
-  if (auto intact = checkFirstPages(db); !intact.ok()) return intact;
+  if (auto intact = store_file_checks::firstPages(db); !intact.ok()) return intact;
   // Before the first write: the record names the file its log is written for.
   if (auto started = checkpointer.value()->start(db, "main"); !started.ok()) {
     note(url.filename().string() + ": " + started.error() +
@@ -298,41 +193,12 @@ Result<void, StoreError> PersistentStoreCoordinator::addPersistentStore(
 
 Result<std::shared_ptr<StoreCheckpointer>, StoreError>
 PersistentStoreCoordinator::setAsideBeforeOpening(const std::filesystem::path& url) {
-  using write_ahead_log_owner::LeftLog;
-  const std::string name = url.filename().string();
-  // An empty file holds no trip: a new store takes its place (invariant 9), and a
-  // log beside it goes with it.
-  if (const auto file = fileAt(url); file && S_ISREG(file->st_mode) && file->st_size == 0) {
-    auto aside = store_rescue::setEmptyFileAside(url, clock()->now());
-    if (!aside) {
-      return storeError(StoreError::Code::corrupt,
-                        "The empty store file cannot be set aside: " + aside.error(), url);
-    }
-    note(name + " was empty, so it held no trip: it is kept in " + aside.value().string() +
-         ", and a new store takes its place");
-  }
-  const LeftLog left = write_ahead_log_owner::check(url);
-  if (left == LeftLog::doesNotBelong || left == LeftLog::undecided) {
-    const bool undecided = left == LeftLog::undecided;
-    auto aside = store_rescue::setLeftLogAside(url, clock()->now(), undecided);
-    if (!aside) {
-      return storeError(StoreError::Code::corrupt,
-                        "A write-ahead log that must not be folded into the file at the path "
-                        "cannot be set aside: " +
-                            aside.error(),
-                        url);
-    }
-    const std::string kept = "it is kept in " + aside.value().string();
-    note(undecided ? name +
-                         ": nothing says which file the write-ahead log left beside it was "
-                         "written for: " +
-                         kept +
-                         " beside that file or a copy of this one, "
-                         "which opens as it is"
-                   : name + ": the write-ahead log left beside it was written for another file: " +
-                         kept + ", never folded in");
-  }
-  return std::make_shared<StoreCheckpointer>(url, left == LeftLog::belongs, keeping_);
+  // Invariants 7 and 9.
+  auto left = store_file_checks::setAsideBeforeOpening(
+      url, clock()->now(), [this](const std::string& line) { note(line); });
+  if (!left) return left.error();
+  return std::make_shared<StoreCheckpointer>(
+      url, left.value() == write_ahead_log_owner::LeftLog::belongs, keeping_);
 }
 
 void PersistentStoreCoordinator::note(const std::string& line) const {
@@ -384,7 +250,7 @@ Result<void, StoreError> PersistentStoreCoordinator::addReadOnlyStore(
   auto opened = Database::open(url, Database::OpenMode::immutable);
   if (!opened) return opened.error();
   Database& db = *opened.value();
-  if (auto intact = checkFirstPages(db); !intact.ok()) return intact;
+  if (auto intact = store_file_checks::firstPages(db); !intact.ok()) return intact;
   // Nothing can be made or changed in it: it must be a whole store of this model as it is.
   const auto metadata = store_schema::readMetadata(db);
   const bool asItIs = metadata && metadata->modelName == model.name() &&
@@ -410,11 +276,9 @@ void PersistentStoreCoordinator::registerStore(const PersistentStoreDescription&
   const auto& url = description.url;
   const bool readOnly = !checkpointer;
   LoadedStore store{description, "", {}, readOnly, std::move(checkpointer)};
-  if (const auto file = fileAt(url)) {
-    store.file = {static_cast<std::uint64_t>(file->st_dev),
-                  static_cast<std::uint64_t>(file->st_ino),
-                  static_cast<std::uint64_t>(file->st_size)};
-  }
+  if (const auto file = fileAt(url)) store.file = store_file_checks::identityOf(*file);
+  store.logFile = write_ahead_log_owner::logPath(url);
+  store.recordFile = write_ahead_log_owner::recordPath(url);
   std::lock_guard lock(mutex_);  // guards the store list, binding and pool
   store.alias = stores_.empty() ? "main" : "s" + std::to_string(stores_.size());
   stores_.push_back(store);
@@ -597,51 +461,34 @@ void PersistentStoreCoordinator::runCheckpoint(Database& db, const std::string& 
 Result<void, StoreError> PersistentStoreCoordinator::checkStoreFiles(StoreFileCheck depth) {
   if (auto met = metDamage_->first()) return asDamage(*met);
   std::vector<std::pair<std::filesystem::path, bool>> urls;  // file, read-only
+  std::vector<std::filesystem::path> logFiles;               // each file's log
   std::vector<std::optional<FileIdentity>> knownLogs;        // each file's log last found open
   {
     std::lock_guard lock(mutex_);  // guards the store list
     for (LoadedStore& store : stores_) {
       const auto& url = store.description.url;
-      const auto file = fileAt(url);
-      if (!file) {
-        return storeError(StoreError::Code::corrupt, "The store file was removed while in use",
-                          url);
-      }
-      if (static_cast<std::uint64_t>(file->st_dev) != store.file.device ||
-          static_cast<std::uint64_t>(file->st_ino) != store.file.inode) {
-        return storeError(StoreError::Code::corrupt,
-                          "The store file was replaced by another file while in use", url);
-      }
-      const auto size = static_cast<std::uint64_t>(file->st_size);
-      if (size < store.file.size) {
-        return storeError(StoreError::Code::corrupt,
-                          "The store file was cut short while in use: " + std::to_string(size) +
-                              " of " + std::to_string(store.file.size) + " bytes",
-                          url);
-      }
+      if (auto changed = store_file_checks::changedSinceLoaded(url, store.file)) return *changed;
       // Without it a log a crash leaves would not be folded into the file (invariant 7).
-      if (store.checkpointer && store.checkpointer->wroteRecord() &&
-          !fileAt(write_ahead_log_owner::recordPath(url))) {
+      if (store.checkpointer && store.checkpointer->wroteRecord() && !fileAt(store.recordFile)) {
         return storeError(StoreError::Code::corrupt,
                           "The record of the file the store's write-ahead log is written for was "
                           "removed while in use",
                           url);
       }
-      store.file.size = size;
       urls.emplace_back(url, store.readOnly);
+      logFiles.push_back(store.logFile);
       knownLogs.push_back(store.log);
     }
   }
   for (std::size_t i = 0; i < urls.size(); ++i) {
     const auto& [url, readOnly] = urls[i];
-    if (readOnly || !logChanged(url, knownLogs[i])) continue;  // an immutable store has no log
-    std::optional<FileIdentity> opened;
-    if (auto gone = openLogGoneFromItsPath(url, opened)) {
-      return storeError(StoreError::Code::corrupt, "The store's write-ahead log " + *gone, url);
+    if (readOnly) continue;  // an immutable store has no log
+    if (auto gone = store_file_checks::logGoneFromItsPath(url, logFiles[i], knownLogs[i])) {
+      return *gone;
     }
     std::lock_guard lock(mutex_);  // guards the store list
     for (LoadedStore& store : stores_) {
-      if (store.description.url == url) store.log = opened;
+      if (store.description.url == url) store.log = knownLogs[i];
     }
   }
   if (depth == StoreFileCheck::identity) return {};
@@ -650,7 +497,7 @@ Result<void, StoreError> PersistentStoreCoordinator::checkStoreFiles(StoreFileCh
     auto opened = Database::open(
         url, readOnly ? Database::OpenMode::immutable : Database::OpenMode::readOnly);
     if (!opened) return asDamage(opened.error());
-    if (auto intact = checkFirstPages(*opened.value()); !intact.ok()) {
+    if (auto intact = store_file_checks::firstPages(*opened.value()); !intact.ok()) {
       return asDamage(intact.error());
     }
   }
@@ -751,20 +598,9 @@ std::vector<std::filesystem::path> PersistentStoreCoordinator::ownDamagedFiles()
     std::lock_guard lock(mutex_);  // guards the store list
     loaded = stores_.size();
     for (const LoadedStore& store : stores_) {
-      const auto& url = store.description.url;
-      const auto file = fileAt(url);
-      if (store.readOnly || !file || !S_ISREG(file->st_mode) ||
-          identityOf(*file).device != store.file.device ||
-          identityOf(*file).inode != store.file.inode || identityOf(*file).size < store.file.size) {
-        continue;
+      if (!store.readOnly && store_file_checks::isStillLoaded(store.description.url, store.file)) {
+        own.emplace_back(store.alias, store.description.url);
       }
-      // Bytes copied over it in place carry another file's token (write_ahead_log_owner.hpp).
-      const auto token = write_ahead_log_owner::tokenOf(url);
-      const auto record = write_ahead_log_owner::readRecord(url);
-      if (token && record && std::find(record->begin(), record->end(), *token) == record->end()) {
-        continue;
-      }
-      own.emplace_back(store.alias, url);
     }
   }
   std::vector<std::filesystem::path> damaged;
@@ -776,10 +612,7 @@ std::vector<std::filesystem::path> PersistentStoreCoordinator::ownDamagedFiles()
   auto leased = leaseConnection();
   if (!leased) return damaged;
   for (const auto& [alias, url] : own) {
-    Statement s =
-        leased.value().database().prepare("PRAGMA " + quoteIdentifier(alias) + ".quick_check(1)");
-    const bool whole = s.step() == StepResult::row && s.columnText(0) == "ok";
-    if (!whole) damaged.push_back(url);
+    if (!store_file_checks::readsWhole(leased.value().database(), alias)) damaged.push_back(url);
   }
   return damaged;
 }
@@ -802,26 +635,8 @@ void PersistentStoreCoordinator::backUpStores(const std::vector<std::filesystem:
     problems.push_back("the stores cannot be read: " + leased.error().description);
     return;
   }
-  Database& db = leased.value().database();
   for (const auto& [alias, url] : stores) {
-    const std::string name = url.filename().string();
-    // Read, not mapped: a page mapped from a file another program cut short ends the process.
-    db.execute("PRAGMA " + quoteIdentifier(alias) + ".mmap_size = 0");
-    const std::filesystem::path copy = folder / name;
-    if (auto copied = db.backUp(alias, copy); !copied.ok()) {
-      problems.push_back(name + " cannot be read whole through the open connection: " +
-                         copied.error().description);
-      // What a full disk let it write would open as an empty or broken store.
-      std::error_code ignored;
-      std::filesystem::remove(copy, ignored);
-      continue;
-    }
-    auto reopened = Database::open(copy, Database::OpenMode::readOnly);
-    auto intact =
-        reopened ? checkWhole(*reopened.value()) : Result<void, StoreError>(reopened.error());
-    if (!intact.ok()) {
-      problems.push_back(name + " was read with damaged pages: " + intact.error().description);
-    }
+    store_file_checks::backUp(leased.value().database(), alias, url, folder, problems);
   }
 }
 

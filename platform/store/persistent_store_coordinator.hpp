@@ -41,7 +41,8 @@
 //      the path.
 //   9. An empty file at the path holds no trip: it is moved into a rescue folder and a new store
 //      takes the path, made whole under another name first, so the app never leaves one.
-//  10. What loading a store and checking its files cost does not grow with what the store holds:
+//  10. What loading a store and checking its files cost does not grow with what the store holds
+//      (the checks and the steps that set files aside: store_file_checks.hpp):
 //      neither reads more than the schema and the first pages of each b-tree, and a stat of the
 //      files. Damage deeper in is met by SQLite when a statement reads or writes its page:
 //      every connection of the stores reports it (MetDamage), and checkStoreFiles() answers it.
@@ -50,7 +51,7 @@
 //      SQLite opens it, and a load that fails closes its connection keeping the write-ahead log,
 //      so the file stays as it was.
 //  12. A file is rescued once. One that SQLite found damaged, still the file loaded (the same
-//      inode, not shorter, its token one its record names), is the program's own: it leaves its
+//      inode, not shorter), is the program's own: it leaves its
 //      path by a rename with its logs, no byte copied, so no later load opens or copies it
 //      again and the app goes on with a new store. A file another program changed is never
 //      moved: its contents are kept by copies, and the path is left as that program left it.
@@ -72,6 +73,7 @@
 #include "platform/store/store_checkpointer.hpp"
 #include "platform/store/store_contents_walk.hpp"
 #include "platform/store/store_error.hpp"
+#include "platform/store/store_file_checks.hpp"
 #include "platform/store/store_rescue.hpp"
 
 namespace platform {
@@ -168,23 +170,17 @@ class PersistentStoreCoordinator : public std::enable_shared_from_this<Persisten
   /// replaced), a copy of what its path holds, and its write-ahead log, moved away from the path.
   /// A copy that does not read back as an undamaged store is named in the problems. Call it
   /// after keepFilesAsTheyAre(). Any thread; it waits for a connection to be given back when
-  /// every one is leased.
-  Result<StoreRescue, StoreError> rescueStoreFiles(FileFinding finding);
+  /// every one is leased. Without a finding nothing is moved: the files at the paths may be
+  /// another program's.
+  Result<StoreRescue, StoreError> rescueStoreFiles(
+      FileFinding finding = FileFinding::changedOutside);
 
   /// The metadata of a store file, read without changing it; none when the file is missing,
   /// unreadable or not a store.
   static std::optional<StoreMetadata> metadataForPersistentStore(const std::filesystem::path& url);
 
-  /// A file as a stat names it. Of a store file as it was loaded: the file at its path then, and
-  /// its largest size seen since; SQLite never shrinks a store it writes (nothing here vacuums),
-  /// so a smaller file was cut.
-  struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::uint64_t size = 0;  // bytes
-  };
-
  private:
+  using FileIdentity = store_file_checks::FileIdentity;
   explicit PersistentStoreCoordinator(std::shared_ptr<const VersionedModel> model)
       : model_(std::move(model)) {}
   struct LoadedStore {
@@ -193,6 +189,10 @@ class PersistentStoreCoordinator : public std::enable_shared_from_this<Persisten
     FileIdentity file;
     bool readOnly = false;                            // invariant 6
     std::shared_ptr<StoreCheckpointer> checkpointer;  // none when read-only (invariant 8)
+    // Where SQLite keeps the store's log and the record beside it, resolved once at the load,
+    // as SQLite resolved the path when it opened it: a check stats them, no more.
+    std::filesystem::path logFile;
+    std::filesystem::path recordFile;
     // The write-ahead log last found open at its path: while the path names it, a stat tells
     // that nothing removed or replaced it (StoreFileCheck::identity).
     std::optional<FileIdentity> log;
