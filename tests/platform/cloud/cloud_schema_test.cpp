@@ -630,6 +630,11 @@ TEST(CloudSchemaTest, EveryDifferenceFromAFreshSchemaIsNamedAndOneInitPutsItBack
        planted("ALTER TABLE korvane_cloud.records ALTER COLUMN change_tag TYPE varchar(40)"),
        {"the column change_tag of the table records is of the type character varying(40), not "
         "text"}},
+      {"a column given a type of the planter's own, which cannot go before the column is text",
+       planted("CREATE DOMAIN korvane_cloud.zone_name AS text; ALTER TABLE "
+               "korvane_cloud.records ALTER COLUMN zone TYPE korvane_cloud.zone_name"),
+       {"the type korvane_cloud.zone_name is not one the schema makes",
+        "the column zone of the table records is of the type korvane_cloud.zone_name, not text"}},
       {"a column's every other attribute",
        planted("ALTER TABLE korvane_cloud.records ALTER COLUMN record_type DROP NOT NULL, "
                "ALTER COLUMN fields SET STATISTICS 5, ALTER COLUMN fields SET STORAGE MAIN, "
