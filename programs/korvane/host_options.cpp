@@ -274,7 +274,8 @@ const platform::options::OptionTable<HostOptions>& hostFlags() {
        .argument = "TITLE",
        .help = "answer the next alert or action sheet with the action of that title\n"
                "or localisation key (may repeat, used in order); an alert without\n"
-               "such an action fails the run",
+               "such an action fails the run. Each alert shown is printed once, as\n"
+               "alert \"TITLE\" (MESSAGE) with actions \"A\" \"B\"",
        .parse = [](HostOptions& options, const std::string& value) -> FlagResult {
          options.answers.push_back(value);
          return {};

@@ -551,6 +551,7 @@ void HostSession::turn(double elapsed) {
   // screen it finds) waits for that work's answers, so what it sees never depends on the load.
   if (!options_.speed && hasDueStep(elapsed)) settleAppWork();
   reportStoreFailures();
+  reportShownAlert();
   // Named only for the screenshots: a replay at full speed turns once per fix.
   if (options_.screenshots) {
     std::string screen = visibleScreen();
@@ -696,6 +697,7 @@ void HostSession::finish() {
   // No request after this point; those already answered "ok" are delivered before leaving.
   requestServer_.reset();
   settleAppWork();  // the last screenshot shows what the app's last work made
+  reportShownAlert();
   screenshot("final");
   if (status_ == kSuccess) failUnrunSteps();
 
@@ -811,6 +813,13 @@ std::shared_ptr<platform::AlertController> HostSession::shownAlert() const {
   // goes to its root-most ancestor).
   return std::dynamic_pointer_cast<platform::AlertController>(
       topMostPresented(delegate_->window()->rootViewController()));
+}
+
+void HostSession::reportShownAlert() {
+  const auto alert = shownAlert();
+  if (!alert || alert == reportedAlert_.lock()) return;
+  reportedAlert_ = alert;
+  out_ << "alert " << platform::terminalSafe(describeAlert(*alert)) << std::endl;
 }
 
 std::string HostSession::describeAlert(const platform::AlertController& alert) {

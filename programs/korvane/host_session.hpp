@@ -103,6 +103,9 @@ class HostSession {
   platform::UserDefaults& standardDefaults();
   /// The alert or action sheet on screen, if any.
   std::shared_ptr<platform::AlertController> shownAlert() const;
+  /// Prints the alert on screen, if any, as `alert "TITLE" (MESSAGE) with actions "A" ...`, once
+  /// per alert: scripts read what the app told the user from the output.
+  void reportShownAlert();
   /// Writes the window as "NNN-<name>.png" into the --screenshots folder (nothing without it).
   void screenshot(const std::string& name);
   /// Whether the app took the request.
@@ -206,6 +209,7 @@ class HostSession {
   std::size_t lastPlayed_ = 0;
   std::size_t reportedURLs_ = 0;  // the app's opened URLs printed so far
   std::string lastScreen_;
+  std::weak_ptr<platform::AlertController> reportedAlert_;  // the last alert printed
   int screenshotIndex_ = 0;
 };
 

@@ -452,6 +452,7 @@ StepOutcome answer(HostSession& session, const std::string& title) {
   if (!alert || alert->appearanceState() != platform::ViewController::AppearanceState::appeared) {
     return StepOutcome::notYet("no alert asked for it; on screen: " + session.visibleScreen());
   }
+  session.reportShownAlert();  // one shown and answered within a turn is printed too
   for (const auto& action : alert->actions()) {
     if (reads(action->title(), title)) {
       alert->answer(action->title());
