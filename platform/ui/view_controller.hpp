@@ -40,6 +40,13 @@
 //  10. What waits for a presented controller to go (whenDismissed) runs once, after the
 //      completion of the dismissal that took it away, whoever dismissed it (an answer, its
 //      presenter, a dismissal of what lies below it); a controller never dismissed runs none.
+//  11. A sheet covers the screen under it up to the window's edges, so that no control of that
+//      screen shows cut in half beside it: a full-screen presentation covers the window, a
+//      tablet's form or page sheet dims the whole window around it (invariant 7), and a sheet
+//      that slides up over its superview stands open from edge to edge of it
+//      (platform/ui/sheet_frame.hpp, slidingSheetFrame). The one band a sheet may leave is the
+//      status bar's, along the window's top, which screens keep free of controls; along a side
+//      of a turned window it leaves none. Every sheet is framed again after each turn.
 
 #include <functional>
 #include <memory>

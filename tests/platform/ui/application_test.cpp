@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <numbers>
 
 #include "platform/foundation/notification_center.hpp"
 #include "platform/foundation/testing/task_environment.hpp"
 #include "platform/ui/settings_url.hpp"
+#include "platform/ui/sheet_frame.hpp"
 #include "platform/ui/view_controller.hpp"
 #include "platform/ui/window.hpp"
 
@@ -349,6 +351,50 @@ TEST_F(ApplicationTest, TabletSheetsAreFramedAgainForTheWindowAfterEveryTurn) {
   const Rect portrait = Rect::make(0, 0, 820, 1180);
   EXPECT_EQ(ViewController::sheetFrame(Size{}, portrait), Rect::make(140, 280, 540, 620));
   EXPECT_EQ(ViewController::sheetFrame(Size{900, 2000}, portrait), portrait);
+}
+
+// A sheet that slides up over its superview stands open from edge to edge of the window: the
+// only band it leaves is the status bar's along the window's top. Over a superview turned with
+// the device (a shell that stays upright in the hand while the window turns), that superview's
+// top edge runs down a side of the window, and a band kept there would show a strip of the
+// screen under the sheet, its controls cut in half.
+TEST_F(ApplicationTest, ASlidingSheetLeavesOnlyTheStatusBarsBandAlongTheWindowsTop) {
+  constexpr double kBand = 47;
+  struct Case {
+    const char* name;
+    Size window;
+    double turn;   // quarter turns of the superview in the window
+    Point offset;  // where the superview's centre stands off the window's
+    bool inWindow;
+    double expectedTop;  // the sheet's top in the superview
+  };
+  const Case cases[] = {
+      {"upright, over the whole window", {390, 844}, 0, {0, 0}, true, kBand},
+      {"turned left with the device", {844, 390}, 1, {0, 0}, true, 0},
+      {"turned right with the device", {844, 390}, -1, {0, 0}, true, 0},
+      {"upright below the window's top", {390, 844}, 0, {0, 100}, true, 0},
+      {"in no window yet", {390, 844}, 0, {0, 0}, false, kBand},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto window = Window::create(Rect::make(0, 0, c.window.width, c.window.height));
+    auto parent = std::make_shared<View>(Rect::make(0, 0, 390, 844));
+    parent->setTransform(AffineTransform::rotation(c.turn * std::numbers::pi / 2));
+    parent->setCenter(Point{c.window.width / 2 + c.offset.x, c.window.height / 2 + c.offset.y});
+    if (c.inWindow) window->addSubview(parent);
+    const Rect frame = slidingSheetFrame(*parent, kBand);
+    EXPECT_NEAR(frame.minY(), c.expectedTop, 1e-6);
+    EXPECT_EQ(frame.minX(), 0);
+    EXPECT_EQ(frame.width(), 390);
+    EXPECT_NEAR(frame.maxY(), 844, 1e-6) << "its foot on the superview's foot";
+    if (!c.inWindow || c.offset.y != 0) continue;
+    // Drawn in the window: edge to edge, less the band at the window's top when upright.
+    const Rect shown = parent->convert(frame, window.get());
+    EXPECT_NEAR(shown.minX(), 0, 1e-6);
+    EXPECT_NEAR(shown.maxX(), c.window.width, 1e-6);
+    EXPECT_NEAR(shown.minY(), c.turn == 0 ? kBand : 0, 1e-6);
+    EXPECT_NEAR(shown.maxY(), c.window.height, 1e-6);
+  }
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ using platform::Rect;
 constexpr double kLargeValue = 38, kLargeUnit = 18;  // points, the first row when vertical
 constexpr double kValue = 28, kUnit = 14;            // points, every other value
 constexpr double kNameRowHeight = 64;                // points
+constexpr double kEditButtonWidth = 40;              // points, the ✎ at the name row's end
+constexpr double kFieldGap = 8;                      // points between the field and the ✎
 constexpr double kRowGap = 8;                        // points between rows and tiles
 
 std::shared_ptr<platform::StackView> tileRow(const std::shared_ptr<DataViewCell>& first,
@@ -48,7 +50,7 @@ void addPausedDataViewNib() {
         field->setTextColor(
             editableTextColor({PausedDataView::kSheetColor, PausedDataView::kSheetColor}));
         field->setReturnKeyType(platform::ReturnKeyType::done);
-        auto edit = std::make_shared<platform::Button>(Rect::make(318, 24, 40, 36));
+        auto edit = std::make_shared<platform::Button>(Rect::make(318, 24, kEditButtonWidth, 36));
         edit->setTitle("✎");
         edit->setTitleColor(Color::white());
         edit->addTarget(owner, &PausedDataView::editActionTapped,
@@ -69,8 +71,10 @@ void addPausedDataViewNib() {
         auto altitudes = tileRow(maxAltitude, avgAltitude);
         for (const auto& row : {first, speeds, altitudes}) content->addSubview(row);
 
+        owner.routeNameRow = nameRow;
         owner.routeNameTitle = title;
         owner.routeNameTextField = field;
+        owner.editButton = edit;
         owner.timeSummaryCell = time;
         owner.distanceCell = distance;
         owner.maxSpeedCell = maxSpeed;
@@ -193,8 +197,7 @@ void PausedDataView::layoutSubviews() {
     rows.emplace_back(row, weight);
     weights += weight;
   }
-  const auto& subviews = content->subviews();
-  if (!subviews.empty()) subviews.front()->setFrame(Rect::make(0, 0, width, kNameRowHeight));
+  layoutNameRow(width);
   double y = kNameRowHeight + kRowGap;
   const double available =
       std::max(0.0, bounds().height() - y - kRowGap * static_cast<double>(rows.size()));
@@ -202,6 +205,20 @@ void PausedDataView::layoutSubviews() {
     const double height = weights > 0 ? available * weight / weights : 0;
     row->setFrame(Rect::make(0, y, width, height));
     y += height + kRowGap;
+  }
+}
+
+void PausedDataView::layoutNameRow(double width) {
+  auto row = routeNameRow.lock();
+  if (!row) return;
+  row->setFrame(Rect::make(0, 0, width, kNameRowHeight));
+  // Laid out for the row as it stands after every turn (invariant 5): a nib's frames would keep
+  // the upright width, cutting a long name at a third of a turned row with the ✎ mid-row.
+  const double fieldWidth = std::max(0.0, width - kEditButtonWidth - kFieldGap);
+  if (auto title = routeNameTitle.lock()) title->setFrame(Rect::make(0, 0, fieldWidth, 20));
+  if (auto field = routeNameTextField.lock()) field->setFrame(Rect::make(0, 24, fieldWidth, 36));
+  if (auto edit = editButton.lock()) {
+    edit->setFrame(Rect::make(std::max(0.0, width - kEditButtonWidth), 24, kEditButtonWidth, 36));
   }
 }
 

@@ -19,6 +19,9 @@
 //   3. The name field keeps the trip name's limit (TripNameLimit::allowsEdit).
 //   4. The name field draws its text in the colour that reads on the sheet in each appearance
 //      (editableTextColor).
+//   5. The name row is laid out for the width the panel has at each layout, upright or turned:
+//      the field takes the row but for the edit button (✎) at its end, so a long name ends "…"
+//      and, while editing, scrolls to the caret within the row's width.
 
 #include <functional>
 #include <memory>
@@ -28,6 +31,7 @@
 
 #include "app/kit/data_view_cell.hpp"
 #include "app/kit/xib_view.hpp"
+#include "platform/ui/button.hpp"
 #include "platform/ui/label.hpp"
 #include "platform/ui/stack_view.hpp"
 #include "platform/ui/text_field.hpp"
@@ -63,8 +67,12 @@ class PausedDataView : public XibView, public platform::TextFieldDelegate {
   std::string_view typeName() const override { return kTypeName; }
 
   // --- outlets (weak: the content view owns them) ---
+  /// The name row: title, field and edit button.
+  std::weak_ptr<platform::View> routeNameRow;
   std::weak_ptr<platform::Label> routeNameTitle;
   std::weak_ptr<platform::TextField> routeNameTextField;
+  /// The ✎ at the name row's end; starts editing (editActionTapped).
+  std::weak_ptr<platform::Button> editButton;
   std::weak_ptr<DataViewCell> timeSummaryCell;
   std::weak_ptr<DataViewCell> distanceCell;
   std::weak_ptr<DataViewCell> maxSpeedCell;
@@ -96,6 +104,8 @@ class PausedDataView : public XibView, public platform::TextFieldDelegate {
 
  private:
   void setupTitles();
+  /// The name row across `width` points (invariant 5).
+  void layoutNameRow(double width);
   static void present(DataViewCell& cell, const std::string& text, double valueSize,
                       double unitSize, double screenLongerSide);
 };

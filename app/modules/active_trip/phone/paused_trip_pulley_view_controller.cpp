@@ -13,6 +13,7 @@
 #include "platform/foundation/date_formatter.hpp"
 #include "platform/ui/device.hpp"
 #include "platform/ui/nib.hpp"
+#include "platform/ui/sheet_frame.hpp"
 #include "platform/ui/storyboard.hpp"
 #include "platform/ui/transformed_frame.hpp"
 #include "platform/ui/window.hpp"
@@ -31,6 +32,7 @@ constexpr double kFallbackTopInset = 34;  // points, when the window reports no 
 constexpr double kPulleyQuarterTurn = std::numbers::pi / 2;
 
 constexpr double kEndResumeButtonHeight = 52;  // points
+constexpr double kHolderTop = 6;               // points below the sheet's open top
 
 const EdgeInsets kButtonTitleInsets{0, 10, 0, 0};
 const EdgeInsets kButtonImageInsets{0, 0, 0, 10};
@@ -88,7 +90,7 @@ void loadPulleyView(platform::ViewController& controller) {
   background->setAutoresizingMask(platform::AutoresizingMask::flexibleWidth |
                                   platform::AutoresizingMask::flexibleHeight);
   root->addSubview(background);
-  auto holder = platform::View::create(Rect::make(175, 6, 40, 5));
+  auto holder = platform::View::create(Rect::make(175, kHolderTop, 40, 5));
   holder->setBackgroundColor(Color::gray(0.45));
   holder->layer()->setCornerRadius(2.5);
   auto title = std::make_shared<platform::Label>(Rect::make(16, 0, 358, 63));
@@ -312,27 +314,82 @@ void PausedTripPulleyViewController::subscribe() {
 }
 
 void PausedTripPulleyViewController::viewWillLayoutSubviews() {
+  fitToParent(Reposition::no);
+}
+
+void PausedTripPulleyViewController::viewWillTransition(
+    platform::Size size, platform::TransitionCoordinator& coordinator) {
+  BaseController::viewWillTransition(size, coordinator);
+  // The shell undoes the window's turn in its own alongside block, which runs before this one:
+  // only then does the parent's top edge lie where the sheet is framed for.
+  std::weak_ptr<platform::ViewController> weak = weak_from_this();
+  coordinator.animateAlongsideTransition([weak] {
+    if (auto self = std::dynamic_pointer_cast<PausedTripPulleyViewController>(weak.lock())) {
+      self->fitToParent(Reposition::yes);
+    }
+  });
+}
+
+double PausedTripPulleyViewController::openTop() const {
+  const auto root = viewIfLoaded();
+  const auto parent = root ? root->superview() : nullptr;
+  if (!parent) return topSafeInset();
+  return platform::slidingSheetFrame(*parent, topSafeInset()).minY();
+}
+
+double PausedTripPulleyViewController::coveredInset() const {
+  return std::max(0.0, topSafeInset() - openTop());
+}
+
+void PausedTripPulleyViewController::fitToParent(Reposition reposition) {
   auto root = view();
   Rect frame = root->frame();
-  frame.size.height = longestScreenSide() - topSafeInset();
+  // Open, it reaches the parent's top edge wherever that edge runs down a side of the turned
+  // window (invariant 5), so it is as tall as the screen is long there.
+  frame.size.height = longestScreenSide() - openTop();
   // As wide as the screen it lies on, whatever width its nib was drawn at: on a narrower phone
   // the sheet kept the nib's width and its content ran off the right edge.
   if (const auto parent = root->superview()) {
-    frame.origin.x = parent->bounds().minX();
-    frame.size.width = parent->bounds().width();
+    const Rect open = platform::slidingSheetFrame(*parent, topSafeInset());
+    frame.origin.x = open.minX();
+    frame.size.width = open.width();
   }
-  const bool resized = frame.size != root->frame().size;
+  if (reposition == Reposition::yes && state_) frame.origin.y = positionTop(*state_);
   root->setFrame(frame);
+  // Square where the open sheet meets the window's edge: a rounded corner there would show a
+  // sliver of the screen under it.
+  root->layer()->setCornerRadius(coveredInset() > 0 ? 0 : cornerRadius);
   // A turn changes the inset the height comes from after the content was laid out for the old
   // height: the turned content's far end (End and Resume) would run under the sheet's edge.
-  if (resized) layoutContent();
+  layoutContent();
+}
+
+double PausedTripPulleyViewController::positionTop(PulleyState state) const {
+  switch (state) {
+    case PulleyState::closed:
+      return longestScreenSide();
+    case PulleyState::partiallyRevealed:
+      return longestScreenSide() - *revealedHeight_;
+    case PulleyState::open:
+      return openTop();
+  }
+  return longestScreenSide();
 }
 
 void PausedTripPulleyViewController::layoutContent() {
   const Rect b = view()->bounds();
+  // The content keeps out of the band the sheet covers beyond the safe inset (turned, the
+  // sensor housing's side), so it stands where it would below that inset.
+  const double covered = coveredInset();
   platform::setFrameThroughInverseTransform(
       *platform::requireOutlet(contentView, "contentView"),
-      Rect::make(16, 26, b.width() - 32, b.height() - (safeAreaBottomOffset_ + 34)));
+      Rect::make(16, 26 + covered, b.width() - 32,
+                 b.height() - covered - (safeAreaBottomOffset_ + 34)));
+  if (auto holder = holderView.lock()) {
+    const Rect h = holder->frame();
+    holder->setFrame(
+        Rect::make((b.width() - h.width()) / 2, kHolderTop + covered, h.width(), h.height()));
+  }
 }
 
 void PausedTripPulleyViewController::updateOrientationLayout() {
@@ -388,7 +445,7 @@ void PausedTripPulleyViewController::applyPosition(PulleyState state, Animated a
       titleDuration = animationDuration_;
       break;
     case PulleyState::open:
-      y = topSafeInset();
+      y = openTop();
       break;
   }
   const bool open = state == PulleyState::open;
@@ -427,7 +484,8 @@ void PausedTripPulleyViewController::panGesturePartiallyOpen(
   const double vy = recognizer.velocity(root.get()).y;
   const double top = root->frame().minY();
   const double lowest = longestScreenSide() - *revealedHeight_;
-  if (top + ty >= topSafeInset() && top + ty <= lowest) {
+  const double highest = openTop();
+  if (top + ty >= highest && top + ty <= lowest) {
     Rect frame = root->frame();
     frame.origin.y = top + ty;
     root->setFrame(frame);
@@ -438,7 +496,7 @@ void PausedTripPulleyViewController::panGesturePartiallyOpen(
       root->setBackgroundColor(Color{0, 0, 0, 0});
       return;
     case platform::GestureRecognizerState::ended: {
-      const double duration = vy < 0 ? (top - topSafeInset()) / -vy : (lowest - top) / vy;
+      const double duration = vy < 0 ? (top - highest) / -vy : (lowest - top) / vy;
       // A standing release divides by zero: no number, or an infinite one; neither animates.
       animationDuration_ = isFinite(duration) ? std::clamp(duration, 0.0, defaultAnimationDuration)
                                               : defaultAnimationDuration;

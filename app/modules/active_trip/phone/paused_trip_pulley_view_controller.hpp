@@ -7,7 +7,7 @@
 // Positions, and what each looks like:
 //   closed             top edge at the screen's longest side; title, holder hidden; content 0
 //   partiallyRevealed  a strip of preferredPartiallyRevealedHeight with the start date shown
-//   open               top edge at topSafeInset; holder shown; content alpha 1
+//   open               top edge at openTop(); holder shown; content alpha 1
 // Transitions: any -> any by setState(); partiallyRevealed -> open by a tap; open -> open or
 // partiallyRevealed when a pan ends; open -> closed always shows the partially revealed look
 // first (without storing or reporting it).
@@ -21,6 +21,12 @@
 //      carries the name typed last.
 //   4. The end flow's rules are EndTripFlow's: it acts only on the trip it was shown for, and
 //      every cancel leaves the recorder and the sheet as they were.
+//   5. Open, the sheet covers the screen under it from edge to edge of the window
+//      (platform::slidingSheetFrame, sheet_frame.hpp): upright it leaves only the status bar's
+//      band (topSafeInset) above it; turned, where its top edge runs down a side of the window,
+//      it reaches that side, and its content keeps out of the inset there instead, standing
+//      where it stands below the band. Framed again after every turn (viewWillTransition), so no
+//      control of the screen under it shows cut in half beside it.
 
 #include <cstdint>
 #include <functional>
@@ -152,6 +158,8 @@ class PausedTripPulleyViewController : public BaseController,
   double safeAreaBottomOffset() const { return safeAreaBottomOffset_; }
   double longestScreenSide() const;
   double topSafeInset() const;
+  /// Where the sheet's top edge stands open, in its parent's coordinates (invariant 5).
+  double openTop() const;
   const std::shared_ptr<platform::TapGestureRecognizer>& tapGesture();
   const std::shared_ptr<platform::PanGestureRecognizer>& panGesture();
 
@@ -188,6 +196,8 @@ class PausedTripPulleyViewController : public BaseController,
   const ScreenEnvironment& environment() const override { return environment_.screenEnvironment; }
   void viewDidLoad() override;
   void viewWillLayoutSubviews() override;
+  void viewWillTransition(platform::Size size,
+                          platform::TransitionCoordinator& coordinator) override;
   void localize() override;
 
   void configure(double partiallyRevealedHeight, PausedTripServices services,
@@ -197,8 +207,17 @@ class PausedTripPulleyViewController : public BaseController,
   void setupViews();
   void subscribe();
   void updateOrientationLayout();
+  enum class Reposition { no, yes };
+  /// Frames the sheet for its parent as it stands now (invariant 5) and lays its content out
+  /// again; with Reposition::yes also moves it to its position's top.
+  void fitToParent(Reposition reposition);
+  /// The top edge's y of a position, in the parent's coordinates.
+  double positionTop(PulleyState state) const;
+  /// How far the open sheet reaches beyond the safe inset it would leave upright (0 upright).
+  double coveredInset() const;
   /// Fits the content (turned or not) to the sheet's bounds: 16 points from the sides, 26 from
-  /// the top, the creation's bottom inset and 8 more from the foot.
+  /// the top (beyond the covered inset), the creation's bottom inset and 8 more from the foot;
+  /// the holder stays centred above it.
   void layoutContent();
   void applyPosition(PulleyState state, Animated animated);
 
