@@ -144,27 +144,29 @@ void RouteRecorder::add(const LocationPointPtr& point) {
   // The point and the header that counts it reach the disk in one commit.
   storage_->saveTogether([&] {
     storeWaitingMark();  // before the point, so the mark finds the point it was made on
-    writePoints({point});
-    saveRoute();
+    writeFix(afterUnsaved({point}));
   });
 }
 
-void RouteRecorder::writePoints(std::vector<LocationPointPtr> points) {
+std::vector<LocationPointPtr> RouteRecorder::afterUnsaved(std::vector<LocationPointPtr> points) {
   // Points an earlier write failed to store go first, so a disk that frees loses nothing.
   points.insert(points.begin(), unsaved_.begin(), unsaved_.end());
   unsaved_.clear();
-  if (points.empty()) return;
+  return points;
+}
+
+void RouteRecorder::writeFix(const std::vector<LocationPointPtr>& points) {
   const std::uint64_t routeID = route_->routeID();
   std::weak_ptr<RouteRecorder> weak = weak_from_this();
-  storage_->savePoints(
-      points, routeID,
-      [weak, &loop = runLoop_, points, routeID](bool stored) {
-        if (stored) return;
-        loop.post([weak, points, routeID] {
-          if (auto self = weak.lock()) self->keepUnsaved(points, routeID);
+  storage_->saveFix(
+      *route_, points,
+      [weak, &loop = runLoop_, routeID](bool stored, std::vector<LocationPointPtr> written) {
+        if (stored || written.empty()) return;
+        loop.post([weak, written = std::move(written), routeID] {
+          if (auto self = weak.lock()) self->keepUnsaved(written, routeID);
         });
       },
-      Retried::byCaller);
+      [waiting = headerWaiting_](bool stored) { *waiting = !stored; });
 }
 
 void RouteRecorder::keepUnsaved(const std::vector<LocationPointPtr>& points,
@@ -188,9 +190,8 @@ void RouteRecorder::keepUnsaved(const std::vector<LocationPointPtr>& points,
 }
 
 void RouteRecorder::saveRoute() {
-  if (!route_) return;
-  storage_->saveRoute(
-      *route_, [waiting = headerWaiting_](bool stored) { *waiting = !stored; }, Retried::byCaller);
+  // The header goes with the recording's fix write that waits, if one does.
+  if (route_) writeFix({});
 }
 
 void RouteRecorder::storeMark(const LocationPointPtr& point) {
@@ -219,8 +220,7 @@ void RouteRecorder::retryWaitingWrites() {
   if (storage_->isDamaged()) return;  // nothing more is stored in this run
   storage_->saveTogether([&] {
     storeWaitingMark();
-    writePoints({});
-    saveRoute();
+    writeFix(afterUnsaved({}));
   });
 }
 
@@ -495,8 +495,7 @@ void RouteRecorder::applicationWillTerminate() {
   // A last try for what still waits for the store, with the header as it is now.
   storage_->saveTogether([&] {
     storeWaitingMark();
-    if (route_) writePoints({});
-    saveRoute();
+    if (route_) writeFix(afterUnsaved({}));
   });
 }
 

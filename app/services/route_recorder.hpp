@@ -20,9 +20,11 @@
 //  1. route() is present exactly when the timer is; both are dropped together by stop(). (The
 //     public operations do not check the state: their callers decide when to call them. The only
 //     exception is recover(), which leaves a recording already in progress alone.)
-//  2. Every point added to the route is queued for the crash-recovery store at once, followed by
-//     the header, so the store holds a prefix of the route's points; a pause that marks the last
-//     point queues the rewrite of that stored point, ordered after its insert.
+//  2. Every point added to the route is queued for the crash-recovery store at once, with the
+//     header, so the store holds a prefix of the route's points; while the trip's last such
+//     write waits in the queue, the point and header join it (CoreDataStorage::saveFix), so a
+//     queue that falls behind holds a point's values, never a write per fix; a pause that marks the
+//     last point queues the rewrite of that stored point, ordered after its insert.
 //  3. Writes are queued with copies of the values and never awaited; the store runs them on its
 //     serial queue. Nothing here blocks on the store. What the store failed to store is kept
 //     and written again (the store counts none of it as lost): points wait in unsaved() (oldest
@@ -185,10 +187,16 @@ class RouteRecorder final : public IRouteRecorder,
   double freeCreationTime() const;
   void observeServices(platform::NotificationCenter& notificationCenter);
   void add(const trellium::LocationPointPtr& point);
-  /// Queues `points` behind those still unsaved; a failure hands them back to keepUnsaved().
-  void writePoints(std::vector<trellium::LocationPointPtr> points);
+  /// `points` after those still unsaved, which it takes.
+  std::vector<trellium::LocationPointPtr> afterUnsaved(
+      std::vector<trellium::LocationPointPtr> points);
+  /// Queues `points` with the header as one fix write (joining the one that waits, if any:
+  /// CoreDataStorage::saveFix); a failure hands the points back to keepUnsaved() and leaves
+  /// headerWaiting_ set.
+  void writeFix(const std::vector<trellium::LocationPointPtr>& points);
   void keepUnsaved(const std::vector<trellium::LocationPointPtr>& points, std::uint64_t routeID);
-  /// Queues the header; a failure leaves headerWaiting_ set until a later save is stored.
+  /// Queues the header (a fix write without new points); a failure leaves headerWaiting_ set
+  /// until a later save is stored.
   void saveRoute();
   /// Queues the rewrite of the stored `point` as marked now; a failure keeps it in unmarked_.
   void storeMark(const trellium::LocationPointPtr& point);

@@ -1,5 +1,6 @@
 #include "app/storage/core_data_storage.hpp"
 
+#include <mutex>
 #include <span>
 
 namespace korvane {
@@ -112,6 +113,82 @@ void CoreDataStorage::savePoints(const std::vector<trellium::LocationPointPtr>& 
       {}, completionFor(std::move(stored)));
   std::lock_guard lock(mutex_);  // guards lastPointWrite_
   lastPointWrite_ = operation;
+}
+
+// A fix write that has not begun, and what the fixes that joined it brought. Its header write
+// and its point write each mark it begun when they start, under its lock, so a fix joins it
+// before both or neither.
+struct CoreDataStorage::OpenFixes {
+  std::mutex mutex;
+  bool begun = false;
+  std::uint64_t routeIdentifier = 0;
+  RouteRecord header;
+  std::vector<PointRecord> records;
+  std::vector<trellium::LocationPointPtr> points;
+};
+
+void CoreDataStorage::saveFix(const trellium::Route& route,
+                              const std::vector<trellium::LocationPointPtr>& points,
+                              FixesStored pointsStored, Stored headerStored) {
+  RouteRecord header = RouteRecord::from(route);
+  std::vector<PointRecord> records = storedPointRecords(points);
+  {
+    std::lock_guard lock(mutex_);  // guards openFixes_
+    if (openFixes_) {
+      std::lock_guard joining(openFixes_->mutex);
+      if (!openFixes_->begun && openFixes_->routeIdentifier == route.routeID()) {
+        openFixes_->header = std::move(header);
+        openFixes_->records.insert(openFixes_->records.end(), records.begin(), records.end());
+        openFixes_->points.insert(openFixes_->points.end(), points.begin(), points.end());
+        return;
+      }
+    }
+  }
+  auto fixes = std::make_shared<OpenFixes>();
+  fixes->routeIdentifier = route.routeID();
+  fixes->header = std::move(header);
+  fixes->records = std::move(records);
+  fixes->points = points;
+  std::shared_ptr<platform::Operation> pointWrite;
+  dbProvider_->enqueueTogether([&] {
+    queue(
+        Retried::byCaller, QueuePriority::veryHigh,
+        [routes = routeRepository_, fixes](platform::ManagedObjectContext& c) {
+          RouteRecord record;
+          {
+            std::lock_guard lock(fixes->mutex);
+            fixes->begun = true;
+            record = fixes->header;
+          }
+          if (auto saved = routes->save(record, c); !saved.ok()) c.refuseWrite(saved.error());
+        },
+        {}, completionFor(std::move(headerStored)));
+    pointWrite = queue(
+        Retried::byCaller, QueuePriority::normal,
+        [points = pointRepository_, fixes](platform::ManagedObjectContext& c) {
+          std::vector<PointRecord> taken;
+          {
+            std::lock_guard lock(fixes->mutex);
+            fixes->begun = true;
+            taken = fixes->records;  // a copy: a write run again finds them still
+          }
+          if (!taken.empty()) points->insert(taken, fixes->routeIdentifier, c);
+        },
+        {},
+        [fixes,
+         told = std::move(pointsStored)](const std::optional<platform::StoreError>& failure) {
+          if (!told) return;
+          std::vector<trellium::LocationPointPtr> written;
+          {
+            std::lock_guard lock(fixes->mutex);
+            written = fixes->points;
+          }
+          told(!failure, std::move(written));
+        });
+  });
+  std::lock_guard lock(mutex_);  // guards lastPointWrite_ and openFixes_
+  lastPointWrite_ = pointWrite;
+  openFixes_ = std::move(fixes);
 }
 
 void CoreDataStorage::updateLastPoint(const trellium::LocationPoint& point,

@@ -12,7 +12,15 @@
 // State: `lastPointWrite_`, the most recent point insert this storage queued (guarded by
 // `mutex_`; any thread may queue). A rewrite of the last point depends on it, so it runs after
 // that insert even though its priority is higher: the stored last point then carries the
-// rewrite and no point is stored twice.
+// rewrite and no point is stored twice. `openFixes_` (guarded by `mutex_`), the recording's
+// latest saveFix() write, which later fixes of its trip join until it begins.
+//
+// Invariants of saveFix():
+//  1. A recording queues at most one fix write (its header and its points) that has not begun:
+//     a fix that comes meanwhile joins it. What a queue that falls behind holds per fix is
+//     the point's values (PointRecord) and the point, never a write or a header per fix.
+//  2. A fix write's header and points are taken together: the header it stores counts exactly
+//     the points it stores, and both are in one commit.
 
 #include <memory>
 #include <mutex>
@@ -60,6 +68,16 @@ class CoreDataStorage : public LocalStorage {
   void updateLastPoint(const trellium::LocationPoint& point, std::uint64_t routeIdentifier,
                        Stored stored, Retried retried);
   void saveTogether(const std::function<void()>& writes) override;
+  /// What a fix write tells once it ran (writer thread): whether its points were stored, and
+  /// which points it wrote (every fix that joined it).
+  using FixesStored = std::function<void(bool stored, std::vector<trellium::LocationPointPtr>)>;
+  /// One fix of a recording: `points` (the new point after any written again; none for the
+  /// header alone) and `route`'s header, in one write retried by the caller. While the last fix
+  /// write of this storage has not begun, a fix of the same trip joins it instead: its points
+  /// go after the write's, and its header replaces the write's (invariants above). The write's
+  /// two outcomes are told once each, by the callbacks of the fix that queued it.
+  void saveFix(const trellium::Route& route, const std::vector<trellium::LocationPointPtr>& points,
+               FixesStored pointsStored, Stored headerStored);
   void addTombstones(const std::vector<std::uint64_t>& identifiers) override;
   void deleteRoute(std::uint64_t identifier, std::function<void()> completion) override {
     deleteRoute(identifier, std::move(completion), Retried::no);
@@ -106,8 +124,11 @@ class CoreDataStorage : public LocalStorage {
   std::shared_ptr<IPointRepository> pointRepository_;
   std::shared_ptr<IDeletedRouteRepository> deletedRouteRepository_;
   std::shared_ptr<trellium::ILogWriter> logger_;
-  std::mutex mutex_;  // guards lastPointWrite_
+  struct OpenFixes;
+
+  std::mutex mutex_;  // guards lastPointWrite_ and openFixes_
   std::weak_ptr<platform::Operation> lastPointWrite_;
+  std::shared_ptr<OpenFixes> openFixes_;
 };
 
 }  // namespace korvane

@@ -52,7 +52,7 @@ PolylineRenderer::PolylineRenderer(std::shared_ptr<Polyline> polyline)
     : OverlayRenderer(polyline), polyline_(std::move(polyline)) {}
 
 const Path* PolylineRenderer::path() const {
-  const std::vector<MapPoint>& points = polyline_->points();
+  const std::span<const MapPoint> points = polyline_->points();
   if (points.size() < 2) return nullptr;
   if (!path_) {
     Path path;

@@ -36,7 +36,7 @@ void GradidentPolylineRenderer::draw(const platform::MapRect& mapRect, double zo
   const platform::MapRect bounds = polyline().boundingMapRect();
   if (bounds.isNull() || !meets(rectForMapRect(reach), rectForMapRect(bounds))) return;
   const SegmentPaint paint{line->colors(), line->minValue, line->maxValue, width};
-  const std::vector<platform::MapPoint>& mapPoints = line->points();
+  const std::span<const platform::MapPoint> mapPoints = line->points();
   const double pixels = pixelsPerUnit(context);
   std::vector<GradientSegment> segments;
   for (const std::vector<std::size_t>& run : visibleRuns(mapPoints, reach)) {

@@ -48,9 +48,39 @@ GradientPolyline::GradientPolyline(std::span<const LocationPointPtr> locationPoi
 GradientPolyline::GradientPolyline(Vertices vertices, std::vector<platform::Color> colors,
                                    RouteDisplayType displayType)
     : platform::Polyline(vertices.coordinates),
-      values_(std::move(vertices.values)),
-      kinds_(std::move(vertices.kinds)),
+      track_(std::make_shared<Track>(Track{std::move(vertices.values), std::move(vertices.kinds)})),
+      count_(track_->kinds.size()),
       colors_(std::move(colors)),
       displayType_(displayType) {}
+
+GradientPolyline::GradientPolyline(const GradientPolyline& earlier, Vertices added)
+    : platform::Polyline(earlier, added.coordinates),
+      track_(earlier.track_),
+      count_(earlier.count_),
+      colors_(earlier.colors_),
+      displayType_(earlier.displayType_) {
+  if (track_->kinds.size() != count_) {
+    // A newer line already continues `earlier`: this one takes a track of its own.
+    const auto end = static_cast<std::ptrdiff_t>(count_);
+    track_ = std::make_shared<Track>(Track{{track_->values.begin(), track_->values.begin() + end},
+                                           {track_->kinds.begin(), track_->kinds.begin() + end}});
+  }
+  track_->values.insert(track_->values.end(), added.values.begin(), added.values.end());
+  track_->kinds.insert(track_->kinds.end(), added.kinds.begin(), added.kinds.end());
+  count_ += added.kinds.size();
+}
+
+std::shared_ptr<GradientPolyline> GradientPolyline::continuing(
+    const GradientPolyline& earlier, std::span<const LocationPointPtr> locationPoints) {
+  const std::size_t held = earlier.pointCount();
+  auto line = std::shared_ptr<GradientPolyline>(
+      new GradientPolyline(earlier, Vertices(locationPoints.subspan(held), earlier.displayType_)));
+  // A pause marks the last point the earlier line was made of (points never change otherwise).
+  if (held > 0) line->track_->kinds[held - 1] = locationPoints[held - 1]->pointType();
+  line->minValue = earlier.minValue;
+  line->maxValue = earlier.maxValue;
+  line->lineWidthType = earlier.lineWidthType;
+  return line;
+}
 
 }  // namespace trellium

@@ -287,8 +287,19 @@ void RouteMapView::drawRouteLine(const Route& route) {
     return;
   }
   if (routeLine_) mapView_->removeOverlay(routeLine_);
-  auto line = std::make_shared<GradientPolyline>(route.locationPointsArray(), gradientColors_,
-                                                 routeDisplayType_);
+  const auto& points = route.locationPointsArray();
+  // The trip drawn last, grown since (its points are appended, never replaced): the new line
+  // continues the last one instead of copying every point again (invariant 2).
+  const bool grown = routeLine_ && routeLineRoute_ == route.routeID() &&
+                     routeLine_->displayType() == routeDisplayType_ &&
+                     routeLine_->colors() == gradientColors_ &&
+                     routeLine_->pointCount() <= points.size() && routeLine_->pointCount() > 0 &&
+                     points[routeLine_->pointCount() - 1] == routeLineLast_.lock();
+  auto line = grown
+                  ? GradientPolyline::continuing(*routeLine_, points)
+                  : std::make_shared<GradientPolyline>(points, gradientColors_, routeDisplayType_);
+  routeLineRoute_ = route.routeID();
+  routeLineLast_ = points.back();
   const RouteAdditionalInfo& info = route.additionalInfo();
   const bool speed = routeDisplayType_ == RouteDisplayType::speed;
   line->minValue = speed ? info.minSpeed : info.minElevation;

@@ -8,7 +8,10 @@
 //  1. The mode decides: updateUserLocation() does nothing in viewRoute; the route line is never
 //     drawn in locationMonitoring; drags are ignored in viewRouteNonInteractive. Assigning a mode
 //     sets the map's switches and takes the route line and the flags off the map.
-//  2. The route line is replaced whole on every drawing, never appended to.
+//  2. The route line is replaced on every drawing by a new overlay. The line of the trip drawn
+//     last, grown since (the same trip, its last drawn point still in its place), continues the
+//     last line (GradientPolyline::continuing): the two share their vertices, and the drawing
+//     reads only the new points. Any other route is drawn from its points whole.
 //  3. isInitialUserRegion goes from false to true at the first fix handled while following is
 //     on, and never back. Before any fix the map has no user location, so set-up opens no
 //     region (the first fix does); only showPlaceBeforeFirstFix opens one before it, once,
@@ -23,6 +26,7 @@
 //     finish).
 // Main thread only. Made with create(), which runs the set-up once the view is shared.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -186,6 +190,9 @@ class RouteMapView : public platform::View,
   std::shared_ptr<RouteMapAnnotation> point_;
   std::shared_ptr<RouteMapAnnotation> max_;
   std::shared_ptr<GradientPolyline> routeLine_;
+  // The trip routeLine_ was drawn from, and its last point then.
+  std::uint64_t routeLineRoute_ = 0;
+  std::weak_ptr<LocationPoint> routeLineLast_;
 
   // Properties.
   std::weak_ptr<RouteMapViewDelegate> delegate_;

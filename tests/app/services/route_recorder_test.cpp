@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -144,6 +147,102 @@ TEST_F(RecorderFixture, APointOlderThanTheLastOneIsLoggedAndDropped) {
   std::vector<double> stored;
   for (const auto& p : storedRoute->locationPointsArray()) stored.push_back(p->timestamp());
   EXPECT_EQ(stored, times);
+}
+
+// The writer held on a slow write until release(): fixes come faster than the disk takes them.
+class BusyWriter {
+ public:
+  explicit BusyWriter(DatabaseProvider& provider) {
+    auto started = std::make_shared<std::promise<void>>();
+    auto begun = started->get_future();
+    provider.enqueue(platform::QueuePriority::veryHigh,
+                     [started, freed = freed_](platform::ManagedObjectContext&) {
+                       started->set_value();
+                       freed.wait();
+                     });
+    begun.wait();
+  }
+  ~BusyWriter() { release(); }
+  BusyWriter(const BusyWriter&) = delete;
+  BusyWriter& operator=(const BusyWriter&) = delete;
+
+  void release() {
+    if (!released_) free_.set_value();
+    released_ = true;
+  }
+
+ private:
+  std::promise<void> free_;
+  std::shared_future<void> freed_ = free_.get_future().share();
+  bool released_ = false;
+};
+
+TEST_F(RecorderFixture, FixesThatComeWhileTheWriterIsBehindJoinTheWriteThatWaits) {
+  makeRecorder();
+  recorder->start();
+  drain();
+  const auto route = recorder->route();
+  // The outcomes of the fix writes, by the points each wrote.
+  std::mutex told;
+  std::vector<std::size_t> writes;
+  const auto outcome = [&](bool stored, std::vector<trellium::LocationPointPtr> points) {
+    std::lock_guard lock(told);
+    EXPECT_TRUE(stored);
+    writes.push_back(points.size());
+  };
+  double t = 100;
+  const auto fix = [&] {
+    auto point = at(t += 1, PointType::moving(), 5 + std::fmod(t, 7));
+    route->append(point);
+    storage->saveFix(*route, {point}, outcome, {});
+  };
+  {
+    BusyWriter slowDisk(*provider);
+    for (int i = 0; i < 300; ++i) fix();  // one write waits; every later fix joins it
+    // Another trip's fix never joins it.
+    const auto other = std::make_shared<trellium::Route>(
+        route->pointCalculator(), trellium::RouteAdditionalInfo(),
+        std::make_shared<trellium::RouteTimeInfo>(0, 0, 0),
+        std::vector<trellium::LocationPointPtr>{}, route->creationTime() + 10);
+    other->append(at(50, PointType::moving(), 3));
+    storage->saveFix(*other, other->locationPointsArray(), outcome, {});
+  }
+  drain();
+  // The header stored with them counts every point it came with.
+  const auto stored = storage->route(route->routeID(), WithPoints::yes);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->locationPointsArray().size(), 300u);
+  EXPECT_DOUBLE_EQ(storedHeader(route->routeID())->additionalInfo().distance,
+                   route->additionalInfo().distance);
+  fix();  // the queue kept up again: a write of its own
+  drain();
+  EXPECT_EQ(writes, (std::vector<std::size_t>{300, 1, 1}));
+}
+
+TEST_F(RecorderFixture, ARecordingFasterThanTheDiskStoresEveryPointInOrderWithItsPauses) {
+  makeRecorder();
+  recorder->start();
+  drain();
+  double t = 100;
+  {
+    BusyWriter slowDisk(*provider);
+    for (int i = 0; i < 200; ++i) deliver(at(t += 1, PointType::moving(), 5));
+    recorder->pause();  // marks a point that waits in the write with the others
+    recorder->resume();
+    for (int i = 0; i < 200; ++i) deliver(at(t += 1, PointType::moving(), 6));
+  }
+  drain();
+  const auto& points = recorder->route()->locationPointsArray();
+  const auto stored = storage->route(recorder->route()->routeID(), WithPoints::yes);
+  ASSERT_NE(stored, nullptr);
+  ASSERT_EQ(stored->locationPointsArray().size(), points.size());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    ASSERT_EQ(stored->locationPointsArray()[i]->timestamp(), points[i]->timestamp()) << i;
+  }
+  EXPECT_EQ(kinds(stored->locationPointsArray()), kinds(points));
+  EXPECT_DOUBLE_EQ(storedHeader(recorder->route()->routeID())->additionalInfo().distance,
+                   recorder->route()->additionalInfo().distance);
+  EXPECT_FALSE(recorder->hasWritesWaiting());
 }
 
 using testing_support::FaultyDisk;

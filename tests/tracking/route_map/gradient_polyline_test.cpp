@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/maps/map_point.hpp"
@@ -43,6 +44,64 @@ TEST(GradientPolylineTest, ALongTripKeepsEveryPointsVertexValueAndKindInRouteOrd
     }
     EXPECT_EQ(line.boundingMapRect(), platform::boundingMapRect(line.points()));
   }
+}
+
+// Every vertex, value and kind of `line` is the one a line drawn whole from `points` holds.
+void expectSameAsWhole(const GradientPolyline& line, const std::vector<LocationPointPtr>& points,
+                       RouteDisplayType type) {
+  const GradientPolyline whole(points, {platform::Color::black()}, type);
+  ASSERT_EQ(line.pointCount(), whole.pointCount());
+  ASSERT_EQ(line.points().size(), whole.points().size());
+  for (std::size_t i = 0; i < whole.pointCount(); ++i) {
+    ASSERT_EQ(line.points()[i].x, whole.points()[i].x) << i;
+    ASSERT_EQ(line.points()[i].y, whole.points()[i].y) << i;
+    ASSERT_EQ(line.value(i), whole.value(i)) << i;
+    ASSERT_EQ(line.pointType(i), whole.pointType(i)) << i;
+  }
+  EXPECT_EQ(line.boundingMapRect(), whole.boundingMapRect());
+}
+
+TEST(GradientPolylineTest, ALineContinuedAsATripGrowsIsTheLineOfTheWholeTrip) {
+  // A recording drawn as it grows: a fix at a time, then a burst (a map opened late, a tick
+  // after many fixes), with a pause marking the last point between two drawings.
+  const auto all = longTrip(200'000);
+  for (RouteDisplayType type : {RouteDisplayType::speed, RouteDisplayType::altitude}) {
+    std::vector<LocationPointPtr> points(all.begin(), all.begin() + 1);
+    for (auto& point : points) point = std::make_shared<LocationPoint>(*point);
+    auto line =
+        std::make_shared<GradientPolyline>(points, std::vector{platform::Color::black()}, type);
+    line->minValue = 1;
+    line->maxValue = 2;
+    for (std::size_t grown : {2u, 3u, 10u, 150'000u, 200'000u}) {
+      while (points.size() < grown)
+        points.push_back(std::make_shared<LocationPoint>(*all[points.size()]));
+      if (grown == 10u) points.back()->setPointType(PointType::moving());
+      auto next = GradientPolyline::continuing(*line, points);
+      if (grown == 10u) {
+        // The pause marks the last point drawn: the next line reads its kind again.
+        points.back()->setPointType(PointType::startPause());
+      }
+      const std::size_t before = line->pointCount();
+      EXPECT_EQ(next->minValue, 1);
+      EXPECT_EQ(next->maxValue, 2);
+      // The line it continues still reads its own points, untouched by the new ones.
+      ASSERT_EQ(line->points().size(), before);
+      line = std::move(next);
+    }
+    line = GradientPolyline::continuing(*line, points);  // the mark, with no new point
+    expectSameAsWhole(*line, points, type);
+  }
+}
+
+TEST(GradientPolylineTest, TwoLinesContinuingOneLineEachKeepTheirOwnPoints) {
+  const auto points = longTrip(1'000);
+  const std::span<const LocationPointPtr> all(points);
+  const GradientPolyline first(all.first(100), {platform::Color::black()}, RouteDisplayType::speed);
+  const auto longer = GradientPolyline::continuing(first, all.first(900));
+  const auto shorter = GradientPolyline::continuing(first, all.first(300));
+  expectSameAsWhole(*longer, {points.begin(), points.begin() + 900}, RouteDisplayType::speed);
+  expectSameAsWhole(*shorter, {points.begin(), points.begin() + 300}, RouteDisplayType::speed);
+  expectSameAsWhole(first, {points.begin(), points.begin() + 100}, RouteDisplayType::speed);
 }
 
 }  // namespace
