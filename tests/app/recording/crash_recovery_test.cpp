@@ -266,14 +266,19 @@ struct AfterTheKill {
   std::function<fs::path(const fs::path& folder, const fs::path& scratch)> apply;
   /// A store copied over the killed run's file in place, which the next launch must open as it
   /// is: a backup of it taken before the killed run, one SQLite made of it during the killed run
-  /// (`VACUUM INTO`: the live file's token, its pages laid out anew), or another install's.
+  /// (`VACUUM INTO`: the live file's token, its pages laid out anew), or another install's, which
+  /// may also take the killed run's file's place as a new file.
   enum class CopiedOver {
     nothing,
     aBackup,
     aVacuumIntoBackup,
-    anotherStore
+    anotherStore,
+    anotherStoreAsANewFile,
   } copiedOver = CopiedOver::nothing;
   bool withoutHardLinks = false;  // every run on a file system that makes none
+  // The store's path a symbolic link to a file in another folder, from before the killed run on:
+  // a store copied over it goes where the link points.
+  bool throughASymbolicLink = false;
 };
 
 void PrintTo(const AfterTheKill& after, std::ostream* out) {
@@ -354,6 +359,11 @@ const AfterTheKill kAfterTheKill[] = {
      [](const auto& folder, const auto&) { return folder; }, CopiedOver::aVacuumIntoBackup},
     {"another store copied over it in place",
      [](const auto& folder, const auto&) { return folder; }, CopiedOver::anotherStore},
+    {"the store a symbolic link", [](const auto& folder, const auto&) { return folder; },
+     CopiedOver::nothing, false, true},
+    {"the store a symbolic link whose target another store replaced",
+     [](const auto& folder, const auto&) { return folder; }, CopiedOver::anotherStoreAsANewFile,
+     false, true},
 };
 
 TEST_P(KilledRunTest, TheNextLaunchBringsTheRunBackIntoItsOwnFileAndChangesNoOther) {
@@ -361,13 +371,20 @@ TEST_P(KilledRunTest, TheNextLaunchBringsTheRunBackIntoItsOwnFileAndChangesNoOth
   platform::files::ScratchDirectory scratch("korvane-killed");
   const fs::path folder = scratch.path() / "data";
   saveATrip(folder);
+  if (after().throughASymbolicLink) {
+    const fs::path target = scratch.path() / "elsewhere" / "TrackedRoutes.sqlite";
+    fs::create_directories(target.parent_path());
+    fs::rename(store(folder), target);
+    fs::create_symlink(target, store(folder));
+  }
   const fs::path backup = scratch.path() / "backup.sqlite";
   fs::copy_file(store(folder), backup);
   const fs::path vacuumed = scratch.path() / "vacuumed.sqlite";
   const Recording recording = runAndKill(
       folder, killed,
       after().copiedOver == CopiedOver::aVacuumIntoBackup ? std::optional(vacuumed) : std::nullopt);
-  const std::string log = bytesOf(store(folder).string() + "-wal");
+  // Beside the file SQLite opened, which a symbolic link at the path names.
+  const std::string log = bytesOf(platform::write_ahead_log_owner::logPath(store(folder)));
   ASSERT_FALSE(log.empty());
 
   // What sqlite3 reads from the store copied over the path: its saved trips, and the points of
@@ -376,7 +393,9 @@ TEST_P(KilledRunTest, TheNextLaunchBringsTheRunBackIntoItsOwnFileAndChangesNoOth
   std::string pointsCopied;
   if (after().copiedOver != CopiedOver::nothing) {
     fs::path copied = backup;
-    if (after().copiedOver == CopiedOver::anotherStore) {
+    const bool anotherStore = after().copiedOver == CopiedOver::anotherStore ||
+                              after().copiedOver == CopiedOver::anotherStoreAsANewFile;
+    if (anotherStore) {
       saveATrip(scratch.path() / "another install");
       copied = store(scratch.path() / "another install");
     } else if (after().copiedOver == CopiedOver::aVacuumIntoBackup) {
@@ -384,7 +403,13 @@ TEST_P(KilledRunTest, TheNextLaunchBringsTheRunBackIntoItsOwnFileAndChangesNoOth
     }
     tripsCopied = sqlite(copied, "SELECT count(*) FROM RouteInfo");
     pointsCopied = sqlite(copied, "SELECT count(*) FROM RoutePointInterrupted");
-    korvane::testing_support::copyOverInPlace(copied, store(folder));
+    if (after().copiedOver == CopiedOver::anotherStoreAsANewFile) {
+      const fs::path killedFile = fs::canonical(store(folder));
+      fs::copy_file(copied, killedFile.string() + ".incoming");
+      fs::rename(killedFile.string() + ".incoming", killedFile);
+    } else {
+      korvane::test_support::copyOverInPlace(copied, store(folder));
+    }
   }
   const fs::path launched = after().apply(folder, scratch.path());
   const fs::path file = store(launched);
@@ -419,12 +444,17 @@ TEST_P(KilledRunTest, TheNextLaunchBringsTheRunBackIntoItsOwnFileAndChangesNoOth
   EXPECT_EQ(sqlite(file, "SELECT count(*) FROM RoutePointInterrupted"), pointsCopied);
   EXPECT_EQ(sqlite(file, "PRAGMA integrity_check"), "ok\n");
   EXPECT_EQ(next.state, pointsCopied == "0\n" ? 0 : 1);
-  // The log is kept aside whole; the file it was written for was overwritten where it stood, so
-  // no store is beside it.
+  // The log is kept aside whole, beside the file it was written for when that file was put
+  // aside as a new one took its place (the owner link keeps it), and alone when it was
+  // overwritten where it stood.
   ASSERT_EQ(rescues.size(), 1u);
   const fs::path aside = rescues[0] / platform::store_rescue::kWriteAheadLog;
   EXPECT_TRUE(bytesOf(aside / "TrackedRoutes.sqlite-wal") == log) << "the log is kept whole";
-  EXPECT_FALSE(fs::exists(aside / "TrackedRoutes.sqlite"));
+  const bool itsFileKept = after().copiedOver == CopiedOver::anotherStoreAsANewFile;
+  EXPECT_EQ(fs::exists(aside / "TrackedRoutes.sqlite"), itsFileKept);
+  if (itsFileKept) {
+    EXPECT_EQ(sqlite(aside / "TrackedRoutes.sqlite", "PRAGMA integrity_check"), "ok\n");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRoad, KilledRunTest,
