@@ -408,7 +408,7 @@ TEST_P(KilledRunTest, TheNextLaunchBringsTheRunBackIntoItsOwnFileAndChangesNoOth
       fs::copy_file(copied, killedFile.string() + ".incoming");
       fs::rename(killedFile.string() + ".incoming", killedFile);
     } else {
-      korvane::test_support::copyOverInPlace(copied, store(folder));
+      korvane::testing_support::copyOverInPlace(copied, store(folder));
     }
   }
   const fs::path launched = after().apply(folder, scratch.path());

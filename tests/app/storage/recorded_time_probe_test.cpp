@@ -81,7 +81,7 @@ const BeforeTheLaunch kBeforeTheLaunch[] = {
     // The load sets the log aside and opens the file as it is.
     {"another store copied over it in place",
      [](const auto& store, const auto& other) {
-       korvane::test_support::copyOverInPlace(other, store);
+       korvane::testing_support::copyOverInPlace(other, store);
      },
      platform::Date{20}},
     {"the record lost",

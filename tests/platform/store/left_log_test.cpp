@@ -220,7 +220,7 @@ const AfterTheRun kRows[] = {
      [](const auto& store, const auto&) {
        // The link names its target by an absolute path: the copy's link names the original.
        const fs::path copy = store.parent_path().parent_path() / "copied";
-       EXPECT_TRUE(korvane::test_support::copyFolder("cp -a", targetOf(store).parent_path(), copy));
+       EXPECT_TRUE(korvane::testing_support::copyFolder("cp -a", targetOf(store).parent_path(), copy));
        fs::remove(store);
        fs::create_symlink(copy / store.filename(), store);
        return store;
@@ -246,7 +246,7 @@ const AfterTheRun kRows[] = {
     // written over.
     {"a VACUUM INTO backup copied over the file in place",
      [](const auto& store, const auto&) {
-       korvane::test_support::copyOverInPlace(vacuumedCopyOf(store), store);
+       korvane::testing_support::copyOverInPlace(vacuumedCopyOf(store), store);
        return store;
      },
      LeftLog::doesNotBelong, true, Rescue::logAlone},
@@ -258,7 +258,7 @@ const AfterTheRun kRows[] = {
      LeftLog::doesNotBelong, true, Rescue::logWithItsFile},
     {"an online backup copied over the file in place",
      [](const auto& store, const auto&) {
-       korvane::test_support::copyOverInPlace(onlineBackupOf(store), store);
+       korvane::testing_support::copyOverInPlace(onlineBackupOf(store), store);
        return store;
      },
      LeftLog::doesNotBelong, true, Rescue::logAlone},
@@ -308,7 +308,7 @@ const AfterTheRun kRows[] = {
      LeftLog::doesNotBelong, true, Rescue::logWithItsFile, false, true},
     {"the store a symbolic link whose target another store was copied over",
      [](const auto& store, const auto& other) {
-       korvane::test_support::copyOverInPlace(other, targetOf(store));
+       korvane::testing_support::copyOverInPlace(other, targetOf(store));
        return store;
      },
      LeftLog::doesNotBelong, true, Rescue::logAlone, false, true},
