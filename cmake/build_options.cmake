@@ -68,7 +68,14 @@ if(KORVANE_SANITIZE)
   endif()
   add_link_options(-fsanitize=address,undefined)
 endif()
-if(KORVANE_FUZZ)
+if(KORVANE_FUZZ AND KORVANE_SANITIZE)
+  # The CI build (.ci/run) builds the fuzz harnesses as libFuzzer programs itself: every file is
+  # also instrumented for coverage, so the harnesses link the objects the tests use instead of a
+  # second build compiling the libraries again (it took as long as a third of the first). Its
+  # flags are the sanitizer build's above; the test programs never call into the coverage hooks'
+  # runtime, whose defaults do nothing.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+elseif(KORVANE_FUZZ)
   # Every library a harness links is instrumented for coverage; the harnesses add libFuzzer.
   # Line tables are all a report reads, at a fraction of the compile time of full debug
   # information; -O1, the usual level for fuzzing, replaces the build type's -O2 and compiles in
