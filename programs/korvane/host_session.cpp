@@ -50,6 +50,7 @@
 #include "platform/location/replay_track.hpp"
 #include "platform/mail/mail_outbox.hpp"
 #include "platform/maps/named_tile_source.hpp"
+#include "platform/store/met_damage.hpp"
 #include "platform/ui/alert_controller.hpp"
 #include "platform/ui/application.hpp"
 #include "platform/ui/bundle_info.hpp"
@@ -782,7 +783,11 @@ void HostSession::reportStoreOutcome() {
              provider.hasLostWrites() || recorder.hasWritesWaiting()) {
     // Whatever was stored after it: a write no one wrote again is lost.
     std::vector<std::string> lost;
-    if (provider.isDamaged()) lost.emplace_back("the store file changed under the app");
+    if (const auto damage = provider.lastDamage()) {
+      lost.emplace_back(platform::MetDamage::isDamage(damage->sqliteCode)
+                            ? "SQLite found the store file damaged"
+                            : "the store file changed under the app");
+    }
     if (const auto writes = provider.lostWriteCount()) {
       lost.push_back(std::to_string(writes) + " writes were not stored");
     }

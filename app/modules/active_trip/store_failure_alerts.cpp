@@ -22,20 +22,24 @@ bool isDamage(const StoreError& error) {
          error.userInfo.contains(DatabaseProvider::kRescueFolderKey);
 }
 
-/// `message` (its "%@" the folder) for what `rescued` holds, followed by how many saved trips
-/// read back from it when any did.
-std::string rescueMessage(const RescuedTrips& rescued, LocalizationKey whole,
-                          LocalizationKey partly, LocalizationKey none) {
-  using Kept = RescuedTrips::Kept;
-  const LocalizationKey message = rescued.kept == Kept::whole    ? whole
-                                  : rescued.kept == Kept::partly ? partly
-                                                                 : none;
+/// `message` (its "%@" the folder), followed by how many saved trips read back from the folder
+/// when any did.
+std::string withKeptTrips(const RescuedTrips& rescued, LocalizationKey message) {
   std::string text = filledIn(localized(message), rescued.folder.string());
-  if (rescued.kept != Kept::none && rescued.savedTrips > 0) {
+  if (rescued.kept != RescuedTrips::Kept::none && rescued.savedTrips > 0) {
     text += " " + localizedCount(LocalizationKey::alertStoreKeptTrips,
                                  static_cast<long long>(rescued.savedTrips));
   }
   return text;
+}
+
+/// The message of `whole`, `partly` or `none` for what `rescued` holds, with its saved trips.
+std::string rescueMessage(const RescuedTrips& rescued, LocalizationKey whole,
+                          LocalizationKey partly, LocalizationKey none) {
+  using Kept = RescuedTrips::Kept;
+  return withKeptTrips(rescued, rescued.kept == Kept::whole    ? whole
+                                : rescued.kept == Kept::partly ? partly
+                                                               : none);
 }
 
 }  // namespace
@@ -53,6 +57,12 @@ std::shared_ptr<platform::AlertController> makeStoreDamagedAlert(const StoreErro
     return makeStoreOKAlert(LocalizationKey::alertStoreDamagedTitle,
                             localized(LocalizationKey::alertStoreDamagedUnkeptMessage));
   }
+  // SQLite found it damaged, and it left its path: the next start makes a new one.
+  if (rescued->damagedStoreFile) {
+    return makeStoreOKAlert(
+        LocalizationKey::alertStoreFoundDamagedTitle,
+        withKeptTrips(*rescued, LocalizationKey::alertStoreFoundDamagedMessage));
+  }
   return makeStoreOKAlert(LocalizationKey::alertStoreDamagedTitle,
                           rescueMessage(*rescued, LocalizationKey::alertStoreDamagedMessage,
                                         LocalizationKey::alertStoreDamagedPartlyKeptMessage,
@@ -64,6 +74,11 @@ std::shared_ptr<platform::AlertController> makeStoreRescuedAlert(const RescuedTr
     return makeStoreOKAlert(LocalizationKey::alertStoreEmptySetAsideTitle,
                             filledIn(localized(LocalizationKey::alertStoreEmptySetAsideMessage),
                                      rescued.folder.string()));
+  }
+  if (rescued.damagedStoreFile) {
+    return makeStoreOKAlert(
+        LocalizationKey::alertStoreDamagedRescuedTitle,
+        withKeptTrips(rescued, LocalizationKey::alertStoreDamagedRescuedMessage));
   }
   return makeStoreOKAlert(rescued.kept == RescuedTrips::Kept::none
                               ? LocalizationKey::alertStoreRescuedNoneTitle

@@ -35,11 +35,13 @@ namespace korvane {
 /// "Your Trip Is Not Being Saved", with the reason, and an OK action.
 std::shared_ptr<platform::AlertController> makeStoreWriteFailedAlert(
     const platform::StoreError& error);
-/// "Restart Korvane to Go On Saving", naming the rescue folder and what reads back from it, and
-/// an OK action.
+/// "Restart Korvane to Go On Saving" (a file changed outside the app) or "Korvane's Trip File Is
+/// Damaged" (a file SQLite found damaged, moved into the rescue folder), naming the rescue folder
+/// and what reads back from it, and an OK action.
 std::shared_ptr<platform::AlertController> makeStoreDamagedAlert(const platform::StoreError& error);
 /// "Earlier Trips Kept Aside", naming the rescue folder and the saved trips that read back from
-/// it ("Earlier Trips Could Not Be Kept" when none do), and an OK action.
+/// it ("Earlier Trips Could Not Be Kept" when none do; "Damaged Trip File Set Aside" for a file
+/// SQLite found damaged), and an OK action.
 std::shared_ptr<platform::AlertController> makeStoreRescuedAlert(const RescuedTrips& rescued);
 
 class StoreFailureAlerts : public std::enable_shared_from_this<StoreFailureAlerts> {

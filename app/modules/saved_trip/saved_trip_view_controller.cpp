@@ -2,6 +2,7 @@
 
 #include "app/kit/alert_presenting.hpp"
 #include "app/kit/localization_key.hpp"
+#include "app/storage/database_provider.hpp"
 #include "app/storage/local_storage.hpp"
 #include "app/storage/saved_routes_service.hpp"
 #include "platform/foundation/fatal_error.hpp"
@@ -44,6 +45,8 @@ void SavedTripViewController::viewDidAppear(bool animated) {
   if (isLoading()) stopLoading();
   if (isComplete(routeWithPoints_)) {
     routeDidLoad();
+  } else if (services_.store && services_.store->hasMetDamage()) {
+    showTripDamagedAlert();  // invariant 6
   } else {
     showSyncInProgressAlert();
   }
@@ -71,6 +74,15 @@ void SavedTripViewController::savedRoutesDidChange() {
 }
 
 void SavedTripViewController::showSyncInProgressAlert() {
+  showLeavingAlert(LocalizationKey::alertSyncTitle, LocalizationKey::alertRouteSyncInProgress);
+}
+
+void SavedTripViewController::showTripDamagedAlert() {
+  showLeavingAlert(LocalizationKey::alertTripDamagedTitle,
+                   LocalizationKey::alertTripDamagedMessage);
+}
+
+void SavedTripViewController::showLeavingAlert(LocalizationKey title, LocalizationKey message) {
   std::weak_ptr<platform::ViewController> weak = weak_from_this();
   auto ok = platform::AlertAction::create(
       localized(LocalizationKey::actionOK), platform::AlertActionStyle::defaultStyle,
@@ -79,9 +91,8 @@ void SavedTripViewController::showSyncInProgressAlert() {
         auto navigation = self ? self->navigationController() : nullptr;
         if (navigation) navigation->popViewController(true);
       });
-  presentAlert(*this, localized(LocalizationKey::alertSyncTitle),
-               localized(LocalizationKey::alertRouteSyncInProgress),
-               platform::AlertControllerStyle::alert, {ok});
+  presentAlert(*this, localized(title), localized(message), platform::AlertControllerStyle::alert,
+               {ok});
 }
 
 }  // namespace korvane

@@ -5,10 +5,11 @@
 // without points; the first time the screen appears it reads the whole trip from the store and
 // hands it to the subclass through routeDidLoad(). When the store holds fewer points than the
 // header records (they are still arriving through the cloud mirror), or no such trip, it says so
-// and goes back.
+// and goes back; when SQLite found the store damaged, it says that instead (invariant 6).
 //
 // States: waiting for the first appearance -> loading (the spinner on, touches off, only while
-// the store read runs) -> loaded (routeDidLoad() ran once) or incomplete (the sync alert).
+// the store read runs) -> loaded (routeDidLoad() ran once) or incomplete (the sync alert, or the
+// damage alert).
 // Invariants:
 //  1. The displayed route is the stored trip once read, else the header: every subclass reads
 //     the trip through displayedRoute().
@@ -23,6 +24,8 @@
 //  5. Once it appeared, a trip that leaves the saved list (deleted on another install, or here
 //     on another screen) gets the sync alert once, whose OK closes the screen, as a trip the
 //     store does not hold does.
+//  6. A trip read short from a store in which SQLite found a damaged page is told as damage
+//     ("This Trip Cannot Be Read"), never as a sync under way; its OK closes the screen too.
 // The store read is synchronous on the main thread (the trip store's main context). Main thread
 // only; a screen without a route stops the program.
 
@@ -31,6 +34,7 @@
 
 #include "app/kit/base_controller.hpp"
 #include "app/kit/loading_controllable.hpp"
+#include "app/kit/localization_key.hpp"
 #include "app/kit/screen_environment.hpp"
 #include "app/storage/saved_routes_service_observer.hpp"
 #include "platform/foundation/subscription.hpp"
@@ -44,6 +48,7 @@ class IUnitsProvider;
 namespace korvane {
 
 class CloudKitHelper;
+class DatabaseProvider;
 class ISavedRoutesService;
 class IUserSettings;
 class LocalStorage;
@@ -60,6 +65,8 @@ struct SavedTripServices {
   /// The device family the screens lay out for, the map's tile source; the tablet's screen lays
   /// out for its orientation and hears the device turn.
   ScreenEnvironment environment;
+  /// Whether SQLite found the store damaged (invariant 5); none: it counts as undamaged.
+  std::shared_ptr<const DatabaseProvider> store;
 };
 
 /// The saved-trip screen as the trip-log coordinator sees it.
@@ -88,6 +95,8 @@ class SavedTripViewController : public BaseController,
   virtual void routeDidLoad() {}
   /// The sync-in-progress alert; its OK pops the screen when it is in a navigation stack.
   void showSyncInProgressAlert();
+  /// The alert of a trip that cannot be read whole from a damaged store; its OK pops the screen.
+  void showTripDamagedAlert();
 
   void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
@@ -99,6 +108,8 @@ class SavedTripViewController : public BaseController,
 
  private:
   static bool isComplete(const std::optional<trellium::ExtendedRoute>& stored);
+  /// An alert of `title` and `message` whose OK pops the screen.
+  void showLeavingAlert(LocalizationKey title, LocalizationKey message);
   /// Follows the saved list (invariant 5).
   void followSavedRoutes();
   void savedRoutesDidChange();

@@ -1,5 +1,7 @@
 #include "app/modules/trip_log/info_collection_cell.hpp"
 
+#include <utility>
+
 #include "app/kit/kit_assets.hpp"
 #include "app/kit/localization_key.hpp"
 #include "app/kit/named_colors.hpp"
@@ -45,16 +47,16 @@ platform::Size InfoCollectionCell::size(const State&, platform::Size container,
 }
 
 void InfoCollectionCell::configure(const State& state) {
-  switch (state) {
-    case State::empty:
-      platform::requireOutlet(titleLabel, "titleLabel")
-          ->setText(localized(LocalizationKey::tripLogEmptyTitle));
-      platform::requireOutlet(infoLabel, "infoLabel")
-          ->setText(localized(LocalizationKey::tripLogEmptyInfo));
-      // Two arranged views: the stack's spacing is the space after the title.
-      platform::requireOutlet(stackView, "stackView")->setSpacing(kTitleSpacing);
-      break;
-  }
+  const auto [title, info] =
+      state == State::unavailable ? std::pair{LocalizationKey::tripLogUnavailableTitle,
+                                              LocalizationKey::tripLogUnavailableInfo}
+      : state == State::loading
+          ? std::pair{LocalizationKey::tripLogLoadingTitle, LocalizationKey::tripLogLoadingInfo}
+          : std::pair{LocalizationKey::tripLogEmptyTitle, LocalizationKey::tripLogEmptyInfo};
+  platform::requireOutlet(titleLabel, "titleLabel")->setText(localized(title));
+  platform::requireOutlet(infoLabel, "infoLabel")->setText(localized(info));
+  // Two arranged views: the stack's spacing is the space after the title.
+  platform::requireOutlet(stackView, "stackView")->setSpacing(kTitleSpacing);
 }
 
 void InfoCollectionCell::layoutSubviews() {

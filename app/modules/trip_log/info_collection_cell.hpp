@@ -1,7 +1,9 @@
 #pragma once
 
 // InfoCollectionCell: the trip log's last row, shown only while there are no saved trips: a
-// title over a short explanation, stacked.
+// title over a short explanation, stacked. It says why the log is empty: no trip recorded yet,
+// the store still opening, or a store that could not be opened (no trip can be said to exist or
+// not then).
 
 #include <memory>
 #include <string_view>
@@ -18,7 +20,11 @@ class InfoCollectionCell : public platform::CollectionViewCell,
                            public NibLoadableView {
  public:
   /// What the row tells; the log has no trips is the one case.
-  enum class State { empty };
+  enum class State {
+    empty,        // the store holds no saved trip
+    loading,      // the store is still opening (a migration)
+    unavailable,  // the store failed to load
+  };
   using DataType = State;
   static constexpr std::string_view typeName = "InfoCollectionCell";
   static constexpr double kTitleSpacing = 8;  // points after the title in the stack

@@ -58,7 +58,8 @@ struct TripLogTabServices {
     return {routesService, databaseProvider, unitsProvider, environment};
   }
   SavedTripServices savedTrip() const {
-    return {savedStorage, routesService, settings, unitsProvider, cloudHelper, environment};
+    return {savedStorage, routesService, settings,        unitsProvider,
+            cloudHelper,  environment,   databaseProvider};
   }
 };
 

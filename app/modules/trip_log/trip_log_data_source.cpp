@@ -30,13 +30,15 @@ void registerTripLogCell(platform::CollectionView& collection) {
 TripLogDataSource::TripLogDataSource(
     const std::shared_ptr<platform::CollectionView>& collectionView,
     std::shared_ptr<ISavedRoutesService> routesService,
-    std::shared_ptr<const trellium::IUnitsProvider> units, platform::UserInterfaceIdiom idiom)
+    std::shared_ptr<const trellium::IUnitsProvider> units, platform::UserInterfaceIdiom idiom,
+    std::shared_ptr<const DatabaseProvider> store)
     : routesService_(std::move(routesService)),
       units_(std::move(units)),
       idiom_(idiom),
       collectionView_(collectionView),
       statRow_(ViewConfigurator<StatisticsCollectionCell>::create(0)),
-      infoRow_(ViewConfigurator<InfoCollectionCell>::create(InfoCollectionCell::State::empty)) {
+      infoRow_(ViewConfigurator<InfoCollectionCell>::create(InfoCollectionCell::State::empty)),
+      store_(std::move(store)) {
   auto& collection = platform::requireOutlet(collectionView, "collectionView");
   const auto header = std::string(TitleSectionHeader::typeName);
   collection.registerSupplementaryNib(
@@ -50,8 +52,16 @@ TripLogDataSource::TripLogDataSource(
 void TripLogDataSource::reload() {
   platform::assertMainThread();
   const trellium::Units units = units_->units();
-  if (shownUnits_ == units && routesService_->routes() == routesArray_) return;
+  using Info = InfoCollectionCell::State;
+  // No trips is said only of a store that opened: one that did not holds what nobody can see.
+  const Info info = !store_ || store_->isLoaded() ? Info::empty
+                    : store_->loadError()         ? Info::unavailable
+                                                  : Info::loading;
+  if (shownUnits_ == units && routesService_->routes() == routesArray_ && shownInfo_ == info) {
+    return;
+  }
   shownUnits_ = units;
+  shownInfo_ = info;
   routesArray_ = routesService_->routes();
   if (auto delegate = delegate_.lock()) delegate->setEditButtonEnabled(!routesArray_.empty());
   statRow_->setItem(static_cast<std::int64_t>(routesArray_.size()));
@@ -62,7 +72,7 @@ void TripLogDataSource::reload() {
         TripLogCellData{route, nullptr, isEditing, units_}));  // the preview comes with the card
   }
   isInfoShown_ = routesArray_.empty();
-  if (isInfoShown_) infoRow_->setItem(InfoCollectionCell::State::empty);
+  if (isInfoShown_) infoRow_->setItem(info);
   if (auto collection = collectionView_.lock()) collection->reloadData();
 }
 

@@ -11,8 +11,10 @@
 // Invariants:
 //   1. After reload(), cells_ has one card configurator per entry of routesArray_, in order,
 //      each carrying the edit flag of that moment; the statistics row counts routesArray_; the
-//      information row shows exactly when routesArray_ is empty. A reload that finds the
-//      service's list and the units as they were changes nothing: the service applies every
+//      information row shows exactly when routesArray_ is empty, and says "No Trips Yet" only
+//      of a store that loaded (one still opening, or one that failed, is said so). A reload
+//      that finds the service's list, the units and the store's state as they were changes
+//      nothing: the service applies every
 //      change to its list (a new entry for each trip added, renamed or read again), so an
 //      unchanged list is the same entries.
 //   2. selectedRoutes() names only trips: selected rows of section 1 below the list's size, in
@@ -34,6 +36,7 @@
 #include "app/modules/trip_log/previews_ahead_of_scroll.hpp"
 #include "app/modules/trip_log/statistics_collection_cell.hpp"
 #include "app/modules/trip_log/trip_log_collection_cell.hpp"
+#include "app/storage/database_provider.hpp"
 #include "app/storage/saved_routes_service.hpp"
 #include "platform/ui/collection_view.hpp"
 #include "tracking/units.hpp"
@@ -65,17 +68,21 @@ class TripLogDataSource final : public platform::CollectionViewDataSource,
 
   /// Registers the header and the three cells with the collection, whose items take the sizes
   /// and spacings of the device family `idiom`.
+  /// `store` (may be null: counted as loaded) tells an empty log from one whose store did not
+  /// open.
   TripLogDataSource(const std::shared_ptr<platform::CollectionView>& collectionView,
                     std::shared_ptr<ISavedRoutesService> routesService,
                     std::shared_ptr<const trellium::IUnitsProvider> units,
-                    platform::UserInterfaceIdiom idiom);
+                    platform::UserInterfaceIdiom idiom,
+                    std::shared_ptr<const DatabaseProvider> store = nullptr);
 
   void setDelegate(std::weak_ptr<TripLogDataSourceDelegate> delegate) {
     delegate_ = std::move(delegate);
   }
 
   /// Rebuilds the rows from the service's current list and reloads the collection, when the
-  /// list or the units changed since the last reload (invariant 1).
+  /// list, the units or what the empty log says of the store changed since the last reload
+  /// (invariant 1).
   void reload();
   /// Configures the card of `route` again, if it exists, so that its new preview shows.
   void showPreview(const trellium::RoutePtr& route);
@@ -136,6 +143,8 @@ class TripLogDataSource final : public platform::CollectionViewDataSource,
   std::vector<std::shared_ptr<ViewConfigurator<TripLogCollectionCell>>> cells_;
   std::shared_ptr<ViewConfigurator<InfoCollectionCell>> infoRow_;
   bool isInfoShown_ = false;
+  std::shared_ptr<const DatabaseProvider> store_;
+  std::optional<InfoCollectionCell::State> shownInfo_;  // what the info row says, once shown
   PreviewsAheadOfScroll previewsAhead_{trips};
 };
 

@@ -162,7 +162,8 @@ TripLogDataSource& TripLogViewController::dataSource() {
     auto collection = collectionView;
     if (!collection) platform::fatalError("Outlet 'collectionView' is not connected");
     dataSource_ = std::make_shared<TripLogDataSource>(
-        collection, services_.routesService, services_.unitsProvider, services_.environment.idiom);
+        collection, services_.routesService, services_.unitsProvider, services_.environment.idiom,
+        services_.databaseProvider);
     collection->setDataSource(dataSource_);
     collection->setCollectionDelegate(dataSource_);
     dataSource_->setDelegate(std::static_pointer_cast<TripLogViewController>(shared_from_this()));
