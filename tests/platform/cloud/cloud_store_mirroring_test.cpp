@@ -735,10 +735,9 @@ TEST(CloudStoreMirroringTest, AServerThatLostWhatItAcknowledgedIsSentItAgain) {
          auto admin = pg::PgConnection::connect(
              pg::ConnectionString::parse(server->superuserConnection(a.database)).value());
          if (!admin) return admin.error().localizedDescription;
-         for (const auto& failed : cloud_schema::provision(*admin.value())) {
-           return failed.what + ": " + failed.error.localizedDescription;
-         }
-         return std::nullopt;
+         const auto failed = cloud_schema::provision(*admin.value());
+         if (failed.empty()) return std::nullopt;
+         return failed.front().what + ": " + failed.front().error.localizedDescription;
        }},
   };
   for (const auto& row : rows) {
