@@ -1,6 +1,7 @@
 #include "platform/cloud/cloud_store_mirroring.hpp"
 
 #include <algorithm>
+#include <future>
 #include <utility>
 
 #include "platform/cloud/mirror_export.hpp"
@@ -132,8 +133,17 @@ void CloudStoreMirroring::stop() {
   }
   // The statement on its way (a page, a batch) fails at once; every step after it sees stopped_
   // and ends the pass, keeping what the store took already (invariant 10).
-  if (auto records = container_->recordStore()) records->cancelRunning();
-  if (!queue_->isCurrent()) queue_->sync([] {});  // a running step finishes first
+  auto records = container_->recordStore();
+  if (records) records->cancelRunning();
+  if (queue_->isCurrent()) return;
+  // A running step finishes first. One that began its statement after the cancel (another call
+  // held the connection meanwhile) is cancelled again until it has ended.
+  auto stepEnded = std::make_shared<std::promise<void>>();
+  auto ended = stepEnded->get_future();
+  queue_->async([stepEnded] { stepEnded->set_value(); });
+  while (ended.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+    if (records) records->cancelRunning();
+  }
 }
 
 bool CloudStoreMirroring::isStopped() const {
