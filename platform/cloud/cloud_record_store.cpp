@@ -249,9 +249,22 @@ CloudResult<pg::PgConnection*> CloudRecordStore::connection() {
   connection_.reset();
   auto connected = pg::PgConnection::connect(target_);
   if (!connected) return connected.error();
+  {
+    std::lock_guard lock(cancelMutex_);  // guards canceller_
+    canceller_ = connected.value()->canceller();
+  }
   if (auto error = cloud_schema::verify(*connected.value())) return *error;
   connection_ = std::move(connected.value());
   return connection_.get();
+}
+
+void CloudRecordStore::cancelRunning() {
+  std::shared_ptr<pg::PgCanceller> canceller;
+  {
+    std::lock_guard lock(cancelMutex_);  // guards canceller_
+    canceller = canceller_;
+  }
+  if (canceller) canceller->cancel();
 }
 
 template <typename T>
@@ -430,6 +443,14 @@ CloudResult<RecordChanges> CloudRecordStore::fetchChanges(const std::string& zon
     // of records), though the page itself takes milliseconds.
     if (auto interpreted = c.execute("SET LOCAL jit = off"); !interpreted) {
       return interpreted.error();
+    }
+    // A page is planned for its token and counter. After five pages of one connection PostgreSQL
+    // took the plan made for no values, which guessed a few thousand of the member's changes past
+    // any token: it read and sorted all of them (a bitmap scan of the change index, in parallel),
+    // seconds a page beside a server of other installs' millions, where a walk of the index
+    // from the token reads the page's records alone.
+    if (auto custom = c.execute("SET LOCAL plan_cache_mode = force_custom_plan"); !custom) {
+      return custom.error();
     }
     auto counted = c.query(kOwnerCounter);
     if (!counted) return counted.error();

@@ -120,6 +120,9 @@ class CloudRecordStore {
 
   std::optional<CloudError> saveSubscription(const QuerySubscription& subscription);
   CloudResult<std::vector<QuerySubscription>> subscriptions();
+  /// Cancels the statement a call runs now, from any thread: that call fails at once. A call that
+  /// starts later runs as usual.
+  void cancelRunning();
   /// Checks that the server answers and the role may sync through the schema.
   std::optional<CloudError> checkAccess();
   /// The channel this role's change notifications arrive on.
@@ -135,6 +138,8 @@ class CloudRecordStore {
   const pg::ConnectionString target_;
   std::mutex mutex_;  // guards connection_ and every use of it
   std::unique_ptr<pg::PgConnection> connection_;
+  std::mutex cancelMutex_;  // guards canceller_, set with each new connection
+  std::shared_ptr<pg::PgCanceller> canceller_;
 };
 
 }  // namespace platform

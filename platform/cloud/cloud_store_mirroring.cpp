@@ -1,6 +1,7 @@
 #include "platform/cloud/cloud_store_mirroring.hpp"
 
 #include <algorithm>
+#include <future>
 #include <utility>
 
 #include "platform/cloud/mirror_export.hpp"
@@ -131,12 +132,34 @@ void CloudStoreMirroring::stop() {
     std::lock_guard lock(mutex_);  // guards stopped_
     stopped_ = true;
   }
-  if (!queue_->isCurrent()) queue_->sync([] {});  // a running step finishes first
+  // The statement on its way (a page, a batch) fails at once; every step after it sees stopped_
+  // and ends the pass, keeping what the store took already (invariant 10).
+  auto records = container_->recordStore();
+  if (records) records->cancelRunning();
+  if (queue_->isCurrent()) return;
+  // A running step finishes first. One that began its statement after the cancel (another call
+  // held the connection meanwhile) is cancelled again until it has ended.
+  auto stepEnded = std::make_shared<std::promise<void>>();
+  auto ended = stepEnded->get_future();
+  queue_->async([stepEnded] { stepEnded->set_value(); });
+  while (ended.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+    if (records) records->cancelRunning();
+  }
+}
+
+bool CloudStoreMirroring::isStopped() const {
+  std::lock_guard lock(mutex_);  // guards stopped_
+  return stopped_;
 }
 
 void CloudStoreMirroring::finishPasses() {
   std::unique_lock lock(mutex_);  // guards the pass flags
   passEnded_.wait(lock, [this] { return !passing_; });
+}
+
+bool CloudStoreMirroring::finishPasses(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);  // guards the pass flags
+  return passEnded_.wait_for(lock, limit, [this] { return !passing_; });
 }
 
 std::optional<std::string> CloudStoreMirroring::lastError() const {
@@ -158,7 +181,13 @@ void CloudStoreMirroring::startPass() {
   }
   // The import runs whatever became of the export: changes this install cannot send (a
   // read-only session, a privilege taken away) keep nothing of the others' from arriving.
-  auto exported = exportChanges(*store_, *records, reconcile_, options_.batchSize);
+  auto exported =
+      exportChanges(*store_, *records, reconcile_,
+                    {options_.batchSize, options_.historyPage, [this] { return isStopped(); }});
+  if (isStopped()) {
+    endPass(std::nullopt);  // what was not confirmed goes with the next start
+    return;
+  }
   if (!exported.error) {
     reconcile_ = false;
     container_->setSendRefusal(std::nullopt);
@@ -176,6 +205,10 @@ void CloudStoreMirroring::startPass() {
 }
 
 void CloudStoreMirroring::importPage() {
+  if (isStopped()) {
+    endPass(std::nullopt);
+    return;
+  }
   auto token = MirrorMetadata(*store_->db).token(MirrorMetadata::kServerToken);
   if (!token) {
     endPass("Import: " + token.error().description);
@@ -191,6 +224,10 @@ CloudResult<RecordChanges> CloudStoreMirroring::fetchPage(std::int64_t token) {
 }
 
 void CloudStoreMirroring::takePage(CloudResult<RecordChanges> page, std::int64_t token) {
+  if (isStopped()) {
+    endPass(std::nullopt);  // a page fetched is fetched again by the next start
+    return;
+  }
   if (!page) {
     endPass("Import: " + page.error().localizedDescription);
     return;
@@ -227,7 +264,7 @@ void CloudStoreMirroring::takePage(CloudResult<RecordChanges> page, std::int64_t
     write(std::nullopt);
   }
   // The next page comes over the network while the store writes this one.
-  if (more) prefetched_ = fetchPage(next);
+  if (more && !isStopped()) prefetched_ = fetchPage(next);
 }
 
 void CloudStoreMirroring::applyPage(const std::shared_ptr<MirroredStore>& store,
@@ -254,7 +291,9 @@ void CloudStoreMirroring::pageRefused(const std::string& refusal) {
 void CloudStoreMirroring::pageApplied(const std::optional<std::string>& error, bool more,
                                       std::int64_t token) {
   auto prefetched = std::exchange(prefetched_, std::nullopt);
-  if (error) {
+  if (isStopped()) {
+    endPass(std::nullopt);  // the pages applied are kept; the rest comes with the next start
+  } else if (error) {
     endPass(error);  // the page after it is fetched again from the stored token
   } else if (!more) {
     finishImport(token);
@@ -291,7 +330,7 @@ void CloudStoreMirroring::endPass(std::optional<std::string> importError) {
   if (!again) passEnded_.notify_all();
   for (auto& completion : completions) completion();
   std::weak_ptr<CloudStoreMirroring> weak = weak_from_this();
-  if (error) {
+  if (error && !isStopped()) {
     // The first failure of an episode is an error; repeats while it lasts are only noted.
     if (options_.log) {
       options_.log(retryPause_ ? LogLevel::debug : LogLevel::error,

@@ -31,7 +31,12 @@
 //   9. An import ends with a page that has none more coming, applied with the store's writes,
 //      even when the fetch brings nothing after pages that had more: the counts of what arrived
 //      are settled then (MirrorShortfall invariant 3), and after a load once whatever came.
+//  10. stop() ends the mirroring at any point within a statement's cancellation: the statement on
+//      its way to the server is cancelled, no step starts after it, and the pass ends. What the
+//      store took in stays (each page is one transaction with its token), and what was not
+//      confirmed is sent again by the next start (MirrorExport invariant 1).
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -65,6 +70,7 @@ class CloudStoreMirroring : public StoreMirroring,
     // Records per save. Each save is a transaction the server syncs to disk and a few round
     // trips; a save of a few thousand keeps that small beside the rows' own writing.
     std::size_t batchSize = 4000;
+    std::int64_t historyPage = 20000;    // changes of the store's history an export reads at a time
     int pageSize = 1000;                 // records per fetched page
     std::vector<AttributeLimit> limits;  // what the store can hold of the values that arrive
     std::vector<KeyRule> keys;           // that installs hand out by themselves
@@ -83,14 +89,19 @@ class CloudStoreMirroring : public StoreMirroring,
   /// Waits until no pass runs or is asked for (a pass asked for while one runs included): what the
   /// passes fetched is then in the store. Never call it on the mirror's queue.
   void finishPasses();
-  /// Ends the mirroring: waits for a running pass's network step, runs nothing more. Pushes that
-  /// come later are delivered at once, with nothing to take in first.
+  /// As finishPasses(), waiting `limit` at most (real time: for a program that ends); whether no
+  /// pass runs or is asked for now.
+  bool finishPasses(std::chrono::milliseconds limit);
+  /// Ends the mirroring (invariant 10): cancels a running pass's network step and waits for it,
+  /// runs nothing more. Pushes that come later are delivered at once, with nothing to take in
+  /// first.
   void stop();
   /// Errors of the last pass (none when it completed), for diagnostics and tests.
   std::optional<std::string> lastError() const;
 
  private:
   CloudStoreMirroring(std::shared_ptr<PostgresCloudContainer> container, Options options);
+  bool isStopped() const;
   void startPass();
   /// Imports from the stored server token on.
   void importPage();

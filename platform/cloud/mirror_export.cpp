@@ -1,5 +1,7 @@
 #include "platform/cloud/mirror_export.hpp"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <future>
 #include <map>
@@ -45,53 +47,55 @@ std::string kindOf(bool deletion) {
   return deletion ? "deletion" : "change";
 }
 
-/// What changed since the last export, one entry per object, the last change deciding.
-Result<void, CloudError> collectChanges(MirroredStore& store, MirrorMetadata& meta,
-                                        std::int64_t exported, bool reconcile,
-                                        PendingChanges& pending, std::int64_t& lastToken) {
-  auto history = persistent_history::transactionsAfter(*store.db, exported);
-  if (!history) return storeFailure(history.error());
-  lastToken = history->empty() ? exported : history->back().token;
-  for (const auto& transaction : history.value()) {
-    for (const auto& change : transaction.changes) {
-      if (!store.entity(change.entityName)) continue;
-      pending[{change.entityName, change.objectID}] = {change.kind == HistoryChange::Kind::deletion,
-                                                       transaction.timestamp};
+/// Whether objects of `entity` are counted by another (a trip's points): they go before it.
+bool isCountedEntity(const MirroredStore& store, const std::string& entity) {
+  for (const KeyRule& rule : store.keys) {
+    if (rule.countAttribute.empty()) continue;
+    for (const auto& reference : rule.references) {
+      if (reference.counted && reference.entity == entity) return true;
     }
   }
-  if (!reconcile) return {};
-  const Date now = SystemClock().now();
+  return false;
+}
+
+/// Adds a page of history to the changes, one entry per object, the last change deciding: those
+/// of counted objects to `now`, the others (a few, one a trip) to `last`.
+void addChanges(const MirroredStore& store, const std::vector<HistoryTransaction>& page,
+                PendingChanges& now, PendingChanges& last) {
+  for (const auto& transaction : page) {
+    for (const auto& change : transaction.changes) {
+      if (!store.entity(change.entityName)) continue;
+      auto& into = isCountedEntity(store, change.entityName) ? now : last;
+      into[{change.entityName, change.objectID}] = {change.kind == HistoryChange::Kind::deletion,
+                                                    transaction.timestamp};
+    }
+  }
+}
+
+/// What history cannot tell (the changes made while the store was not mirrored): every object the
+/// server has no record of, and every record whose object is gone; what history brought stays.
+Result<void, CloudError> addUnmirrored(MirroredStore& store, MirrorMetadata& meta,
+                                       PendingChanges& now, PendingChanges& last) {
+  const Date when = SystemClock().now();
   for (const EntityDescription* entity : store.entities) {
+    auto& into = isCountedEntity(store, entity->name()) ? now : last;
     auto unmirrored = meta.unmirroredObjects(entity->name());
     if (!unmirrored) return storeFailure(unmirrored.error());
-    for (auto id : unmirrored.value()) pending.try_emplace({entity->name(), id}, false, now);
+    for (auto id : unmirrored.value()) into.try_emplace({entity->name(), id}, false, when);
     auto orphaned = meta.orphanedRecords(entity->name());
     if (!orphaned) return storeFailure(orphaned.error());
     for (const auto& r : orphaned.value()) {
-      pending.try_emplace({entity->name(), r.objectID}, true, now);
+      into.try_emplace({entity->name(), r.objectID}, true, when);
     }
   }
   return {};
 }
 
-/// The changes in the order they go out: objects that another counts (a trip's points) before
-/// the others (its header), each entity's as the objects were made. Once a counting object
-/// arrives elsewhere, all it counts has arrived before it, however the batches were fetched.
-SendingOrder sendingOrder(const MirroredStore& store, const PendingChanges& pending) {
-  const auto isCounted = [&store](const std::string& entity) {
-    for (const KeyRule& rule : store.keys) {
-      if (rule.countAttribute.empty()) continue;
-      for (const auto& reference : rule.references) {
-        if (reference.counted && reference.entity == entity) return true;
-      }
-    }
-    return false;
-  };
+/// The changes in the order they go out: each entity's as the objects were made.
+SendingOrder sendingOrder(const PendingChanges& pending) {
   SendingOrder order;
   order.reserve(pending.size());
   for (auto it = pending.cbegin(); it != pending.cend(); ++it) order.push_back(it);
-  std::stable_partition(order.begin(), order.end(),
-                        [&](const auto& it) { return isCounted(it->first.first); });
   return order;
 }
 
@@ -115,6 +119,14 @@ CloudResult<ExportBatch> makeSaves(MirroredStore& store, MirrorMetadata& meta, M
     const EntityDescription& entity = *store.entity(entityName);
     auto mapped = meta.recordFor(entityName, objectID);
     if (!mapped) return storeFailure(mapped.error());
+    if (!mapped.value()) {
+      // A name it inherited is its record's as a row of it would be: the server may have it.
+      auto inherited = keys.names().nameFor(entityName, objectID);
+      if (!inherited) return storeFailure(inherited.error());
+      if (inherited->inherited) {
+        mapped.value() = MirroredRecord{entityName, objectID, inherited->recordName, {}, 0};
+      }
+    }
     std::optional<CloudFields> fields;
     if (!change.deletion) {
       auto read = record_translation::readFields(*store.db, entity, objectID);
@@ -280,10 +292,110 @@ ExportBatch takeFront(ExportBatch& queue, std::size_t count) {
   return front;
 }
 
+/// One export's sending: the changes go out a part at a time (sendChanges()), a batch's saves made
+/// while the one before is on its way, so an export of any size holds two batches.
+class ExportSending {
+ public:
+  ExportSending(MirroredStore& store, MirrorMetadata& meta, CloudRecordStore& records,
+                std::size_t batchSize, const std::function<bool()>& stopping,
+                MirrorExportResult& result)
+      : store_(store),
+        meta_(meta),
+        records_(records),
+        keys_(store),
+        shortfall_(store, keys_),
+        batchSize_(batchSize),
+        stopping_(stopping),
+        result_(result) {}
+
+  /// Forgets the keys and counts no object holds any more.
+  bool prepare() {
+    auto dropped = keys_.dropUnheld();
+    if (dropped.ok()) dropped = shortfall_.dropUnheld();
+    if (!dropped.ok()) result_.error = storeFailure(dropped.error());
+    return dropped.ok();
+  }
+
+  /// Sends the changes and stores the answers; false once the export cannot go on.
+  bool sendChanges(const PendingChanges& pending) {
+    const SendingOrder order = sendingOrder(pending);
+    std::unique_ptr<BatchInFlight> inFlight;
+    for (auto next = order.cbegin(); next != order.cend() || inFlight;) {
+      if (stopped()) return false;  // the batch in flight is answered (or cancelled) first
+      ExportBatch made;
+      if (next != order.cend()) {
+        auto batch = makeSaves(store_, meta_, keys_, shortfall_, next, order.cend(), batchSize_);
+        if (!batch) {
+          result_.error = batch.error();
+          return false;
+        }
+        made = std::move(batch.value());
+      }
+      // The batch before goes out only once the one before it was accepted.
+      std::unique_ptr<BatchInFlight> landed = std::move(inFlight);
+      std::vector<RecordSaveResult> answers;
+      if (landed) {
+        auto answered = landed->answers();
+        if (!answered) {
+          result_.error = answered.error();
+          return false;
+        }
+        answers = std::move(answered.value());
+        own_.add(landed->numbered());
+      }
+      if (!made.saves.empty()) {
+        inFlight = std::make_unique<BatchInFlight>(records_, std::move(made));
+      }
+      if (landed) {
+        auto settled =
+            settleAnswers(store_, meta_, landed->batch(), answers, overwrites_, result_.sent);
+        if (!settled.ok()) {
+          result_.error = settled.error();
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+
+  /// Sends the overwrites after conflicts, last, in batches of their own.
+  bool sendOverwrites() {
+    while (!overwrites_.saves.empty()) {
+      if (stopped()) return false;
+      if (auto error = sendBatch(store_, meta_, records_, takeFront(overwrites_, batchSize_),
+                                 overwrites_, result_.sent, own_)) {
+        result_.error = error;
+        return false;
+      }
+    }
+    return true;
+  }
+
+  const OwnChanges& own() const { return own_; }
+
+ private:
+  bool stopped() {
+    if (!stopping_ || !stopping_()) return false;
+    result_.error = CloudError{CloudError::networkUnavailable, "the mirror was stopped"};
+    return true;
+  }
+
+  MirroredStore& store_;
+  MirrorMetadata& meta_;
+  CloudRecordStore& records_;
+  MirrorKeys keys_;
+  MirrorShortfall shortfall_;
+  const std::size_t batchSize_;
+  const std::function<bool()>& stopping_;
+  MirrorExportResult& result_;
+  ExportBatch overwrites_;
+  OwnChanges own_;
+};
+
 }  // namespace
 
 MirrorExportResult exportChanges(MirroredStore& store, CloudRecordStore& records, bool reconcile,
-                                 std::size_t batchSize) {
+                                 const ExportOptions& options) {
   MirrorExportResult result;
   MirrorMetadata meta(*store.db);
   auto exported = meta.token(MirrorMetadata::kExportedToken);
@@ -291,66 +403,44 @@ MirrorExportResult exportChanges(MirroredStore& store, CloudRecordStore& records
     result.error = storeFailure(exported.error());
     return result;
   }
-  PendingChanges pending;
-  std::int64_t lastToken = exported.value();
-  if (auto collected = collectChanges(store, meta, exported.value(), reconcile, pending, lastToken);
-      !collected.ok()) {
-    result.error = collected.error();
+  // What this export covers: history up to its last transaction now.
+  auto last = persistent_history::lastToken(*store.db);
+  if (!last) {
+    result.error = storeFailure(last.error());
     return result;
   }
-  // A batch's saves are made while the one before is on its way, so an export of any size holds
-  // two batches.
-  ExportBatch overwrites;
-  MirrorKeys keys(store);
-  MirrorShortfall shortfall(store, keys);
-  auto dropped = keys.dropUnheld();
-  if (dropped.ok()) dropped = shortfall.dropUnheld();
-  if (!dropped.ok()) {
-    result.error = storeFailure(dropped.error());
-    return result;
-  }
-  std::unique_ptr<BatchInFlight> inFlight;
-  OwnChanges own;
-  const SendingOrder order = sendingOrder(store, pending);
-  for (auto next = order.cbegin(); next != order.cend() || inFlight;) {
-    ExportBatch made;
-    if (next != order.cend()) {
-      auto batch = makeSaves(store, meta, keys, shortfall, next, order.cend(), batchSize);
-      if (!batch) {
-        result.error = batch.error();
-        return result;
-      }
-      made = std::move(batch.value());
-    }
-    // The batch before goes out only once the one before it was accepted.
-    std::unique_ptr<BatchInFlight> landed = std::move(inFlight);
-    std::vector<RecordSaveResult> answers;
-    if (landed) {
-      auto answered = landed->answers();
-      if (!answered) {
-        result.error = answered.error();
-        return result;
-      }
-      answers = std::move(answered.value());
-      own.add(landed->numbered());
-    }
-    if (!made.saves.empty()) inFlight = std::make_unique<BatchInFlight>(records, std::move(made));
-    if (landed) {
-      auto settled = settleAnswers(store, meta, landed->batch(), answers, overwrites, result.sent);
-      if (!settled.ok()) {
-        result.error = settled.error();
-        return result;
-      }
-    }
-  }
-  // Overwrites after conflicts go out last, in batches of their own.
-  while (!overwrites.saves.empty()) {
-    if (auto error = sendBatch(store, meta, records, takeFront(overwrites, batchSize), overwrites,
-                               result.sent, own)) {
-      result.error = error;
+  const std::int64_t lastToken = std::max(exported.value(), last.value());
+  ExportSending sending(store, meta, records, options.batchSize, options.stopping, result);
+  if (!sending.prepare()) return result;
+  // History is read a page at a time and each page's counted objects (a trip's points) sent at
+  // once; the objects that count them (a few, one a trip) wait in `counting` and go last, so one
+  // arrives elsewhere after what it counts. What the export holds stays bounded whatever a save
+  // wrote.
+  PendingChanges counting;
+  persistent_history::HistoryPosition position{exported.value(), 0};
+  for (;;) {
+    auto page =
+        persistent_history::changesAfter(*store.db, position, lastToken, options.historyPage);
+    if (!page) {
+      result.error = storeFailure(page.error());
       return result;
     }
+    if (page->empty()) break;
+    PendingChanges counted;
+    addChanges(store, page.value(), counted, counting);
+    page->clear();
+    if (!sending.sendChanges(counted)) return result;
   }
+  if (reconcile) {
+    PendingChanges counted;
+    if (auto added = addUnmirrored(store, meta, counted, counting); !added.ok()) {
+      result.error = added.error();
+      return result;
+    }
+    if (!sending.sendChanges(counted)) return result;
+  }
+  if (!sending.sendChanges(counting) || !sending.sendOverwrites()) return result;
+  const OwnChanges& own = sending.own();
   Transaction transaction(*store.db);
   auto finished = transaction.begin();
   if (finished.ok()) finished = meta.setToken(MirrorMetadata::kExportedToken, lastToken);
@@ -366,6 +456,8 @@ MirrorExportResult exportChanges(MirroredStore& store, CloudRecordStore& records
   if (finished.ok()) finished = persistent_history::prune(*store.db, lastToken);
   if (finished.ok()) finished = transaction.commit();
   if (!finished.ok()) result.error = storeFailure(finished.error());
+  // What the batches held goes back to the system, not kept for this thread's next export.
+  if (result.sent > 0) ::malloc_trim(0);
   return result;
 }
 

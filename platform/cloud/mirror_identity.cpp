@@ -17,14 +17,12 @@ Result<MirrorMetadata::DeviceIdentity, StoreError> giveMirrorIdentity(MirroredSt
   if (auto prepared = MirrorShortfall(store, keys).prepare(); !prepared.ok()) {
     return prepared.error();
   }
-  // A copy sends what it held from before under the names the identifier it copied gives it.
-  const auto inherit = [&](const std::string& previous) -> Result<void, StoreError> {
-    for (const auto* entity : store.entities) {
-      if (auto named = meta.nameUnsentObjects(entity->name(), previous); !named.ok()) return named;
-    }
-    return keys.inherit(previous);
-  };
-  const auto first = [&]() { return keys.nameByWhatTheyAre(meta); };
+  // What the file held then keeps the names of the install it was copied from, or of what it is
+  // when it had no identifier yet: a few rows and one a trip, never one a point (MirrorNames).
+  MirrorNames& names = keys.names();
+  if (auto made = names.createTable(); !made.ok()) return made.error();
+  const auto inherit = [&](const std::string& previous) { return names.recordNaming(previous); };
+  const auto first = [&]() { return names.recordNaming(""); };
   auto device = meta.deviceID(inherit, first);
   if (!device) return device.error();
   if (device->replaced) {

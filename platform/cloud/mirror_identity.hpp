@@ -9,10 +9,13 @@
 // Invariants:
 //   1. Giving the identity again changes nothing: the file keeps it while it is that file.
 //   2. A file that never had an identifier (made by a build that gave one only to mirrored
-//      stores) gets one with its objects named by what they are (MirrorKeys::nameByWhatTheyAre()),
-//      in the same transaction: every copy of it sends them under one name and one origin.
+//      stores) gets one with its objects named by what they are, in the same transaction: every
+//      copy of it sends them under one name and one origin.
 //   3. A copy takes over what it held under the identifier it copied (MirrorMetadata invariant 4,
 //      MirrorKeys invariant 5), in the transaction that names it anew.
+//   4. Either costs a few rows and one a trip, never one a point (MirrorNames::recordNaming()):
+//      the names of what the file held are derived when first needed, never written object by
+//      object.
 
 #include "platform/cloud/mirror_metadata.hpp"
 #include "platform/cloud/mirrored_store.hpp"

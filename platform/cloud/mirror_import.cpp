@@ -5,7 +5,6 @@
 #include "platform/cloud/mirror_keys.hpp"
 #include "platform/cloud/mirror_metadata.hpp"
 #include "platform/cloud/mirror_shortfall.hpp"
-#include "platform/cloud/record_name.hpp"
 #include "platform/cloud/record_translation.hpp"
 #include "platform/store/persistent_history.hpp"
 #include "platform/store/transaction.hpp"
@@ -38,10 +37,11 @@ Result<LocalChanges, StoreError> unexportedChanges(MirroredStore& store, MirrorM
 }
 
 /// The record of an object this install sent and never heard back for (the answers were lost,
-/// and another install changed it since): named as this install names the object, which has no
-/// record yet. Such a record is the object's, not another install's.
+/// and another install changed it since), or that another copy of its file sent under the names
+/// both inherited: named as this install names the object, which has no record yet. Such a
+/// record is the object's, not another install's.
 Result<std::optional<MirroredRecord>, StoreError> unansweredOwnRecord(
-    MirroredStore& store, MirrorMetadata& meta, const EntityDescription& entity,
+    MirroredStore& store, MirrorMetadata& meta, MirrorKeys& keys, const EntityDescription& entity,
     const CloudRecord& record) {
   constexpr std::size_t kDigits = 16;
   const std::string& name = record.recordName;
@@ -53,9 +53,9 @@ Result<std::optional<MirroredRecord>, StoreError> unansweredOwnRecord(
     id = id << 4 | static_cast<std::uint64_t>(digit);
   }
   const auto objectID = static_cast<std::int64_t>(id);
-  if (recordNameFor(store.deviceID, entity.name(), objectID) != name) {
-    return std::optional<MirroredRecord>();
-  }
+  auto named = keys.names().nameFor(entity.name(), objectID);
+  if (!named) return named.error();
+  if (named->recordName != name) return std::optional<MirroredRecord>();
   auto mapped = meta.recordFor(entity.name(), objectID);
   if (!mapped) return mapped.error();
   if (mapped.value()) return std::optional<MirroredRecord>();
@@ -77,7 +77,7 @@ Result<bool, StoreError> applyRecord(MirroredStore& store, MirrorMetadata& meta,
     return false;
   }
   auto mapped = meta.recordNamed(record.recordName);
-  if (mapped && !mapped.value()) mapped = unansweredOwnRecord(store, meta, *entity, record);
+  if (mapped && !mapped.value()) mapped = unansweredOwnRecord(store, meta, keys, *entity, record);
   if (!mapped) return mapped.error();
   std::optional<MirroredRecord> known = mapped.value();
   if (known && record.changeSequence <= known->changeSequence) return false;
@@ -165,11 +165,13 @@ Result<bool, StoreError> applyRecord(MirroredStore& store, MirrorMetadata& meta,
 /// A record the fetch could not read, new here, counts no more in what it belongs to; one stored
 /// here keeps what it was.
 Result<void, StoreError> setAsideUnread(MirroredStore& store, MirrorMetadata& meta,
-                                        MirrorShortfall& shortfall, const CloudRecord& readable) {
+                                        MirrorKeys& keys, MirrorShortfall& shortfall,
+                                        const CloudRecord& readable) {
   auto entityName = record_translation::entityName(readable.recordType);
   const EntityDescription* entity = entityName ? store.entity(*entityName) : nullptr;
   if (!entity || readable.deleted) return {};
   auto known = meta.recordNamed(readable.recordName);
+  if (known && !known.value()) known = unansweredOwnRecord(store, meta, keys, *entity, readable);
   if (!known) return known.error();
   if (known.value()) return {};
   return shortfall.setAside(*entity, readable);
@@ -194,7 +196,8 @@ Result<std::size_t, StoreError> applyChanges(MirroredStore& store, const RecordC
   }
   for (const auto& unreadable : page.unreadable) {
     if (!unreadable.readable) continue;  // fetched again later
-    if (auto done = setAsideUnread(store, meta, shortfall, *unreadable.readable); !done.ok()) {
+    if (auto done = setAsideUnread(store, meta, keys, shortfall, *unreadable.readable);
+        !done.ok()) {
       return done.error();
     }
   }

@@ -113,10 +113,6 @@ Result<void, StoreError> MirrorKeys::prepare(bool heldCameAsTheyWere) {
   return transaction.commit();
 }
 
-Result<void, StoreError> MirrorKeys::inherit(const std::string& previous) {
-  return giveHeldKeys(previous);
-}
-
 Result<void, StoreError> MirrorKeys::giveHeldKeys(const std::string& origin) {
   for (const KeyRule& rule : store_.keys) {
     for (const auto& holder : holders(rule)) {
@@ -129,68 +125,6 @@ Result<void, StoreError> MirrorKeys::giveHeldKeys(const std::string& origin) {
       seed.bindText(0, rule.entity);
       seed.bindText(1, origin);
       if (!seed.run()) return failed(seed);
-    }
-  }
-  localKeys_.clear();
-  givenKeys_.clear();
-  keptApart_.clear();
-  return {};
-}
-
-Result<void, StoreError> MirrorKeys::nameByWhatTheyAre(MirrorMetadata& meta) {
-  for (const KeyRule& rule : store_.keys) {
-    const EntityDescription* owner = store_.entity(rule.entity);
-    const bool dated = owner && !rule.dateAttribute.empty() && owner->attribute(rule.dateAttribute);
-    const auto found = holders(rule);
-    for (const auto& holder : found) {
-      const std::string column = quoteIdentifier(holder.attribute);
-      const std::string date = dated ? "(SELECT o." + quoteIdentifier(rule.dateAttribute) +
-                                           " FROM " + quoteIdentifier(rule.entity) + " o WHERE o." +
-                                           quoteIdentifier(rule.attribute) + " = h." + column +
-                                           " LIMIT 1)"
-                                     : std::string("NULL");
-      Statement held = store_.db->prepare("SELECT DISTINCT h." + column + ", " + date + " FROM " +
-                                          quoteIdentifier(holder.entity) + " h WHERE h." + column +
-                                          " IS NOT NULL");
-      std::vector<std::pair<std::int64_t, std::optional<double>>> keys;
-      while (held.step() == StepResult::row) {
-        const Value made = held.columnValue(1);
-        auto when = made.realValue();
-        if (auto whole = made.integerValue()) when = static_cast<double>(*whole);
-        keys.emplace_back(held.columnInt64(0), when);
-      }
-      if (!held.succeeded()) return failed(held);
-      for (const auto& [key, when] : keys) {
-        Statement give = store_.db->cachedStatement(
-            "INSERT OR IGNORE INTO \"_MirrorKey\" (\"entity\", \"localKey\", \"origin\", "
-            "\"cloudKey\") VALUES (?1, ?2, ?3, ?2)");
-        give.bindText(0, rule.entity);
-        give.bindInt64(1, key);
-        give.bindText(2, originOfObject(rule.entity, key, when));
-        if (!give.run()) return failed(give);
-      }
-    }
-    // Each object is named from the origin of the key it holds.
-    for (const auto& holder : found) {
-      Statement unnamed = store_.db->prepare(
-          "SELECT o.\"objectID\", k.\"origin\" FROM " + quoteIdentifier(holder.entity) +
-          " o JOIN \"_MirrorKey\" k ON k.\"entity\" = ?1 AND k.\"localKey\" = o." +
-          quoteIdentifier(holder.attribute) +
-          " WHERE NOT EXISTS (SELECT 1 FROM \"_MirrorRecord\" m WHERE m.\"entity\" = ?2 AND "
-          "m.\"objectID\" = o.\"objectID\")");
-      unnamed.bindText(0, rule.entity);
-      unnamed.bindText(1, holder.entity);
-      std::vector<std::pair<std::int64_t, std::string>> objects;
-      while (unnamed.step() == StepResult::row) {
-        objects.emplace_back(unnamed.columnInt64(0), unnamed.columnText(1));
-      }
-      if (!unnamed.succeeded()) return failed(unnamed);
-      for (const auto& [objectID, origin] : objects) {
-        if (auto named = meta.save(
-                {holder.entity, objectID, recordNameFor(origin, holder.entity, objectID), "", 0});
-            !named.ok())
-          return named.error();
-      }
     }
   }
   localKeys_.clear();
@@ -249,7 +183,10 @@ Result<bool, StoreError> MirrorKeys::isOwnKey(const KeyRule& rule, std::int64_t 
   s.bindInt64(0, key);
   s.bindText(1, rule.entity);
   if (s.step() != StepResult::row) return failed(s);
-  return s.columnInt64(0) != 0;
+  if (s.columnInt64(0) == 0) return false;
+  auto inherited = names_.keyOrigin(rule, key);  // a key with no row held from before
+  if (!inherited) return inherited.error();
+  return !inherited.value();
 }
 
 Result<std::int64_t, StoreError> MirrorKeys::localKey(const KeyRule& rule,
@@ -268,6 +205,13 @@ Result<std::int64_t, StoreError> MirrorKeys::localKey(const KeyRule& rule,
     local = known.columnInt64(0);
   } else {
     if (!known.succeeded()) return failed(known);
+    // A key the store held from before is its naming's, as a row of it would be.
+    auto inherited = names_.keyOrigin(rule, cloudKey);
+    if (!inherited) return inherited.error();
+    if (inherited.value() == origin) {
+      localKeys_.emplace(cacheKey, local);
+      return local;
+    }
     if (origin == store_.deviceID) {
       // This install's key names its own object here, as it does on every other install: what
       // arrives under it is of that object, or kept apart from it, alike everywhere.
@@ -335,6 +279,10 @@ Result<std::optional<MirrorKeys::Given>, StoreError> MirrorKeys::given(const Key
                         return std::optional(Given{s.columnText(0), s.columnInt64(1)});
                       }
                       if (!s.succeeded()) return failed(s);
+                      auto inherited = names_.keyOrigin(rule, localKey);
+                      if (!inherited) return inherited.error();
+                      if (inherited.value())
+                        return std::optional(Given{*inherited.value(), localKey});
                       return std::optional<Given>();
                     });
 }
@@ -371,7 +319,19 @@ Result<std::string, StoreError> MirrorKeys::ownerNamer(const KeyRule& rule, std:
   s.bindText(1, rule.entity);
   if (s.step() == StepResult::row) return std::string(recordNamer(s.columnText(0)));
   if (!s.succeeded()) return failed(s);
-  return std::string();
+  // One with no record yet is named as its naming says.
+  Statement unnamed =
+      store_.db->cachedStatement("SELECT \"objectID\" FROM " + quoteIdentifier(rule.entity) +
+                                 " WHERE " + quoteIdentifier(rule.attribute) + " = ? LIMIT 1");
+  unnamed.bindInt64(0, localKey);
+  if (unnamed.step() != StepResult::row) {
+    if (!unnamed.succeeded()) return failed(unnamed);
+    return std::string();
+  }
+  auto name = names_.nameFor(rule.entity, unnamed.columnInt64(0));
+  if (!name) return name.error();
+  if (!name->inherited) return std::string();
+  return std::string(recordNamer(name->recordName));
 }
 
 Result<void, StoreError> MirrorKeys::moveReferrers(const KeyRule& rule, std::int64_t from,
@@ -384,6 +344,7 @@ Result<void, StoreError> MirrorKeys::moveReferrers(const KeyRule& rule, std::int
   for (const auto& holder : holders(rule)) {
     if (holder.entity == rule.entity && holder.attribute == rule.attribute) continue;
     const std::string column = quoteIdentifier(holder.attribute);
+    if (auto named = nameInherited(holder, from, namer); !named.ok()) return named;
     Statement s = store_.db->cachedStatement(
         "UPDATE " + quoteIdentifier(holder.entity) + " SET " + column + " = ?1 WHERE " + column +
         " = ?2 AND \"objectID\" IN (SELECT \"objectID\" FROM \"_MirrorRecord\" WHERE "
@@ -401,6 +362,31 @@ Result<void, StoreError> MirrorKeys::moveReferrers(const KeyRule& rule, std::int
     store_.write(LogLevel::info, "Cloud " + rule.entity + " " + std::to_string(to) +
                                      ", kept apart from " + std::to_string(from) +
                                      ", takes the objects " + namer + " named for it");
+  }
+  return {};
+}
+
+Result<void, StoreError> MirrorKeys::nameInherited(const KeyRule::Reference& holder,
+                                                   std::int64_t key, const std::string& namer) {
+  // Their names depend on the key they hold: they keep the one they had, as a row.
+  Statement s = store_.db->cachedStatement(
+      "SELECT o.\"objectID\" FROM " + quoteIdentifier(holder.entity) + " o WHERE o." +
+      quoteIdentifier(holder.attribute) +
+      " = ?1 AND NOT EXISTS (SELECT 1 FROM \"_MirrorRecord\" m WHERE m.\"entity\" = ?2 AND "
+      "m.\"objectID\" = o.\"objectID\")");
+  s.bindInt64(0, key);
+  s.bindText(1, holder.entity);
+  std::vector<std::int64_t> unnamed;
+  while (s.step() == StepResult::row) unnamed.push_back(s.columnInt64(0));
+  if (!s.succeeded()) return failed(s);
+  MirrorMetadata meta(*store_.db);
+  for (const std::int64_t objectID : unnamed) {
+    auto name = names_.nameFor(holder.entity, objectID);
+    if (!name) return name.error();
+    if (!name->inherited || recordNamer(name->recordName) != namer) continue;
+    if (auto saved = meta.save({holder.entity, objectID, name->recordName, "", 0}); !saved.ok()) {
+      return saved.error();
+    }
   }
   return {};
 }

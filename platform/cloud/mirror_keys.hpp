@@ -21,7 +21,8 @@
 // gave one only to a mirrored store) held only keys it gave itself, or a copy of it did: each is
 // given as the object that holds it is (originOfObject(): its key and date), so every copy of
 // that store sends it under one origin, and another install's object of the same key under
-// another.
+// another. Those, and the keys a copy held when it named itself anew, have no rows: the store's
+// namings give them (MirrorNames), as a row would.
 //
 // Invariants:
 //   1. A local key names at most one origin's key; a row goes once no object holds its key.
@@ -47,6 +48,7 @@
 #include <vector>
 
 #include "platform/cloud/cloud_record.hpp"
+#include "platform/cloud/mirror_names.hpp"
 #include "platform/cloud/mirrored_store.hpp"
 #include "platform/store/value.hpp"
 
@@ -63,23 +65,15 @@ inline constexpr const char* kRecordOrigin = "record ";
 /// same in every copy of the store and apart for any other object.
 std::string originOfObject(const std::string& entity, std::int64_t key, std::optional<double> date);
 
-class MirrorMetadata;
-
 class MirrorKeys {
  public:
-  explicit MirrorKeys(MirroredStore& store) : store_(store) {}
+  explicit MirrorKeys(MirroredStore& store) : store_(store), names_(store) {}
 
   /// Makes the table. When it is new and `heldCameAsTheyWere` (the store was mirrored before it
   /// kept the table), the keys the store holds already are kept as they came.
   Result<void, StoreError> prepare(bool heldCameAsTheyWere);
-  /// The store had no identity yet: every key its objects hold is given as the object holding it
-  /// is (originOfObject()), and its objects without a record are named from that origin, so each
-  /// copy of the store names them alike. Runs inside the caller's transaction.
-  Result<void, StoreError> nameByWhatTheyAre(MirrorMetadata& meta);
-  /// The store file is a copy that named itself anew: the keys its objects hold as this
-  /// install's own are from now on those `previous` (the identifier it copied) gave (invariant 5).
-  /// Runs inside the caller's transaction.
-  Result<void, StoreError> inherit(const std::string& previous);
+  /// The names the store's objects and keys inherit (invariant 5).
+  MirrorNames& names() { return names_; }
   /// Forgets the keys no object holds any more.
   Result<void, StoreError> dropUnheld();
 
@@ -131,6 +125,10 @@ class MirrorKeys {
   /// holding `from`: the objects that refer to `from` and were named by `namer` are its own.
   Result<void, StoreError> moveReferrers(const KeyRule& rule, std::int64_t from, std::int64_t to,
                                          const std::string& namer);
+  /// Gives the holder's objects of `key` that `namer` names by inheritance (MirrorNames) their
+  /// record rows, so their names stay when their key moves.
+  Result<void, StoreError> nameInherited(const KeyRule::Reference& holder, std::int64_t key,
+                                         const std::string& namer);
   Result<bool, StoreError> isTaken(const KeyRule& rule, std::int64_t key);
   /// Whether an object of the rule's own entity holds `key`.
   Result<bool, StoreError> isOwned(const KeyRule& rule, std::int64_t key);
@@ -142,6 +140,7 @@ class MirrorKeys {
   StoreError failed(const Statement& s) const;
 
   MirroredStore& store_;
+  MirrorNames names_;
   // The last answers: a trip's points arrive and leave one after another under one key.
   std::map<std::tuple<std::string, std::string, std::int64_t>, std::int64_t> localKeys_;
   std::map<std::pair<std::string, std::int64_t>, std::optional<Given>> givenKeys_;

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "platform/cloud/record_name.hpp"
 #include "platform/foundation/uuid.hpp"
 #include "platform/store/transaction.hpp"
 
@@ -88,18 +87,6 @@ Result<MirrorMetadata::DeviceIdentity, StoreError> MirrorMetadata::deviceID(
   }
   if (auto committed = transaction.commit(); !committed.ok()) return committed.error();
   return identity;
-}
-
-Result<void, StoreError> MirrorMetadata::nameUnsentObjects(const std::string& entity,
-                                                           const std::string& install) {
-  auto unsent = objectsWithout(entity, "");  // a name given before stays
-  if (!unsent) return unsent.error();
-  for (auto objectID : unsent.value()) {
-    if (auto named = save({entity, objectID, recordNameFor(install, entity, objectID), "", 0});
-        !named.ok())
-      return named.error();
-  }
-  return {};
 }
 
 Result<std::int64_t, StoreError> MirrorMetadata::token(const std::string& key) {

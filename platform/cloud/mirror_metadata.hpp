@@ -19,10 +19,11 @@
 //      of its own, so two installs never name themselves alike, never pass over each other's
 //      changes as their own and never give their new records one name.
 //   4. What a copy held when it named itself anew and had not sent yet keeps the names the
-//      identifier it copied gives it (a record row with no change tag), so the two copies send it
-//      under one name and the server keeps one record of it, whichever sends first. What a file
-//      held when it got its first identifier (one made before files had one from the start) is
-//      named by what it is (MirrorKeys::nameByWhatTheyAre()), alike in every copy.
+//      identifier it copied gives it, so the two copies send it under one name and the server
+//      keeps one record of it, whichever sends first. What a file held when it got its first
+//      identifier (one made before files had one from the start) is named by what it is, alike in
+//      every copy. Both are derived from a few rows when first needed (MirrorNames): an object
+//      has a record row once the server has its record.
 //   5. What the server acknowledged (the server token and every record's change sequence) is
 //      trusted only while the server still holds it: a server whose records table is another
 //      (the schema made anew, a restore into a new database) or whose newest change of the
@@ -72,9 +73,6 @@ class MirrorMetadata {
   /// never had one, `first` names what it holds.
   Result<DeviceIdentity, StoreError> deviceID(const Inheritance& inherit = {},
                                               const FirstIdentity& first = {});
-  /// Gives the objects of the entity that have no record yet the names `install` gives them
-  /// (invariant 4).
-  Result<void, StoreError> nameUnsentObjects(const std::string& entity, const std::string& install);
   Result<std::int64_t, StoreError> token(const std::string& key);
   Result<void, StoreError> setToken(const std::string& key, std::int64_t value);
 

@@ -198,6 +198,20 @@ std::string PgConnection::quoteIdentifier(const std::string& name) const {
   return result;
 }
 
+PgCanceller::~PgCanceller() {
+  if (cancel_) PQfreeCancel(cancel_);
+}
+
+void PgCanceller::cancel() const {
+  if (!cancel_) return;
+  char why[256];
+  (void)PQcancel(cancel_, why, sizeof why);  // a statement it missed ends on its own
+}
+
+std::shared_ptr<PgCanceller> PgConnection::canceller() const {
+  return std::make_shared<PgCanceller>(PQgetCancel(connection_));
+}
+
 bool PgConnection::isUsable() const {
   return PQstatus(connection_) == CONNECTION_OK;
 }

@@ -26,6 +26,7 @@
 
 struct pg_conn;
 struct pg_result;
+struct pg_cancel;
 
 namespace platform::pg {
 
@@ -79,6 +80,20 @@ class ConnectionString {
   std::string description_;
 };
 
+/// Cancels what a connection's server runs now, from any thread (the statement then fails); does
+/// nothing once it ran or when none runs. Outlives its connection harmlessly.
+class PgCanceller {
+ public:
+  explicit PgCanceller(pg_cancel* cancel) : cancel_(cancel) {}
+  ~PgCanceller();
+  PgCanceller(const PgCanceller&) = delete;
+  PgCanceller& operator=(const PgCanceller&) = delete;
+  void cancel() const;
+
+ private:
+  pg_cancel* cancel_;
+};
+
 class PgConnection {
  public:
   /// Connects (blocking, at most `connectTimeoutSeconds`). A server that cannot be reached is
@@ -99,6 +114,8 @@ class PgConnection {
   /// `name` quoted as an SQL identifier by libpq.
   std::string quoteIdentifier(const std::string& name) const;
 
+  /// What cancels this connection's running statement from another thread.
+  std::shared_ptr<PgCanceller> canceller() const;
   /// False once the connection broke; a broken connection is dropped and made anew.
   bool isUsable() const;
   /// The socket to wait on for notifications.

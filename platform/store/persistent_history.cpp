@@ -11,6 +11,20 @@ StoreError failed(const Statement& s, const Database& db) {
   return makeSqliteError(s.errorCode(), s.errorMessage(), db.path());
 }
 
+/// Adds the row (token, timestamp, entity, objectID, kind) to its transaction, the last of
+/// `transactions` or a new one; a transaction without changes has no entity.
+void appendHistoryRow(const Statement& s, std::vector<HistoryTransaction>& transactions) {
+  const std::int64_t token = s.columnInt64(0);
+  if (transactions.empty() || transactions.back().token != token) {
+    transactions.push_back({token, Date{s.columnDouble(1)}, {}});
+  }
+  if (!s.columnIsText(2)) return;
+  const auto kind = s.columnInt64(4);
+  if (kind < 0 || kind > 2) return;  // not written by this program: ignored
+  transactions.back().changes.push_back(
+      {s.columnText(2), s.columnInt64(3), static_cast<HistoryChange::Kind>(kind)});
+}
+
 }  // namespace
 
 bool createTables(Database& db) {
@@ -77,17 +91,36 @@ Result<std::vector<HistoryTransaction>, StoreError> transactionsAfter(Database& 
       "ON c.\"transactionToken\" = t.\"token\" WHERE t.\"token\" > ? "
       "ORDER BY t.\"token\", c.rowid");
   s.bindInt64(0, token);
+  while (s.step() == StepResult::row) appendHistoryRow(s, result);
+  if (!s.succeeded()) return failed(s, db);
+  return result;
+}
+
+Result<std::int64_t, StoreError> lastToken(Database& db) {
+  Statement s =
+      db.cachedStatement("SELECT coalesce(max(\"token\"), 0) FROM \"_HistoryTransaction\"");
+  if (s.step() != StepResult::row) return failed(s, db);
+  return s.columnInt64(0);
+}
+
+Result<std::vector<HistoryTransaction>, StoreError> changesAfter(Database& db,
+                                                                 HistoryPosition& after,
+                                                                 std::int64_t upTo,
+                                                                 std::int64_t limit) {
+  std::vector<HistoryTransaction> result;
+  // A walk of the change index from where the reader stands.
+  Statement s = db.cachedStatement(
+      "SELECT t.\"token\", t.\"timestamp\", c.\"entity\", c.\"objectID\", c.\"kind\", c.rowid "
+      "FROM \"_HistoryChange\" c JOIN \"_HistoryTransaction\" t ON t.\"token\" = "
+      "c.\"transactionToken\" WHERE (c.\"transactionToken\", c.rowid) > (?1, ?2) AND "
+      "c.\"transactionToken\" <= ?3 ORDER BY c.\"transactionToken\", c.rowid LIMIT ?4");
+  s.bindInt64(0, after.token);
+  s.bindInt64(1, after.place);
+  s.bindInt64(2, upTo);
+  s.bindInt64(3, limit);
   while (s.step() == StepResult::row) {
-    const std::int64_t rowToken = s.columnInt64(0);
-    if (result.empty() || result.back().token != rowToken) {
-      result.push_back({rowToken, Date{s.columnDouble(1)}, {}});
-    }
-    if (s.columnIsText(2)) {
-      const auto kind = s.columnInt64(4);
-      if (kind < 0 || kind > 2) continue;  // not written by this program: ignored
-      result.back().changes.push_back(
-          {s.columnText(2), s.columnInt64(3), static_cast<HistoryChange::Kind>(kind)});
-    }
+    after = {s.columnInt64(0), s.columnInt64(5)};
+    appendHistoryRow(s, result);
   }
   if (!s.succeeded()) return failed(s, db);
   return result;

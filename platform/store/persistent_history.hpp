@@ -57,6 +57,21 @@ Result<void, StoreError> record(Database& db, const HistoryBinding& binding,
 /// The transactions after `token` in the main schema of `db`, oldest first.
 Result<std::vector<HistoryTransaction>, StoreError> transactionsAfter(Database& db,
                                                                       std::int64_t token);
+/// The last transaction's token in the main schema of `db` (0: none ever).
+Result<std::int64_t, StoreError> lastToken(Database& db);
+
+/// Where a reader of changes stands: after the change `place` of the transaction `token`.
+struct HistoryPosition {
+  std::int64_t token = 0;
+  std::int64_t place = 0;
+};
+/// A page of the changes after `after`, of transactions up to `upTo`: at most `limit` of them,
+/// oldest first, as transactions (a transaction cut by the page's end goes on in the next page);
+/// `after` moves past them. What a reader holds stays bounded however large a transaction is.
+Result<std::vector<HistoryTransaction>, StoreError> changesAfter(Database& db,
+                                                                 HistoryPosition& after,
+                                                                 std::int64_t upTo,
+                                                                 std::int64_t limit);
 /// Deletes the transactions up to and including `token`.
 Result<void, StoreError> prune(Database& db, std::int64_t throughToken);
 

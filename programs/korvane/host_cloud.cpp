@@ -1,5 +1,6 @@
 #include "programs/korvane/host_cloud.hpp"
 
+#include <chrono>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -70,7 +71,12 @@ platform::RemoteNotificationInfo flatten(const platform::json::Json& payload) {
 }  // namespace
 
 void CloudConnection::settle() {
-  if (auto mirroring = mirroring_->lock()) mirroring->finishPasses();
+  // Long enough for a pass sending what the run saved last; an import of millions of records
+  // waits for the next start.
+  constexpr std::chrono::seconds kLeavingWait{2};
+  if (auto mirroring = mirroring_->lock(); mirroring && !mirroring->finishPasses(kLeavingWait)) {
+    mirroring->stop();
+  }
 }
 
 void CloudConnection::end() {

@@ -26,7 +26,9 @@ inline constexpr const char* kCloudDatabaseSetting = "KorvaneCloudDatabase";
 /// are destroyed.
 class CloudConnection {
  public:
-  /// Lets the mirror's running and asked-for passes end, so what they fetched is in the store.
+  /// Lets the mirror's running and asked-for passes end, so what they fetched is in the store;
+  /// a pass that has not ended within two seconds (an import of a full server) is stopped, keeping
+  /// what arrived: a run ends within seconds whatever the server holds.
   void settle();
   /// Stops listening for pushes and lets a running mirror step finish; nothing runs after.
   void end();

@@ -710,6 +710,9 @@ void HostSession::finish() {
   // loop's last tasks ask for) ends and is merged while the app still runs, so the trip list and
   // previews leave matching the store. The store's writes land first: each commit asks the
   // mirror for the pass that sends it, so a trip saved at the very end is sent now.
+  // A run stopped by SIGTERM or SIGINT leaves at once: the mirror stops where it is, keeping
+  // what arrived, and what it had not sent goes with the next start.
+  if (stopRequested) cloud_.end();
   for (int round = 0; round < 2; ++round) {
     drainWrites();
     cloud_.settle();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <sstream>
 
 #include "app/storage/cloud_arrival_limits.hpp"
 #include "app/storage/cloud_trip_keys.hpp"
@@ -60,7 +61,8 @@ class Install {
     provider->setMirroringFactory([this](CoreDataProvider::WriteScheduler writes) {
       platform::CloudStoreMirroring::Options options;
       options.writes = std::move(writes);
-      options.batchSize = 40;  // a trip of a few hundred points spans several batches
+      options.batchSize = 40;    // a trip of a few hundred points spans several batches
+      options.historyPage = 50;  // and its history several pages
       options.pageSize = 64;
       options.notifications = &notifications;
       options.keys = cloudTripKeys(provider->localStoreURL());
@@ -1011,7 +1013,7 @@ TEST_F(CloudMirrorTest, ATripHeldByTwoCopiesOfOneDataFolderArrivesOnceEverywhere
     storage_test::sqlite3Cli(
         storeFileOf(folder),
         "DROP TABLE _MirrorState; DROP TABLE _MirrorRecord; DROP TABLE _MirrorKey; "
-        "DROP TABLE _MirrorShortfall; DROP TABLE _MirrorCount;");
+        "DROP TABLE _MirrorShortfall; DROP TABLE _MirrorCount; DROP TABLE _MirrorNaming;");
   };
   int index = 0;
   for (const auto& row : rows) {
@@ -1101,6 +1103,114 @@ TEST_F(CloudMirrorTest, ATripHeldByTwoCopiesOfOneDataFolderArrivesOnceEverywhere
       holdEach(trips);
     }
   }
+}
+
+TEST_F(CloudMirrorTest, ACopysFirstWriteWritesAsManyMirrorRowsWhateverTheStoreHolds) {
+  // A data folder copied (or one an earlier build left, without its identity) names itself anew
+  // at its first load: what it writes for the mirror then, and with its first trip, is the same
+  // for a small store and a larger one. Rows are counted, not timed.
+  enum class Way { copied, earlierBuild };
+  struct Row {
+    const char* what;
+    Way way;
+    bool cloudOn;  // before the copy and after it
+  };
+  const Row rows[] = {
+      {"copied, Cloud Sync off", Way::copied, false},
+      {"left by an earlier build without its identity, Cloud Sync off", Way::earlierBuild, false},
+      {"copied after it synced, Cloud Sync on", Way::copied, true},
+  };
+  // The rows of the mirror's own tables in a store file.
+  const auto mirrorRows = [](const std::filesystem::path& file) {
+    std::istringstream tables(storage_test::sqlite3Cli(
+        file,
+        "SELECT name FROM sqlite_schema WHERE type = 'table' AND name LIKE '\\_Mirror%' "
+        "ESCAPE '\\'"));
+    std::string sum = "SELECT 0";
+    for (std::string table; std::getline(tables, table);) {
+      sum += " + (SELECT count(*) FROM \\\"" + table + "\\\")";
+    }
+    return std::stoll(storage_test::sqlite3Cli(file, sum));
+  };
+  int index = 0;
+  for (const auto& row : rows) {
+    std::map<int, long long> written;  // by the points the store held
+    for (const int points : {20, 600}) {
+      SCOPED_TRACE(std::string(row.what) + ", " + std::to_string(points) + " points a trip");
+      useNewAccount("first_write");
+      const std::string n = std::to_string(index++);
+      const std::string original = "o-" + n, copy = "c-" + n;
+      {
+        auto o = install(original, row.cloudOn);
+        for (int t = 0; t < 3; ++t) o->service->add(trip(700000000.0 + 10000.0 * t, points));
+        o->settle();
+      }
+      if (row.way == Way::earlierBuild) {
+        storage_test::sqlite3Cli(storeFileOf(original),
+                                 "DROP TABLE _MirrorState; DROP TABLE _MirrorRecord; DROP TABLE "
+                                 "_MirrorKey; DROP TABLE _MirrorShortfall; DROP TABLE "
+                                 "_MirrorCount; DROP TABLE _MirrorNaming;");
+      }
+      copyDataFolder(original, copy);
+      const long long before = mirrorRows(storeFileOf(copy));
+      {
+        auto c = install(copy, row.cloudOn);
+        c->service->add(trip(700100000.0, 10));
+        c->settle();
+        ASSERT_EQ(c->service->routes().size(), 4u);
+      }
+      written[points] = mirrorRows(storeFileOf(copy)) - before;
+    }
+    SCOPED_TRACE(row.what);
+    EXPECT_GT(written[20], 0);  // its identity at least: the rows are counted
+    EXPECT_EQ(written[600], written[20]);
+    // Its identity and namings, and with Cloud Sync on the new trip's 11 records.
+    EXPECT_LE(written[600], row.cloudOn ? 20 : 8);
+  }
+}
+
+TEST_F(CloudMirrorTest, ATripMadeInACopyUnderIdentifiersItsDeletedTripHadIsItsOwn) {
+  // Y1 records trips A and B with Cloud Sync off and its folder is copied to Y2. Y2 deletes B (the
+  // newest rows, so the store gives their identifiers again) and records C. A is both folders',
+  // B Y1's, C Y2's alone: once both synced, a fresh install holds each once, whole.
+  auto a = trip(700000000.0, 20);
+  a->setName("A");
+  auto b = trip(700010000.0, 30);
+  b->setName("B");
+  auto c = trip(700020000.0, 25);
+  c->setName("C");
+  {
+    auto y1 = install("y1", /*cloudOn=*/false);
+    y1->service->add(a);
+    y1->service->add(b);
+    y1->settle();
+  }
+  copyDataFolder("y1", "y2");
+  {
+    auto y2 = install("y2", /*cloudOn=*/false);
+    trellium::RoutePtr doomed;
+    for (const auto& route : y2->service->routes()) {
+      if (route->name() == "B") doomed = route;
+    }
+    ASSERT_TRUE(doomed);
+    y2->service->remove(doomed);
+    y2->settle();
+    y2->service->add(c);
+    y2->settle();
+  }
+  install("y2")->settle();
+  install("y1")->settle();
+  auto y3 = install("y3");
+  std::map<std::string, std::size_t> held;
+  for (const auto& route : y3->service->routes()) {
+    auto stored = y3->storage->extendedRoute(route->routeID(), WithPoints::yes);
+    ASSERT_TRUE(stored) << route->name();
+    EXPECT_TRUE(held.emplace(route->name(), stored->model()->locationPointsArray().size()).second)
+        << route->name() << " listed twice";
+  }
+  EXPECT_EQ(held, (std::map<std::string, std::size_t>{{"A", 20}, {"B", 30}, {"C", 25}}));
+  EXPECT_EQ(liveOnServer(account.connectionString),
+            (std::map<std::string, std::size_t>{{"CD_RouteInfo", 3}, {"CD_RoutePoint", 75}}));
 }
 
 TEST_F(CloudMirrorTest, AStoreFileChangedUnderTheAppIsLeftAsItIsByTheMirrorsConnection) {

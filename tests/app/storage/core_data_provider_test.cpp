@@ -38,7 +38,7 @@ TEST_F(CoreDataProviderTest, StoreLayouts) {
   // The main store knows itself for the cloud mirror from its first write, whatever the sync
   // setting.
   const std::string mirror =
-      "_MirrorCount\n_MirrorKey\n_MirrorRecord\n_MirrorShortfall\n_MirrorState\n";
+      "_MirrorCount\n_MirrorKey\n_MirrorNaming\n_MirrorRecord\n_MirrorShortfall\n_MirrorState\n";
   const std::string all =
       "RouteInfo\nRouteInfoDeleted\nRouteInfoInterrupted\nRoutePoint\nRoutePointInterrupted\n_"
       "Metadata\n" +

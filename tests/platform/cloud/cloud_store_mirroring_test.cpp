@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <set>
+#include <thread>
 
 #include "platform/cloud/cloud_provisioning.hpp"
 #include "platform/foundation/notification_center.hpp"
@@ -43,7 +44,8 @@ class Install {
       options.log = [this](LogLevel level, const std::string& line) {
         if (level >= LogLevel::warning) log.push(line);
       };
-      options.batchSize = 3;  // small batches, so a trip of a few points spans several
+      options.batchSize = 3;    // small batches, so a trip of a few points spans several
+      options.historyPage = 4;  // and its history several pages
       options.pageSize = 4;
       options.limits = limits_;
       options.writes = writes;
@@ -687,6 +689,64 @@ TEST(CloudStoreMirroringTest, MirroringTurnedOnSendsWhatChangedWhileOffExactlyOn
   EXPECT_EQ(b.tracks(), a.tracks());
   EXPECT_EQ(b.tracks().at(1), "Renamed while off");
   EXPECT_EQ(b.fetch("Fix").size(), 10u);
+}
+
+TEST(CloudStoreMirroringTest, StopEndsAPassAtAnyPointAndKeepsWhatArrived) {
+  KORVANE_REQUIRE_POSTGRES(server);
+  auto account = server->createAccount("stopping");
+  {
+    Install a(account.connectionString);
+    for (std::int64_t t = 1; t <= 3; ++t) a.addTrack(t, "Track " + std::to_string(t));
+    ASSERT_EQ(a.sync(), std::nullopt);  // 18 records: pages of 4
+  }
+  // Blocked on the server: the records are locked by another session, so the new install's
+  // first page waits on them; stop() ends it without waiting for the lock.
+  {
+    auto holder = pg::PgConnection::connect(
+        pg::ConnectionString::parse(server->superuserConnection(account.database)).value());
+    ASSERT_TRUE(holder);
+    ASSERT_TRUE(holder.value()->execute("BEGIN"));
+    ASSERT_TRUE(
+        holder.value()->execute("LOCK TABLE korvane_cloud.records IN ACCESS EXCLUSIVE MODE"));
+    Install b(account.connectionString);  // its first pass starts
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (bool waiting = false; !waiting;) {
+      auto locks =
+          holder.value()->query("SELECT count(*) FROM pg_catalog.pg_locks WHERE NOT granted");
+      ASSERT_TRUE(locks);
+      waiting = locks->int64(0, 0) > 0;
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+          << "the page never asked for the records";
+    }
+    Inbox<bool> stopped;
+    std::thread stopping([&] {
+      b.close();
+      stopped.push(true);
+    });
+    EXPECT_TRUE(stopped.pop()) << "stop() waited for the locked records";
+    ASSERT_TRUE(holder.value()->execute("ROLLBACK"));
+    stopping.join();
+  }
+  // Between pages: the pages the store took in stay; the next start takes the rest.
+  Inbox<CloudStoreMirroring::Write> pages;
+  Install c(account.connectionString, /*mirrored=*/false);
+  c.close();
+  c.writes = [&](CloudStoreMirroring::Write write) { pages.push(std::move(write)); };
+  c.open(true);
+  auto first = pages.pop();
+  ASSERT_TRUE(first);
+  (*first)(std::nullopt);  // the first page is in the store
+  c.close();               // before the next is asked for, while it is fetched, or handed over
+  // One handed over meanwhile is refused, as the app's writes refuse once closed.
+  while (auto more = pages.pop(std::chrono::seconds(0))) (*more)(std::string("closed"));
+  c.writes = nullptr;
+  c.open(false);
+  EXPECT_EQ(c.fetch("Track").size() + c.fetch("Fix").size(), 4u);
+  c.close();
+  c.open(true);
+  ASSERT_EQ(c.sync(), std::nullopt);
+  EXPECT_EQ(c.tracks().size(), 3u);
+  EXPECT_EQ(c.fetch("Fix").size(), 15u);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "platform/store/persistent_history.hpp"
 #include "tests/platform/store/store_test_support.hpp"
 
@@ -111,6 +113,50 @@ TEST(PersistentHistoryTest, ASaveOfManyRowsRecordsARowOfHistoryForEach) {
   }
   EXPECT_EQ(recorded, (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6, 7}));
   EXPECT_EQ(reported.size(), recorded.size() + 1);  // the draft is reported, not recorded
+}
+
+TEST(PersistentHistoryTest, PagesOfChangesOfAnySizeReadTheHistoryOnceInOrder) {
+  // Three saves of 4, 1 and 3 changes, and a fourth after the reader's end: read a page at a
+  // time, at every page size, the changes are those of a whole read up to that end, each once, in
+  // order, with their transactions' tokens and times, and no page holds more than its size.
+  store_test::TemporaryFolder folder;
+  auto container = open(folder, std::make_shared<CountingMirror>());
+  auto context = container->newBackgroundContext();
+  for (int n : {4, 1, 3}) {
+    for (int i = 0; i < n; ++i) context->insertNewObject("Track");
+    ASSERT_TRUE(context->save().ok());
+  }
+  const auto whole = history(folder);
+  ASSERT_EQ(whole.size(), 3u);
+  const std::int64_t upTo = whole.back().token;
+  context->insertNewObject("Track");  // after the end the reader took
+  ASSERT_TRUE(context->save().ok());
+  const auto flat = [](const std::vector<HistoryTransaction>& transactions) {
+    std::vector<std::tuple<std::int64_t, double, std::int64_t>> changes;
+    for (const auto& t : transactions) {
+      for (const auto& c : t.changes) {
+        changes.emplace_back(t.token, t.timestamp.sinceReferenceDate, c.objectID);
+      }
+    }
+    return changes;
+  };
+  auto db = Database::open(folder.file("cloud.sqlite"), Database::OpenMode::readWrite);
+  auto last = persistent_history::lastToken(*db.value());
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last.value(), upTo + 1);
+  for (std::int64_t size = 1; size <= 9; ++size) {
+    SCOPED_TRACE("pages of " + std::to_string(size));
+    persistent_history::HistoryPosition at{0, 0};
+    std::vector<HistoryTransaction> read;
+    for (int pages = 0; pages < 20; ++pages) {
+      auto page = persistent_history::changesAfter(*db.value(), at, upTo, size);
+      ASSERT_TRUE(page);
+      if (page->empty()) break;
+      EXPECT_LE(flat(page.value()).size(), static_cast<std::size_t>(size));
+      read.insert(read.end(), page->begin(), page->end());
+    }
+    EXPECT_EQ(flat(read), flat(whole));
+  }
 }
 
 TEST(PersistentHistoryTest, ChangesAndTheirHistoryCommitTogetherOrNotAtAll) {
