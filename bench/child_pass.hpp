@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -125,6 +126,65 @@ inline Pass spawned(std::vector<std::string> words, std::vector<std::string> env
     waitForChild(child, pass);
   });
   posix_spawn_file_actions_destroy(&quiet);
+  return pass;
+}
+
+/// A line a spawned program wrote on its standard output: when it arrived (seconds since the
+/// start) and the program's peak of anonymous memory until then (MiB, sampled).
+struct OutputLine {
+  double seconds = 0;
+  double privatePeakMiB = 0;
+  std::string text;
+};
+
+/// The first line of `lines` that is `text`; null when none is.
+inline const OutputLine* lineOf(const std::vector<OutputLine>& lines, const std::string& text) {
+  const auto found = std::find_if(lines.begin(), lines.end(),
+                                  [&](const OutputLine& line) { return line.text == text; });
+  return found == lines.end() ? nullptr : &*found;
+}
+
+/// As spawned(), with the program's standard output read as it comes: each line in `lines`,
+/// stamped on arrival, so a benchmark can time what happened between two of them.
+inline Pass spawnedReading(std::vector<std::string> words, std::vector<OutputLine>& lines) {
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  int output[2];
+  if (::pipe2(output, O_CLOEXEC) != 0) platform::fatalError("cannot make a pipe");
+  posix_spawn_file_actions_t piped;
+  posix_spawn_file_actions_init(&piped);
+  posix_spawn_file_actions_adddup2(&piped, output[1], STDOUT_FILENO);
+  Pass pass;
+  const auto start = std::chrono::steady_clock::now();
+  const auto now = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  pid_t child = 0;
+  if (::posix_spawnp(&child, argv[0], &piped, nullptr, argv.data(), environ) != 0) {
+    platform::fatalError("cannot start " + words.front());
+  }
+  posix_spawn_file_actions_destroy(&piped);
+  ::close(output[1]);
+  long privateKiB = 0;
+  std::string pending;
+  char buffer[4096];
+  for (;;) {
+    privateKiB = std::max(privateKiB, anonymousKiB(child));
+    pollfd readable{output[0], POLLIN, 0};
+    if (::poll(&readable, 1, 1) <= 0) continue;
+    const ssize_t got = ::read(output[0], buffer, sizeof buffer);
+    if (got <= 0) break;  // the program closed its output: it is ending
+    pending.append(buffer, static_cast<std::size_t>(got));
+    for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+      lines.push_back({now(), static_cast<double>(privateKiB) / 1024.0, pending.substr(0, end)});
+      pending.erase(0, end + 1);
+    }
+  }
+  ::close(output[0]);
+  waitForChild(child, pass);
+  pass.privatePeakMiB = std::max(pass.privatePeakMiB, static_cast<double>(privateKiB) / 1024.0);
+  pass.seconds = now();
   return pass;
 }
 
