@@ -192,7 +192,8 @@ TEST_F(RecorderFixture, FixesThatComeWhileTheWriterIsBehindJoinTheWriteThatWaits
   };
   double t = 100;
   const auto fix = [&] {
-    auto point = at(t += 1, PointType::moving(), 5 + std::fmod(t, 7));
+    t += 1;
+    auto point = at(t, PointType::moving(), 5 + std::fmod(t, 7));
     route->append(point);
     storage->saveFix(*route, {point}, outcome, {});
   };
