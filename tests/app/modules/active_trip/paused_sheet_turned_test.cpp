@@ -29,7 +29,7 @@ namespace {
 using platform::DeviceOrientation;
 using platform::Rect;
 
-constexpr double kTolerance = 0.5;  // points of rounding
+constexpr double kSheetTolerance = 0.5;  // points of rounding
 
 // Fifty characters, as long as a trip's name may be, of the widest letter: wider than the name
 // row of every phone, upright or turned.
@@ -142,10 +142,10 @@ TEST_P(PausedSheetTurnedTest, TheOpenSheetCoversTheScreenUnderItEdgeToEdge) {
       << "the window did not turn";
   auto root = sheet()->view();
   const Rect shown = inWindow(*root);
-  EXPECT_NEAR(shown.minX(), window.minX(), kTolerance) << "a strip at the left";
-  EXPECT_NEAR(shown.maxX(), window.maxX(), kTolerance) << "a strip at the right";
-  EXPECT_NEAR(shown.minY(), window.minY() + statusBand(), kTolerance) << "at the top";
-  EXPECT_GE(shown.maxY(), window.maxY() - kTolerance) << "a strip at the foot";
+  EXPECT_NEAR(shown.minX(), window.minX(), kSheetTolerance) << "a strip at the left";
+  EXPECT_NEAR(shown.maxX(), window.maxX(), kSheetTolerance) << "a strip at the right";
+  EXPECT_NEAR(shown.minY(), window.minY() + statusBand(), kSheetTolerance) << "at the top";
+  EXPECT_GE(shown.maxY(), window.maxY() - kSheetTolerance) << "a strip at the foot";
 
   std::vector<const platform::View*> under;
   for (const auto& view : container()->view()->subviews()) {
@@ -157,10 +157,10 @@ TEST_P(PausedSheetTurnedTest, TheOpenSheetCoversTheScreenUnderItEdgeToEdge) {
     const auto cut = inWindow(leaf).intersection(window);
     if (!cut || cut->width() < 1 || cut->height() < 1) continue;  // off screen
     const auto covered = cut->intersection(shown);
-    const bool whole = !covered || covered->width() < kTolerance ||
-                       covered->height() < kTolerance ||
-                       (std::abs(covered->width() - cut->width()) < kTolerance &&
-                        std::abs(covered->height() - cut->height()) < kTolerance);
+    const bool whole = !covered || covered->width() < kSheetTolerance ||
+                       covered->height() < kSheetTolerance ||
+                       (std::abs(covered->width() - cut->width()) < kSheetTolerance &&
+                        std::abs(covered->height() - cut->height()) < kSheetTolerance);
     EXPECT_TRUE(whole) << typeid(leaf).name() << " at " << cut->x() << "," << cut->y() << " "
                        << cut->width() << "x" << cut->height() << " shows cut by the sheet";
   }
@@ -168,7 +168,7 @@ TEST_P(PausedSheetTurnedTest, TheOpenSheetCoversTheScreenUnderItEdgeToEdge) {
   // Its content keeps clear of the inset on the side the sheet's top edge faces (upright the
   // status bar, turned the sensor housing's side), where the sheet now reaches the edge.
   const Rect inside = inWindow(*sheet()->contentView.lock());
-  EXPECT_TRUE(window.insetBy(-kTolerance, -kTolerance).contains(inside));
+  EXPECT_TRUE(window.insetBy(-kSheetTolerance, -kSheetTolerance).contains(inside));
   const platform::EdgeInsets insets = delegate->window()->safeAreaInsets();
   const platform::Point top =
       root->convert(platform::Point{root->bounds().midX(), 0}, delegate->window().get());
@@ -182,7 +182,7 @@ TEST_P(PausedSheetTurnedTest, TheOpenSheetCoversTheScreenUnderItEdgeToEdge) {
   const auto faced = std::min_element(
       std::begin(sides), std::end(sides),
       [](const auto& a, const auto& b) { return std::abs(a.distance) < std::abs(b.distance); });
-  EXPECT_GE(faced->clearance, faced->inset - kTolerance) << "content under the safe inset";
+  EXPECT_GE(faced->clearance, faced->inset - kSheetTolerance) << "content under the safe inset";
 }
 
 // The name field against its row: as wide as the row but for the ✎ at the row's end, the name
@@ -196,14 +196,14 @@ TEST_P(PausedSheetTurnedTest, TheNameFieldIsLaidOutForItsRowAfterTheTurn) {
   auto field = data->routeNameTextField.lock();
   auto edit = data->editButton.lock();
   ASSERT_EQ(field->isEditing(), c.editing) << "the turn kept the editing as it was";
-  EXPECT_NEAR(row->bounds().width(), data->bounds().width(), kTolerance)
+  EXPECT_NEAR(row->bounds().width(), data->bounds().width(), kSheetTolerance)
       << "the row spans the summary";
   const Rect f = field->frame();
   const Rect e = edit->frame();
-  EXPECT_NEAR(f.minX(), 0, kTolerance);
-  EXPECT_NEAR(e.maxX(), row->bounds().width(), kTolerance) << "the ✎ at the row's end";
-  EXPECT_LE(f.maxX(), e.minX() + kTolerance) << "the field runs under the ✎";
-  EXPECT_GE(f.width(), row->bounds().width() - e.width() - 8 - kTolerance)
+  EXPECT_NEAR(f.minX(), 0, kSheetTolerance);
+  EXPECT_NEAR(e.maxX(), row->bounds().width(), kSheetTolerance) << "the ✎ at the row's end";
+  EXPECT_LE(f.maxX(), e.minX() + kSheetTolerance) << "the field runs under the ✎";
+  EXPECT_GE(f.width(), row->bounds().width() - e.width() - 8 - kSheetTolerance)
       << "the field keeps a narrower width than its row";
 
   // The drawn line ends near the ✎, whether with the caret or with "…": within one letter.
@@ -218,7 +218,7 @@ TEST_P(PausedSheetTurnedTest, TheNameFieldIsLaidOutForItsRowAfterTheTurn) {
         << "scrolled to the caret short of the row's end";
   } else {
     EXPECT_TRUE(line.layout.isTruncated()) << "a 50-character name ends with \"…\"";
-    EXPECT_LE(used.maxX(), b.maxX() + kTolerance);
+    EXPECT_LE(used.maxX(), b.maxX() + kSheetTolerance);
     EXPECT_GE(field->convert(used, row.get()).maxX(), e.minX() - letter)
         << "the \"…\" stands short of the row's end";
   }
