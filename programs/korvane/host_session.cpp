@@ -30,6 +30,7 @@
 #include "app/startup/injected_values.hpp"
 #include "app/storage/core_data_provider.hpp"
 #include "app/storage/recorded_time_probe.hpp"
+#include "app/storage/rescued_trips.hpp"
 #include "app/storage/saved_routes_service.hpp"
 #include "platform/analytics/analytics_service.hpp"
 #include "platform/foundation/clock.hpp"
@@ -50,7 +51,6 @@
 #include "platform/location/replay_track.hpp"
 #include "platform/mail/mail_outbox.hpp"
 #include "platform/maps/named_tile_source.hpp"
-#include "platform/store/met_damage.hpp"
 #include "platform/ui/alert_controller.hpp"
 #include "platform/ui/application.hpp"
 #include "platform/ui/bundle_info.hpp"
@@ -787,7 +787,9 @@ void HostSession::reportStoreOutcome() {
     // Whatever was stored after it: a write no one wrote again is lost.
     std::vector<std::string> lost;
     if (const auto damage = provider.lastDamage()) {
-      lost.emplace_back(platform::MetDamage::isDamage(damage->sqliteCode)
+      // A file SQLite found damaged is moved into its rescue; one another program changed is not.
+      const auto rescued = RescuedTrips::of(*damage);
+      lost.emplace_back(rescued && rescued->damagedStoreFile
                             ? "SQLite found the store file damaged"
                             : "the store file changed under the app");
     }

@@ -33,6 +33,9 @@ struct Damage {
   bool leavesAFile;      // a regular file is at the path afterwards
   bool nextLaunchLoads;  // the next launch opens the file at the path as its store
   bool rescueWhole;      // every page is still readable: the cut keeps only those in the log
+  // SQLite finds a page of the app's own file damaged: the file itself moves into the rescue,
+  // once, and the next launch records into a new store.
+  bool damagedPages = false;
 };
 
 void PrintTo(const Damage& damage, std::ostream* out) {
@@ -64,7 +67,7 @@ const Damage kDamages[] = {
      },
      true, false, false},
     // Garbage in the page of the recorded points' index, which the next point's insert reads:
-    // SQLite meets it there. The next launch reads that page as it loads, and fails.
+    // SQLite meets it there. The file moves into the rescue; the next launch makes a new store.
     {"a page damaged where SQLite reads it",
      [](const auto& store, const auto&) {
        {
@@ -79,7 +82,7 @@ const Damage kDamages[] = {
            "'RoutePointInterrupted'"));
        storage_test::garblePage(store, page);
      },
-     true, false, false},
+     true, true, false, true},
 };
 
 class StoreRescueTest : public RescueFixture, public ::testing::WithParamInterface<Damage> {
@@ -126,20 +129,27 @@ TEST_P(StoreRescueTest, TheRescueHoldsEveryCommittedTripAndTheNextLaunchLeavesTh
   ASSERT_TRUE(error->userInfo.contains(korvane::DatabaseProvider::kRescueFolderKey));
   const std::filesystem::path rescue =
       error->userInfo.at(korvane::DatabaseProvider::kRescueFolderKey);
-  // The alert promises no save in this run: it says to restart, and where the rescue is.
+  // The alert promises no save in this run: it says to restart (or that a new file comes with
+  // the next start), and where the rescue is.
   const auto told = answerAll();
   ASSERT_EQ(told.size(), 1u);
-  EXPECT_EQ(told[0].first, platform::localizedString("Alert__StoreDamagedTitle"));
-  EXPECT_NE(told[0].second.find("restarted"), std::string::npos) << told[0].second;
+  EXPECT_EQ(told[0].first,
+            platform::localizedString(damage.damagedPages ? "Alert__StoreFoundDamagedTitle"
+                                                          : "Alert__StoreDamagedTitle"));
+  EXPECT_NE(told[0].second.find(damage.damagedPages ? "new trip file" : "restarted"),
+            std::string::npos)
+      << told[0].second;
   EXPECT_NE(told[0].second.find(rescue.string()), std::string::npos) << told[0].second;
   EXPECT_EQ(told[0].second.find("as soon as writing works again"), std::string::npos);
   end();
 
   // Everything committed before the damage reads back from the rescue. Pages cut from the file
   // that the log does not hold are gone; the log line says the rescue read them damaged.
-  const auto rescued = rescue / "TrackedRoutes.sqlite";
+  // The damaged file is moved, not read into a copy.
+  const auto rescued = damage.damagedPages ? rescue / "found damaged" / "TrackedRoutes.sqlite"
+                                           : rescue / "TrackedRoutes.sqlite";
   EXPECT_EQ(log().find("TrackedRoutes.sqlite was read with damaged pages") == std::string::npos,
-            damage.rescueWhole);
+            damage.rescueWhole || damage.damagedPages);
   if (damage.rescueWhole) {
     EXPECT_EQ(storage_test::sqlite3Cli(rescued, "PRAGMA integrity_check"), "ok\n");
   }
@@ -156,12 +166,17 @@ TEST_P(StoreRescueTest, TheRescueHoldsEveryCommittedTripAndTheNextLaunchLeavesTh
                    std::to_string(nextTime_ - 1));
   EXPECT_EQ(committed, "3\n");
   EXPECT_FALSE(platform::files::exists(storeFile().string() + "-wal"));
-  EXPECT_EQ(platform::files::read(storeFile()), atThePath);
+  if (damage.damagedPages) {
+    EXPECT_FALSE(platform::files::exists(storeFile())) << "the damaged file left its path";
+  } else {
+    EXPECT_EQ(platform::files::read(storeFile()), atThePath);
+  }
 
   // The next launch opens what the path holds as it is and tells where the rescue is, once.
   launch();
   const auto atLaunch = answerAll();
-  const std::string rescuedTitle = platform::localizedString("Alert__StoreRescuedTitle");
+  const std::string rescuedTitle = platform::localizedString(
+      damage.damagedPages ? "Alert__StoreDamagedRescuedTitle" : "Alert__StoreRescuedTitle");
   const auto rescueAlerts = std::count_if(atLaunch.begin(), atLaunch.end(), [&](const auto& a) {
     return a.first == rescuedTitle && a.second.find(rescue.string()) != std::string::npos;
   });
@@ -173,11 +188,15 @@ TEST_P(StoreRescueTest, TheRescueHoldsEveryCommittedTripAndTheNextLaunchLeavesTh
   }
   end();
   const auto toldAt = log().find(
-      "A rescue folder is left of an earlier run whose store file "
-      "changed under the app: ");
+      damage.damagedPages ? "A rescue folder is left of an earlier run whose store file SQLite "
+                            "found damaged: "
+                          : "A rescue folder is left of an earlier run whose store file "
+                            "changed under the app: ");
   ASSERT_NE(toldAt, std::string::npos);
   EXPECT_NE(log().find(rescue.string(), toldAt), std::string::npos);
-  if (damage.leavesAFile) {
+  if (damage.damagedPages) {
+    EXPECT_TRUE(platform::files::exists(storeFile())) << "a new store took the path";
+  } else if (damage.leavesAFile) {
     EXPECT_EQ(platform::files::read(storeFile()), atThePath) << "the file at the path changed";
   } else if (!damage.nextLaunchLoads) {
     struct stat status {};
