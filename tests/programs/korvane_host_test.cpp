@@ -301,9 +301,10 @@ TEST_F(KorvaneHostTest, ColdLaunchByDeepLinkRecordsPausesAndSavesTheTrip) {
   EXPECT_TRUE(child.saw("answered Action__OK"));
   // Each alert is printed once as it shows, before its answer: what scripts read of it.
   const std::string out = child.output();
-  const auto told = out.find("alert \"\" (Your trip was saved.) with actions \"OK\"\n");
+  const std::string savedAlert = "alert \"\" (Your trip was saved.) with actions \"OK\"\n";
+  const auto told = out.find(savedAlert);
   ASSERT_NE(told, std::string::npos) << out;
-  EXPECT_EQ(out.find("(Your trip was saved.)", told + 1), std::string::npos) << out;
+  EXPECT_EQ(out.find("(Your trip was saved.)", told + savedAlert.size()), std::string::npos) << out;
   EXPECT_LT(told, out.find("answered Action__OK")) << out;
   EXPECT_TRUE(child.saw("saved 1 state 0")) << child.output();
   // The saved trip is in the store with its points; the crash-recovery copy is gone.

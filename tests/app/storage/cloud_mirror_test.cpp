@@ -106,9 +106,11 @@ class Install {
   void settle() {
     provider->waitUntilWritesFinished();
     if (auto mirror = mirror_.lock()) {
-      Inbox<bool> done;
-      mirror->synchronize([&] { done.push(true); });
-      EXPECT_TRUE(done.pop());
+      // A pass takes long on a loaded machine under the sanitizers; only a hang ends the wait. The
+      // inbox outlives a wait that gave up, so a late pass has somewhere to say so.
+      auto done = std::make_shared<Inbox<bool>>();
+      mirror->synchronize([done] { done->push(true); });
+      EXPECT_TRUE(done->pop(std::chrono::minutes(3)));
       provider->waitUntilWritesFinished();
     }
     while (auto answer = answers_->pop(std::chrono::seconds(0))) (*answer)();

@@ -220,7 +220,8 @@ const AfterTheRun kRows[] = {
      [](const auto& store, const auto&) {
        // The link names its target by an absolute path: the copy's link names the original.
        const fs::path copy = store.parent_path().parent_path() / "copied";
-       EXPECT_TRUE(korvane::testing_support::copyFolder("cp -a", targetOf(store).parent_path(), copy));
+       EXPECT_TRUE(
+           korvane::testing_support::copyFolder("cp -a", targetOf(store).parent_path(), copy));
        fs::remove(store);
        fs::create_symlink(copy / store.filename(), store);
        return store;
