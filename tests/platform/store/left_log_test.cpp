@@ -484,6 +484,8 @@ const CutCheckpoint kCuts[] = {
     {"killed after the first page", false, [](std::size_t i, std::size_t) { return i == 0; }},
     {"power cut keeping every other page", false,
      [](std::size_t i, std::size_t) { return i % 2 == 0; }},
+    {"power cut keeping the first page, dropping the last", false,
+     [](std::size_t i, std::size_t count) { return i + 1 != count; }},
     {"power cut dropping the first page and the last", false,
      [](std::size_t i, std::size_t count) { return i != 0 && i + 1 != count; }},
     {"an older build's run killed after the first page", true,
