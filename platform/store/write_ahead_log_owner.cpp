@@ -126,17 +126,6 @@ bool sameBytes(const fs::path& a, const fs::path& b) {
   }
 }
 
-/// Whether a database with `header`, of `size` bytes, is whole enough to take a log of pages of
-/// `logPageSize` bytes (invariant 1).
-bool takesLogOf(const DatabaseHeader& header, std::uint64_t size, std::uint32_t logPageSize) {
-  const std::uint32_t pageSize = pageSizeOf(header);
-  if (pageSize != logPageSize) return false;
-  // Bytes 28-31: the size in pages, valid while bytes 92-95 repeat the change counter (24-27).
-  const bool sizeValid = bigEndian32(header.data() + 92) == bigEndian32(header.data() + 24);
-  const std::uint64_t pages = bigEndian32(header.data() + 28);
-  return !sizeValid || pages * pageSize <= size;
-}
-
 /// What the committed frames of a log hold, as SQLite reads them when it folds the log in:
 /// frames whose salts and running checksum hold, up to the last that ends a transaction.
 struct LogFrames {
@@ -189,6 +178,28 @@ std::optional<LogFrames> committedFramesOf(const fs::path& log) {
     }
   }
   return committed;
+}
+
+/// Whether a database with `header`, of `size` bytes, is whole enough to take a log of pages of
+/// `logPageSize` bytes, whose committed frames `framesOfTheLog` reads when the file is shorter
+/// than its header says (invariant 1): a checkpoint writes the first page before the pages past
+/// the file's old end, so a run killed or cut off in one leaves the file short of pages the log
+/// still holds, and SQLite reads those from the log.
+bool takesLogOf(const DatabaseHeader& header, std::uint64_t size, std::uint32_t logPageSize,
+                const std::function<const LogFrames&()>& framesOfTheLog) {
+  const std::uint32_t pageSize = pageSizeOf(header);
+  if (pageSize != logPageSize) return false;
+  // Bytes 28-31: the size in pages, valid while bytes 92-95 repeat the change counter (24-27).
+  const bool sizeValid = bigEndian32(header.data() + 92) == bigEndian32(header.data() + 24);
+  const std::uint64_t pages = bigEndian32(header.data() + 28);
+  if (!sizeValid || pages * pageSize <= size) return true;
+  const LogFrames& frames = framesOfTheLog();
+  const std::uint64_t whole = size / pageSize;
+  if (pages - whole > frames.pages.size()) return false;
+  for (std::uint64_t page = whole + 1; page <= pages; ++page) {
+    if (!frames.pages.contains(static_cast<std::uint32_t>(page))) return false;
+  }
+  return true;
 }
 
 /// Whether the record's `line` names `file`, with the committed frames of the log, which
@@ -291,8 +302,14 @@ LeftLog check(const fs::path& store) {
   const fs::path path = filesOf(store);
   const auto file = statOf(path, true);
   if (!file || !S_ISREG(file->st_mode)) return LeftLog::doesNotBelong;
+  std::optional<LogFrames> frames;  // read once, when first needed
+  const auto framesOfTheLog = [&]() -> const LogFrames& {
+    if (!frames) frames = committedFramesOf(log).value_or(LogFrames{});
+    return *frames;
+  };
   const auto header = databaseHeaderOf(path);
-  if (!header || !takesLogOf(*header, static_cast<std::uint64_t>(file->st_size), pageSize)) {
+  if (!header ||
+      !takesLogOf(*header, static_cast<std::uint64_t>(file->st_size), pageSize, framesOfTheLog)) {
     return LeftLog::doesNotBelong;
   }
   const FileToken token = bigEndian32(header->data() + kTokenOffset);
@@ -304,11 +321,6 @@ LeftLog check(const fs::path& store) {
   if (record->empty()) return LeftLog::undecided;
   const auto state = stateOf(path);
   if (!state) return LeftLog::doesNotBelong;
-  std::optional<LogFrames> frames;  // read once, when first needed
-  const auto framesOfTheLog = [&]() -> const LogFrames& {
-    if (!frames) frames = committedFramesOf(log).value_or(LogFrames{});
-    return *frames;
-  };
   return std::any_of(
              record->begin(), record->end(),
              [&](const FileState& line) { return lineNamesTheFile(line, *state, framesOfTheLog); })

@@ -26,8 +26,10 @@
 //
 // Invariants:
 //   1. A left log belongs to the file at the path only when that file is a whole SQLite
-//      database the log can be folded into (its header reads, its page size is the log's, and it
-//      is not shorter than its header says), and
+//      database the log can be folded into (its header reads, its page size is the log's, and
+//      each page its header counts past the file's end is one the log holds: a checkpoint writes
+//      the first page before the pages that lengthen the file, and a kill or a power cut in it
+//      leaves the file short of pages SQLite then reads from the log), and
 //      a. the record names a state of it: its first page is the state's or a page-1 frame the
 //         log holds, it is no shorter than the state, and each page past the state's length is
 //         one the log holds (or, in a record a build before the states' facts wrote, a line

@@ -17,6 +17,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -355,6 +356,16 @@ const AfterTheRun kRows[] = {
      LeftLog::undecided, true, Rescue::logWithACopy},
 };
 
+/// A row's name as a test's: letters and digits, the rest '_'.
+template <typename Row>
+std::string nameOfTheRow(const ::testing::TestParamInfo<Row>& info) {
+  std::string name = info.param.name;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
 class LeftLogTest : public ::testing::TestWithParam<AfterTheRun> {};
 
 TEST_P(LeftLogTest, TheNextLoadFoldsALogOnlyIntoTheFileItWasWrittenFor) {
@@ -432,13 +443,116 @@ TEST_P(LeftLogTest, TheNextLoadFoldsALogOnlyIntoTheFileItWasWrittenFor) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, LeftLogTest, ::testing::ValuesIn(kRows), [](const auto& info) {
-  std::string name = info.param.name;
-  for (char& c : name) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+INSTANTIATE_TEST_SUITE_P(Ends, LeftLogTest, ::testing::ValuesIn(kRows), nameOfTheRow<AfterTheRun>);
+
+/// The newest committed copy of each page the log at `log` holds, by page number, as SQLite reads
+/// them: frames of the header's generation up to the last that ends a transaction.
+std::map<std::uint32_t, std::string> committedPagesOf(const fs::path& log) {
+  const std::string bytes = store_test::readBytes(log);
+  const auto word = [&](std::size_t at) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+    return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
+  };
+  const std::uint32_t pageSize = word(8);
+  std::map<std::uint32_t, std::string> committed;
+  std::map<std::uint32_t, std::string> pending;
+  for (std::size_t at = 32; at + 24 + pageSize <= bytes.size(); at += 24 + pageSize) {
+    if (bytes.compare(at + 8, 8, bytes, 16, 8) != 0) break;  // another generation's salts
+    pending[word(at)] = bytes.substr(at + 24, pageSize);
+    if (word(at + 4) != 0) {
+      for (auto& [page, content] : pending) committed[page] = std::move(content);
+      pending.clear();
+    }
   }
-  return name;
-});
+  return committed;
+}
+
+/// A checkpoint cut part-way, as a kill or a power cut before its sync leaves it.
+struct CutCheckpoint {
+  const char* name;
+  bool olderBuild;  // the run left no record, no owner link and no token
+  /// Whether the cut kept the checkpoint's write of the `index`th page it carried (0 the first
+  /// page: SQLite writes them in the order of their numbers).
+  std::function<bool(std::size_t index, std::size_t count)> kept;
+};
+
+void PrintTo(const CutCheckpoint& row, std::ostream* out) {
+  *out << row.name;
+}
+
+const CutCheckpoint kCuts[] = {
+    {"killed after the first page", false, [](std::size_t i, std::size_t) { return i == 0; }},
+    {"power cut keeping every other page", false,
+     [](std::size_t i, std::size_t) { return i % 2 == 0; }},
+    {"power cut keeping the first page, dropping the last", false,
+     [](std::size_t i, std::size_t count) { return i + 1 != count; }},
+    {"power cut dropping the first page and the last", false,
+     [](std::size_t i, std::size_t count) { return i != 0 && i + 1 != count; }},
+    {"an older build's run killed after the first page", true,
+     [](std::size_t i, std::size_t) { return i == 0; }},
+    {"an older build's run cut keeping every other page", true,
+     [](std::size_t i, std::size_t) { return i % 2 == 0; }},
+};
+
+class CutCheckpointTest : public ::testing::TestWithParam<CutCheckpoint> {};
+
+// A run whose last commit grew the file is killed, or the power cut, while a checkpoint carried
+// the log into the file: the file holds some of the log's pages and not others, and may end
+// before the pages its header (carried from the log) counts. It differs from the file the log was
+// written over only in pages the log holds, so the log folds in and gives back every track.
+TEST_P(CutCheckpointTest, ALogFoldsIntoTheFileItWasPartlyCarriedInto) {
+  const CutCheckpoint& row = GetParam();
+  TemporaryFolder folder;
+  fs::create_directory(folder.file("data"));
+  const fs::path store = folder.file("data") / "s.sqlite";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto container = store_test::openContainer(store, store_test::versioned());
+    addTracks(*container, 1, 3);
+    auto context = container->newBackgroundContext();
+    for (int id = 4; id <= 6; ++id) {
+      auto track = context->insertNewObject("Track");
+      track->setInteger("identifier", std::int64_t{id});
+      track->setString("name", std::string(6 * 4096, static_cast<char>('a' + id)));
+    }
+    ::_exit(context->save().ok() && !::testing::Test::HasFailure() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the killed run did not store";
+  if (row.olderBuild) store_test::leaveAsAnOlderBuildDid(store);
+
+  const auto pages = committedPagesOf(write_ahead_log_owner::logPath(store));
+  ASSERT_TRUE(pages.contains(1));
+  std::string file = store_test::readBytes(store);
+  const std::size_t pageSize = pages.begin()->second.size();
+  const std::size_t pagesBefore = file.size() / pageSize;
+  ASSERT_GT(pages.rbegin()->first, pagesBefore + 1) << "the last commit grew the file";
+  std::size_t index = 0;
+  for (const auto& [page, content] : pages) {
+    if (row.kept(index++, pages.size())) {
+      const std::size_t at = (page - 1) * pageSize;
+      if (file.size() < at + pageSize) file.resize(at + pageSize);
+      file.replace(at, pageSize, content);
+    }
+  }
+  store_test::writeBytes(store, file);
+  if (row.olderBuild) clearTheToken(store);
+
+  EXPECT_EQ(write_ahead_log_owner::check(store), LeftLog::belongs);
+  std::optional<StoreError> error;
+  {
+    auto container = store_test::openContainer(store, store_test::versioned(), "Default", &error);
+    EXPECT_FALSE(error) << error->description;
+  }
+  EXPECT_TRUE(store_rescue::untoldFolders(store).empty());
+  EXPECT_EQ(store_test::sqlite3Cli(store, "SELECT identifier FROM Track ORDER BY 1"), kAllTracks);
+  EXPECT_EQ(store_test::sqlite3Cli(store, "PRAGMA integrity_check"), "ok\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, CutCheckpointTest, ::testing::ValuesIn(kCuts),
+                         nameOfTheRow<CutCheckpoint>);
 
 /// The notes a store's load makes, as lines.
 std::vector<std::string> notesOfLoading(const fs::path& store) {
