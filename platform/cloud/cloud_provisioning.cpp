@@ -194,45 +194,28 @@ BEGIN
 END $$;
 )SQL";
 
+/// A block that refuses its step, naming the first `named` of `relation` that `where` finds
+/// (a part of the schema's description), with `because` after it.
+std::string refusedWhile(const std::string& relation, const std::string& named,
+                         const std::string& where, const std::string& because) {
+  return "DO $$\nDECLARE\n  found text;\nBEGIN\n  WITH {" + relation + "} SELECT r." + named +
+         " INTO found FROM " + relation + " r " + where + " LIMIT 1;\n  IF found IS NOT NULL " +
+         "THEN\n    RAISE EXCEPTION '" + because + "', found;\n  END IF;\nEND $$;\n";
+}
+
 // The rows are written as the superuser, so nothing may stand that would run then and that the
 // schema does not hold (a trigger, rule, default, constraint or index someone else wrote), nor a
 // column or relation not as the schema makes it: the steps before took each away, and one still
 // there refuses the step. A table is rewritten (a column's type, its storage) only while nothing
 // stands that would run then.
-constexpr const char* kNothingRunsSql = R"SQL(
-DO $$
-DECLARE
-  stray text;
-BEGIN
-  WITH {schema_strays} SELECT s.label INTO stray FROM schema_strays s WHERE s.runs LIMIT 1;
-  IF stray IS NOT NULL THEN
-    RAISE EXCEPTION 'the % is not one the schema makes: init rewrites no table while it stands',
-      stray;
-  END IF;
-END $$;
-)SQL";
-constexpr const char* kNoStraysSql = R"SQL(
-DO $$
-DECLARE
-  stray text;
-BEGIN
-  WITH {schema_strays} SELECT s.label INTO stray FROM schema_strays s LIMIT 1;
-  IF stray IS NOT NULL THEN
-    RAISE EXCEPTION 'the % is not one the schema makes: init writes no rows while it stands', stray;
-  END IF;
-END $$;
-)SQL";
-constexpr const char* kNoDifferencesSql = R"SQL(
-DO $$
-DECLARE
-  stray text;
-BEGIN
-  WITH {schema_differences} SELECT d.problem INTO stray FROM schema_differences d LIMIT 1;
-  IF stray IS NOT NULL THEN
-    RAISE EXCEPTION '%: init writes no rows while it is so', stray;
-  END IF;
-END $$;
-)SQL";
+const std::string kNothingRunsSql =
+    refusedWhile("schema_strays", "label", "WHERE r.runs",
+                 "the % is not one the schema makes: init rewrites no table while it stands");
+const std::string kNoStraysSql =
+    refusedWhile("schema_strays", "label", "",
+                 "the % is not one the schema makes: init writes no rows while it stands");
+const std::string kNoDifferencesSql =
+    refusedWhile("schema_differences", "problem", "", "%: init writes no rows while it is so");
 
 constexpr const char* kUpgradeRowsSql = R"SQL(
 -- Version 2 took the members' numbers on trust: the sequence goes on past every number an
@@ -295,7 +278,7 @@ std::optional<CloudError> makeSchema(pg::PgConnection& connection) {
 /// superuser writing them.
 std::optional<CloudError> upgradeRows(pg::PgConnection& connection) {
   static const std::string sql =
-      withSchemaCatalog(std::string(kNoStraysSql) + kNoDifferencesSql + kUpgradeRowsSql);
+      withSchemaCatalog(kNoStraysSql + kNoDifferencesSql + kUpgradeRowsSql);
   return runAtomically(connection, sql);
 }
 
