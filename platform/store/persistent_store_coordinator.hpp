@@ -170,10 +170,9 @@ class PersistentStoreCoordinator : public std::enable_shared_from_this<Persisten
   /// replaced), a copy of what its path holds, and its write-ahead log, moved away from the path.
   /// A copy that does not read back as an undamaged store is named in the problems. Call it
   /// after keepFilesAsTheyAre(). Any thread; it waits for a connection to be given back when
-  /// every one is leased. Without a finding nothing is moved: the files at the paths may be
+  /// every one is leased. A change from outside moves nothing: the files at the paths may be
   /// another program's.
-  Result<StoreRescue, StoreError> rescueStoreFiles(
-      FileFinding finding = FileFinding::changedOutside);
+  Result<StoreRescue, StoreError> rescueStoreFiles(FileFinding finding);
 
   /// The metadata of a store file, read without changing it; none when the file is missing,
   /// unreadable or not a store.

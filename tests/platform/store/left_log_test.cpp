@@ -686,7 +686,7 @@ TEST(LeftLogTest, ARescueThroughASymbolicLinkTakesTheLogFromBesideItsTarget) {
     const auto coordinator = container->persistentStoreCoordinator();
     EXPECT_FALSE(coordinator->checkStoreFiles(StoreFileCheck::identity).ok());
     coordinator->keepFilesAsTheyAre();
-    const auto rescue = coordinator->rescueStoreFiles();
+    const auto rescue = coordinator->rescueStoreFiles(FileFinding::changedOutside);
     ASSERT_TRUE(rescue);
     EXPECT_TRUE(fs::exists(rescue.value().folder / store_rescue::kWriteAheadLog / "s.sqlite-wal"));
     EXPECT_EQ(rescue.value().folder.parent_path(), link.parent_path()) << "beside the path";
