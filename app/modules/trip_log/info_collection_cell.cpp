@@ -64,6 +64,8 @@ void InfoCollectionCell::layoutSubviews() {
   if (auto stack = stackView.lock()) {
     const auto b = contentView()->bounds();
     const double width = b.width() - 2 * kInfoTextInset;
+    // The explanation wraps in the row's width, and the stack is as tall as its lines.
+    if (auto info = infoLabel.lock()) info->setPreferredMaxLayoutWidth(width);
     const double height = stack->intrinsicContentSize().height;
     stack->setFrame(platform::Rect::make(kInfoTextInset, (b.height() - height) / 2, width, height));
   }

@@ -89,6 +89,17 @@ TEST_P(DamagedStoreScreensTest, ALogWhoseStoreDidNotLoadSaysSoNotThatNoTripWasRe
   EXPECT_EQ(title, platform::localizedString("TripLog__UnavailableTitle"));
   EXPECT_EQ(text, platform::localizedString("TripLog__UnavailableInfo"));
   EXPECT_NE(title, platform::localizedString("TripLog__EmptyTitle"));
+
+  // The explanation is longer than a line: it wraps in the row, every line inside the row.
+  auto row = cell<korvane::InfoCollectionCell>({TripLogDataSource::info, 0});
+  ASSERT_TRUE(row);
+  const auto label = row->infoLabel.lock();
+  const platform::Rect shown = label->convert(label->bounds(), row.get());
+  const double needed = label->sizeThatFits({shown.width(), 1e6}).height;
+  EXPECT_GE(shown.height() + 0.5, needed) << "the text is cut short";
+  EXPECT_GT(needed, label->sizeThatFits({1e6, 1e6}).height) << "more than one line";
+  EXPECT_GE(shown.minY(), 0);
+  EXPECT_LE(shown.maxY(), row->bounds().height() + 0.5);
 }
 
 TEST_P(DamagedStoreScreensTest, AnEmptyLogOfALoadedStoreSaysNoTripsYet) {
